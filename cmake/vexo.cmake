@@ -1,0 +1,47 @@
+# Helpers shared by every folder of the build.
+
+# Adds each folder matching the given patterns that holds a CMakeLists.txt.
+function(vexo_add_folders)
+  set(found "")
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}
+         CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${pattern})
+    foreach(dir IN LISTS dirs)
+      if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        list(APPEND found ${dir})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  foreach(dir IN LISTS found)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# vexo_test(<name> SOURCES <files...> LIBS <targets...>)
+# One test program, one CTest entry. Tests run without a display, with their
+# own configuration folder so they never read or write the user's settings.
+function(vexo_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
