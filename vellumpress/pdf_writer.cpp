@@ -70,10 +70,50 @@ std::string creationDate() {
   return out;
 }
 
+// One character map for every font: Windows-1252 codes to Unicode, so text
+// taken from the file gives back each character as it was set (the encoding
+// alone names the no-break space "space" and the soft hyphen "hyphen").
+std::string toUnicodeCMap() {
+  std::string body =
+      "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n"
+      "/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n"
+      "1 begincodespacerange\r\n<00> <FF>\r\nendcodespacerange\r\n"
+      "2 beginbfrange\r\n<20> <7E> <0020>\r\n<A0> <FF> <00A0>\r\nendbfrange\r\n";
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  int count = 0;
+  std::string chars;
+  for (int i = 0; i < 32; ++i) {
+    const char16_t u = kHigh[i];
+    if (!u) continue;  // the five codes Windows-1252 leaves undefined
+    ++count;
+    const int code = 0x80 + i;
+    chars += '<';
+    chars += kHex[code >> 4];
+    chars += kHex[code & 15];
+    chars += "> <";
+    for (int shift = 12; shift >= 0; shift -= 4) chars += kHex[(u >> shift) & 15];
+    chars += ">\r\n";
+  }
+  appendInt(body, count);
+  body += " beginbfchar\r\n";
+  body += chars;
+  body += "endbfchar\r\nendcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
+  return body;
+}
+
 class Writer {
  public:
+  // The character map takes the number after every other object.
   Writer(TPDFDoc& doc, PdfOutput& out)
-      : m_doc(doc), m_out(out), m_offsets(static_cast<std::size_t>(doc.ObjectCount) + 1, 0) {}
+      : m_doc(doc),
+        m_out(out),
+        m_offsets(static_cast<std::size_t>(doc.ObjectCount) + 2, 0),
+        m_toUnicode(doc.ObjectCount + 1) {}
 
   void run();
 
@@ -99,6 +139,7 @@ class Writer {
   TPDFDoc& m_doc;
   PdfOutput& m_out;
   std::vector<std::uint64_t> m_offsets;
+  int32_t m_toUnicode;
   std::string m_text;  // reused for each object's text
 };
 
@@ -162,7 +203,29 @@ void Writer::writeSmallObjects() {
   const TRoot& root = m_doc.Root;
   std::string& t = m_text;
 
-  for (const auto& font : m_doc.Fonts) object(font.ObjectNumber, font.FontValue);
+  {
+    const std::string cmap = toUnicodeCMap();
+    t.clear();
+    appendInt(t, m_toUnicode);
+    t += " 0 obj\r\n<</Length ";
+    appendInt(t, static_cast<long long>(cmap.size()));
+    t += ">>\r\nstream\r\n";
+    t += cmap;
+    t += "endstream\r\nendobj\r\n";
+    object(m_toUnicode, t);
+  }
+  for (const auto& font : m_doc.Fonts) {
+    // Each font dictionary names the character map before its end.
+    const std::string& v = font.FontValue;
+    const auto end = v.rfind(">>\r\nendobj");
+    if (end == std::string::npos) throw PdfError("The font " + font.ResourceName + " is damaged.");
+    t.assign(v, 0, end);
+    t += "/ToUnicode ";
+    appendInt(t, m_toUnicode);
+    t += " 0 R\r\n";
+    t.append(v, end, std::string::npos);
+    object(font.ObjectNumber, t);
+  }
 
   t.clear();
   appendInt(t, root.ViewerPreferencesNumber);

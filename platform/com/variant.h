@@ -77,6 +77,27 @@ HRESULT variantCopy(VARIANT* to, const VARIANT* from);
 // Numbers are read and written with "." whatever the locale.
 HRESULT variantChangeType(VARIANT* to, const VARIANT* from, VARTYPE type);
 
+// The arguments of IDispatch::Invoke, last argument first.
+struct DISPPARAMS {
+  VARIANT* rgvarg = nullptr;
+  DISPID* rgdispidNamedArgs = nullptr;
+  std::uint32_t cArgs = 0;
+  std::uint32_t cNamedArgs = 0;
+};
+
+// What Invoke reports when a member failed (DISP_E_EXCEPTION).
+struct EXCEPINFO {
+  std::uint16_t wCode = 0;
+  std::uint16_t wReserved = 0;
+  BSTR bstrSource = nullptr;
+  BSTR bstrDescription = nullptr;
+  BSTR bstrHelpFile = nullptr;
+  std::uint32_t dwHelpContext = 0;
+  void* pvReserved = nullptr;
+  void* pfnDeferredFillIn = nullptr;
+  HRESULT scode = 0;
+};
+
 // Owns one VARIANT.
 class Variant : public VARIANT {
  public:
