@@ -169,7 +169,11 @@ const std::string& TDateFieldInfo::GetDisplayText() const {
 // ---- TPacDecFieldInfo
 
 void TPacDecFieldInfo::SetSize(int size) {
+  const bool resized = size != GetSize();
   TFieldInfo::SetSize(size);
+  // A field of a new width holds zero, not blanks (which would read as a
+  // negative number).
+  if (resized && GetSize() > 0) SetAsInt64(0);
   const int hashes = 2 * GetSize() - Decimals - 2;
   Mask = std::string(static_cast<std::size_t>(hashes > 0 ? hashes : 0), '#') + "0";
   if (Decimals > 0) Mask += "." + std::string(static_cast<std::size_t>(Decimals), '0');

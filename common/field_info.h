@@ -135,8 +135,8 @@ class TPacDecFieldInfo : public TFieldInfo {
   // Stores `units` (10^-Decimals each) exactly; raises "Value exceeds
   // allowable range." when the digits do not fit, leaving Value unchanged.
   void SetAsInt64(std::int64_t units);
-  // Sets the width, then the display mask ("########0.00" for six bytes and
-  // two decimals).
+  // Sets the width (a new width holds zero), then the display mask
+  // ("########0.00" for six bytes and two decimals).
   void SetSize(int size) override;
   FieldVariant GetAsVariant() const override;
   // A number as SetAsFloat; a whole number or a decimal text ("." as the

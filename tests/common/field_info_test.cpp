@@ -145,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2, 12345678901234567, 123456789012345.67}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
+TEST(TPacDecFieldInfo, NewFieldHoldsZero) {
+  auto field = packed(4, 2);
+  EXPECT_EQ(field->GetRawValue(), bytes({0x00, 0x00, 0x00, 0x0F}));
+  EXPECT_EQ(field->GetAsInt64(), 0);
+}
+
 TEST(TPacDecFieldInfo, EmptyValueIsZero) {
   auto field = packed(0, 2);
   EXPECT_EQ(field->GetAsInt64(), 0);
