@@ -62,6 +62,11 @@ Variant fromText(Bstr& b) {
   return v;
 }
 
+HRESULT textResult(HRESULT hr, Bstr& b, Variant& r) {
+  if (succeeded(hr)) r = fromText(b);
+  return hr;
+}
+
 const std::vector<Member>& members() {
   using D = TPDFDocument;
   static const std::vector<Member> table = {
@@ -69,7 +74,7 @@ const std::vector<Member>& members() {
       {u"SavePDF", 0x2, Kind::Method, 1, [](D& d, const Args& a, bool, Variant&) { return d.SavePDF(a.text(0).in()); }},
       {u"TextOut", 0x4, Kind::Method, 3, [](D& d, const Args& a, bool, Variant&) { return d.TextOut(a.text(0).in(), a.r8(1), a.r8(2)); }},
       {u"OCXVersion", 0x5, Kind::Method, 0, [](D& d, const Args&, bool, Variant& r) {
-         Bstr b; HRESULT hr = d.OCXVersion(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.OCXVersion(b.out()), b, r); }},
       {u"SetPageDimensions", 0x6, Kind::Method, 2, [](D& d, const Args& a, bool, Variant&) { return d.SetPageDimensions(a.r8(0), a.r8(1)); }},
       {u"CreateLink_Internal", 0x7, Kind::Method, 9, [](D& d, const Args& a, bool, Variant&) {
          return d.CreateLink_Internal(a.r8(0), a.r8(1), a.r8(2), a.r8(3), a.i4(4), a.i4(5), a.i4(6), a.i4(7), a.i4(8)); }},
@@ -80,7 +85,7 @@ const std::vector<Member>& members() {
       {u"SetCurrentPage", 0xA, Kind::Method, 1, [](D& d, const Args& a, bool, Variant&) { return d.SetCurrentPage(a.i4(0)); }},
       {u"FontName", 0xB, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_FontName(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_FontName(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_FontName(b.out()), b, r); }},
       {u"FontHeight", 0xC, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_FontHeight(a.r8(0));
          double v = 0; HRESULT hr = d.get_FontHeight(&v); r = Variant(v); return hr; }},
@@ -92,10 +97,10 @@ const std::vector<Member>& members() {
          double v = 0; HRESULT hr = d.get_ParagraphWidth(&v); r = Variant(v); return hr; }},
       {u"UnitOfMeasure", 0xF, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_UnitOfMeasure(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_UnitOfMeasure(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_UnitOfMeasure(b.out()), b, r); }},
       {u"ParagraphAlignment", 0x10, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_ParagraphAlignment(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_ParagraphAlignment(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_ParagraphAlignment(b.out()), b, r); }},
       {u"AddPage", 0x11, Kind::Method, 0, [](D& d, const Args&, bool, Variant&) { return d.AddPage(); }},
       {u"TextRendering", 0x12, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_TextRendering(a.i4(0));
@@ -105,7 +110,7 @@ const std::vector<Member>& members() {
       {u"ImportImage", 0x15, Kind::Method, 6, [](D& d, const Args& a, bool, Variant&) {
          return d.ImportImage(a.text(0).in(), a.i4(1), a.r8(2), a.r8(3), a.r8(4), a.r8(5)); }},
       {u"AddFont", 0x3, Kind::Method, 2, [](D& d, const Args& a, bool, Variant& r) {
-         Bstr b; HRESULT hr = d.AddFont(a.text(0).in(), a.text(1).in(), b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.AddFont(a.text(0).in(), a.text(1).in(), b.out()), b, r); }},
       {u"AddOutline", 0x16, Kind::Method, 5, [](D& d, const Args& a, bool, Variant&) {
          return d.AddOutline(a.i4(0), a.i4(1), a.i4(2), a.i4(3), a.text(4).in()); }},
       {u"AddTextAnnotation", 0x18, Kind::Method, 3, [](D& d, const Args& a, bool, Variant&) {
@@ -128,13 +133,13 @@ const std::vector<Member>& members() {
       {u"SetBookmarksVisible", 0x21, Kind::Method, 0, [](D& d, const Args&, bool, Variant&) { return d.SetBookmarksVisible(); }},
       {u"Keywords", 0x22, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_Keywords(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_Keywords(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_Keywords(b.out()), b, r); }},
       {u"Author", 0x23, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_Author(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_Author(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_Author(b.out()), b, r); }},
       {u"Subject", 0x24, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_Subject(a.text(0).in());
-         Bstr b; HRESULT hr = d.get_Subject(b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.get_Subject(b.out()), b, r); }},
       {u"TextInclinationDegrees", 0x25, Kind::Property, 0, [](D& d, const Args& a, bool put, Variant& r) {
          if (put) return d.put_TextInclinationDegrees(a.i4(0));
          std::int32_t v = 0; HRESULT hr = d.get_TextInclinationDegrees(&v); r = Variant(v); return hr; }},
@@ -144,7 +149,7 @@ const std::vector<Member>& members() {
       {u"SendCmd", 0xC9, Kind::Method, 6, [](D& d, const Args& a, bool, Variant& r) {
          return d.SendCmd(a.at(0), a.at(1), a.at(2), a.at(3), a.at(4), a.at(5), r.out()); }},
       {u"ReservedFunction", 0xCA, Kind::Method, 1, [](D& d, const Args& a, bool, Variant& r) {
-         Bstr b; HRESULT hr = d.ReservedFunction(a.text(0).in(), b.out()); if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.ReservedFunction(a.text(0).in(), b.out()), b, r); }},
       {u"DrawCircle", 0xCD, Kind::Method, 6, [](D& d, const Args& a, bool, Variant&) {
          return d.DrawCircle(a.i4(0), a.i4(1), a.i4(2), a.r8(3), a.r8(4), a.r8(5)); }},
       {u"DrawEllipse", 0xCE, Kind::Method, 7, [](D& d, const Args& a, bool, Variant&) {
@@ -167,8 +172,7 @@ const std::vector<Member>& members() {
       {u"GetImageHeight", 0xD5, Kind::Method, 1, [](D& d, const Args& a, bool, Variant& r) {
          std::int32_t v = 0; HRESULT hr = d.GetImageHeight(a.i4(0), &v); r = Variant(v); return hr; }},
       {u"AddFontMonospaced", 0xD6, Kind::Method, 3, [](D& d, const Args& a, bool, Variant& r) {
-         Bstr b; HRESULT hr = d.AddFontMonospaced(a.text(0).in(), a.text(1).in(), a.i4(2), b.out());
-         if (succeeded(hr)) r = fromText(b); return hr; }},
+         Bstr b; return textResult(d.AddFontMonospaced(a.text(0).in(), a.text(1).in(), a.i4(2), b.out()), b, r); }},
   };
   return table;
 }

@@ -33,6 +33,8 @@ double wholePoints(double points) {
 
 // ---- TPage -------------------------------------------------------------------
 
+thread_local std::vector<std::string_view> TPage::m_boxes;
+
 TPage::TPage(TPDFDoc& document, int32_t objectNumber, int32_t contentsNumber, double width,
              double height)
     : ObjectNumber(objectNumber),
@@ -40,12 +42,15 @@ TPage::TPage(TPDFDoc& document, int32_t objectNumber, int32_t contentsNumber, do
       Width(width),
       Height(height),
       Document(&document),
-      m_value(kPageStart) {}
+      m_value(kPageStart) {
+  m_value.reserve(16384);  // a full page of report lines, without regrowing
+}
 
 std::string& TPage::PageValue() {
   Document->pageOpening(this);
   if (!m_open) {
     m_value = inflateString(m_deflated);
+    m_value.reserve(m_value.size() + 16384);
     m_deflated.clear();
     m_deflated.shrink_to_fit();
     m_open = true;
@@ -55,7 +60,7 @@ std::string& TPage::PageValue() {
 
 void TPage::finish() {
   if (!m_open) return;
-  m_deflated = DeflateString(m_value);
+  m_deflated = Document->deflater().deflate(m_value);
   m_value.clear();
   m_value.shrink_to_fit();
   m_open = false;
@@ -78,6 +83,11 @@ void TPage::releaseContent() {
 
 TPDFDoc::TPDFDoc() = default;
 TPDFDoc::~TPDFDoc() = default;
+
+Deflater& TPDFDoc::deflater() {
+  if (!m_deflater) m_deflater = std::make_unique<Deflater>();
+  return *m_deflater;
+}
 
 void TPDFDoc::pageOpening(TPage* page) {
   if (m_openPage == page) return;

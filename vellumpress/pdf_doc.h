@@ -22,6 +22,7 @@ namespace vellum {
 
 class TPDFDoc;
 class PdfOutput;
+class Deflater;
 struct FontProgram;
 
 inline constexpr int32_t kCatalogNumber = 1;
@@ -81,6 +82,7 @@ class TPage {
   void appendTextBlock(std::string_view matrix, double pageX, double pageY, std::string_view text);
   void setLineFull(std::string_view line, double x, double pageY);
 
+  static thread_local std::vector<std::string_view> m_boxes;  // scratch of TextOutEx
   bool m_open = true;
   std::string m_value;
   std::string m_deflated;
@@ -105,6 +107,7 @@ struct TPDFFont {
   std::string BaseName;
   std::string ResourceName;
   std::shared_ptr<FontProgram> program;  // embedded fonts only
+  bool negativeWidths = false;           // some width below 0 (a monospaced spacing)
 };
 
 struct TRoot {
@@ -217,12 +220,14 @@ class TPDFDoc {
   // ---- Internal ----
   // Called by a page that opens: finishes the page that was open before.
   void pageOpening(TPage* page);
+  Deflater& deflater();
 
  private:
   enum class Embedding { Measured, Scaled, Monospaced };
   std::string embedTrueType(const std::string& faceName, const std::string& filePath,
                             Embedding how, double factor, int32_t spacing);
   TPage* m_openPage = nullptr;
+  std::unique_ptr<Deflater> m_deflater;
 };
 
 }  // namespace vellum

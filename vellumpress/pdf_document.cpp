@@ -2,16 +2,19 @@
 // document and reports failures through the guard.
 #include "vellumpress/pdf_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "platform/com/error_info.h"
-#include "vellumpress/cp1252.h"
+#include "platform/text/cp1252.h"
 #include "vellumpress/pdf_output.h"
 
 namespace vellum {
 
 using namespace platform::com;
+using platform::text::cp1252ToUtf16;
+using platform::text::utf16ToCp1252;
 
 namespace {
 
@@ -19,7 +22,16 @@ constexpr char16_t kSource[] = u"VELLUMPRESS.PDFDocument";
 constexpr char16_t kVersion[] = u"VellumPress Vers. 1.118";
 
 // Document texts are Windows-1252; file names are the system's (UTF-8).
-std::string text1252(BSTR s) { return utf16ToCp1252(bstrView(s)); }
+// Report lines are mostly ASCII, which goes straight through.
+std::string text1252(BSTR s) {
+  const std::u16string_view text = bstrView(s);
+  std::string out(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return utf16ToCp1252(text);
+    out[i] = static_cast<char>(text[i]);
+  }
+  return out;
+}
 std::string pathOf(BSTR s) { return utf16ToUtf8(bstrView(s)); }
 
 void putText(BSTR* out, std::u16string_view text) {

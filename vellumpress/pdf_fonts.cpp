@@ -11,13 +11,15 @@
 #include <mutex>
 #include <sstream>
 
-#include "vellumpress/cp1252.h"
+#include "platform/text/cp1252.h"
 #include "vellumpress/pdf_doc.h"
 #include "vellumpress/pdf_format.h"
+#include "vellumpress/truetype_subset.h"
 
 namespace vellum {
 
 using platform::fonts::Style;
+using platform::text::cp1252ToUnicode;
 
 namespace {
 
@@ -223,10 +225,14 @@ std::string TPDFDoc::embedTrueType(const std::string& faceName, const std::strin
   const int32_t n = font.ObjectNumber;
   font.BaseName = faceName;
   font.Widths = widths;
+  font.negativeWidths = how == Embedding::Monospaced && spacing < 0;
   const int32_t fontNumber = NextFontNumber();
   font.ResourceName = "/F" + std::to_string(fontNumber);
   font.program = program;
-  const std::string psName = pdfNameBody(m.postScriptName);
+  // The file is embedded as a subset of the glyphs shown (made when the
+  // document is written), so its name carries a subset tag.
+  const std::string psName =
+      subsetTag(m.postScriptName + font.ResourceName) + "+" + pdfNameBody(m.postScriptName);
 
   std::string& v = font.FontValue;
   appendInt(v, n);

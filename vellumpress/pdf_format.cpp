@@ -110,10 +110,16 @@ void appendInt(std::string& out, long long value) {
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\\' || c == '(' || c == ')') out.push_back('\\');
-    out.push_back(c);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' || c == '(' || c == ')') {
+      out.append(text.data() + start, i - start);
+      out.push_back('\\');
+      start = i;
+    }
   }
+  out.append(text.data() + start, text.size() - start);
 }
 
 std::string escapeLiteral(std::string_view text) {
@@ -139,6 +145,40 @@ std::string DeflateString(std::string_view text) {
   out.resize(produced);
   out.shrink_to_fit();
   return out;
+}
+
+struct Deflater::Impl {
+  z_stream z{};
+  bool ready = false;
+  std::string buffer;
+};
+
+Deflater::Deflater() : m_impl(new Impl) {
+  if (deflateInit(&m_impl->z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    delete m_impl;
+    throw std::bad_alloc();
+  }
+  m_impl->ready = true;
+}
+
+Deflater::~Deflater() {
+  if (m_impl->ready) deflateEnd(&m_impl->z);
+  delete m_impl;
+}
+
+std::string Deflater::deflate(std::string_view text) {
+  z_stream& z = m_impl->z;
+  if (deflateReset(&z) != Z_OK) throw std::runtime_error("Compressing a content stream failed.");
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(text.size()));
+  if (m_impl->buffer.size() < bound) m_impl->buffer.resize(bound);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(m_impl->buffer.data());
+  z.avail_out = static_cast<uInt>(m_impl->buffer.size());
+  if (::deflate(&z, Z_FINISH) != Z_STREAM_END) {
+    throw std::runtime_error("Compressing a content stream failed.");
+  }
+  return std::string(m_impl->buffer.data(), z.total_out);
 }
 
 std::string inflateString(std::string_view data) {

@@ -29,6 +29,22 @@ std::string escapeLiteral(std::string_view text);
 
 // `text` compressed as a zlib stream (RFC 1950) at zlib's default level.
 std::string DeflateString(std::string_view text);
+// The same with one compressor kept for many calls (a document compresses
+// each page as it is finished; making a compressor per page costs more than
+// the compressing).
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  std::string deflate(std::string_view text);
+
+ private:
+  struct Impl;
+  Impl* m_impl;
+};
+
 // The reverse; throws std::runtime_error on damaged data.
 std::string inflateString(std::string_view data);
 

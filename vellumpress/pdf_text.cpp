@@ -15,23 +15,23 @@ namespace {
 
 constexpr double kPi = 3.1415926535897932385;
 
-// Lines of a text: split at CR LF, CR or LF; a final line break adds no line.
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls `f` with each line of a text: split at CR LF, CR or LF; a final
+// line break adds no line.
+template <typename F>
+void forEachLine(std::string_view text, F&& f) {
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
-      lines.push_back(text.substr(start, i - start));
+      f(text.substr(start, i - start));
       i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       start = i;
     } else {
       ++i;
     }
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
+  if (start < text.size()) f(text.substr(start));
 }
 
 // Words of a line: each ends after a blank and keeps it; a run of blanks
@@ -89,9 +89,16 @@ double sumToUserUnits(const TPDFDoc& doc, long long sum) {
 
 // Cuts one line into boxes no wider than the paragraph width (a word wider
 // than the width stands alone; a first such word leaves the first box empty).
-std::vector<std::string_view> wrapLine(const TPDFDoc& doc, const TPDFFont* font,
-                                       std::string_view line, double widthUser) {
-  std::vector<std::string_view> boxes;
+void wrapLine(const TPDFDoc& doc, const TPDFFont* font, std::string_view line, double widthUser,
+              std::vector<std::string_view>& boxes) {
+  boxes.clear();
+  // A line whose whole width fits is one box: with no width below 0 no part
+  // of it can be wider than the whole.
+  if (doc.FontHeight >= 0 && !(font && font->negativeWidths) &&
+      sumToUserUnits(doc, widthSum(font, line)) <= widthUser) {
+    boxes.push_back(trimRight(line));
+    return;
+  }
   std::size_t boxStart = 0;
   std::size_t boxEnd = 0;
   long long boxSum = 0;
@@ -110,7 +117,6 @@ std::vector<std::string_view> wrapLine(const TPDFDoc& doc, const TPDFFont* font,
   }
   boxes.push_back(any ? line.substr(boxStart, boxEnd - boxStart) : std::string_view());
   for (auto& b : boxes) b = trimRight(b);
-  return boxes;
 }
 
 }  // namespace
@@ -125,12 +131,14 @@ double TPage::GetTextBoxWidth(std::string_view text) const {
 
 int32_t TPage::GetTextBoxLines(std::string_view text) const {
   const TPDFDoc& doc = *Document;
-  const auto lines = splitLines(text);
-  if (doc.ParagraphWidthPt == 0) return static_cast<int32_t>(lines.size());
+  int32_t total = 0;
+  if (doc.ParagraphWidthPt == 0) {
+    forEachLine(text, [&](std::string_view) { ++total; });
+    return total;
+  }
   const TPDFFont* font = doc.findFontExact(doc.CurrentFont);
   const double widthUser = doc.paragraphWidth();
-  int32_t total = 0;
-  for (auto line : lines) {
+  forEachLine(text, [&](std::string_view line) {
     int32_t count = 0;
     long long sum = 0;
     for (auto word : splitWords(line)) {
@@ -142,23 +150,23 @@ int32_t TPage::GetTextBoxLines(std::string_view text) const {
       }
     }
     total += count + 1;
-  }
+  });
   return total;
 }
 
 void TPage::TextOutEx(std::string_view text, double x, double y) {
   TPDFDoc& doc = *Document;
-  const auto lines = splitLines(text);
   const double leading = doc.ParagraphLeadingPt / doc.UnitFactor;
+  int n = 0;
   if (doc.ParagraphWidthPt == 0) {
-    for (std::size_t i = 0; i < lines.size(); ++i) TextOut(lines[i], x, y + leading * static_cast<double>(i));
+    forEachLine(text, [&](std::string_view line) { TextOut(line, x, y + leading * n++); });
     return;
   }
   const TPDFFont* font = doc.findFontExact(doc.CurrentFont);
   const double widthUser = doc.paragraphWidth();
-  int n = 0;
-  for (auto line : lines) {
-    const auto boxes = wrapLine(doc, font, line, widthUser);
+  std::vector<std::string_view>& boxes = m_boxes;
+  forEachLine(text, [&](std::string_view line) {
+    wrapLine(doc, font, line, widthUser, boxes);
     for (std::size_t b = 0; b < boxes.size(); ++b) {
       const double boxY = y + leading * n;
       if (doc.Alignment == "FULL" && b + 1 == boxes.size()) {
@@ -172,7 +180,7 @@ void TPage::TextOutEx(std::string_view text, double x, double y) {
       }
       ++n;
     }
-  }
+  });
 }
 
 void TPage::TextOut(std::string_view line, double x, double y) {

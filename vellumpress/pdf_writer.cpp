@@ -8,6 +8,7 @@
 #include "vellumpress/pdf_fonts.h"
 #include "vellumpress/pdf_format.h"
 #include "vellumpress/pdf_output.h"
+#include "vellumpress/truetype_subset.h"
 
 namespace vellum {
 
@@ -184,18 +185,26 @@ void Writer::writeContent(TPage& page) {
   page.releaseContent();
 }
 
+// The font program as a subset of the glyphs shown, compressed.
 void Writer::writeFontFile(const TPDFObject& object) {
   const FontProgram& program = *object.program;
+  std::vector<std::uint16_t> glyphs;
+  for (int code = 0; code < 256; ++code) {
+    if (program.usedCodes.test(static_cast<std::size_t>(code))) glyphs.push_back(program.glyphs.at(code));
+  }
+  const auto subset = subsetTrueType(program.bytes, glyphs);
+  const std::string_view font = subset ? std::string_view(*subset) : std::string_view(program.bytes);
+  const std::string data = m_doc.deflater().deflate(font);
   std::string& t = m_text;
   t.clear();
   appendInt(t, object.ObjectNumber);
   t += " 0 obj\r\n<<\r\n/Length1 ";
-  appendInt(t, static_cast<long long>(program.bytes.size()));
+  appendInt(t, static_cast<long long>(font.size()));
   t += "\r\n/Length ";
-  appendInt(t, static_cast<long long>(program.bytes.size()));
-  t += "\r\n>>\r\nstream\r\n";
+  appendInt(t, static_cast<long long>(data.size()));
+  t += "\r\n/Filter /FlateDecode\r\n>>\r\nstream\r\n";
   this->object(object.ObjectNumber, t);
-  put(program.bytes);
+  put(data);
   put("endstream\r\nendobj\r\n");
 }
 
