@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,27 @@ FileRead readWholeFile(const std::string& path) {
   }
   result.status = FileRead::Status::Ok;
   return result;
+}
+
+WriteLock::WriteLock(const std::string& filePath) {
+  const std::string target = writeTarget(filePath);
+  const std::string lockPath = join(parentFolder(target), "." + fileName(target) + ".lock");
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+    return;
+  }
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+    ::close(fd);
+    return;
+  }
+  m_fd = fd;
+}
+
+WriteLock::~WriteLock() {
+  if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
 }
 
 bool makeFolders(const std::string& path, std::string& error) {

@@ -29,6 +29,26 @@ FileRead readWholeFile(const std::string& path);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          bool createFolders = false);
 
+// Holds an exclusive lock for changing the file at `filePath` against every
+// other writer, in this process or another, for the lifetime of the object.
+// The lock lives in a hidden file beside it (".<name>.lock"), so the file
+// itself can be replaced by a rename while the lock is held. Readers need no
+// lock: they see the old file or the new one.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& filePath);
+  ~WriteLock();
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool locked() const { return m_fd >= 0; }
+  // Why the lock could not be taken (names the lock file).
+  const std::string& error() const { return m_error; }
+
+ private:
+  int m_fd = -1;
+  std::string m_error;
+};
+
 // Creates the folder and its missing parents. False with `error` on failure.
 bool makeFolders(const std::string& path, std::string& error);
 

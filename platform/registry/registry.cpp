@@ -1,8 +1,6 @@
 #include "platform/registry/registry.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,33 +29,6 @@ struct Registry::Snapshot {
 };
 
 namespace {
-
-// Holds an exclusive lock on the registry's lock file; other writers wait.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-      m_error = "Cannot lock " + path + ": " + paths::errnoText(errno) + ".";
-      return;
-    }
-    while (::flock(m_fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      m_error = "Cannot lock " + path + ": " + paths::errnoText(errno) + ".";
-      return;
-    }
-  }
-  ~WriteLock() {
-    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
-  }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-  const std::string& error() const { return m_error; }
-
- private:
-  int m_fd = -1;
-  std::string m_error;
-};
 
 std::shared_ptr<const Tree> emptyTree() {
   static const std::shared_ptr<const Tree> empty = std::make_shared<const Tree>();
@@ -118,8 +89,8 @@ bool Registry::change(const std::string& what, Change&& apply) {
     m_lastError = error;
     return false;
   }
-  WriteLock lock(m_path + ".lock");
-  if (!lock.error().empty()) {
+  paths::WriteLock lock(m_path);
+  if (!lock.locked()) {
     m_lastError = lock.error();
     return false;
   }

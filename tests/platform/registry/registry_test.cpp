@@ -152,13 +152,14 @@ TEST_F(RegistryTest, AFolderInPlaceOfTheFileIsUnavailable) {
 
 TEST_F(RegistryTest, ReadingNeedsOnlyReadAccess) {
   ASSERT_TRUE(registry.writeString(kHost, "VEXOFont", "Courier", true));
-  std::filesystem::remove(file + ".lock");
+  const std::string lock = dir / "vexo/.registry.ini.lock";
+  std::filesystem::remove(lock);
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   ASSERT_EQ(::chmod((dir / "vexo").c_str(), 0555), 0);
   Registry reader(file);
   EXPECT_TRUE(reader.available());
   EXPECT_EQ(reader.readString(kHost, "VEXOFont"), "Courier");
-  EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
+  EXPECT_FALSE(std::filesystem::exists(lock));
   if (::geteuid() != 0) {
     EXPECT_FALSE(reader.writeString(kHost, "VEXOFont", "Ubuntu"));
     EXPECT_FALSE(reader.lastError().empty());
