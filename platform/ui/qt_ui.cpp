@@ -2,20 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QAbstractButton>
 
-#include <array>
+#include "platform/text/cp1252.h"
 
 namespace platform::ui {
 namespace {
-
-// Unicode of the Windows-1252 bytes 0x80-0x9F; the five bytes Windows leaves
-// unassigned keep their own code points, as Windows converts them.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString caption(Kind kind) {
   switch (kind) {
@@ -42,17 +34,7 @@ QMessageBox::Icon icon(Kind kind) {
 }  // namespace
 
 QString fromWindows1252(std::string_view text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && byte < 0xA0) {
-      out.append(QChar(kHighControls.at(byte - 0x80)));
-    } else {
-      out.append(QChar(static_cast<char16_t>(byte)));  // the rest is Latin-1
-    }
-  }
-  return out;
+  return QString::fromStdU16String(text::cp1252ToUtf16(text));
 }
 
 QString messageText(std::string_view text) {

@@ -13,8 +13,7 @@
 
 namespace platform::ui {
 
-// Windows-1252 bytes as Unicode (0x80-0x9F as Windows maps them: 0x80 the
-// euro sign, 0x93/0x94 curly quotes, ...).
+// Windows-1252 bytes as Unicode (0x80 the euro sign, 0x93/0x94 curly quotes, ...).
 QString fromWindows1252(std::string_view text);
 // A message text for a window: Windows-1252 to Unicode, "\r\n" and "\r" as
 // line breaks.
