@@ -93,7 +93,13 @@ HRESULT createInstance(const registry::Registry& registry, REFCLSID clsid, REFII
     return fail(REGDB_E_READREGDB,
                 "The registry file \"" + registry.filePath() + "\" cannot be read.");
   }
+  // The class root is the merged view of the machine's classes: a class
+  // registered only there is found too.
   auto path = registry.readString(inprocServerKey(clsid), "");
+  if (!path || path->empty()) {
+    path = registry.readString(
+        "HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\" + clsid.toString() + "\\InprocServer32", "");
+  }
   if (!path || path->empty()) {
     return fail(REGDB_E_CLASSNOTREG, "The class " + clsid.toString() +
                                          " is not registered (no server under " +
