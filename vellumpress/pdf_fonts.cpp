@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -108,9 +109,16 @@ std::string widthsText(const std::array<int, 256>& widths) {
 }
 
 void ParseGlyphWidths(std::array<int, 256>& widths, const std::string& text) {
-  std::istringstream in(text);
-  long long value = 0;
-  for (int i = 0; i < 226 && (in >> value); ++i) widths.at(30 + i) = static_cast<int>(value);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (int i = 0; i < 226; ++i) {
+    while (p < end && (*p == ' ' || *p == '\r' || *p == '\n')) ++p;
+    int value = 0;
+    const auto [next, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc()) break;
+    widths.at(30 + i) = value;
+    p = next;
+  }
 }
 
 std::string pdfNameBody(const std::string& name) {
