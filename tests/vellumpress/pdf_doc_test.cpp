@@ -136,6 +136,23 @@ TEST_F(Document, NumbersIgnoreTheLocale) {
   EXPECT_EQ(parsePdf(bytes).problem, "");
 }
 
+// Whatever a caller stores, the file stays a valid PDF.
+TEST_F(Document, OddSettingsStillMakeAValidFile) {
+  m_doc.FontHeight = std::numeric_limits<double>::quiet_NaN();
+  m_doc.TextInclination = 720;
+  m_doc.TextRendering = 99;
+  m_doc.SetPageSize(-10, 0);
+  m_doc.currentPage().TextOutEx(std::string("nul\0tab\tend (\x01)", 18), 1e12, -1e12);
+  m_doc.FontHeight = -12;
+  m_doc.setParagraphWidth(20);
+  m_doc.currentPage().TextOutEx("negative size wraps oddly but safely", 10, 10);
+  m_doc.Info.Title = std::string("\x00\x7F)(\\", 5);
+  const std::string path = m_folder / "odd.pdf";
+  m_doc.SaveToFile(path);
+  EXPECT_EQ(qpdfProblems(path), "");
+  EXPECT_EQ(parsePdf(testing::readFile(path)).problem, "");
+}
+
 TEST_F(Document, SaveToAMissingFolderFailsAndEndsTheDocument) {
   const std::string path = m_folder / "no-such-folder/report.pdf";
   try {
