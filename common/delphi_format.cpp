@@ -1,0 +1,414 @@
+#include "common/delphi_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace vexo::common {
+namespace {
+
+// A decimal number: (negative ? -1 : 1) x digits x 10^exponent. `digits` has
+// no leading zeros; zero has no digits.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+std::string withoutLeadingZeros(std::string digits) {
+  std::size_t first = 0;
+  while (first < digits.size() && digits[first] == '0') ++first;
+  return digits.substr(first);
+}
+
+// Adds one to a string of decimal digits ("" counts as zero).
+void increment(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// The decimal of a finite double, from its 15 significant digits.
+Decimal fromDouble(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.14e", value);  // "-d.dddddddddddddde+XX"
+  Decimal n;
+  const char* p = buffer;
+  if (*p == '-') {
+    n.negative = true;
+    ++p;
+  }
+  for (; *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') n.digits += *p;
+  n.exponent = std::atoi(p + 1) - 14;
+  n.digits = withoutLeadingZeros(n.digits);
+  if (n.digits.empty()) n.negative = false;
+  return n;
+}
+
+Decimal fromUnits(std::int64_t units, int scale) {
+  Decimal n;
+  n.negative = units < 0;
+  const std::uint64_t magnitude =
+      n.negative ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+  n.digits = magnitude == 0 ? std::string() : std::to_string(magnitude);
+  n.exponent = -scale;
+  return n;
+}
+
+bool isZero(const Decimal& n) { return n.digits.empty(); }
+
+// |n| x 10^decimals rounded half away from zero, as digits without leading
+// zeros ("" for zero).
+std::string scaledDigits(const Decimal& n, int decimals) {
+  std::string m = n.digits;
+  if (m.empty()) return m;
+  const long shift = static_cast<long>(n.exponent) + decimals;
+  if (shift >= 0) {
+    m.append(static_cast<std::size_t>(shift), '0');
+    return m;
+  }
+  const auto drop = static_cast<std::size_t>(-shift);
+  if (drop > m.size()) return "";
+  const bool up = m[m.size() - drop] >= '5';
+  m.resize(m.size() - drop);
+  if (up) increment(m);
+  return withoutLeadingZeros(m);
+}
+
+// The general form (FloatToStr) of a decimal: 15 significant digits.
+std::string generalText(Decimal n, const FormatSettings& settings) {
+  if (n.digits.size() > 15) {
+    const int excess = static_cast<int>(n.digits.size()) - 15;
+    n.digits = scaledDigits(n, -n.exponent - excess);
+    n.exponent += excess;
+  }
+  while (!n.digits.empty() && n.digits.back() == '0') {
+    n.digits.pop_back();
+    ++n.exponent;
+  }
+  if (n.digits.empty()) return "0";
+  const int size = static_cast<int>(n.digits.size());
+  const int e = size - 1 + n.exponent;  // exponent of the first digit
+  std::string out = n.negative ? "-" : "";
+  if (e >= 15 || e < -5) {
+    out += n.digits[0];
+    if (size > 1) out += settings.decimalSeparator + n.digits.substr(1);
+    out += 'E' + std::to_string(e);
+  } else if (e < 0) {
+    out += '0';
+    out += settings.decimalSeparator;
+    out += std::string(static_cast<std::size_t>(-e - 1), '0') + n.digits;
+  } else if (size <= e + 1) {
+    out += n.digits + std::string(static_cast<std::size_t>(e + 1 - size), '0');
+  } else {
+    out += n.digits.substr(0, static_cast<std::size_t>(e + 1)) + settings.decimalSeparator +
+           n.digits.substr(static_cast<std::size_t>(e + 1));
+  }
+  return out;
+}
+
+// What one mask section asks for.
+struct Layout {
+  int intCount = 0;    // digit placeholders before the point
+  int fracCount = 0;   // digit placeholders after it
+  int minInt = 0;      // integer digits always shown
+  int minFrac = 0;     // decimals always shown
+  bool thousands = false;
+};
+
+// Calls `visit(index, char)` for every character of the section outside
+// quotes and `literal(text)` for every quoted text.
+template <typename Visit, typename Literal>
+void walkSection(std::string_view section, Visit visit, Literal literal) {
+  std::size_t i = 0;
+  while (i < section.size()) {
+    const char c = section[i];
+    if (c == '"' || c == '\'') {
+      const std::size_t close = section.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? section.size() : close;
+      literal(section.substr(i + 1, end - i - 1));
+      i = end == section.size() ? end : end + 1;
+    } else {
+      visit(c);
+      ++i;
+    }
+  }
+}
+
+Layout scan(std::string_view section) {
+  Layout layout;
+  bool point = false;
+  int firstZero = -1;
+  walkSection(
+      section,
+      [&](char c) {
+        if (c == '0' || c == '#') {
+          if (!point) {
+            if (c == '0' && firstZero < 0) firstZero = layout.intCount;
+            ++layout.intCount;
+          } else {
+            ++layout.fracCount;
+            if (c == '0') layout.minFrac = layout.fracCount;
+          }
+        } else if (c == '.') {
+          point = true;
+        } else if (c == ',') {
+          layout.thousands = true;
+        }
+      },
+      [](std::string_view) {});
+  layout.minInt = firstZero < 0 ? 0 : layout.intCount - firstZero;
+  return layout;
+}
+
+std::vector<std::string_view> splitSections(std::string_view mask) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    const char c = mask[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.push_back(mask.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(mask.substr(start));
+  if (sections.size() > 3) sections.resize(3);
+  return sections;
+}
+
+// Lays the digits of |value| x 10^fracCount (`scaled`) into the section.
+std::string render(std::string_view section, const Layout& layout, const std::string& scaled,
+                   const FormatSettings& settings) {
+  const auto frac = static_cast<std::size_t>(layout.fracCount);
+  std::string intPart, fracPart;
+  if (scaled.size() > frac) {
+    intPart = scaled.substr(0, scaled.size() - frac);
+    fracPart = scaled.substr(scaled.size() - frac);
+  } else {
+    fracPart = std::string(frac - scaled.size(), '0') + scaled;
+  }
+  if (intPart.size() < static_cast<std::size_t>(layout.minInt))
+    intPart.insert(0, static_cast<std::size_t>(layout.minInt) - intPart.size(), '0');
+  while (fracPart.size() > static_cast<std::size_t>(layout.minFrac) && fracPart.back() == '0')
+    fracPart.pop_back();
+
+  std::string out;
+  const int intSize = static_cast<int>(intPart.size());
+  // Digit q counted from the units digit (0), with its group separator.
+  auto emitIntDigit = [&](int q) {
+    out += intPart[static_cast<std::size_t>(intSize - 1 - q)];
+    if (layout.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
+  };
+  auto emitAllInt = [&] {
+    for (int q = intSize - 1; q >= 0; --q) emitIntDigit(q);
+  };
+  int intIndex = 0;
+  std::size_t fracIndex = 0;
+  bool point = false;
+  walkSection(
+      section,
+      [&](char c) {
+        if (c == '0' || c == '#') {
+          if (!point) {
+            const int q = layout.intCount - 1 - intIndex;
+            if (intIndex == 0) {
+              for (int k = intSize - 1; k >= q; --k) emitIntDigit(k);  // with any excess
+            } else if (q < intSize) {
+              emitIntDigit(q);
+            }
+            ++intIndex;
+          } else {
+            if (fracIndex < fracPart.size()) out += fracPart[fracIndex];
+            ++fracIndex;
+          }
+        } else if (c == '.') {
+          if (!point) {
+            point = true;
+            if (layout.intCount == 0) emitAllInt();
+            if (!fracPart.empty()) out += settings.decimalSeparator;
+          }
+        } else if (c != ',') {
+          out += c;
+        }
+      },
+      [&](std::string_view text) { out.append(text); });
+  if (layout.intCount == 0 && !point) emitAllInt();
+  return out;
+}
+
+std::string formatMasked(std::string_view mask, const Decimal& n, const FormatSettings& settings,
+                         bool generalWhenHuge) {
+  const auto sections = splitSections(mask);
+  if (sections.front().empty()) return generalText(n, settings);
+
+  // The section of a sign: its own when present and not empty, else the
+  // positive one (with "-" in front for negative values).
+  auto pick = [&](int index, std::string_view& section, bool& minus) {
+    const auto at = static_cast<std::size_t>(index);
+    if (index > 0 && sections.size() > at && !sections[at].empty()) {
+      section = sections[at];
+      minus = false;
+    } else {
+      section = sections.front();
+      minus = index == 1;
+    }
+  };
+  int index = isZero(n) ? 2 : (n.negative ? 1 : 0);
+  std::string_view section;
+  bool minus = false;
+  pick(index, section, minus);
+  Layout layout = scan(section);
+  std::string scaled = scaledDigits(n, layout.fracCount);
+  if (scaled.empty() && index != 2) {  // rounds to zero: no "-0.00"
+    pick(2, section, minus);
+    layout = scan(section);
+    scaled.clear();
+  }
+  if (generalWhenHuge && static_cast<int>(scaled.size()) - layout.fracCount > 18)
+    return generalText(n, settings);
+  return (minus ? "-" : "") + render(section, layout, scaled, settings);
+}
+
+std::string hexDigits(std::uint64_t value, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kHex[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(out.size()) < digits)
+    out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
+  return out;
+}
+
+std::optional<std::int64_t> toInt64(const std::string& digits, bool negative) {
+  // digits has no leading zeros; 19 digits may still overflow.
+  if (digits.size() > 19) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (char c : digits) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + d;
+  }
+  const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (magnitude > limit + (negative ? 1 : 0)) return std::nullopt;
+  if (negative) return static_cast<std::int64_t>(~magnitude + 1);
+  return static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string padLeft(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.insert(0, width - out.size(), ' ');
+  return out;
+}
+
+std::string formatInt(std::int64_t value, std::size_t width) {
+  return padLeft(std::to_string(value), width);
+}
+
+std::string IntToHex(std::int32_t value, int digits) {
+  return hexDigits(static_cast<std::uint32_t>(value), digits);
+}
+
+std::string IntToHex(std::int64_t value, int digits) {
+  return hexDigits(static_cast<std::uint64_t>(value), digits);
+}
+
+std::string FormatFloat(std::string_view mask, double value, const FormatSettings& settings) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  return formatMasked(mask, fromDouble(value), settings, true);
+}
+
+std::string FormatDecimal(std::string_view mask, std::int64_t units, int scale,
+                          const FormatSettings& settings) {
+  return formatMasked(mask, fromUnits(units, scale), settings, false);
+}
+
+std::string FloatToStr(double value, const FormatSettings& settings) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  return generalText(fromDouble(value), settings);
+}
+
+std::optional<std::int64_t> RoundScaled(double value, int scale) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const Decimal n = fromDouble(value);
+  if (static_cast<long>(n.digits.size()) + n.exponent + scale > 19) return std::nullopt;
+  return toInt64(scaledDigits(n, scale), n.negative);
+}
+
+std::optional<std::int64_t> ParseScaled(std::string_view text, int scale, char decimalSeparator) {
+  std::size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  Decimal n;
+  if (i < end && (text[i] == '-' || text[i] == '+')) n.negative = text[i++] == '-';
+  std::size_t digitCount = 0;
+  bool point = false;
+  for (; i < end; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      n.digits += c;
+      ++digitCount;
+      if (point) --n.exponent;
+    } else if (c == decimalSeparator && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digitCount == 0) return std::nullopt;
+  n.digits = withoutLeadingZeros(n.digits);
+  if (static_cast<long>(n.digits.size()) + n.exponent + scale > 19) return std::nullopt;
+  return toInt64(scaledDigits(n, scale), n.negative && !n.digits.empty());
+}
+
+std::int64_t PowerOfTen(int exponent) {
+  static constexpr std::int64_t kPowers[] = {1LL,
+                                             10LL,
+                                             100LL,
+                                             1000LL,
+                                             10000LL,
+                                             100000LL,
+                                             1000000LL,
+                                             10000000LL,
+                                             100000000LL,
+                                             1000000000LL,
+                                             10000000000LL,
+                                             100000000000LL,
+                                             1000000000000LL,
+                                             10000000000000LL,
+                                             100000000000000LL,
+                                             1000000000000000LL,
+                                             10000000000000000LL,
+                                             100000000000000000LL,
+                                             1000000000000000000LL};
+  if (exponent < 0 || exponent > 18)
+    throw std::out_of_range("PowerOfTen: exponent " + std::to_string(exponent) + " not in 0-18");
+  return kPowers[exponent];
+}
+
+}  // namespace vexo::common

@@ -1,0 +1,143 @@
+#include "common/file_date.h"
+
+#include <optional>
+
+#include "platform/ui/ui.h"
+
+namespace vexo::common {
+namespace {
+
+const std::string kWillUse = "Date 01/01/1981 will be used. ";
+const std::string kContact = "\r\rPlease call WFD, Inc. for assistance.";
+
+void tell(bool quiet, const std::string& text) {
+  if (!quiet) platform::ui::showPlain(text);
+}
+
+// Blanks (and control characters) trimmed from both ends, as the product's
+// texts are trimmed.
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+bool allDigits(const std::string& text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return !text.empty();
+}
+
+int twoDigitNumber(const std::string& text, std::size_t at) {
+  return (text.at(at) - '0') * 10 + (text.at(at + 1) - '0');
+}
+
+std::string twoDigits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+// Joins day, month and year texts in the display order.
+std::string joined(char order, const std::string& day, const std::string& month,
+                   const std::string& year, char separator) {
+  switch (order) {
+    case 'D': return day + separator + month + separator + year;
+    case 'M': return month + separator + day + separator + year;
+    default: return year + separator + month + separator + day;
+  }
+}
+
+// The checks both display conversions share; the date of a well-formed file
+// date, or nothing after the message (when not quiet).
+std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
+                                      const FormatSettings& settings) {
+  const std::string text = trimmed(fileDate);
+  if (text.size() != 6) {
+    tell(quiet, "Invalid QC file date length - Must be 6 integers. (" + fileDate +
+                    ")  Can't convert to QC display date. " + kWillUse + kContact);
+    return std::nullopt;
+  }
+  if (!allDigits(text)) {
+    tell(quiet, "Invalid QC file date - must be 6 integers. (" + fileDate +
+                    ")  Can't convert to QC display date. " + kWillUse + kContact);
+    return std::nullopt;
+  }
+  const std::string& format = settings.shortDateFormat;
+  if (!DateOrderOf(settings)) {
+    tell(quiet,
+         "Invalid ShortDateFormat. Can't convert QC file date to QC display date. "
+         "ShortDateFormat = " + format + ". " + "QC file date = " + fileDate + ".  " +
+             kWillUse + kContact);
+    return std::nullopt;
+  }
+  // An impossible month or day is refused here rather than shown as it
+  // stands, so a display never shows a date that does not exist.
+  const Date date{FileDateYear(twoDigitNumber(text, 0)), twoDigitNumber(text, 2),
+                  twoDigitNumber(text, 4)};
+  if (!date.isValid()) {
+    tell(quiet, "Can't convert QC file date to QC display date. ShortDateFormat = " + format +
+                    ". " + "QC file date = " + fileDate + ". " + kWillUse + kContact);
+    return std::nullopt;
+  }
+  return date;
+}
+
+std::string display(const std::string& fileDate, bool quiet, const FormatSettings& settings,
+                    bool fourDigitYear) {
+  const auto date = checkedForDisplay(fileDate, quiet, settings);
+  if (!date) return kFallbackDisplayDate;
+  const std::string year = fourDigitYear ? std::to_string(date->year) : twoDigits(date->year);
+  return joined(*DateOrderOf(settings), twoDigits(date->day), twoDigits(date->month), year,
+                settings.dateSeparator);
+}
+
+}  // namespace
+
+int FileDateYear(int yy) { return kFirstFileDateYear + yy; }
+
+std::string DateToFileDate(bool quiet, const Date& date, const FormatSettings& settings) {
+  // A date outside 1980-2079 would give a year part of the wrong width and
+  // so a text that is no file date; it takes the fallback like a bad date.
+  if (!date.isValid() || date.year < kFirstFileDateYear || date.year > kLastFileDateYear) {
+    tell(quiet, "Invalid date (" + DateToStr(date, settings) +
+                    ") cannot convert to QC file format. " + kWillUse + kContact);
+    return kFallbackFileDate;
+  }
+  return twoDigits(date.year - kFirstFileDateYear) + twoDigits(date.month) + twoDigits(date.day);
+}
+
+Date FileDateToDate(const std::string& fileDate, bool quiet, const FormatSettings& settings) {
+  const std::string text = trimmed(fileDate);
+  if (text.size() != 6) {
+    tell(quiet, "Invalid date length - Must be 6 integers. (" + fileDate + ") " + kWillUse +
+                    kContact);
+    return kFallbackDate;
+  }
+  if (!allDigits(text)) {
+    tell(quiet, "Invalid date - must be 6 integers. (" + fileDate + ") " + kWillUse + kContact);
+    return kFallbackDate;
+  }
+  if (!DateOrderOf(settings)) {
+    tell(quiet, "Invalid global date format " + settings.shortDateFormat + kWillUse + kContact);
+    return kFallbackDate;
+  }
+  const Date date{FileDateYear(twoDigitNumber(text, 0)), twoDigitNumber(text, 2),
+                  twoDigitNumber(text, 4)};
+  if (!date.isValid()) {
+    tell(quiet, "Invalid QC file date  " + fileDate + kWillUse + kContact);
+    return kFallbackDate;
+  }
+  return date;
+}
+
+std::string FileDateToDisplay(const std::string& fileDate, bool quiet,
+                              const FormatSettings& settings) {
+  return display(fileDate, quiet, settings, false);
+}
+
+std::string FileDateToDisplay4(const std::string& fileDate, bool quiet,
+                               const FormatSettings& settings) {
+  return display(fileDate, quiet, settings, true);
+}
+
+}  // namespace vexo::common
