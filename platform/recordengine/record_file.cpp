@@ -55,9 +55,28 @@ void removeSideFiles(const std::string& path) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
 }
 
+// True when some process holds a POSIX lock anywhere in `path`. A WAL
+// database's "-shm" file carries a lock of every connection that has the
+// database open; its main file carries the locks of running transactions.
+// Only called while this process has no connection to the file, so opening
+// and closing a descriptor here cannot drop a lock of ours.
+bool someoneHoldsLocks(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock query = {};
+  query.l_type = F_WRLCK;
+  query.l_whence = SEEK_SET;
+  query.l_start = 0;
+  query.l_len = 0;  // the whole file
+  const bool locked = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
 // Makes an existing file ready to be replaced: answers 85 while another
-// connection writes it or (in WAL mode) has it open.
+// connection has it open (WAL mode) or writes it.
 int retireExisting(const std::string& path, const Settings& settings) {
+  if (someoneHoldsLocks(path + "-shm") || someoneHoldsLocks(path)) return status::kFileLocked;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(sqliteName(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -250,8 +269,9 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
   sqlite3_busy_timeout(f->m_db, settings.busyTimeoutMs);
   f->m_statements.attach(f->m_db);
 
-  int st = f->readSpec();
-  if (st == status::kOk) st = SharedFiles::attach(f->m_dev, f->m_ino, mode == kModeExclusive, f->m_shared);
+  // Handles of this process meet an exclusive one at once (88), before SQLite
+  // would make them wait for its lock.
+  int st = SharedFiles::attach(f->m_dev, f->m_ino, mode == kModeExclusive, f->m_shared);
   if (st != status::kOk) {
     f->m_statements.clear();
     sqlite3_close_v2(f->m_db);
@@ -259,7 +279,8 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
     return st;
   }
   f->m_exclusive = mode == kModeExclusive;
-  st = f->configure(mode);
+  st = f->readSpec();
+  if (st == status::kOk) st = f->configure(mode);
   if (st == status::kOk) st = f->checkTables();
   if (st != status::kOk) {
     f->close();
