@@ -199,6 +199,9 @@ class PositionBlock {
 };
 
 // Runs operation `op` on the handle `block`.
+// Paths are matched case-insensitively as platform::paths::resolveCase does
+// ("vcsdat01.qf" opens "VCSDAT01.QF"; create replaces an existing file of
+// another case rather than adding a second one).
 //   open (0):   key = path (up to a zero byte or keyLength), data = owner name
 //               (accepted, not enforced), keyNumber = open mode.
 //   close (1).
@@ -212,11 +215,5 @@ class PositionBlock {
 // Answers the status (0 on success).
 int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* key,
          uint32_t keyLength, int keyNumber);
-
-// The path an existing file is found under: `path` itself, or else the entry of
-// its folder whose name matches case-insensitively (ASCII letters; the first in
-// byte order when several do). Answers `path` when nothing matches. Only the
-// folder named is searched.
-std::string resolveFileName(const std::string& path);
 
 }  // namespace platform::recordengine

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/paths/paths.h"
 #include "platform/recordengine/lock_owner.h"
 
 namespace platform::recordengine {
@@ -195,7 +196,7 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
   st = validateSpec(spec, &keys);
   if (st != status::kOk) return st;
 
-  const std::string target = resolveFileName(path);
+  const std::string target = platform::paths::resolveCase(path);
   struct stat info;
   if (::stat(target.c_str(), &info) == 0) {
     if (failIfExists) return status::kFileExists;
@@ -243,7 +244,7 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
   if (mode != kModeNormal && mode != kModeAccelerated && mode != kModeReadOnly && mode != kModeExclusive) {
     return status::kInvalidOperation;
   }
-  const std::string resolved = resolveFileName(path);
+  const std::string resolved = platform::paths::resolveCase(path);
   struct stat info;
   if (::stat(resolved.c_str(), &info) != 0) {
     return (errno == EACCES || errno == EPERM) ? status::kPermissionError : status::kFileNotFound;

@@ -171,9 +171,11 @@ TEST_F(EngineTest, FileNamesResolveIgnoringCase) {
   ASSERT_EQ(createFile(dir.file("VcsDat01.qf"), spec), status::kOk);
   EXPECT_TRUE(std::filesystem::exists(dir.file("VCSDAT01.QF")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("VcsDat01.qf")));
-  EXPECT_EQ(resolveFileName(dir.file("nothing.qf")), dir.file("nothing.qf"));
-  // Only the last part of the name is looked up.
-  EXPECT_EQ(resolveFileName(dir.path() + "/SUB/vcsdat01.qf"), dir.path() + "/SUB/vcsdat01.qf");
+  // Folders of the name resolve the same way.
+  std::filesystem::create_directory(dir.file("DATA"));
+  ASSERT_EQ(createFile(dir.file("data/Fee.QF"), spec), status::kOk);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("DATA/Fee.QF")));
+  EXPECT_EQ(h.open(dir.file("Data/fee.qf")), status::kOk);
 }
 
 TEST_F(EngineTest, ForeignAndDamagedFilesAreNotRecordFiles) {
