@@ -186,6 +186,35 @@ TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
   EXPECT_EQ(h.read(kOpGetEqual, r, 0, "F"), 0);
 }
 
+TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
+  // Read-ahead off: every next call reads the file as it is now.
+  Settings exact = fastSettings();
+  exact.readAheadMs = 0;
+  Child child([&](Child& self) {
+    if (self.receive() != 'i') return 1;
+    Handle h;
+    if (h.open(path) != 0 || h.insert("Bzzzzzzzzz") == 0) return 2;  // B exists: refused
+    std::string r;
+    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 3;
+    if (h.insert("Dddddddddd") != 0) return 4;
+    self.send('I');
+    self.receive();
+    return 0;
+  });
+  Handle h(exact);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'A');
+  child.send('i');
+  ASSERT_EQ(child.receive(), 'I');
+  std::string rest;
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
+  EXPECT_EQ(rest, "BD");  // C deleted, D inserted by the other process
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
 TEST_F(Locks, ReplacingAFileInUseIsRefused) {
   {
     Handle h;
