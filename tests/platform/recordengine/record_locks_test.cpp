@@ -184,6 +184,23 @@ TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
   ASSERT_EQ(h.open(path), 0);
   std::string r;
   EXPECT_EQ(h.read(kOpGetEqual, r, 0, "F"), 0);
+  h.close();
+
+  // While another process has the file open, an exclusive open is refused.
+  Child reader([&](Child& self) {
+    Handle other;
+    if (other.open(path) != 0) return 1;
+    std::string x;
+    other.read(kOpGetFirst, x);
+    self.send('O');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(reader.receive(), 'O');
+  EXPECT_EQ(h.open(path, kModeExclusive), status::kFileLocked);
+  reader.send('x');
+  EXPECT_EQ(reader.reap(), 0);
+  EXPECT_EQ(h.open(path, kModeExclusive), 0);
 }
 
 TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
