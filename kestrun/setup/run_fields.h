@@ -83,9 +83,14 @@ struct FinancialRangeSlot {
   bool InUse() const { return FieldIndex >= 0; }
 };
 
+struct CoordinatingAttorneyShare {
+  std::string AttorneyCode;       // 4 characters
+  std::int64_t PercentHundredths;  // the percentage in hundredths (33.33 % = 3333)
+};
+
 struct CoordinatingAttorneys {
-  std::string ClientCode;                               // 7 characters
-  std::vector<std::pair<std::string, double>> Shares;  // attorney code, percentage
+  std::string ClientCode;  // 7 characters
+  std::vector<CoordinatingAttorneyShare> Shares;  // at most 10
 };
 
 struct CellPosition {
@@ -193,6 +198,7 @@ struct PeriodTables {
   bool PaymentRangesEqual = true;
   bool BillingRangeSeen = false;
   bool PaymentRangeSeen = false;
+  std::string FirstBillingRange, FirstPaymentRange;  // from + to of the first field
   std::string FirstBillingDate, LastBillingDate;
   int BillingBoundaryCount = 0;
 };

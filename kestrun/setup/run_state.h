@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/btr_file_table.h"
 #include "common/date.h"
 #include "common/format_settings.h"
 #include "kestrun/setup/run_fields.h"
@@ -174,6 +175,7 @@ struct RunState {
 
   ProgramSettings Program;
   vexo::common::FormatSettings Format;  // the run's locale settings
+  vexo::common::BtrFileTable Files;     // the run's open files by slot
   RunControl Control;
   ProcessorArguments Arguments;
   RunLineResults Line;
