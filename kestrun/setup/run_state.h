@@ -142,6 +142,19 @@ struct CommFileResults {
 // occurrence found first). RunFields entry k belongs to the k-th code.
 using UsedCodeList = std::vector<std::string>;
 
+// --- Work files ------------------------------------------------------------------------------------
+
+// Slots of the run's work files.
+inline constexpr int kSortWorkSlot = 101;
+inline constexpr int kSecondSortSlot = 102;
+inline constexpr int kDocketIndexSlot = 103;
+
+struct WorkFileState {
+  // Accepted records go to the sort work file (decided when the work files
+  // are created); the end of the run then closes and deletes them.
+  bool SortToWorkFile = false;
+};
+
 // --- Run control ----------------------------------------------------------------------------------
 
 // States of a run, in order; RunController moves between them.
@@ -188,6 +201,7 @@ struct RunState {
   CalcFieldTable Calc;
   FinancialColumnIndex Financial;
   TermFilters Terms;
+  WorkFileState Work;
 };
 
 }  // namespace kestrun::setup
