@@ -1,0 +1,297 @@
+#include "platform/inifile/ini_file.h"
+
+#include <optional>
+
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+
+namespace platform::inifile {
+
+// The file's lines without their endings, and the ending to write them with.
+struct IniFile::Content {
+  std::vector<std::string> lines;
+  std::string lineEnd = "\n";
+  bool endsWithLineEnd = true;
+};
+
+namespace {
+
+using paths::equalsIgnoreCase;
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// What one line of an ini file is.
+struct Line {
+  enum class Kind { Other, Section, Value } kind = Kind::Other;
+  std::string_view name;   // section or value name
+  std::string_view value;  // raw value text (trimmed, quotes still on)
+};
+
+Line classify(std::string_view text) {
+  Line line;
+  text = trim(text);
+  if (text.empty() || text.front() == ';') return line;
+  if (text.front() == '[') {
+    size_t close = text.find(']');
+    if (close == std::string_view::npos) return line;
+    line.kind = Line::Kind::Section;
+    line.name = trim(text.substr(1, close - 1));
+    return line;
+  }
+  line.kind = Line::Kind::Value;
+  size_t equals = text.find('=');
+  line.name = trim(text.substr(0, equals));
+  if (equals != std::string_view::npos) line.value = trim(text.substr(equals + 1));
+  return line;
+}
+
+std::string unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+// A value that reading would change (trimmed blanks, stripped quotes) is
+// written in double quotes, so it reads back as it was written.
+std::string encode(std::string_view value) {
+  bool edgeBlank = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                      value.back() == ' ' || value.back() == '\t');
+  bool looksQuoted = value.size() >= 2 && value.front() == value.back() &&
+                     (value.front() == '"' || value.front() == '\'');
+  if (edgeBlank || looksQuoted) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The lines [first, last) of the first section named `section`; nothing when
+// there is no such section. `first` is the section's own line.
+struct Range {
+  size_t first;
+  size_t last;
+};
+
+std::optional<Range> findSection(const std::vector<std::string>& lines, std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Line line = classify(lines[i]);
+    if (line.kind != Line::Kind::Section || !equalsIgnoreCase(line.name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && classify(lines[end]).kind != Line::Kind::Section) ++end;
+    return Range{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> findValue(const std::vector<std::string>& lines, Range range,
+                                std::string_view name) {
+  for (size_t i = range.first + 1; i < range.last; ++i) {
+    Line line = classify(lines[i]);
+    if (line.kind == Line::Kind::Value && equalsIgnoreCase(line.name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+void splitLines(std::string_view bytes, std::vector<std::string>& lines, std::string& lineEnd,
+                bool& endsWithLineEnd) {
+  size_t firstBreak = bytes.find('\n');
+  lineEnd = (firstBreak != std::string_view::npos && firstBreak > 0 && bytes[firstBreak - 1] == '\r')
+                ? "\r\n"
+                : "\n";
+  endsWithLineEnd = bytes.empty() || bytes.back() == '\n';
+  while (!bytes.empty()) {
+    size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+  }
+}
+
+}  // namespace
+
+std::string windowsFolder() {
+  std::string named = paths::environment("VEXO_WINDOWS_DIR");
+  if (!named.empty()) return named;
+  return paths::join(paths::configHome(), "vexo");
+}
+
+IniFile IniFile::inWindowsFolder(std::string_view fileName) {
+  return IniFile(paths::join(windowsFolder(), fileName));
+}
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+
+std::string IniFile::resolvedPath() const { return paths::resolveCase(m_path); }
+
+bool IniFile::exists() const { return paths::exists(resolvedPath()); }
+
+bool IniFile::load(Content& content) const {
+  m_lastError.clear();
+  paths::FileRead read = paths::readWholeFile(resolvedPath());
+  if (read.status == paths::FileRead::Status::Failed) {
+    m_lastError = read.error;
+    return false;
+  }
+  splitLines(read.bytes, content.lines, content.lineEnd, content.endsWithLineEnd);
+  return true;
+}
+
+bool IniFile::available() const {
+  Content content;
+  return load(content);
+}
+
+bool IniFile::sectionExists(std::string_view section) const {
+  Content content;
+  return load(content) && findSection(content.lines, section).has_value();
+}
+
+bool IniFile::valueExists(std::string_view section, std::string_view name) const {
+  Content content;
+  if (!load(content)) return false;
+  std::optional<Range> range = findSection(content.lines, section);
+  return range && findValue(content.lines, *range, name).has_value();
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view name,
+                                std::string_view defaultValue) const {
+  Content content;
+  if (!load(content)) return std::string(defaultValue);
+  std::optional<Range> range = findSection(content.lines, section);
+  if (!range) return std::string(defaultValue);
+  std::optional<size_t> at = findValue(content.lines, *range, name);
+  if (!at) return std::string(defaultValue);
+  return unquote(classify(content.lines[*at]).value);
+}
+
+std::vector<std::string> IniFile::sectionNames() const {
+  std::vector<std::string> names;
+  Content content;
+  if (!load(content)) return names;
+  for (const std::string& text : content.lines) {
+    Line line = classify(text);
+    if (line.kind != Line::Kind::Section) continue;
+    bool seen = false;
+    for (const std::string& name : names) seen = seen || equalsIgnoreCase(name, line.name);
+    if (!seen) names.emplace_back(line.name);
+  }
+  return names;
+}
+
+std::vector<std::string> IniFile::valueNames(std::string_view section) const {
+  std::vector<std::string> names;
+  Content content;
+  if (!load(content)) return names;
+  std::optional<Range> range = findSection(content.lines, section);
+  if (!range) return names;
+  for (size_t i = range->first + 1; i < range->last; ++i) {
+    Line line = classify(content.lines[i]);
+    if (line.kind != Line::Kind::Value || line.name.empty()) continue;
+    bool seen = false;
+    for (const std::string& name : names) seen = seen || equalsIgnoreCase(name, line.name);
+    if (!seen) names.emplace_back(line.name);
+  }
+  return names;
+}
+
+template <typename Change>
+bool IniFile::change(Change&& apply) {
+  const std::string path = resolvedPath();
+  std::string error;
+  if (!paths::makeFolders(paths::parentFolder(path), error)) {
+    m_lastError = error;
+    return false;
+  }
+  paths::WriteLock lock(path);
+  if (!lock.locked()) {
+    m_lastError = lock.error();
+    return false;
+  }
+  Content content;
+  if (!load(content)) return false;
+  if (!apply(content)) return false;
+  std::string bytes;
+  for (size_t i = 0; i < content.lines.size(); ++i) {
+    bytes += content.lines[i];
+    if (i + 1 < content.lines.size() || content.endsWithLineEnd) bytes += content.lineEnd;
+  }
+  if (!paths::writeFileAtomically(path, bytes, error, true)) {
+    m_lastError = error;
+    return false;
+  }
+  return true;
+}
+
+bool IniFile::writeString(std::string_view section, std::string_view name, std::string_view value) {
+  m_lastError.clear();
+  const std::string where = "[" + std::string(section) + "] " + std::string(name);
+  if (section.empty() || trim(section) != section || section.find(']') != std::string_view::npos ||
+      hasLineBreak(section)) {
+    m_lastError = "The section name \"" + std::string(section) + "\" cannot be kept in " + m_path + ".";
+    return false;
+  }
+  if (name.empty() || trim(name) != name || name.find('=') != std::string_view::npos ||
+      name.front() == '[' || name.front() == ';' || hasLineBreak(name)) {
+    m_lastError = "The value name \"" + std::string(name) + "\" cannot be kept in " + m_path + ".";
+    return false;
+  }
+  if (hasLineBreak(value)) {
+    m_lastError = "The value of " + where + " holds a line break, which " + m_path + " cannot keep.";
+    return false;
+  }
+  return change([&](Content& content) {
+    std::vector<std::string>& lines = content.lines;
+    std::optional<Range> range = findSection(lines, section);
+    if (!range) {
+      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(std::string(name) + "=" + encode(value));
+      content.endsWithLineEnd = true;
+      return true;
+    }
+    if (std::optional<size_t> at = findValue(lines, *range, name)) {
+      // Keep the name as the file spells it.
+      lines[*at] = std::string(classify(lines[*at]).name) + "=" + encode(value);
+      return true;
+    }
+    size_t insertAt = range->first + 1;
+    for (size_t i = range->first + 1; i < range->last; ++i)
+      if (!trim(lines[i]).empty()) insertAt = i + 1;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 std::string(name) + "=" + encode(value));
+    if (insertAt == lines.size() - 1) content.endsWithLineEnd = true;
+    return true;
+  });
+}
+
+bool IniFile::deleteValue(std::string_view section, std::string_view name) {
+  m_lastError.clear();
+  if (!valueExists(section, name)) return false;
+  return change([&](Content& content) {
+    std::optional<Range> range = findSection(content.lines, section);
+    std::optional<size_t> at = range ? findValue(content.lines, *range, name) : std::nullopt;
+    if (!at) return false;
+    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    return true;
+  });
+}
+
+bool IniFile::eraseSection(std::string_view section) {
+  m_lastError.clear();
+  if (!sectionExists(section)) return false;
+  return change([&](Content& content) {
+    std::optional<Range> range = findSection(content.lines, section);
+    if (!range) return false;
+    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(range->first),
+                        content.lines.begin() + static_cast<std::ptrdiff_t>(range->last));
+    return true;
+  });
+}
+
+}  // namespace platform::inifile

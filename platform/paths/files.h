@@ -1,0 +1,58 @@
+// Whole-file reads and atomic whole-file replacement, for the small text
+// files the configuration layers keep (registry tree, ini files).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::paths {
+
+struct FileRead {
+  enum class Status { Ok, Missing, Failed };
+  Status status = Status::Missing;
+  std::string bytes;  // the file's bytes when Ok
+  std::string error;  // names the file and the reason when Failed
+  bool ok() const { return status == Status::Ok; }
+};
+
+// Reads the whole file. A file that does not exist is Missing, not Failed;
+// a folder or an unreadable file is Failed.
+FileRead readWholeFile(const std::string& path);
+
+// Replaces the file's content as one step: the bytes go to a temporary file in
+// the same folder, are flushed to disk, and the temporary file is renamed over
+// `path`, so a reader sees the old or the new content, never a part. An
+// existing file keeps its permissions; a symbolic link keeps pointing to the
+// file it names. With `createFolders` missing parent folders are created.
+// False on failure with `error` naming the file and the reason; the old
+// content is then untouched.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         bool createFolders = false);
+
+// Holds an exclusive lock for changing the file at `filePath` against every
+// other writer, in this process or another, for the lifetime of the object.
+// The lock lives in a hidden file beside it (".<name>.lock"), so the file
+// itself can be replaced by a rename while the lock is held. Readers need no
+// lock: they see the old file or the new one.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& filePath);
+  ~WriteLock();
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool locked() const { return m_fd >= 0; }
+  // Why the lock could not be taken (names the lock file).
+  const std::string& error() const { return m_error; }
+
+ private:
+  int m_fd = -1;
+  std::string m_error;
+};
+
+// Creates the folder and its missing parents. False with `error` on failure.
+bool makeFolders(const std::string& path, std::string& error);
+
+// The system's text for an errno value.
+std::string errnoText(int err);
+
+}  // namespace platform::paths

@@ -1,0 +1,308 @@
+#include "platform/process/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <mutex>
+#include <thread>
+
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+
+extern char** environ;
+
+namespace platform::process {
+namespace {
+
+// Children left to run by a Child that went away, with their exit-code files.
+struct Orphan {
+  pid_t pid;
+  std::string exitCodeFile;
+};
+std::mutex g_orphanMutex;
+std::vector<Orphan> g_orphans;
+
+void adopt(pid_t pid, std::string exitCodeFile) {
+  std::lock_guard<std::mutex> guard(g_orphanMutex);
+  g_orphans.push_back({pid, std::move(exitCodeFile)});
+}
+
+void removeFile(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+std::string variableName(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
+
+// The caller's environment with the command's variables set. An exit-code
+// file named by whoever started us never passes on: only the child we start
+// with its own file may report into one.
+std::vector<std::string> childEnvironment(const Command& command, const std::string& exitCodeFile) {
+  std::vector<std::string> replaced{kExitCodeFileVariable};
+  for (const auto& [name, value] : command.environment) replaced.push_back(name);
+  std::vector<std::string> out;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string name = variableName(*entry);
+    bool keep = true;
+    for (const std::string& r : replaced) keep = keep && r != name;
+    if (keep) out.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : command.environment)
+    if (name != kExitCodeFileVariable) out.push_back(name + "=" + value);
+  if (!exitCodeFile.empty()) out.push_back(std::string(kExitCodeFileVariable) + "=" + exitCodeFile);
+  return out;
+}
+
+std::string runtimeFolder() {
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    std::string folder = paths::environment(variable);
+    if (!folder.empty() && paths::isFolder(folder)) return folder;
+  }
+  return "/tmp";
+}
+
+// A new, empty, private file for one child's exit code.
+std::string makeExitCodeFile(std::string& error) {
+  std::string path = paths::join(runtimeFolder(), "vexo-exit-XXXXXX");
+  int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "Cannot create a file for the exit code in " + runtimeFolder() + ": " +
+            paths::errnoText(errno) + ".";
+    return {};
+  }
+  ::close(fd);
+  return path;
+}
+
+// Releases the spawn objects on every way out.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+pid_t spawn(const Command& command, const std::string& exitCodeFile, bool ownSession,
+            std::string& error) {
+  if (command.arguments.empty() || command.arguments[0].empty()) {
+    error = "No program was named to start.";
+    return -1;
+  }
+  const std::string& program = command.arguments[0];
+  SpawnSetup setup;
+  // The child gets no descriptor of ours beyond standard input and output.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  if (!command.workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&setup.actions, command.workingFolder.c_str());
+  // Signal dispositions and mask as a fresh program expects them, whatever
+  // the window program changed for itself.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+    sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (ownSession) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&setup.attributes, flags);
+
+  std::vector<char*> argv;
+  for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = childEnvironment(command, exitCodeFile);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  const bool search = program.find('/') == std::string::npos;
+  int result = search ? ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                       argv.data(), envp.data())
+                      : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                      argv.data(), envp.data());
+  if (result != 0) {
+    error = "Cannot start " + program + ": " + paths::errnoText(result) + ".";
+    if (!command.workingFolder.empty() && !paths::isFolder(command.workingFolder))
+      error += " (The working folder " + command.workingFolder + " does not exist.)";
+    return -1;
+  }
+  return pid;
+}
+
+std::optional<int32_t> readReportedCode(const std::string& file) {
+  if (file.empty()) return std::nullopt;
+  paths::FileRead read = paths::readWholeFile(file);
+  if (!read.ok()) return std::nullopt;
+  std::string_view text = read.bytes;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.remove_suffix(1);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Child::Child(Child&& other) noexcept
+    : m_pid(other.m_pid),
+      m_exitCodeFile(std::move(other.m_exitCodeFile)),
+      m_error(std::move(other.m_error)),
+      m_status(std::move(other.m_status)) {
+  other.m_pid = -1;
+  other.m_exitCodeFile.clear();
+}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_pid = other.m_pid;
+    m_exitCodeFile = std::move(other.m_exitCodeFile);
+    m_error = std::move(other.m_error);
+    m_status = std::move(other.m_status);
+    other.m_pid = -1;
+    other.m_exitCodeFile.clear();
+  }
+  return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release() {
+  if (m_pid > 0 && !m_status && !finished()) {
+    adopt(m_pid, std::move(m_exitCodeFile));
+  } else {
+    removeFile(m_exitCodeFile);
+  }
+  m_pid = -1;
+  m_exitCodeFile.clear();
+}
+
+void Child::collect(int waitStatus) {
+  ExitStatus status;
+  if (WIFSIGNALED(waitStatus)) {
+    status.signal = WTERMSIG(waitStatus);
+    status.code = 128 + status.signal;
+  } else {
+    status.code = WEXITSTATUS(waitStatus);
+    // The file counts only when the child then exited as it said it would.
+    std::optional<int32_t> reported = readReportedCode(m_exitCodeFile);
+    if (reported && (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(status.code)) {
+      status.code = *reported;
+      status.reported = true;
+    }
+  }
+  removeFile(m_exitCodeFile);
+  m_exitCodeFile.clear();
+  m_status = status;
+}
+
+bool Child::finished() {
+  if (m_status) return true;
+  if (m_pid <= 0) return false;
+  int waitStatus = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(m_pid, &waitStatus, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  if (result == 0) return false;
+  if (result < 0) {
+    // Someone else reaped it: it has ended, but how is unknown.
+    m_error = "The end of process " + std::to_string(m_pid) + " was collected elsewhere; its exit code is unknown.";
+    removeFile(m_exitCodeFile);
+    m_exitCodeFile.clear();
+    m_status = ExitStatus{-1, false, 0};
+    return true;
+  }
+  collect(waitStatus);
+  return true;
+}
+
+std::optional<ExitStatus> Child::wait(const std::function<bool()>& pump,
+                                      std::chrono::milliseconds interval) {
+  if (m_pid <= 0) return std::nullopt;
+  reapFinished();
+  if (!pump) {
+    int waitStatus = 0;
+    pid_t result;
+    do {
+      result = ::waitpid(m_pid, &waitStatus, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result == m_pid) collect(waitStatus);
+    else finished();
+    return m_status;
+  }
+  while (!finished()) {
+    if (!pump()) return std::nullopt;
+    if (finished()) break;
+    std::this_thread::sleep_for(interval);
+  }
+  return m_status;
+}
+
+Child start(const Command& command) {
+  reapFinished();
+  Child child;
+  std::string exitCodeFile = makeExitCodeFile(child.m_error);
+  if (exitCodeFile.empty()) return child;
+  child.m_pid = spawn(command, exitCodeFile, false, child.m_error);
+  if (child.m_pid > 0) {
+    child.m_exitCodeFile = exitCodeFile;
+  } else {
+    removeFile(exitCodeFile);
+  }
+  return child;
+}
+
+std::string startDetached(const Command& command) {
+  reapFinished();
+  std::string error;
+  pid_t pid = spawn(command, {}, true, error);
+  if (pid > 0) adopt(pid, {});
+  return error;
+}
+
+std::string openInDefaultProgram(const std::string& file, const std::string& program) {
+  Command command;
+  command.arguments = {program.empty() ? std::string("xdg-open") : program, file};
+  return startDetached(command);
+}
+
+void reapFinished() {
+  std::lock_guard<std::mutex> guard(g_orphanMutex);
+  for (size_t i = 0; i < g_orphans.size();) {
+    int waitStatus = 0;
+    pid_t result = ::waitpid(g_orphans[i].pid, &waitStatus, WNOHANG);
+    if (result == 0 || (result < 0 && errno == EINTR)) {
+      ++i;
+      continue;
+    }
+    removeFile(g_orphans[i].exitCodeFile);
+    g_orphans.erase(g_orphans.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+bool reportExitCode(int32_t code) {
+  const char* file = std::getenv(kExitCodeFileVariable);
+  if (!file || !*file) return false;
+  // The parent made the file; never create one where the variable points.
+  int fd = ::open(file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text = std::to_string(code) + "\n";
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace platform::process

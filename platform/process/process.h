@@ -1,0 +1,107 @@
+// Starting the system's other programs: from an argument vector, never
+// through a shell; waiting for one while the caller's window stays alive; and
+// the full 32-bit exit code a child reports through a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::process {
+
+// The environment variable that names the file a child reports its exit code in.
+inline constexpr char kExitCodeFileVariable[] = "VEXO_EXIT_CODE_FILE";
+
+struct Command {
+  // arguments[0] is the program: a path, or a bare name looked up in PATH.
+  // Every argument reaches the program as it is: blanks, quotes and other
+  // bytes mean nothing special.
+  std::vector<std::string> arguments;
+  // The child's working folder; empty keeps the caller's.
+  std::string workingFolder;
+  // Variables set (or replaced) for the child; the rest is inherited.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct ExitStatus {
+  // The child's exit code: the full 32 bits when it reported them, else the
+  // 8 bits the system keeps; 128 + the signal when a signal ended it.
+  int32_t code = 0;
+  bool reported = false;  // the code came from the exit-code file
+  int signal = 0;         // the signal that ended the child, 0 when it exited
+};
+
+// A started program. Exit codes on Linux keep 8 bits, so each child gets a
+// file (named in VEXO_EXIT_CODE_FILE) where it reports its full exit code just
+// before it exits (reportExitCode). The parent trusts the file only when the
+// child then exited normally with the same low 8 bits, and falls back to the
+// 8-bit status otherwise.
+//
+// States: not started (error() says why) -> running -> finished (status()).
+// finished() and wait() move from running to finished.
+class Child {
+ public:
+  Child() = default;
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // A child still running is left to run; it is reaped once it ends (at the
+  // next start, wait or reapFinished), so no zombie stays behind.
+  ~Child();
+
+  bool started() const { return m_pid > 0; }
+  // Why the program could not be started (names the program and the reason).
+  const std::string& error() const { return m_error; }
+  pid_t pid() const { return m_pid; }
+
+  // True once the program has ended; never blocks.
+  bool finished();
+  // Waits until the program ends and gives its exit status. While it runs,
+  // `pump` is called about every `interval` (to process window events);
+  // when `pump` answers false, the wait stops early and gives nothing (the
+  // program runs on). Without `pump` the wait simply blocks.
+  std::optional<ExitStatus> wait(const std::function<bool()>& pump = {},
+                                 std::chrono::milliseconds interval = std::chrono::milliseconds(20));
+  // The exit status once finished.
+  const std::optional<ExitStatus>& status() const { return m_status; }
+
+ private:
+  friend Child start(const Command& command);
+  friend std::string startDetached(const Command& command);
+  void collect(int waitStatus);
+  void release();
+
+  pid_t m_pid = -1;
+  std::string m_exitCodeFile;
+  std::string m_error;
+  std::optional<ExitStatus> m_status;
+};
+
+// Starts the program with an exit-code file. Check started() on the result.
+Child start(const Command& command);
+// Starts the program and lets it run on its own (a viewer, a mail program);
+// it is reaped when it ends. "" when started, else why not.
+std::string startDetached(const Command& command);
+// Opens `file` in its default program (xdg-open), or in `program` when one is
+// configured (a program path or name, given the file as its one argument).
+// "" when started, else why not.
+std::string openInDefaultProgram(const std::string& file, const std::string& program = {});
+
+// Reaps children that were left to run and have ended since. Called by start
+// and wait as well; a program that starts children and never waits may call
+// it now and then.
+void reapFinished();
+
+// The child's side: writes `code` to the file named by VEXO_EXIT_CODE_FILE.
+// Call it just before exiting with the same code. False when no file is
+// named (the program was not started by start()) or it cannot be written.
+bool reportExitCode(int32_t code);
+
+}  // namespace platform::process

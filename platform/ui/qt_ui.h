@@ -1,0 +1,44 @@
+// The UI service as Qt message boxes, for the window programs. Texts arrive
+// in Windows-1252 with "\r" line breaks and become Unicode here, at the window.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string_view>
+
+#include "platform/ui/ui.h"
+
+namespace platform::ui {
+
+// Windows-1252 bytes as Unicode (0x80 the euro sign, 0x93/0x94 curly quotes, ...).
+QString fromWindows1252(std::string_view text);
+// A message text for a window: Windows-1252 to Unicode, "\r\n" and "\r" as
+// line breaks.
+QString messageText(std::string_view text);
+
+// Modal QMessageBox per message: error, warning, information, confirmation
+// (question icon) or plain, with OK, Yes/No or OK/Cancel. Yes and OK are the
+// default buttons; Escape and closing the box answer No or Cancel.
+class QtUi : public Ui {
+ public:
+  // Boxes are centred on `parent`, or on the active window when none is given.
+  explicit QtUi(QWidget* parent = nullptr);
+
+  Answer message(Kind kind, const std::string& text, Buttons buttons) override;
+  // Hands the text, converted, to the progress handler (a status line, a label).
+  void progress(const std::string& text) override;
+
+  void setParent(QWidget* parent) { m_parent = parent; }
+  void setProgressHandler(std::function<void(const QString&)> handler) {
+    m_progressHandler = std::move(handler);
+  }
+
+ private:
+  QPointer<QWidget> m_parent;
+  std::function<void(const QString&)> m_progressHandler;
+};
+
+}  // namespace platform::ui

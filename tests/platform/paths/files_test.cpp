@@ -1,0 +1,85 @@
+#include "platform/paths/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/platform/temp_folder.h"
+
+namespace platform::paths {
+namespace {
+
+using testing_support::TempFolder;
+
+TEST(ReadWholeFile, MissingIsNotAFailure) {
+  TempFolder dir;
+  FileRead read = readWholeFile(dir / "none.ini");
+  EXPECT_EQ(read.status, FileRead::Status::Missing);
+  EXPECT_TRUE(read.error.empty());
+}
+
+TEST(ReadWholeFile, ReadsEveryByte) {
+  TempFolder dir;
+  const std::string bytes("a\0b\r\n\xE9", 6);
+  FileRead read = readWholeFile(dir.write("f.bin", bytes));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.bytes, bytes);
+}
+
+TEST(ReadWholeFile, AFolderIsAFailure) {
+  TempFolder dir;
+  FileRead read = readWholeFile(dir.path());
+  EXPECT_EQ(read.status, FileRead::Status::Failed);
+  EXPECT_NE(read.error.find(dir.path()), std::string::npos);
+}
+
+TEST(WriteFileAtomically, ReplacesAndKeepsPermissions) {
+  TempFolder dir;
+  std::string file = dir.write("registry.ini", "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(writeFileAtomically(file, "new", error)) << error;
+  EXPECT_EQ(TempFolder::read(file), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(WriteFileAtomically, CreatesFoldersOnlyWhenAsked) {
+  TempFolder dir;
+  std::string error;
+  EXPECT_FALSE(writeFileAtomically(dir / "a/b/c.ini", "x", error));
+  EXPECT_NE(error.find("c.ini"), std::string::npos);
+  EXPECT_TRUE(writeFileAtomically(dir / "a/b/c.ini", "x", error, true)) << error;
+  EXPECT_EQ(TempFolder::read(dir / "a/b/c.ini"), "x");
+}
+
+TEST(WriteFileAtomically, ASymbolicLinkKeepsPointingToItsFile) {
+  TempFolder dir;
+  std::string real = dir.write("real/registry.ini", "old");
+  std::filesystem::create_symlink(real, dir / "link.ini");
+  std::string error;
+  ASSERT_TRUE(writeFileAtomically(dir / "link.ini", "new", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_EQ(TempFolder::read(real), "new");
+}
+
+TEST(WriteFileAtomically, AFailedWriteLeavesTheOldContent) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempFolder dir;
+  std::string file = dir.write("locked/registry.ini", "old");
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+  std::string error;
+  EXPECT_FALSE(writeFileAtomically(file, "new", error));
+  EXPECT_NE(error.find("registry.ini"), std::string::npos);
+  EXPECT_EQ(TempFolder::read(file), "old");
+}
+
+}  // namespace
+}  // namespace platform::paths

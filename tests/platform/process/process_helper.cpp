@@ -1,0 +1,64 @@
+// A small program the process tests start: it reports, sleeps, crashes or
+// writes down what it was given, as its first argument asks.
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/process/process.h"
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  auto number = [&](int i) { return argc > i ? std::stoll(argv[i]) : 0LL; };
+  if (mode == "exit") {  // exit <code>: report the full code, exit with it
+    int32_t code = static_cast<int32_t>(number(2));
+    platform::process::reportExitCode(code);
+    return code;
+  }
+  if (mode == "unreported") return static_cast<int>(number(2));
+  if (mode == "mismatch") {  // reports one code, exits with another
+    platform::process::reportExitCode(static_cast<int32_t>(number(2)));
+    return static_cast<int>(number(3));
+  }
+  if (mode == "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(number(2)));
+    return static_cast<int>(number(3));
+  }
+  if (mode == "crash") {
+    platform::process::reportExitCode(7);
+    ::raise(SIGKILL);
+  }
+  if (mode == "dump") {  // dump <file> <args...>: arguments, folder, environment, descriptors
+    std::ofstream out(argv[2], std::ios::binary);
+    for (int i = 3; i < argc; ++i) out << "arg:" << argv[i] << "\n";
+    char cwd[4096];
+    out << "cwd:" << (::getcwd(cwd, sizeof cwd) ? cwd : "?") << "\n";
+    const char* var = std::getenv("VEXO_TEST_VAR");
+    out << "var:" << (var ? var : "<unset>") << "\n";
+    const char* exitFile = std::getenv("VEXO_EXIT_CODE_FILE");
+    out << "exitfile:" << (exitFile ? exitFile : "<unset>") << "\n";
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+      while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[4096];
+        std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        out << "fd:" << std::string(target, n > 0 ? static_cast<size_t>(n) : 0) << "\n";
+      }
+      ::closedir(dir);
+    }
+    return 0;
+  }
+  if (argc == 2) {  // started as a file's "default program": mark the file as opened
+    std::ofstream(std::string(argv[1]) + ".opened") << "opened\n";
+    return 0;
+  }
+  std::fprintf(stderr, "process_helper: unknown mode %s\n", mode.c_str());
+  return 2;
+}

@@ -1,0 +1,238 @@
+#include "platform/process/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <thread>
+
+#include "tests/platform/temp_folder.h"
+
+namespace platform::process {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+
+Command helper(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), PROCESS_HELPER);
+  return Command{arguments, {}, {}};
+}
+
+ExitStatus run(const Command& command) {
+  Child child = start(command);
+  EXPECT_TRUE(child.started()) << child.error();
+  std::optional<ExitStatus> status = child.wait();
+  EXPECT_TRUE(status.has_value());
+  return status.value_or(ExitStatus{});
+}
+
+std::string savedEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void restoreEnv(const char* name, const std::string& value) {
+  if (value.empty()) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value.c_str(), 1);
+  }
+}
+
+// Waits for a file a detached program writes.
+bool appears(const std::string& file) {
+  for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(10ms);
+  return std::filesystem::exists(file);
+}
+
+TEST(Process, FullExitCodesCrossTheFile) {
+  struct Case {
+    const char* label;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"zero", 0},           {"one", 1},
+      {"largest byte", 255}, {"first beyond a byte", 256},
+      {"a last page number", 1234}, {"large", 123456789},
+      {"largest", INT32_MAX}, {"negative", -1},
+      {"smallest", INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    ExitStatus status = run(helper({"exit", std::to_string(c.code)}));
+    EXPECT_EQ(status.code, c.code) << c.label;
+    EXPECT_TRUE(status.reported) << c.label;
+    EXPECT_EQ(status.signal, 0) << c.label;
+  }
+}
+
+TEST(Process, WithoutAReportTheEightBitStatusCounts) {
+  ExitStatus status = run(helper({"unreported", "300"}));
+  EXPECT_EQ(status.code, 300 & 0xFF);
+  EXPECT_FALSE(status.reported);
+}
+
+TEST(Process, AReportThatDisagreesWithTheExitIsIgnored) {
+  ExitStatus status = run(helper({"mismatch", "1000", "7"}));
+  EXPECT_EQ(status.code, 7);
+  EXPECT_FALSE(status.reported);
+}
+
+TEST(Process, ASignalIsNotAnExitCode) {
+  ExitStatus status = run(helper({"crash"}));
+  EXPECT_EQ(status.signal, SIGKILL);
+  EXPECT_EQ(status.code, 128 + SIGKILL);
+  EXPECT_FALSE(status.reported);
+}
+
+TEST(Process, ProgramsFromPathAndTheirStatus) {
+  EXPECT_EQ(run(Command{{"true"}, {}, {}}).code, 0);
+  EXPECT_EQ(run(Command{{"/bin/false"}, {}, {}}).code, 1);
+}
+
+TEST(Process, ArgumentsArriveAsTheyAreWithoutAShell) {
+  TempFolder dir;
+  const std::string out = dir / "dump.txt";
+  const std::vector<std::string> tricky = {
+      "two words", "\"quoted\"", "$(touch " + dir / "pwned" + ")", "a;b|c&d", "*", "",
+      "\x84" "blank\x84" "bytes", "back\\slash"};
+  std::vector<std::string> arguments = {"dump", out};
+  arguments.insert(arguments.end(), tricky.begin(), tricky.end());
+  ASSERT_EQ(run(helper(arguments)).code, 0);
+  std::string expected;
+  for (const std::string& argument : tricky) expected += "arg:" + argument + "\n";
+  EXPECT_EQ(TempFolder::read(out).substr(0, expected.size()), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(Process, FolderEnvironmentAndDescriptors) {
+  TempFolder dir;
+  const std::string out = dir / "dump.txt";
+  // A descriptor of ours without close-on-exec must not leak into the child.
+  std::string marker = dir.write("leak-marker", "");
+  int leaky = ::open(marker.c_str(), O_RDONLY);
+  ASSERT_GE(leaky, 0);
+  Command command = helper({"dump", out});
+  command.workingFolder = dir.path();
+  command.environment = {{"VEXO_TEST_VAR", "set for the child"}};
+  ASSERT_EQ(run(command).code, 0);
+  ::close(leaky);
+  std::string text = TempFolder::read(out);
+  EXPECT_NE(text.find("cwd:" + std::filesystem::canonical(dir.path()).string() + "\n"), std::string::npos);
+  EXPECT_NE(text.find("var:set for the child\n"), std::string::npos);
+  EXPECT_NE(text.find("exitfile:/"), std::string::npos);
+  EXPECT_NE(text.find("fd:" + std::filesystem::canonical(out).string()), std::string::npos) << text;
+  EXPECT_EQ(text.find("leak-marker"), std::string::npos) << text;
+}
+
+TEST(Process, AnInheritedExitCodeFileIsNotPassedOn) {
+  TempFolder dir;
+  std::string parentsFile = dir.write("parents-exit-code", "");
+  ::setenv(kExitCodeFileVariable, parentsFile.c_str(), 1);
+  const std::string out = dir / "dump.txt";
+  std::string error = startDetached(helper({"dump", out}));
+  ::unsetenv(kExitCodeFileVariable);
+  ASSERT_EQ(error, "");
+  ASSERT_TRUE(appears(out));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_NE(TempFolder::read(out).find("exitfile:<unset>\n"), std::string::npos);
+}
+
+TEST(Process, StartFailuresNameTheProgram) {
+  Child missing = start(Command{{"/nonexistent/Kestrun"}, {}, {}});
+  EXPECT_FALSE(missing.started());
+  EXPECT_NE(missing.error().find("/nonexistent/Kestrun"), std::string::npos);
+  EXPECT_FALSE(missing.wait().has_value());
+
+  Child noFolder = start(Command{{"true"}, "/nonexistent/folder", {}});
+  EXPECT_FALSE(noFolder.started());
+  EXPECT_NE(noFolder.error().find("/nonexistent/folder"), std::string::npos);
+
+  EXPECT_FALSE(start(Command{}).started());
+  EXPECT_NE(startDetached(Command{{"no-such-program-vexo"}, {}, {}}), "");
+}
+
+TEST(Process, WaitingPumpsTheCallersEvents) {
+  Child child = start(helper({"sleep", "300", "5"}));
+  ASSERT_TRUE(child.started()) << child.error();
+  int pumped = 0;
+  std::optional<ExitStatus> status = child.wait([&] { ++pumped; return true; }, 10ms);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 5);
+  EXPECT_GE(pumped, 5);
+}
+
+TEST(Process, AWaitTheCallerEndsLeavesTheChildRunning) {
+  Child child = start(helper({"sleep", "200", "3"}));
+  ASSERT_TRUE(child.started());
+  int pumped = 0;
+  EXPECT_FALSE(child.wait([&] { return ++pumped < 3; }, 5ms).has_value());
+  EXPECT_FALSE(child.finished());
+  std::optional<ExitStatus> status = child.wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 3);
+  EXPECT_TRUE(child.finished());
+}
+
+size_t filesIn(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.exists() ? 1 : 0;
+  return count;
+}
+
+TEST(Process, ExitCodeFilesAreRemovedOnceRead) {
+  TempFolder runtime;
+  const std::string saved = savedEnv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  Child waited = start(helper({"sleep", "100", "1"}));
+  Child left = start(helper({"sleep", "50"}));
+  restoreEnv("XDG_RUNTIME_DIR", saved);
+  ASSERT_TRUE(waited.started() && left.started());
+  EXPECT_EQ(filesIn(runtime.path()), 2u);
+  ASSERT_TRUE(waited.wait().has_value());
+  left = Child();  // left to run, reaped later
+  std::this_thread::sleep_for(200ms);
+  reapFinished();
+  EXPECT_EQ(filesIn(runtime.path()), 0u);
+}
+
+TEST(Process, ChildrenLeftToRunAreReaped) {
+  pid_t pid;
+  {
+    Child child = start(helper({"sleep", "50"}));
+    ASSERT_TRUE(child.started());
+    pid = child.pid();
+  }  // left to run
+  std::this_thread::sleep_for(300ms);
+  reapFinished();
+  EXPECT_EQ(::kill(pid, 0), -1);  // gone, not a zombie
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(Process, ReportingNeedsAFileFromTheParent) {
+  ::unsetenv(kExitCodeFileVariable);
+  EXPECT_FALSE(reportExitCode(5));
+  TempFolder dir;
+  ::setenv(kExitCodeFileVariable, (dir / "not-made-by-a-parent").c_str(), 1);
+  EXPECT_FALSE(reportExitCode(5));  // never creates a file
+  EXPECT_FALSE(std::filesystem::exists(dir / "not-made-by-a-parent"));
+  std::string made = dir.write("made", "");
+  ::setenv(kExitCodeFileVariable, made.c_str(), 1);
+  EXPECT_TRUE(reportExitCode(-42));
+  EXPECT_EQ(TempFolder::read(made), "-42\n");
+  ::unsetenv(kExitCodeFileVariable);
+}
+
+TEST(Process, OpeningAFileInAConfiguredProgram) {
+  TempFolder dir;
+  std::string file = dir.write("Report 01.pdf", "%PDF");
+  EXPECT_EQ(openInDefaultProgram(file, PROCESS_HELPER), "");
+  EXPECT_TRUE(appears(file + ".opened"));
+}
+
+}  // namespace
+}  // namespace platform::process

@@ -1,0 +1,104 @@
+// The workstation's configuration in the registry: the report module's Host
+// settings, the data paths, the Titan aliases of the data folders, the user
+// rights stored there, and the printer-name list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/format_settings.h"
+#include "platform/registry/registry.h"
+#include "vexos/store/user_rights.h"
+
+namespace vexo::store {
+
+// Where the printer names come from (the print system; a fixed list in tests).
+class PrinterSource {
+ public:
+  virtual ~PrinterSource() = default;
+  // The names of the installed printers, Windows-1252 text.
+  virtual std::vector<std::string> printerNames() = 0;
+};
+
+// Reads and writes the values of the report module through one registry and
+// keeps what was read once per program run: the user rights and the printer
+// list. Messages go through the UI service, as information boxes with OK;
+// nothing is raised, a failed read gives "" and a failed write false.
+//
+// A key that does not exist is a failure (keys are never created here); a
+// value that does not exist in an existing key reads as "" without a message.
+class WorkstationConfig {
+ public:
+  explicit WorkstationConfig(platform::registry::Registry registry,
+                             common::FormatSettings format = {});
+
+  platform::registry::Registry& registry() { return m_registry; }
+
+  // --- Settings -----------------------------------------------------------------------
+
+  // Normal mode: the value `name` under the Host key. Alias mode: a name
+  // beginning "CMDATA" reads "PhysicalName" of the alias QCMNGR (the case
+  // manager data folder), any other name that value of the alias QCWIN
+  // ("PhysicalName": the data folder).
+  std::string ReadConfigValue(const std::string& name, bool aliasMode = false);
+  // Writes the value `name` under the Host key; true when written.
+  bool WriteConfigValue(const std::string& name, const std::string& text);
+  // The value `name` under the Host key, with the Host messages.
+  std::string ReadHostValue(const std::string& name);
+  bool WriteHostValue(const std::string& name, const std::string& text);
+  // The value `name` under Host\H_Data.
+  std::string ReadHDataValue(const std::string& name);
+  // The value names under Host\H_Data in their stored order; nothing when the
+  // key cannot be read.
+  std::optional<std::vector<std::string>> ListHDataNames();
+
+  // --- User rights ---------------------------------------------------------------------
+
+  // One rights value under the Host key.
+  std::string ReadRightsValue(const std::string& name);
+  // Reads ArgInitN, ArgRep1, ArgRep2 and ArgRepX; when all four are numbers
+  // and ArgRep1 + ArgRep2 + ArgInitN equals ArgRepX, decodes the rights into
+  // UserRightFlags() and answers true. Otherwise false, and the flags stay as
+  // they were. The caller shows ShowSecurityDataInvalid("14") on false.
+  bool LoadAccessRights();
+  const UserRightFlags& userRightFlags() const { return m_rights; }
+
+  // --- Printers ---------------------------------------------------------------------------
+
+  // Builds the printer-name list once per run: each name is cut before its
+  // first " on " (a name with " on " at its very beginning stays whole). With
+  // no printer the list stays empty and a message says so. Later calls give
+  // the list already built.
+  const std::vector<std::string>& BuildPrinterList(PrinterSource& source);
+  // The list once built, or nothing.
+  const std::optional<std::vector<std::string>>& printerList() const { return m_printers; }
+  // Forgets the list (the next BuildPrinterList builds it again).
+  void releasePrinterList() { m_printers.reset(); }
+
+ private:
+  struct Texts;
+  // Reads `name` under `key`, showing the message of `texts` that fits a failure.
+  std::string read(const std::string& key, const std::string& name, const Texts& texts);
+  bool write(const std::string& key, const std::string& name, const std::string& text,
+             const Texts& texts);
+
+  platform::registry::Registry m_registry;
+  common::FormatSettings m_format;
+  UserRightFlags m_rights;
+  std::optional<std::vector<std::string>> m_printers;
+};
+
+// The number a rights value holds (leading and trailing blanks allowed, the
+// decimal separator of `format`, an exponent allowed), or nothing.
+std::optional<double> RightsNumber(const std::string& text, const common::FormatSettings& format);
+
+// `ShowSecurityDataInvalid`: the error box that says the user's security data
+// are damaged. The code names the place: 0 and below (also any text that is
+// no number) "system", 1-9 "security file", 10 and above "registry".
+void ShowSecurityDataInvalid(const std::string& code);
+
+// The printer name as listed: the part before the first " on ".
+std::string PrinterListName(const std::string& printerName);
+
+}  // namespace vexo::store
