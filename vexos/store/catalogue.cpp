@@ -1,0 +1,314 @@
+#include "vexos/store/catalogue.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/constants.h"
+#include "platform/paths/paths.h"
+#include "platform/recordengine/btrieve_call.h"
+#include "platform/ui/ui.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::store {
+namespace {
+
+namespace ui = platform::ui;
+namespace re = platform::recordengine;
+
+const std::string kContact = common::kContactWfdLine;
+
+bool checkRoom(const ReportSet& set) {
+  if (set.ReportCount() < kMaxReports && set.Reports().size() < static_cast<std::size_t>(kMaxReports))
+    return true;
+  ui::showInformation("Maximum of " + std::to_string(kMaxReports) + " reports exceeded.");
+  return false;
+}
+
+// 1-14 characters: longer names are cut as the slot holds them; a blank name
+// would free the slot, so it counts as no answer.
+std::optional<std::string> usableName(const std::string& name) {
+  const std::string cut = TrimRight(FitText(name, 14));
+  if (IsBlank(cut)) return std::nullopt;
+  return cut;
+}
+
+bool refuseUsedName(const ReportSet& set, const std::string& name) {
+  if (!set.NameInUse(name)) return false;
+  ui::showInformation(name + " already used");
+  return true;
+}
+
+// Rebuilds the lists and selects the report with that number.
+void rebuildAndSelect(ReportSet& set, int number) {
+  set.BuildLists();
+  int index = set.Reports().empty() ? -1 : 0;
+  for (std::size_t i = 0; i < set.Reports().size(); ++i)
+    if (set.Reports()[i].number == number) index = static_cast<int>(i);
+  set.Select(index);
+}
+
+void endNewReport(ReportSet& set) {
+  set.AddingReport = false;
+  set.CopyingReport = false;
+}
+
+// Saves a new report under the first free number.
+CatalogueOutcome saveNewReport(ReportSet& set, ReportDefinition& definition) {
+  set.NewReportNumber = set.FirstFreeReportNumber();
+  if (set.NewReportNumber == 0) {
+    ui::showInformation("Maximum of " + std::to_string(kMaxReports) + " reports exceeded.");
+    endNewReport(set);
+    return CatalogueOutcome::Refused;
+  }
+  const SaveOutcome saved = set.FieldsToFile(definition);
+  const int number = set.NewReportNumber;
+  endNewReport(set);
+  if (saved != SaveOutcome::Saved) return CatalogueOutcome::Failed;
+  rebuildAndSelect(set, number);
+  return CatalogueOutcome::Done;
+}
+
+// The stack question of delete and rename; true to go on.
+bool stackQuestion(const ReportSet& set, const ReportEntry& entry, const std::string& consequence,
+                   const std::string& question, bool& asked) {
+  asked = false;
+  const auto stack = CheckStacksForReportName(set.dataFolder(), set.family(), entry.paddedName());
+  if (!stack) return true;
+  asked = true;
+  return ui::askYesNo("The VEXO report " + entry.name + " appears in the stack " + *stack + "." +
+                      "\r\r" + consequence + "\r\r" + question);
+}
+
+}  // namespace
+
+// ---- Add ------------------------------------------------------------------------------
+
+CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs) {
+  if (!checkRoom(set)) return CatalogueOutcome::Refused;
+  std::optional<std::string> name;
+  int type = -1;
+  if (FamilyHasTypeDigit(set.family())) {
+    const auto answer = dialogs.askNewReport(set.family());
+    if (answer) {
+      name = usableName(answer->name);
+      type = answer->type;
+    }
+  } else {
+    const auto answer = dialogs.askReportName("enter report name", false);
+    if (answer) name = usableName(answer->name);
+  }
+  if (!name) return CatalogueOutcome::Cancelled;
+  if (refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
+
+  definition.Clear();
+  set.AddingReport = true;
+  set.CopyingReport = false;
+  set.CurrentReportName = *name;
+  set.TransactionType = type;
+  set.ReportAnnotation.clear();
+  set.DesignAnnotation.clear();
+  if (set.family() == ReportFamily::CaseManager && dialogs.selectedCategoryCode)
+    set.CaseManagerTemplateId = dialogs.selectedCategoryCode();
+  if (!dialogs.showDesigner(definition, set)) {
+    endNewReport(set);
+    return CatalogueOutcome::NotKept;
+  }
+  return saveNewReport(set, definition);
+}
+
+// ---- Copy -----------------------------------------------------------------------------
+
+CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs) {
+  if (!checkRoom(set)) return CatalogueOutcome::Refused;
+  const ReportEntry* selected = set.Selected();
+  if (!selected) {
+    ui::showInformation("No report name selected");
+    return CatalogueOutcome::Refused;
+  }
+  const ReportEntry original = *selected;
+  const auto answer = dialogs.askReportName("enter report name", !IsBlank(set.ReportAnnotation));
+  const auto name = answer ? usableName(answer->name) : std::nullopt;
+  if (!name) return CatalogueOutcome::Cancelled;
+  if (refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
+
+  if (set.FileToFields(definition, set.SelectedIndex(), LoadOptions{}) != LoadOutcome::Loaded)
+    return CatalogueOutcome::Failed;
+  set.CopyingReport = true;
+  set.AddingReport = false;
+  set.CurrentReportName = *name;
+  set.TransactionType = FamilyHasTypeDigit(set.family()) ? NumberOfPiece(original.extra).value_or(-1) : -1;
+  if (set.family() == ReportFamily::CaseManager) set.CaseManagerTemplateId = original.extra;
+  set.DesignAnnotation = answer->copyAnnotation ? set.ReportAnnotation : std::string();
+  if (!dialogs.showDesigner(definition, set)) {
+    endNewReport(set);
+    return CatalogueOutcome::NotKept;
+  }
+  return saveNewReport(set, definition);
+}
+
+// ---- Delete ------------------------------------------------------------------------------
+
+CatalogueOutcome DeleteReport(ReportSet& set) {
+  const ReportEntry* selected = set.Selected();
+  if (!selected) {
+    ui::showInformation("No report name selected.");
+    return CatalogueOutcome::Refused;
+  }
+  const ReportEntry entry = *selected;
+  bool stackAsked = false;
+  if (!stackQuestion(set, entry,
+                     "If you continue with deleting this report, you should also remove this "
+                     "report from the stack.",
+                     "Continue with deleting this report?", stackAsked))
+    return CatalogueOutcome::Cancelled;
+  auto cannotDelete = [] {
+    ui::showWarning("Unable to delete this report at this time.  Please close this\rscreen and "
+                    "re-enter the program to delete this report.");
+    return CatalogueOutcome::Refused;
+  };
+  if (entry.directoryAutoInc == 0) return cannotDelete();
+  if (!stackAsked && !ui::askOkCancel("Delete " + entry.name + "?")) return CatalogueOutcome::Cancelled;
+
+  TitanTable& table = set.Table();
+  const int width = DirectorySlotWidth(set.family());
+  const auto recordWidth = static_cast<std::size_t>(DirectoryRecordWidth(set.family()));
+  try {
+    TableTransaction transaction(table);
+    if (!table.findAutoInc(entry.directoryAutoInc)) return cannotDelete();
+    const std::string text = FitText(table.field("rptdata"), recordWidth);
+    std::string kept;
+    bool removed = false;
+    for (int k = 0; k < 3; ++k) {
+      const std::string slot = text.substr(static_cast<std::size_t>(k * width), static_cast<std::size_t>(width));
+      const bool isThis = !removed && slot.substr(0, 14) == entry.paddedName() &&
+                          NumberOfPiece(TextAt(slot, DirectoryNumberPosition(set.family()), 3)) == entry.number;
+      if (isThis) removed = true;
+      else if (!IsBlank(slot.substr(0, 14))) kept += slot;
+    }
+    if (!removed) return cannotDelete();
+    if (IsBlank(kept)) table.deleteCurrent();
+    else table.post({{"rptdata", FitText(kept, recordWidth)}});
+    table.setIndex("1");
+    table.deleteKeys(ReportNumberKey(entry.number), ReportNumberKey(entry.number));
+    if (entry.number < kFirstNumberWithoutCompanions)
+      table.deleteKeys(HexKey(entry.number, 'A'), HexKey(entry.number, 't'));
+    transaction.commit();
+  } catch (const std::exception& e) {
+    ui::showError(std::string("Unable to delete this report at this time.\r\r") + e.what() + kContact);
+    set.BuildLists();
+    return CatalogueOutcome::Failed;
+  }
+  set.ReportAnnotation.clear();
+  set.BuildLists();
+  set.Select(set.Reports().empty() ? -1 : 0);
+  return CatalogueOutcome::Done;
+}
+
+// ---- Rename -------------------------------------------------------------------------------
+
+CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
+  const ReportEntry* selected = set.Selected();
+  if (!selected) {
+    ui::showInformation("Please select the report whose name you wish to change.");
+    return CatalogueOutcome::Refused;
+  }
+  const ReportEntry entry = *selected;
+  bool stackAsked = false;
+  if (!stackQuestion(set, entry,
+                     "If you continue with changing the report name, the stack will not run "
+                     "properly until you make the desired corrections to the report stack.",
+                     "Continue with this operation?", stackAsked))
+    return CatalogueOutcome::Cancelled;
+  const auto answer = dialogs.askReportName("Enter new name for '" + entry.paddedName() + "'", false);
+  const auto name = answer ? usableName(answer->name) : std::nullopt;
+  if (!name) return CatalogueOutcome::Cancelled;
+  if (ComparableReportName(*name) != ComparableReportName(entry.name) && refuseUsedName(set, *name))
+    return CatalogueOutcome::Refused;
+
+  TitanTable& table = set.Table();
+  const int width = DirectorySlotWidth(set.family());
+  std::optional<std::string> updated;
+  try {
+    if (table.findAutoInc(entry.directoryAutoInc)) {
+      std::string text = table.field("rptdata");
+      for (int k = 0; k < 3 && !updated; ++k) {
+        const auto at = static_cast<std::size_t>(k * width);
+        if (TextAt(text, static_cast<int>(at) + 1, 14) == entry.paddedName() &&
+            NumberOfPiece(TextAt(text, static_cast<int>(at) + DirectoryNumberPosition(set.family()), 3)) ==
+                entry.number) {
+          text.replace(at, 14, FitText(*name, 14));
+          updated = text;
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    updated.reset();
+  }
+  if (!updated) {
+    ui::showError("Unable to the open or read the file " + set.FilePath() + kContact);
+    set.BuildLists();
+    return CatalogueOutcome::Failed;
+  }
+  try {
+    table.post({{"rptdata", *updated}});
+  } catch (const std::exception&) {
+    ui::showError("Unable to change the report name at this time." + kContact);
+    set.BuildLists();
+    return CatalogueOutcome::Failed;
+  }
+  rebuildAndSelect(set, entry.number);
+  return CatalogueOutcome::Done;
+}
+
+// ---- Annotate -------------------------------------------------------------------------------
+
+CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs) {
+  const ReportEntry* selected = set.Selected();
+  if (!selected) return CatalogueOutcome::Refused;
+  const ReportEntry entry = *selected;
+  const auto text = dialogs.editAnnotation("Full description of " + entry.paddedName(), set.ReportAnnotation);
+  if (!text) return CatalogueOutcome::Cancelled;
+  try {
+    TableTransaction transaction(set.Table());
+    set.WriteAnnotationRecords(*text, entry.number);
+    transaction.commit();
+  } catch (const std::exception& e) {
+    ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
+    return CatalogueOutcome::Failed;
+  }
+  set.Select(set.SelectedIndex());
+  return CatalogueOutcome::Done;
+}
+
+// ---- Stack files --------------------------------------------------------------------------------
+
+std::optional<std::string> CheckStacksForReportName(const std::string& dataFolder, ReportFamily family,
+                                                    const std::string& reportName) {
+  std::vector<std::string> stacks;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(dataFolder, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() > 4 && platform::paths::equalsIgnoreCase(name.substr(name.size() - 4), ".x99"))
+      stacks.push_back(item.path().string());
+  }
+  std::sort(stacks.begin(), stacks.end());
+  const std::string wanted = FitText(reportName, 14);
+  const std::string code = StackReportCode(family);
+  for (const std::string& path : stacks) {
+    re::BtrieveCall call;
+    std::string record(512, '\0');
+    std::uint32_t length = static_cast<std::uint32_t>(record.size());
+    if (call.open(path) != re::status::kOk ||
+        call.execute(re::kOpGetFirst, record.data(), length) != re::status::kOk) {
+      ui::showError("Unable to open the stack file " + path);
+      continue;
+    }
+    call.close();
+    record.resize(length);
+    const std::string data = record.size() > 4 ? record.substr(4) : std::string();
+    if (TextAt(data, 1, 2) == code && TextAt(data, 157, 14) == wanted) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vexo::store
