@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/table_definition.h"
+#include "vexos/store/workstation_config.h"
 
 namespace vexo::store {
 namespace {
@@ -24,6 +25,27 @@ bool lessCaseBlind(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
+// Copies the template beside the set's name and renames it into place, so a
+// copy cut short never passes for a set; the copy is writable even when the
+// installed template is not. Never replaces an existing file.
+bool copyTemplate(const std::string& source, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const std::string partial = path + ".part";
+  if (!platform::paths::exists(source) || !fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error)) {
+    fs::remove(partial, error);
+    return false;
+  }
+  fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+  if (platform::paths::exists(path)) {
+    fs::remove(partial, error);
+    return true;
+  }
+  fs::rename(partial, path, error);
+  if (error) fs::remove(partial, error);
+  return platform::paths::exists(path);
+}
+
 }  // namespace
 
 std::string ReportEntry::paddedName() const { return FitText(name, 14); }
@@ -32,6 +54,12 @@ std::string ComparableReportName(const std::string& name) {
   std::string text = name;
   std::replace(text.begin(), text.end(), '\xA0', ' ');
   return TrimRight(text);
+}
+
+WriteOptions ReadWriteOptions(WorkstationConfig& config) {
+  WriteOptions options;
+  options.OmitDblSlashText = config.ReadHostValue(common::kOmitDblSlashTextValue) == "Y";
+  return options;
 }
 
 void CreateReportSetFile(const std::string& path, ReportFamily family, const std::string& programFolder) {
@@ -69,10 +97,8 @@ OpenResult ReportSet::Open() {
   const std::string caption = FamilyCaption(m_family);
   const std::string path = FilePath();
   if (!platform::paths::exists(path)) {
-    std::error_code error;
     const std::string source = TemplatePath();
-    if (!platform::paths::exists(source) ||
-        !std::filesystem::copy_file(source, path, std::filesystem::copy_options::none, error)) {
+    if (!copyTemplate(source, path)) {
       platform::ui::showError("Quillcastor was unable to open the " + caption + "\r" +
                               " data file for Workstation " + m_wsid + "." + "\r\r" +
                               "The most likely cause is that the file " + source + " is missing." +

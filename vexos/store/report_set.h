@@ -46,6 +46,12 @@ enum class OpenResult { Opened, TemplateMissing, Unopenable };
 enum class LoadOutcome { Loaded, NotFound, LayoutFault, Failed };
 enum class SaveOutcome { Saved, NotFound, OpenFailed, Refused, Failed };
 
+class WorkstationConfig;
+
+// The manager's save options from the Host key: "Omit text between double
+// slashes" is on when OmitDblSlashText is "Y".
+WriteOptions ReadWriteOptions(WorkstationConfig& config);
+
 // Creates an empty report set file of the family at `path` (replacing an
 // existing one): the table of the family's layout with one directory record of
 // three free slots, as a fresh workstation's set holds. The layout comes from

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "common/constants.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
+#include "vexos/store/workstation_config.h"
 
 namespace vexo::store {
 namespace {
@@ -121,6 +123,33 @@ TEST_F(ReportSetTest, UnreadableSetIsReported) {
   EXPECT_EQ(set.Open(), OpenResult::Unopenable);
   EXPECT_EQ(m_ui.lastText(), "The VEXO for Cases data file for Workstation 07\rexists, but Quillcastor "
                              "was unable to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
+}
+
+TEST_F(ReportSetTest, OmitDoubleSlashTextComesFromTheHostKey) {
+  const std::string file = m_data.file("registry.ini");
+  platform::registry::Registry registry(file);
+  ASSERT_TRUE(registry.writeString(common::kHostKey, common::kOmitDblSlashTextValue, "Y", true));
+  WorkstationConfig on{platform::registry::Registry(file)};
+  EXPECT_TRUE(ReadWriteOptions(on).OmitDblSlashText);
+  ASSERT_TRUE(registry.writeString(common::kHostKey, common::kOmitDblSlashTextValue, "N"));
+  WorkstationConfig off{platform::registry::Registry(file)};
+  EXPECT_FALSE(ReadWriteOptions(off).OmitDblSlashText);
+}
+
+TEST_F(ReportSetTest, TemplateCopyIsWritableAndNeverReplacesASet) {
+  testing::TempFolder program;
+  std::filesystem::create_directories(program.file("resources"));
+  std::filesystem::copy(testing::ProgramFolder() + "/resources", program.file("resources"),
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(testing::ProgramFolder() + "/vdcdat01.clo", program.file("vdcdat01.clo"));
+  std::filesystem::permissions(program.file("vdcdat01.clo"), std::filesystem::perms::owner_read);
+  ReportSet set(ReportFamily::DocketCalendar, m_data.path(), program.path(), "07");
+  ASSERT_EQ(set.Open(), OpenResult::Opened);
+  set.WriteReportNameToFile(1, "Writable", "");
+  set.Close();
+  EXPECT_FALSE(std::filesystem::exists(m_data.file("vdcdat07.qf.part")));
+  ASSERT_EQ(set.Open(), OpenResult::Opened);
+  EXPECT_EQ(set.Reports().size(), 1u);
 }
 
 // ---- Directory ---------------------------------------------------------------------------------
