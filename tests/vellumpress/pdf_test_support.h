@@ -1,0 +1,45 @@
+// Helpers of the PDF writer's tests: running the PDF tools (from argument
+// vectors, never a shell), reading a written file's cross-reference table and
+// objects, and the page content of a document.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vellum::testing {
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv[0]` (looked up in PATH) with the arguments and collects its output.
+ToolResult runTool(const std::vector<std::string>& argv);
+
+// "qpdf --check": empty when the file passes with no warning, else the report.
+std::string qpdfProblems(const std::string& path);
+// The text of the file as pdftotext gives it (UTF-8).
+std::string pdfText(const std::string& path);
+// pdffonts' table rows (after the two heading lines).
+std::vector<std::string> pdfFontRows(const std::string& path);
+
+// The objects of a written file by number, each from its number to
+// "endobj" (checked against the cross-reference table: every entry must
+// point at the first digit of its object's number).
+struct ParsedPdf {
+  std::map<int, std::string> objects;
+  std::map<int, long long> offsets;
+  std::vector<int> fileOrder;  // object numbers in the order they stand in the file
+  int size = 0;                // the trailer's /Size
+  std::string problem;         // empty when the structure is sound
+};
+ParsedPdf parsePdf(const std::string& bytes);
+
+// The decompressed stream of an object text ("... stream\r\n<data>endstream").
+std::string streamData(const std::string& objectText);
+
+std::string readFile(const std::string& path);
+
+}  // namespace vellum::testing
