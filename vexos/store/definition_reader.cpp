@@ -39,7 +39,7 @@ class Reader {
       if (isSecondCalculatedRecord(records[i])) readSecondCalculatedRecord(records[i]);
       else readFieldRecord(slots.at(i), records[i]);
     }
-    if (m_multipleRangeSlot > 0) readMultipleRanges();
+    if (m_multipleRangeSlot > 0) ReadMultipleRanges();
   }
 
  private:
@@ -238,7 +238,7 @@ class Reader {
 
     if (cases() && !field.Calculated && code[0] == 'F' && code[2] != '9' && !field.PerCent)
       unfoldInvoiceStatus(field);
-    if (IsAllocationPaymentField(m_family, code)) readPaymentDateRange(field);
+    if (IsAllocationPaymentField(m_family, code)) readPaymentLetter(field);
     if (!field.PerCent && !field.Calculated) readFinancialTail(field);
 
     if (IsDayCountField(code)) {
@@ -267,23 +267,30 @@ class Reader {
       }
   }
 
-  void readPaymentDateRange(TFld& field) {
+  void readPaymentLetter(TFld& field) {
     if (field.RangeTo.size() <= 18 || !DateRangeLetterPool::isPoolLetter(field.RangeTo[18])) return;
     const char letter = field.RangeTo[18];
     field.DateRangeLetter = std::string(1, letter);
     m_def.DateRangeLetters.markUsed(letter);
-    std::optional<std::string> text;
-    if (m_number < kFirstNumberWithoutCompanions) text = m_companions(HexKey(m_number, letter));
-    if (text && !IsBlank(*text)) {
-      field.WorkFrom = dateOf(TextAt(*text, 1, 6));
-      field.WorkTo = dateOf(TextAt(*text, 7, 6));
-      addDates(m_def.WDatesList, TextAt(*text, 1, 6), TextAt(*text, 7, 6));
-    } else {
+    if (m_number >= kFirstNumberWithoutCompanions ||
+        !ReadFieldDateRange(HexKey(m_number, letter), field.WorkFrom, field.WorkTo)) {
       field.DateRangeLetter = " ";
       m_def.DateRangeLetters.release(letter);
     }
     field.RangeTo[18] = ' ';
     field.RangeTo = TrimRight(field.RangeTo);
+  }
+
+  // The payment date range kept under `key` (two hex digits and a letter);
+  // false when there is no such record or it is blank. A blank date piece is
+  // no date.
+  bool ReadFieldDateRange(const std::string& key, DateValue& from, DateValue& to) {
+    const std::optional<std::string> text = m_companions(key);
+    if (!text || IsBlank(*text)) return false;
+    from = dateOf(TextAt(*text, 1, 6));
+    to = dateOf(TextAt(*text, 7, 6));
+    addDates(m_def.WDatesList, TextAt(*text, 1, 6), TextAt(*text, 7, 6));
+    return true;
   }
 
   void readFinancialTail(TFld& field) const {
@@ -345,7 +352,8 @@ class Reader {
 
   // ---- Multiple ranges ---------------------------------------------------------------------------
 
-  void readMultipleRanges() {
+  // Records hex + "W" and "X" cut into pairs of the field's display width.
+  void ReadMultipleRanges() {
     TFld& field = m_def.ReportFields[m_multipleRangeSlot];
     const auto width = static_cast<std::size_t>(field.DisplayWidth);
     if (width == 0 || m_number >= kFirstNumberWithoutCompanions) return;

@@ -201,15 +201,17 @@ class Writer {
     add(m_key, record);
 
     if (field.MultiRange && !m_multipleRangesWritten) {
-      writeMultipleRanges(field, owner);
+      WriteMultipleRanges(field, owner);
       m_multipleRangesWritten = true;
     }
-    if (dateRange) {
-      // A companion that shares its base field's letter replaces the record
-      // the base wrote, as deleting the key before each record would.
-      std::erase_if(m_out, [&](const StoredRecord& r) { return r.rptnum == dateRange->rptnum; });
-      m_out.push_back(*dateRange);
-    }
+    if (dateRange) WriteFieldDateRange(dateRange->rptnum, dateRange->rptdata);
+  }
+
+  void WriteFieldDateRange(const std::string& key, const std::string& text) {
+    // A companion that shares its base field's letter replaces the record
+    // the base wrote, as deleting the key before each record would.
+    std::erase_if(m_out, [&](const StoredRecord& r) { return r.rptnum == key; });
+    add(key, text);
   }
 
   // The letter of a per-cent companion of a payment field: position 19 of its
@@ -391,7 +393,7 @@ class Writer {
 
   // ---- Multiple ranges -------------------------------------------------------------------
 
-  void writeMultipleRanges(const TFld& field, const std::string& owner) {
+  void WriteMultipleRanges(const TFld& field, const std::string& owner) {
     const auto width = static_cast<std::size_t>(field.DisplayWidth);
     for (int part = 0; part < 2; ++part) {
       std::string text;
