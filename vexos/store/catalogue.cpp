@@ -17,6 +17,13 @@ namespace re = platform::recordengine;
 
 const std::string kContact = common::kContactWfdLine;
 
+// The operations work on an open set; a closed one is reported, not touched.
+bool isOpen(const ReportSet& set) {
+  if (set.IsOpen()) return true;
+  ui::showError("Unable to open the file " + set.FilePath() + kContact);
+  return false;
+}
+
 bool checkRoom(const ReportSet& set) {
   if (set.ReportCount() < kMaxReports && set.Reports().size() < static_cast<std::size_t>(kMaxReports))
     return true;
@@ -84,6 +91,7 @@ bool stackQuestion(const ReportSet& set, const ReportEntry& entry, const std::st
 // ---- Add ------------------------------------------------------------------------------
 
 CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs) {
+  if (!isOpen(set)) return CatalogueOutcome::Failed;
   if (!checkRoom(set)) return CatalogueOutcome::Refused;
   std::optional<std::string> name;
   int type = -1;
@@ -119,6 +127,7 @@ CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const C
 // ---- Copy -----------------------------------------------------------------------------
 
 CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs) {
+  if (!isOpen(set)) return CatalogueOutcome::Failed;
   if (!checkRoom(set)) return CatalogueOutcome::Refused;
   const ReportEntry* selected = set.Selected();
   if (!selected) {
@@ -149,6 +158,7 @@ CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const 
 // ---- Delete ------------------------------------------------------------------------------
 
 CatalogueOutcome DeleteReport(ReportSet& set) {
+  if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) {
     ui::showInformation("No report name selected.");
@@ -207,6 +217,7 @@ CatalogueOutcome DeleteReport(ReportSet& set) {
 // ---- Rename -------------------------------------------------------------------------------
 
 CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
+  if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) {
     ui::showInformation("Please select the report whose name you wish to change.");
@@ -263,6 +274,7 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
 // ---- Annotate -------------------------------------------------------------------------------
 
 CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs) {
+  if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) return CatalogueOutcome::Refused;
   const ReportEntry entry = *selected;

@@ -34,6 +34,12 @@ std::string optionalNumberPiece(int value, std::size_t width, const std::string&
   return value == 0 ? std::string(width, ' ') : numberPiece(value, width, what, owner);
 }
 
+// A RangeTo that carries a date-range letter in position 19: its first 18
+// characters, the letter and its character 20 ("%-18s%-1s%-1s").
+std::string withLetterAt19(const std::string& rangeTo, char letter) {
+  return FitText(rangeTo, 18) + letter + FitText(rangeTo.size() >= 20 ? rangeTo.substr(19, 1) : "", 1);
+}
+
 class Writer {
  public:
   Writer(ReportDefinition& definition, ReportFamily family, int number,
@@ -179,11 +185,7 @@ class Writer {
     if (IsAllocationPaymentField(m_family, code) && field.PerCent &&
         !DateRangeLetterPool::letterOf(field.DateRangeLetter)) {
       taken = companionLetter(slot);
-      if (taken) {
-        const std::string last = field.RangeTo.size() >= 20 ? field.RangeTo.substr(19, 1) : "";
-        field.RangeTo = FitText(field.RangeTo.substr(0, std::min<std::size_t>(18, field.RangeTo.size())), 18) +
-                        *taken + FitText(last, 1);
-      }
+      if (taken) field.RangeTo = withLetterAt19(field.RangeTo, *taken);
     }
 
     std::optional<StoredRecord> dateRange;
@@ -248,9 +250,7 @@ class Writer {
     m_def.DateRangeLetters.markUsed(*letter);
     m_heldLetters.insert(*letter);
     field.DateRangeLetter = std::string(1, *letter);
-    const std::string last = field.RangeTo.size() >= 20 ? field.RangeTo.substr(19, 1) : "";
-    field.RangeTo = FitText(field.RangeTo.substr(0, std::min<std::size_t>(18, field.RangeTo.size())), 18) +
-                    *letter + FitText(last, 1);
+    field.RangeTo = withLetterAt19(field.RangeTo, *letter);
     const std::string text =
         fileDate(field.WorkFrom) + (field.WorkTo == kNoDate ? kBlank6 : fileDate(field.WorkTo));
     return {companionKey(*letter, owner), FitText(text, m_width)};

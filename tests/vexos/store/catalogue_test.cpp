@@ -373,6 +373,20 @@ TEST_F(CatalogueTest, RenameThatCannotUpdateLeavesTheSetUnchanged) {
   EXPECT_EQ(names(), (std::vector<std::string>{"Before"}));
 }
 
+TEST_F(CatalogueTest, ClosedSetIsReportedByEveryOperation) {
+  add("Any");
+  m_set->Close();
+  const std::string message = "Unable to open the file " + m_data.file("vcsdat07.qf") + kContact;
+  m_names.push_back({"New"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Failed);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(m_ui.lastText(), message);
+  EXPECT_EQ(m_designerShown, 1);
+}
+
 // ---- Annotate ---------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
