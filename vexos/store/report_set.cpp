@@ -108,6 +108,12 @@ OpenResult ReportSet::Open() {
   }
   try {
     m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
+  } catch (const TableDefinitionError& e) {
+    // The installation lacks its table layouts: that, not the set, is what to mend.
+    platform::ui::showError(e.what() + kContact);
+    return OpenResult::Unopenable;
+  }
+  try {
     m_table->open(path);
     restrictToDirectory();
   } catch (const std::exception&) {

@@ -152,6 +152,15 @@ TEST_F(ReportSetTest, TemplateCopyIsWritableAndNeverReplacesASet) {
   EXPECT_EQ(set.Reports().size(), 1u);
 }
 
+TEST_F(ReportSetTest, MissingTableLayoutIsNamed) {
+  testing::TempFolder program;
+  std::filesystem::copy_file(testing::ProgramFolder() + "/vcsdat01.clo", program.file("vcsdat01.clo"));
+  ReportSet set(ReportFamily::Cases, m_data.path(), program.path(), "07");
+  EXPECT_EQ(set.Open(), OpenResult::Unopenable);
+  EXPECT_NE(m_ui.lastText().find(program.file("resources/tables/VEXOCASE.def")), std::string::npos)
+      << m_ui.lastText();
+}
+
 // ---- Directory ---------------------------------------------------------------------------------
 
 TEST_F(ReportSetTest, DirectoryFillsFreeSlotsThenAddsRecords) {
