@@ -1,8 +1,6 @@
 // File specifications: their checks and their binary form (create and stat).
 #include "platform/recordengine/record_engine.h"
 
-#include <cstring>
-
 namespace platform::recordengine {
 namespace {
 

@@ -213,6 +213,25 @@ class PositionBlock {
 //               capacity; out: bytes written), key = the key buffer of
 //               keyLength bytes, keyNumber = the key to use.
 // Answers the status (0 on success).
+//
+// Semantics worth knowing:
+//   - Gets return the record and, in the key buffer, its key on the key used.
+//     Equal, greater and greater-or-equal give the first of equal keys, less
+//     and less-or-equal the last; equal keys come in insertion order.
+//   - A handle's currency is its key number, key bytes and position; next and
+//     previous go on from it whatever other handles inserted or deleted.
+//     Next on another key number than the currency's answers 7. Running off
+//     an end leaves the handle before the first or after the last record.
+//   - Insert sets currency on `keyNumber` (-1: none). An autoincrement key
+//     given as 0 gets the highest value + 1, written back into `data`.
+//   - Update and delete work on the record last read with its data (8
+//     otherwise); 80 when another handle changed or deleted it since; 10 when
+//     a key that is not modifiable would change; 84 when another handle holds
+//     its lock.
+//   - A +200 read locks the record it reads (84 when another handle holds
+//     it; the handle then stays where it was, so a retry meets the same
+//     record). Plain reads are not held up by record locks. A file that a
+//     writer of another process holds answers 85 after the busy timeout.
 int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* key,
          uint32_t keyLength, int keyNumber);
 

@@ -132,7 +132,7 @@ class RecordFile {
   int commitBatch();
   int loadStored(int64_t pos, std::string& record, bool& found);
   int checkLock(int64_t pos);
-  int releaseLock();
+  int releaseLock(bool always = false);
   int bindKeys(sqlite3_stmt* s, const char* record, int firstParam);
   void noteChange();
 

@@ -19,6 +19,19 @@ void writeInt(char* p, int length, int64_t v) {
   for (int i = 0; i < length; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
+// The record as the file keeps it: a key-only file keeps only the key.
+void storedForm(const std::vector<KeyDef>& keys, bool keyOnly, const char* record, std::size_t length,
+                       std::string& out) {
+  if (!keyOnly) {
+    out.assign(record, length);
+    return;
+  }
+  out.assign(length, '\0');
+  for (const KeySegmentSpec& seg : keys[0].segments) {
+    std::memcpy(out.data() + seg.position - 1, record + seg.position - 1, seg.length);
+  }
+}
+
 // Runs a statement without parameters or rows (begin, commit, rollback).
 int stepOnce(sqlite3_stmt* s) {
   const int rc = sqlite3_step(s);
@@ -106,9 +119,10 @@ int RecordFile::endTransaction(bool commit) {
   }
   m_explicitTxn = false;
   noteChange();
-  // The end of a transaction releases the handle's lock.
-  m_lockedPos = -1;
-  releaseLock();
+  // The end of a transaction releases the handle's lock; after a rollback the
+  // lock table may hold an older lock of this handle again, so it is cleared
+  // by owner whatever the handle remembers.
+  releaseLock(/*always=*/true);
   return statusOf(rc);
 }
 
@@ -142,8 +156,8 @@ int RecordFile::checkLock(int64_t pos) {
   return rc == SQLITE_DONE ? status::kOk : statusOf(rc);
 }
 
-int RecordFile::releaseLock() {
-  if (m_lockedPos == 0 || m_owner.empty() || m_db == nullptr) return status::kOk;
+int RecordFile::releaseLock(bool always) {
+  if ((m_lockedPos == 0 && !always) || m_owner.empty() || m_db == nullptr) return status::kOk;
   if (sqlite3_db_readonly(m_db, "main") == 1) {
     m_lockedPos = 0;
     return status::kOk;
@@ -225,19 +239,6 @@ int RecordFile::bindKeys(sqlite3_stmt* s, const char* record, int firstParam) {
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
-}
-
-// The record as the file keeps it: a key-only file keeps only the key.
-static void storedForm(const std::vector<KeyDef>& keys, bool keyOnly, const char* record, std::size_t length,
-                       std::string& out) {
-  if (!keyOnly) {
-    out.assign(record, length);
-    return;
-  }
-  out.assign(length, '\0');
-  for (const KeySegmentSpec& seg : keys[0].segments) {
-    std::memcpy(out.data() + seg.position - 1, record + seg.position - 1, seg.length);
-  }
 }
 
 int RecordFile::insert(Call& c) {

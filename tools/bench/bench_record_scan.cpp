@@ -1,6 +1,6 @@
 // Scan of a record file in key order: the engine's Get First + Get Next
 // against one plain SQLite SELECT ... ORDER BY over the same file.
-// Usage: bench_record_scan [records]   (default 1,000,000)
+// Usage: bench_record_scan [records [read-ahead ms]]   (default 1,000,000 and the engine's default)
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -65,9 +65,9 @@ uint64_t sumOf(const char* record) {
   return sum;
 }
 
-double scanEngine(const std::string& path, long& rows, uint64_t& sum) {
+double scanEngine(const std::string& path, const re::Settings& settings, long& rows, uint64_t& sum) {
   const auto start = std::chrono::steady_clock::now();
-  re::BtrieveCall file;
+  re::BtrieveCall file(settings);
   check(file.open(path), "open");
   file.setKeyNumber(0);
   char record[kRecordLength];
@@ -88,6 +88,9 @@ double scanPlain(const std::string& path, long& rows, uint64_t& sum) {
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::exit(1);
+  // The same page cache as the engine's connections, so that only the
+  // engine's own work is measured.
+  sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT data FROM records ORDER BY k0", -1, &s, nullptr);
   char record[kRecordLength];
@@ -107,6 +110,8 @@ double scanPlain(const std::string& path, long& rows, uint64_t& sum) {
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+  re::Settings settings;
+  if (argc > 2) settings.readAheadMs = std::atoi(argv[2]);
   bench::Scratch dir("bench-scan");
   const std::string path = dir.file("Scan.qf");
   const auto start = std::chrono::steady_clock::now();
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     long rowsE = 0, rowsP = 0;
     uint64_t sumE = 0, sumP = 0;
-    bestEngine = std::min(bestEngine, scanEngine(path, rowsE, sumE));
+    bestEngine = std::min(bestEngine, scanEngine(path, settings, rowsE, sumE));
     bestPlain = std::min(bestPlain, scanPlain(path, rowsP, sumP));
     if (rowsE != count || rowsP != count || sumE != sumP) {
       std::fprintf(stderr, "scans disagree: %ld/%ld rows\n", rowsE, rowsP);
@@ -125,7 +130,8 @@ int main(int argc, char** argv) {
     }
   }
   const double ratio = bestEngine / bestPlain;
-  std::printf("engine Get First + Get Next: %.3f s (%.0f ns/record)\n", bestEngine, bestEngine * 1e9 / count);
+  std::printf("engine Get First + Get Next: %.3f s (%.0f ns/record, read-ahead %d ms)\n", bestEngine,
+              bestEngine * 1e9 / count, settings.readAheadMs);
   std::printf("plain SELECT ... ORDER BY:   %.3f s (%.0f ns/record)\n", bestPlain, bestPlain * 1e9 / count);
   std::printf("ratio %.2f (target at most 3.00): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT MET");
   return ratio <= 3.0 ? 0 : 2;

@@ -5,7 +5,6 @@
 
 #include "common/constants.h"
 #include "platform/paths/paths.h"
-#include "platform/recordengine/btrieve_call.h"
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
 
@@ -13,7 +12,6 @@ namespace vexo::store {
 namespace {
 
 namespace ui = platform::ui;
-namespace re = platform::recordengine;
 
 const std::string kContact = common::kContactWfdLine;
 
@@ -76,10 +74,10 @@ CatalogueOutcome saveNewReport(ReportSet& set, ReportDefinition& definition) {
 }
 
 // The stack question of delete and rename; true to go on.
-bool stackQuestion(const ReportSet& set, const ReportEntry& entry, const std::string& consequence,
-                   const std::string& question, bool& asked) {
+bool stackQuestion(ManagerFileTable& files, const ReportSet& set, const ReportEntry& entry,
+                   const std::string& consequence, const std::string& question, bool& asked) {
   asked = false;
-  const auto stack = CheckStacksForReportName(set.dataFolder(), set.family(), entry.paddedName());
+  const auto stack = CheckStacksForReportName(files, set.dataFolder(), set.family(), entry.paddedName());
   if (!stack) return true;
   asked = true;
   return ui::askYesNo("The VEXO report " + entry.name + " appears in the stack " + *stack + "." +
@@ -157,7 +155,7 @@ CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const 
 
 // ---- Delete ------------------------------------------------------------------------------
 
-CatalogueOutcome DeleteReport(ReportSet& set) {
+CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files) {
   if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) {
@@ -166,7 +164,7 @@ CatalogueOutcome DeleteReport(ReportSet& set) {
   }
   const ReportEntry entry = *selected;
   bool stackAsked = false;
-  if (!stackQuestion(set, entry,
+  if (!stackQuestion(files, set, entry,
                      "If you continue with deleting this report, you should also remove this "
                      "report from the stack.",
                      "Continue with deleting this report?", stackAsked))
@@ -216,7 +214,7 @@ CatalogueOutcome DeleteReport(ReportSet& set) {
 
 // ---- Rename -------------------------------------------------------------------------------
 
-CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
+CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, ManagerFileTable& files) {
   if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) {
@@ -225,7 +223,7 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
   }
   const ReportEntry entry = *selected;
   bool stackAsked = false;
-  if (!stackQuestion(set, entry,
+  if (!stackQuestion(files, set, entry,
                      "If you continue with changing the report name, the stack will not run "
                      "properly until you make the desired corrections to the report stack.",
                      "Continue with this operation?", stackAsked))
@@ -236,34 +234,43 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs) {
   if (ComparableReportName(*name) != ComparableReportName(entry.name) && refuseUsedName(set, *name))
     return CatalogueOutcome::Refused;
 
-  TitanTable& table = set.Table();
+  // The directory record is read and rewritten through the record-file
+  // layer: its slot keeps the record's AutoInc, and only the slot that holds
+  // this report (its name and its number) changes.
   const int width = DirectorySlotWidth(set.family());
-  std::optional<std::string> updated;
+  const int numberAt = DirectoryNumberPosition(set.family());
+  const std::string path = set.FilePath();
+  enum class Result { Updated, NotRead, NotUpdated } result = Result::NotRead;
   try {
-    if (table.findAutoInc(entry.directoryAutoInc)) {
-      std::string text = table.field("rptdata");
-      for (int k = 0; k < 3 && !updated; ++k) {
-        const auto at = static_cast<std::size_t>(k * width);
-        if (TextAt(text, static_cast<int>(at) + 1, 14) == entry.paddedName() &&
-            NumberOfPiece(TextAt(text, static_cast<int>(at) + DirectoryNumberPosition(set.family()), 3)) ==
-                entry.number) {
-          text.replace(at, 14, FitText(*name, 14));
-          updated = text;
-        }
+    files.BtrOpenFile(kRenameSlot, path, 0);
+    files.BtrSetIndex(kRenameSlot, 1);
+    int length = 0;
+    files.BtrBufferLength(kRenameSlot, length);
+    TDynCharArr buffer(static_cast<std::size_t>(length), '\0');
+    bool eof = false;
+    for (files.BtrGetFirst(kRenameSlot, buffer, eof, false); !eof && result == Result::NotRead;
+         files.BtrGetNext(kRenameSlot, buffer, eof, false)) {
+      if (buffer.substr(4, 3) != kDirectoryKey) break;
+      std::string text = buffer.substr(4);  // rptnum and rptdata
+      for (int k = 0; k < 3; ++k) {
+        const auto at = static_cast<std::size_t>(3 + k * width);  // the slot in the text
+        if (TextAt(text, static_cast<int>(at) + 1, 14) != entry.paddedName() ||
+            NumberOfPiece(TextAt(text, static_cast<int>(at) + numberAt, 3)) != entry.number)
+          continue;
+        text.replace(at, 14, FitText(*name, 14));
+        result = Result::NotUpdated;
+        files.BtrUpdate(kRenameSlot, text, buffer);
+        result = Result::Updated;
+        break;
       }
     }
   } catch (const std::exception&) {
-    updated.reset();
   }
-  if (!updated) {
-    ui::showError("Unable to the open or read the file " + set.FilePath() + kContact);
-    set.BuildLists();
-    return CatalogueOutcome::Failed;
-  }
-  try {
-    table.post({{"rptdata", *updated}});
-  } catch (const std::exception&) {
-    ui::showError("Unable to change the report name at this time." + kContact);
+  files.BtrCloseFile(kRenameSlot);
+  if (result != Result::Updated) {
+    ui::showError(result == Result::NotUpdated
+                      ? "Unable to change the report name at this time." + kContact
+                      : "Unable to the open or read the file " + path + kContact);
     set.BuildLists();
     return CatalogueOutcome::Failed;
   }
@@ -294,8 +301,8 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
 
 // ---- Stack files --------------------------------------------------------------------------------
 
-std::optional<std::string> CheckStacksForReportName(const std::string& dataFolder, ReportFamily family,
-                                                    const std::string& reportName) {
+std::optional<std::string> CheckStacksForReportName(ManagerFileTable& files, const std::string& dataFolder,
+                                                    ReportFamily family, const std::string& reportName) {
   std::vector<std::string> stacks;
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(dataFolder, error)) {
@@ -307,17 +314,18 @@ std::optional<std::string> CheckStacksForReportName(const std::string& dataFolde
   const std::string wanted = FitText(reportName, 14);
   const std::string code = StackReportCode(family);
   for (const std::string& path : stacks) {
-    re::BtrieveCall call;
-    std::string record(512, '\0');
-    std::uint32_t length = static_cast<std::uint32_t>(record.size());
-    if (call.open(path) != re::status::kOk ||
-        call.execute(re::kOpGetFirst, record.data(), length) != re::status::kOk) {
+    TDynCharArr record(512, '\0');
+    bool eof = false;
+    try {
+      files.BtrOpenFile(kStackCheckSlot, path, 0);
+      files.BtrGetFirst(kStackCheckSlot, record, eof, false);
+    } catch (const std::exception&) {
+      eof = true;
       ui::showError("Unable to open the stack file " + path);
-      continue;
     }
-    call.close();
-    record.resize(length);
-    const std::string data = record.size() > 4 ? record.substr(4) : std::string();
+    files.BtrCloseFile(kStackCheckSlot);
+    if (eof) continue;
+    const std::string data = record.substr(4);
     if (TextAt(data, 1, 2) == code && TextAt(data, 157, 14) == wanted) return path;
   }
   return std::nullopt;

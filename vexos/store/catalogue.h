@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "vexos/store/manager_file_table.h"
 #include "vexos/store/report_definition.h"
 #include "vexos/store/report_set.h"
 
@@ -52,19 +53,24 @@ enum class CatalogueOutcome {
 
 // The report that is selected in `set` is the one copied, deleted, renamed
 // or annotated. After a change the set's lists are rebuilt and the changed
-// report (the first for a delete) is selected.
+// report (the first for a delete) is selected. Delete and rename read the
+// stack files, and rename updates the directory, through the manager's
+// record-file layer `files` (slots 224 and 213).
 CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
 CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
-CatalogueOutcome DeleteReport(ReportSet& set);
-CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs);
+CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files);
+CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, ManagerFileTable& files);
 CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs);
+
+// The record-file slots of the catalogue.
+inline constexpr int kRenameSlot = 213;
+inline constexpr int kStackCheckSlot = 224;
 
 // The stack file (<data folder>/*.x99, any case) whose first record names the
 // report (padded to 14, at data position 157) for the family's stack code,
 // or nothing. A stack file that cannot be read shows "Unable to open the
 // stack file " + its name, and the search goes on.
-std::optional<std::string> CheckStacksForReportName(const std::string& dataFolder,
-                                                    ReportFamily family,
-                                                    const std::string& reportName);
+std::optional<std::string> CheckStacksForReportName(ManagerFileTable& files, const std::string& dataFolder,
+                                                    ReportFamily family, const std::string& reportName);
 
 }  // namespace vexo::store

@@ -1,86 +1,16 @@
 // Record locks and file locks between handles and between real processes.
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <thread>
 
 #include "platform/recordengine/record_engine.h"
+#include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 
 namespace platform::recordengine {
 namespace {
 
 using namespace testing;
-
-// A forked process that runs `body`, talking to the test over two pipes one
-// byte at a time. The child never returns into the test framework.
-class Child {
- public:
-  using Body = std::function<int(Child&)>;
-
-  explicit Child(const Body& body) {
-    if (::pipe(m_down) != 0 || ::pipe(m_up) != 0) throw std::runtime_error("pipe");
-    m_pid = ::fork();
-    if (m_pid < 0) throw std::runtime_error("fork");
-    if (m_pid == 0) {
-      ::close(m_down[1]);
-      ::close(m_up[0]);
-      m_inChild = true;
-      ::_exit(body(*this));
-    }
-    ::close(m_down[0]);
-    ::close(m_up[1]);
-  }
-  ~Child() {
-    if (m_pid > 0 && !m_reaped) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-
-  // Both sides: send one byte, or wait for one ('\0' when the other side is gone).
-  void send(char c) {
-    const int fd = m_inChild ? m_up[1] : m_down[1];
-    if (::write(fd, &c, 1) != 1) return;
-  }
-  char receive() {
-    const int fd = m_inChild ? m_down[0] : m_up[0];
-    char c = '\0';
-    return ::read(fd, &c, 1) == 1 ? c : '\0';
-  }
-
-  void killNow() { ::kill(m_pid, SIGKILL); }
-  int reap() {
-    int st = 0;
-    ::waitpid(m_pid, &st, 0);
-    m_reaped = true;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  // Waits until the killed child has become a zombie (ended, not yet reaped).
-  bool waitForZombie() {
-    for (int i = 0; i < 500; ++i) {
-      std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::size_t close = text.rfind(')');
-      if (close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z') return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-  pid_t pid() const { return m_pid; }
-
- private:
-  pid_t m_pid = -1;
-  int m_down[2] = {-1, -1};
-  int m_up[2] = {-1, -1};
-  bool m_inChild = false;
-  bool m_reaped = false;
-};
+using vexo::testsupport::Child;
 
 class Locks : public ::testing::Test {
  protected:
@@ -254,6 +184,52 @@ TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
   ASSERT_EQ(h.open(path), 0);
   std::string r;
   EXPECT_EQ(h.read(kOpGetEqual, r, 0, "F"), 0);
+  h.close();
+
+  // While another process has the file open, an exclusive open is refused.
+  Child reader([&](Child& self) {
+    Handle other;
+    if (other.open(path) != 0) return 1;
+    std::string x;
+    other.read(kOpGetFirst, x);
+    self.send('O');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(reader.receive(), 'O');
+  EXPECT_EQ(h.open(path, kModeExclusive), status::kFileLocked);
+  reader.send('x');
+  EXPECT_EQ(reader.reap(), 0);
+  EXPECT_EQ(h.open(path, kModeExclusive), 0);
+}
+
+TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
+  // Read-ahead off: every next call reads the file as it is now.
+  Settings exact = fastSettings();
+  exact.readAheadMs = 0;
+  Child child([&](Child& self) {
+    if (self.receive() != 'i') return 1;
+    Handle h;
+    if (h.open(path) != 0 || h.insert("Bzzzzzzzzz") == 0) return 2;  // B exists: refused
+    std::string r;
+    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 3;
+    if (h.insert("Dddddddddd") != 0) return 4;
+    self.send('I');
+    self.receive();
+    return 0;
+  });
+  Handle h(exact);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'A');
+  child.send('i');
+  ASSERT_EQ(child.receive(), 'I');
+  std::string rest;
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
+  EXPECT_EQ(rest, "BD");  // C deleted, D inserted by the other process
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
 }
 
 TEST_F(Locks, ReplacingAFileInUseIsRefused) {

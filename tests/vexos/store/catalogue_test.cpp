@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 
 #include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
@@ -133,6 +134,12 @@ class CatalogueTest : public ::testing::Test {
   ScriptedUi m_ui;
   ScopedUi m_scope{m_ui};
   std::unique_ptr<ReportSet> m_set;
+  // The manager's record-file layer; a lock question comes at once.
+  ManagerFileTable m_files{[] {
+    BtrLayerSettings settings;
+    settings.LockRetryInterval = 0;
+    return settings;
+  }()};
   ReportDefinition m_def;
   CatalogueDialogs m_dialogs;
   std::deque<NameAnswer> m_names;
@@ -262,7 +269,7 @@ TEST_F(CatalogueTest, DeletingTheMiddleReportMovesTheThirdIntoItsSlot) {
   select("Bravo");
   m_set->ReportAnnotation.clear();
   m_ui.queueAnswer(Answer::Ok);
-  ASSERT_EQ(DeleteReport(*m_set), CatalogueOutcome::Done);
+  ASSERT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
   EXPECT_EQ(m_ui.shown().back().text, "Delete Bravo?");
   EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"Alpha           1Charlie         3"}));
   EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Charlie"}));
@@ -284,18 +291,18 @@ TEST_F(CatalogueTest, DeletingTheOnlyReportOfARecordDeletesTheRecordAndEveryComp
   ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
   EXPECT_EQ(recordsOf(1), 3);  // definition, multiple ranges, annotation
   m_ui.queueAnswer(Answer::Ok);
-  ASSERT_EQ(DeleteReport(*m_set), CatalogueOutcome::Done);
+  ASSERT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
   EXPECT_TRUE(directoryTexts().empty());
   EXPECT_EQ(recordsOf(1), 0);
   EXPECT_EQ(m_set->Selected(), nullptr);
 }
 
 TEST_F(CatalogueTest, DeleteRefusalsAndCancel) {
-  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Refused);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Refused);
   EXPECT_EQ(m_ui.lastText(), "No report name selected.");
   add("Kept");
   m_ui.queueAnswer(Answer::Cancel);
-  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Cancelled);
   EXPECT_EQ(names(), (std::vector<std::string>{"Kept"}));
   EXPECT_EQ(recordsOf(1), 1);
 }
@@ -307,7 +314,7 @@ TEST_F(CatalogueTest, StackedReportAsksTheStackQuestionOnDelete) {
   writeStack("WEEKLY.X99", "VC", "Stacked");
   select("Stacked");
   m_ui.queueAnswer(Answer::No);
-  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Cancelled);
   EXPECT_EQ(m_ui.lastText(),
             "The VEXO report Stacked appears in the stack " + m_data.file("WEEKLY.X99") +
                 ".\r\rIf you continue with deleting this report, you should also remove this report "
@@ -315,7 +322,7 @@ TEST_F(CatalogueTest, StackedReportAsksTheStackQuestionOnDelete) {
   EXPECT_EQ(names().size(), 2u);
 
   m_ui.queueAnswer(Answer::Yes);  // no second confirmation after Yes
-  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Done);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
   EXPECT_EQ(names(), (std::vector<std::string>{"Other"}));
 }
 
@@ -326,7 +333,7 @@ TEST_F(CatalogueTest, RenameChangesOnlyTheRenamedReportsEntry) {
   add("AB");
   select("AB");
   m_names.push_back({"A new name that is too long"});
-  ASSERT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+  ASSERT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Done);
   EXPECT_EQ(m_captions.back(), "Enter new name for 'AB            '");
   EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"XAB             1A new name tha  2"}));
   EXPECT_EQ(m_set->Selected()->name, "A new name tha");
@@ -340,11 +347,11 @@ TEST_F(CatalogueTest, RenameRefusesANameInUse) {
   add("Two");
   select("Two");
   m_names.push_back({"One"});
-  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
   EXPECT_EQ(m_ui.lastText(), "One already used");
   EXPECT_EQ(names(), (std::vector<std::string>{"One", "Two"}));
   m_set->Select(-1);
-  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
   EXPECT_EQ(m_ui.lastText(), "Please select the report whose name you wish to change.");
 }
 
@@ -354,7 +361,7 @@ TEST_F(CatalogueTest, RenameOfAStackedReportAnsweredNoChangesNothing) {
   select("Stacked");
   m_ui.queueAnswer(Answer::No);
   m_names.push_back({"Renamed"});
-  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Cancelled);
   EXPECT_NE(m_ui.lastText().find("If you continue with changing the report name, the stack will not run "
                                  "properly until you make the desired corrections to the report stack."
                                  "\r\rContinue with this operation?"),
@@ -366,11 +373,32 @@ TEST_F(CatalogueTest, RenameThatCannotUpdateLeavesTheSetUnchanged) {
   add("Before");
   select("Before");
   m_names.push_back({"After"});
-  m_set->Table().setFaultHook([](int op) { return op == re::kOpUpdate ? re::status::kRecordLocked : 0; });
-  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
+  // Another station holds the directory record.
+  re::BtrieveCall other;
+  ASSERT_EQ(other.open(m_set->FilePath()), 0);
+  std::string record(71, '\0');
+  std::uint32_t length = 71;
+  ASSERT_EQ(other.execute(re::kOpGetFirst + re::kBiasLockNoWait, record.data(), length), 0);
+  m_ui.queueAnswer(Answer::No);  // to "A record lock was encountered.  Retry?"
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Failed);
+  ASSERT_GE(m_ui.shown().size(), 2u);
+  EXPECT_EQ(m_ui.shown()[m_ui.shown().size() - 2].text, "A record lock was encountered.  Retry?");
   EXPECT_EQ(m_ui.lastText(), "Unable to change the report name at this time." + kContact);
-  m_set->Table().setFaultHook(nullptr);
+  other.close();
   EXPECT_EQ(names(), (std::vector<std::string>{"Before"}));
+  EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
+}
+
+TEST_F(CatalogueTest, UnreadableStackFileIsReportedAndTheSearchGoesOn) {
+  add("Stacked");
+  std::ofstream(m_data.file("broken.x99")) << "not a record file";
+  writeStack("good.x99", "VC", "Stacked");
+  EXPECT_EQ(CheckStacksForReportName(m_files, m_data.path(), ReportFamily::Cases, "Stacked"),
+            m_data.file("good.x99"));
+  EXPECT_EQ(m_ui.shown().front().text, "Unable to open the stack file " + m_data.file("broken.x99"));
+  EXPECT_FALSE(m_files.BtrIsOpen(kStackCheckSlot));
+  EXPECT_EQ(CheckStacksForReportName(m_files, m_data.path(), ReportFamily::DocketCalendar, "Stacked"),
+            std::nullopt);
 }
 
 TEST_F(CatalogueTest, ClosedSetIsReportedByEveryOperation) {
@@ -380,8 +408,8 @@ TEST_F(CatalogueTest, ClosedSetIsReportedByEveryOperation) {
   m_names.push_back({"New"});
   EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
   EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
-  EXPECT_EQ(DeleteReport(*m_set), CatalogueOutcome::Failed);
-  EXPECT_EQ(RenameReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Failed);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Failed);
   EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
   EXPECT_EQ(m_ui.lastText(), message);
   EXPECT_EQ(m_designerShown, 1);
