@@ -15,6 +15,7 @@
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
 #include "tools/demo-office/product_files.h"
+#include "vexos/store/report_family.h"
 #include "vexos/store/user_rights.h"
 
 namespace demo_office {
@@ -64,7 +65,7 @@ class DemoOffice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder = new TempFolder();
-    summary = new Summary(GenerateDemoOffice({folder->path(), 42, OfficeSize::Small}));
+    summary = new Summary(GenerateDemoOffice({folder->path(), 42, OfficeSize::Small, VEXO_BIN_DIR}));
   }
   static void TearDownTestSuite() {
     delete summary;
@@ -80,9 +81,9 @@ Summary* DemoOffice::summary = nullptr;
 
 TEST_F(DemoOffice, SameSeedAndSizeGiveTheSameRecords) {
   TempFolder again;
-  GenerateDemoOffice({again.path(), 42, OfficeSize::Small});
+  GenerateDemoOffice({again.path(), 42, OfficeSize::Small, VEXO_BIN_DIR});
   TempFolder other;
-  GenerateDemoOffice({other.path(), 43, OfficeSize::Small});
+  GenerateDemoOffice({other.path(), 43, OfficeSize::Small, VEXO_BIN_DIR});
   bool anyDifferent = false;
   for (const auto& def : DemoProductFiles()) {
     const auto first = Records(def.FileName);
@@ -330,11 +331,19 @@ TEST_F(DemoOffice, RegistryAndIniPointTheProgramsAtTheFolder) {
   EXPECT_EQ(ini.readString("Setup", "WSID"), kDemoWorkstationId);
 }
 
+TEST_F(DemoOffice, SampleReportsOfEveryFamilyForTheWorkstation) {
+  EXPECT_TRUE(summary->SampleReportsWritten);
+  for (auto family : vexo::store::kAllFamilies) {
+    const std::string file = folder->path() + "/" + vexo::store::ReportSetFileName(family, kDemoWorkstationId);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  }
+}
+
 TEST(DemoOfficeOptions, Sizes) {
   EXPECT_EQ(ParseOfficeSize("small"), OfficeSize::Small);
   EXPECT_EQ(ParseOfficeSize("large"), OfficeSize::Large);
   EXPECT_EQ(ParseOfficeSize("huge"), std::nullopt);
-  EXPECT_THROW(GenerateDemoOffice({"", 1, OfficeSize::Small}), std::runtime_error);
+  EXPECT_THROW(GenerateDemoOffice({"", 1, OfficeSize::Small, VEXO_BIN_DIR}), std::runtime_error);
 }
 
 }  // namespace
