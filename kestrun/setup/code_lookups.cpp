@@ -193,7 +193,7 @@ bool CodeLookups::LoadDescriptionCaptions(CaseFieldRun& run) {
   const bool found = Find(pf::kStatement, kStatementKey, key);
   for (int entry : run.GroupFields('D')) {
     const int n = NumberOf(run.Code(entry));
-    if (!found) {
+    if (!found || n < 1 || n > 20) {  // captions 1-20 only
       if (!run.FieldNotPrinted(entry)) run.Store(entry, std::string(25, ' '));
       continue;
     }
