@@ -10,16 +10,7 @@
 
 namespace kestrun::setup {
 
-namespace pf {
-constexpr int kClient = vexo::common::kProductClient;
-constexpr int kCase = vexo::common::kProductCase;
-constexpr int kEmployee = vexo::common::kProductEmployee;
-constexpr int kFeeSplit = vexo::common::kProductFeeSplit;
-constexpr int kCaseDescription = vexo::common::kProductCaseDescription;
-constexpr int kCodeTable = vexo::common::kProductCodeTable;
-constexpr int kStatement = vexo::common::kProductStatementCharacteristics;
-constexpr int kCalendar = vexo::common::kProductCalendar;
-}  // namespace pf
+namespace pf = vexo::common;  // the product file codes
 
 namespace {
 
@@ -44,21 +35,21 @@ struct DescriptionLookup {
 
 std::optional<DescriptionLookup> DescriptionFor(int kind) {
   switch (kind) {
-    case 20: return DescriptionLookup{pf::kClient, "OfficeCode", 368, 'O', "Office", 60};
-    case 21: return DescriptionLookup{pf::kClient, "Type1Code", 374, 'L', "ClType", 60};
-    case 22: return DescriptionLookup{pf::kClient, "Type2Code", 376, 'L', "ClType", 60};
+    case 20: return DescriptionLookup{pf::kProductClient, "OfficeCode", 368, 'O', "Office", 60};
+    case 21: return DescriptionLookup{pf::kProductClient, "Type1Code", 374, 'L', "ClType", 60};
+    case 22: return DescriptionLookup{pf::kProductClient, "Type2Code", 376, 'L', "ClType", 60};
     case 23:
     case 29: return DescriptionLookup{0, "", 0, 'M', "ClassDesc", 30};
     case 25:
     case 31: return DescriptionLookup{0, "", 0, 'D', "DeptName", 30};
-    case 26: return DescriptionLookup{pf::kCalendar, "ItemCode1", 46, 'I', "CalendarItem", 30};
-    case 27: return DescriptionLookup{pf::kCalendar, "ItemCode2", 48, 'I', "CalendarItem", 30};
-    case 28: return DescriptionLookup{pf::kCalendar, "PlaceCode", 50, 'P', "CalendarPlace", 30};
-    case 33: return DescriptionLookup{pf::kCase, "DeptCode", 104, 'D', "Dept", 60};
-    case 34: return DescriptionLookup{pf::kCase, "Type1Code", 106, 'A', "CaType", 60};
-    case 35: return DescriptionLookup{pf::kCase, "Type2Code", 108, 'A', "CaType", 60};
-    case 36: return DescriptionLookup{pf::kCase, "Type3Code", 110, 'A', "CaType", 60};
-    case 37: return DescriptionLookup{pf::kCase, "MsgCode", 114, 'S', "StmtMsg", 120};
+    case 26: return DescriptionLookup{pf::kProductCalendar, "ItemCode1", 46, 'I', "CalendarItem", 30};
+    case 27: return DescriptionLookup{pf::kProductCalendar, "ItemCode2", 48, 'I', "CalendarItem", 30};
+    case 28: return DescriptionLookup{pf::kProductCalendar, "PlaceCode", 50, 'P', "CalendarPlace", 30};
+    case 33: return DescriptionLookup{pf::kProductCase, "DeptCode", 104, 'D', "Dept", 60};
+    case 34: return DescriptionLookup{pf::kProductCase, "Type1Code", 106, 'A', "CaType", 60};
+    case 35: return DescriptionLookup{pf::kProductCase, "Type2Code", 108, 'A', "CaType", 60};
+    case 36: return DescriptionLookup{pf::kProductCase, "Type3Code", 110, 'A', "CaType", 60};
+    case 37: return DescriptionLookup{pf::kProductCase, "MsgCode", 114, 'S', "StmtMsg", 120};
     default: return std::nullopt;
   }
 }
@@ -107,8 +98,8 @@ void CodeLookups::LookupCodeDescription(int kind, std::string& text) {
                                ? text
                                : m_fields.CurrentValue(lookup->ProductFile, lookup->CodeField, lookup->CodePosition, 2);
   const std::string key = std::string(1, lookup->Type) + " " + padRight(code.substr(0, std::min<std::size_t>(code.size(), 4)), 4);
-  if (Find(pf::kCodeTable, kCodeTableKey, key)) {
-    text = m_fields.CurrentValue(pf::kCodeTable, lookup->Description, 12, lookup->Width);
+  if (Find(pf::kProductCodeTable, kCodeTableKey, key)) {
+    text = m_fields.CurrentValue(pf::kProductCodeTable, lookup->Description, 12, lookup->Width);
   } else {
     text = std::string(kind == 37 ? 60 : 30, ' ');
   }
@@ -128,28 +119,28 @@ bool CodeLookups::LookupPerson(int kind, std::string& text) {
     case 3: field = ""; position = 47; width = 2; break;
     case 21:
     case 27:
-      if (!given) code = m_fields.CurrentValue(pf::kCalendar, "Atty", 19, 4);
+      if (!given) code = m_fields.CurrentValue(pf::kProductCalendar, "Atty", 19, 4);
       break;
     case 22:
     case 28:
-      if (!given) code = m_fields.CurrentValue(pf::kCalendar, "Atty", 19, 4);
+      if (!given) code = m_fields.CurrentValue(pf::kProductCalendar, "Atty", 19, 4);
       field = "ClassCode";
       position = 49;
       width = 2;
       break;
-    case 23: code = m_fields.CurrentValue(pf::kClient, "CCACode", 370, 4); break;
+    case 23: code = m_fields.CurrentValue(pf::kProductClient, "CCACode", 370, 4); break;
     case 24:
     case 30:
       if (!given) {
-        code = m_fields.CurrentValue(pf::kCase, "RespAtty1", 92, 4);
+        code = m_fields.CurrentValue(pf::kProductCase, "RespAtty1", 92, 4);
       } else {
         field = "DeptCode";
         position = 47;
         width = 2;
       }
       break;
-    case 31: code = m_fields.CurrentValue(pf::kCase, "RespAtty2", 96, 4); break;
-    case 32: code = m_fields.CurrentValue(pf::kCase, "RespAtty3", 100, 4); break;
+    case 31: code = m_fields.CurrentValue(pf::kProductCase, "RespAtty2", 96, 4); break;
+    case 32: code = m_fields.CurrentValue(pf::kProductCase, "RespAtty3", 100, 4); break;
     default: text = padRight(text, 36); return false;
   }
   const bool narrow = kind == 2 || kind == 3 || kind == 22 || kind == 24;
@@ -158,11 +149,11 @@ bool CodeLookups::LookupPerson(int kind, std::string& text) {
     text = std::string(fallback, ' ');
     return false;
   }
-  if (!Find(pf::kEmployee, kEmployeeKey, padRight(code.substr(0, std::min<std::size_t>(code.size(), 4)), 4))) {
+  if (!Find(pf::kProductEmployee, kEmployeeKey, padRight(code.substr(0, std::min<std::size_t>(code.size(), 4)), 4))) {
     text = std::string(fallback, ' ');
     return false;
   }
-  text = padRight(m_fields.CurrentValue(pf::kEmployee, field, position, width), fallback);
+  text = padRight(m_fields.CurrentValue(pf::kProductEmployee, field, position, width), fallback);
   return true;
 }
 
@@ -173,8 +164,8 @@ bool CodeLookups::LoadCaseDescriptionLines(const std::string& caseKey, CaseField
     char lineText[4];
     std::snprintf(lineText, sizeof lineText, "%02d", line % 100);
     std::string text(50, ' ');
-    if (Find(pf::kCaseDescription, kCaseDescriptionKey, padRight(caseKey, 14) + lineText)) {
-      const auto& buffer = files.Structure(vexo::common::ProductFileNumbers(pf::kCaseDescription))->GetBuffer();
+    if (Find(pf::kProductCaseDescription, kCaseDescriptionKey, padRight(caseKey, 14) + lineText)) {
+      const auto& buffer = files.Structure(vexo::common::ProductFileNumbers(pf::kProductCaseDescription))->GetBuffer();
       const std::string stored = buffer.size() > 20 ? buffer.substr(20, 50) : std::string();
       text = ExpandNarrativeCodes(stored, NarrativeCodes, false);
     }
@@ -188,9 +179,9 @@ bool CodeLookups::LoadCaseDescriptionLines(const std::string& caseKey, CaseField
 }
 
 bool CodeLookups::LoadDescriptionCaptions(CaseFieldRun& run) {
-  const std::string format = Trim(m_fields.CurrentValue(pf::kCase, "AltFmt", 39, 3));
+  const std::string format = Trim(m_fields.CurrentValue(pf::kProductCase, "AltFmt", 39, 3));
   const std::string key = format.empty() ? std::string("###1") : padRight(format, 3) + "1";
-  const bool found = Find(pf::kStatement, kStatementKey, key);
+  const bool found = Find(pf::kProductStatementCharacteristics, kStatementKey, key);
   for (int entry : run.GroupFields('D')) {
     const int n = NumberOf(run.Code(entry));
     if (!found || n < 1 || n > 20) {  // captions 1-20 only
@@ -198,7 +189,7 @@ bool CodeLookups::LoadDescriptionCaptions(CaseFieldRun& run) {
       continue;
     }
     const std::string name = "DescCap" + std::to_string(n);
-    const std::string value = m_fields.CurrentValue(pf::kStatement, name, 1854 + 25 * (n - 1), 25);
+    const std::string value = m_fields.CurrentValue(pf::kProductStatementCharacteristics, name, 1854 + 25 * (n - 1), 25);
     if (run.HasSimpleRange(entry) && !run.TextRangePasses(entry, value)) return false;
     if (!run.FieldNotPrinted(entry)) run.Store(entry, value);
   }
@@ -206,8 +197,8 @@ bool CodeLookups::LoadDescriptionCaptions(CaseFieldRun& run) {
 }
 
 bool CodeLookups::LoadFeeSplitFields(const std::string& caseKey, CaseFieldRun& run) {
-  const bool split = m_fields.CurrentValue(pf::kCase, "", 119, 1) == "R" &&
-                     Find(pf::kFeeSplit, kFeeSplitKey, padRight(caseKey, 14));
+  const bool split = m_fields.CurrentValue(pf::kProductCase, "", 119, 1) == "R" &&
+                     Find(pf::kProductFeeSplit, kFeeSplitKey, padRight(caseKey, 14));
   for (int entry : run.GroupFields('E')) {
     const std::string code = run.Code(entry);
     const int n = NumberOf(code);
@@ -218,14 +209,14 @@ bool CodeLookups::LoadFeeSplitFields(const std::string& caseKey, CaseFieldRun& r
     }
     std::string value;
     if (n == 5 || n == 6) {
-      auto field = m_fields.Registered(pf::kFeeSplit, n == 5 ? "FeePerCent" : "CostPerCent");
+      auto field = m_fields.Registered(pf::kProductFeeSplit, n == 5 ? "FeePerCent" : "CostPerCent");
       const std::int64_t units = field ? field->GetAsInt64() : 0;
       value = padLeft(vexo::common::FormatDecimal("###.0000", units, 4, m_fields.Settings()), 9);
       if (run.HasSimpleRange(entry) &&
           !FeeSplitRangePasses(Trim(value), run.RangeKind(entry), run.RangeFrom(entry), run.RangeTo(entry)))
         return false;
     } else {
-      value = m_fields.CurrentValue(pf::kFeeSplit, "Dummy", 5, 14);
+      value = m_fields.CurrentValue(pf::kProductFeeSplit, "Dummy", 5, 14);
       if (run.HasSimpleRange(entry) && !run.TextRangePasses(entry, value)) return false;
     }
     if (!run.FieldNotPrinted(entry)) run.Store(entry, value);
