@@ -47,7 +47,7 @@ class BtrFileTable : public BtrFileLayer {
   // keeps without syncing to disk.
   bool BtrCreateFile(const std::string& path, int recordLength, const std::vector<BtrKeySegment>& segments,
                      bool failIfExists, std::string& errorText, std::size_t maxLength = 255, bool workFile = false);
-  // Creates `path` empty with the specification of slot n's file (an
+  // Creates `path` empty with the record and key layout of slot n's file (an
   // existing file is replaced).
   void BtrCloneFile(int n, const std::string& path);
   // Opens `name` (a path, optionally followed by ";" and a file-kind tag)

@@ -274,18 +274,7 @@ const std::array<TCode, kCatalogueSize> kCatalogue{{
     {"B40", "Last bil", 20, 6, 0},  // 257
 }};
 
-namespace pf {
-constexpr int kClient = vexo::common::kProductClient;
-constexpr int kCase = vexo::common::kProductCase;
-constexpr int kEmployee = vexo::common::kProductEmployee;
-constexpr int kFeeSplit = vexo::common::kProductFeeSplit;
-constexpr int kCaseDescription = vexo::common::kProductCaseDescription;
-constexpr int kCodeTable = vexo::common::kProductCodeTable;
-constexpr int kStatement = vexo::common::kProductStatementCharacteristics;
-constexpr int kFee = vexo::common::kProductFee;
-constexpr int kBilling = vexo::common::kProductBilling;
-constexpr int kCalendar = vexo::common::kProductCalendar;
-}  // namespace pf
+namespace pf = vexo::common;  // the product file codes
 
 constexpr int kNextFree = -1;
 
@@ -297,10 +286,10 @@ FieldSource FromLayout(int productFile, int kind, const char* name, int fixedInd
   return {productFile, field->Name, field->Position, field->Width, field->Class, 0, fixedIndex};
 }
 
-FieldSource Client(const char* name) { return FromLayout(pf::kClient, vexo::common::kKindClient, name); }
-FieldSource Case(const char* name) { return FromLayout(pf::kCase, vexo::common::kKindCase, name); }
+FieldSource Client(const char* name) { return FromLayout(pf::kProductClient, vexo::common::kKindClient, name); }
+FieldSource Case(const char* name) { return FromLayout(pf::kProductCase, vexo::common::kKindCase, name); }
 FieldSource Calendar(const char* name) {
-  return FromLayout(pf::kCalendar, vexo::common::kKindCalendar, name);
+  return FromLayout(pf::kProductCalendar, vexo::common::kKindCalendar, name);
 }
 
 // The fee file's fields stand at fixed indexes of its structure.
@@ -322,35 +311,31 @@ FieldSource Fee(const char* name) {
                                                                          {"Invoice", 16},
                                                                          {"Sequence", 17}}};
   for (const auto& [field, index] : kIndexes)
-    if (std::string_view(field) == name) return FromLayout(pf::kFee, vexo::common::kKindFee, name, index);
+    if (std::string_view(field) == name) return FromLayout(pf::kProductFee, vexo::common::kKindFee, name, index);
   throw std::logic_error(std::string("No fee index for ") + name);
 }
 
-// The billing file's fields, at fixed indexes.
+// The billing file's fields, at fixed indexes, where its record format
+// places them.
 FieldSource Bill(const char* name) {
-  struct Place {
-    const char* name;
-    int index;
-    int position;
-    int width;
-    FieldClass cls;
-  };
-  static constexpr std::array<Place, 13> kPlaces{{{"ClientCode", 1, 5, 7, FieldClass::Text},
-                                                  {"CaseSuffix", 2, 12, 7, FieldClass::Text},
-                                                  {"TrType", 3, 19, 1, FieldClass::Text},
-                                                  {"TrDate", 4, 20, 6, FieldClass::Date},
-                                                  {"EntryDate", 5, 26, 6, FieldClass::Date},
-                                                  {"GroupCode", 7, 33, 2, FieldClass::Text},
-                                                  {"Fee", 8, 35, 6, FieldClass::Packed},
-                                                  {"DirCst", 9, 41, 6, FieldClass::Packed},
-                                                  {"IndCst", 10, 47, 6, FieldClass::Packed},
-                                                  {"FinChg", 11, 53, 6, FieldClass::Packed},
-                                                  {"SalesTax", 12, 59, 6, FieldClass::Packed},
-                                                  {"Ret", 13, 65, 6, FieldClass::Packed},
-                                                  {"Invoice", 16, 71, 8, FieldClass::Text}}};
-  if (std::string_view(name) == "Sequence") return {pf::kBilling, "Sequence", 79, 8, FieldClass::Text, 0, 17};
-  for (const auto& p : kPlaces)
-    if (std::string_view(p.name) == name) return {pf::kBilling, p.name, p.position, p.width, p.cls, 0, p.index};
+  static constexpr std::array<std::pair<const char*, int>, 14> kIndexes{{{"ClientCode", 1},
+                                                                         {"CaseSuffix", 2},
+                                                                         {"TrType", 3},
+                                                                         {"TrDate", 4},
+                                                                         {"EntryDate", 5},
+                                                                         {"GroupCode", 7},
+                                                                         {"Fee", 8},
+                                                                         {"DirCst", 9},
+                                                                         {"IndCst", 10},
+                                                                         {"FinChg", 11},
+                                                                         {"SalesTax", 12},
+                                                                         {"Ret", 13},
+                                                                         {"Invoice", 16},
+                                                                         {"Sequence", 17}}};
+  const auto* field = FindLayoutField(vexo::common::RecordFormatOfKind(vexo::common::kKindBilling)->Fields, name);
+  for (const auto& [fieldName, index] : kIndexes)
+    if (field != nullptr && std::string_view(fieldName) == name)
+      return {pf::kProductBilling, field->Name, field->Position, field->Width, field->Class, 0, index};
   throw std::logic_error(std::string("No billing index for ") + name);
 }
 
@@ -359,10 +344,10 @@ FieldSource Text(int productFile, const char* name, int position, int width) {
 }
 
 // Employee and code table fields that lookups fill.
-FieldSource EmployeeName() { return Text(pf::kEmployee, "FullName", 12, 35); }
-FieldSource EmployeeClass() { return Text(pf::kEmployee, "ClassCode", 49, 2); }
-FieldSource EmployeeDept() { return Text(pf::kEmployee, "DeptCode", 47, 2); }
-FieldSource TableText(const char* name, int width) { return Text(pf::kCodeTable, name, 12, width); }
+FieldSource EmployeeName() { return Text(pf::kProductEmployee, "FullName", 12, 35); }
+FieldSource EmployeeClass() { return Text(pf::kProductEmployee, "ClassCode", 49, 2); }
+FieldSource EmployeeDept() { return Text(pf::kProductEmployee, "DeptCode", 47, 2); }
+FieldSource TableText(const char* name, int width) { return Text(pf::kProductCodeTable, name, 12, width); }
 
 constexpr std::array<const char*, 20> kDescLines{
     "",           "DescLine2",  "DescLine3",  "DescLine4",  "DescLine5",  "DescLine6",  "DescLine7",
@@ -448,7 +433,7 @@ void AddCaseFields(Registration& r, std::string_view code) {
   } else if (n == 29) {
     // The last fee date has no field of its own in the case layout: the
     // case field loader settles what its column shows.
-    r.Fields.push_back({pf::kCase, "DateLastFee", 167, 6, FieldClass::Date, 0, kNextFree});
+    r.Fields.push_back({pf::kProductCase, "DateLastFee", 167, 6, FieldClass::Date, 0, kNextFree});
     r.DisplayWidth8 = true;
   } else if (n >= 30 && n <= 32) {
     r.Fields = {Case(kAttorneys[static_cast<std::size_t>(n - 30)]), EmployeeName()};
@@ -608,16 +593,16 @@ Registration RegistrationFor(int index, const RegistrationContext& context) {
     case 'B': AddCaseFields(r, code); break;
     case 'C':
       if (n >= 2 && n <= 20)
-        r.Fields = {Text(pf::kCaseDescription, kDescLines[static_cast<std::size_t>(n - 1)], 21, 50)};
+        r.Fields = {Text(pf::kProductCaseDescription, kDescLines[static_cast<std::size_t>(n - 1)], 21, 50)};
       break;
     case 'D':
       if (n >= 1 && n <= 20)
-        r.Fields = {Text(pf::kStatement, kDescCaps[static_cast<std::size_t>(n - 1)], 1854 + 25 * (n - 1), 25)};
+        r.Fields = {Text(pf::kProductStatementCharacteristics, kDescCaps[static_cast<std::size_t>(n - 1)], 1854 + 25 * (n - 1), 25)};
       break;
     case 'E':
-      if (n == 1) r.Fields = {{pf::kFeeSplit, "Dummy", 5, 14, FieldClass::Text, 0, 0}};
-      if (n == 5) r.Fields = {{pf::kFeeSplit, "FeePerCent", 33, 4, FieldClass::Packed, 4, 1}};
-      if (n == 6) r.Fields = {{pf::kFeeSplit, "CostPerCent", 37, 4, FieldClass::Packed, 4, 2}};
+      if (n == 1) r.Fields = {{pf::kProductFeeSplit, "Dummy", 5, 14, FieldClass::Text, 0, 0}};
+      if (n == 5) r.Fields = {{pf::kProductFeeSplit, "FeePerCent", 33, 4, FieldClass::Packed, 4, 1}};
+      if (n == 6) r.Fields = {{pf::kProductFeeSplit, "CostPerCent", 37, 4, FieldClass::Packed, 4, 2}};
       break;
     case 'F': AddFeeColumnFields(r, code, context); return r;
     case 'X': AddBillingColumnFields(r, code); return r;

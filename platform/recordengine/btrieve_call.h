@@ -39,7 +39,7 @@ class BtrieveCall {
   int recordLength() const;
   int numberOfKeys() const;
 
-  // Creates `path` as a new empty file with the specification of the open file
+  // Creates `path` as a new empty file with the record and key layout of the open file
   // (stat, then create). An existing file is replaced unless `failIfExists`.
   int createLike(const std::string& path, bool failIfExists = false);
 

@@ -5,19 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/paths/paths.h"
 #include "tools/demo-office/demo_model.h"
+#include "vexos/store/demo_reports.h"
 
 namespace demo_office {
-
-namespace {
-
-// Sample report definitions of every family for the demo workstation.
-// HOOK: the report set writer's sample reports are called from here once
-// they are available; until then the folder holds no report set files and
-// the report manager copies its templates on first use.
-bool WriteSampleReports(const std::string& /*folder*/, const std::string& /*workstationId*/) { return false; }
-
-}  // namespace
 
 std::optional<OfficeSize> ParseOfficeSize(std::string_view text) {
   if (text == "small") return OfficeSize::Small;
@@ -53,7 +45,12 @@ Summary GenerateDemoOffice(const Options& options) {
   // Last, as the transactions set the cases' posting and payment dates.
   WriteClientAndCaseFiles(options.OutDir, office, dates, summary);
   WriteSettings(options.OutDir, summary);
-  summary.SampleReportsWritten = WriteSampleReports(options.OutDir, kDemoWorkstationId);
+  // Sample reports of every family for the demo workstation, dated in the
+  // office's last year.
+  const std::string programFolder =
+      options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
+  vexo::store::WriteDemoReportSets(options.OutDir, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
+  summary.SampleReportsWritten = true;
   return summary;
 }
 

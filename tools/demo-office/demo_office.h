@@ -1,8 +1,9 @@
 // The demo office: writes a complete, realistic data folder of a small law
 // office (clients, cases, employees, codes, transactions with history,
 // billings, docket calendar, notes, rates) through the record engine with the
-// product's record layouts, plus the registry and ini files that point the
-// programs at it. The same seed and size give the same record contents.
+// product's record layouts, sample reports of every family for the demo
+// workstation, and the registry and ini files that point the programs at it.
+// The same seed and size give the same record contents.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct Options {
   std::string OutDir;        // created when missing; product files in it are replaced
   std::uint64_t Seed = 1;
   OfficeSize Size = OfficeSize::Small;
+  // Where the table layouts of the report set files are found (its
+  // "resources" folder); empty: the running program's folder.
+  std::string ProgramFolder;
 };
 
 struct Summary {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (const auto& [file, count] : summary.Records) std::printf("%-12s %9ld records\n", file.c_str(), count);
     std::printf("registry     %s\nini file     %s\nsample reports %s\n", summary.RegistryFile.c_str(),
-                summary.IniFile.c_str(), summary.SampleReportsWritten ? "written" : "not written (no writer yet)");
+                summary.IniFile.c_str(), summary.SampleReportsWritten ? "written" : "not written");
     std::printf("done in %.1f s\n", seconds);
     return 0;
   } catch (const std::exception& e) {

@@ -51,7 +51,7 @@ TEST(BtrieveCall, RunsOperationsWithItsKeyBufferAndKeyNumber) {
   EXPECT_FALSE(call.setKey(std::string(257, 'k')));
   EXPECT_EQ(std::string(call.keyBuffer().data(), 2), "yy");
 
-  // A clone has the specification and no records.
+  // A clone has the same layout and no records.
   ASSERT_EQ(call.createLike(dir.file("Copy.qf")), 0);
   EXPECT_EQ(call.createLike(dir.file("Copy.qf"), /*failIfExists=*/true), status::kFileExists);
   BtrieveCall copy(fastSettings());
