@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/qc_file_structure.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/setup/comm_file.h"
@@ -209,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "F01").RangeKind, 'I');
                  EXPECT_TRUE(Field(s, "F01").DateGrouping);
                  EXPECT_EQ(Field(s, "F06").Lines, 2);
-                 EXPECT_TRUE(s.Files.BtrIsOpen(10));
+                 ASSERT_TRUE(s.Files.BtrIsOpen(10));
+                 // The run-time fields the fee loop reads.
+                 auto fee = s.Files.Structure(10);
+                 ASSERT_TRUE(fee && fee->GetField(16));
+                 EXPECT_EQ(fee->GetField(16)->Name, "Invoice");
+                 EXPECT_EQ(fee->GetField(15)->Name, "BilEmp");
                }},
         Sample{"CostDetail", 'T', 2, "QUILLCASTOR VEXO for Transactions",
                "VEXO Cost Transactions Report:  Cost Detail   ",
@@ -243,8 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_TRUE(s.Setup.HasWorkerField);
                  EXPECT_EQ(Field(s, "X01").PayDateFrom, "440101");
                  EXPECT_EQ(s.Calc.CalcFieldCount(), 1);
-                 EXPECT_TRUE(s.Files.BtrIsOpen(10));
-                 EXPECT_TRUE(s.Files.BtrIsOpen(11));
+                 ASSERT_TRUE(s.Files.BtrIsOpen(10));
+                 ASSERT_TRUE(s.Files.BtrIsOpen(11));
+                 auto fee = s.Files.Structure(10);
+                 ASSERT_TRUE(fee && fee->GetField(6) && fee->GetField(4));
+                 EXPECT_EQ(fee->GetField(6)->Offset, 27);  // the working employee
+                 EXPECT_EQ(fee->GetField(4)->Name, "TrDate");
+                 auto bill = s.Files.Structure(11);
+                 ASSERT_TRUE(bill && bill->GetField(16));
+                 EXPECT_EQ(bill->GetField(16)->Offset, 71);
                }},
         Sample{"CostRevenue", 'W', 2, "QUILLCASTOR VEXO for Revenue Allocation",
                "VEXO Cost Revenue Allocation Report:  Cost Revenue",
