@@ -290,7 +290,7 @@ TEST_F(ReportSetupTest, NotesDescriptionAndCountRecords) {
   EXPECT_EQ(state.Setup.RowBufferLines, 37);
 }
 
-TEST_F(ReportSetupTest, OnlySpecialRecordsPlaceNoFieldButKeepTheirColumns) {
+TEST_F(ReportSetupTest, OnlySpecialRecordsPlaceNoField) {
   Family('C');
   Record("G01").Set("Column", " 1");
   Record("H01").Set("Column", " 2");
