@@ -159,6 +159,7 @@ std::string EmailDelivery::refuseBeforeSending() const {
 EmailResult EmailDelivery::EmailReport() {
   EmailResult result;
   m_failures.clear();
+  if (!m_state.Line.EmailOn) return result;  // nothing was asked for
   std::string refusal = refuseBeforeSending();
   if (!refusal.empty()) {
     platform::ui::showError(refusal);

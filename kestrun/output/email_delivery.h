@@ -1,8 +1,6 @@
 // E-mail delivery of a finished report: the report file handed to the mail
-// methods configured for the workstation (VEXO_Email), in their order, until
-// one takes it: Thunderbird's compose window, the default mail program
-// (TMAPIMail) or the product's emailer. Every program starts from an
-// argument vector; every recipient is checked first.
+// methods of the workstation (Thunderbird, the default mail program, the
+// product's emailer) in their configured order until one takes it.
 #pragma once
 
 #include <array>
@@ -67,8 +65,8 @@ struct EmailResult {
   bool Sent = false;
   int Method = kNoEmailMethod;  // the method that took the report
   std::vector<int> Tried;       // the methods tried, in order
-  // What the user was told when nothing was sent (the run ends with a
-  // failure status then); "" after a send.
+  // What the user was told when nothing was sent (the run then ends with a
+  // failure status); "" after a send, and when the run asked for no e-mail.
   std::string Failure;
 };
 

@@ -1,7 +1,5 @@
-// The texts a report mail hands to a mail program: the recipient check that
-// every address passes before it reaches a command line, and the encodings
-// of the values on those command lines (UTF-8 arguments, file URLs and
-// Thunderbird's -compose field list).
+// What a report mail puts on a mail program's command line: the recipient
+// check, UTF-8 arguments, file URLs and Thunderbird's -compose value list.
 #pragma once
 
 #include <string>

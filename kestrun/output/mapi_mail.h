@@ -1,7 +1,6 @@
-// TMAPIMail: one message handed to the workstation's default mail program
-// with its files attached. The desktop's mail hand-over (xdg-email) takes
-// the place of the Simple MAPI send call; the component keeps its
-// properties, its result codes and their texts.
+// TMAPIMail: one message with its files handed to the default mail program
+// through the desktop's hand-over (xdg-email), with the result codes and
+// texts of the Simple MAPI send it stands in for.
 #pragma once
 
 #include <chrono>

@@ -370,6 +370,15 @@ TEST_F(EmailDeliveryTest, CommasQuotesAndNonAsciiArriveWhole) {
 
 // --- Nothing to send -------------------------------------------------------------------------------------
 
+TEST_F(EmailDeliveryTest, ARunThatAskedForNoEmailSendsNothing) {
+  state.Line.EmailOn = false;
+  EmailResult result = send();
+  EXPECT_FALSE(result.Sent);
+  EXPECT_TRUE(result.Failure.empty());
+  EXPECT_TRUE(ui.shown().empty());
+  EXPECT_FALSE(anyRan());
+}
+
 TEST_F(EmailDeliveryTest, PrintedOutputHasNoFileAndNoProgramGetsTheAddressAsOne) {
   printerRun();
   state.Arguments.Parameter2 = "client@firm.example";
