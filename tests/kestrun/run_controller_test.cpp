@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                "VEXO Trust Activity Report:  Trust Activity",
                [](const setup::RunState& s) {
                  EXPECT_TRUE(Field(s, "F41").PairedAmountFlags[0]);
-                 EXPECT_EQ(Field(s, "F43").Heading, " Billed Act H");  // F11's place, not an hours report
+                 // Registered as the non-billable hours of the fee file (catalogue entry 107).
+                 EXPECT_EQ(Field(s, "F43").Heading, "Non-Billable*Hours");
                }},
         Sample{"BillingList", 'T', 4, "QUILLCASTOR VEXO for Transactions",
                "VEXO Billing Transactions Report:  Billing List  ",
