@@ -29,6 +29,8 @@ bool PositionClientFile(RunState& state) {
 
   bool clientCodeSlot = false;
   for (const RangeSlot& slot : state.Comm.RangeSlots) {
+    // A list of values gives no start; its field's test picks the clients.
+    const bool list = slot.FromText.find("mult") != std::string::npos;
     if (slot.Code == "A01") {
       clientCodeSlot = true;
       // A direct run sorted by the client's last name reads the name order.
@@ -37,6 +39,7 @@ bool PositionClientFile(RunState& state) {
         files.BtrSetIndex(kClientSlot, kNameKey);
         return false;
       }
+      if (list) continue;
       if (slot.Kind == 'I') {
         positionAt(slot.FromText);
         sources.UpperBoundActive = true;
@@ -47,7 +50,7 @@ bool PositionClientFile(RunState& state) {
         positionAt(slot.ToText);
         return true;
       }
-    } else if (slot.Code == "A03") {
+    } else if (slot.Code == "A03" && !list) {
       if (slot.Kind == 'I') {
         files.BtrSetIndex(kClientSlot, kNameKey);
         positionAt(slot.FromText);

@@ -84,7 +84,7 @@ class SourceOffice {
     Write("YCase.qf", {[](R& r) {
                          r.Text("ClientCode", "1001").RightText("CaseSuffix", "7").Text("AltFmt", "LIT");
                          r.Text("DescLine1", "Contract +TCW").Text("RespAtty1", "AB").Text("RespAtty3", "JJ");
-                         r.Text("DeptCode", "LI").Text("SalesTax", "0").Text("FinanceCharge", "7");
+                         r.Text("DeptCode", "LI").Text("SalesTax", "0").Text("FinanceCharge", "7").Text("Status2", "R");
                          r.Packed("FeeBudget", 123456).FileDate("DateOpened", {2024, 3, 1});
                        },
                        [](R& r) {
@@ -135,8 +135,11 @@ class SourceOffice {
     field.RangeWidth = std::min(catalogueWidth, 20);
     field.ValueKind = static_cast<std::uint8_t>(ValueKindOf(code));
     if (column >= 1) {
+      // Dates print in eight characters.
+      const bool date = code == "B25" || code == "B26" || code == "B27" || code == "B28" || code == "B29" ||
+                        code == "B40";
       auto& w = state->Setup.ColumnWidths.at(static_cast<std::size_t>(column - 1));
-      w = std::max(w, field.Width);
+      w = std::max(w, date ? 8 : field.Width);
     }
     state->Setup.LastFieldIndex = index;
     state->Setup.MaxColumn = std::max(state->Setup.MaxColumn, column);
