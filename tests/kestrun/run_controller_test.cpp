@@ -335,6 +335,20 @@ TEST_F(RunControllerTest, CompletedRunWaitsForExitAndEndsWithZero) {
   EXPECT_EQ(view.Progress.back(), "Processing complete.");
 }
 
+TEST_F(RunControllerTest, RevenueAllocationReadsCasesWhenTheCaseFileIsOpen) {
+  families::FamilyLoops loops;
+  bool ran = false;
+  loops.RunCaseLoop = [&ran](setup::RunState& s, families::RunWindow&, double&, double&) {
+    ran = s.Files.BtrIsOpen(2);
+  };
+  Prepare(office->Request('W', 1), loops, true);
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(ran);
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+}
+
 TEST_F(RunControllerTest, UnattendedRunClosesWhenTheLoopReturns) {
   auto request = office->Request('C', 1);
   request.Unattended = true;
