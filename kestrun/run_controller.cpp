@@ -177,6 +177,9 @@ bool RunController::setUpFromCommunicationFile() {
     // F8.
     progress("....");
     setup::ReadCommunicationFile(file.bytes, s.Line.FamilyLetter, s.Comm, s.Format);
+    // Date fields of the record layouts follow the run's date order.
+    s.Layouts = vexo::common::ProductLayouts(s.Format);
+    s.Files.SetFileKindLayouts(&s.Layouts);
     if (s.Line.EmailOn && s.Email.EmailBodyMode == 0) {
       const std::size_t marker = s.Comm.HeaderComment.find("!@#");
       s.Email.EmailBody = s.Comm.HeaderComment.substr(0, marker);
@@ -237,6 +240,8 @@ bool RunController::setUpFromCommunicationFile() {
     setup::SetupStages::Run(m_stages.BuildColumnHeadings, s);
     if (family == 'W') setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
     ok = true;
+  } catch (const setup::AlreadyReported&) {
+    fail(kExitSetupFailed);
   } catch (const setup::CommFileError& e) {
     platform::ui::showError(e.what());
     fail(kExitCommFile);

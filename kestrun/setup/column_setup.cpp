@@ -163,6 +163,7 @@ void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) 
   const std::string pc = PlaceCode(where);
   const int catalogueWidth = where > 0 ? FieldCatalogue(where).Width : 0;
   field.Heading = ColumnHeadingFor(state, index, where);
+  if (family == 'W' && field.Code == "F06") setup.AllocationRange = true;
 
   // The value width.
   field.Width = catalogueWidth;

@@ -71,17 +71,27 @@ ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::strin
   };
   auto inside = platform::paths::insideFolder(dataFolder, name);
   if (!inside.ok()) throw failure(inside.error);
+  // The report set file opens with its full record layout.
+  m_files.BuildLayoutOnOpen = true;
   try {
     m_files.BtrCloseFile(kReportSetSlot);
-    m_files.BtrOpenFile(kReportSetSlot, inside.path, 0);
+    m_files.BtrOpenFile(kReportSetSlot, inside.path + ";" + ReportSetFileTag(familyLetter), 0);
     m_files.BtrSetIndex(kReportSetSlot, kKeyNumber);
   } catch (const std::exception& e) {
+    m_files.BuildLayoutOnOpen = false;
     m_files.BtrCloseFile(kReportSetSlot);
     throw failure(e.what());
   }
 }
 
-ReportSetFile::~ReportSetFile() { m_files.BtrCloseFile(kReportSetSlot); }
+ReportSetFile::~ReportSetFile() {
+  m_files.BuildLayoutOnOpen = false;
+  try {
+    m_files.BtrCloseFile(kReportSetSlot);
+  } catch (const std::exception&) {
+    // Closing a file that was only read loses nothing.
+  }
+}
 
 std::string ReportSetFile::buffer() const {
   const auto& slot = m_files.Slot(kReportSetSlot);

@@ -111,7 +111,9 @@ void casesDateOptions(RunState& state, int index) {
   } else {
     width = numberOr(ColumnsOf(to, 4, 6), 0, "column width", field.Code);
   }
-  if (field.PrintColumn >= 1) columnWidth(setup, field.PrintColumn) = width;
+  // Fields stacked in one column each carry a width: the column takes the
+  // widest, so that no field is cut to the width of the one stored after it.
+  if (field.PrintColumn >= 1) columnWidth(setup, field.PrintColumn) = std::max(columnWidth(setup, field.PrintColumn), width);
 }
 
 void placeReportField(RunState& state, const DefinitionRecord& record, DefinitionSource& source) {

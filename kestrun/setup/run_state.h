@@ -13,6 +13,7 @@
 #include "common/btr_file_table.h"
 #include "common/date.h"
 #include "common/format_settings.h"
+#include "common/product_structures.h"
 #include "kestrun/setup/run_fields.h"
 
 namespace kestrun::setup {
@@ -189,6 +190,7 @@ struct RunState {
   ProgramSettings Program;
   vexo::common::FormatSettings Format;  // the run's locale settings
   vexo::common::BtrFileTable Files;     // the run's open files by slot
+  vexo::common::ProductLayouts Layouts;  // record layouts of the product's file kinds
   RunControl Control;
   ProcessorArguments Arguments;
   RunLineResults Line;

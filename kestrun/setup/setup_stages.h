@@ -6,12 +6,19 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::setup {
 
 using SetupStep = std::function<void(RunState&)>;
+
+// A step failed and has shown its own message: the run ends without another.
+class AlreadyReported : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct SetupStages {
   // Opens product file `code` (1-15) of the data folder in its slot, with its
