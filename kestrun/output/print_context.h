@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "kestrun/output/engine_hooks.h"
+#include "kestrun/output/output_sink.h"
 #include "kestrun/setup/run_state.h"
 #include "platform/com/com.h"
 #include "vellumpress/ipdf_document.h"
 
 namespace kestrun::output {
 
-class OutputSink;
 class PrinterDevice;
-class PreviewTarget;
 
 inline constexpr int kRowColumns = 27;      // print columns 0-26 (0 holds hidden cells)
 inline constexpr int kNotesLines = 36;      // lines of a record with a notes column

@@ -32,7 +32,7 @@ struct QtPrinterDevice::Impl {
   bool portrait = true;
 
   void makePrinter(const QPrinterInfo& info) {
-    painter.end();
+    if (painter.isActive()) painter.end();
     printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                             : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     if (!pdfPath.empty()) {
