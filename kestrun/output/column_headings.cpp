@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -475,6 +476,13 @@ void AbbreviatePerCentHeading(std::string& line) {
   }};
   for (const auto& [word, shortForm] : kWords) replaceFirstAnyCase(line, word, shortForm);
   line = padLeft(line, 15);
+}
+
+setup::SetupStep ColumnHeadingsStage(PrintContext& ctx) {
+  return [&ctx](setup::RunState& run) {
+    if (&run != &ctx.Run) throw std::logic_error("The column headings belong to another run.");
+    BuildColumnHeadings(ctx);
+  };
 }
 
 void BuildColumnHeadings(PrintContext& ctx) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kestrun/output/print_context.h"
+#include "kestrun/setup/setup_stages.h"
 
 namespace kestrun::output {
 
@@ -17,6 +18,9 @@ namespace kestrun::output {
 // report and appends the record-count column. Called once, after the set-up
 // and the work files, for every family.
 void BuildColumnHeadings(PrintContext& ctx);
+
+// The set-up stage that builds the headings of `ctx` (for SetupStages).
+setup::SetupStep ColumnHeadingsStage(PrintContext& ctx);
 
 // The caption shortened by the word table (first occurrence of each word,
 // any case); the last three words only when still wider than `width`.

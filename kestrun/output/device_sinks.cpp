@@ -42,4 +42,10 @@ void PdfSink::EmitLine(const std::string& text, double& y, double& x, int blankL
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
+void SavePdfDocument(PrintContext& ctx, const std::string& path) {
+  if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
+  platform::com::Bstr file(platform::com::utf8ToUtf16(path));
+  CheckPdf(ctx.PdfDocument->SavePDF(file.in()));
+}
+
 }  // namespace kestrun::output

@@ -38,6 +38,10 @@ class PdfSink : public OutputSink {
   const PageMetrics& m_metrics;
 };
 
+// Writes the run's PDF document to `path` (the finisher's save); raises the
+// writer's message when it fails.
+void SavePdfDocument(PrintContext& ctx, const std::string& path);
+
 // Moves Y as the device sinks do: a line height per line written.
 void AdvanceDeviceLine(double& y, double lineHeight, int blankLines);
 

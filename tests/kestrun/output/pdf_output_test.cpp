@@ -45,8 +45,7 @@ class PdfReport : public ::testing::Test {
   }
 
   std::string save(ReportFixture& r) {
-    platform::com::Bstr path(platform::com::utf8ToUtf16(r.run.Line.OutputFileName));
-    CheckPdf(r.ctx->PdfDocument->SavePDF(path.in()));
+    SavePdfDocument(*r.ctx, r.run.Line.OutputFileName);
     return r.run.Line.OutputFileName;
   }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kestrun/output/group_totals.h"
+#include "kestrun/output/window_preview.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/report_fixture.h"
 
@@ -238,6 +239,34 @@ TEST(ReportText, PerCentColumnsRelateEachRecordToItsBase) {
   // The per-cent total adds the printed records' per cents.
   EXPECT_EQ(*(adams + 3), "                 950.00          95.00  ");
   EXPECT_NE(r.text().find("2 records printed."), std::string::npos);
+}
+
+TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
+  std::vector<std::string> preview;
+  bool italic = false;
+  WindowPreview window({[&](const std::string& line) { preview.push_back(line); }, nullptr,
+                        [&] { preview.clear(); }, [&] { italic = true; }});
+  ClientReport r('-');
+  r.ctx->Preview = &window;
+  r.run.Line.ExcludedValuesPass = true;
+  r.run.Page.PageNumber = 3;  // the first run's last page
+  {
+    std::ofstream first(r.run.Line.OutputFileName, std::ios::binary);
+    first << "first run\r\n";
+  }
+  r.start();
+  r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  r.finish(false);
+  const auto lines = r.lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "first run");
+  EXPECT_EQ(lines[1], "Fee Summary   QUILLCASTOR VEXO for Cases   01/15/24  Pg 4");
+  EXPECT_EQ(lines[3], std::string(43 / 2 - 5, ' ') + "EXCLUDED VALUES");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_NE(lines[5].find("(1)"), std::string::npos);  // no comment, no Sorts or Ranges block
+  EXPECT_TRUE(italic);
+  EXPECT_EQ(preview.front(), "first run");
+  EXPECT_EQ(preview.size(), lines.size());
 }
 
 // Run dates and range limits follow the short date format's order.
