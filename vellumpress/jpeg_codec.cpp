@@ -25,7 +25,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool truncated;  // the data ended early (libjpeg carries on with grey)
+  bool truncated;  // the data ended before the last row (libjpeg carries on with grey)
 };
 
 extern "C" void onError(j_common_ptr cinfo) {
@@ -38,6 +38,12 @@ extern "C" void onMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (level >= 0) return;  // trace messages
   const int code = cinfo->err->msg_code;
+  // Data that ends after the last row has only lost its end mark: the
+  // picture is whole.
+  if (cinfo->is_decompressor) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->global_state != 0 && d->output_height != 0 && d->output_scanline >= d->output_height) return;
+  }
   if (!err->truncated && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
     err->truncated = true;
     (*cinfo->err->format_message)(cinfo, err->message);
