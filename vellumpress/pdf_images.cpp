@@ -160,7 +160,8 @@ std::optional<int32_t> TPDFDoc::ImportImage(const std::string& fileName, int32_t
   }
   // Ids follow the list: nothing is ever removed before the document ends.
   image.id = static_cast<int32_t>(Images.size());
-  Images.reserve(Images.size() + 1 > Images.capacity() ? Images.size() * 2 + 4 : Images.capacity());
+  // Room first, so that a failure leaves neither a number nor an image taken.
+  if (Images.size() == Images.capacity()) Images.reserve(Images.size() * 2 + 4);
   image.ObjectNumber = NextObjectNumber();
   Images.push_back(std::move(image));
   return Images.back().id;
