@@ -17,6 +17,11 @@ struct FormatSettings {
   // starts here (0: plain 19YY/20YY by the 50-year rule is never assumed;
   // callers set the window they need, for example 1980).
   int twoDigitYearWindowStart = 1980;
+  // Times: the separator between hours and minutes and the strings that
+  // follow a twelve-hour time.
+  char timeSeparator = ':';
+  std::string timeAMString = "AM";
+  std::string timePMString = "PM";
 };
 
 }  // namespace vexo::common

@@ -1,0 +1,85 @@
+// Dispatches a run to its family's record loop.
+#include "kestrun/families/run_report.h"
+
+#include "common/qc_file_structure.h"
+
+namespace kestrun::families {
+
+namespace {
+
+const char* familyName(char family) {
+  switch (family) {
+    case 'C': return "cases";
+    case 'D': return "docket calendar";
+    case 'T': return "transactions";
+    case 'W': return "revenue allocation";
+    default: return "unknown";
+  }
+}
+
+// The case file is open and its record structure has at least one field.
+bool caseFileReady(setup::RunState& state) {
+  constexpr int kCaseSlot = 2;
+  if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
+  auto structure = state.Files.Structure(kCaseSlot);
+  return structure && structure->GetFieldCount() > 0;
+}
+
+}  // namespace
+
+FamilyLoops DefaultFamilyLoops() {
+  // The record loops join here as they are built.
+  return FamilyLoops{};
+}
+
+RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
+                           const std::function<void(setup::RunState&)>& openNotes,
+                           const std::function<void(setup::RunState&)>& openCaseDescriptions) {
+  double y = 0;
+  double x = 0;
+  const LoopFunction* loop = nullptr;
+  std::string name;
+  const int subtype = state.Comm.ReportSubtype;
+  switch (state.Line.FamilyLetter) {
+    case 'C':
+      if (state.Setup.NotesColumn > 0 && openNotes) openNotes(state);
+      if (state.Setup.CaseDescriptionColumn > 0 && openCaseDescriptions) openCaseDescriptions(state);
+      [[fallthrough]];
+    case 'W':
+      if (caseFileReady(state)) {
+        loop = &loops.RunCaseLoop;
+        name = "RunCaseLoop";
+      } else {
+        loop = &loops.RunClientLoop;
+        name = "RunClientLoop";
+      }
+      break;
+    case 'D':
+      loop = &loops.RunDocketLoop;
+      name = "RunDocketLoop";
+      break;
+    case 'T':
+      if (subtype >= 0 && subtype <= 3) {
+        loop = &loops.RunFeeCostTrustLoop;
+        name = "RunFeeCostTrustLoop";
+      } else if (subtype >= 4 && subtype <= 7) {
+        loop = &loops.RunBillingTransactionLoop;
+        name = "RunBillingTransactionLoop";
+      }
+      break;
+    default:
+      break;
+  }
+  if (!loop || !*loop) return RunReportOutcome{RunResult::NoLoop, name};
+  (*loop)(state, window, y, x);
+  return RunReportOutcome{RunResult::Completed, name};
+}
+
+std::string NoLoopText(const setup::RunState& state, const std::string& loopName) {
+  std::string text = "Unable to print this report at this time:  This report processor cannot yet run " +
+                     std::string(familyName(state.Line.FamilyLetter)) + " reports";
+  if (!loopName.empty()) text += " (" + loopName + ")";
+  return text + "; the report was not run.";
+}
+
+}  // namespace kestrun::families

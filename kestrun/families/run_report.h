@@ -1,0 +1,61 @@
+// The start of a run: the dispatch from the report's family and subtype to
+// its record loop, and what a loop may reach of the processor's window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kestrun/setup/run_state.h"
+
+namespace kestrun::families {
+
+// What a record loop reaches of the window. A loop writes the current key
+// with SetProgress, calls Pump once per record and returns as soon as
+// Terminating() answers true; its finisher calls FinishAndClose where the run
+// closes its own window (a delayed run, a page-count pass to a text file).
+struct RunWindow {
+  std::function<void(const std::string&)> SetProgress;    // the progress line
+  std::function<void(const std::string&)> AppendPreview;  // the text preview
+  std::function<void()> Pump;                              // window events, once
+  std::function<bool()> Terminating;
+  std::function<void()> FinishAndClose;
+};
+
+// A family's record loop: reads the records, prints or sorts them and ends
+// the output. y and x are the output position (vertical, horizontal), both 0
+// at the start; the print engine advances them.
+using LoopFunction = std::function<void(setup::RunState& state, RunWindow& window, double& y, double& x)>;
+
+// The loops of this build; an empty one is not built yet.
+struct FamilyLoops {
+  LoopFunction RunClientLoop;
+  LoopFunction RunCaseLoop;
+  LoopFunction RunDocketLoop;
+  LoopFunction RunFeeCostTrustLoop;
+  LoopFunction RunBillingTransactionLoop;
+};
+
+// The record loops that are part of this build.
+FamilyLoops DefaultFamilyLoops();
+
+enum class RunResult {
+  Completed,  // the loop returned
+  NoLoop,     // the report's loop is not part of this build: nothing was run
+};
+
+struct RunReportOutcome {
+  RunResult Result = RunResult::NoLoop;
+  std::string LoopName;  // the loop that ran, or the one that is missing
+};
+
+// RunReport: starts the loop of the run's family (and subtype). For cases
+// reports that print notes or case descriptions it first opens those files
+// (through `openNotes` and `openCaseDescriptions`, when given).
+RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
+                           const std::function<void(setup::RunState&)>& openNotes = {},
+                           const std::function<void(setup::RunState&)>& openCaseDescriptions = {});
+
+// The message a run without its loop ends with.
+std::string NoLoopText(const setup::RunState& state, const std::string& loopName);
+
+}  // namespace kestrun::families

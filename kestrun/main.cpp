@@ -1,0 +1,102 @@
+// Kestrun, the report processor: one report per process. The window shows
+// the run's progress; everything that decides something lives in the run
+// controller and the libraries below it.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrun/exit_codes.h"
+#include "kestrun/families/default_stages.h"
+#include "kestrun/families/run_report.h"
+#include "kestrun/run_controller.h"
+#include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/run_line.h"
+#include "kestrun/setup/text_columns.h"
+#include "kestrun/vexo_prn_window.h"
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/qt_ui.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+// The environment variable that names a file the window's state is written
+// to when the process ends (runs without a display, tests).
+constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
+
+bool hasDisplay() {
+  return !platform::paths::environment("DISPLAY").empty() || !platform::paths::environment("WAYLAND_DISPLAY").empty();
+}
+
+// An unattended run ("##" in columns 19-20) never shows a dialog.
+bool unattendedRunLine(const std::string& parameter) {
+  return kestrun::setup::ColumnsOf(kestrun::setup::DecodeRunLine(parameter), 19, 20) == "##";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The processor's parameters, taken before Qt looks at the command line.
+  kestrun::setup::RunState state;
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() > 1) state.Arguments.Parameter1 = args[1];
+  if (args.size() > 2) state.Arguments.Parameter2 = args[2];
+  if (args.size() > 3) state.Arguments.Parameter3 = args[3];
+
+  // Without a display the window lives off screen and nobody can answer a
+  // dialog or press Exit.
+  if (platform::paths::environment("QT_QPA_PLATFORM").empty() && !hasDisplay()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("VEXO Processing");
+  const QString platformName = QGuiApplication::platformName();
+  const bool headless = platformName == "offscreen" || platformName == "minimal";
+
+  kestrun::TVexoPrnF window;
+  platform::ui::UnattendedUi unattendedUi;
+  std::unique_ptr<platform::ui::QtUi> qtUi;
+  if (headless || unattendedRunLine(state.Arguments.Parameter1)) {
+    platform::ui::install(&unattendedUi);
+  } else {
+    qtUi = std::make_unique<platform::ui::QtUi>(&window);
+    platform::ui::install(qtUi.get());
+  }
+
+  platform::registry::Registry registry = platform::registry::Registry::openDefault();
+  kestrun::setup::SettingReader readSetting = [&registry](const std::string& name, bool fromAlias) {
+    return kestrun::setup::ReadRegistrySetting(registry, name, fromAlias);
+  };
+  kestrun::LoadProgramSettings(state.Program, readSetting, platform::paths::programFolder());
+
+  kestrun::ControllerOptions options;
+  options.CloseWhenDone = headless;
+  kestrun::RunController controller(state, window, readSetting, kestrun::families::DefaultSetupStages(),
+                                    kestrun::families::DefaultFamilyLoops(),
+                                    [] { QCoreApplication::processEvents(); }, options);
+  window.SetController(&controller);
+  window.show();
+  controller.FormShow();
+  if (!controller.Terminating()) {
+    QTimer::singleShot(0, &window, [&controller] { controller.StartRunWhenIdle(); });
+    app.exec();
+  }
+  controller.FormDestroy();
+
+  const std::string stateFile = platform::paths::environment(kWindowStateVariable);
+  if (!stateFile.empty()) {
+    std::string error;
+    const std::string text = window.StateText() + "exit-code=" + std::to_string(controller.ExitCode()) + "\n";
+    platform::paths::writeFileAtomically(stateFile, text, error);
+  }
+  platform::ui::install(nullptr);
+  const std::int32_t code = controller.ExitCode();
+  platform::process::reportExitCode(code);
+  return kestrun::ProcessStatus(code);
+}

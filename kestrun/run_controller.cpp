@@ -1,0 +1,389 @@
+// The run controller: program settings, the set-up sequence, the start of
+// the run, the closing rules, the clean-up and the exit code.
+#include "kestrun/run_controller.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/constants.h"
+#include "kestrun/exit_codes.h"
+#include "kestrun/setup/comm_file.h"
+#include "kestrun/setup/definition_records.h"
+#include "kestrun/setup/report_setup.h"
+#include "kestrun/setup/runtime_fields.h"
+#include "kestrun/setup/text_columns.h"
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun {
+
+namespace {
+
+using setup::RunPhase;
+constexpr char kSetupFailurePrefix[] = "Unable to print this report at this time:  ";
+constexpr int kNotesSlot = 19;
+constexpr int kCaseDescriptionCode = 5;
+
+const char* captionOf(char family) {
+  switch (family) {
+    case 'C': return "QUILLCASTOR VEXO for Cases";
+    case 'D': return "QUILLCASTOR VEXO for Docket Calendar";
+    case 'T': return "QUILLCASTOR VEXO for Transactions";
+    case 'W': return "QUILLCASTOR VEXO for Revenue Allocation";
+    default: return nullptr;
+  }
+}
+
+void removeIfThere(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::remove(path, ec) || ec) {
+      throw std::runtime_error("Unable to delete " + path + ": " + ec.message());
+    }
+  }
+}
+
+}  // namespace
+
+void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingReader& readSetting,
+                         const std::string& programFolder) {
+  std::string data = platform::paths::fromWindows(setup::Trimmed(readSetting(vexo::common::kPhysicalNameValue, true)));
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  program.DataFolder = data;
+  program.CaseManagerFolder.clear();
+  if (!data.empty()) {
+    const std::string cmdata = platform::paths::join(data, "cmdata");
+    if (platform::paths::isFolder(cmdata)) program.CaseManagerFolder = platform::paths::resolveCase(cmdata);
+  }
+  program.ProgramFolder = programFolder;
+  program.PdfReaderPath = readSetting("Adobe", false);
+  program.DeveloperTestFile = setup::Trimmed(platform::paths::environment("KESTRUN_DEVELOPER_TEST_FILE"));
+}
+
+setup::ReportFontKind ReportFontOf(const std::string& vexoFont) {
+  if (vexoFont.size() < 4) return setup::ReportFontKind::CourierNew;
+  switch (vexoFont[3]) {
+    case 'n': return setup::ReportFontKind::UbuntuMono;
+    case 's': return setup::ReportFontKind::Consolas;
+    default: return setup::ReportFontKind::CourierNew;
+  }
+}
+
+RunController::RunController(setup::RunState& state, RunView& view, setup::SettingReader readSetting,
+                             setup::SetupStages stages, families::FamilyLoops loops, std::function<void()> pump,
+                             ControllerOptions options)
+    : m_state(state),
+      m_view(view),
+      m_readSetting(std::move(readSetting)),
+      m_stages(std::move(stages)),
+      m_loops(std::move(loops)),
+      m_pump(std::move(pump)),
+      m_options(std::move(options)) {
+  m_window.SetProgress = [this](const std::string& text) { m_view.SetProgress(text); };
+  m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
+  m_window.Pump = [this] {
+    if (m_pumping || !m_pump) return;
+    m_pumping = true;
+    m_pump();
+    m_pumping = false;
+  };
+  m_window.Terminating = [this] { return m_terminating; };
+  m_window.FinishAndClose = [this] { FinishAndClose(); };
+}
+
+void RunController::terminate() {
+  if (m_terminating) return;
+  m_terminating = true;
+  m_state.Control.Phase = RunPhase::Closing;
+  m_view.CloseWindow();
+}
+
+void RunController::fail(std::int32_t code) {
+  if (m_failure == 0) m_failure = code;
+}
+
+void RunController::progress(const std::string& dots) { m_view.SetProgress(dots); }
+
+void RunController::FormShow() {
+  setup::RunState& s = m_state;
+  s.Control.Phase = RunPhase::SettingUp;
+
+  // F1-F4.
+  s.Files.BuildLayoutOnOpen = false;
+  s.Control.SavedDecimalSeparator = s.Format.decimalSeparator;
+  s.Control.SavedThousandSeparator = s.Format.thousandSeparator;
+  s.Control.SeparatorsSaved = true;
+  s.Format.decimalSeparator = '.';
+  s.Format.thousandSeparator = ',';
+  progress(".");
+  for (auto& filter : s.Terms.FieldFilters) filter.Key = 0;
+  s.Control.ReportFont = ReportFontOf(m_readSetting(vexo::common::kVexoFontValue, false));
+
+  // F5. The run line.
+  auto noRun = [&](std::int32_t code) {
+    s.Control.Phase = RunPhase::NoRun;
+    fail(code);
+    if (m_options.CloseWhenDone || code == kExitRefused) terminate();
+  };
+  try {
+    if (s.Program.DataFolder.empty()) {
+      throw setup::RunLineError(
+          "Unable to run this report.  The product's data folder is not configured (value \"PhysicalName\" of the "
+          "data alias QCWIN in the registry)." +
+          std::string(vexo::common::kContactWfdLine));
+    }
+    const vexo::common::Date today = m_options.Today ? m_options.Today() : vexo::common::Date::today();
+    switch (setup::ParseRunLine(s, m_readSetting, today)) {
+      case setup::ParseOutcome::Run: break;
+      case setup::ParseOutcome::NoRunLine: noRun(kExitNoRun); return;
+      case setup::ParseOutcome::Refused: noRun(kExitRefused); return;
+    }
+  } catch (const std::exception& e) {
+    platform::ui::showError(e.what());
+    noRun(kExitNoRun);
+    return;
+  }
+  m_view.SetDestination(s.Line.DestinationText);
+  progress("..");
+
+  // F6.
+  if (s.Line.DeviceOutput) m_view.HidePreview();
+
+  // F7-F17.
+  if (!setUpFromCommunicationFile()) return;
+  s.Control.RunPending = true;
+  s.Control.Phase = RunPhase::Pending;
+}
+
+bool RunController::setUpFromCommunicationFile() {
+  setup::RunState& s = m_state;
+  // F7. Open (read) the Communication file.
+  platform::paths::FileRead file = platform::paths::readWholeFile(s.Line.CommFileName);
+  if (!file.ok()) {
+    std::string why = file.status == platform::paths::FileRead::Status::Missing ? "The file does not exist."
+                                                                                 : file.error;
+    platform::ui::showError("Communication file " + s.Line.CommFileName + " is invalid." + "\r\r" + why +
+                            vexo::common::kContactWfdLine);
+    s.Control.Phase = RunPhase::NoRun;
+    fail(kExitCommFile);
+    terminate();
+    return false;
+  }
+  progress("...");
+
+  bool ok = false;
+  try {
+    // F8.
+    progress("....");
+    setup::ReadCommunicationFile(file.bytes, s.Line.FamilyLetter, s.Comm, s.Format);
+    // Date fields of the record layouts follow the run's date order.
+    s.Layouts = vexo::common::ProductLayouts(s.Format);
+    s.Files.SetFileKindLayouts(&s.Layouts);
+    if (s.Line.EmailOn && s.Email.EmailBodyMode == 0) {
+      const std::size_t marker = s.Comm.HeaderComment.find("!@#");
+      s.Email.EmailBody = s.Comm.HeaderComment.substr(0, marker);
+    }
+
+    // F9. Caption, subtitle, the transaction file.
+    const char family = s.Line.FamilyLetter;
+    const int subtype = s.Comm.ReportSubtype;
+    if (const char* caption = captionOf(family)) m_view.SetCaption(caption);
+    if (family == 'T') {
+      static const char* const kSubtitles[] = {"-Fees and Costs-", "-Fees-",     "-Costs-",       "-Trust Activity-",
+                                               "-Billings-",       "-Payments-", "-Adjustments-", "-Retainer Transfers-"};
+      if (subtype >= 0 && subtype <= 7) s.Control.SubtitleText = kSubtitles[subtype];
+      if (m_stages.OpenProductFile) m_stages.OpenProductFile(s, subtype <= 3 ? setup::kFeeSlot : setup::kBillingSlot);
+      const std::string format = setup::UpperAscii(s.Format.shortDateFormat.substr(0, 1));
+      s.Control.MonthPosition = format == "D" ? 4 : 1;
+    } else if (family == 'W') {
+      if (subtype == 1) s.Control.SubtitleText = "-Fees-";
+      if (subtype == 2) s.Control.SubtitleText = "-Costs-";
+    }
+
+    // F10. The used codes and the definition.
+    s.UsedCodes.clear();
+    setup::CollectUsedFieldCodes(s.Comm, s.UsedCodes);
+    setup::SetupStages::Run(m_stages.CountFieldsBySource, s);
+    {
+      setup::ReportSetFile definition(s.Files, s.Program.DataFolder, family, s.Line.SetNumber);
+      setup::LoadReportSetup(s, definition);
+    }
+    progress(".....");
+
+    // F11. Run-time record fields.
+    setup::AddRunTimeRecordFields(s, m_stages);
+
+    // F12.
+    progress("......");
+    setup::SetMailLabelsTitleAndParseFFields(s);
+    if (!s.Comm.TitleLine.empty()) m_view.SetTitleLine(s.Comm.TitleLine);
+    setup::SetupStages::Run(m_stages.OpenFieldSources, s);
+    progress(".......");
+
+    // F13. History files and keys.
+    if (family == 'T' && subtype <= 3) {
+      setup::SetupStages::Run(m_stages.OpenHistoryFeeFile, s);
+      setup::SetupStages::Run(m_stages.PrepareFeeTransactionKeys, s);
+    } else if (family == 'T') {
+      setup::SetupStages::Run(m_stages.OpenHistoryBillingFile, s);
+      setup::SetupStages::Run(m_stages.PrepareBillingTransactionKeys, s);
+    } else if (family == 'W') {
+      setup::SetupStages::Run(m_stages.OpenHistoryFeeFile, s);
+      setup::SetupStages::Run(m_stages.OpenHistoryBillingFile, s);
+      setup::SetupStages::Run(m_stages.SelectAllocationKeys, s);
+    }
+
+    // F14-F15.
+    setup::SetupStages::Run(m_stages.CreateWorkFiles, s);
+    setup::SetupStages::Run(family == 'W' ? m_stages.PrepareAllocationFields : m_stages.PrepareDataSources, s);
+    setup::SetupStages::Run(m_stages.BuildColumnHeadings, s);
+    if (family == 'W') setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
+    ok = true;
+  } catch (const setup::AlreadyReported&) {
+    fail(kExitSetupFailed);
+  } catch (const setup::CommFileError& e) {
+    platform::ui::showError(e.what());
+    fail(kExitCommFile);
+  } catch (const setup::ReportSetupError& e) {
+    platform::ui::showError(e.what());
+    fail(kExitSetupFailed);
+  } catch (const std::exception& e) {
+    platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
+    fail(kExitSetupFailed);
+  }
+
+  // F17. The Communication file goes, also after a failed set-up.
+  try {
+    deleteCommunicationFile();
+  } catch (const std::exception& e) {
+    platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
+    fail(kExitSetupFailed);
+    ok = false;
+  }
+  if (!ok) {
+    s.Control.Phase = RunPhase::NoRun;
+    terminate();
+  }
+  return ok;
+}
+
+void RunController::deleteCommunicationFile() {
+  const setup::RunState& s = m_state;
+  if (s.Line.PageCountPass || s.Line.DelayedRun) return;  // the second run and the delayed program read it again
+  if (setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
+  removeIfThere(s.Line.CommFileName);
+}
+
+void RunController::StartRunWhenIdle() {
+  setup::RunState& s = m_state;
+  if (!s.Control.RunPending) return;
+  s.Control.RunPending = false;
+  s.Control.Phase = RunPhase::Running;
+  families::RunReportOutcome outcome;
+  try {
+    auto openNotes = [](setup::RunState& run) {
+      auto notes = platform::paths::insideFolder(run.Program.DataFolder, "Note.qf");
+      if (!notes.ok()) throw std::runtime_error(notes.error);
+      const bool saved = run.Files.BuildLayoutOnOpen;
+      run.Files.BuildLayoutOnOpen = false;
+      try {
+        run.Files.BtrOpenFile(kNotesSlot, notes.path + ";NT", 0);
+        run.Files.BtrSetIndex(kNotesSlot, 1);
+      } catch (...) {
+        run.Files.BuildLayoutOnOpen = saved;
+        throw;
+      }
+      run.Files.BuildLayoutOnOpen = saved;
+    };
+    auto openDescriptions = [this](setup::RunState& run) {
+      if (run.Files.BtrIsOpen(kCaseDescriptionCode) || !m_stages.OpenProductFile) return;
+      const bool saved = run.Files.BuildLayoutOnOpen;
+      run.Files.BuildLayoutOnOpen = false;
+      try {
+        m_stages.OpenProductFile(run, kCaseDescriptionCode);
+      } catch (...) {
+        run.Files.BuildLayoutOnOpen = saved;
+        throw;
+      }
+      run.Files.BuildLayoutOnOpen = saved;
+    };
+    outcome = families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
+  } catch (const std::exception& e) {
+    platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
+    fail(kExitRunFailed);
+    terminate();
+    return;
+  }
+  if (outcome.Result == families::RunResult::NoLoop) {
+    platform::ui::showError(families::NoLoopText(s, outcome.LoopName));
+    fail(kExitNoLoop);
+    terminate();
+    return;
+  }
+  if (m_stoppedByUser) {
+    fail(kExitStopped);
+  } else {
+    m_ranToEnd = true;
+    if (!m_terminating) s.Control.Phase = RunPhase::Finished;
+  }
+  if (s.Line.UnattendedRun || m_options.CloseWhenDone) terminate();
+}
+
+void RunController::Button1Click() {
+  const RunPhase phase = m_state.Control.Phase;
+  if (phase == RunPhase::Running) m_stoppedByUser = true;
+  if (phase == RunPhase::Pending) fail(kExitStopped);  // closed before the run could start
+  terminate();
+  m_window.Pump();
+}
+
+void RunController::FinishAndClose() {
+  if (m_state.Control.Phase == RunPhase::Running && !m_stoppedByUser) m_ranToEnd = true;
+  terminate();
+}
+
+void RunController::cleanUpWorkFiles() {
+  setup::RunState& s = m_state;
+  if (!s.Work.SortToWorkFile) return;
+  for (int slot : {setup::kSortWorkSlot, setup::kSecondSortSlot, setup::kDocketIndexSlot}) s.Files.BtrCloseFile(slot);
+  for (int slot = 0; slot <= 26; ++slot) s.Files.BtrCloseFile(slot);
+  // A deletion that fails ends the clean-up quietly: the report manager's
+  // Delete All Temporary Files removes what is left.
+  try {
+    const std::string& stem = s.Line.WorkFileStem;
+    auto remove = [&](const char* extension) {
+      const std::string path = platform::paths::resolveCase(stem + extension);
+      if (!setup::IsDeveloperFile(s.Program, path)) removeIfThere(path);
+    };
+    if (s.Line.FamilyLetter == 'D') remove(".IDX");
+    remove(".SRT");
+    remove(".SR2");
+  } catch (const std::exception&) {
+  }
+}
+
+void RunController::FormDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  setup::RunState& s = m_state;
+  try {
+    if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
+    cleanUpWorkFiles();
+    if (s.Control.SeparatorsSaved) {
+      s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
+      s.Format.thousandSeparator = s.Control.SavedThousandSeparator;
+    }
+  } catch (const std::exception& e) {
+    platform::ui::showError(std::string("Error closing program.") + "\r\r" + e.what());
+    fail(kExitCleanupFailed);
+  }
+}
+
+std::int32_t RunController::ExitCode() const {
+  if (m_failure != 0) return m_failure;
+  if (!m_ranToEnd) return m_state.Control.Phase == RunPhase::Created ? kExitUnexpected : kExitStopped;
+  return m_state.Line.PageCountPass ? m_state.Page.PageNumber : kExitOk;
+}
+
+}  // namespace kestrun

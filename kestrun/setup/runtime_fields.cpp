@@ -1,0 +1,76 @@
+// Run-time record fields of the fee and billing files.
+#include "kestrun/setup/runtime_fields.h"
+
+#include "common/qc_file_structure.h"
+
+namespace kestrun::setup {
+
+namespace {
+
+struct RunTimeField {
+  const char* Name;
+  int Index;
+  int Offset;
+  int Size;
+  bool FileDate;
+};
+
+void addFields(RunState& state, int slot, std::initializer_list<RunTimeField> fields, bool always) {
+  auto structure = state.Files.Structure(slot);
+  if (!structure) return;
+  for (const RunTimeField& f : fields) {
+    if (!always && structure->GetField(f.Index)) continue;
+    if (f.FileDate) {
+      vexo::common::AddDateField(*structure, f.Name, f.Index, f.Size, f.Offset, vexo::common::kKindDate, state.Format);
+    } else {
+      vexo::common::AddStringField(*structure, f.Name, f.Index, f.Size, f.Offset, vexo::common::kKindText);
+    }
+  }
+}
+
+void open(RunState& state, const SetupStages& stages, int code) {
+  if (stages.OpenProductFile) stages.OpenProductFile(state, code);
+}
+
+}  // namespace
+
+void AddRunTimeRecordFields(RunState& state, const SetupStages& stages) {
+  const int subtype = state.Comm.ReportSubtype;
+  switch (state.Line.FamilyLetter) {
+    case 'T':
+      if (subtype >= 0 && subtype <= 3) {
+        SetupStages::Run(stages.DefineFeeKeyFields, state);
+        addFields(state, kFeeSlot,
+                  {{"HNDR", 8, 37, 1, false}, {"BilEmp", 15, 51, 4, false}, {"Invoice", 16, 65, 8, false}}, false);
+      } else {
+        SetupStages::Run(stages.DefineBillKeyFields, state);
+        addFields(state, kBillingSlot, {{"Invoice", 16, 71, 8, false}}, false);
+      }
+      break;
+    case 'W': {
+      open(state, stages, kFeeSlot);
+      const int employeeOffset = state.Comm.BillingEmployeeAllocation ? 51 : 27;
+      addFields(state, kFeeSlot,
+                {{"ClientCode", 1, 5, 7, false},
+                 {"CaseSuffix", 2, 12, 7, false},
+                 {"TrType", 3, 19, 1, false},
+                 {"TrDate", 4, 20, 6, true},
+                 {"SubType", 5, 26, 1, false},
+                 {"Emp", 6, employeeOffset, 4, false},
+                 {"HNDR", 8, 37, 1, false},
+                 {"Grp", 9, 38, 2, false},
+                 {"Invoice", 16, 65, 8, false}},
+                true);
+      open(state, stages, kBillingSlot);
+      if (state.Files.BtrIsOpen(kBillingSlot)) state.Files.BtrSetIndex(kBillingSlot, 1);
+      SetupStages::Run(stages.DefineBillKeyFields, state);
+      addFields(state, kBillingSlot,
+                {{"PHB", 6, 32, 1, false}, {"Invoice", 16, 71, 8, false}, {"CutDate", 14, 26, 6, false}}, true);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace kestrun::setup

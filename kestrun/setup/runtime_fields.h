@@ -1,0 +1,20 @@
+// The run-time record fields of the transaction and revenue allocation
+// runs: the fee and billing file fields the loops read besides the report's
+// own fields.
+#pragma once
+
+#include "kestrun/setup/run_state.h"
+#include "kestrun/setup/setup_stages.h"
+
+namespace kestrun::setup {
+
+// Fee and billing file slots of the processor.
+inline constexpr int kFeeSlot = 10;
+inline constexpr int kBillingSlot = 11;
+
+// Adds the run-time fields to the structures of the fee and billing files
+// (opening them first for revenue allocation). A file whose structure is
+// not there (its opening is not part of this build) gets none.
+void AddRunTimeRecordFields(RunState& state, const SetupStages& stages);
+
+}  // namespace kestrun::setup

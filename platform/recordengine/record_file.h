@@ -1,0 +1,181 @@
+// One open handle on a record file (internal to the engine).
+//
+// Storage: one SQLite database per record file. PRAGMA application_id marks
+// our files; table `spec` holds the record length, the key specification as
+// given at create (binary, see record_engine.h) and the file flags; table
+// `records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0, k1, ...)` holds the
+// records: `data` the record's bytes exactly (empty in a key-only file, whose
+// record is rebuilt from its key), kN the bytes of key N cut from the record
+// (an autoincrement key as an INTEGER so that it sorts as a number; in the
+// record it stays little-endian); one index per key on (kN, pos), unique on kN
+// where the key allows no duplicates; `locks(pos, owner)` the record locks.
+//
+// States of a handle:
+//   closed -- open() --> open, not positioned
+//   open: any get/step/insert sets currency (key number, key bytes, pos); a
+//     get that runs past an end leaves the handle before the first or after the
+//     last record; update and delete need a current record read with its data
+//   write state: autocommit (each write its own transaction), explicit
+//     transaction (19 ... 20/21), or for work files an implicit batch
+//     transaction opened by the first write and committed by any other
+//     operation or by close
+//   lock: none, or one record locked by a +200 read, released by the handle's
+//     next read, update, delete, unlock, end/abort transaction or close
+//   close() --> closed (rolls back an unfinished explicit transaction)
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/shared_files.h"
+#include "platform/recordengine/sqlite_util.h"
+
+namespace platform::recordengine {
+
+// The arguments of one record operation.
+struct Call {
+  int op = 0;  // without biases
+  bool keysOnly = false;
+  bool lock = false;
+  char* data = nullptr;
+  uint32_t* dataLength = nullptr;
+  char* key = nullptr;
+  uint32_t keyLength = 0;
+  int keyNumber = 0;
+};
+
+class RecordFile {
+ public:
+  static int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
+                    const Settings& settings);
+  static int open(const std::string& path, int mode, const Settings& settings,
+                  std::unique_ptr<RecordFile>& out);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  int close();
+  int run(Call& c);
+  const FileSpec& spec() const { return m_spec; }
+
+ private:
+  // One row as the reads deliver it: record bytes (empty when only keys were
+  // read) and the bytes of the key the row was read by.
+  struct Row {
+    int64_t pos = 0;
+    std::string data;
+    std::string key;
+  };
+  // Rows read ahead for next/previous/step calls.
+  struct ReadAhead {
+    int op = -1;  // the operation they serve, -1 when empty
+    int keyNumber = 0;
+    bool keysOnly = false;
+    std::vector<Row> rows;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    uint64_t stamp = 0;
+    std::chrono::steady_clock::time_point taken;
+    std::size_t size = 0;  // rows to ask for next time
+  };
+  enum class Edge { None, BeforeFirst, AfterLast };
+  // Statement kinds that read rows.
+  enum Query {
+    kQFirst, kQLast, kQNextSame, kQNextAfter, kQPrevSame, kQPrevBefore, kQEqual,
+    kQGreaterEq, kQLessEq, kQByPos, kQStepFirst, kQStepLast, kQStepNext, kQStepPrev, kQueryCount
+  };
+  // Other statements.
+  enum Statement {
+    kSInsert, kSUpdate, kSDelete, kSLockOwner, kSLockTake, kSLockDropOwner, kSLockDropPos,
+    kSCount, kSBeginImmediate, kSBeginRead, kSCommit, kSRollback, kSMax, kStatementCount
+  };
+
+  RecordFile() = default;
+
+  // open/create helpers (record_file.cpp)
+  int readSpec();
+  int checkTables();
+  int configure(int mode);
+  sqlite3_stmt* statement(Statement s, int& rc, int keyNumber = 0);
+  sqlite3_stmt* query(Query q, bool withData, int keyNumber, int& rc);
+  int statusOf(int rc) const;
+
+  // reads (record_reads.cpp)
+  int read(Call& c);
+  int fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
+            std::vector<Row>& rows, std::size_t& count);
+  int fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows,
+                      std::size_t& count);
+  int fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
+  int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
+  void deliver(const Call& c, int keyNumber, bool physical, Row& row);
+  void markEdge(const Call& c, int keyNumber, bool physical);
+  int stat(Call& c);
+  int getPosition(Call& c);
+
+  // writes and locks (record_writes.cpp)
+  int insert(Call& c);
+  int update(Call& c);
+  int erase(Call& c);
+  int beginTransaction();
+  int endTransaction(bool commit);
+  int beginWrite();
+  int endWrite(int status);
+  int commitBatch();
+  int loadStored(int64_t pos, std::string& record, bool& found);
+  int checkLock(int64_t pos);
+  int releaseLock(bool always = false);
+  int bindKeys(sqlite3_stmt* s, const char* record, int firstParam);
+  void noteChange();
+
+  // record and key bytes
+  void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
+  int bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const;
+  void keyFromColumn(sqlite3_stmt* s, int column, int keyNumber, std::string& out) const;
+
+  sqlite3* m_db = nullptr;
+  std::string m_path;
+  Settings m_settings;
+  FileSpec m_spec;
+  std::vector<KeyDef> m_keys;
+  bool m_keyOnly = false;
+  bool m_workFile = false;
+  bool m_readOnly = false;
+  bool m_exclusive = false;
+  dev_t m_dev = 0;
+  ino_t m_ino = 0;
+  std::shared_ptr<SharedFile> m_shared;
+  std::string m_owner;
+  StatementCache m_statements;
+  std::vector<std::string> m_keyScratch;
+
+  // currency
+  bool m_positioned = false;
+  Edge m_edge = Edge::None;
+  int m_curKeyNumber = 0;
+  std::string m_curKey;
+  int64_t m_curPos = 0;
+  bool m_recordValid = false;  // m_curPos names an existing record
+  bool m_imageValid = false;   // m_curImage holds its bytes as read
+  std::string m_curImage;
+
+  // write state and lock
+  bool m_explicitTxn = false;
+  bool m_batchTxn = false;
+  bool m_ownTxn = false;
+  int64_t m_lockedPos = 0;
+
+  ReadAhead m_ahead;
+  std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
+  std::string m_inputKey;                          // the key a keyed read looks for
+};
+
+}  // namespace platform::recordengine

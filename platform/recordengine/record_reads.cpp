@@ -1,0 +1,314 @@
+// Record files: the operation dispatch and every read (get, step, direct,
+// stat, position), with the read-ahead that keeps sequential reads fast.
+#include <cstring>
+
+#include "platform/recordengine/record_file.h"
+
+namespace platform::recordengine {
+namespace {
+
+constexpr std::size_t kFirstReadAhead = 16;
+constexpr std::size_t kMaxReadAhead = 512;
+
+bool isSequential(int op) {
+  return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
+}
+
+bool isPhysical(int op) {
+  return op == kOpStepFirst || op == kOpStepLast || op == kOpStepNext || op == kOpStepPrevious;
+}
+
+bool takesKey(int op) {
+  return op == kOpGetEqual || op == kOpGetGreater || op == kOpGetGreaterOrEqual || op == kOpGetLess ||
+         op == kOpGetLessOrEqual;
+}
+
+bool isForward(int op) {
+  return op == kOpGetFirst || op == kOpGetNext || op == kOpGetGreater || op == kOpGetGreaterOrEqual ||
+         op == kOpStepFirst || op == kOpStepNext;
+}
+
+}  // namespace
+
+int RecordFile::run(Call& c) {
+  if (c.op != kOpGetPosition && c.op != kOpStat && !(isSequential(c.op) && !c.lock)) m_ahead.op = -1;
+  switch (c.op) {
+    case kOpInsert: return insert(c);
+    case kOpUpdate: return update(c);
+    case kOpDelete: return erase(c);
+    case kOpStat: return stat(c);
+    case kOpBeginTransaction: return beginTransaction();
+    case kOpEndTransaction: return endTransaction(true);
+    case kOpAbortTransaction: return endTransaction(false);
+    case kOpGetPosition: return getPosition(c);
+    case kOpUnlock: {
+      const int st = commitBatch();
+      return st != status::kOk ? st : releaseLock();
+    }
+    case kOpGetEqual:
+    case kOpGetNext:
+    case kOpGetPrevious:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual:
+    case kOpGetLess:
+    case kOpGetLessOrEqual:
+    case kOpGetFirst:
+    case kOpGetLast:
+    case kOpGetDirect:
+    case kOpStepFirst:
+    case kOpStepLast:
+    case kOpStepNext:
+    case kOpStepPrevious:
+      return read(c);
+    default:
+      return status::kInvalidOperation;
+  }
+}
+
+int RecordFile::read(Call& c) {
+  const bool physical = isPhysical(c.op);
+  const bool direct = c.op == kOpGetDirect;
+  const bool sequential = isSequential(c.op);
+  const bool withData = !c.keysOnly;
+  const int keyCount = static_cast<int>(m_keys.size());
+  if (c.keysOnly && (physical || direct)) return status::kInvalidOperation;
+
+  int keyNumber = physical ? m_curKeyNumber : c.keyNumber;
+  if (!physical) {
+    if (direct && keyCount == 0) {
+      keyNumber = 0;  // a file without keys: no key currency to set
+    } else if (keyNumber < 0 || keyNumber >= keyCount) {
+      return status::kInvalidKeyNumber;
+    }
+  }
+  const bool hasKey = keyNumber < keyCount;
+  const uint32_t recordLength = m_spec.recordLength;
+  if (withData && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
+  if (direct && *c.dataLength < 4) return status::kDataBufferTooShort;
+  if ((takesKey(c.op) || (!physical && hasKey)) &&
+      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(m_keys[static_cast<std::size_t>(keyNumber)].length))) {
+    return status::kKeyBufferTooShort;
+  }
+  if (sequential) {
+    if (!m_positioned) return status::kInvalidPositioning;
+    if (!physical && m_curKeyNumber != keyNumber) return status::kDifferentKeyNumber;
+  }
+  int st = commitBatch();
+  if (st != status::kOk) return st;
+  if (m_lockedPos != 0 && !c.lock) releaseLock();  // a failed release is tried again later
+
+  Row* row = nullptr;
+  bool found = false;
+  if (c.lock) {
+    st = lockedFetch(c, keyNumber, row, found);
+  } else if (sequential && m_settings.readAheadMs > 0) {
+    ReadAhead& a = m_ahead;
+    const auto now = std::chrono::steady_clock::now();
+    const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
+    const uint64_t stamp = m_shared->changes.load(std::memory_order_acquire);
+    if (!same || a.next >= a.count || a.stamp != stamp ||
+        now - a.taken > std::chrono::milliseconds(m_settings.readAheadMs)) {
+      a.size = same ? std::min(std::max(a.size * 2, kFirstReadAhead), kMaxReadAhead) : kFirstReadAhead;
+      a.op = c.op;
+      a.keyNumber = keyNumber;
+      a.keysOnly = c.keysOnly;
+      a.stamp = stamp;
+      a.taken = now;
+      a.next = 0;
+      a.count = 0;
+      st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
+      if (st != status::kOk) a.op = -1;
+    }
+    if (st == status::kOk && a.next < a.count) {
+      row = &a.rows[a.next++];
+      found = true;
+    } else {
+      a.op = -1;
+    }
+  } else {
+    st = fetchOne(c, keyNumber, withData, row, found);
+  }
+  if (st != status::kOk) return st;
+  if (!found) {
+    if (direct) return status::kInvalidRecordAddress;
+    if (c.op == kOpGetEqual) return status::kKeyNotFound;
+    markEdge(c, keyNumber, physical);
+    return status::kEndOfFile;
+  }
+  deliver(c, keyNumber, physical, *row);
+  return status::kOk;
+}
+
+int RecordFile::fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
+  std::size_t count = 0;
+  int st = status::kOk;
+  if (takesKey(c.op)) {
+    m_inputKey.assign(c.key, static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length));
+  }
+  const std::string* key = &m_inputKey;
+  switch (c.op) {
+    case kOpGetFirst: st = fetch(kQFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpGetLast: st = fetch(kQLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpGetEqual: st = fetch(kQEqual, withData, keyNumber, key, 0, 1, m_one, count); break;
+    case kOpGetGreater: st = fetch(kQNextAfter, withData, keyNumber, key, 0, 1, m_one, count); break;
+    case kOpGetGreaterOrEqual: st = fetch(kQGreaterEq, withData, keyNumber, key, 0, 1, m_one, count); break;
+    case kOpGetLess: st = fetch(kQPrevBefore, withData, keyNumber, key, 0, 1, m_one, count); break;
+    case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, 1, m_one, count); break;
+    case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpGetDirect: {
+      const auto* b = reinterpret_cast<const unsigned char*>(c.data);
+      const int64_t pos = static_cast<int64_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                               (static_cast<uint32_t>(b[2]) << 16) |
+                                               (static_cast<uint32_t>(b[3]) << 24));
+      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, 1, m_one, count);
+      break;
+    }
+    default: st = fetchSequential(c.op, withData, keyNumber, 1, m_one, count); break;
+  }
+  found = st == status::kOk && count > 0;
+  row = m_one.data();
+  return st;
+}
+
+int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows,
+                                std::size_t& count) {
+  const bool forward = op == kOpGetNext || op == kOpStepNext;
+  const bool physical = op == kOpStepNext || op == kOpStepPrevious;
+  if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) return status::kOk;  // nothing beyond the end
+  if (m_edge != Edge::None) {
+    const Query q = physical ? (forward ? kQStepFirst : kQStepLast) : (forward ? kQFirst : kQLast);
+    return fetch(q, withData, keyNumber, nullptr, 0, limit, rows, count);
+  }
+  if (physical) {
+    return fetch(forward ? kQStepNext : kQStepPrev, withData, keyNumber, nullptr, m_curPos, limit, rows, count);
+  }
+  // The rest of the current key's duplicates, then the keys beyond it, read
+  // in one transaction so that both parts see the same file.
+  const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
+  int rc = SQLITE_OK;
+  if (ownRead) {
+    sqlite3_stmt* begin = statement(kSBeginRead, rc);
+    if (begin == nullptr) return statusOf(rc);
+    rc = sqlite3_step(begin);
+    sqlite3_reset(begin);
+    if (rc != SQLITE_DONE) return statusOf(rc);
+  }
+  int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_curKey, m_curPos, limit, rows, count);
+  if (st == status::kOk && count < limit) {
+    st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_curKey, 0, limit - count, rows,
+               count);
+  }
+  if (ownRead) {
+    sqlite3_stmt* commit = statement(kSCommit, rc);
+    if (commit != nullptr) {
+      sqlite3_step(commit);
+      sqlite3_reset(commit);
+    }
+  }
+  return st;
+}
+
+int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
+                      std::vector<Row>& rows, std::size_t& count) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = query(q, withData, keyNumber, rc);
+  if (s == nullptr) return statusOf(rc);
+  StatementUse use(s);
+  if (key != nullptr) bindKey(s, sqlite3_bind_parameter_index(s, ":key"), keyNumber, *key);
+  if (const int p = sqlite3_bind_parameter_index(s, ":pos")) sqlite3_bind_int64(s, p, pos);
+  sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":lim"), static_cast<sqlite3_int64>(limit));
+  for (std::size_t got = 0; got < limit; ++got) {
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return status::kOk;
+    if (rc != SQLITE_ROW) return statusOf(rc);
+    if (count >= rows.size()) rows.resize(count + 1);
+    const int st = rowFromStatement(s, withData, keyNumber, rows[count]);
+    if (st != status::kOk) return st;
+    ++count;
+  }
+  return status::kOk;
+}
+
+int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row) {
+  row.pos = sqlite3_column_int64(s, 0);
+  const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
+  if (hasKey) {
+    keyFromColumn(s, 2, keyNumber, row.key);
+  } else {
+    row.key.clear();
+  }
+  if (!withData) {
+    row.data.clear();
+    return status::kOk;
+  }
+  const std::size_t length = m_spec.recordLength;
+  if (m_keyOnly) {
+    // The record is its key: the segments put back in place, zeros elsewhere.
+    row.data.assign(length, '\0');
+    std::size_t at = 0;
+    for (const KeySegmentSpec& seg : m_keys[0].segments) {
+      std::memcpy(row.data.data() + seg.position - 1, row.key.data() + at, seg.length);
+      at += seg.length;
+    }
+    return status::kOk;
+  }
+  const void* blob = sqlite3_column_blob(s, 1);
+  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+  if (size != length || blob == nullptr) return status::kNotARecordFile;  // a damaged record
+  row.data.assign(static_cast<const char*>(blob), size);
+  return status::kOk;
+}
+
+void RecordFile::deliver(const Call& c, int keyNumber, bool physical, Row& row) {
+  const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
+  if (!c.keysOnly) {
+    std::memcpy(c.data, row.data.data(), m_spec.recordLength);
+    *c.dataLength = m_spec.recordLength;
+  }
+  if (!physical && hasKey) std::memcpy(c.key, row.key.data(), row.key.size());
+  m_positioned = true;
+  m_edge = Edge::None;
+  if (!physical) m_curKeyNumber = keyNumber;
+  m_curKey.assign(row.key);
+  m_curPos = row.pos;
+  m_recordValid = true;
+  m_imageValid = !c.keysOnly;
+  if (m_imageValid) m_curImage.assign(row.data);
+}
+
+void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {
+  m_positioned = true;
+  m_edge = isForward(c.op) ? Edge::AfterLast : Edge::BeforeFirst;
+  if (!physical) m_curKeyNumber = keyNumber;
+  m_recordValid = false;
+  m_imageValid = false;
+}
+
+int RecordFile::stat(Call& c) {
+  const std::size_t need = kFileSpecSize + kKeySpecSize * m_spec.segments.size();
+  if (c.data == nullptr || *c.dataLength < need) return status::kDataBufferTooShort;
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = statement(kSCount, rc);
+  if (s == nullptr) return statusOf(rc);
+  StatementUse use(s);
+  rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) return statusOf(rc);
+  const int64_t count = sqlite3_column_int64(s, 0);
+  const std::string bytes = encodeSpec(m_spec, static_cast<uint32_t>(std::min<int64_t>(count, 0xFFFFFFFF)));
+  std::memcpy(c.data, bytes.data(), bytes.size());
+  *c.dataLength = static_cast<uint32_t>(bytes.size());
+  return status::kOk;
+}
+
+int RecordFile::getPosition(Call& c) {
+  if (!m_recordValid) return status::kInvalidPositioning;
+  if (c.data == nullptr || *c.dataLength < 4) return status::kDataBufferTooShort;
+  if (m_curPos <= 0 || m_curPos > 0xFFFFFFFFLL) return status::kIoError;
+  const auto pos = static_cast<uint32_t>(m_curPos);
+  for (int i = 0; i < 4; ++i) c.data[i] = static_cast<char>((pos >> (8 * i)) & 0xFF);
+  *c.dataLength = 4;
+  return status::kOk;
+}
+
+}  // namespace platform::recordengine

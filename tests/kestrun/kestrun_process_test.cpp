@@ -1,0 +1,103 @@
+// The real processor started as a separate process without a display, as
+// the report manager starts it: its exit status (with the full code through
+// the exit-code file), what its window showed, and the Communication file it
+// deletes or keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "kestrun/exit_codes.h"
+#include "platform/process/process.h"
+#include "tests/kestrun/demo_office_run.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+
+const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
+
+class KestrunProcess : public ::testing::Test {
+ protected:
+  std::string StateFile() const { return DemoOffice::Get().Folder() + "/window-state.txt"; }
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"KESTRUN_WINDOW_STATE", StateFile()}};
+  }
+  // The window's lines "name=value" as the process left them.
+  std::map<std::string, std::string> Window() const {
+    std::map<std::string, std::string> values;
+    std::ifstream in(StateFile());
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+  }
+  void SetUp() override { std::filesystem::remove(StateFile()); }
+};
+
+TEST_F(KestrunProcess, SetUpOfADemoReportEndsWithoutItsLoopAndSaysSo) {
+  const auto run = vexo::runprep::PrepareRun(DemoOffice::Get().Request('T', 1));
+  ASSERT_TRUE(std::filesystem::exists(run.CommFilePath));
+  const std::int32_t code = vexo::runprep::StartProcessor(kKestrun, run, Environment());
+  EXPECT_EQ(code, kExitNoLoop);
+  const auto window = Window();
+  EXPECT_EQ(window.at("caption"), "QUILLCASTOR VEXO for Transactions");
+  EXPECT_EQ(window.at("title"), "VEXO Fee Transactions Report:  Fee Journal   ");
+  EXPECT_EQ(window.at("progress"), ".......");
+  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().Folder() + "/out.txt");
+  EXPECT_EQ(window.at("preview-visible"), "yes");
+  EXPECT_EQ(window.at("exit-code"), "-6");
+  EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
+}
+
+TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.Output = vexo::runprep::OutputKind::Pdf;
+  request.OutputPath = "/tmp/kestrun-process-test.pdf";
+  request.PageCountPass = true;
+  const auto run = vexo::runprep::PrepareRun(request);
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoLoop);
+  const auto window = Window();
+  EXPECT_EQ(window.at("preview-visible"), "no");
+  EXPECT_EQ(window.at("height"), "110");
+  EXPECT_EQ(window.at("destination"), "Printing to file /tmp/kestrun-process-test.pdf");
+  EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
+  std::filesystem::remove(run.CommFilePath);
+}
+
+TEST_F(KestrunProcess, BadRunLineIsNoRun) {
+  platform::process::Command command;
+  command.arguments = {kKestrun, "460315VC\x84\x84\x84\x84" "01"};
+  command.environment = Environment();
+  auto child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->reported);
+  EXPECT_EQ(status->code, kExitNoRun);
+  EXPECT_EQ(Window().at("exit-code"), "-2");
+  EXPECT_EQ(Window().at("progress"), ".");
+}
+
+TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder(),
+                       "--family", "r", "--report", "2", "--set", "01", "--output", "screen", "--unattended",
+                       "--kestrun", kKestrun};
+  command.environment = Environment();
+  auto child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, ProcessStatus(kExitNoLoop));
+  EXPECT_EQ(Window().at("destination"), "Printing to Screen");
+  EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Revenue Allocation");
+}
+
+}  // namespace
+}  // namespace kestrun

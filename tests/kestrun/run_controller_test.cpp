@@ -1,0 +1,564 @@
+// The run controller on the demo office: set-up of every sample report, the
+// start of the run, the closing rules, the clean-up and the exit codes,
+// with a window that only records what it is told.
+#include "kestrun/run_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/qc_file_structure.h"
+#include "kestrun/exit_codes.h"
+#include "kestrun/families/default_stages.h"
+#include "kestrun/setup/comm_file.h"
+#include "kestrun/setup/registry_settings.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/demo_office_run.h"
+
+namespace kestrun {
+namespace {
+
+using setup::RunPhase;
+using testing::DemoOffice;
+
+class RecordingView : public RunView {
+ public:
+  void SetCaption(const std::string& text) override { Caption = text; }
+  void SetTitleLine(const std::string& text) override { Title = text; }
+  void SetProgress(const std::string& text) override { Progress.push_back(text); }
+  void SetDestination(const std::string& text) override { Destination = text; }
+  void AppendPreview(const std::string& text) override { Preview += text; }
+  void HidePreview() override { PreviewHidden = true; }
+  void CloseWindow() override { ++Closed; }
+
+  std::string Caption, Title, Destination, Preview;
+  std::vector<std::string> Progress;
+  bool PreviewHidden = false;
+  int Closed = 0;
+};
+
+class RunControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    office = &DemoOffice::Get();
+    registry = std::make_unique<platform::registry::Registry>(office->Registry());
+    readSetting = [this](const std::string& name, bool fromAlias) {
+      return setup::ReadRegistrySetting(*registry, name, fromAlias);
+    };
+  }
+  void TearDown() override {
+    if (controller) controller->FormDestroy();
+  }
+
+  // Prepares the run and makes its controller.
+  void Prepare(vexo::runprep::RunRequest request, families::FamilyLoops loops = {}, bool closeWhenDone = false,
+               setup::SetupStages stages = families::DefaultSetupStages()) {
+    run = vexo::runprep::PrepareRun(request);
+    MakeController(run.Arguments, std::move(loops), closeWhenDone, std::move(stages));
+  }
+  void MakeController(const std::vector<std::string>& arguments, families::FamilyLoops loops = {},
+                      bool closeWhenDone = false, setup::SetupStages stages = families::DefaultSetupStages()) {
+    state = std::make_unique<setup::RunState>();
+    state->Arguments.Parameter1 = arguments.size() > 0 ? arguments[0] : "";
+    state->Arguments.Parameter2 = arguments.size() > 1 ? arguments[1] : "";
+    state->Arguments.Parameter3 = arguments.size() > 2 ? arguments[2] : "";
+    state->Format.decimalSeparator = ',';
+    state->Format.thousandSeparator = '.';
+    LoadProgramSettings(state->Program, readSetting, VEXO_BIN_DIR);
+    ControllerOptions options;
+    options.CloseWhenDone = closeWhenDone;
+    options.Today = [] { return vexo::common::Date{2026, 3, 20}; };
+    controller = std::make_unique<RunController>(*state, view, readSetting, std::move(stages), std::move(loops),
+                                                 [this] { if (pump) pump(); }, options);
+  }
+  bool CommFileExists() const { return std::filesystem::exists(run.CommFilePath); }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const auto& shown : ui.shown()) {
+      if (shown.kind == platform::ui::Kind::Error) errors.push_back(shown.text);
+    }
+    return errors;
+  }
+
+  const DemoOffice* office = nullptr;
+  std::unique_ptr<platform::registry::Registry> registry;
+  setup::SettingReader readSetting;
+  vexo::runprep::PreparedRun run;
+  std::unique_ptr<setup::RunState> state;
+  RecordingView view;
+  std::unique_ptr<RunController> controller;
+  std::function<void()> pump;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+// --- Set-up of every sample report --------------------------------------------------------------------
+
+struct Sample {
+  const char* name;
+  char family;
+  int number;
+  const char* caption;
+  const char* title;
+  std::function<void(const setup::RunState&)> check;
+};
+
+class SampleSetUp : public RunControllerTest, public ::testing::WithParamInterface<Sample> {};
+
+const setup::TVEXODat& Field(const setup::RunState& state, const std::string& code) {
+  for (const auto& field : state.Setup.RunFields) {
+    if (field.Code == code) return field;
+  }
+  throw std::runtime_error("no field " + code);
+}
+
+TEST_P(SampleSetUp, ReachesRunPendingAndEndsCleanlyWithoutItsLoop) {
+  const Sample& sample = GetParam();
+  Prepare(office->Request(sample.family, sample.number));
+  controller->FormShow();
+  ASSERT_EQ(controller->Phase(), RunPhase::Pending) << (ui.shown().empty() ? "" : ui.lastText());
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(controller->Terminating());
+  EXPECT_EQ(view.Caption, sample.caption);
+  EXPECT_EQ(view.Title, sample.title);
+  EXPECT_EQ(view.Destination, "Printing to file " + office->Folder() + "/out.txt");
+  EXPECT_EQ(view.Progress, (std::vector<std::string>{".", "..", "...", "....", ".....", "......", "......."}));
+  EXPECT_FALSE(CommFileExists());
+  EXPECT_EQ(state->Format.decimalSeparator, '.');
+  sample.check(*state);
+
+  // No record loop is part of this build yet: a clear message, no success.
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("cannot yet run"), std::string::npos) << Errors()[0];
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitNoLoop);
+  EXPECT_EQ(state->Format.decimalSeparator, ',');
+  EXPECT_EQ(state->Format.thousandSeparator, '.');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoOffice, SampleSetUp,
+    ::testing::Values(
+        Sample{"ClientList", 'C', 1, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Client List   ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(s.UsedCodes, (setup::UsedCodeList{"A01", "A02", "A03", "A07", "A08", "A09", "A99"}));
+                 EXPECT_EQ(Field(s, "A03").SortOrder, 1);
+                 EXPECT_EQ(Field(s, "A99").RangeKind, 'I');
+                 EXPECT_EQ(Field(s, "A99").PrintColumn, 0);
+                 EXPECT_EQ(s.Setup.ColumnWidths[0], 7);
+                 EXPECT_EQ(s.Setup.ColumnWidths[1], 40);
+                 EXPECT_EQ(s.Setup.LinesPerRecord, 2);
+                 EXPECT_EQ(s.Comm.RangeSlots[0].Code, "A99");
+               }},
+        Sample{"CasesByAtty", 'C', 2, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Cases by Atty ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(s.Setup.SubtotalLevelCount, 1);
+                 ASSERT_GE(s.Setup.MultiValueEntry, 0);
+                 EXPECT_EQ(s.Setup.RunFields[static_cast<std::size_t>(s.Setup.MultiValueEntry)].Code, "B08");
+                 EXPECT_EQ(s.Setup.MultiValuePairs.size(), 2u);
+                 EXPECT_EQ(Field(s, "B25").ValueKind, setup::kValueDate);
+               }},
+        Sample{"FeesByAtty", 'C', 3, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Fees by Atty  ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(Field(s, "F11").FinDateFrom, "440101");  // the last 365 days
+                 EXPECT_EQ(Field(s, "F11").FinDateTo, "441231");
+                 EXPECT_EQ(Field(s, "F14").RangeKind, 'I');
+                 EXPECT_EQ(Field(s, "F14").InvoiceBasis, 0);
+                 EXPECT_EQ(Field(s, "F14").RangeFromCents, 100);
+                 EXPECT_EQ(Field(s, "F12").InvoiceBasis, 2);
+                 ASSERT_EQ(s.Calc.CalcFieldCount(), 1);
+                 EXPECT_EQ(s.Calc.Fields[0].Name, "Write Up/Down");
+                 EXPECT_EQ(s.Calc.Fields[0].Operands, (std::vector<int>{5, 4}));
+                 EXPECT_EQ(s.Calc.EvaluationOrder, (std::vector<int>{1}));
+                 EXPECT_GE(s.Periods.PeriodCount, 2);
+                 EXPECT_EQ(s.Periods.PeriodStart[0], "440101");
+                 EXPECT_EQ(s.Periods.PeriodEnd[0], "441231");
+                 EXPECT_EQ(s.Financial.F1.First, 1);
+                 EXPECT_EQ(s.Financial.F1.Last, 3);
+               }},
+        Sample{"Receivables", 'C', 4, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Receivables   ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(Field(s, "X58").RangeKind, 'E');
+                 EXPECT_EQ(s.Financial.X2.First, 1);
+                 EXPECT_FALSE(Field(s, "X51").InUse() == false);
+               }},
+        Sample{"WeekCalendar", 'D', 1, "QUILLCASTOR VEXO for Docket Calendar",
+               "VEXO Docket Calendar Report:  Week Calendar ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(Field(s, "F01").ValueKind, setup::kValueDate);
+                 EXPECT_EQ(Field(s, "F02").ValueKind, setup::kValueTime);
+                 EXPECT_EQ(s.Setup.DaySeparatorColumn, 1);
+                 EXPECT_EQ(Field(s, "F31").Lines, 3);
+                 EXPECT_EQ(s.Setup.AttendeeSlots, 1);
+                 EXPECT_EQ(Field(s, "F10").RangeKind, 'I');
+               }},
+        Sample{"AttyCalendar", 'D', 2, "QUILLCASTOR VEXO for Docket Calendar",
+               "VEXO Docket Calendar Report:  Atty Calendar ",
+               [](const setup::RunState& s) {
+                 EXPECT_TRUE(s.Setup.PaginateOnBreak);
+                 EXPECT_EQ(s.Setup.CalendarKeyFieldCount, 2);
+               }},
+        Sample{"FeeJournal", 'T', 1, "QUILLCASTOR VEXO for Transactions", "VEXO Fee Transactions Report:  Fee Journal   ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(s.Control.SubtitleText, "-Fees-");
+                 EXPECT_EQ(Field(s, "F11").Heading, "Actual*Hours");
+                 EXPECT_EQ(Field(s, "F01").RangeKind, 'I');
+                 EXPECT_TRUE(Field(s, "F01").DateGrouping);
+                 EXPECT_EQ(Field(s, "F06").Lines, 2);
+                 ASSERT_TRUE(s.Files.BtrIsOpen(10));
+                 // The run-time fields the fee loop reads.
+                 auto fee = s.Files.Structure(10);
+                 ASSERT_TRUE(fee && fee->GetField(16));
+                 EXPECT_EQ(fee->GetField(16)->Name, "Invoice");
+                 EXPECT_EQ(fee->GetField(15)->Name, "BilEmp");
+               }},
+        Sample{"CostDetail", 'T', 2, "QUILLCASTOR VEXO for Transactions",
+               "VEXO Cost Transactions Report:  Cost Detail   ",
+               [](const setup::RunState& s) { EXPECT_EQ(Field(s, "F09").RangeKind, 'I'); }},
+        Sample{"TrustActivity", 'T', 3, "QUILLCASTOR VEXO for Transactions",
+               "VEXO Trust Activity Report:  Trust Activity",
+               [](const setup::RunState& s) {
+                 EXPECT_TRUE(Field(s, "F41").PairedAmountFlags[0]);
+                 EXPECT_EQ(Field(s, "F43").Heading, " Billed Act H");  // F11's place, not an hours report
+               }},
+        Sample{"BillingList", 'T', 4, "QUILLCASTOR VEXO for Transactions",
+               "VEXO Billing Transactions Report:  Billing List  ",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(Field(s, "X01").Heading, "Billing*Date");
+                 EXPECT_EQ(Field(s, "X21").Heading, "     Fee*Billings");
+                 EXPECT_EQ(Field(s, "X27").Heading, " Total Cost*Billings");
+                 EXPECT_TRUE(s.Files.BtrIsOpen(11));
+               }},
+        Sample{"Payments", 'T', 5, "QUILLCASTOR VEXO for Transactions",
+               "VEXO Payment Transactions Report:  Payments      ",
+               [](const setup::RunState& s) {
+                 EXPECT_TRUE(s.Setup.SubtotalOnly);
+                 EXPECT_EQ(s.Setup.SubtotalLevelCount, 1);
+               }},
+        Sample{"FeeRevenue", 'W', 1, "QUILLCASTOR VEXO for Revenue Allocation",
+               "VEXO Fee Revenue Allocation Report:  Fee Revenue",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(s.Control.SubtitleText, "-Fees-");
+                 EXPECT_EQ(s.Comm.AllocationKind, 4);
+                 EXPECT_TRUE(s.Setup.SubtotalOnly);
+                 EXPECT_TRUE(s.Setup.HasWorkerField);
+                 EXPECT_EQ(Field(s, "X01").PayDateFrom, "440101");
+                 EXPECT_EQ(s.Calc.CalcFieldCount(), 1);
+                 ASSERT_TRUE(s.Files.BtrIsOpen(10));
+                 ASSERT_TRUE(s.Files.BtrIsOpen(11));
+                 auto fee = s.Files.Structure(10);
+                 ASSERT_TRUE(fee && fee->GetField(6) && fee->GetField(4));
+                 EXPECT_EQ(fee->GetField(6)->Offset, 27);  // the working employee
+                 EXPECT_EQ(fee->GetField(4)->Name, "TrDate");
+                 auto bill = s.Files.Structure(11);
+                 ASSERT_TRUE(bill && bill->GetField(16));
+                 EXPECT_EQ(bill->GetField(16)->Offset, 71);
+               }},
+        Sample{"CostRevenue", 'W', 2, "QUILLCASTOR VEXO for Revenue Allocation",
+               "VEXO Cost Revenue Allocation Report:  Cost Revenue",
+               [](const setup::RunState& s) {
+                 EXPECT_EQ(s.Control.SubtitleText, "-Costs-");
+                 EXPECT_EQ(s.Comm.AllocationKind, 0);
+                 EXPECT_EQ(s.Setup.SubtotalLevelCount, 0);  // "O" adds no level here
+                 EXPECT_EQ(Field(s, "X02").PayDateFrom, "440701");
+                 EXPECT_EQ(Field(s, "X30").PayDateTo, "440630");
+                 EXPECT_FALSE(s.Periods.PaymentRangesEqual);
+               }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- The run and its end ------------------------------------------------------------------------------
+
+families::FamilyLoops CasesLoop(std::function<void(setup::RunState&, families::RunWindow&)> body) {
+  families::FamilyLoops loops;
+  loops.RunClientLoop = [body](setup::RunState& s, families::RunWindow& w, double&, double&) { body(s, w); };
+  loops.RunCaseLoop = loops.RunClientLoop;
+  return loops;
+}
+
+TEST_F(RunControllerTest, CompletedRunWaitsForExitAndEndsWithZero) {
+  int records = 0;
+  Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState& s, families::RunWindow& w) {
+            EXPECT_EQ(s.Format.decimalSeparator, '.');
+            for (int i = 0; i < 3 && !w.Terminating(); ++i) {
+              w.SetProgress("key " + std::to_string(i));
+              w.Pump();
+              ++records;
+            }
+            w.SetProgress("Processing complete.");
+          }));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(controller->Phase(), RunPhase::Finished);
+  EXPECT_FALSE(controller->Terminating());
+  EXPECT_EQ(view.Closed, 0);
+  controller->StartRunWhenIdle();  // the run starts once only
+  EXPECT_EQ(records, 3);
+  controller->Button1Click();
+  EXPECT_TRUE(controller->Terminating());
+  EXPECT_EQ(view.Closed, 1);
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+  EXPECT_EQ(view.Progress.back(), "Processing complete.");
+}
+
+TEST_F(RunControllerTest, UnattendedRunClosesWhenTheLoopReturns) {
+  auto request = office->Request('C', 1);
+  request.Unattended = true;
+  Prepare(request, CasesLoop([](setup::RunState&, families::RunWindow&) {}));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+}
+
+TEST_F(RunControllerTest, RunWithoutADisplayClosesItself) {
+  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) {}), true);
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+}
+
+TEST_F(RunControllerTest, PageCountPassKeepsTheFileAndHandsOverItsLastPage) {
+  auto request = office->Request('C', 1);
+  request.PageCountPass = true;
+  Prepare(request, CasesLoop([](setup::RunState& s, families::RunWindow& w) {
+            s.Page.PageNumber = 300;
+            w.FinishAndClose();  // a text page-count pass closes itself after the last page
+          }));
+  controller->FormShow();
+  EXPECT_TRUE(CommFileExists());
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), 300);
+  EXPECT_EQ(ProcessStatus(controller->ExitCode()), 44);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+TEST_F(RunControllerTest, ExcludedValuesPassStartsAtItsPageAndEndsWithZero) {
+  auto request = office->Request('C', 1);
+  request.ExcludedValuesStartPage = 12;
+  int firstPage = 0;
+  Prepare(request, CasesLoop([&](setup::RunState& s, families::RunWindow&) {
+            firstPage = s.Page.PageNumber;
+            s.Page.PageNumber = 15;
+          }), true);
+  controller->FormShow();
+  EXPECT_FALSE(CommFileExists());
+  controller->StartRunWhenIdle();
+  EXPECT_EQ(firstPage, 12);
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+}
+
+TEST_F(RunControllerTest, DelayedRunKeepsItsFileAndIsClosedByItsFinisher) {
+  auto request = office->Request('C', 1);
+  request.Delayed = true;
+  Prepare(request, CasesLoop([](setup::RunState& s, families::RunWindow& w) {
+            EXPECT_EQ(s.Line.WorkDateText, "460320");
+            w.FinishAndClose();
+          }));
+  controller->FormShow();
+  EXPECT_TRUE(state->Line.DelayedRun);
+  EXPECT_TRUE(CommFileExists());
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+TEST_F(RunControllerTest, ExitDuringTheRunStopsAfterTheCurrentRecord) {
+  int records = 0;
+  pump = [this, &records] {
+    if (records == 2) controller->Button1Click();
+  };
+  Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState&, families::RunWindow& w) {
+            for (int i = 0; i < 100; ++i) {
+              ++records;
+              w.Pump();
+              if (w.Terminating()) return;
+            }
+          }));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_EQ(records, 2);
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitStopped);
+}
+
+TEST_F(RunControllerTest, WindowClosedBeforeTheRunStartsIsNoSuccess) {
+  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) { FAIL(); }));
+  controller->FormShow();
+  controller->Button1Click();
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitStopped);
+}
+
+TEST_F(RunControllerTest, LoopFailureIsReportedAndFails) {
+  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) {
+            throw std::runtime_error("Unable to read the client file.");
+          }));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(controller->Terminating());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Unable to print this report at this time:  Unable to read the client file.");
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitRunFailed);
+}
+
+// --- Set-up that fails ----------------------------------------------------------------------------------
+
+TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
+  Prepare(office->Request('C', 1));
+  // The Communication file names a field the definition does not hold.
+  std::string text;
+  {
+    std::ifstream in(run.CommFilePath, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = text.find("A09\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 3, "A10");
+  {
+    std::ofstream out(run.CommFilePath, std::ios::binary);
+    out << text;
+  }
+  controller->FormShow();
+  EXPECT_EQ(controller->Phase(), RunPhase::Closing);
+  EXPECT_TRUE(controller->Terminating());
+  EXPECT_FALSE(CommFileExists());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Unable to process report setup information. Find error: A09", 0), 0u) << Errors()[0];
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
+}
+
+TEST_F(RunControllerTest, MissingCommunicationFileEndsTheRun) {
+  Prepare(office->Request('C', 1));
+  std::filesystem::remove(run.CommFilePath);
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Communication file " + run.CommFilePath + " is invalid.\r\r", 0), 0u) << Errors()[0];
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitCommFile);
+}
+
+TEST_F(RunControllerTest, ShortCommunicationFileIsRefused) {
+  Prepare(office->Request('T', 1));
+  {
+    std::ofstream out(run.CommFilePath, std::ios::binary);
+    out << "Fee Journal\r\n\r\n  1\r\n";
+  }
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind(setup::kReadFailureText, 0), 0u);
+  EXPECT_FALSE(CommFileExists());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitCommFile);
+}
+
+TEST_F(RunControllerTest, BadRunLineLeavesTheWindowOpenUntilExit) {
+  MakeController({"460315VC"});
+  controller->FormShow();
+  EXPECT_EQ(controller->Phase(), RunPhase::NoRun);
+  EXPECT_FALSE(controller->Terminating());
+  ASSERT_EQ(Errors().size(), 1u);
+  controller->StartRunWhenIdle();
+  EXPECT_EQ(controller->Phase(), RunPhase::NoRun);
+  controller->Button1Click();
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitNoRun);
+}
+
+TEST_F(RunControllerTest, BadRunLineWithoutADisplayEndsAtOnce) {
+  MakeController({""}, {}, true);
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitNoRun);
+}
+
+TEST_F(RunControllerTest, RefusingToRunWithoutEmailEndsTheApplication) {
+  auto request = office->Request('C', 1);
+  request.EmailAddress = "ann@example.com";  // the demo office enables no e-mail method
+  ui.queueAnswer(platform::ui::Answer::No);
+  Prepare(request);
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitRefused);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+TEST_F(RunControllerTest, PrinterOutputHidesThePreview) {
+  auto request = office->Request('C', 1);
+  request.Output = vexo::runprep::OutputKind::Printer;
+  request.OutputPath = "Office LaserJet";
+  Prepare(request);
+  controller->FormShow();
+  EXPECT_TRUE(view.PreviewHidden);
+  EXPECT_EQ(view.Destination, "Printing on Office LaserJet");
+}
+
+// --- Work files at the end ---------------------------------------------------------------------------
+
+TEST_F(RunControllerTest, SortedRunDeletesItsWorkFilesAtTheEnd) {
+  setup::SetupStages stages = families::DefaultSetupStages();
+  stages.CreateWorkFiles = [](setup::RunState& s) {
+    s.Work.SortToWorkFile = true;
+    for (const char* ext : {".SRT", ".SR2", ".IDX"}) std::ofstream(s.Line.WorkFileStem + ext) << "x";
+  };
+  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) {}), true, stages);
+  controller->FormShow();
+  const std::string stem = state->Line.WorkFileStem;
+  controller->StartRunWhenIdle();
+  controller->FormDestroy();
+  EXPECT_FALSE(std::filesystem::exists(stem + ".SRT"));
+  EXPECT_FALSE(std::filesystem::exists(stem + ".SR2"));
+  EXPECT_TRUE(std::filesystem::exists(stem + ".IDX"));  // only docket runs make an index file
+  std::filesystem::remove(stem + ".IDX");
+}
+
+TEST_F(RunControllerTest, UnsortedRunDeletesNoWorkFiles) {
+  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) {}), true);
+  controller->FormShow();
+  const std::string stem = state->Line.WorkFileStem;
+  std::ofstream(stem + ".SRT") << "left by another run";
+  controller->StartRunWhenIdle();
+  controller->FormDestroy();
+  EXPECT_TRUE(std::filesystem::exists(stem + ".SRT"));
+  std::filesystem::remove(stem + ".SRT");
+}
+
+TEST(ReportFont, ByTheFourthCharacterOfVexoFont) {
+  EXPECT_EQ(ReportFontOf(""), setup::ReportFontKind::CourierNew);
+  EXPECT_EQ(ReportFontOf("Cou"), setup::ReportFontKind::CourierNew);
+  EXPECT_EQ(ReportFontOf("Courier"), setup::ReportFontKind::CourierNew);
+  EXPECT_EQ(ReportFontOf("Consolas"), setup::ReportFontKind::Consolas);
+  EXPECT_EQ(ReportFontOf("Ubuntu Mono"), setup::ReportFontKind::UbuntuMono);
+  EXPECT_EQ(ReportFontOf("Arial"), setup::ReportFontKind::CourierNew);
+}
+
+TEST(ExitCodes, StatusIsTheLowByte) {
+  EXPECT_EQ(ProcessStatus(kExitOk), 0);
+  EXPECT_EQ(ProcessStatus(kExitNoRun), 254);
+  EXPECT_EQ(ProcessStatus(kExitNoLoop), 250);
+  EXPECT_EQ(ProcessStatus(513), 1);
+}
+
+}  // namespace
+}  // namespace kestrun

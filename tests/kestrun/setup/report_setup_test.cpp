@@ -1,0 +1,487 @@
+// Report set-up from definition records held in memory: placing fields,
+// value kinds, breaks, ranges, financial ranges, multi-value lists, widths,
+// headings, periods and calculated fields, for each family.
+#include "kestrun/setup/report_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "kestrun/setup/calc_fields.h"
+#include "kestrun/setup/comm_file.h"
+#include "kestrun/setup/definition_records.h"
+#include "kestrun/setup/range_tests.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/setup/definition_builder.h"
+
+namespace kestrun::setup {
+namespace {
+
+using testing::CalcPair;
+using testing::RecordBuilder;
+
+class ReportSetupTest : public ::testing::Test {
+ protected:
+  void Family(char family, int subtype = 0) {
+    state.Line.FamilyLetter = family;
+    state.Comm.ReportSubtype = subtype;
+    state.Comm.ReportNumber = 7;
+    state.Line.RunDate = {2026, 3, 15};
+  }
+  RecordBuilder& Record(const std::string& code) {
+    m_builders.emplace_back(state.Line.FamilyLetter, "  7");
+    m_builders.back().Set("FieldCode", code);
+    return m_builders.back();
+  }
+  void Printed(const std::string& code, const std::string& caption) {
+    state.Comm.PrintedFieldCodes.at(m_printed++) = {code, caption};
+  }
+  void Range(const std::string& code, char letter, const std::string& caption) {
+    RangeSlot& slot = state.Comm.RangeSlots.at(m_ranges++);
+    slot.Code = code;
+    slot.DataLetter = letter;
+    slot.Caption = caption;
+  }
+  void Load() {
+    std::vector<std::string> records;
+    for (const auto& pair : m_pairs) records.insert(records.end(), pair.begin(), pair.end());
+    for (const auto& b : m_builders) records.push_back(b.Bytes());
+    records.insert(records.end(), m_companions.begin(), m_companions.end());
+    CollectUsedFieldCodes(state.Comm, state.UsedCodes);
+    MemoryDefinition definition(records);
+    LoadReportSetup(state, definition);
+  }
+  const TVEXODat& F(const std::string& code, int which = 0) {
+    for (const TVEXODat& f : state.Setup.RunFields) {
+      if (f.Code == code && which-- == 0) return f;
+    }
+    throw std::runtime_error("no run field " + code);
+  }
+  int Width(int column) const { return state.Setup.ColumnWidths.at(static_cast<std::size_t>(column - 1)); }
+
+  RunState state;
+  std::vector<RecordBuilder> m_builders;
+  std::vector<std::vector<std::string>> m_pairs;
+  std::vector<std::string> m_companions;
+  std::size_t m_printed = 0, m_ranges = 0;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(ReportSetupTest, CasesFieldsTakeTheirPlacesKindsAndWidths) {
+  Family('C');
+  Printed("A01", "Client code");
+  Printed("A03", "Last name");
+  Printed("B25", "Opened");
+  Printed("F12", "Actual fees");
+  Record("A01").Set("RangeDataType", "C").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "     7");
+  Record("A03").Set("Column", " 2").Set("Row", " 1").Set("SortOrder", "1").Set("SortType", "S")
+      .Set("FinDateRangeEnd", "    40");
+  Record("B25").Set("RangeDataType", "D").Set("Column", " 2").Set("Row", " 2").Set("FinDateRangeEnd", "    40");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("FinDateRangeStart", "460101")
+      .Set("FinDateRangeEnd", "461231").Set("RangeType", "o");
+  Load();
+  EXPECT_EQ(state.UsedCodes, (UsedCodeList{"A01", "A03", "B25", "F12"}));
+  const TVEXODat& a03 = F("A03");
+  EXPECT_EQ(a03.Caption, "Last name");
+  EXPECT_EQ(a03.Heading, "ln");
+  EXPECT_EQ(a03.PrintColumn, 2);
+  EXPECT_EQ(a03.ValueKind, kValueText);
+  EXPECT_EQ(a03.SortOrder, 1);
+  EXPECT_EQ(a03.SortLetter, 'S');
+  EXPECT_EQ(state.Setup.SortFieldCount, 1);
+  EXPECT_EQ(state.Setup.SortSlots[0].FieldIndex, 1);
+  EXPECT_EQ(state.Setup.SubtotalLevelCount, 1);
+  EXPECT_TRUE(state.Setup.AnySortOption);
+  EXPECT_EQ(F("B25").ValueKind, kValueDate);
+  const TVEXODat& f12 = F("F12");
+  EXPECT_EQ(f12.ValueKind, kValueAmount);
+  EXPECT_EQ(f12.DisplayMask, "###,###,##0.00 ;###,###,##0.00-");
+  EXPECT_EQ(f12.InvoiceBasis, 2);
+  EXPECT_TRUE(f12.Totalled);
+  EXPECT_TRUE(state.Setup.TotalledColumns[2]);
+  EXPECT_EQ(f12.FinDateFrom, "460101");
+  EXPECT_EQ(Width(1), 7);
+  EXPECT_EQ(Width(2), 40);
+  EXPECT_EQ(Width(3), 15);
+  EXPECT_EQ(state.Setup.MaxColumn, 3);
+  EXPECT_EQ(state.Setup.LinesPerRecord, 2);
+  EXPECT_EQ(state.Setup.RowBufferLines, 3);
+  EXPECT_EQ(state.Periods.PeriodCount, 2);
+  EXPECT_EQ(state.Periods.PeriodStart[0], "460101");
+  EXPECT_EQ(state.Periods.PeriodEnd[0], "461231");
+  // Column pairs beyond the last column are cleared.
+  EXPECT_EQ(state.Calc.ColumnTable[2].Column, 3);
+  EXPECT_EQ(state.Calc.ColumnTable[3].Column, 0);
+}
+
+TEST_F(ReportSetupTest, RangeSlotAndPrintedColumnOfOneFieldShareItsEntry) {
+  Family('C');
+  Range("A03", 'C', "Last name");
+  Printed("A03", "Last name");
+  Record("A03").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "B").Set("RangeEnd", "D")
+      .Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "    40");
+  Load();
+  EXPECT_EQ(state.UsedCodes, (UsedCodeList{"A03"}));
+  const TVEXODat& field = state.Setup.RunFields[0];
+  EXPECT_EQ(field.PrintColumn, 1);
+  EXPECT_EQ(field.RangeKind, 'I');
+  EXPECT_EQ(field.RangeWidth, 20);
+  EXPECT_EQ(field.RangeFrom, "B                   ");
+  EXPECT_EQ(state.Comm.RangeSlots[0].Kind, 'I');
+  EXPECT_EQ(state.Comm.RangeSlots[0].FieldIndexText, "0");
+}
+
+TEST_F(ReportSetupTest, RespAttorneysRangeAndPrintedColumnTakeConsecutiveEntries) {
+  Family('C');
+  Printed("B05", "Resp atty");
+  Range("B05", 'C', "Resp attorneys 1, 2 or 3");
+  Record("B05").Set("RangeDataType", "C").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "     4");
+  Record("B05").Set("RangeDataType", "C").Set("SortOrder", "9").Set("RangeType", "I").Set("RangeStart", "JRS")
+      .Set("RangeEnd", "JRS");
+  Load();
+  EXPECT_EQ(state.UsedCodes, (UsedCodeList{"B05", "B05"}));
+  EXPECT_EQ(state.Setup.RunFields[0].PrintColumn, 1);
+  EXPECT_EQ(state.Setup.RunFields[1].PrintColumn, 0);
+  EXPECT_EQ(state.Setup.RespAttorneysEntry, 1);
+  EXPECT_EQ(state.Setup.RunFields[1].Caption, "Resp Attorneys 1, 2 or 3");
+  EXPECT_EQ(state.Setup.RunFields[1].SortOrder, 0);
+  EXPECT_EQ(state.Setup.RunFields[1].RangeKind, 'I');
+  EXPECT_EQ(state.Setup.SortFieldCount, 0);
+  EXPECT_EQ(state.Setup.LastFieldIndex, 1);
+}
+
+TEST_F(ReportSetupTest, NumericRangeInHundredthsAndSwappedInTheExcludedValuesPass) {
+  Family('C');
+  Range("F14", 'N', "Billable fees");
+  Record("F14").Set("RangeDataType", "N").Set("RangeType", "J").Set("RangeStart", "12.5").Set("RangeEnd", "100");
+  Load();
+  const TVEXODat& f = F("F14");
+  EXPECT_EQ(f.RangeKind, 'I');
+  EXPECT_EQ(f.InvoiceBasis, 0);
+  EXPECT_EQ(f.RangeFromCents, 1250);
+  EXPECT_EQ(f.RangeToCents, 10000);
+  EXPECT_EQ(state.Comm.RangeSlots[0].FromText, "12.50");
+  EXPECT_EQ(state.Comm.RangeSlots[0].ToText, "100.00");
+
+  RunState swapped;
+  std::swap(swapped.Line, state.Line);
+  state.Setup = {};
+  state.UsedCodes.clear();
+  state.Comm.RangeSlots[0].FieldIndexText.clear();
+  std::swap(swapped.Line, state.Line);
+  state.Line.ExcludedValuesPass = true;
+  Load();
+  EXPECT_EQ(F("F14").RangeKind, 'E');
+}
+
+TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
+  Family('C');
+  Printed("A01", "Client code");
+  Record("A01").Set("Column", " 1").Set("Row", " 1");
+  Record("B02").Set("Column", " 2").Set("Row", " 1");
+  try {
+    Load();
+    FAIL() << "no error";
+  } catch (const ReportSetupError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to process report setup information. Find error: B02  (field not found)\r\rPlease contact "
+              "WFD, Inc. for assistance.");
+  }
+}
+
+TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
+  Family('D');
+  Record("F01").Set("Column", " 1");
+  try {
+    Load();
+    FAIL() << "no error";
+  } catch (const ReportSetupError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to process report setup information. \r\rPlease contact WFD, Inc. for assistance.");
+  }
+}
+
+struct BadRecord {
+  const char* name;
+  std::string field, value;
+  const char* why;
+};
+
+class BadDefinitionRecord : public ReportSetupTest, public ::testing::WithParamInterface<BadRecord> {};
+
+TEST_P(BadDefinitionRecord, IsASetUpError) {
+  Family('C');
+  Printed("F12", "Actual");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1").Set(GetParam().field, GetParam().value);
+  try {
+    Load();
+    FAIL() << "no error";
+  } catch (const ReportSetupError&) {
+    FAIL() << "wrong error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().why), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadDefinitionRecord,
+                         ::testing::Values(BadRecord{"ColumnBeyond26", "Column", "27", "column 27"},
+                                           BadRecord{"ColumnNotANumber", "Column", "x1", "column \"x1\""},
+                                           BadRecord{"LineNotANumber", "Row", "?", "line \"?\""},
+                                           BadRecord{"SortOrderNotANumber", "SortOrder", "x", "sort order"},
+                                           BadRecord{"SortOrderBeyondTheSlots", "SortOrder", "6", "sort order 6"},
+                                           BadRecord{"PerCentColumnBeyond26", "RangeEnd", "               I27",
+                                                     "per-cent column 27"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
+  Family('C');
+  Printed("F12", "Actual");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("RangeType", "I")
+      .Set("RangeStart", "10").Set("RangeEnd", "90             E0401");
+  Load();
+  const TVEXODat& f = F("F12");
+  EXPECT_TRUE(f.HasFinancialRange);
+  EXPECT_EQ(f.RangeKind, 'E');
+  EXPECT_FALSE(HasSimpleRange(state.Setup, 0));
+  EXPECT_TRUE(state.Setup.HasFinancialRanges);
+  EXPECT_EQ(state.Setup.FinancialRangeSlots[3].PrintColumn, 3);
+  EXPECT_EQ(state.Setup.FinancialRangeSlots[3].Mode, 2);
+  EXPECT_TRUE(state.Setup.TotalledColumns[3]);
+  EXPECT_EQ(state.Setup.MaxColumn, 4);
+}
+
+TEST_F(ReportSetupTest, MultiValueListComesFromItsCompanionRecords) {
+  Family('C');
+  Range("B08", 'C', "Department");
+  Record("B08").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "]|W2");
+  m_companions.push_back(RecordBuilder('C', "07W").At(8, "0101030405050606").Bytes());
+  m_companions.push_back(RecordBuilder('C', "07X").At(8, "0808").Bytes());
+  Load();
+  EXPECT_EQ(state.Setup.MultiValueEntry, 0);
+  EXPECT_EQ(state.Setup.MultiValueWidth, 2);
+  EXPECT_EQ(state.Setup.MultiValuePairs,
+            (std::vector<std::pair<std::string, std::string>>{{"01", "01"}, {"03", "04"}, {"05", "05"}, {"06", "06"},
+                                                               {"08", "08"}}));
+  EXPECT_EQ(state.Comm.RangeSlots[0].FromText, "mult");
+  EXPECT_TRUE(TextRangePasses(state.Setup, 0, "04"));
+  EXPECT_FALSE(TextRangePasses(state.Setup, 0, "02"));
+}
+
+TEST_F(ReportSetupTest, MultiValueListWithoutItsRecordsIsNoList) {
+  Family('C');
+  Range("B08", 'C', "Department");
+  Record("B08").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "]|W2");
+  Load();
+  EXPECT_EQ(state.Setup.MultiValueEntry, -1);
+}
+
+TEST_F(ReportSetupTest, NotesDescriptionAndCountRecords) {
+  Family('C');
+  Printed("A01", "Client code");
+  Record("A01").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "     7");
+  Record("G01").Set("Column", " 2");
+  Record("H01").Set("Column", " 3").Set("FinDateRangeEnd", "    50");
+  Record("Z99").Set("Column", " 4");
+  Load();
+  EXPECT_EQ(state.Setup.NotesColumn, 2);
+  EXPECT_EQ(state.Setup.CaseDescriptionColumn, 3);
+  EXPECT_EQ(Width(3), 50);
+  EXPECT_EQ(state.Setup.NotesAnchor.Column, 1);
+  EXPECT_FALSE(state.Setup.CountColumn);  // kept only in a subtotal-only report
+  EXPECT_EQ(state.Setup.RowBufferLines, 37);
+}
+
+TEST_F(ReportSetupTest, OnlySpecialRecordsPlaceNoField) {
+  Family('C');
+  Record("G01").Set("Column", " 1");
+  Record("H01").Set("Column", " 2");
+  Record("Z99").Set("Column", " 3");
+  m_pairs.push_back(CalcPair('C', "  7", 0, 4, "Sum", "01Y", 10));
+  Record("%").Set("PerCent", "%");
+  Load();
+  for (const TVEXODat& f : state.Setup.RunFields) EXPECT_FALSE(f.InUse());
+  EXPECT_EQ(state.Setup.NotesColumn, -1);  // no client or case column to anchor the notes
+  EXPECT_EQ(state.Setup.CaseDescriptionColumn, -1);
+  EXPECT_EQ(state.Calc.CalcFieldCount(), 1);
+}
+
+TEST_F(ReportSetupTest, CalculatedFieldsAreOrderedAndCirclesRefused) {
+  Family('C');
+  Printed("F12", "Actual");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1");
+  m_pairs.push_back(CalcPair('C', "  7", 0, 2, "Double", "03Y", 10));
+  m_pairs.push_back(CalcPair('C', "  7", 1, 3, "Base", "01Y", 10));
+  Load();
+  EXPECT_EQ(state.Calc.EvaluationOrder, (std::vector<int>{2, 1}));
+
+  RunState again;
+  again.Line = state.Line;
+  std::swap(state.Line, again.Line);
+  state.Setup = {};
+  state.Calc = {};
+  state.UsedCodes.clear();
+  m_pairs.clear();
+  m_pairs.push_back(CalcPair('C', "  7", 0, 2, "Left", "03Y", 10));
+  m_pairs.push_back(CalcPair('C', "  7", 1, 3, "Right", "02Y", 10));
+  std::swap(state.Line, again.Line);
+  EXPECT_THROW(Load(), CircularCalcFieldError);
+}
+
+TEST_F(ReportSetupTest, RelativeFeeRangeAndCarriedColumnWidth) {
+  Family('C');
+  Printed("F11", "Hours");
+  Printed("A12", "CCA");
+  Record("F11").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeStart", "d365")
+      .Set("FinDateRangeEnd", "d0");
+  Record("A12").Set("Column", " 2").Set("Row", " 1").Set("FinDateRangeEnd", "   x12");
+  Load();
+  EXPECT_EQ(F("F11").FinDateFrom, "450315");
+  EXPECT_EQ(F("F11").FinDateTo, "460315");
+  EXPECT_EQ(Width(1), 13);
+  EXPECT_EQ(Width(2), 12);
+  EXPECT_FALSE(state.Setup.CoordAttyBreakdown);  // no MultCCA.QF in the data folder
+}
+
+TEST_F(ReportSetupTest, DocketFieldsKindsCalendarSortAndAttendees) {
+  Family('D');
+  Printed("F01", "Date");
+  Printed("F02", "Time");
+  Printed("F20", "Attorneys");
+  Printed("F21", "Attorney names");
+  Printed("F31", "Item");
+  Record("F01").Set("RangeDataType", "D").Set("Column", " 1").Set("Width", " 8").Set("SortOrder", "1")
+      .Set("SortType", "S");
+  Record("F02").Set("RangeDataType", "T").Set("Column", " 2").Set("Width", " 8");
+  Record("F20").Set("RangeDataType", "C").Set("Column", " 3").Set("Width", "14").Set("Lines", " 2");
+  Record("F21").Set("RangeDataType", "C").Set("Column", " 4").Set("Width", "30").Set("Lines", " 9");
+  Record("F31").Set("RangeDataType", "C").Set("Column", " 5").Set("Width", "40").Set("Lines", " 3");
+  Load();
+  EXPECT_EQ(F("F01").ValueKind, kValueDate);
+  EXPECT_EQ(F("F02").ValueKind, kValueTime);
+  EXPECT_EQ(F("F31").ValueKind, kValueText);
+  EXPECT_EQ(F("F01").Heading, "Date");
+  EXPECT_EQ(state.Setup.CalendarKeyFieldCount, 1);
+  EXPECT_EQ(state.Setup.DaySeparatorColumn, 1);
+  EXPECT_EQ(state.Setup.TwoDigitYearWindow, 46);
+  EXPECT_FALSE(state.Setup.AnySortOption);  // docket reports keep no break options
+  EXPECT_EQ(F("F31").Width, 492);
+  EXPECT_EQ(Width(5), 40);
+  // (14 - 4) div 5 + 1 = 3 attorneys a line, on 2 lines.
+  EXPECT_EQ(state.Setup.AttendeeCodesPerLine, 3);
+  EXPECT_EQ(state.Setup.AttendeeSlots, 6);
+  EXPECT_EQ(F("F20").Width, 24);
+  EXPECT_EQ(F("F21").Lines, 2);
+  EXPECT_EQ(state.Setup.MaxLines, 9);
+  EXPECT_EQ(state.Setup.RowBufferLines, 11);
+  EXPECT_TRUE(state.Setup.RowBufferThirdTableOnly);
+}
+
+TEST_F(ReportSetupTest, TransactionHeadingsKindsFiltersAndWidths) {
+  Family('T', 1);
+  Printed("F01", "Date");
+  Printed("F11", "Hours");
+  Printed("F12", "Amount");
+  Printed("F41", "Rate");
+  Printed("F99", "Table rate");
+  Printed("F06", "Description");
+  Range("B04", 'C', "Case description");
+  Range("A03", 'C', "Last name");
+  Record("B04").Set("RangeDataType", "C").Set("RangeType", "X").Set("RangeStart", "LEASE             +")
+      .Set("RangeEnd", "renewal");
+  Record("A03").Set("RangeDataType", "C").Set("RangeType", "N").Set("RangeStart", "A").Set("RangeEnd", "Z");
+  Record("F01").Set("RangeDataType", "D").Set("Column", " 1").Set("Width", " 8").Set("SortOrder", "1")
+      .Set("SortType", "M");
+  Record("F11").Set("RangeDataType", "N").Set("Column", " 2").Set("Width", "13");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Width", "15");
+  Record("F41").Set("RangeDataType", "N").Set("Column", " 4").Set("Width", "15");
+  Record("F99").Set("RangeDataType", "N").Set("Column", " 5").Set("Width", "13");
+  Record("F06").Set("RangeDataType", "C").Set("Column", " 6").Set("Width", "45").Set("Lines", " 2")
+      .Set("SortType", "/");
+  Load();
+  EXPECT_EQ(F("F01").ValueKind, kValueDate);
+  EXPECT_TRUE(F("F01").DateGrouping);
+  EXPECT_EQ(state.Setup.DateGroupEntry, 2);
+  EXPECT_EQ(F("F11").Heading, "Actual*Hours");
+  EXPECT_EQ(F("F12").Heading, "Actual*Dollars");
+  EXPECT_EQ(F("F01").Heading, "Trans*Date");
+  EXPECT_TRUE(F("F41").PairedAmountFlags[0]);
+  EXPECT_FALSE(F("F41").Totalled);
+  EXPECT_TRUE(state.Setup.TableRateWanted);
+  EXPECT_EQ(F("F99").DisplayMask, "#,###,##0.00 ;#,###,##0.00-");
+  EXPECT_TRUE(state.Setup.OmitSlashText);
+  EXPECT_EQ(F("F06").SortLetter, ' ');
+  EXPECT_EQ(F("F06").Width, 8);
+  EXPECT_EQ(Width(6), 45);
+  EXPECT_EQ(Width(4), 15);  // tF41: a fixed 15 over its 30
+  EXPECT_EQ(Width(1), 8);
+  // The description terms of a transactions report's B04 go to the per-field table.
+  EXPECT_TRUE(state.Terms.FieldTermFilter);
+  EXPECT_EQ(state.Terms.FieldFilters[0].Key, 1);
+  EXPECT_EQ(state.Terms.FieldFilters[0].Mode, kModeBoth);
+  EXPECT_TRUE(MatchesFieldTerms(state.Terms, "Lease renewal", 1));
+  EXPECT_EQ(F("B04").RangeKind, ' ');
+  // A designation other than I and E sets no range.
+  EXPECT_EQ(F("A03").RangeKind, ' ');
+  EXPECT_FALSE(HasSimpleRange(state.Setup, 0));
+}
+
+TEST_F(ReportSetupTest, TransactionSubtotalOnlyReportWithDateGrouping) {
+  Family('T', 5);
+  Printed("X01", "Date");
+  Printed("X31", "Fee payments");
+  Record("X01").Set("RangeDataType", "D").Set("Column", " 1").Set("Width", " 8").Set("SortOrder", "1")
+      .Set("SortType", "m");
+  Record("X31").Set("RangeDataType", "N").Set("Column", " 2").Set("Width", "15");
+  Load();
+  EXPECT_TRUE(state.Setup.SubtotalOnly);
+  EXPECT_TRUE(state.Setup.HideDetailGrouping);
+  EXPECT_EQ(state.Setup.SubtotalLevelCount, 1);
+  EXPECT_TRUE(state.Setup.AnySortOption);
+  EXPECT_EQ(F("X01").Heading, "Payment*Date");
+  EXPECT_EQ(F("X31").Heading, "        Fee A/R");  // X31 stands at the place of X51
+}
+
+TEST_F(ReportSetupTest, RevenueAllocationRangesAndFlags) {
+  Family('W', 1);
+  Printed("F20", "Attorney");
+  Printed("F21", "Name");
+  Printed("F12", "Actual");
+  Printed("X01", "Fee payments");
+  Printed("X11", "Bill rate");
+  Range("F06", 'C', "Allocation basis");
+  Record("F06").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "D").Set("RangeEnd", "D");
+  Record("F20").Set("RangeDataType", "C").Set("Column", " 1").Set("Row", " 1").Set("SortOrder", "1")
+      .Set("SortType", "S").Set("ColumnWidth", "  4");
+  Record("F21").Set("RangeDataType", "C").Set("Column", " 2").Set("Row", " 1").Set("ColumnWidth", " 36");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1")
+      .Set("TransDateRangeStart", "460101").Set("TransDateRangeEnd", "461231")
+      .Set("BillDateRangeStart", "460101").Set("BillDateRangeEnd", "461231");
+  Record("X01").Set("RangeDataType", "N").Set("Column", " 4").Set("Row", " 1")
+      .Set("TransDateRangeStart", "460101").Set("TransDateRangeEnd", "461231")
+      .Set("BillDateRangeStart", "450101").Set("BillDateRangeEnd", "461231").Set("RangeEnd", "                  a");
+  Record("X11").Set("RangeDataType", "N").Set("Column", " 5").Set("Row", " 1");
+  m_companions.push_back(RecordBuilder('W', "07a").At(8, "460101460630").Bytes());
+  Load();
+  EXPECT_TRUE(state.Setup.SubtotalOnly);
+  EXPECT_TRUE(state.Setup.HasWorkerField);
+  EXPECT_TRUE(state.Setup.AllocationRange);
+  EXPECT_EQ(state.Setup.AllocationRangeLetter, 'D');
+  EXPECT_EQ(F("F21").Width, 41);
+  EXPECT_EQ(Width(2), 36);
+  const TVEXODat& x01 = F("X01");
+  EXPECT_EQ(x01.PayDateFrom, "460101");
+  EXPECT_EQ(x01.PayDateTo, "460630");
+  EXPECT_EQ(x01.Heading, "  Fee Payment $");
+  EXPECT_EQ(F("X11").TransDateFrom, "010101");
+  EXPECT_TRUE(F("X11").TwoPart);
+  EXPECT_TRUE(state.Setup.TwoPartColumns[4]);
+  EXPECT_FALSE(state.Periods.BillingRangesEqual);
+  EXPECT_TRUE(state.Periods.PaymentRangesEqual);
+  EXPECT_TRUE(state.Setup.AmountsShown[kBilledAmount]);
+  EXPECT_TRUE(state.Setup.AmountsShown[kActualAmount]);
+  EXPECT_EQ(state.Periods.PeriodStart[0], "460101");  // fees: F12
+  EXPECT_EQ(state.Periods.PeriodStart[4], "010101");  // billings: X11 takes every date
+  EXPECT_EQ(state.Periods.PeriodEnd[4], "991231");
+}
+
+}  // namespace
+}  // namespace kestrun::setup

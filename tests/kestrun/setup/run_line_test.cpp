@@ -1,0 +1,360 @@
+// The processor command line and run line: output modes, end marks, dates,
+// e-mail requests, and run lines that cannot be run.
+#include "kestrun/setup/run_line.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+
+#include "kestrun/setup/text_columns.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/setup/run_line_builder.h"
+
+namespace kestrun::setup {
+namespace {
+
+using testing::BuildRunLine;
+using testing::Encoded;
+using testing::RunLineSpec;
+
+class RunLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = std::filesystem::temp_directory_path() / ("kestrun-runline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_folder);
+    state = std::make_unique<RunState>();
+    state->Program.DataFolder = m_folder.string();
+  }
+  void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+  ParseOutcome Parse(const std::string& p1, const std::string& p2 = "", const std::string& p3 = "") {
+    state->Arguments = {p1, p2, p3};
+    return ParseRunLine(*state, [this](const std::string& name, bool) { return settings[name]; },
+                        vexo::common::Date{2026, 5, 20});
+  }
+
+  std::string Data(const std::string& name) const { return (m_folder / name).string(); }
+
+  std::filesystem::path m_folder;
+  std::unique_ptr<RunState> state;
+  std::map<std::string, std::string> settings;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(RunLineTest, TextFileRunReadsEveryColumn) {
+  RunLineSpec spec;
+  spec.Columns93 = "/tmp/out/report.txt";
+  spec.Orientation = "C";
+  spec.PageLength = "60";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  const RunLineResults& r = state->Line;
+  EXPECT_EQ(r.FamilyLetter, 'C');
+  EXPECT_EQ(r.SetNumber, "01");
+  EXPECT_EQ(r.WorkDateText, "460315");
+  EXPECT_EQ(r.WorkDateLimit, "460315");
+  EXPECT_EQ(r.RunDate, (vexo::common::Date{2026, 3, 15}));
+  EXPECT_EQ(r.CommFileName, Data("VCAB12.txt"));
+  EXPECT_EQ(r.WorkFileStem, Data("VCAB1201"));
+  EXPECT_EQ(r.OutputFileName, "/tmp/out/report.txt");
+  EXPECT_EQ(r.DestinationText, "Printing to file /tmp/out/report.txt");
+  EXPECT_EQ(r.Mode(), OutputMode::TextFile);
+  EXPECT_EQ(r.OrientationCode, 'C');
+  EXPECT_EQ(state->Page.LinesPerPage, 60);
+  EXPECT_EQ(state->Page.PageLength, 60);
+  EXPECT_FALSE(r.DeviceOutput || r.DelimitedExport || r.UnattendedRun || r.PageCountPass || r.EmailOn);
+  EXPECT_EQ(r.ExportDelimiter, 1);
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(RunLineTest, PlainBlanksAreAcceptedToo) {
+  ASSERT_EQ(Parse(BuildRunLine(RunLineSpec{})), ParseOutcome::Run);
+  EXPECT_EQ(state->Line.OutputFileName, Data("report.txt"));
+}
+
+struct OutputCase {
+  const char* name;
+  std::string format, destination, printer, columns93, parameter2;
+  OutputMode mode;
+  bool device, delimited;
+  int screen;
+  std::string destinationText;
+};
+
+class RunLineOutputTest : public RunLineTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(RunLineOutputTest, DecidesTheOutputMode) {
+  const OutputCase& c = GetParam();
+  RunLineSpec spec;
+  spec.Format = c.format;
+  spec.Destination = c.destination;
+  spec.Printer = c.printer;
+  spec.Columns51 = "HP LaserJet 4";
+  spec.Columns93 = c.columns93;
+  spec.TimeName = "AB12";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec)), c.parameter2), ParseOutcome::Run);
+  const RunLineResults& r = state->Line;
+  EXPECT_EQ(r.Mode(), c.mode);
+  EXPECT_EQ(r.DeviceOutput, c.device);
+  EXPECT_EQ(r.DelimitedExport, c.delimited);
+  EXPECT_EQ(r.ScreenOutput, c.screen);
+  std::string expected = c.destinationText;
+  if (expected.find("DATA/") != std::string::npos) expected.replace(expected.find("DATA/"), 5, Data(""));
+  EXPECT_EQ(r.DestinationText, expected);
+  EXPECT_EQ(state->Page.PageLength, c.device ? 0 : 66);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunLineOutputTest,
+    ::testing::Values(
+        OutputCase{"Printer", "N", "255", "10", "", "", OutputMode::Printer, true, false, 0,
+                   "Printing on HP LaserJet 4"},
+        OutputCase{"PdfLowerCase", "Y", "255", "10", "", "/tmp/out/a.pdf", OutputMode::Pdf, true, false, 0,
+                   "Printing to file /tmp/out/a.pdf"},
+        OutputCase{"PdfUnattendedWithout255", "Y", "100", "##", "x.txt", "/tmp/out/b.PDF", OutputMode::Pdf, true,
+                   false, 0, "Printing to file /tmp/out/b.PDF"},
+        OutputCase{"PdfNameElsewhereIsNoPdf", "Y", "100", "10", "x.txt", "/tmp/a.pdf.txt", OutputMode::TextFile,
+                   false, false, 0, "Printing to file DATA/x.txt"},
+        OutputCase{"DelimitedBeats255", "D", "255", "10", "data.csv", "", OutputMode::Delimited, false, true, 0,
+                   "Printing to file DATA/data.csv"},
+        OutputCase{"Screen", "N", "100", "10", "NONE (PRINTING TO SCREEN)", "", OutputMode::Screen, false, false, 1,
+                   "Printing to Screen"},
+        OutputCase{"ScreenClearsDelimited", "D", "100", "10", "NONE (PRINTING TO SCREEN)", "", OutputMode::Screen,
+                   false, false, 1, "Printing to Screen"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RunLineTest, ScreenOutputIsNamedByColumns7To14InTheDataFolder) {
+  RunLineSpec spec;
+  spec.TimeName = "AB12";
+  spec.Columns93 = "NONE (PRINTING TO SCREEN)";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_EQ(state->Line.OutputFileName, Data("VCAB1201"));
+}
+
+TEST_F(RunLineTest, UnattendedRunIsMarkedInColumns19And20) {
+  RunLineSpec spec;
+  spec.Printer = "##";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.UnattendedRun);
+}
+
+TEST_F(RunLineTest, CommaAsksForThePageCountPass) {
+  RunLineSpec spec;
+  spec.End = ",";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.PageCountPass);
+  EXPECT_FALSE(state->Line.ExcludedValuesPass);
+  EXPECT_EQ(state->Line.CommFileName, Data("VCAB12.txt"));
+}
+
+TEST_F(RunLineTest, SemicolonsGiveTheExcludedValuesPassAndItsStartingPage) {
+  RunLineSpec spec;
+  spec.End = ";12;";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.ExcludedValuesPass);
+  EXPECT_EQ(state->Page.PageNumber, 12);
+  EXPECT_EQ(state->Line.RunLine, BuildRunLine(RunLineSpec{}));
+}
+
+TEST_F(RunLineTest, DelayedRunUsesTodayAndReplacesOnlyTheFirstDelayd) {
+  RunLineSpec spec;
+  spec.WorkDate = "DELAYD";
+  spec.Columns51 = "DELAYD";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.DelayedRun);
+  EXPECT_EQ(state->Line.RunDate, (vexo::common::Date{2026, 5, 20}));
+  EXPECT_EQ(state->Line.WorkDateText, "460520");
+  EXPECT_EQ(state->Line.RunLine.substr(0, 6), "460520");
+  EXPECT_EQ(state->Line.RunLine.substr(50, 6), "DELAYD");
+}
+
+TEST_F(RunLineTest, TransactionsTakeEveryDateForThePeriodTotals) {
+  RunLineSpec spec;
+  spec.Kind = "VT";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
+  EXPECT_EQ(state->Line.FamilyLetter, 'T');
+  EXPECT_EQ(state->Line.WorkDateLimit, "999999");
+}
+
+TEST_F(RunLineTest, DelimiterFollowsQuotePipe) {
+  for (auto [value, expected] : std::map<std::string, int>{{"Pipe", 0}, {"Tab", 2}, {"", 1}, {"pipe", 1}}) {
+    settings["QuotePipe"] = value;
+    ASSERT_EQ(Parse(Encoded(BuildRunLine(RunLineSpec{}))), ParseOutcome::Run);
+    EXPECT_EQ(state->Line.ExportDelimiter, expected) << value;
+  }
+}
+
+// --- E-mail -------------------------------------------------------------------------------------------
+
+TEST_F(RunLineTest, AddressInParameter2RequestsEmail) {
+  settings["VEXO_Email"] = "|OiE100";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(RunLineSpec{})), "ann@example.com"), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.EmailOn);
+  EXPECT_EQ(state->Line.EmailAddress, "ann@example.com");
+  EXPECT_EQ(state->Email.EmailMethodOrder, (std::array<int, 3>{1, 0, 3}));
+  EXPECT_EQ(state->Email.EmailBodyMode, 1);
+  EXPECT_TRUE(state->Email.EmailBody.empty());
+}
+
+TEST_F(RunLineTest, PdfPathWithoutAtRequestsNoEmail) {
+  RunLineSpec spec;
+  spec.Destination = "255";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec)), "/tmp/report.pdf"), ParseOutcome::Run);
+  EXPECT_FALSE(state->Line.EmailOn);
+}
+
+TEST_F(RunLineTest, BareAtTakesTheConfiguredSender) {
+  settings["VEXO_Email"] = "|Oie000";
+  settings["VEXO_AutoEmailFrom"] = "office@example.com";
+  RunLineSpec spec;
+  spec.Destination = "255";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec)), "/tmp/r.pdf", "@"), ParseOutcome::Run);
+  EXPECT_TRUE(state->Line.EmailOn);
+  EXPECT_EQ(state->Line.EmailAddress, "office@example.com");
+  EXPECT_EQ(state->Email.EmailBody, "HeaderComment");
+}
+
+TEST_F(RunLineTest, BareAtStaysWhenNoSenderIsConfigured) {
+  settings["VEXO_Email"] = "x|iOE2%Please find the report attached.";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(RunLineSpec{})), "@"), ParseOutcome::Run);
+  EXPECT_EQ(state->Line.EmailAddress, "@");
+  EXPECT_EQ(state->Email.EmailMethodOrder, (std::array<int, 3>{0, 1, 3}));
+  EXPECT_EQ(state->Email.EmailBody, "Please find the report attached.");
+}
+
+TEST_F(RunLineTest, NoEmailMethodAsksWhetherToGoOn) {
+  settings["VEXO_Email"] = "|oie200";
+  ui.queueAnswer(platform::ui::Answer::Yes);
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(RunLineSpec{})), "ann@example.com"), ParseOutcome::Run);
+  EXPECT_FALSE(state->Line.EmailOn);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].buttons, platform::ui::Buttons::YesNo);
+  EXPECT_EQ(ui.shown()[0].text,
+            "Unable to retrieve required email parameters.  \r\rPlease go to 'Options|Modify Email Options' and "
+            "follow the instructions there.\r\rSelect YES below to process your report without emailing right "
+            "now or select NO to abort.\r\rContinue processing report?");
+
+  ui.clear();
+  ui.queueAnswer(platform::ui::Answer::No);
+  EXPECT_EQ(Parse(Encoded(BuildRunLine(RunLineSpec{})), "ann@example.com"), ParseOutcome::Refused);
+}
+
+TEST(ReadEmailSettings, UnreadableBodyModeMeansNoMethod) {
+  EmailSettings email;
+  EXPECT_FALSE(ReadEmailSettings(email, [](const std::string& name, bool) {
+    return name == "VEXO_Email" ? std::string("|OIEx") : std::string();
+  }));
+  EXPECT_EQ(email.EmailMethodOrder, (std::array<int, 3>{}));
+  EmailSettings shortValue;
+  EXPECT_FALSE(ReadEmailSettings(shortValue, [](const std::string& name, bool) {
+    return name == "VEXO_Email" ? std::string("|O") : std::string();
+  }));
+}
+
+// --- Run lines that cannot be run ---------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::function<std::string()> parameter1;
+  std::string parameter2;
+  const char* why;  // a part of the message
+};
+
+class BadRunLineTest : public RunLineTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadRunLineTest, IsRefusedWithAClearMessage) {
+  const BadCase& c = GetParam();
+  try {
+    Parse(c.parameter1(), c.parameter2);
+    FAIL() << "no error";
+  } catch (const RunLineError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_TRUE(StartsWith(text, "Unable to run this report.  ")) << text;
+  }
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+RunLineSpec With(std::function<void(RunLineSpec&)> change) {
+  RunLineSpec spec;
+  change(spec);
+  return spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadRunLineTest,
+    ::testing::Values(
+        BadCase{"Empty", [] { return std::string(); }, "", "without a run line"},
+        BadCase{"DeveloperArgumentWhileOff", [] { return std::string("418275"); }, "", "is not a run line"},
+        BadCase{"Short", [] { return std::string("460315VC    01Y10010"); }, "", "too short: it has 20"},
+        BadCase{"NoCommunicationFile",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.CommFile = "  "; }))); }, "",
+                "names no Communication file"},
+        BadCase{"PageLengthNotANumber",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.PageLength = "6x"; }))); }, "",
+                "page length \"6x\""},
+        BadCase{"PageLengthBlank",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.PageLength = ""; }))); }, "",
+                "page length \"\""},
+        BadCase{"UnknownFamily", [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Kind = "VM"; }))); },
+                "", "unknown report family \"M\""},
+        BadCase{"SetLeavesTheFolder", [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Set = "/."; }))); },
+                "", "report set \"/.\""},
+        BadCase{"CommunicationFileLeavesTheFolder",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.CommFile = "../../etc/pw"; }))); }, "",
+                "../../etc/pw"},
+        BadCase{"StartingPageNotANumber",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.End = ";1a;"; }))); }, "",
+                "starting page number"},
+        BadCase{"SemicolonWithoutPage", [] { return BuildRunLine(RunLineSpec{}).substr(0, 150) + ";"; }, "",
+                "without a starting page number"},
+        BadCase{"WindowsOutputPath",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "C:\\RPT\\A.TXT"; }))); },
+                "", "names a Windows drive"},
+        BadCase{"OutputPathClimbsOut",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "/tmp/../etc/x"; }))); },
+                "", "may not hold"},
+        BadCase{"RelativeOutputLeavesTheDataFolder",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "../x.txt"; }))); }, "",
+                "../x.txt"},
+        BadCase{"PdfPathClimbsOut",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))); },
+                "/tmp/../r.pdf", "may not hold"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RunLineTest, DeveloperPathCopiesTheTestFileWhenConfigured) {
+  state->Program.DeveloperTestFile = "vcdel297.txt";
+  {
+    std::ofstream(m_folder / "VCDEL297.TXT") << "test file";
+    std::ofstream(m_folder / "vcdel2.txt") << "old";
+  }
+  EXPECT_EQ(Parse(""), ParseOutcome::NoRunLine);
+  std::ifstream copied(m_folder / "vcdel2.txt");
+  std::string text;
+  std::getline(copied, text);
+  EXPECT_EQ(text, "test file");
+  EXPECT_EQ(Parse("418275abc"), ParseOutcome::NoRunLine);
+  EXPECT_TRUE(IsDeveloperFile(state->Program, Data("VCDEL297.TXT")));
+  EXPECT_TRUE(IsDeveloperFile(state->Program, Data("VCDEL297.SRT")));
+  EXPECT_FALSE(IsDeveloperFile(state->Program, Data("VCAB12.txt")));
+  ProgramSettings off;
+  EXPECT_FALSE(IsDeveloperFile(off, Data("VCDEL297.TXT")));
+}
+
+TEST_F(RunLineTest, ColumnsNeverReadPastTheEndOfALine) {
+  EXPECT_EQ(ColumnsOf("abc", 2, 10), "bc");
+  EXPECT_EQ(ColumnsOf("abc", 4, 10), "");
+  EXPECT_EQ(ColumnsOf("abc", 0, 1), "a");
+  EXPECT_EQ(CharAt("abc", 3), 'c');
+  EXPECT_EQ(CharAt("abc", 4), ' ');
+  EXPECT_EQ(CharAt("abc", 0), ' ');
+  EXPECT_EQ(CopyOf("abc", 2, 0), "");
+}
+
+}  // namespace
+}  // namespace kestrun::setup

@@ -1,0 +1,655 @@
+#include "platform/recordengine/record_engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "tests/platform/recordengine/engine_fixture.h"
+
+namespace platform::recordengine {
+namespace {
+
+using namespace testing;
+
+// ---- specifications -------------------------------------------------------------
+
+struct SpecCase {
+  const char* name;
+  FileSpec spec;
+  int expected;
+  bool binary = true;  // the binary form can say it too
+};
+
+class SpecValidation : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(SpecValidation, GivesTheStatusOfTheFirstFault) {
+  const SpecCase& c = GetParam();
+  EXPECT_EQ(validateSpec(c.spec), c.expected);
+  if (!c.binary) return;
+  // The binary form says the same after a round trip.
+  FileSpec back;
+  const std::string bytes = encodeSpec(c.spec);
+  EXPECT_EQ(decodeSpec(bytes.data(), bytes.size(), back), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecValidation,
+    ::testing::Values(
+        SpecCase{"OneStringKey", makeSpec(20, {seg(1, 10)}), status::kOk},
+        SpecCase{"NoKeysAtAll", makeSpec(20, {}), status::kOk},
+        SpecCase{"AutoIncrementAndSegmentedKey",
+                 makeSpec(40, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 3, kKeyFlagDuplicates | kKeyFlagSegmented),
+                               seg(20, 5, kKeyFlagDuplicates)}),
+                 status::kOk},
+        SpecCase{"ZeroRecordLength", makeSpec(0, {seg(1, 1)}), status::kInvalidRecordLength},
+        SpecCase{"ZeroKeyLength", makeSpec(20, {seg(1, 0)}), status::kInvalidKeyLength},
+        SpecCase{"KeyAtPositionZero", makeSpec(20, {seg(0, 4)}), status::kInvalidKeyPosition},
+        SpecCase{"KeyPastTheRecord", makeSpec(20, {seg(18, 4)}), status::kInvalidKeyPosition},
+        SpecCase{"KeyEndingOnTheLastByte", makeSpec(20, {seg(17, 4)}), status::kOk},
+        SpecCase{"AutoIncrementOfThreeBytes", makeSpec(20, {seg(1, 3, 0, kKeyTypeAutoIncrement)}),
+                 status::kInvalidKeyLength},
+        SpecCase{"AutoIncrementWithDuplicates",
+                 makeSpec(20, {seg(1, 4, kKeyFlagDuplicates, kKeyTypeAutoIncrement)}), status::kInvalidKeyType},
+        SpecCase{"AutoIncrementWithSegments",
+                 makeSpec(20, {seg(1, 4, kKeyFlagSegmented, kKeyTypeAutoIncrement), seg(5, 2)}),
+                 status::kInvalidKeyType},
+        SpecCase{"DescendingKey", makeSpec(20, {seg(1, 4, 64)}), status::kInvalidKeyType},
+        SpecCase{"UnknownExtendedType", makeSpec(20, {seg(1, 4, 0, 7)}), status::kInvalidKeyType},
+        SpecCase{"SegmentsDisagreeOnDuplicates",
+                 makeSpec(20, {seg(1, 4, kKeyFlagSegmented), seg(5, 4, kKeyFlagDuplicates)}),
+                 status::kInvalidKeyType},
+        SpecCase{"LastSegmentPromisesMore", makeSpec(20, {seg(1, 4, kKeyFlagSegmented)}),
+                 status::kInvalidKeyPosition, false},
+        SpecCase{"KeyLongerThan255",
+                 makeSpec(400, {seg(1, 200, kKeyFlagSegmented), seg(201, 56)}), status::kInvalidKeyLength},
+        SpecCase{"KeyOnlyWithTwoKeys", makeSpec(8, {seg(1, 4), seg(5, 4)}, kFileFlagKeyOnly),
+                 status::kInvalidKeyCount},
+        SpecCase{"OddPageSize", [] {
+                   FileSpec s = makeSpec(20, {seg(1, 4)});
+                   s.pageSize = 1000;
+                   return s;
+                 }(),
+                 status::kPageSizeError},
+        SpecCase{"VariableLengthRecords", makeSpec(20, {seg(1, 4)}, 1), status::kOperationNotAllowed}),
+    [](const ::testing::TestParamInfo<SpecCase>& info) { return std::string(info.param.name); });
+
+TEST(SpecBytes, ShortBufferAndCountsRoundTrip) {
+  const FileSpec spec = makeSpec(30, {seg(1, 4, kKeyFlagSegmented), seg(9, 2), seg(20, 5, kKeyFlagDuplicates)});
+  const std::string bytes = encodeSpec(spec, 77);
+  ASSERT_EQ(bytes.size(), kFileSpecSize + 3 * kKeySpecSize);
+  EXPECT_EQ(bytes[4], 2);  // two keys
+  EXPECT_EQ(fromLe32(bytes, 6), 77u);
+  FileSpec back;
+  EXPECT_EQ(decodeSpec(bytes.data(), bytes.size() - 1, back), status::kDataBufferTooShort);
+  EXPECT_EQ(decodeSpec(bytes.data(), 10, back), status::kDataBufferTooShort);
+  ASSERT_EQ(decodeSpec(bytes.data(), bytes.size(), back), status::kOk);
+  EXPECT_EQ(back.recordLength, 30);
+  ASSERT_EQ(back.segments.size(), 3u);
+  EXPECT_EQ(back.segments[1].position, 9);
+  EXPECT_EQ(back.segments[2].flags, kKeyFlagDuplicates);
+}
+
+TEST(StatusTexts, PublishedDescriptions) {
+  EXPECT_EQ(statusDescription(0), "");
+  EXPECT_EQ(statusDescription(3), "The file is not open");
+  EXPECT_EQ(statusDescription(4), "The application cannot find the key value");
+  EXPECT_EQ(statusDescription(9), "The operation encountered the end-of-file");
+  EXPECT_EQ(statusDescription(84), "The record or page is locked");
+  EXPECT_EQ(statusDescription(85), "The file is locked");
+  EXPECT_EQ(statusDescription(88), "The application encountered an incompatible mode error");
+  for (int s : {1, 2, 5, 6, 12, 22, 30, 46, 59, 80, 94, 1016, 4242}) {
+    const std::string text = statusDescription(s);
+    EXPECT_FALSE(text.empty()) << s;
+    EXPECT_NE(text.back(), '.') << s;  // callers add their own full stop
+  }
+}
+
+// ---- create and open ----------------------------------------------------------------
+
+class EngineTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+};
+
+TEST_F(EngineTest, CreateAndOpenStatuses) {
+  const FileSpec spec = makeSpec(20, {seg(1, 10)});
+  const std::string path = dir.file("Data.qf");
+  EXPECT_EQ(createFile(path, spec), status::kOk);
+  EXPECT_EQ(createFile(path, spec, /*failIfExists=*/true), status::kFileExists);
+  EXPECT_EQ(createFile(dir.file("no/such/folder/x.qf"), spec), status::kCreateError);
+  EXPECT_EQ(createFile("", spec), status::kInvalidFileName);
+  EXPECT_EQ(createFile(dir.file("bad.qf"), makeSpec(20, {seg(0, 4)})), status::kInvalidKeyPosition);
+
+  Handle h;
+  EXPECT_EQ(h.open(dir.file("missing.qf")), status::kFileNotFound);
+  EXPECT_EQ(h.open(""), status::kInvalidFileName);
+  EXPECT_EQ(h.open(dir.path()), status::kFileNotFound);
+  EXPECT_EQ(h.open(path, 7), status::kInvalidOperation);
+  EXPECT_EQ(h.run(kOpGetFirst), status::kNotOpen);
+  EXPECT_EQ(h.close(), status::kNotOpen);
+  ASSERT_EQ(h.open(path), status::kOk);
+  EXPECT_EQ(h.open(path), status::kOperationNotAllowed);  // the handle is in use
+  EXPECT_EQ(h.close(), status::kOk);
+  EXPECT_EQ(h.run(kOpGetFirst), status::kNotOpen);
+}
+
+TEST_F(EngineTest, ReplacingAFileEmptiesIt) {
+  const FileSpec spec = makeSpec(10, {seg(1, 10)});
+  const std::string path = dir.file("w.srt");
+  ASSERT_EQ(createFile(path, spec), status::kOk);
+  {
+    Handle h;
+    ASSERT_EQ(h.open(path), status::kOk);
+    ASSERT_EQ(h.insert("ABCDEFGHIJ"), status::kOk);
+  }
+  ASSERT_EQ(createFile(path, makeSpec(12, {seg(3, 2, kKeyFlagDuplicates)})), status::kOk);
+  Handle h;
+  ASSERT_EQ(h.open(path), status::kOk);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kEndOfFile);
+  EXPECT_EQ(h.block().spec()->recordLength, 12);
+  h.close();
+  // No file is left behind under a temporary name or beside it.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(EngineTest, FileNamesResolveIgnoringCase) {
+  const FileSpec spec = makeSpec(10, {seg(1, 10)});
+  ASSERT_EQ(createFile(dir.file("VCSDAT01.QF"), spec), status::kOk);
+  Handle h;
+  ASSERT_EQ(h.open(dir.file("vcsdat01.qf")), status::kOk);
+  EXPECT_EQ(h.insert("0123456789"), status::kOk);
+  h.close();
+  // Creating under another spelling replaces the same file, not a second one.
+  ASSERT_EQ(createFile(dir.file("VcsDat01.qf"), spec), status::kOk);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("VCSDAT01.QF")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("VcsDat01.qf")));
+  // Folders of the name resolve the same way.
+  std::filesystem::create_directory(dir.file("DATA"));
+  ASSERT_EQ(createFile(dir.file("data/Fee.QF"), spec), status::kOk);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("DATA/Fee.QF")));
+  EXPECT_EQ(h.open(dir.file("Data/fee.qf")), status::kOk);
+}
+
+TEST_F(EngineTest, ForeignAndDamagedFilesAreNotRecordFiles) {
+  const std::string text = dir.file("notes.txt");
+  std::ofstream(text) << "This is not a record file at all, just some text.\n";
+  Handle h;
+  EXPECT_EQ(h.open(text), status::kNotARecordFile);
+
+  // A SQLite database of somebody else.
+  const std::string other = dir.file("other.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(h.open(other), status::kNotARecordFile);
+
+  // One of ours whose spec row was tampered with.
+  const std::string ours = dir.file("ours.qf");
+  ASSERT_EQ(createFile(ours, makeSpec(10, {seg(1, 4)})), status::kOk);
+  ASSERT_EQ(sqlite3_open(ours.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "UPDATE spec SET create_spec = X'0102'", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(h.open(ours), status::kNotARecordFile);
+
+  // A record whose bytes were cut short behind the engine's back.
+  const std::string cut = dir.file("cut.qf");
+  ASSERT_EQ(createFile(cut, makeSpec(10, {seg(1, 4)})), status::kOk);
+  {
+    Handle w;
+    ASSERT_EQ(w.open(cut), status::kOk);
+    ASSERT_EQ(w.insert("AAAA123456"), status::kOk);
+  }
+  ASSERT_EQ(sqlite3_open(cut.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "UPDATE records SET data = X'41'", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(h.open(cut), status::kOk);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kNotARecordFile);
+  h.close();
+
+  // Garbage over the middle of the file.
+  const std::string smashed = dir.file("smashed.qf");
+  ASSERT_EQ(createFile(smashed, makeSpec(10, {seg(1, 4)})), status::kOk);
+  {
+    std::fstream f(smashed, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(0);
+    f << std::string(200, 'X');
+  }
+  EXPECT_EQ(h.open(smashed), status::kNotARecordFile);
+}
+
+// ---- reading in key order ----------------------------------------------------------
+
+class KeyedFile : public EngineTest {
+ protected:
+  void SetUp() override {
+    path = dir.file("keyed.qf");
+    // 20-byte records: unique key 0 over bytes 1-6, duplicates key 1 over 7-8.
+    ASSERT_EQ(createFile(path, makeSpec(20, {seg(1, 6), seg(7, 2, kKeyFlagDuplicates | kKeyFlagModifiable)})),
+              status::kOk);
+    ASSERT_EQ(h.open(path), status::kOk);
+  }
+  std::vector<std::string> scan(Handle& handle, int first, int next, int key) {
+    std::vector<std::string> out;
+    std::string r;
+    for (int st = handle.read(first, r, key); st == status::kOk; st = handle.read(next, r, key)) out.push_back(r);
+    return out;
+  }
+  std::string path;
+  Handle h;
+};
+
+TEST_F(KeyedFile, KeysCompareAsUnsignedBytes) {
+  for (const char* k : {"b", "\xE9t\xE9", "a", "Z", "\x7F", "\x80", "ab"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  std::vector<std::string> keys;
+  for (const std::string& r : scan(h, kOpGetFirst, kOpGetNext, 0)) keys.push_back(r.substr(0, 6));
+  const std::vector<std::string> expected = {rec("Z", 6),    rec("a", 6),    rec("ab", 6),          rec("b", 6),
+                                             rec("\x7F", 6), rec("\x80", 6), rec("\xE9t\xE9", 6)};
+  EXPECT_EQ(keys, expected);
+  std::vector<std::string> back;
+  for (const std::string& r : scan(h, kOpGetLast, kOpGetPrevious, 0)) back.push_back(r.substr(0, 6));
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
+}
+
+TEST_F(KeyedFile, DuplicatesComeBackInInsertionOrder) {
+  // key 1 is bytes 7-8; the text after it tells the records apart.
+  for (const char* r : {"A00001XX-1", "A00002YY-1", "A00003XX-2", "A00004XX-3", "A00005YY-2", "A00006ZZ-1"}) {
+    ASSERT_EQ(h.insert(rec(r, 20)), 0);
+  }
+  auto tags = [](const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows) out += r.substr(6, 4) + " ";
+    return out;
+  };
+  EXPECT_EQ(tags(scan(h, kOpGetFirst, kOpGetNext, 1)), "XX-1 XX-2 XX-3 YY-1 YY-2 ZZ-1 ");
+  EXPECT_EQ(tags(scan(h, kOpGetLast, kOpGetPrevious, 1)), "ZZ-1 YY-2 YY-1 XX-3 XX-2 XX-1 ");
+
+  struct Case {
+    const char* name;
+    int op;
+    const char* key;
+    int status;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"EqualGivesFirstDuplicate", kOpGetEqual, "YY", 0, "YY-1"},
+      {"EqualMissing", kOpGetEqual, "XY", status::kKeyNotFound, ""},
+      {"GreaterOrEqualExact", kOpGetGreaterOrEqual, "YY", 0, "YY-1"},
+      {"GreaterOrEqualBetween", kOpGetGreaterOrEqual, "XY", 0, "YY-1"},
+      {"GreaterSkipsTheDuplicates", kOpGetGreater, "XX", 0, "YY-1"},
+      {"GreaterPastTheEnd", kOpGetGreater, "ZZ", status::kEndOfFile, ""},
+      {"LessGivesLastDuplicate", kOpGetLess, "YY", 0, "XX-3"},
+      {"LessBeforeTheStart", kOpGetLess, "XX", status::kEndOfFile, ""},
+      {"LessOrEqualGivesLastDuplicate", kOpGetLessOrEqual, "YY", 0, "YY-2"},
+      {"LessOrEqualBetween", kOpGetLessOrEqual, "YZ", 0, "YY-2"},
+  };
+  for (const Case& c : cases) {
+    std::string r;
+    EXPECT_EQ(h.read(c.op, r, 1, c.key), c.status) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(r.substr(6, 4), c.tag) << c.name;
+      EXPECT_EQ(h.key(2), std::string(c.tag).substr(0, 2)) << c.name;  // the key comes back too
+    }
+  }
+  // Next after a keyed read walks on through the duplicates.
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual, r, 1, "XX"), 0);
+  ASSERT_EQ(h.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(6, 4), "XX-2");
+}
+
+TEST_F(KeyedFile, UniqueKeyRefusesDuplicates) {
+  ASSERT_EQ(h.insert(rec("KEY001aa", 20)), 0);
+  EXPECT_EQ(h.insert(rec("KEY001bb", 20)), status::kDuplicateKey);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r, 0), 0);
+  EXPECT_EQ(r.substr(6, 2), "aa");
+  EXPECT_EQ(h.read(kOpGetNext, r, 0), status::kEndOfFile);
+}
+
+TEST_F(KeyedFile, EndsOfTheFile) {
+  for (const char* k : {"A", "B", "C"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetLast, r, 0), 0);
+  EXPECT_EQ(h.read(kOpGetNext, r, 0), status::kEndOfFile);
+  EXPECT_EQ(h.read(kOpGetNext, r, 0), status::kEndOfFile);
+  // Previous after running off the end gives the last record again.
+  ASSERT_EQ(h.read(kOpGetPrevious, r, 0), 0);
+  EXPECT_EQ(r[0], 'C');
+  ASSERT_EQ(h.read(kOpGetFirst, r, 0), 0);
+  EXPECT_EQ(h.read(kOpGetPrevious, r, 0), status::kEndOfFile);
+  ASSERT_EQ(h.read(kOpGetNext, r, 0), 0);
+  EXPECT_EQ(r[0], 'A');
+}
+
+struct StatusCase {
+  const char* name;
+  int op;
+  int keyNumber;
+  std::size_t capacity;
+  int expected;
+};
+
+TEST_F(KeyedFile, BadCallsGetClearStatuses) {
+  ASSERT_EQ(h.insert(rec("A", 20)), 0);
+  const StatusCase cases[] = {
+      {"NextBeforeAnyRead", kOpGetNext, 0, 20, status::kInvalidPositioning},
+      {"KeyNumberTooHigh", kOpGetFirst, 2, 20, status::kInvalidKeyNumber},
+      {"NegativeKeyNumber", kOpGetFirst, -1, 20, status::kInvalidKeyNumber},
+      {"ShortDataBuffer", kOpGetFirst, 0, 19, status::kDataBufferTooShort},
+      {"UpdateBeforeAnyRead", kOpUpdate, 0, 20, status::kInvalidPositioning},
+      {"DeleteBeforeAnyRead", kOpDelete, 0, 20, status::kInvalidPositioning},
+      {"PositionBeforeAnyRead", kOpGetPosition, 0, 4, status::kInvalidPositioning},
+      {"UnknownOperation", 99, 0, 20, status::kInvalidOperation},
+      {"KeyOnlyWithLock", kOpGetKeyEqual + kBiasLockNoWait, 0, 20, status::kInvalidOperation},
+      {"WaitLockBias", kOpGetFirst + 100, 0, 20, status::kInvalidOperation},
+      {"EndWithoutBegin", kOpEndTransaction, 0, 0, status::kNoTransaction},
+      {"AbortWithoutBegin", kOpAbortTransaction, 0, 0, status::kNoTransaction},
+      {"InsertShortRecord", kOpInsert, 0, 19, status::kDataBufferTooShort},
+      {"InsertLongRecord", kOpInsert, 0, 21, status::kDataBufferTooShort},
+      {"StatShortBuffer", kOpStat, 0, 16, status::kDataBufferTooShort},
+  };
+  for (const StatusCase& c : cases) {
+    Handle fresh;
+    ASSERT_EQ(fresh.open(path), 0);
+    std::string data(c.capacity, 'Q');
+    EXPECT_EQ(fresh.run(c.op, data, c.keyNumber, "A"), c.expected) << c.name;
+  }
+  // A key buffer shorter than the key.
+  std::string data(20, '\0');
+  uint32_t length = 20;
+  char key[3] = {'A', 0, 0};
+  EXPECT_EQ(btrv(kOpGetEqual, h.block(), data.data(), length, key, 3, 0), status::kKeyBufferTooShort);
+  // Next on another key than the one the handle is positioned on.
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r, 0), 0);
+  EXPECT_EQ(h.read(kOpGetNext, r, 1), status::kDifferentKeyNumber);
+}
+
+TEST_F(KeyedFile, UpdateAndDeleteKeepTheScanGoing) {
+  for (const char* k : {"A", "B", "C", "D"}) ASSERT_EQ(h.insert(rec(std::string(k) + "     XX", 20)), 0);
+  std::string r;
+  // Key 1 is modifiable: moving B behind the others on key 1 ...
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, rec("B", 6)), 0);
+  r.replace(6, 2, "YY");
+  ASSERT_EQ(h.run(kOpUpdate, r, 0), 0);
+  // ... key 0 is not modifiable.
+  r.replace(0, 1, "Q");
+  EXPECT_EQ(h.run(kOpUpdate, r, 0), status::kKeyNotModifiable);
+  // On key 1 the handle now stands after the XX group.
+  ASSERT_EQ(h.read(kOpGetEqual, r, 1, "YY"), 0);
+  EXPECT_EQ(h.read(kOpGetNext, r, 1), status::kEndOfFile);
+  // Deleting C: next goes on with D.
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, rec("C", 6)), 0);
+  ASSERT_EQ(h.run(kOpDelete, r, 0), 0);
+  EXPECT_EQ(h.run(kOpDelete, r, 0), status::kInvalidPositioning);
+  ASSERT_EQ(h.read(kOpGetNext, r, 0), 0);
+  EXPECT_EQ(r[0], 'D');
+  ASSERT_EQ(h.read(kOpGetPrevious, r, 0), 0);
+  EXPECT_EQ(r[0], 'B');
+}
+
+TEST_F(KeyedFile, GetDirectSetsCurrencyOnTheCurrentKey) {
+  for (const char* r : {"A00001XX", "A00002YY", "A00003XX", "A00004ZZ"}) ASSERT_EQ(h.insert(rec(r, 20)), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, rec("A00003", 6)), 0);
+  std::string pos(4, '\0');
+  ASSERT_EQ(h.run(kOpGetPosition, pos), 0);
+  ASSERT_EQ(pos.size(), 4u);
+  // Wander off, then come back by position on key 1.
+  ASSERT_EQ(h.read(kOpGetLast, r, 0), 0);
+  r.assign(20, '\0');
+  r.replace(0, 4, pos);
+  ASSERT_EQ(h.run(kOpGetDirect, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 6), "A00003");
+  EXPECT_EQ(h.key(2), "XX");
+  // Next on key 1 goes on from there: after the second XX comes YY.
+  ASSERT_EQ(h.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 8), "A00002YY");
+  // A position that names no record.
+  r.assign(20, '\0');
+  r.replace(0, 4, le32(999));
+  EXPECT_EQ(h.run(kOpGetDirect, r, 0), status::kInvalidRecordAddress);
+  r.assign(20, '\0');
+  EXPECT_EQ(h.run(kOpGetDirect, r, 0), status::kInvalidRecordAddress);
+  std::string tiny(3, '\0');
+  EXPECT_EQ(h.run(kOpGetDirect, tiny, 0), status::kDataBufferTooShort);
+}
+
+TEST_F(KeyedFile, StepOperationsGoInPhysicalOrder) {
+  for (const char* k : {"C", "A", "B"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  std::string order;
+  std::string r;
+  for (int st = h.read(kOpStepFirst, r); st == 0; st = h.read(kOpStepNext, r)) order += r[0];
+  EXPECT_EQ(order, "CAB");
+  order.clear();
+  for (int st = h.read(kOpStepLast, r); st == 0; st = h.read(kOpStepPrevious, r)) order += r[0];
+  EXPECT_EQ(order, "BAC");
+}
+
+TEST_F(KeyedFile, StatGivesSpecificationAndCount) {
+  for (const char* k : {"A", "B", "C"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  std::string data(200, '\0');
+  ASSERT_EQ(h.run(kOpStat, data), 0);
+  ASSERT_EQ(data.size(), kFileSpecSize + 2 * kKeySpecSize);
+  FileSpec spec;
+  ASSERT_EQ(decodeSpec(data.data(), data.size(), spec), 0);
+  EXPECT_EQ(spec.recordLength, 20);
+  EXPECT_EQ(fromLe32(data, 6), 3u);
+  EXPECT_EQ(spec.segments[1].flags, kKeyFlagDuplicates | kKeyFlagModifiable);
+}
+
+TEST_F(KeyedFile, KeyOnlyReadsLeaveTheDataBuffer) {
+  ASSERT_EQ(h.insert(rec("KEY123abcdef", 20)), 0);
+  std::string data = "untouched";
+  EXPECT_EQ(h.run(kOpGetKeyEqual, data, 0, "KEY123"), 0);
+  EXPECT_EQ(data, "untouched");
+  EXPECT_EQ(h.run(kOpGetKeyEqual, data, 0, "KEY124"), status::kKeyNotFound);
+  // A key read gives no record to update.
+  ASSERT_EQ(h.run(kOpGetKeyEqual, data, 0, "KEY123"), 0);
+  std::string r = rec("KEY123zzzzzz", 20);
+  EXPECT_EQ(h.run(kOpUpdate, r, 0), status::kInvalidPositioning);
+}
+
+TEST_F(KeyedFile, ReadOnlyHandleRefusesWrites) {
+  ASSERT_EQ(h.insert(rec("A", 20)), 0);
+  Handle ro;
+  ASSERT_EQ(ro.open(path, kModeReadOnly), 0);
+  std::string r;
+  ASSERT_EQ(ro.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(ro.insert(rec("B", 20)), status::kAccessDenied);
+  r.resize(20);
+  EXPECT_EQ(ro.run(kOpUpdate, r), status::kAccessDenied);
+  EXPECT_EQ(ro.run(kOpDelete, r), status::kAccessDenied);
+}
+
+// ---- several handles -------------------------------------------------------------
+
+TEST_F(KeyedFile, HandlesKeepTheirOwnCurrency) {
+  for (char c = 'A'; c <= 'J'; c += 2) ASSERT_EQ(h.insert(rec(std::string(1, c), 20)), 0);  // A C E G I
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);      // h on A
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);       // h on C (rows read ahead)
+  ASSERT_EQ(other.read(kOpGetLast, r), 0);   // other on I
+  // The other handle inserts D (just ahead of h) and deletes E.
+  ASSERT_EQ(other.insert(rec("D", 20)), 0);
+  ASSERT_EQ(other.read(kOpGetEqual, r, 0, rec("E", 6)), 0);
+  ASSERT_EQ(other.run(kOpDelete, r), 0);
+  std::string seen;
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) seen += r[0];
+  EXPECT_EQ(seen, "DGI");
+  ASSERT_EQ(other.read(kOpGetNext, r), 0);  // other stood on E (deleted): goes on with G
+  EXPECT_EQ(r[0], 'G');
+}
+
+TEST_F(KeyedFile, UpdateByAnotherHandleIsAConflict) {
+  ASSERT_EQ(h.insert(rec("A     XX one", 20)), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  std::string mine, theirs;
+  ASSERT_EQ(h.read(kOpGetFirst, mine), 0);
+  ASSERT_EQ(other.read(kOpGetFirst, theirs), 0);
+  theirs.replace(9, 3, "two");
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  mine.replace(9, 3, "six");
+  EXPECT_EQ(h.run(kOpUpdate, mine), status::kConflict);
+  EXPECT_EQ(h.run(kOpDelete, mine), status::kConflict);
+  ASSERT_EQ(h.read(kOpGetFirst, mine), 0);  // read again: now it may
+  EXPECT_EQ(mine.substr(9, 3), "two");
+  mine.replace(9, 3, "six");
+  EXPECT_EQ(h.run(kOpUpdate, mine), 0);
+}
+
+TEST_F(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
+  for (int i = 0; i < 100; ++i) {
+    char k[8];
+    std::snprintf(k, sizeof k, "K%03d", i * 2);
+    ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  }
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  std::vector<std::string> seen{r.substr(0, 4)};
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) {
+    seen.push_back(r.substr(0, 4));
+    if (seen.back() == "K050") {
+      ASSERT_EQ(other.insert(rec("K051", 20)), 0);  // just ahead of the current row
+      ASSERT_EQ(other.insert(rec("K001", 20)), 0);  // already passed
+    }
+  }
+  EXPECT_EQ(seen.size(), 101u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "K051"), seen.end());
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), "K001"), seen.end());
+}
+
+// ---- transactions ----------------------------------------------------------------
+
+TEST_F(KeyedFile, TransactionsCommitOrVanish) {
+  ASSERT_EQ(h.run(kOpBeginTransaction), 0);
+  EXPECT_EQ(h.run(kOpBeginTransaction), status::kTransactionActive);
+  ASSERT_EQ(h.insert(rec("A", 20)), 0);
+  ASSERT_EQ(h.insert(rec("B", 20)), 0);
+  ASSERT_EQ(h.run(kOpAbortTransaction), 0);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kEndOfFile);
+
+  ASSERT_EQ(h.run(kOpBeginTransaction), 0);
+  ASSERT_EQ(h.insert(rec("C", 20)), 0);
+  ASSERT_EQ(h.run(kOpEndTransaction), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  ASSERT_EQ(other.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'C');
+
+  // Closing inside a transaction keeps none of it.
+  ASSERT_EQ(h.run(kOpBeginTransaction), 0);
+  ASSERT_EQ(h.insert(rec("D", 20)), 0);
+  ASSERT_EQ(h.close(), 0);
+  EXPECT_EQ(other.read(kOpGetEqual, r, 0, rec("D", 6)), status::kKeyNotFound);
+}
+
+// ---- autoincrement, segments, key-only files ----------------------------------------
+
+TEST_F(EngineTest, AutoIncrementNumbersAndSortsNumerically) {
+  const std::string path = dir.file("auto.qf");
+  ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 8, kKeyFlagDuplicates)})),
+            0);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  std::string r = le32(0) + "first   ";
+  ASSERT_EQ(h.run(kOpInsert, r), 0);
+  EXPECT_EQ(fromLe32(r), 1u);  // written back into the caller's record
+  r = le32(255) + "given   ";
+  ASSERT_EQ(h.run(kOpInsert, r), 0);
+  r = le32(0) + "next    ";
+  ASSERT_EQ(h.run(kOpInsert, r), 0);
+  EXPECT_EQ(fromLe32(r), 256u);
+  r = le32(255) + "again   ";
+  EXPECT_EQ(h.run(kOpInsert, r), status::kDuplicateKey);
+  std::vector<uint32_t> order;
+  for (int st = h.read(kOpGetFirst, r); st == 0; st = h.read(kOpGetNext, r)) order.push_back(fromLe32(r));
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 255, 256}));
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, le32(255)), 0);
+  EXPECT_EQ(r.substr(4), "given   ");
+  EXPECT_EQ(h.key(4), le32(255));
+}
+
+TEST_F(EngineTest, SegmentedKeyIsTheJoinOfItsSegments) {
+  const std::string path = dir.file("seg.qf");
+  // Key 0: bytes 5-6 then bytes 1-2.
+  ASSERT_EQ(createFile(path, makeSpec(8, {seg(5, 2, kKeyFlagSegmented), seg(1, 2)})), 0);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  for (const char* r : {"aaxxBBzz", "bbxxAAzz", "ccxxAAzz"}) ASSERT_EQ(h.insert(r), 0);
+  std::string order, r;
+  for (int st = h.read(kOpGetFirst, r); st == 0; st = h.read(kOpGetNext, r)) order += r.substr(0, 2) + " ";
+  EXPECT_EQ(order, "bb cc aa ");
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "AAcc"), 0);
+  EXPECT_EQ(r, "ccxxAAzz");
+  EXPECT_EQ(h.insert("ccyyAAyy"), status::kDuplicateKey);
+}
+
+TEST_F(EngineTest, KeyOnlyFileKeepsJustTheKey) {
+  const std::string path = dir.file("run01.idx");
+  ASSERT_EQ(createFile(path, makeSpec(8, {seg(1, 8)}, kFileFlagKeyOnly | kFileFlagWorkFile)), 0);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  ASSERT_EQ(h.insert("ITEM0002"), 0);
+  ASSERT_EQ(h.insert("ITEM0001"), 0);
+  EXPECT_EQ(h.insert("ITEM0001"), status::kDuplicateKey);
+  EXPECT_EQ(h.run(kOpGetKeyEqual, 0, "ITEM0001"), 0);
+  EXPECT_EQ(h.run(kOpGetKeyEqual, 0, "ITEM0003"), status::kKeyNotFound);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r, "ITEM0001");
+  h.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sum(length(data)), count(*) FROM records", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+  EXPECT_EQ(sqlite3_column_int(s, 1), 2);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+TEST_F(EngineTest, WorkFileBatchesInsertsAndKeepsThemAll) {
+  const std::string path = dir.file("RUN01.SRT");
+  ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, kKeyFlagDuplicates)}, kFileFlagWorkFile)), 0);
+  {
+    Handle h;
+    ASSERT_EQ(h.open(path), 0);
+    for (int i = 0; i < 500; ++i) {
+      char r[13];
+      std::snprintf(r, sizeof r, "%04d%08d", 499 - i, i);
+      ASSERT_EQ(h.insert(std::string(r, 12)), 0);
+    }
+    // Its own reads see every insert.
+    std::string r;
+    ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+    EXPECT_EQ(r, "000000000499");
+    ASSERT_EQ(h.insert("9999zzzzzzzz"), 0);  // the last ones are committed by close
+  }
+  Handle again;
+  ASSERT_EQ(again.open(path), 0);
+  std::string data(64, '\0');
+  ASSERT_EQ(again.run(kOpStat, data), 0);
+  EXPECT_EQ(fromLe32(data, 6), 501u);
+}
+
+}  // namespace
+}  // namespace platform::recordengine

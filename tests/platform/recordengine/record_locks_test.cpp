@@ -1,0 +1,260 @@
+// Record locks and file locks between handles and between real processes.
+#include <chrono>
+#include <functional>
+
+#include "platform/recordengine/record_engine.h"
+#include "tests/platform/recordengine/child_process.h"
+#include "tests/platform/recordengine/engine_fixture.h"
+
+namespace platform::recordengine {
+namespace {
+
+using namespace testing;
+using vexo::testsupport::Child;
+
+class Locks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir.file("Shared.qf");
+    ASSERT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
+    Handle h;
+    ASSERT_EQ(h.open(path), 0);
+    for (const char* r : {"Aaaaaaaaaa", "Bbbbbbbbbb", "Cccccccccc"}) ASSERT_EQ(h.insert(r), 0);
+  }
+  ScratchDir dir;
+  std::string path;
+};
+
+TEST_F(Locks, BetweenHandlesOfOneProcess) {
+  std::string r;
+  {
+  Handle a, b;
+  ASSERT_EQ(a.open(path), 0);
+  ASSERT_EQ(b.open(path), 0);
+  ASSERT_EQ(a.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), 0);
+  EXPECT_EQ(b.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), status::kRecordLocked);
+  EXPECT_EQ(b.read(kOpGetFirst + kBiasLockNoWait, r), status::kRecordLocked);
+  // A plain read is not held up by a record lock ...
+  ASSERT_EQ(b.read(kOpGetEqual, r, 0, "A"), 0);
+  EXPECT_EQ(r, "Aaaaaaaaaa");
+  // ... but writing the locked record is.
+  r[9] = 'X';
+  EXPECT_EQ(b.run(kOpUpdate, r), status::kRecordLocked);
+  EXPECT_EQ(b.run(kOpDelete, r), status::kRecordLocked);
+  // A refused lock leaves b where it was: the retry meets the same record.
+  ASSERT_EQ(b.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(b.read(kOpGetPrevious + kBiasLockNoWait, r), status::kRecordLocked);
+  EXPECT_EQ(b.read(kOpGetPrevious + kBiasLockNoWait, r), status::kRecordLocked);
+  }
+
+  struct Release {
+    const char* name;
+    std::function<int(Handle&)> action;
+  };
+  const Release releases[] = {
+      {"NextPlainRead", [](Handle& h) { std::string x; return h.read(kOpGetNext, x); }},
+      {"Unlock", [](Handle& h) { return h.run(kOpUnlock); }},
+      {"UpdateOfTheLockedRecord",
+       [](Handle& h) {
+         std::string x;
+         h.read(kOpGetEqual + kBiasLockNoWait, x, 0, "A");
+         return h.run(kOpUpdate, x);
+       }},
+      {"Close", [](Handle& h) { return h.close(); }},
+  };
+  for (const Release& rel : releases) {
+    Handle owner, other;
+    ASSERT_EQ(owner.open(path), 0);
+    ASSERT_EQ(other.open(path), 0);
+    ASSERT_EQ(owner.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), 0) << rel.name;
+    ASSERT_EQ(other.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), status::kRecordLocked) << rel.name;
+    ASSERT_EQ(rel.action(owner), 0) << rel.name;
+    EXPECT_EQ(other.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), 0) << rel.name;
+  }
+}
+
+TEST_F(Locks, LockHeldByAnotherProcess) {
+  Child child([&](Child& self) {
+    Handle h;
+    std::string r;
+    if (h.open(path) != 0 || h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "B") != 0) return 1;
+    self.send('L');
+    if (self.receive() != 'r') return 2;
+    if (h.read(kOpGetNext, r) != 0) return 3;  // a plain read releases the lock
+    self.send('R');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(child.receive(), 'L');
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "B"), status::kRecordLocked);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "B"), 0);
+  r[9] = 'X';
+  EXPECT_EQ(h.run(kOpUpdate, r), status::kRecordLocked);
+  EXPECT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "C"), 0);  // other records are free
+  child.send('r');
+  ASSERT_EQ(child.receive(), 'R');
+  EXPECT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "B"), 0);
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
+TEST_F(Locks, LockOfADeadProcessIsFree) {
+  for (const bool reaped : {true, false}) {
+    Child child([&](Child& self) {
+      Handle h;
+      std::string r;
+      if (h.open(path) != 0 || h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A") != 0) return 1;
+      self.send('L');
+      self.receive();
+      return 0;
+    });
+    ASSERT_EQ(child.receive(), 'L');
+    Handle h;
+    ASSERT_EQ(h.open(path), 0);
+    std::string r;
+    ASSERT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), status::kRecordLocked);
+    child.killNow();
+    if (reaped) {
+      child.reap();
+    } else {
+      ASSERT_TRUE(child.waitForZombie());
+    }
+    EXPECT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), 0) << (reaped ? "reaped" : "zombie");
+    r[9] = 'Z';
+    EXPECT_EQ(h.run(kOpUpdate, r), 0);
+  }
+}
+
+TEST_F(Locks, FileHeldByAWriterAnswers85AfterAShortWait) {
+  Child child([&](Child& self) {
+    Handle h;
+    if (h.open(path) != 0 || h.run(kOpBeginTransaction) != 0 || h.insert("Dddddddddd") != 0) return 1;
+    self.send('T');
+    if (self.receive() != 'e') return 2;
+    if (h.run(kOpEndTransaction) != 0) return 3;
+    self.send('E');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(child.receive(), 'T');
+  Handle h;  // busy timeout 150 ms
+  ASSERT_EQ(h.open(path), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(h.insert("Eeeeeeeeee"), status::kFileLocked);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  // Readers are not held up, and do not see what is not committed.
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "D"), status::kKeyNotFound);
+  child.send('e');
+  ASSERT_EQ(child.receive(), 'E');
+  EXPECT_EQ(h.insert("Eeeeeeeeee"), 0);
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "D"), 0);
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
+TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
+  {
+    Handle a, b;
+    ASSERT_EQ(a.open(path, kModeExclusive), 0);
+    EXPECT_EQ(b.open(path), status::kIncompatibleMode);
+    EXPECT_EQ(b.open(path, kModeExclusive), status::kIncompatibleMode);
+    ASSERT_EQ(a.insert("Ffffffffff"), 0);
+  }
+  {
+    Handle a, b;
+    ASSERT_EQ(a.open(path), 0);
+    EXPECT_EQ(b.open(path, kModeExclusive), status::kIncompatibleMode);
+  }
+  Child child([&](Child& self) {
+    Handle h;
+    if (h.open(path, kModeExclusive) != 0) return 1;
+    self.send('X');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(child.receive(), 'X');
+  Handle h;
+  EXPECT_EQ(h.open(path), status::kFileLocked);
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "F"), 0);
+  h.close();
+
+  // While another process has the file open, an exclusive open is refused.
+  Child reader([&](Child& self) {
+    Handle other;
+    if (other.open(path) != 0) return 1;
+    std::string x;
+    other.read(kOpGetFirst, x);
+    self.send('O');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(reader.receive(), 'O');
+  EXPECT_EQ(h.open(path, kModeExclusive), status::kFileLocked);
+  reader.send('x');
+  EXPECT_EQ(reader.reap(), 0);
+  EXPECT_EQ(h.open(path, kModeExclusive), 0);
+}
+
+TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
+  // Read-ahead off: every next call reads the file as it is now.
+  Settings exact = fastSettings();
+  exact.readAheadMs = 0;
+  Child child([&](Child& self) {
+    if (self.receive() != 'i') return 1;
+    Handle h;
+    if (h.open(path) != 0 || h.insert("Bzzzzzzzzz") == 0) return 2;  // B exists: refused
+    std::string r;
+    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 3;
+    if (h.insert("Dddddddddd") != 0) return 4;
+    self.send('I');
+    self.receive();
+    return 0;
+  });
+  Handle h(exact);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'A');
+  child.send('i');
+  ASSERT_EQ(child.receive(), 'I');
+  std::string rest;
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
+  EXPECT_EQ(rest, "BD");  // C deleted, D inserted by the other process
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
+TEST_F(Locks, ReplacingAFileInUseIsRefused) {
+  {
+    Handle h;
+    ASSERT_EQ(h.open(path), 0);
+    EXPECT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), status::kFileLocked);
+  }
+  // (No connection of the test may be open across the fork: SQLite keeps
+  // per-process lock bookkeeping that a child must not inherit.)
+  Child child([&](Child& self) {
+    Handle other;
+    if (other.open(path) != 0) return 1;
+    std::string r;
+    other.read(kOpGetFirst, r);
+    self.send('O');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(child.receive(), 'O');
+  EXPECT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), status::kFileLocked);
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+  EXPECT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
+}
+
+}  // namespace
+}  // namespace platform::recordengine

@@ -1,0 +1,443 @@
+// The catalogue operations on a report set: add, copy, delete, rename and
+// annotate, each with its refusals, and the stack-file question.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "platform/recordengine/record_engine.h"
+#include "platform/ui/ui.h"
+#include "store_test_support.h"
+#include "vexos/store/catalogue.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::store {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::ScriptedUi;
+using platform::ui::ScopedUi;
+namespace re = platform::recordengine;
+
+const std::string kContact = "\r\rPlease contact WFD, Inc. for assistance.";
+
+ReportDefinition oneField(const std::string& code) {
+  ReportDefinition def;
+  TFld& f = def.ReportFields[1];
+  f.Code = code;
+  f.Kind = "C";
+  f.Column = 1;
+  f.Line = 1;
+  f.EffectiveWidth = 20;
+  return def;
+}
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { openSet(ReportFamily::Cases); }
+
+  void openSet(ReportFamily family) {
+    m_set = std::make_unique<ReportSet>(family, m_data.path(), testing::ProgramFolder(), "07");
+    ASSERT_EQ(m_set->Open(), OpenResult::Opened);
+    m_dialogs.askReportName = [this](const std::string& caption, bool offer) -> std::optional<NameAnswer> {
+      m_captions.push_back(caption);
+      m_offeredCopyAnnotation = offer;
+      if (m_names.empty()) return std::nullopt;
+      NameAnswer answer = m_names.front();
+      m_names.pop_front();
+      return answer;
+    };
+    m_dialogs.askNewReport = [this](ReportFamily) -> std::optional<NewReportAnswer> {
+      if (m_names.empty()) return std::nullopt;
+      NewReportAnswer answer{m_names.front().name, m_type};
+      m_names.pop_front();
+      return answer;
+    };
+    m_dialogs.showDesigner = [this](ReportDefinition& def, ReportSet& set) {
+      ++m_designerShown;
+      m_designerSaw = def;
+      m_designerName = set.CurrentReportName;
+      if (m_design) m_design(def);
+      return m_keep;
+    };
+    m_dialogs.editAnnotation = [this](const std::string& caption,
+                                      const std::string& text) -> std::optional<std::string> {
+      m_captions.push_back(caption);
+      m_annotationShown = text;
+      return m_annotation;
+    };
+  }
+
+  // Adds a report through the catalogue with one field.
+  void add(const std::string& name, const std::string& code = "A02") {
+    m_names.push_back({name});
+    m_design = [code](ReportDefinition& def) { def = oneField(code); };
+    ASSERT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Done) << m_ui.lastText();
+    m_design = nullptr;
+  }
+
+  void select(const std::string& name) {
+    const auto index = m_set->FindReport(name);
+    ASSERT_TRUE(index.has_value()) << name;
+    m_set->Select(static_cast<int>(*index));
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const ReportEntry& e : m_set->Reports()) result.push_back(e.name);
+    return result;
+  }
+
+  std::vector<std::string> directoryTexts() {
+    TitanTable& table = m_set->Table();
+    table.setIndex("1");
+    table.setRange("  0", "  0");
+    std::vector<std::string> texts;
+    for (bool found = table.first(); found; found = table.next())
+      texts.push_back(TrimRight(table.field("rptdata")));
+    return texts;
+  }
+
+  int recordsOf(int number) {
+    TitanTable& table = m_set->Table();
+    table.setIndex("1");
+    int count = 0;
+    for (const auto& [from, to] : {std::pair{ReportNumberKey(number), ReportNumberKey(number)},
+                                   std::pair{HexKey(number, 'A'), HexKey(number, 't')}}) {
+      table.setRange(from, to);
+      for (bool found = table.first(); found; found = table.next()) ++count;
+    }
+    return count;
+  }
+
+  // A stack file whose first entry names `report` for `code`.
+  void writeStack(const std::string& file, const std::string& code, const std::string& report) {
+    re::FileSpec spec;
+    spec.recordLength = 512;
+    spec.segments.push_back({1, 4, re::kKeyFlagExtendedType, re::kKeyTypeAutoIncrement});
+    std::string bytes = re::encodeSpec(spec);
+    std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+    std::string path = m_data.file(file);
+    re::PositionBlock block;
+    ASSERT_EQ(re::btrv(re::kOpCreate, block, bytes.data(), length, path.data(),
+                       static_cast<std::uint32_t>(path.size()), 0),
+              0);
+    re::BtrieveCall call;
+    ASSERT_EQ(call.open(path), 0);
+    std::string record = std::string(4, '\0') + FitText(code + "P", 156) + FitText(report, 15);
+    record.resize(512, ' ');
+    length = 512;
+    ASSERT_EQ(call.execute(re::kOpInsert, record.data(), length), 0);
+  }
+
+  testing::TempFolder m_data;
+  ScriptedUi m_ui;
+  ScopedUi m_scope{m_ui};
+  std::unique_ptr<ReportSet> m_set;
+  // The manager's record-file layer; a lock question comes at once.
+  ManagerFileTable m_files{[] {
+    BtrLayerSettings settings;
+    settings.LockRetryInterval = 0;
+    return settings;
+  }()};
+  ReportDefinition m_def;
+  CatalogueDialogs m_dialogs;
+  std::deque<NameAnswer> m_names;
+  int m_type = -1;
+  std::vector<std::string> m_captions;
+  bool m_offeredCopyAnnotation = false;
+  int m_designerShown = 0;
+  ReportDefinition m_designerSaw;
+  std::string m_designerName;
+  std::function<void(ReportDefinition&)> m_design;
+  bool m_keep = true;
+  std::optional<std::string> m_annotation;
+  std::string m_annotationShown;
+};
+
+// ---- Add ------------------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, AddShowsAnEmptyDefinitionAndSavesWhatTheDesignerKeeps) {
+  add("Clients");
+  EXPECT_EQ(m_captions, (std::vector<std::string>{"enter report name"}));
+  EXPECT_EQ(m_designerName, "Clients");
+  EXPECT_EQ(m_designerSaw, ReportDefinition{});
+  EXPECT_EQ(names(), (std::vector<std::string>{"Clients"}));
+  ASSERT_NE(m_set->Selected(), nullptr);
+  EXPECT_EQ(m_set->Selected()->number, 1);
+  EXPECT_FALSE(m_set->AddingReport);
+  ReportDefinition loaded;
+  ASSERT_EQ(m_set->FileToFields(loaded, 0, {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, oneField("A02"));
+}
+
+TEST_F(CatalogueTest, AddAfterALoadStartsFromNothing) {
+  add("First", "A05");
+  ASSERT_EQ(m_set->FileToFields(m_def, 0, {}), LoadOutcome::Loaded);
+  m_names.push_back({"Second"});
+  m_keep = false;
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::NotKept);
+  EXPECT_EQ(m_designerSaw, ReportDefinition{});
+  EXPECT_EQ(names(), (std::vector<std::string>{"First"}));
+  EXPECT_EQ(recordsOf(2), 0);
+}
+
+TEST_F(CatalogueTest, AddRefusesADuplicateNameAndACancel) {
+  add("Clients");
+  m_names.push_back({"Clients"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Clients already used");
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Cancelled);
+  m_names.push_back({"   "});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(m_designerShown, 1);
+}
+
+TEST_F(CatalogueTest, AddRefusesTheTwoHundredAndFiftyFirstReport) {
+  for (int n = 1; n <= kMaxReports; ++n) m_set->WriteReportNameToFile(n, "R" + std::to_string(n), "");
+  m_set->BuildLists();
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Maximum of 250 reports exceeded.");
+  EXPECT_TRUE(m_captions.empty());
+  m_set->Select(0);
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Maximum of 250 reports exceeded.");
+}
+
+TEST_F(CatalogueTest, TransactionReportKeepsItsTypeDigit) {
+  openSet(ReportFamily::Transactions);
+  m_type = 5;
+  m_names.push_back({"Payments"});
+  m_design = [](ReportDefinition& def) {
+    def = oneField("F01");
+    def.ReportFields[1].Width = 8;
+  };
+  ASSERT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Done);
+  ASSERT_EQ(m_set->Reports().size(), 1u);
+  EXPECT_EQ(m_set->ListText(m_set->Reports()[0]), "5Payments      ");
+  EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"Payments      5  1"}));
+}
+
+// ---- Copy -------------------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, CopyTakesTheDefinitionAndOptionallyTheAnnotation) {
+  add("Original", "A07");
+  select("Original");
+  m_annotation = "Cities of clients";
+  ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+
+  m_names.push_back({"With note", true});
+  ASSERT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Done);
+  EXPECT_TRUE(m_offeredCopyAnnotation);
+  EXPECT_EQ(m_designerSaw, oneField("A07"));
+  EXPECT_EQ(m_set->Selected()->name, "With note");
+  EXPECT_EQ(m_set->ReportAnnotation, "Cities of clients");
+
+  select("Original");
+  m_names.push_back({"No note", false});
+  ASSERT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Done);
+  EXPECT_EQ(m_set->Selected()->name, "No note");
+  EXPECT_EQ(m_set->ReportAnnotation, "");
+  ReportDefinition loaded;
+  ASSERT_EQ(m_set->FileToFields(loaded, m_set->SelectedIndex(), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, oneField("A07"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"No note", "Original", "With note"}));
+}
+
+TEST_F(CatalogueTest, CopyRefusals) {
+  add("Original");
+  m_set->Select(-1);
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "No report name selected");
+  select("Original");
+  m_names.push_back({"Original"});
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Original already used");
+  EXPECT_FALSE(m_offeredCopyAnnotation);  // no annotation to copy
+  m_names.push_back({"Copy"});
+  m_keep = false;
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::NotKept);
+  EXPECT_EQ(names().size(), 1u);
+}
+
+// ---- Delete ------------------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, DeletingTheMiddleReportMovesTheThirdIntoItsSlot) {
+  add("Alpha");
+  add("Bravo");
+  add("Charlie");
+  select("Bravo");
+  m_set->ReportAnnotation.clear();
+  m_ui.queueAnswer(Answer::Ok);
+  ASSERT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
+  EXPECT_EQ(m_ui.shown().back().text, "Delete Bravo?");
+  EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"Alpha           1Charlie         3"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Charlie"}));
+  EXPECT_EQ(recordsOf(2), 0);
+  EXPECT_EQ(m_set->SelectedIndex(), 0);
+}
+
+TEST_F(CatalogueTest, DeletingTheOnlyReportOfARecordDeletesTheRecordAndEveryCompanion) {
+  m_names.push_back({"Ranged"});
+  m_design = [](ReportDefinition& def) {
+    def = oneField("B08");
+    def.ReportFields[1].RangeType = "I";
+    def.ReportFields[1].MultiRange = true;
+    def.ReportFields[1].DisplayWidth = 2;
+    def.MultipleRanges[1] = {"01", "02"};
+  };
+  ASSERT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Done);
+  m_annotation = "note";
+  ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+  EXPECT_EQ(recordsOf(1), 3);  // definition, multiple ranges, annotation
+  m_ui.queueAnswer(Answer::Ok);
+  ASSERT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
+  EXPECT_TRUE(directoryTexts().empty());
+  EXPECT_EQ(recordsOf(1), 0);
+  EXPECT_EQ(m_set->Selected(), nullptr);
+}
+
+TEST_F(CatalogueTest, DeleteRefusalsAndCancel) {
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "No report name selected.");
+  add("Kept");
+  m_ui.queueAnswer(Answer::Cancel);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(recordsOf(1), 1);
+}
+
+TEST_F(CatalogueTest, StackedReportAsksTheStackQuestionOnDelete) {
+  add("Stacked");
+  add("Other");
+  writeStack("monthly.x99", "VT", "Stacked");  // another family's code: no match
+  writeStack("WEEKLY.X99", "VC", "Stacked");
+  select("Stacked");
+  m_ui.queueAnswer(Answer::No);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(m_ui.lastText(),
+            "The VEXO report Stacked appears in the stack " + m_data.file("WEEKLY.X99") +
+                ".\r\rIf you continue with deleting this report, you should also remove this report "
+                "from the stack.\r\rContinue with deleting this report?");
+  EXPECT_EQ(names().size(), 2u);
+
+  m_ui.queueAnswer(Answer::Yes);  // no second confirmation after Yes
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Other"}));
+}
+
+// ---- Rename -------------------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, RenameChangesOnlyTheRenamedReportsEntry) {
+  add("XAB");
+  add("AB");
+  select("AB");
+  m_names.push_back({"A new name that is too long"});
+  ASSERT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Done);
+  EXPECT_EQ(m_captions.back(), "Enter new name for 'AB            '");
+  EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"XAB             1A new name tha  2"}));
+  EXPECT_EQ(m_set->Selected()->name, "A new name tha");
+  ReportDefinition loaded;
+  ASSERT_EQ(m_set->FileToFields(loaded, m_set->SelectedIndex(), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, oneField("A02"));
+}
+
+TEST_F(CatalogueTest, RenameRefusesANameInUse) {
+  add("One");
+  add("Two");
+  select("Two");
+  m_names.push_back({"One"});
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "One already used");
+  EXPECT_EQ(names(), (std::vector<std::string>{"One", "Two"}));
+  m_set->Select(-1);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Please select the report whose name you wish to change.");
+}
+
+TEST_F(CatalogueTest, RenameOfAStackedReportAnsweredNoChangesNothing) {
+  add("Stacked");
+  writeStack("daily.x99", "VC", "Stacked");
+  select("Stacked");
+  m_ui.queueAnswer(Answer::No);
+  m_names.push_back({"Renamed"});
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Cancelled);
+  EXPECT_NE(m_ui.lastText().find("If you continue with changing the report name, the stack will not run "
+                                 "properly until you make the desired corrections to the report stack."
+                                 "\r\rContinue with this operation?"),
+            std::string::npos);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Stacked"}));
+}
+
+TEST_F(CatalogueTest, RenameThatCannotUpdateLeavesTheSetUnchanged) {
+  add("Before");
+  select("Before");
+  m_names.push_back({"After"});
+  // Another station holds the directory record.
+  re::BtrieveCall other;
+  ASSERT_EQ(other.open(m_set->FilePath()), 0);
+  std::string record(71, '\0');
+  std::uint32_t length = 71;
+  ASSERT_EQ(other.execute(re::kOpGetFirst + re::kBiasLockNoWait, record.data(), length), 0);
+  m_ui.queueAnswer(Answer::No);  // to "A record lock was encountered.  Retry?"
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Failed);
+  ASSERT_GE(m_ui.shown().size(), 2u);
+  EXPECT_EQ(m_ui.shown()[m_ui.shown().size() - 2].text, "A record lock was encountered.  Retry?");
+  EXPECT_EQ(m_ui.lastText(), "Unable to change the report name at this time." + kContact);
+  other.close();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Before"}));
+  EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
+}
+
+TEST_F(CatalogueTest, UnreadableStackFileIsReportedAndTheSearchGoesOn) {
+  add("Stacked");
+  std::ofstream(m_data.file("broken.x99")) << "not a record file";
+  writeStack("good.x99", "VC", "Stacked");
+  EXPECT_EQ(CheckStacksForReportName(m_files, m_data.path(), ReportFamily::Cases, "Stacked"),
+            m_data.file("good.x99"));
+  EXPECT_EQ(m_ui.shown().front().text, "Unable to open the stack file " + m_data.file("broken.x99"));
+  EXPECT_FALSE(m_files.BtrIsOpen(kStackCheckSlot));
+  EXPECT_EQ(CheckStacksForReportName(m_files, m_data.path(), ReportFamily::DocketCalendar, "Stacked"),
+            std::nullopt);
+}
+
+TEST_F(CatalogueTest, ClosedSetIsReportedByEveryOperation) {
+  add("Any");
+  m_set->Close();
+  const std::string message = "Unable to open the file " + m_data.file("vcsdat07.qf") + kContact;
+  m_names.push_back({"New"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Failed);
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Failed);
+  EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Failed);
+  EXPECT_EQ(m_ui.lastText(), message);
+  EXPECT_EQ(m_designerShown, 1);
+}
+
+// ---- Annotate ---------------------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
+  add("Noted");
+  m_annotation = "First text";
+  ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+  EXPECT_EQ(m_captions.back(), "Full description of Noted         ");
+  EXPECT_EQ(m_set->ReportAnnotation, "First text");
+  m_annotation.reset();
+  EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(m_annotationShown, "First text");
+  EXPECT_EQ(m_set->ReadAnnotation(1), "First text");
+}
+
+TEST_F(CatalogueTest, EditedAnnotationIsSavedWithTheDefinition) {
+  add("Designed");
+  ReportDefinition def;
+  ASSERT_EQ(m_set->FileToFields(def, 0, {}), LoadOutcome::Loaded);
+  m_set->CurrentReportName = "Designed";
+  m_set->DesignAnnotation = "Written in the designer";
+  ASSERT_EQ(m_set->FieldsToFile(def), SaveOutcome::Saved);
+  EXPECT_EQ(m_set->ReadAnnotation(1), "Written in the designer");
+}
+
+}  // namespace
+}  // namespace vexo::store

@@ -1,0 +1,58 @@
+// The demo office's sample reports: every one loads back as it was written.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/ui/ui.h"
+#include "store_test_support.h"
+#include "vexos/store/demo_reports.h"
+#include "vexos/store/report_set.h"
+
+namespace vexo::store {
+namespace {
+
+TEST(DemoReports, EveryFamilyHasSamplesThatLoadBackEqual) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  testing::TempFolder data;
+  const common::Date workingDate{2024, 5, 17};
+  WriteDemoReportSets(data.path(), testing::ProgramFolder(), "01", workingDate);
+
+  const std::vector<DemoReport> reports = DemoReports(workingDate);
+  EXPECT_GE(reports.size(), 12u);
+  std::map<ReportFamily, int> perFamily;
+  for (const DemoReport& report : reports) {
+    ++perFamily[report.family];
+    ReportSet set(report.family, data.path(), testing::ProgramFolder(), "01");
+    set.CaseManagerTemplateId = report.category;
+    ASSERT_EQ(set.Open(), OpenResult::Opened);
+    const auto index = set.FindReport(report.name);
+    ASSERT_TRUE(index.has_value()) << report.name << ": " << ui.lastText();
+    ReportDefinition loaded;
+    ASSERT_EQ(set.FileToFields(loaded, static_cast<int>(*index), {}), LoadOutcome::Loaded) << report.name;
+    EXPECT_EQ(loaded, report.definition) << report.name;
+    set.Select(static_cast<int>(*index));
+    EXPECT_EQ(set.ReportAnnotation, report.annotation) << report.name;
+    if (FamilyHasTypeDigit(report.family)) {
+      EXPECT_EQ(set.Reports()[*index].extra, std::to_string(report.type)) << report.name;
+    }
+  }
+  for (ReportFamily family : kAllFamilies) EXPECT_GE(perFamily[family], 1) << FamilyLetter(family);
+  EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
+}
+
+TEST(DemoReports, WritingAgainReplacesTheSets) {
+  testing::TempFolder data;
+  const common::Date workingDate{2030, 1, 2};
+  WriteDemoReportSets(data.path(), testing::ProgramFolder(), "02", workingDate);
+  WriteDemoReportSets(data.path(), testing::ProgramFolder(), "02", workingDate);
+  ReportSet set(ReportFamily::Transactions, data.path(), testing::ProgramFolder(), "02");
+  ASSERT_EQ(set.Open(), OpenResult::Opened);
+  int expected = 0;
+  for (const DemoReport& report : DemoReports(workingDate))
+    if (report.family == ReportFamily::Transactions) ++expected;
+  EXPECT_EQ(static_cast<int>(set.Reports().size()), expected);
+}
+
+}  // namespace
+}  // namespace vexo::store

@@ -1,0 +1,57 @@
+// The demo office generator: the parts in order, each from its own stream
+// of random numbers, so a change in one part leaves the others as they were.
+#include "tools/demo-office/demo_office.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/paths/paths.h"
+#include "tools/demo-office/demo_model.h"
+#include "vexos/store/demo_reports.h"
+
+namespace demo_office {
+
+std::optional<OfficeSize> ParseOfficeSize(std::string_view text) {
+  if (text == "small") return OfficeSize::Small;
+  if (text == "medium") return OfficeSize::Medium;
+  if (text == "large") return OfficeSize::Large;
+  return std::nullopt;
+}
+
+Summary GenerateDemoOffice(const Options& options) {
+  if (options.OutDir.empty()) throw std::runtime_error("No output folder was given.");
+  std::error_code error;
+  std::filesystem::create_directories(options.OutDir, error);
+  if (!std::filesystem::is_directory(options.OutDir))
+    throw std::runtime_error("The folder " + options.OutDir + " could not be created: " + error.message());
+
+  const SizePlan plan = PlanFor(options.Size);
+  const OfficeDates dates = DemoDates();
+  Prng root(options.Seed);
+  Prng people = root.Fork(1);
+  Prng clients = root.Fork(2);
+  Prng caseFiles = root.Fork(3);
+  Prng transactions = root.Fork(4);
+  Prng docket = root.Fork(5);
+
+  Office office;
+  Summary summary;
+  BuildPeople(office, people, plan);
+  BuildClientsAndCases(office, clients, plan, dates);
+  WriteMasterFiles(options.OutDir, office, summary);
+  WriteCaseFiles(options.OutDir, office, caseFiles, dates, summary);
+  WriteTransactions(options.OutDir, office, transactions, plan, dates, summary);
+  WriteDocket(options.OutDir, office, docket, plan, dates, summary);
+  // Last, as the transactions set the cases' posting and payment dates.
+  WriteClientAndCaseFiles(options.OutDir, office, dates, summary);
+  WriteSettings(options.OutDir, summary);
+  // Sample reports of every family for the demo workstation, dated in the
+  // office's last year.
+  const std::string programFolder =
+      options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
+  vexo::store::WriteDemoReportSets(options.OutDir, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
+  summary.SampleReportsWritten = true;
+  return summary;
+}
+
+}  // namespace demo_office

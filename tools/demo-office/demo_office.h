@@ -1,0 +1,45 @@
+// The demo office: writes a complete, realistic data folder of a small law
+// office (clients, cases, employees, codes, transactions with history,
+// billings, docket calendar, notes, rates) through the record engine with the
+// product's record layouts, sample reports of every family for the demo
+// workstation, and the registry and ini files that point the programs at it.
+// The same seed and size give the same record contents.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace demo_office {
+
+enum class OfficeSize { Small, Medium, Large };
+
+// "small", "medium" or "large".
+std::optional<OfficeSize> ParseOfficeSize(std::string_view text);
+
+struct Options {
+  std::string OutDir;        // created when missing; product files in it are replaced
+  std::uint64_t Seed = 1;
+  OfficeSize Size = OfficeSize::Small;
+  // Where the table layouts of the report set files are found (its
+  // "resources" folder); empty: the running program's folder.
+  std::string ProgramFolder;
+};
+
+struct Summary {
+  std::map<std::string, long> Records;  // records written per file name
+  std::string RegistryFile;             // OutDir/registry.ini
+  std::string IniFile;                  // OutDir/Qcwfd.ini
+  bool SampleReportsWritten = false;
+};
+
+// The workstation id the demo office's ini file names.
+inline constexpr char kDemoWorkstationId[] = "01";
+
+// Writes the office. Failures raise std::runtime_error naming the file and
+// the reason.
+Summary GenerateDemoOffice(const Options& options);
+
+}  // namespace demo_office

@@ -1,0 +1,58 @@
+// vexo-demo-office --out DIR [--seed N] [--size small|medium|large]
+// Writes a demo law office's data folder; VEXO_REGISTRY=DIR/registry.ini and
+// VEXO_WINDOWS_DIR=DIR then point the programs at it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "tools/demo-office/demo_office.h"
+
+namespace {
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "vexo-demo-office: %s\n", message);
+  std::fprintf(stderr, "usage: vexo-demo-office --out DIR [--seed N] [--size small|medium|large]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  demo_office::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+    const std::string value = argv[++i];
+    if (arg == "--out") {
+      options.OutDir = value;
+    } else if (arg == "--seed") {
+      char* end = nullptr;
+      options.Seed = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || value[0] == '-') return Usage("the seed is not a whole number");
+    } else if (arg == "--size") {
+      auto size = demo_office::ParseOfficeSize(value);
+      if (!size) return Usage("the size is small, medium or large");
+      options.Size = *size;
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (options.OutDir.empty()) return Usage("--out is required");
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    const auto summary = demo_office::GenerateDemoOffice(options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const auto& [file, count] : summary.Records) std::printf("%-12s %9ld records\n", file.c_str(), count);
+    std::printf("registry     %s\nini file     %s\nsample reports %s\n", summary.RegistryFile.c_str(),
+                summary.IniFile.c_str(), summary.SampleReportsWritten ? "written" : "not written");
+    std::printf("done in %.1f s\n", seconds);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vexo-demo-office: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,34 @@
+// Writes the template report set files (family stem + "01.clo") into a
+// program folder: an empty set with its directory record per family, from
+// which the report manager creates a workstation's missing set.
+//
+//   vexo-make-templates <program folder>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "platform/paths/paths.h"
+#include "vexos/store/report_set.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  for (vexo::store::ReportFamily family : vexo::store::kAllFamilies) {
+    const std::string path = platform::paths::join(folder, vexo::store::TemplateFileName(family));
+    // Built beside its final name and renamed, so a failed run leaves no half-made template.
+    const std::string partial = path + ".part";
+    try {
+      vexo::store::CreateReportSetFile(partial, family, folder);
+      std::filesystem::rename(partial, path);
+    } catch (const std::exception& e) {
+      std::filesystem::remove(partial);
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+// vexo-run-report: prepares the run of one stored report as the report
+// manager does (run line and Communication file) and starts the report
+// processor with it, passing its exit status through.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "kestrun/setup/text_columns.h"
+#include "platform/paths/paths.h"
+#include "tools/runprep/run_prep.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vexo-run-report --data FOLDER --family c|d|t|r --report N --set WS\n"
+    "                       [--output text|pdf|printer|screen|delimited] [--path PATH]\n"
+    "                       [--unattended] [--delayed] [--work-date YYMMDD] [--page-length N]\n"
+    "                       [--orientation R|C|D] [--header TEXT] [--mail-labels] [--title TEXT]\n"
+    "                       [--subtype N] [--email ADDRESS] [--page-count] [--excluded-values PAGE]\n"
+    "                       [--day-first] [--export-headers] [--kestrun PROGRAM] [--prepare-only]\n"
+    "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
+
+int usage(const std::string& why) {
+  std::cerr << "vexo-run-report: " << why << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vexo::runprep::RunRequest request;
+  std::string kestrun = platform::paths::join(platform::paths::programFolder(), "kestrun");
+  bool prepareOnly = false;
+  const std::map<std::string, vexo::runprep::OutputKind> outputs = {
+      {"text", vexo::runprep::OutputKind::Text},       {"pdf", vexo::runprep::OutputKind::Pdf},
+      {"printer", vexo::runprep::OutputKind::Printer}, {"screen", vexo::runprep::OutputKind::Screen},
+      {"delimited", vexo::runprep::OutputKind::Delimited}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      return argv[++i];
+    };
+    auto number = [&]() {
+      const std::string text = value();
+      auto n = kestrun::setup::ToInteger(text);
+      if (!n) throw std::runtime_error(arg + " needs a number, not \"" + text + "\"");
+      return *n;
+    };
+    try {
+      if (arg == "--data") {
+        request.DataFolder = value();
+      } else if (arg == "--family") {
+        const std::string f = value();
+        const std::map<std::string, char> families = {{"c", 'C'}, {"d", 'D'}, {"t", 'T'}, {"r", 'W'},
+                                                       {"C", 'C'}, {"D", 'D'}, {"T", 'T'}, {"W", 'W'}};
+        auto it = families.find(f);
+        if (it == families.end()) return usage("unknown family " + f);
+        request.Family = it->second;
+      } else if (arg == "--report") {
+        request.ReportNumber = number();
+      } else if (arg == "--set") {
+        request.SetNumber = value();
+      } else if (arg == "--output") {
+        auto it = outputs.find(value());
+        if (it == outputs.end()) return usage("unknown output kind");
+        request.Output = it->second;
+      } else if (arg == "--path") {
+        request.OutputPath = value();
+      } else if (arg == "--unattended") {
+        request.Unattended = true;
+      } else if (arg == "--delayed") {
+        request.Delayed = true;
+      } else if (arg == "--work-date") {
+        request.WorkDate = value();
+      } else if (arg == "--page-length") {
+        request.PageLength = number();
+      } else if (arg == "--orientation") {
+        request.Orientation = value().c_str()[0];
+      } else if (arg == "--header") {
+        request.HeaderComment = value();
+      } else if (arg == "--mail-labels") {
+        request.MailLabels = true;
+      } else if (arg == "--title") {
+        request.Title = value();
+      } else if (arg == "--subtype") {
+        request.Subtype = number();
+      } else if (arg == "--email") {
+        request.EmailAddress = value();
+      } else if (arg == "--page-count") {
+        request.PageCountPass = true;
+      } else if (arg == "--excluded-values") {
+        request.ExcludedValuesStartPage = number();
+      } else if (arg == "--day-first") {
+        request.MonthFirstDates = false;
+      } else if (arg == "--export-headers") {
+        request.ExportHeaders = true;
+      } else if (arg == "--kestrun") {
+        kestrun = value();
+      } else if (arg == "--prepare-only") {
+        prepareOnly = true;
+      } else if (arg == "--help" || arg == "-h") {
+        std::cout << kUsage;
+        return 0;
+      } else {
+        return usage("unknown option " + arg);
+      }
+    } catch (const std::exception& e) {
+      return usage(e.what());
+    }
+  }
+  if (request.DataFolder.empty() || request.ReportNumber == 0 || request.SetNumber.empty()) {
+    return usage("--data, --report and --set are needed");
+  }
+
+  try {
+    const vexo::runprep::PreparedRun run = vexo::runprep::PrepareRun(request);
+    if (prepareOnly) {
+      std::cout << "run line: " << run.RunLine << "\n"
+                << "communication file: " << run.CommFilePath << "\n";
+      return 0;
+    }
+    const std::int32_t code = vexo::runprep::StartProcessor(kestrun, run);
+    if (code != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << code << "\n";
+    return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu);
+  } catch (const std::exception& e) {
+    std::cerr << "vexo-run-report: " << e.what() << "\n";
+    return 2;
+  }
+}

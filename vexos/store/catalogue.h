@@ -1,0 +1,76 @@
+// The catalogue operations of the report manager on a report set: add, copy,
+// delete, rename and annotate a report, with the check of the report
+// stacker's stack files. The dialogs they show are callbacks, so a window, a
+// test or an unattended caller answers them; messages go through the UI
+// service.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "vexos/store/manager_file_table.h"
+#include "vexos/store/report_definition.h"
+#include "vexos/store/report_set.h"
+
+namespace vexo::store {
+
+struct NameAnswer {
+  std::string name;             // 1-14 characters
+  bool copyAnnotation = false;  // "Copy Annotation" was checked
+};
+
+struct NewReportAnswer {
+  std::string name;
+  int type = -1;  // transactions 0-7, revenue allocation 1-2
+};
+
+// The dialogs of the catalogue. Each answers nothing for Cancel.
+struct CatalogueDialogs {
+  // The name dialog ("enter report name"): its caption and whether its
+  // "Copy Annotation" box is shown.
+  std::function<std::optional<NameAnswer>(const std::string& caption, bool offerCopyAnnotation)>
+      askReportName;
+  // The "Add Report" dialog of families t and r: name and transaction type.
+  std::function<std::optional<NewReportAnswer>(ReportFamily family)> askNewReport;
+  // The designer, shown modally on the definition; true when it closed with
+  // its changes kept.
+  std::function<bool(ReportDefinition& definition, ReportSet& set)> showDesigner;
+  // The annotation dialog: the edited text, or nothing for Cancel.
+  std::function<std::optional<std::string>(const std::string& caption, const std::string& text)>
+      editAnnotation;
+  // The selected case manager category (family m).
+  std::function<std::string()> selectedCategoryCode;
+};
+
+enum class CatalogueOutcome {
+  Done,       // the set changed as asked
+  Refused,    // a check failed; its message was shown; nothing changed
+  Cancelled,  // a dialog or question was answered with Cancel or No
+  NotKept,    // the designer closed without keeping its changes
+  Failed,     // the file could not be changed; its message was shown; nothing changed
+};
+
+// The report that is selected in `set` is the one copied, deleted, renamed
+// or annotated. After a change the set's lists are rebuilt and the changed
+// report (the first for a delete) is selected. Delete and rename read the
+// stack files, and rename updates the directory, through the manager's
+// record-file layer `files` (slots 224 and 213).
+CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
+CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
+CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files);
+CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, ManagerFileTable& files);
+CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs);
+
+// The record-file slots of the catalogue.
+inline constexpr int kRenameSlot = 213;
+inline constexpr int kStackCheckSlot = 224;
+
+// The stack file (<data folder>/*.x99, any case) whose first record names the
+// report (padded to 14, at data position 157) for the family's stack code,
+// or nothing. A stack file that cannot be read shows "Unable to open the
+// stack file " + its name, and the search goes on.
+std::optional<std::string> CheckStacksForReportName(ManagerFileTable& files, const std::string& dataFolder,
+                                                    ReportFamily family, const std::string& reportName);
+
+}  // namespace vexo::store

@@ -1,0 +1,334 @@
+#include "vexos/store/demo_reports.h"
+
+#include <stdexcept>
+
+#include "common/file_date.h"
+#include "vexos/store/definition_writer.h"
+#include "platform/paths/paths.h"
+#include "vexos/store/report_set.h"
+
+namespace vexo::store {
+namespace {
+
+using F = ReportFamily;
+
+// Builds one sample report field by field, with the values a load gives back
+// (so a sample can be compared with what the file returns).
+class Sample {
+ public:
+  Sample(F family, std::string name, int type = -1) {
+    m_report.family = family;
+    m_report.name = std::move(name);
+    m_report.type = type;
+  }
+
+  // A printed field: c, r and m place it by column and line (slots follow
+  // that order); d and t by column with its width.
+  TFld& field(int slot, const std::string& code, const std::string& kind, int column, int lineOrWidth,
+              int effectiveWidth = 0) {
+    TFld& f = m_report.definition.ReportFields[slot];
+    f.Code = code;
+    f.Kind = kind;
+    f.Column = column;
+    if (FamilyHasRowLayout(m_report.family)) {
+      f.Line = lineOrWidth;
+      f.EffectiveWidth = kind == "N" ? 0 : effectiveWidth;
+    } else {
+      f.Line = 1;
+      f.Width = lineOrWidth;
+    }
+    // A cases fee or cost field comes back with its invoice status (all).
+    if (m_report.family == F::Cases && code[0] == 'F' && code[2] != '9') f.InvoiceStatus = 2;
+    return f;
+  }
+  TFld& rangeOnly(int slot, const std::string& code, const std::string& kind, const std::string& type,
+                  const std::string& from, const std::string& to) {
+    TFld& f = field(slot, code, kind, 0, 0);
+    range(f, type, from, to);
+    return f;
+  }
+  static void range(TFld& f, const std::string& type, const std::string& from, const std::string& to) {
+    f.RangeType = type;
+    f.RangeFrom = from;
+    f.RangeTo = to;
+  }
+  static void sort(TFld& f, int order, const std::string& type) {
+    f.SortOrder = order;
+    f.SortType = type;
+    f.DateGrouped = std::string("MmonQquaYyer").find(type) != std::string::npos && type != " ";
+  }
+  static void dates(TFld& f, DateValue from, DateValue to) {
+    f.TransFrom = from;
+    f.TransTo = to;
+    f.EffectiveWidth = 15;
+  }
+  void multipleRanges(TFld& f, int width, std::vector<RangePair> pairs) {
+    f.MultiRange = true;
+    f.DisplayWidth = width;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      m_report.definition.MultipleRanges[static_cast<int>(i) + 1] = pairs[i];
+    f.RangeFrom = pairs.front().From;
+    f.RangeTo = pairs.front().To;
+  }
+  void paymentRange(TFld& f, char letter, DateValue from, DateValue to) {
+    f.WorkFrom = from;
+    f.WorkTo = to;
+    f.DateRangeLetter = std::string(1, letter);
+    m_report.definition.DateRangeLetters.markUsed(letter);
+  }
+  // A calculated column: `components` are 2-digit columns with "Y" (shown)
+  // or "N" (hidden).
+  void calculated(int slot, int column, const std::string& name, const std::string& components,
+                  int action, int resultFormat, int width) {
+    ReportDefinition& d = m_report.definition;
+    const int entry = ++d.CalcFieldCount;
+    TFld& f = d.ReportFields[slot];
+    f.Code = CalculatedFieldCode(2 * (entry - 1));  // calculated columns are added in slot order
+    f.Kind = "N";
+    f.Column = column;
+    f.Line = 1;
+    f.Calculated = true;
+    f.CatalogueIndex = entry;
+    f.Caption = name;
+    f.Width = width;
+    TCalcFld& c = d.CalcFields[entry];
+    c.Name = name;
+    c.Column = column;
+    c.Slot = slot;
+    c.Components = components;
+    c.Action = action;
+    c.ResultFormat = resultFormat;
+    c.Width = width;
+  }
+  void annotate(std::string text) { m_report.annotation = std::move(text); }
+  void category(std::string code) { m_report.category = std::move(code); }
+  DemoReport done() { return std::move(m_report); }
+
+ private:
+  DemoReport m_report;
+};
+
+}  // namespace
+
+std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
+  const int year = workingDate.year;
+  const DateValue jan1 = ToDateValue({year, 1, 1}), jun30 = ToDateValue({year, 6, 30}),
+                  jul1 = ToDateValue({year, 7, 1}), dec31 = ToDateValue({year, 12, 31});
+  const common::FormatSettings settings;
+  const std::string fileJan1 = common::DateToFileDate(true, {year, 1, 1}, settings);
+  const std::string fileDec31 = common::DateToFileDate(true, {year, 12, 31}, settings);
+  std::vector<DemoReport> reports;
+
+  // ---- Cases ----------------------------------------------------------------------------
+  {
+    Sample s(F::Cases, "Client List");
+    s.field(1, "A01", "C", 1, 1, 7);
+    Sample::sort(s.field(2, "A03", "C", 2, 1, 40), 1, " ");
+    s.field(3, "A02", "C", 2, 2, 30);
+    s.field(4, "A07", "C", 3, 1, 30);
+    s.field(5, "A08", "C", 3, 2, 30);
+    s.field(6, "A09", "C", 4, 1, 20);
+    s.rangeOnly(22, "A99", "C", "I", "Y", "Y");
+    s.annotate("All active clients with their addresses and telephone numbers, sorted by last name.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Cases, "Cases by Atty");
+    Sample::sort(s.field(1, "B05", "C", 1, 1, 4), 1, "S");
+    s.field(2, "B30", "C", 2, 1, 36);
+    s.field(3, "A01", "C", 3, 1, 7);
+    s.field(4, "B01", "C", 3, 2, 7);
+    s.field(5, "B04", "C", 4, 1, 50);
+    s.field(6, "B25", "D", 5, 1, 8);
+    s.rangeOnly(22, "B17", "C", "I", "A", "A");
+    TFld& departments = s.rangeOnly(23, "B08", "C", "I", "", "");
+    s.multipleRanges(departments, 2, {{"01", "01"}, {"03", "04"}});
+    s.annotate("Open cases of each responsible attorney, subtotalled by attorney, for the "
+               "litigation and probate departments.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Cases, "Fees by Atty");
+    Sample::sort(s.field(1, "B05", "C", 1, 1, 4), 1, "S");
+    s.field(2, "A01", "C", 2, 1, 7);
+    s.field(3, "B01", "C", 2, 2, 7);
+    TFld& hours = s.field(4, "F11", "N", 3, 1);
+    hours.TransFrom = hours.TransTo = kDayCountMarker;
+    hours.TransFromDays = 365;
+    hours.TransToDays = 0;
+    hours.EffectiveWidth = 15;
+    Sample::dates(s.field(5, "F12", "N", 4, 1), jan1, dec31);
+    TFld& billable = s.field(6, "F14", "N", 5, 1);
+    Sample::dates(billable, jan1, dec31);
+    Sample::range(billable, "I", "1", "999999");
+    billable.InvoiceStatus = 0;
+    s.calculated(7, 6, "Write Up/Down", "05Y04Y", 1, 0, 15);
+    s.annotate("Actual and billable fees of the year per attorney and case, with the write-up or "
+               "write-down; hours of the last 365 days.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Cases, "Receivables");
+    Sample::sort(s.field(1, "A01", "C", 1, 1, 7), 1, " ");
+    s.field(2, "A03", "C", 2, 1, 40);
+    s.field(3, "X51", "N", 3, 1);
+    Sample::range(s.field(4, "X58", "N", 4, 1), "E", "0", "0");
+    TFld& offices = s.rangeOnly(22, "A11", "C", "I", "", "");
+    s.multipleRanges(offices, 2, {{"01", "02"}});
+    s.rangeOnly(23, "A16", "C", "I", "Y", "Y");
+    reports.push_back(s.done());
+  }
+
+  // ---- Docket calendar ----------------------------------------------------------------------
+  {
+    Sample s(F::DocketCalendar, "Week Calendar");
+    Sample::sort(s.field(1, "F01", "D", 1, 8), 1, "S");
+    Sample::sort(s.field(2, "F02", "T", 2, 8), 2, " ");
+    s.field(3, "F20", "C", 3, 4);
+    s.field(4, "A01", "C", 4, 7);
+    s.field(5, "F31", "C", 5, 40).Lines = 3;
+    s.rangeOnly(22, "F10", "C", "I", "CT", "CT");
+    s.annotate("Court dates of the week with the client and the item description.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::DocketCalendar, "Atty Calendar");
+    Sample::sort(s.field(1, "F20", "C", 1, 4), 1, "P");
+    s.field(2, "F21", "C", 2, 30);
+    Sample::sort(s.field(3, "F01", "D", 3, 8), 2, " ");
+    s.field(4, "F02", "T", 4, 8);
+    s.field(5, "F32", "C", 5, 30);
+    s.field(6, "B01", "C", 6, 7);
+    reports.push_back(s.done());
+  }
+
+  // ---- Transactions --------------------------------------------------------------------------
+  {
+    Sample s(F::Transactions, "Fee Journal", 1);
+    TFld& date = s.field(1, "F01", "D", 1, 8);
+    Sample::sort(date, 1, "M");
+    Sample::range(date, "I", fileJan1, fileDec31);
+    s.field(2, "A01", "C", 2, 7);
+    s.field(3, "B01", "C", 3, 7);
+    Sample::sort(s.field(4, "F20", "C", 4, 4), 2, "S");
+    s.field(5, "F11", "N", 5, 13);
+    s.field(6, "F12", "N", 6, 15);
+    s.field(7, "F06", "C", 7, 40).Lines = 2;
+    s.annotate("Fee transactions of the year by month and employee.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Transactions, "Cost Detail", 2);
+    s.field(1, "F01", "D", 1, 8);
+    Sample::sort(s.field(2, "F04", "C", 2, 2), 1, "S");
+    s.field(3, "F05", "C", 3, 30);
+    s.field(4, "A01", "C", 4, 7);
+    s.field(5, "F12", "N", 5, 15);
+    s.rangeOnly(22, "F09", "C", "I", "D", "D");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Transactions, "Trust Activity", 3);
+    Sample::sort(s.field(1, "F01", "D", 1, 8), 1, " ");
+    s.field(2, "A01", "C", 2, 7);
+    s.field(3, "A03", "C", 3, 40);
+    s.field(4, "F41", "N", 4, 15);
+    s.field(5, "F42", "N", 5, 15);
+    s.field(6, "F43", "N", 6, 15);
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Transactions, "Billing List", 4);
+    Sample::range(s.field(1, "X01", "D", 1, 8), "I", fileJan1, fileDec31);
+    Sample::sort(s.field(2, "X07", "C", 2, 8), 1, " ");
+    s.field(3, "A01", "C", 3, 7);
+    s.field(4, "X21", "N", 4, 15);
+    s.field(5, "X27", "N", 5, 15);
+    s.field(6, "X28", "N", 6, 15);
+    s.annotate("Every invoice of the year with its fee, cost and total billed.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::Transactions, "Payments", 5);
+    Sample::sort(s.field(1, "X01", "D", 1, 8), 1, "m");
+    s.field(2, "X07", "C", 2, 8);
+    s.field(3, "A01", "C", 3, 7);
+    s.field(4, "X31", "N", 4, 15);
+    s.field(5, "X38", "N", 5, 15);
+    reports.push_back(s.done());
+  }
+
+  // ---- Revenue allocation ---------------------------------------------------------------------
+  {
+    Sample s(F::RevenueAllocation, "Fee Revenue", 1);
+    Sample::sort(s.field(1, "F20", "C", 1, 1, 4), 1, "S");
+    s.field(2, "F21", "C", 2, 1, 36);
+    TFld& actual = s.field(3, "F12", "N", 3, 1);
+    Sample::dates(actual, jan1, dec31);
+    actual.BillFrom = jan1;
+    actual.BillTo = dec31;
+    s.paymentRange(s.field(4, "X01", "N", 4, 1), 'a', jan1, dec31);
+    s.field(5, "X11", "N", 5, 1);
+    s.calculated(6, 6, "Collected %", "04Y03Y", 5, 1, 10);
+    s.annotate("Fees paid this year allocated to the working attorneys, with the share collected.");
+    reports.push_back(s.done());
+  }
+  {
+    Sample s(F::RevenueAllocation, "Cost Revenue", 2);
+    Sample::sort(s.field(1, "F04", "C", 1, 1, 2), 1, "O");
+    s.field(2, "F05", "C", 2, 1, 30);
+    s.paymentRange(s.field(3, "X02", "N", 3, 1), 'a', jul1, dec31);
+    s.field(4, "X03", "N", 4, 1);
+    s.paymentRange(s.field(5, "X30", "N", 5, 1), 'b', jan1, jun30);
+    reports.push_back(s.done());
+  }
+
+  // ---- Case manager ----------------------------------------------------------------------------
+  {
+    Sample s(F::CaseManager, "Intake Summary");
+    s.category("001");
+    s.field(1, "A01", "C", 1, 1, 7);
+    s.field(2, "B01", "C", 1, 2, 7);
+    TFld& matter = s.field(3, "101", "C", 2, 1, 30);
+    matter.CmFileCode = "CD1";
+    matter.CmFieldCode = "1";
+    TFld& stage = s.field(4, "102", "C", 3, 1, 20);
+    stage.CmFileCode = "CD1";
+    stage.CmFieldCode = "2";
+    Sample::range(stage, "I", "A", "M");
+    s.field(5, "B04", "C", 4, 1, 50);
+    s.annotate("New matters of the intake category with their stage.");
+    reports.push_back(s.done());
+  }
+  return reports;
+}
+
+void WriteDemoReportSets(const std::string& dataFolder, const std::string& programFolder,
+                         const std::string& wsid, const common::Date& workingDate) {
+  const std::vector<DemoReport> reports = DemoReports(workingDate);
+  for (ReportFamily family : kAllFamilies) {
+    const std::string path = platform::paths::join(dataFolder, ReportSetFileName(family, wsid));
+    CreateReportSetFile(path, family, programFolder);
+    ReportSet set(family, dataFolder, programFolder, wsid);
+    if (set.Open() != OpenResult::Opened)
+      throw std::runtime_error("The report set " + path + " could not be opened.");
+    for (const DemoReport& report : reports) {
+      if (report.family != family) continue;
+      if (report.name.size() > 14)
+        throw std::runtime_error("The sample report name " + report.name + " is longer than 14 characters.");
+      ReportDefinition definition = report.definition;
+      set.AddingReport = true;
+      set.CurrentReportName = report.name;
+      set.TransactionType = report.type;
+      set.CaseManagerTemplateId = report.category;
+      set.DesignAnnotation = report.annotation;
+      set.NewReportNumber = set.FirstFreeReportNumber();
+      if (set.FieldsToFile(definition) != SaveOutcome::Saved)
+        throw std::runtime_error("The sample report " + report.name + " could not be written to " + path + ".");
+    }
+    set.AddingReport = false;
+    set.Close();
+  }
+}
+
+}  // namespace vexo::store

@@ -1,0 +1,408 @@
+#include "vexos/store/report_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "common/constants.h"
+#include "common/delphi_format.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/table_definition.h"
+#include "vexos/store/workstation_config.h"
+
+namespace vexo::store {
+namespace {
+
+const std::string kContact = common::kContactWfdLine;
+
+bool lessCaseBlind(const std::string& a, const std::string& b) {
+  const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+  std::string la(a.size(), ' '), lb(b.size(), ' ');
+  std::transform(a.begin(), a.end(), la.begin(), lower);
+  std::transform(b.begin(), b.end(), lb.begin(), lower);
+  return la != lb ? la < lb : a < b;
+}
+
+// Copies the template beside the set's name and renames it into place, so a
+// copy cut short never passes for a set; the copy is writable even when the
+// installed template is not. Never replaces an existing file.
+bool copyTemplate(const std::string& source, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const std::string partial = path + ".part";
+  if (!platform::paths::exists(source) || !fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error)) {
+    fs::remove(partial, error);
+    return false;
+  }
+  fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+  if (platform::paths::exists(path)) {
+    fs::remove(partial, error);
+    return true;
+  }
+  fs::rename(partial, path, error);
+  if (error) fs::remove(partial, error);
+  return platform::paths::exists(path);
+}
+
+}  // namespace
+
+std::string ReportEntry::paddedName() const { return FitText(name, 14); }
+
+std::string ComparableReportName(const std::string& name) {
+  std::string text = name;
+  std::replace(text.begin(), text.end(), '\xA0', ' ');
+  return TrimRight(text);
+}
+
+WriteOptions ReadWriteOptions(WorkstationConfig& config) {
+  WriteOptions options;
+  options.OmitDblSlashText = config.ReadHostValue(common::kOmitDblSlashTextValue) == "Y";
+  return options;
+}
+
+void CreateReportSetFile(const std::string& path, ReportFamily family, const std::string& programFolder) {
+  const TableDefinition definition = LoadTableDefinition(programFolder, FamilyLayoutName(family));
+  TitanTable::create(definition, path, true);
+  TitanTable table(definition);
+  table.open(path);
+  table.insert({{"rptnum", kDirectoryKey}, {"rptdata", std::string(static_cast<std::size_t>(DirectoryRecordWidth(family)), ' ')}});
+  table.close();
+}
+
+ReportSet::ReportSet(ReportFamily family, std::string dataFolder, std::string programFolder,
+                     std::string wsid, common::FormatSettings settings)
+    : m_family(family),
+      m_dataFolder(std::move(dataFolder)),
+      m_programFolder(std::move(programFolder)),
+      m_wsid(std::move(wsid)),
+      m_settings(std::move(settings)) {}
+
+ReportSet::~ReportSet() = default;
+
+std::string ReportSet::FilePath() const {
+  return platform::paths::resolveCase(
+      platform::paths::join(m_dataFolder, ReportSetFileName(m_family, m_wsid)));
+}
+
+std::string ReportSet::TemplatePath() const {
+  return platform::paths::resolveCase(platform::paths::join(m_programFolder, TemplateFileName(m_family)));
+}
+
+// ---- Open and close -----------------------------------------------------------------
+
+OpenResult ReportSet::Open() {
+  Close();
+  const std::string caption = FamilyCaption(m_family);
+  const std::string path = FilePath();
+  if (!platform::paths::exists(path)) {
+    const std::string source = TemplatePath();
+    if (!copyTemplate(source, path)) {
+      platform::ui::showError("Quillcastor was unable to open the " + caption + "\r" +
+                              " data file for Workstation " + m_wsid + "." + "\r\r" +
+                              "The most likely cause is that the file " + source + " is missing." +
+                              "\r" + kContact);
+      return OpenResult::TemplateMissing;
+    }
+  }
+  try {
+    m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
+  } catch (const TableDefinitionError& e) {
+    // The installation lacks its table layouts: that, not the set, is what to mend.
+    platform::ui::showError(e.what() + kContact);
+    return OpenResult::Unopenable;
+  }
+  try {
+    m_table->open(path);
+    restrictToDirectory();
+  } catch (const std::exception&) {
+    m_table.reset();
+    platform::ui::showError("The " + caption + " data file for Workstation " + m_wsid + "\r" +
+                            "exists, but Quillcastor was unable to open it at this time." + "\r" +
+                            kContact);
+    return OpenResult::Unopenable;
+  }
+  BuildLists();
+  return OpenResult::Opened;
+}
+
+void ReportSet::Close() {
+  if (m_table) m_table->close();
+  m_table.reset();
+}
+
+bool ReportSet::IsOpen() const { return m_table && m_table->isOpen(); }
+
+void ReportSet::restrictToDirectory() {
+  m_table->setIndex("1");
+  m_table->setRange(kDirectoryKey, kDirectoryKey);
+}
+
+// ---- The report list ------------------------------------------------------------------
+
+void ReportSet::BuildLists() {
+  m_reports.clear();
+  m_reportCount = 0;
+  if (!IsOpen()) return;
+  const int width = DirectorySlotWidth(m_family);
+  const int extraWidth = DirectoryExtraWidth(m_family);
+  restrictToDirectory();
+  for (bool found = m_table->first(); found; found = m_table->next()) {
+    const std::string text = m_table->field("rptdata");
+    for (int k = 0; k < 3; ++k) {
+      const std::string slot = TextAt(text, k * width + 1, width);
+      if (IsBlank(slot.substr(0, 14))) continue;
+      ReportEntry entry;
+      entry.name = TrimRight(slot.substr(0, 14));
+      entry.extra = slot.substr(14, static_cast<std::size_t>(extraWidth));
+      const auto number = NumberOfPiece(slot.substr(static_cast<std::size_t>(DirectoryNumberPosition(m_family) - 1), 3));
+      if (!number || *number == 0) continue;  // no report can be loaded from such a slot
+      entry.number = *number;
+      entry.directoryAutoInc = m_table->autoIncOf("AutoInc");
+      ++m_reportCount;
+      if (m_family == ReportFamily::CaseManager && entry.extra != FitText(CaseManagerTemplateId, 3)) continue;
+      m_reports.push_back(entry);
+    }
+  }
+  std::stable_sort(m_reports.begin(), m_reports.end(), [&](const ReportEntry& a, const ReportEntry& b) {
+    return lessCaseBlind(ListText(a), ListText(b));
+  });
+  if (m_selected >= static_cast<int>(m_reports.size())) m_selected = m_reports.empty() ? -1 : 0;
+}
+
+std::string ReportSet::ListText(const ReportEntry& entry) const {
+  return (FamilyHasTypeDigit(m_family) ? entry.extra : std::string()) + entry.paddedName();
+}
+
+std::optional<std::size_t> ReportSet::FindReport(const std::string& name) const {
+  const std::string wanted = ComparableReportName(name);
+  for (std::size_t i = 0; i < m_reports.size(); ++i)
+    if (ComparableReportName(m_reports[i].name) == wanted) return i;
+  return std::nullopt;
+}
+
+std::optional<int> ReportSet::numberOfReport(const std::string& name) const {
+  if (auto index = FindReport(name)) return m_reports[*index].number;
+  return std::nullopt;
+}
+
+const ReportEntry* ReportSet::Selected() const {
+  if (m_selected < 0 || m_selected >= static_cast<int>(m_reports.size())) return nullptr;
+  return &m_reports[static_cast<std::size_t>(m_selected)];
+}
+
+void ReportSet::Select(int index) {
+  m_selected = index >= 0 && index < static_cast<int>(m_reports.size()) ? index : -1;
+  ReportAnnotation.clear();
+  if (const ReportEntry* entry = Selected(); entry && IsOpen())
+    ReportAnnotation = ReadAnnotation(entry->number);
+}
+
+// ---- Directory, numbers and annotations -------------------------------------------------
+
+TitanTable& ReportSet::Table() {
+  if (!IsOpen())
+    throw TableError("The report set file " + FilePath() + " is not open.",
+                     platform::recordengine::status::kNotOpen);
+  return *m_table;
+}
+
+int ReportSet::FirstFreeReportNumber() {
+  Table().setIndex("1");
+  int number = 1;
+  while (number <= 999 && m_table->findKey(ReportNumberKey(number))) ++number;
+  restrictToDirectory();
+  return number <= 999 ? number : 0;
+}
+
+void ReportSet::WriteReportNameToFile(int number, const std::string& name, const std::string& extra) {
+  Table();
+  const int width = DirectorySlotWidth(m_family);
+  const std::string slot =
+      FitText(name, 14) + FitText(extra, static_cast<std::size_t>(DirectoryExtraWidth(m_family))) +
+      common::padLeft(std::to_string(number), 3);
+  restrictToDirectory();
+  for (bool found = m_table->first(); found; found = m_table->next()) {
+    std::string text = FitText(m_table->field("rptdata"), static_cast<std::size_t>(DirectoryRecordWidth(m_family)));
+    for (int k = 0; k < 3; ++k) {
+      if (!IsBlank(text.substr(static_cast<std::size_t>(k * width), 14))) continue;
+      text.replace(static_cast<std::size_t>(k * width), static_cast<std::size_t>(width), slot);
+      m_table->post({{"rptdata", text}});
+      restrictToDirectory();
+      return;
+    }
+  }
+  m_table->insert({{"rptnum", kDirectoryKey},
+                   {"rptdata", FitText(slot, static_cast<std::size_t>(DirectoryRecordWidth(m_family)))}});
+  restrictToDirectory();
+}
+
+std::string ReportSet::ReadAnnotation(int number) {
+  if (number < 1 || number >= kFirstNumberWithoutCompanions || !IsOpen()) return {};
+  const auto piece = static_cast<std::size_t>(CompanionTextWidth(m_family));
+  std::string text;
+  m_table->setIndex("1");
+  m_table->setRange(HexKey(number, 'A'), HexKey(number, 'J'));
+  for (bool found = m_table->first(); found; found = m_table->next())
+    text += FitText(m_table->field("rptdata"), piece);
+  restrictToDirectory();
+  return TrimRight(text);
+}
+
+void ReportSet::WriteAnnotationRecords(const std::string& text, int number) {
+  if (number < 1 || number >= kFirstNumberWithoutCompanions) return;
+  const auto piece = static_cast<std::size_t>(CompanionTextWidth(m_family));
+  Table().setIndex("1");
+  m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 'J'));
+  std::string rest = text;
+  for (char letter = 'A'; letter <= 'J'; ++letter) {
+    m_table->insert({{"rptnum", HexKey(number, letter)}, {"rptdata", FitText(rest.substr(0, piece), piece)}});
+    rest.erase(0, std::min(rest.size(), piece));
+    if (IsBlank(rest)) break;
+  }
+  restrictToDirectory();
+}
+
+// ---- Definitions ---------------------------------------------------------------------------
+
+std::vector<std::string> ReportSet::readOwnRecords(int number) {
+  std::vector<std::string> records;
+  m_table->setIndex("1");
+  m_table->setRange(ReportNumberKey(number), ReportNumberKey(number));
+  for (bool found = m_table->first(); found; found = m_table->next())
+    records.push_back(m_table->field("rptdata"));
+  return records;
+}
+
+std::optional<std::string> ReportSet::readRecord(const std::string& key) {
+  m_table->setIndex("1");
+  if (!m_table->findKey(key)) return std::nullopt;
+  return m_table->field("rptdata");
+}
+
+LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, const LoadOptions& options) {
+  definition.Clear();
+  auto notFound = [] {
+    platform::ui::showWarning("Unable to call up this report.  " + kContact);
+    return LoadOutcome::NotFound;
+  };
+  if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
+  const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
+  try {
+    // The directory record is read again: the number is the one the file holds now.
+    std::optional<int> number;
+    if (m_table->findAutoInc(entry.directoryAutoInc)) {
+      const std::string text = m_table->field("rptdata");
+      const int width = DirectorySlotWidth(m_family);
+      for (int k = 0; k < 3 && !number; ++k)
+        if (TextAt(text, k * width + 1, 14) == entry.paddedName())
+          number = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3));
+    }
+    if (!number || *number == 0) {
+      restrictToDirectory();
+      return notFound();
+    }
+    const std::vector<std::string> records = readOwnRecords(*number);
+    ReadDefinitionRecords(definition, m_family, *number, records,
+                          [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+    restrictToDirectory();
+    return LoadOutcome::Loaded;
+  } catch (const DefinitionLayoutError&) {
+    definition.Clear();
+    if (IsOpen()) restrictToDirectory();
+    platform::ui::showError("Quillcastor is unable to print this report." + kContact);
+    return LoadOutcome::LayoutFault;
+  } catch (const std::exception&) {
+    definition.Clear();
+    if (IsOpen()) restrictToDirectory();
+    platform::ui::showPlain("error in filetofields");
+    return LoadOutcome::Failed;
+  }
+}
+
+std::string ReportSet::newReportExtra() const {
+  if (FamilyHasTypeDigit(m_family)) return TransactionType >= 0 ? std::to_string(TransactionType) : " ";
+  if (m_family == ReportFamily::CaseManager) return CaseManagerTemplateId;
+  return {};
+}
+
+void ReportSet::deleteReportRecords(int number, bool companions) {
+  m_table->setIndex("1");
+  m_table->deleteKeys(ReportNumberKey(number), ReportNumberKey(number));
+  if (companions && number < kFirstNumberWithoutCompanions)
+    m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 't'));
+}
+
+SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
+  const bool newReport = AddingReport || CopyingReport;
+  if (!IsOpen()) {
+    try {
+      m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
+      m_table->open(FilePath());
+    } catch (const std::exception&) {
+      m_table.reset();
+      platform::ui::showError(std::string("Unable to open file.\r\r") + kContact);
+      return SaveOutcome::OpenFailed;
+    }
+  }
+  int number = NewReportNumber;
+  if (!newReport) {
+    const auto found = numberOfReport(CurrentReportName);
+    if (!found) {
+      platform::ui::showError("Quillcastor was unable to save the changes you made." + kContact);
+      definition.ClearTexts();
+      return SaveOutcome::NotFound;
+    }
+    number = *found;
+  }
+
+  // Everything is formed before anything is written, on a copy: a refusal
+  // leaves both the file and the user's definition as they were.
+  ReportDefinition working = definition;
+  std::vector<StoredRecord> records;
+  try {
+    records = FormDefinitionRecords(working, m_family, number, Options, m_settings);
+  } catch (const DefinitionError& e) {
+    platform::ui::showError(std::string("Quillcastor was unable to save the changes you made.\r\r") +
+                            e.what() + kContact);
+    return SaveOutcome::Refused;
+  }
+
+  const bool writeAnnotation = newReport ? !IsBlank(DesignAnnotation)
+                                         : Trim(DesignAnnotation) != Trim(ReportAnnotation);
+  try {
+    TableTransaction transaction(*m_table);
+    if (newReport) {
+      try {
+        WriteReportNameToFile(number, CurrentReportName, newReportExtra());
+      } catch (const TableError&) {
+        platform::ui::showError("Unable to write new report name to file." + kContact);
+        return SaveOutcome::Failed;
+      }
+    }
+    // A new report's number may still carry records nobody owns; they go too.
+    deleteReportRecords(number, false);
+    if (number < kFirstNumberWithoutCompanions) {
+      if (newReport) m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 'J'));
+      m_table->deleteKeys(HexKey(number, 'K'), HexKey(number, 'Z'));
+      m_table->deleteKeys(HexKey(number, 'a'), HexKey(number, 't'));
+    }
+    for (const StoredRecord& record : records)
+      m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
+    if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
+    transaction.commit();
+  } catch (const std::exception& e) {
+    if (IsOpen()) restrictToDirectory();
+    platform::ui::showError(std::string("Quillcastor was unable to save the changes you made.\r\r") +
+                            e.what() + kContact);
+    return SaveOutcome::Failed;
+  }
+  restrictToDirectory();
+  if (writeAnnotation) ReportAnnotation = DesignAnnotation;
+  definition = std::move(working);
+  definition.ClearTexts();
+  return SaveOutcome::Saved;
+}
+
+}  // namespace vexo::store

@@ -1,0 +1,175 @@
+// One workstation's report set file of one family: opening it (from its
+// template when it is missing), its directory of reports with the manager's
+// name lists, report numbers, annotations, and the load and save of a
+// report's definition records.
+//
+// States: closed --Open()--> open (the table on index "1", restricted to the
+// directory records, the lists built) --Close()--> closed. FieldsToFile opens
+// a closed set again by itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/format_settings.h"
+#include "vexos/store/definition_reader.h"
+#include "vexos/store/definition_writer.h"
+#include "vexos/store/report_definition.h"
+#include "vexos/store/report_family.h"
+#include "vexos/store/titan_table.h"
+
+namespace vexo::store {
+
+inline constexpr int kMaxReports = 250;
+inline constexpr const char* kDirectoryKey = "  0";
+
+// One report of the directory: a used slot of a directory record.
+struct ReportEntry {
+  std::string name;   // characters 1-14 of the slot, trailing blanks removed
+  std::string extra;  // the type digit (t, r) or the category code (m); "" otherwise
+  int number = 0;
+  std::int32_t directoryAutoInc = 0;  // the AutoInc of the directory record that holds it
+
+  // The name padded to 14 characters, as a slot holds it.
+  std::string paddedName() const;
+  bool operator==(const ReportEntry&) const = default;
+};
+
+// The name as the manager compares it: trailing blanks removed and every byte
+// 0xA0 (a blank as the list may show it) read as a blank.
+std::string ComparableReportName(const std::string& name);
+
+enum class OpenResult { Opened, TemplateMissing, Unopenable };
+enum class LoadOutcome { Loaded, NotFound, LayoutFault, Failed };
+enum class SaveOutcome { Saved, NotFound, OpenFailed, Refused, Failed };
+
+class WorkstationConfig;
+
+// The manager's save options from the Host key: "Omit text between double
+// slashes" is on when OmitDblSlashText is "Y".
+WriteOptions ReadWriteOptions(WorkstationConfig& config);
+
+// Creates an empty report set file of the family at `path` (replacing an
+// existing one): the table of the family's layout with one directory record of
+// three free slots, as a fresh workstation's set holds. The layout comes from
+// the program's resources. Raises TableError or TableDefinitionError.
+void CreateReportSetFile(const std::string& path, ReportFamily family, const std::string& programFolder);
+
+class ReportSet {
+ public:
+  ReportSet(ReportFamily family, std::string dataFolder, std::string programFolder,
+            std::string wsid, common::FormatSettings settings = {});
+  ~ReportSet();
+  ReportSet(const ReportSet&) = delete;
+  ReportSet& operator=(const ReportSet&) = delete;
+
+  ReportFamily family() const { return m_family; }
+  const std::string& wsid() const { return m_wsid; }
+  const std::string& dataFolder() const { return m_dataFolder; }
+  const common::FormatSettings& settings() const { return m_settings; }
+  // The set's file (data folder + stem + WSID + ".qf", found whatever its
+  // case) and the template it is first copied from.
+  std::string FilePath() const;
+  std::string TemplatePath() const;
+
+  // ---- Open and close -----------------------------------------------------------
+  // Copies the template when the set is missing (never over an existing file)
+  // and opens the set; builds the lists. TemplateMissing and Unopenable have
+  // shown their error box; the manager abandons its window, or ends the
+  // program for Unopenable.
+  OpenResult Open();
+  void Close();
+  bool IsOpen() const;
+  // The open table; raises TableError when the set is closed.
+  TitanTable& Table();
+
+  // ---- The report list ---------------------------------------------------------------
+  // Reads the directory records into Reports(), sorted as the report list
+  // shows them (type digit and name, case-insensitively). Family m lists only
+  // the reports of CaseManagerTemplateId. Keeps the selection's index.
+  void BuildLists();
+  const std::vector<ReportEntry>& Reports() const { return m_reports; }
+  // The text the report list shows for an entry: the type digit in front for t and r.
+  std::string ListText(const ReportEntry& entry) const;
+  // The index of the first report with that name (compared as
+  // ComparableReportName), or nothing.
+  std::optional<std::size_t> FindReport(const std::string& name) const;
+  bool NameInUse(const std::string& name) const { return FindReport(name).has_value(); }
+
+  // The selected report (-1: none); selecting reads its annotation into
+  // ReportAnnotation.
+  int SelectedIndex() const { return m_selected; }
+  const ReportEntry* Selected() const;
+  void Select(int index);
+
+  // ---- Directory, numbers and annotations -----------------------------------------------
+  // Every report of the set, listed or not (family m lists one category).
+  int ReportCount() const { return m_reportCount; }
+
+  // The first number 1-999 that no record of the set is keyed with; 0 when
+  // there is none.
+  int FirstFreeReportNumber();
+  // Registers a report in the first free directory slot, or in a new
+  // directory record. Raises TableError.
+  void WriteReportNameToFile(int number, const std::string& name, const std::string& extra);
+  // The annotation of report `number`: records hex + "A".."J", each taken as
+  // the first (rptdata width - 7) characters, trailing blanks removed.
+  std::string ReadAnnotation(int number);
+  // Replaces the annotation records of report `number` by `text` cut in
+  // pieces (at most ten records; blank rest not stored; the first record is
+  // always written). Raises TableError.
+  void WriteAnnotationRecords(const std::string& text, int number);
+
+  // ---- Definitions ---------------------------------------------------------------------------
+  // Loads report `index` of Reports() into `definition`. The definition is
+  // emptied first, so a report that is not found leaves none loaded. Failures
+  // show their message: NotFound "Unable to call up this report.  ",
+  // LayoutFault "Quillcastor is unable to print this report.", Failed "error
+  // in filetofields".
+  LoadOutcome FileToFields(ReportDefinition& definition, int index, const LoadOptions& options);
+
+  // Stores `definition` as the current report (CurrentReportName; a new one
+  // when AddingReport or CopyingReport, under NewReportNumber with the type
+  // TransactionType or the category CaseManagerTemplateId), in one
+  // transaction: the old records are replaced, the annotation written when it
+  // changed. Saved: the definition's texts are cleared as after every save.
+  // Any failure shows its message and changes nothing in the file; the
+  // definition keeps the user's edits, except NotFound, which clears its
+  // texts (the report has no number to be saved under).
+  SaveOutcome FieldsToFile(ReportDefinition& definition);
+
+  // ---- The manager's state that the catalogue and the save read ---------------------------------
+  WriteOptions Options;                 // OmitDblSlashText from the Host key
+  std::string CaseManagerTemplateId;    // family m: the selected category (3 characters)
+  std::string CurrentReportName;        // the report being designed
+  bool AddingReport = false;
+  bool CopyingReport = false;
+  int NewReportNumber = 0;
+  int TransactionType = -1;             // the type digit of a new t or r report
+  std::string ReportAnnotation;         // the selected report's stored annotation
+  std::string DesignAnnotation;         // the annotation as the designer leaves it
+
+ private:
+  // Restricts the table to the directory records again.
+  void restrictToDirectory();
+  std::vector<std::string> readOwnRecords(int number);
+  std::optional<std::string> readRecord(const std::string& key);
+  void deleteReportRecords(int number, bool companions);
+  std::string newReportExtra() const;
+  std::optional<int> numberOfReport(const std::string& name) const;
+
+  ReportFamily m_family;
+  std::string m_dataFolder;
+  std::string m_programFolder;
+  std::string m_wsid;
+  common::FormatSettings m_settings;
+  std::unique_ptr<TitanTable> m_table;
+  std::vector<ReportEntry> m_reports;
+  int m_selected = -1;
+  int m_reportCount = 0;
+};
+
+}  // namespace vexo::store
