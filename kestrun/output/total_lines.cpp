@@ -79,16 +79,17 @@ void buildColumnCells(PrintContext& ctx, int column, int level, int recordCount)
   const bool subtotal = level > 0;
   const char mark = subtotal ? '-' : '=';
   const auto at = static_cast<std::size_t>(column - 1);
+  if (CalcFieldOfColumn(ctx, column) >= 0) {
+    // Also for a hidden one: the fields computed from it read its sum.
+    CalcFieldTotalCell(ctx, column, level);
+  }
   if (ctx.HiddenColumn(column)) {
     // A hidden operand takes no room on the detail line, nor here.
     cell(t, 0, column).clear();
     cell(t, 1, column).clear();
     return;
   }
-  if (CalcFieldOfColumn(ctx, column) >= 0) {
-    CalcFieldTotalCell(ctx, column, level);
-    return;
-  }
+  if (CalcFieldOfColumn(ctx, column) >= 0) return;
   const int width = ctx.ColumnWidth(column);
   if (s.CountColumn && column == ctx.HighestColumn()) {
     const int count = subtotal ? t.GroupRecordCount : recordCount;

@@ -252,6 +252,37 @@ TEST(TotalLines, APercentChangeWithAZeroComponentIsBlank) {
   EXPECT_EQ(lines[5].substr(34), "    ======= ");
 }
 
+TEST(TotalLines, AHiddenCalculatedColumnStillFeedsTheFieldsComputedFromIt) {
+  TotalLines r;
+  r.field(Amount("F12", "Fees", 1, 15));
+  r.field(Amount("F14", "Costs", 2, 15));
+  auto calc = [&](int column, std::vector<int> operands, std::uint8_t action) {
+    setup::TCalcFld field;
+    field.Name = "Calc";
+    field.Column = column;
+    field.Width = 10;
+    field.Operands = std::move(operands);
+    field.ResultKind = action;
+    field.Mask = "#,##0.00 ;#,##0.00-";
+    field.FormatShort = "%11s";
+    r.run.Calc.Fields.push_back(field);
+    r.run.Calc.ColumnTable.at(static_cast<std::size_t>(column - 1)) = {-column, column};
+    r.run.Setup.ColumnWidths.at(static_cast<std::size_t>(column - 1)) = 11;
+  };
+  for (int k = 1; k <= 26; ++k) r.run.Calc.ColumnTable.at(static_cast<std::size_t>(k - 1)) = {k, k};
+  calc(3, {1, 2}, 3);  // fees + costs, not shown
+  calc(4, {3, 1}, 1);  // that sum less the fees
+  r.run.Calc.HasCalcFields = true;
+  r.run.Calc.HiddenOperand.at(2) = true;
+  r.run.Setup.MaxColumn = 4;
+  r.open();
+  r.ctx->Totals.GrandTotals.at(1) = 10000;
+  r.ctx->Totals.GrandTotals.at(2) = 5000;
+  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  r.ctx->Sink.reset();
+  EXPECT_EQ(r.lines().at(1), "         100.00            50.00        50.00 ");
+}
+
 TEST(TotalLines, TheRecordCountColumnShowsTheCount) {
   TotalLines r;
   r.field(Text("A01", "Client", 1, 7));
