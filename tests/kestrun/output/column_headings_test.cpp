@@ -51,18 +51,18 @@ TEST(AbbreviateWords, FirstOccurrencesOnlyAndTheLastThreeWhenStillTooWide) {
 
 TEST(ColumnHeadings, ACaptionThatStillDoesNotFitGivesWayToTheCatalogueHeading) {
   ReportFixture r;
-  FieldSpec spec = Text("B08", "Referral source of the matter", 1, 8);
-  spec.Heading = "Referral*Source";
-  r.field(spec);
+  FieldDef def = Text("B08", "Referral source of the matter", 1, 8);
+  def.Heading = "Referral*Source";
+  r.field(def);
   r.start();
   EXPECT_EQ(headingOf(r, 1), (Lines{"Referral", "Source"}));
 }
 
 TEST(ColumnHeadings, AnEmployeeClassHeadingTakesThreeLines) {
   ReportFixture r('T');
-  FieldSpec spec = Text("F24", "Acting employee class", 1, 4);
-  spec.Heading = "Act*Cls";
-  r.field(spec);
+  FieldDef def = Text("F24", "Acting employee class", 1, 4);
+  def.Heading = "Act*Cls";
+  r.field(def);
   r.start();
   EXPECT_EQ(headingOf(r, 1), (Lines{"Act", "Emp", "Cls"}));
 }
@@ -81,9 +81,9 @@ TEST(ColumnHeadings, StackedFieldsKeepTheirOwnHeadings) {
   const char* headings[] = {"Client*Last", "Address*Line 1", "Address*Line 2", "Client*City", "Home*Phone"};
   const char* codes[] = {"A03", "A05", "A06", "A07", "A09"};
   for (int line = 1; line <= 5; ++line) {
-    FieldSpec spec = Text(codes[line - 1], "A caption far too long", 1, 8, line);
-    spec.Heading = headings[line - 1];
-    r.field(spec);
+    FieldDef def = Text(codes[line - 1], "A caption far too long", 1, 8, line);
+    def.Heading = headings[line - 1];
+    r.field(def);
   }
   r.start();
   std::string all;
@@ -136,8 +136,8 @@ TEST(ColumnHeadings, ARangeSlotOfACasesAmountTakesTheRangeDetails) {
 TEST(ColumnHeadings, ARevenueAllocationReportWithCommonRangesPrintsThemOnce) {
   ReportFixture r('W');
   r.run.Comm.ReportSubtype = 1;
-  FieldSpec fees = Amount("F12", "Actual fees", 1, 15, kMask15, true, "  Fee $");
-  FieldSpec paid = Amount("X01", "Fee payments", 2, 15, kMask15, true, "Paid $");
+  FieldDef fees = Amount("F12", "Actual fees", 1, 15, kMask15, true, "  Fee $");
+  FieldDef paid = Amount("X01", "Fee payments", 2, 15, kMask15, true, "Paid $");
   const int f = r.field(fees);
   const int p = r.field(paid);
   for (int index : {f, p}) {

@@ -23,7 +23,7 @@ namespace kestrun::output::testing {
 inline constexpr const char* kMask15 = "###,###,##0.00 ;###,###,##0.00-";
 inline constexpr const char* kMask13 = "#,###,##0.00 ;#,###,##0.00-";
 
-struct FieldSpec {
+struct FieldDef {
   std::string Code;
   std::string Caption;
   int Column = 0;
@@ -36,25 +36,25 @@ struct FieldSpec {
 };
 
 // A text field of `width` characters in `column`.
-inline FieldSpec Text(const std::string& code, const std::string& caption, int column, int width, int line = 1) {
-  FieldSpec spec;
-  spec.Code = code;
-  spec.Caption = caption;
-  spec.Column = column;
-  spec.Width = width;
-  spec.Line = line;
-  return spec;
+inline FieldDef Text(const std::string& code, const std::string& caption, int column, int width, int line = 1) {
+  FieldDef def;
+  def.Code = code;
+  def.Caption = caption;
+  def.Column = column;
+  def.Width = width;
+  def.Line = line;
+  return def;
 }
 
 // An amount field (whole cents in its cell) with its mask.
-inline FieldSpec Amount(const std::string& code, const std::string& caption, int column, int width,
+inline FieldDef Amount(const std::string& code, const std::string& caption, int column, int width,
                         const std::string& mask = kMask15, bool totalled = true, const std::string& heading = "") {
-  FieldSpec spec = Text(code, caption, column, width);
-  spec.Kind = setup::kValueAmount;
-  spec.Totalled = totalled;
-  spec.Mask = mask;
-  spec.Heading = heading;
-  return spec;
+  FieldDef def = Text(code, caption, column, width);
+  def.Kind = setup::kValueAmount;
+  def.Totalled = totalled;
+  def.Mask = mask;
+  def.Heading = heading;
+  return def;
 }
 
 // The financial date range of a cases amount field.
@@ -82,34 +82,34 @@ class ReportFixture {
   }
 
   // Adds a report field (the next RunFields entry); returns its index.
-  int field(const FieldSpec& spec) {
+  int field(const FieldDef& def) {
     setup::ReportSetup& s = run.Setup;
     const int index = m_fields++;
     setup::TVEXODat& f = s.RunFields.at(static_cast<std::size_t>(index));
-    f.Code = spec.Code;
-    f.Caption = spec.Caption;
-    f.Heading = spec.Heading.empty() ? spec.Caption : spec.Heading;
-    f.ValueKind = spec.Kind;
-    f.Width = spec.Width;
-    f.FieldNumber = std::stoi(spec.Code.substr(1, 2));
-    f.PrintColumn = spec.Column;
-    f.PrintLine = spec.Line;
-    f.Totalled = spec.Totalled;
-    f.DisplayMask = spec.Mask;
-    f.PlainAmount = spec.Kind == setup::kValueAmount;
+    f.Code = def.Code;
+    f.Caption = def.Caption;
+    f.Heading = def.Heading.empty() ? def.Caption : def.Heading;
+    f.ValueKind = def.Kind;
+    f.Width = def.Width;
+    f.FieldNumber = std::stoi(def.Code.substr(1, 2));
+    f.PrintColumn = def.Column;
+    f.PrintLine = def.Line;
+    f.Totalled = def.Totalled;
+    f.DisplayMask = def.Mask;
+    f.PlainAmount = def.Kind == setup::kValueAmount;
     f.InvoiceBasis = 3;
-    if (spec.Kind == setup::kValueAmount) {
+    if (def.Kind == setup::kValueAmount) {
       f.FinDateFrom = kYearFrom;
       f.FinDateTo = kYearTo;
     }
     s.LastFieldIndex = index;
-    if (spec.Column > 0) {
-      s.ColumnWidths.at(static_cast<std::size_t>(spec.Column - 1)) = spec.Width;
-      s.ColumnLines.at(static_cast<std::size_t>(spec.Column - 1)) = 1;
-      s.MaxColumn = std::max(s.MaxColumn, spec.Column);
-      s.LinesPerRecord = std::max(s.LinesPerRecord, spec.Line);
-      if (spec.Totalled) {
-        s.TotalledColumns.at(static_cast<std::size_t>(spec.Column - 1)) = true;
+    if (def.Column > 0) {
+      s.ColumnWidths.at(static_cast<std::size_t>(def.Column - 1)) = def.Width;
+      s.ColumnLines.at(static_cast<std::size_t>(def.Column - 1)) = 1;
+      s.MaxColumn = std::max(s.MaxColumn, def.Column);
+      s.LinesPerRecord = std::max(s.LinesPerRecord, def.Line);
+      if (def.Totalled) {
+        s.TotalledColumns.at(static_cast<std::size_t>(def.Column - 1)) = true;
         s.AnyTotals = true;
       }
     }
