@@ -103,6 +103,9 @@ void TPDFDoc::Clear() {
   PageContents.shrink_to_fit();
   Objects.clear();
   Fonts.clear();
+  Images.clear();
+  Images.shrink_to_fit();
+  Outlines.clear();
   Root = TRoot();
   Info = TInfo();
 }

@@ -1,22 +1,28 @@
 // The in-memory PDF 1.3 document: numbered objects, pages with their content
-// streams, fonts, the catalog and the information dictionary, and the settings
-// (unit, page size, font, paragraph) that drawing uses. Pages are compressed
+// streams and annotations, fonts, images, outlines, the catalog and the
+// information dictionary, and the settings (unit, page size, font, paragraph,
+// dash) that drawing uses. Pages are compressed
 // as soon as they stop being the page drawn on, so a long document holds its
 // pages compressed; writing streams the objects out once.
 //
 // States: a document is empty after construction or Clear(); NewDocument()
-// makes it open (one page, twelve standard fonts); pages, fonts and content
-// are only ever added; writing (writePdf) consumes it and leaves it cleared.
+// makes it open (one page, twelve standard fonts); pages, fonts, images,
+// outlines, annotations and content are only ever added; writing (writePdf) consumes it and leaves it cleared.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vellumpress/pdf_annotations.h"
+#include "vellumpress/pdf_images.h"
+#include "vellumpress/pdf_outlines.h"
 
 namespace vellum {
 
@@ -52,7 +58,7 @@ class TPage {
   double Width;
   double Height;
   TPDFDoc* Document;
-  std::vector<int32_t> AnnotNumbers;  // object numbers of the page's annotations
+  std::vector<TAnnot> Annots;  // in the order added
 
   // The open content text; opens a finished page first (and finishes the
   // page that was open before).
@@ -77,10 +83,56 @@ class TPage {
   // Sets one line with the current alignment.
   void TextOut(std::string_view line, double x, double y);
 
+  // ---- Graphics (pdf_graphics.cpp) ----
+  // Positions are user units from the top left of this page; widths are
+  // points. A paint flag counts as set when it is not 0.
+  void SetLineWidth(int32_t width);
+  // 0, 1 or 2; any other value appends nothing.
+  void SetLineCapStyle(int32_t style);
+  void SetLineJoinStyle(int32_t style);
+  void DrawLine(double width, double left, double right, double top, double bottom);
+  void DrawRect(int32_t width, int32_t fill, int32_t outline, double left, double rectWidth,
+                double top, double rectHeight);
+  void DrawEllipse(int32_t width, int32_t fill, int32_t outline, double left, double rectWidth,
+                   double top, double rectHeight);
+  void DrawCircle(int32_t width, int32_t fill, int32_t outline, double centerX, double centerY,
+                  double radius);
+  // A pie from `initialDegree` to `finalDegree` (whole degrees, 0 straight up,
+  // clockwise), one corner a degree. PdfError for angles that are no numbers
+  // of degrees.
+  void DrawArc(double centerX, double centerY, int32_t radius, double initialDegree,
+               double finalDegree, int32_t outline, int32_t fill);
+
+  // ---- Images (pdf_images.cpp) ----
+  // Draws image `number` with its top left corner at x, y and the size
+  // given; nothing when no image has that number.
+  void DrawImage(int32_t number, double x, double y, double width, double height);
+
+  // ---- Annotations (pdf_annotations.cpp) ----
+  // Corners in user units from the top left. Links have a border of
+  // `borderWidth` points in the colour r, g, b (0..255).
+  // To page `destinationPage` (1-based): nothing when the document has no
+  // such page yet, PdfError when it is below 1.
+  void CreateLink_Internal(double x1, double y1, double x2, double y2, int32_t borderWidth,
+                           int32_t r, int32_t g, int32_t b, int32_t destinationPage);
+  void CreateLink_External(double x1, double y1, double x2, double y2, int32_t borderWidth,
+                           int32_t r, int32_t g, int32_t b, const std::string& fileName);
+  void CreateLink_Internet(double x1, double y1, double x2, double y2, int32_t borderWidth,
+                           int32_t r, int32_t g, int32_t b, const std::string& uri);
+  // A note between (x, y) and the fixed corner (100, 80).
+  void AddTextAnnotation(double x, double y, const std::string& text);
+
  private:
   friend class TPDFDoc;
   void appendTextBlock(std::string_view matrix, double pageX, double pageY, std::string_view text);
   void setLineFull(std::string_view line, double x, double pageY);
+  // A point in user units from the top left as page points.
+  double toPageX(double x) const;
+  double toPageY(double y) const;
+  void appendDash(std::string& v) const;
+  int32_t pageNumber() const;
+  TAnnot& addLink(const char* kind, double x1, double y1, double x2, double y2,
+                  int32_t borderWidth, int32_t r, int32_t g, int32_t b);
 
   static thread_local std::vector<std::string_view> m_boxes;  // scratch of TextOutEx
   bool m_open = true;
@@ -158,6 +210,8 @@ class TPDFDoc {
   std::vector<TPageContent> PageContents;
   std::vector<TPDFObject> Objects;
   std::vector<TPDFFont> Fonts;
+  std::vector<TPDFImage> Images;
+  TOutlinesObj Outlines;
   TRoot Root;
   TInfo Info;
 
@@ -209,6 +263,20 @@ class TPDFDoc {
   // The first font whose base or resource name equals `name` exactly.
   const TPDFFont* findFontExact(std::string_view name) const;
   TPDFFont* findFontByResource(std::string_view resourceName);
+
+  // ---- Colours (pdf_graphics.cpp) ----
+  // Fill and stroke colour (components 0..255) on the current page.
+  void SetFillColor(int32_t r, int32_t g, int32_t b);
+  void SetLineColor(int32_t r, int32_t g, int32_t b);
+
+  // ---- Images (pdf_images.cpp) ----
+  // Loads an image file under the process-wide import lock and adds it to
+  // the list; its id, or none when the file's extension is not one of the
+  // known image kinds (nothing is read then). PdfError naming the file when
+  // it cannot be read or decoded; nothing is added then.
+  std::optional<int32_t> ImportImage(const std::string& fileName, int32_t quality);
+  // The image with id `id`, or none.
+  const TPDFImage* findImage(int32_t id) const;
 
   // ---- Writing (pdf_writer.cpp) ----
   // Writes the whole file to `out`, then clears the document (also on failure).

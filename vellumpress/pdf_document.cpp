@@ -48,11 +48,6 @@ T* checkOut(T* out) {
   return out;
 }
 
-[[noreturn]] void notAvailable(const char* member) {
-  throw ComError(E_NOTIMPL, std::string("The member ") + member +
-                                " is not available in this version of VELLUMPRESS.");
-}
-
 }  // namespace
 
 std::atomic<long>& serverLockCount() {
@@ -399,71 +394,26 @@ HRESULT TPDFDocument::ReservedFunction(BSTR /*x*/, BSTR* Value) {
 
 HRESULT TPDFDocument::Reserved(BSTR /*Param1*/, BSTR /*Param2*/) { return S_OK; }
 
-// ---- Members of the drawing, image and outline features (not in this version) -------
+// ---- Graphics and colours ---------------------------------------------------------
 
-HRESULT TPDFDocument::CreateLink_Internal(double, double, double, double, int32_t, int32_t, int32_t,
-                                          int32_t, int32_t) {
-  return guarded([&] { notAvailable("CreateLink_Internal"); });
+HRESULT TPDFDocument::SetFillColor(int32_t R, int32_t G, int32_t B) {
+  return guarded([&] { doc().SetFillColor(R, G, B); });
 }
-HRESULT TPDFDocument::CreateLink_External(double, double, double, double, int32_t, int32_t, int32_t,
-                                          int32_t, BSTR) {
-  return guarded([&] { notAvailable("CreateLink_External"); });
+
+HRESULT TPDFDocument::SetLineColor(int32_t R, int32_t G, int32_t B) {
+  return guarded([&] { doc().SetLineColor(R, G, B); });
 }
-HRESULT TPDFDocument::CreateLink_Internet(double, double, double, double, int32_t, int32_t, int32_t,
-                                          int32_t, BSTR) {
-  return guarded([&] { notAvailable("CreateLink_Internet"); });
+
+HRESULT TPDFDocument::SetLineWidth(int32_t Width) {
+  return guarded([&] { current().SetLineWidth(Width); });
 }
-HRESULT TPDFDocument::SetFillColor(int32_t, int32_t, int32_t) {
-  return guarded([&] { notAvailable("SetFillColor"); });
+
+HRESULT TPDFDocument::SetLineCapStyle(int32_t LineCapStyle) {
+  return guarded([&] { current().SetLineCapStyle(LineCapStyle); });
 }
-HRESULT TPDFDocument::SetLineColor(int32_t, int32_t, int32_t) {
-  return guarded([&] { notAvailable("SetLineColor"); });
-}
-HRESULT TPDFDocument::ImportImage(BSTR, int32_t, double, double, double, double) {
-  return guarded([&] { notAvailable("ImportImage"); });
-}
-HRESULT TPDFDocument::AddOutline(int32_t, int32_t, int32_t, int32_t, BSTR) {
-  return guarded([&] { notAvailable("AddOutline"); });
-}
-HRESULT TPDFDocument::AddTextAnnotation(double, double, BSTR) {
-  return guarded([&] { notAvailable("AddTextAnnotation"); });
-}
-HRESULT TPDFDocument::DrawLine(double, double, double, double, double) {
-  return guarded([&] { notAvailable("DrawLine"); });
-}
-HRESULT TPDFDocument::DrawRect(int32_t, int32_t, int32_t, double, double, double, double) {
-  return guarded([&] { notAvailable("DrawRect"); });
-}
-HRESULT TPDFDocument::SetLineWidth(int32_t) {
-  return guarded([&] { notAvailable("SetLineWidth"); });
-}
-HRESULT TPDFDocument::ImportImageAsResource(BSTR, int32_t, int32_t*) {
-  return guarded([&] { notAvailable("ImportImageAsResource"); });
-}
-HRESULT TPDFDocument::DrawImageResource(double, double, double, double, int32_t) {
-  return guarded([&] { notAvailable("DrawImageResource"); });
-}
-HRESULT TPDFDocument::DrawCircle(int32_t, int32_t, int32_t, double, double, double) {
-  return guarded([&] { notAvailable("DrawCircle"); });
-}
-HRESULT TPDFDocument::DrawEllipse(int32_t, int32_t, int32_t, double, double, double, double) {
-  return guarded([&] { notAvailable("DrawEllipse"); });
-}
-HRESULT TPDFDocument::AddChildOutline(int32_t, int32_t, int32_t, int32_t, BSTR, int32_t, int32_t*) {
-  return guarded([&] { notAvailable("AddChildOutline"); });
-}
-HRESULT TPDFDocument::GetLastOutlineID(int32_t*) {
-  return guarded([&] { notAvailable("GetLastOutlineID"); });
-}
-HRESULT TPDFDocument::DrawArc(double, double, int32_t, double, double, double, int32_t, int32_t,
-                              int32_t) {
-  return guarded([&] { notAvailable("DrawArc"); });
-}
-HRESULT TPDFDocument::SetLineCapStyle(int32_t) {
-  return guarded([&] { notAvailable("SetLineCapStyle"); });
-}
-HRESULT TPDFDocument::SetLineJoinStyle(int32_t) {
-  return guarded([&] { notAvailable("SetLineJoinStyle"); });
+
+HRESULT TPDFDocument::SetLineJoinStyle(int32_t LineJoinStyle) {
+  return guarded([&] { current().SetLineJoinStyle(LineJoinStyle); });
 }
 
 HRESULT TPDFDocument::SetDashLineProperties(double LineOn, double LineOff) {
@@ -474,12 +424,135 @@ HRESULT TPDFDocument::SetDashLineProperties(double LineOn, double LineOff) {
   });
 }
 
-// No image can be loaded yet, so no id names one.
-HRESULT TPDFDocument::GetImageWidth(int32_t, int32_t* Value) {
-  return guarded([&] { *checkOut(Value) = 0; });
+HRESULT TPDFDocument::DrawLine(double Width, double left, double right, double top, double bottom) {
+  return guarded([&] { current().DrawLine(Width, left, right, top, bottom); });
 }
-HRESULT TPDFDocument::GetImageHeight(int32_t, int32_t* Value) {
-  return guarded([&] { *checkOut(Value) = 0; });
+
+HRESULT TPDFDocument::DrawRect(int32_t Width, int32_t BlnFill, int32_t BlnOutline, double left,
+                               double RectWidth, double top, double RectHeight) {
+  return guarded(
+      [&] { current().DrawRect(Width, BlnFill, BlnOutline, left, RectWidth, top, RectHeight); });
+}
+
+HRESULT TPDFDocument::DrawEllipse(int32_t Width, int32_t BlnFill, int32_t BlnOutline, double left,
+                                  double RectWidth, double top, double RectHeight) {
+  return guarded(
+      [&] { current().DrawEllipse(Width, BlnFill, BlnOutline, left, RectWidth, top, RectHeight); });
+}
+
+HRESULT TPDFDocument::DrawCircle(int32_t Width, int32_t BlnFill, int32_t BlnOutline, double CenterX,
+                                 double CenterY, double Radius) {
+  return guarded([&] { current().DrawCircle(Width, BlnFill, BlnOutline, CenterX, CenterY, Radius); });
+}
+
+// The line width and the pie flag have no effect: every arc is a pie.
+HRESULT TPDFDocument::DrawArc(double CenterXPos, double CenterYPos, int32_t Radius,
+                              double InitialDegree, double FinalDegree, double /*LineWidth*/,
+                              int32_t Outline, int32_t Fill, int32_t /*DrawPie*/) {
+  return guarded([&] {
+    current().DrawArc(CenterXPos, CenterYPos, Radius, InitialDegree, FinalDegree, Outline, Fill);
+  });
+}
+
+// ---- Images ----------------------------------------------------------------------
+
+HRESULT TPDFDocument::ImportImage(BSTR AFilename, int32_t JpgQuality, double xpos, double ypos,
+                                  double Width, double Height) {
+  return guarded([&] {
+    TPage& page = current();
+    // A file of no known kind loads nothing, and so draws nothing.
+    if (const auto id = doc().ImportImage(pathOf(AFilename), JpgQuality)) {
+      page.DrawImage(*id, xpos, ypos, Width, Height);
+    }
+  });
+}
+
+HRESULT TPDFDocument::ImportImageAsResource(BSTR AFilename, int32_t JpgQuality, int32_t* Value) {
+  return guarded([&] {
+    checkOut(Value);
+    *Value = doc().ImportImage(pathOf(AFilename), JpgQuality).value_or(0);
+  });
+}
+
+HRESULT TPDFDocument::DrawImageResource(double xpos, double ypos, double ImgWidth,
+                                        double ImgHeight, int32_t ImageNumber) {
+  return guarded([&] { current().DrawImage(ImageNumber, xpos, ypos, ImgWidth, ImgHeight); });
+}
+
+HRESULT TPDFDocument::GetImageWidth(int32_t ImageID, int32_t* Value) {
+  return guarded([&] {
+    checkOut(Value);
+    const TPDFImage* image = DocumentExists && PdfDoc ? PdfDoc->findImage(ImageID) : nullptr;
+    *Value = image ? image->Width : 0;
+  });
+}
+
+HRESULT TPDFDocument::GetImageHeight(int32_t ImageID, int32_t* Value) {
+  return guarded([&] {
+    checkOut(Value);
+    const TPDFImage* image = DocumentExists && PdfDoc ? PdfDoc->findImage(ImageID) : nullptr;
+    *Value = image ? image->Height : 0;
+  });
+}
+
+// ---- Outlines --------------------------------------------------------------------
+
+HRESULT TPDFDocument::AddOutline(int32_t ADestinationPage, int32_t ADestinationZoom,
+                                 int32_t ADestinationXPos, int32_t ADestinationYPos, BSTR ATitle) {
+  return guarded([&] {
+    doc().Outlines.Add(ADestinationPage, ADestinationZoom, ADestinationXPos, ADestinationYPos,
+                       text1252(ATitle), -1);
+  });
+}
+
+HRESULT TPDFDocument::AddChildOutline(int32_t ADestinationPage, int32_t ADestinationZoom,
+                                      int32_t ADestinationXPos, int32_t ADestinationYPos,
+                                      BSTR ATitle, int32_t ParentNode, int32_t* Value) {
+  return guarded([&] {
+    checkOut(Value);
+    *Value = doc().Outlines.Add(ADestinationPage, ADestinationZoom, ADestinationXPos,
+                                ADestinationYPos, text1252(ATitle), ParentNode);
+  });
+}
+
+HRESULT TPDFDocument::GetLastOutlineID(int32_t* Value) {
+  return guarded([&] { *checkOut(Value) = doc().Outlines.count(); });
+}
+
+// ---- Annotations -----------------------------------------------------------------
+
+HRESULT TPDFDocument::CreateLink_Internal(double x1, double y1, double x2, double y2,
+                                          int32_t OutlineWidth, int32_t OutlineColorR,
+                                          int32_t OutlineColorG, int32_t OutlineColorB,
+                                          int32_t DestinationPage) {
+  return guarded([&] {
+    current().CreateLink_Internal(x1, y1, x2, y2, OutlineWidth, OutlineColorR, OutlineColorG,
+                                  OutlineColorB, DestinationPage);
+  });
+}
+
+HRESULT TPDFDocument::CreateLink_External(double x1, double y1, double x2, double y2,
+                                          int32_t OutlineWidth, int32_t OutlineColorR,
+                                          int32_t OutlineColorG, int32_t OutlineColorB,
+                                          BSTR DestinationFileName) {
+  return guarded([&] {
+    current().CreateLink_External(x1, y1, x2, y2, OutlineWidth, OutlineColorR, OutlineColorG,
+                                  OutlineColorB, text1252(DestinationFileName));
+  });
+}
+
+HRESULT TPDFDocument::CreateLink_Internet(double x1, double y1, double x2, double y2,
+                                          int32_t OutlineWidth, int32_t OutlineColorR,
+                                          int32_t OutlineColorG, int32_t OutlineColorB,
+                                          BSTR DestinationURI) {
+  return guarded([&] {
+    current().CreateLink_Internet(x1, y1, x2, y2, OutlineWidth, OutlineColorR, OutlineColorG,
+                                  OutlineColorB, text1252(DestinationURI));
+  });
+}
+
+HRESULT TPDFDocument::AddTextAnnotation(double xpos, double ypos, BSTR text) {
+  return guarded([&] { current().AddTextAnnotation(xpos, ypos, text1252(text)); });
 }
 
 }  // namespace vellum

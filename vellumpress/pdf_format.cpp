@@ -122,6 +122,40 @@ void appendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + start, text.size() - start);
 }
 
+void appendTextString(std::string& out, std::string_view text) {
+  out.push_back('(');
+  bool ascii = true;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7E) ascii = false;
+  }
+  if (ascii) {
+    appendEscaped(out, text);
+  } else {
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    auto octal = [&out](unsigned byte) {
+      out.push_back('\\');
+      out.push_back(static_cast<char>('0' + ((byte >> 6) & 7)));
+      out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
+      out.push_back(static_cast<char>('0' + (byte & 7)));
+    };
+    auto unit = [&](char16_t u) {
+      for (unsigned byte : {unsigned(u >> 8), unsigned(u & 0xFF)}) {
+        if (byte >= 0x20 && byte < 0x7F && byte != '(' && byte != ')' && byte != '\\') {
+          out.push_back(static_cast<char>(byte));
+        } else {
+          octal(byte);
+        }
+      }
+    };
+    unit(0xFEFF);
+    for (unsigned char c : text) unit(c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : char16_t(c));
+  }
+  out.push_back(')');
+}
+
 std::string escapeLiteral(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);

@@ -26,6 +26,11 @@ void appendInt(std::string& out, long long value);
 // A PDF literal string's body: "\" as "\\", "(" as "\(", ")" as "\)".
 void appendEscaped(std::string& out, std::string_view text);
 std::string escapeLiteral(std::string_view text);
+// A text string (information, outline titles, notes) with its parentheses:
+// plain ASCII as it is, anything else as UTF-16 with its byte order mark,
+// which every reader shows right (Windows-1252 is not the encoding of PDF
+// text strings).
+void appendTextString(std::string& out, std::string_view text);
 
 // `text` compressed as a zlib stream (RFC 1950) at zlib's default level.
 std::string DeflateString(std::string_view text);

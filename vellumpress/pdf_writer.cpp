@@ -1,7 +1,8 @@
 // Writing a document: the header, every object in its fixed order of kinds
-// with its offset recorded, the cross-reference table and the trailer. Each
-// page's compressed content is freed once written, so saving needs no more
-// memory than the document held.
+// (pages, contents, preformatted objects, outline items, images,
+// annotations, fonts, then the fixed objects) with its offset recorded, the
+// cross-reference table and the trailer. Each page's compressed content is
+// freed once written, so saving needs no more memory than the document held.
 #include <ctime>
 
 #include "vellumpress/pdf_doc.h"
@@ -15,43 +16,6 @@ namespace vellum {
 namespace {
 
 constexpr char kHeader[] = "%PDF-1.3\r\n%\xE4\xE3\xCF\xD2\r\n";
-
-// A text string of the information dictionary. Plain ASCII is written as it
-// is; anything else as UTF-16 with its byte order mark, which every reader
-// shows right (Windows-1252 is not the encoding of PDF text strings).
-void appendInfoString(std::string& out, std::string_view text) {
-  out.push_back('(');
-  bool ascii = true;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c > 0x7E) ascii = false;
-  }
-  if (ascii) {
-    appendEscaped(out, text);
-  } else {
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    auto octal = [&out](unsigned byte) {
-      out.push_back('\\');
-      out.push_back(static_cast<char>('0' + ((byte >> 6) & 7)));
-      out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
-      out.push_back(static_cast<char>('0' + (byte & 7)));
-    };
-    auto unit = [&](char16_t u) {
-      for (unsigned byte : {unsigned(u >> 8), unsigned(u & 0xFF)}) {
-        if (byte >= 0x20 && byte < 0x7F && byte != '(' && byte != ')' && byte != '\\') {
-          out.push_back(static_cast<char>(byte));
-        } else {
-          octal(byte);
-        }
-      }
-    };
-    unit(0xFEFF);
-    for (unsigned char c : text) unit(c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : char16_t(c));
-  }
-  out.push_back(')');
-}
 
 std::string creationDate() {
   const std::time_t now = std::time(nullptr);
@@ -109,12 +73,15 @@ std::string toUnicodeCMap() {
 
 class Writer {
  public:
-  // The character map takes the number after every other object.
+  // Outline items take the numbers after every number handed out so far,
+  // and the character map the one after them.
   Writer(TPDFDoc& doc, PdfOutput& out)
       : m_doc(doc),
         m_out(out),
-        m_offsets(static_cast<std::size_t>(doc.ObjectCount) + 2, 0),
-        m_toUnicode(doc.ObjectCount + 1) {}
+        m_offsets(static_cast<std::size_t>(doc.ObjectCount) + doc.Outlines.Items.size() + 2, 0),
+        m_toUnicode(doc.ObjectCount + doc.Outlines.count() + 1) {
+    doc.Outlines.numberItems(doc.ObjectCount + 1);
+  }
 
   void run();
 
@@ -134,6 +101,7 @@ class Writer {
   void writePage(const TPage& page);
   void writeContent(TPage& page);
   void writeFontFile(const TPDFObject& object);
+  void writeImage(const TPDFImage& image, std::size_t position);
   void writeSmallObjects();
   void writeXrefAndTrailer();
 
@@ -159,10 +127,10 @@ void Writer::writePage(const TPage& page) {
   t += "]\r\n/Contents[";
   appendInt(t, page.ContentsNumber);
   t += " 0 R ]\r\n";
-  if (!page.AnnotNumbers.empty()) {
+  if (!page.Annots.empty()) {
     t += "/Annots [";
-    for (int32_t a : page.AnnotNumbers) {
-      appendInt(t, a);
+    for (const TAnnot& a : page.Annots) {
+      appendInt(t, a.ObjectNumber);
       t += " 0 R ";
     }
     t += "]\r\n";
@@ -206,6 +174,19 @@ void Writer::writeFontFile(const TPDFObject& object) {
   this->object(object.ObjectNumber, t);
   put(data);
   put("endstream\r\nendobj\r\n");
+}
+
+// The JPEG bytes go straight from the image to the output, uncopied.
+void Writer::writeImage(const TPDFImage& image, std::size_t position) {
+  try {
+    m_text = image.objectHead();
+  } catch (const std::bad_alloc&) {
+    throw PdfError("errore in PDF_Binary di oggetto TIMAGE " + std::to_string(image.id) + " " +
+                   std::to_string(position));
+  }
+  object(image.ObjectNumber, m_text);
+  put(image.JpegData);
+  put(TPDFImage::kObjectTail);
 }
 
 void Writer::writeSmallObjects() {
@@ -253,10 +234,7 @@ void Writer::writeSmallObjects() {
   t += "]\r\n>>\r\nendobj\r\n";
   object(root.PagesNumber, t);
 
-  t.clear();
-  appendInt(t, root.OutlinesNumber);
-  t += " 0 obj\r\n<<\r\n/Type /Outlines\r\n>>\r\nendobj\r\n";
-  object(root.OutlinesNumber, t);
+  object(root.OutlinesNumber, m_doc.Outlines.rootText());
 
   t.clear();
   appendInt(t, kResourcesNumber);
@@ -267,7 +245,19 @@ void Writer::writeSmallObjects() {
     appendInt(t, font.ObjectNumber);
     t += " 0 R ";
   }
-  t += "\r\n>>\r\n>>\r\nendobj\r\n";
+  t += "\r\n>>\r\n";
+  if (!m_doc.Images.empty()) {
+    t += "/XObject\r\n<<\r\n";
+    for (const auto& image : m_doc.Images) {
+      t += "/Im";
+      appendInt(t, image.id);
+      t.push_back(' ');
+      appendInt(t, image.ObjectNumber);
+      t += " 0 R ";
+    }
+    t += "\r\n>>\r\n";
+  }
+  t += ">>\r\nendobj\r\n";
   object(kResourcesNumber, t);
 
   t.clear();
@@ -289,19 +279,19 @@ void Writer::writeSmallObjects() {
   t.clear();
   appendInt(t, info.ObjectNumber);
   t += " 0 obj\r\n<<\r\n/Creator ";
-  appendInfoString(t, info.Creator.empty() ? std::string_view("VellumPress v1.116") : info.Creator);
+  appendTextString(t, info.Creator.empty() ? std::string_view("VellumPress v1.116") : info.Creator);
   t += "\r\n/Producer ";
-  appendInfoString(t, info.Producer.empty() ? std::string_view("VELLUMPRESS PDF writer") : info.Producer);
+  appendTextString(t, info.Producer.empty() ? std::string_view("VELLUMPRESS PDF writer") : info.Producer);
   t += "\r\n/Author ";
-  appendInfoString(t, info.Author);
+  appendTextString(t, info.Author);
   t += "\r\n/Keywords ";
-  appendInfoString(t, info.Keywords);
+  appendTextString(t, info.Keywords);
   t += "\r\n/Subject ";
-  appendInfoString(t, info.Subject);
+  appendTextString(t, info.Subject);
   t += "\r\n/CreationDate (D:";
   t += creationDate();
   t += ")\r\n/Title ";
-  appendInfoString(t, info.Title);
+  appendTextString(t, info.Title);
   t += "\r\n>>\r\nendobj\r\n";
   object(info.ObjectNumber, t);
 }
@@ -345,7 +335,13 @@ void Writer::run() {
       object(obj.ObjectNumber, obj.ObjectText);
     }
   }
-  // Outline items, images and annotations take their places here.
+  for (std::size_t i = 0; i < m_doc.Outlines.Items.size(); ++i) {
+    object(m_doc.Outlines.Items[i].ObjectNumber, m_doc.Outlines.PDF_Binary(i, m_doc));
+  }
+  for (std::size_t i = 0; i < m_doc.Images.size(); ++i) writeImage(m_doc.Images[i], i);
+  for (const auto& page : m_doc.Pages) {
+    for (const TAnnot& annot : page->Annots) object(annot.ObjectNumber, annot.PDF_Binary());
+  }
   writeSmallObjects();
   writeXrefAndTrailer();
 }

@@ -61,6 +61,36 @@ TEST_F(Dispatch, MethodsAndPropertiesWithConvertedArguments) {
   EXPECT_TRUE(content.isByteArray());
 }
 
+TEST_F(Dispatch, DrawingAndOutlineMembers) {
+  ASSERT_EQ(call(u"NewPDF", DISPATCH_METHOD, {Variant(u"Shapes")}), S_OK);
+  EXPECT_EQ(call(u"SetFillColor", DISPATCH_METHOD, {Variant(std::int32_t{255}), Variant(u"128"), Variant(0.0)}), S_OK);
+  EXPECT_EQ(call(u"DrawRect", DISPATCH_METHOD,
+                 {Variant(std::int32_t{1}), Variant(std::int32_t{1}), Variant(std::int32_t{0}), Variant(10.0),
+                  Variant(20.0), Variant(10.0), Variant(5.0)}),
+            S_OK);
+  EXPECT_EQ(call(u"DrawArc", DISPATCH_METHOD,
+                 {Variant(50.0), Variant(50.0), Variant(std::int32_t{10}), Variant(0.0), Variant(90.0),
+                  Variant(1.0), Variant(std::int32_t{1}), Variant(std::int32_t{0}), Variant(std::int32_t{1})}),
+            S_OK);
+  Variant number;
+  EXPECT_EQ(call(u"AddChildOutline", DISPATCH_METHOD,
+                 {Variant(std::int32_t{1}), Variant(std::int32_t{0}), Variant(std::int32_t{0}),
+                  Variant(std::int32_t{0}), Variant(u"Top"), Variant(std::int32_t{-1})},
+                 &number),
+            S_OK);
+  EXPECT_EQ(number.vt, VT_I4);
+  EXPECT_EQ(number.lVal, 1);
+  Variant id;
+  EXPECT_EQ(call(u"ImportImageAsResource", DISPATCH_METHOD, {Variant(u"scan.jpeg"), Variant(std::int32_t{80})}, &id),
+            S_OK);
+  EXPECT_EQ(id.lVal, 0);
+  Variant content;
+  ASSERT_EQ(call(u"GetPDFContent", DISPATCH_METHOD, {}, &content), S_OK);
+  const auto bytes = content.bytes();
+  const std::string pdf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  EXPECT_NE(pdf.find("/Title (Top)"), std::string::npos);
+}
+
 TEST_F(Dispatch, FailuresAndBadCalls) {
   EXCEPINFO info;
   EXPECT_EQ(call(u"AddPage", DISPATCH_METHOD, {}, nullptr, &info), DISP_E_EXCEPTION);

@@ -12,6 +12,7 @@
 #include "platform/com/error_info.h"
 #include "platform/text/cp1252.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/vellumpress/image_fixtures.h"
 #include "tests/vellumpress/pdf_test_support.h"
 
 namespace vellum {
@@ -163,6 +164,14 @@ TEST_P(Interface, MembersWithoutADocument) {
   std::int32_t pixels = -1;
   ok(m_doc->GetImageWidth(0, &pixels));
   EXPECT_EQ(pixels, 0);
+  pixels = -1;
+  ok(m_doc->GetImageHeight(0, &pixels));
+  EXPECT_EQ(pixels, 0);
+  fails(m_doc->DrawLine(1, 1, 2, 3, 4));
+  fails(m_doc->SetFillColor(1, 2, 3));
+  fails(m_doc->AddOutline(1, 0, 0, 0, Bstr(u"x").in()));
+  fails(m_doc->ImportImage(Bstr(u"a.bmp").in(), 80, 1, 1, 1, 1));
+  fails(m_doc->AddTextAnnotation(1, 1, Bstr(u"x").in()));
   Bstr reserved;
   ok(m_doc->ReservedFunction(Bstr(u"UseFontSize").in(), reserved.out()));
   EXPECT_EQ(reserved.view(), u"");
@@ -284,13 +293,106 @@ TEST_P(Interface, PropertiesGiveBackWhatWasPut) {
   fails(m_doc->get_FontHeight(nullptr), E_POINTER);
 }
 
-TEST_P(Interface, LaterFeaturesSayTheyAreNotAvailable) {
+// Graphics, images, outlines and links, as another automation client uses
+// them: every member, in one document a reader takes without a warning.
+TEST_P(Interface, DrawingImagesOutlinesAndLinks) {
+  const std::string bmp = m_folder.write("logo.bmp", testing::makeBmp(testing::quadrantBmp(40, 20, 24)));
+  const std::string jpg = m_folder.write("photo.jpg", testing::makeJpeg(30, 20, testing::JpegKind::Colour,
+                                                                         [](int, int) { return testing::kBlue; }));
+  testing::IconImage icon;
+  icon.colour = [](int, int) { return testing::kGreen; };
+  const std::string ico = m_folder.write("mark.ico", testing::makeIco({icon}));
+  testing::WmfBuilder wmf;
+  wmf.windowOrg(0, 0).windowExt(100, 50).brush(testing::kRed).rectangle(0, 0, 50, 25);
+  const std::string meta = m_folder.write("chart.wmf", wmf.placeable(0, 0, 100, 50, 96));
+  auto name = [](const std::string& path) { return Bstr(utf8ToUtf16(path)); };
+
+  ok(m_doc->NewPDF(Bstr(u"Everything").in()));
+  ok(m_doc->SetPageDimensions(210, 297));
+  ok(m_doc->SetFillColor(255, 128, 0));
+  ok(m_doc->SetLineColor(0, 0, 255));
+  ok(m_doc->SetLineWidth(2));
+  ok(m_doc->SetLineCapStyle(1));
+  ok(m_doc->SetLineJoinStyle(1));
+  ok(m_doc->SetDashLineProperties(2, 1));
+  ok(m_doc->DrawLine(0.5, 10, 200, 10, 10));
+  ok(m_doc->SetDashLineProperties(0, 0));
+  ok(m_doc->DrawRect(1, 1, 1, 10, 50, 20, 30));
+  ok(m_doc->DrawEllipse(1, 0, 1, 70, 40, 20, 30));
+  ok(m_doc->DrawCircle(1, 1, 0, 150, 35, 15));
+  ok(m_doc->DrawArc(50, 100, 20, 0, 270, 1, 1, 1, 1));
+  // Loading without drawing, then drawing by number.
+  std::int32_t logo = -1, photo = -1, none = -1;
+  ok(m_doc->ImportImageAsResource(name(bmp).in(), 80, &logo));
+  ok(m_doc->ImportImageAsResource(name(jpg).in(), 80, &photo));
+  ok(m_doc->ImportImageAsResource(name(m_folder / "photo.jpeg").in(), 80, &none));
+  EXPECT_EQ(logo, 0);
+  EXPECT_EQ(photo, 1);
+  EXPECT_EQ(none, 0);  // not a known extension: nothing loaded, nothing read
+  ok(m_doc->DrawImageResource(10, 130, 40, 20, photo));
+  ok(m_doc->DrawImageResource(10, 130, 40, 20, 7));  // no such image: nothing
+  std::int32_t width = 0, height = 0;
+  ok(m_doc->GetImageWidth(photo, &width));
+  ok(m_doc->GetImageHeight(photo, &height));
+  EXPECT_EQ(width, 30);
+  EXPECT_EQ(height, 20);
+  ok(m_doc->GetImageWidth(9, &width));
+  EXPECT_EQ(width, 0);
+  ok(m_doc->AddPage());
+  // A metafile drawn by ImportImage is itself, not image 0.
+  ok(m_doc->ImportImage(name(meta).in(), 90, 10, 10, 50, 25));
+  ok(m_doc->ImportImage(name(ico).in(), 90, 70, 10, 16, 16));
+  ok(m_doc->ImportImage(name(m_folder / "scan.tif").in(), 90, 70, 10, 16, 16));
+  ok(m_doc->TextOut(Bstr(u"Second page").in(), 10, 60));
+  ok(m_doc->AddOutline(1, 0, 0, 0, Bstr(u"Shapes").in()));
+  std::int32_t number = 0;
+  ok(m_doc->AddChildOutline(2, 100, 10, 10, Bstr(u"Pictures").in(), 1, &number));
+  EXPECT_EQ(number, 2);
+  ok(m_doc->GetLastOutlineID(&number));
+  EXPECT_EQ(number, 2);
+  ok(m_doc->SetBookmarksVisible());
+  ok(m_doc->CreateLink_Internal(10, 80, 60, 90, 1, 255, 0, 0, 1));
+  ok(m_doc->CreateLink_Internal(10, 80, 60, 90, 1, 255, 0, 0, 5));  // no page 5: nothing
+  ok(m_doc->CreateLink_External(10, 95, 60, 105, 1, 0, 255, 0, Bstr(u"other.pdf").in()));
+  ok(m_doc->CreateLink_Internet(10, 110, 60, 120, 1, 0, 0, 255, Bstr(u"https://example.com/fees").in()));
+  ok(m_doc->AddTextAnnotation(120, 90, Bstr(u"Checked").in()));
+
+  const std::string path = save("everything.pdf");
+  EXPECT_EQ(qpdfProblems(path), "");
+  EXPECT_NE(testing::pdfText(path).find("Second page"), std::string::npos);
+  EXPECT_NE(testing::runTool({"pdfinfo", "-url", path}).out.find("https://example.com/fees"), std::string::npos);
+  const auto pdf = testing::parsePdf(testing::readFile(path));
+  ASSERT_EQ(pdf.problem, "");
+  EXPECT_NE(testing::streamData(pdf.objects.at(19)).find("/Im1 Do Q"), std::string::npos);
+  // The two images loaded before it took 21 and 22: page 2's content is 23.
+  const std::string second = testing::streamData(pdf.objects.at(23));
+  EXPECT_NE(second.find("/Im2 Do Q"), std::string::npos) << second;
+  EXPECT_NE(second.find("/Im3 Do Q"), std::string::npos) << second;
+  EXPECT_EQ(second.find("/Im0 Do"), std::string::npos) << second;
+  // The metafile's red corner shows where it was drawn (28 x 28 points in).
+  const testing::Raster page2 = testing::renderPage(path, 2);
+  EXPECT_TRUE(testing::near(page2.at(40, 40), testing::kRed)) << std::hex << page2.at(40, 40);
+}
+
+TEST_P(Interface, DrawingFailuresSayWhy) {
   ok(m_doc->NewPDF(Bstr(u"t").in()));
-  EXPECT_NE(fails(m_doc->DrawLine(1, 1, 2, 3, 4), E_NOTIMPL).find("DrawLine"), std::string::npos);
-  fails(m_doc->SetFillColor(1, 2, 3), E_NOTIMPL);
-  fails(m_doc->AddOutline(1, 0, 0, 0, Bstr(u"x").in()), E_NOTIMPL);
-  std::int32_t id = 0;
-  fails(m_doc->ImportImageAsResource(Bstr(u"a.jpg").in(), 80, &id), E_NOTIMPL);
+  const std::string missing = m_folder / "missing.bmp";
+  std::int32_t id = -1;
+  const std::string text = fails(m_doc->ImportImageAsResource(Bstr(utf8ToUtf16(missing)).in(), 80, &id));
+  EXPECT_EQ(text, "Cannot open file \"" + missing + "\". No such file or directory");
+  EXPECT_EQ(id, -1);
+  fails(m_doc->ImportImage(Bstr(utf8ToUtf16(m_folder.write("bad.ico", "not an icon"))).in(), 80, 1, 1, 5, 5));
+  std::int32_t number = -1;
+  fails(m_doc->AddChildOutline(1, 0, 0, 0, Bstr(u"x").in(), 0, &number));
+  EXPECT_EQ(number, -1);
+  fails(m_doc->CreateLink_Internal(1, 1, 2, 2, 1, 0, 0, 0, 0));
+  fails(m_doc->DrawArc(1, 1, 1, std::nan(""), 90, 1, 1, 1, 1));
+  // Nothing of it reached the document.
+  ok(m_doc->GetLastOutlineID(&number));
+  EXPECT_EQ(number, 0);
+  const auto pdf = testing::parsePdf(content());
+  EXPECT_EQ(pdf.objects.at(2).find("/XObject"), std::string::npos);
+  EXPECT_EQ(pdf.objects.at(20).find("/Annots"), std::string::npos);
 }
 
 // Every character of Windows-1252 comes back out of the file as it went in,

@@ -1,0 +1,52 @@
+// The two device sinks: the printer canvas and the PDF writer. Both draw the
+// line at (X, Y) in their unit (printer pixels, millimetres) and move Y down
+// by the line height once per line written.
+#pragma once
+
+#include "kestrun/output/output_sink.h"
+#include "kestrun/output/print_context.h"
+#include "kestrun/output/printer_device.h"
+
+namespace kestrun::output {
+
+// EmitLinePrinter.
+class PrinterSink : public OutputSink {
+ public:
+  PrinterSink(PrinterDevice& device, const PageMetrics& metrics) : m_device(device), m_metrics(metrics) {}
+  SinkKind Kind() const override { return SinkKind::Printer; }
+  void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
+  void NewPage() override { m_device.NewPage(); }
+
+ private:
+  PrinterDevice& m_device;
+  const PageMetrics& m_metrics;
+};
+
+// EmitLinePdf. The document is the run's (created by the page set-up); every
+// call checks the writer's result and raises its message on failure.
+class PdfSink : public OutputSink {
+ public:
+  PdfSink(const platform::com::ComPtr<vellum::IPDFDocument>& document, const PageMetrics& metrics)
+      : m_document(document), m_metrics(metrics) {}
+  SinkKind Kind() const override { return SinkKind::Pdf; }
+  void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
+  void NewPage() override;
+
+ private:
+  vellum::IPDFDocument& document() const;
+  const platform::com::ComPtr<vellum::IPDFDocument>& m_document;
+  const PageMetrics& m_metrics;
+};
+
+// Writes the run's PDF document to `path` (the finisher's save); raises the
+// writer's message when it fails.
+void SavePdfDocument(PrintContext& ctx, const std::string& path);
+
+// Moves Y as the device sinks do: a line height per line written.
+void AdvanceDeviceLine(double& y, double lineHeight, int blankLines);
+
+// Checks a PDF writer result: raises std::runtime_error with the writer's
+// message when it failed.
+void CheckPdf(platform::com::HRESULT result);
+
+}  // namespace kestrun::output

@@ -1,0 +1,160 @@
+// The detail-line layout.
+#include "kestrun/output/line_format.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrun::output {
+namespace {
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+// "%-W.Ws" (plus an optional trailing blank).
+std::string leftConversion(int width, bool trailingBlank) {
+  const std::string w = std::to_string(width);
+  return "%-" + w + "." + w + "s" + (trailingBlank ? " " : "");
+}
+
+// The heading line that names a column: its first line with text, else the
+// bottom line (where a column's heading ends).
+void setColumnCaption(HeadingGridTable& grid, int column, const std::string& caption) {
+  const int line = grid.firstTextLine(column);
+  grid.at(column, line == 0 ? kHeadingLines : line) = caption;
+}
+
+}  // namespace
+
+bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
+
+std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    const bool left = j < format.size() && format[j] == '-';
+    if (left) ++j;
+    int width = -1;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+      width = (width < 0 ? 0 : width * 10) + (format[j] - '0');
+      ++j;
+    }
+    int precision = -1;
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      precision = 0;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') precision = precision * 10 + (format[j++] - '0');
+    }
+    if (j >= format.size() || format[j] != 's') {
+      throw std::runtime_error("Format \"" + std::string(format) + "\" invalid or incompatible with argument");
+    }
+    if (next >= texts.size()) {
+      throw std::runtime_error("Format \"" + std::string(format) + "\" has more conversions than texts");
+    }
+    std::string text = texts[next++];
+    if (precision >= 0 && text.size() > static_cast<std::size_t>(precision)) text.resize(static_cast<std::size_t>(precision));
+    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+      const std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
+      text = left ? text + pad : pad + text;
+    }
+    out += text;
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::string> LineCells(const RowTable& row, int line) {
+  std::vector<std::string> cells;
+  cells.reserve(setup::kColumnCount);
+  for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(row.at(column, line));
+  return cells;
+}
+
+std::vector<std::string> HeadingCells(const HeadingGridTable& grid, int line) {
+  std::vector<std::string> cells;
+  cells.reserve(setup::kColumnCount);
+  for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(grid.at(column, line));
+  return cells;
+}
+
+void BuildLineFormat(PrintContext& ctx) {
+  setup::ReportSetup& s = ctx.Setup();
+  LineLayout& layout = ctx.Layout;
+  layout.LineFormat.clear();
+  layout.ColumnRuler.clear();
+  layout.LineWidth = 0;
+  layout.RulerNumbered = false;
+
+  // The paginating sort field's column, when the report has one.
+  int paginateColumn = -1;
+  for (const setup::SortSlot& slot : s.SortSlots) {
+    if (slot.Caption.empty() || slot.Caption == "z" || slot.FieldIndex < 0) continue;
+    if (IsPaginateLetter(slot.BreakLetter) && slot.FieldIndex < setup::kRunFieldCount) {
+      paginateColumn = s.RunFields.at(static_cast<std::size_t>(slot.FieldIndex)).PrintColumn;
+    }
+  }
+
+  int printed = 0;
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    const auto at = static_cast<std::size_t>(column - 1);
+    if (ctx.HiddenColumn(column)) {
+      layout.LineFormat += "%0.0s";  // the cell is consumed and prints nothing
+      continue;
+    }
+    ++printed;
+    std::string number = std::to_string(printed);
+    if (number.size() < 2) number = " " + number;
+    number = number.substr(0, 2);
+    int& width = s.ColumnWidths.at(at);
+    const bool totalled = s.TotalledColumns.at(at) || s.TwoPartColumns.at(at) || s.ColumnXField.at(at) != 0;
+    const int half = width / 2;
+    if (width > 0 && column == s.CaseDescriptionColumn) {
+      layout.LineFormat += leftConversion(width + 1, false);
+      setColumnCaption(ctx.HeadingGrid, column, "Case Notes");
+      layout.ColumnRuler += blanks(half) + number + blanks(half - 1);
+      // The notes take their room on the line like any other column.
+      layout.LineWidth += width + 1;
+    } else if (width > 0 && !totalled) {
+      layout.LineFormat += leftConversion(width + 1, false);
+      layout.ColumnRuler += blanks(half) + number + blanks(width % 2 != 0 ? half : half - 1);
+      layout.LineWidth += width + 1;
+    } else if (width > 0) {
+      layout.LineFormat += leftConversion(width + 1, true);
+      layout.ColumnRuler += blanks(half + 1) + number + blanks(width % 2 != 0 ? half : half - 1);
+      layout.LineWidth += width + 2;
+    } else if (s.HasFinancialRanges && s.FinancialRangeSlots.at(at).InUse()) {
+      layout.LineFormat += "%-14.14s ";
+      width = 13;
+      layout.ColumnRuler += blanks(7) + number + blanks(6);
+      layout.LineWidth += 14;
+    } else if (column == s.NotesColumn || column == s.CaseDescriptionColumn) {
+      setColumnCaption(ctx.HeadingGrid, column,
+                       column == s.NotesColumn ? "Delinquent Account Notes" : "Case Notes");
+      layout.LineFormat += "%-78.78s";
+      width = 78;
+      layout.ColumnRuler += blanks(39) + number + blanks(38);
+      layout.LineWidth += 79;
+    } else {
+      layout.LineFormat += "%0.0s";
+    }
+    if (column == paginateColumn) {
+      layout.PaginateColumnWidth = width;
+      layout.PaginateColumnStart = layout.LineWidth - width;
+      layout.PaginateUnderline = std::string(static_cast<std::size_t>(std::max(width, 0)), '~');
+    }
+  }
+
+  const std::size_t cells = static_cast<std::size_t>(std::max(ctx.HighestColumn(), 0)) + 1;
+  for (auto& row : ctx.Totals.TotalCells) row.assign(cells, std::string());
+}
+
+}  // namespace kestrun::output

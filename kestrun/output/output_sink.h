@@ -1,0 +1,44 @@
+// The line writer behind EmitLine: one interface, three thin sinks (printer,
+// PDF document, report text file with its preview). A caller keeps the
+// position Y (down the page) and the left margin X and passes them in; the
+// sink prints the text there and moves Y down by the line and the blank lines
+// asked for (a negative count leaves Y where it is, so the next line overprints).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestrun::output {
+
+enum class SinkKind { Printer, Pdf, Text };
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual SinkKind Kind() const = 0;
+  // TEmitLineProc: writes `text` at (x, y) and advances y.
+  virtual void EmitLine(const std::string& text, double& y, double& x, int blankLines) = 0;
+  // Starts a new page (the text sink has none: its pages are padded lines).
+  virtual void NewPage() = 0;
+};
+
+// The window's preview of text output (a fixed-pitch memo). A line the
+// preview cannot take raises PreviewLineRejected; any other failure is
+// reported with its own text and output goes on.
+class PreviewLineRejected : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PreviewTarget {
+ public:
+  virtual ~PreviewTarget() = default;
+  virtual void AddLine(const std::string& text) = 0;
+  virtual void DeleteLastLine() = 0;
+  // Shows the lines of an existing report (the excluded-values pass).
+  virtual void LoadLines(const std::vector<std::string>& lines) = 0;
+  virtual void SetItalic() = 0;
+};
+
+}  // namespace kestrun::output

@@ -1,0 +1,142 @@
+// Pages of a run: the page header and the page breaks.
+#include "kestrun/output/page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/date.h"
+#include "kestrun/output/group_totals.h"
+#include "kestrun/output/line_format.h"
+#include "kestrun/output/output_sink.h"
+
+namespace kestrun::output {
+namespace {
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+bool textOutput(const PrintContext& ctx) { return ctx.Sink && ctx.Sink->Kind() == SinkKind::Text; }
+
+}  // namespace
+
+void PrintPageHeader(PrintContext& ctx, double& y, double& x) {
+  LineLayout& layout = ctx.Layout;
+  ++ctx.Page.PageNumber;
+  if (layout.LineWidthAtFirstHeader == 0) layout.LineWidthAtFirstHeader = layout.LineWidth;
+  const int width = std::max(layout.LineWidth, layout.LineWidthAtFirstHeader) + 2;
+  const std::string& title = ctx.Run.Comm.ReportTitle;
+  const std::string& caption = ctx.WindowCaption;
+  const int titleLength = static_cast<int>(title.size());
+  const int captionLength = static_cast<int>(caption.size());
+  const int pad = std::max((width - titleLength - captionLength - 19) / 2, 3);
+
+  ctx.EmitLine(title + blanks(pad) + caption + blanks(pad) +
+                   vexo::common::DateToStr(ctx.Run.Line.RunDate, ctx.Run.Format) + "  Pg " +
+                   std::to_string(ctx.Page.PageNumber),
+               y, x, 0);
+
+  const bool excluded = ctx.Run.Line.ExcludedValuesPass;
+  const char family = ctx.Family();
+  if (family == 'T' || family == 'W') {
+    const std::string& subtitle = ctx.Run.Control.SubtitleText;
+    const int indent = pad + titleLength + (captionLength - static_cast<int>(subtitle.size())) / 2;
+    ctx.EmitLine(blanks(indent) + subtitle, y, x, 0);
+    if (excluded) {
+      ctx.EmitLine("", y, x, 0);
+      const std::string text = "EXCLUDED VALUES";
+      ctx.EmitLine(blanks(indent + 11 - static_cast<int>(text.size())) + text, y, x, 0);
+    }
+  } else if (excluded) {
+    ctx.EmitLine("", y, x, 0);
+    ctx.EmitLine(blanks(width / 2 - 5) + "EXCLUDED VALUES", y, x, 0);
+  }
+}
+
+void PadToPageEnd(PrintContext& ctx, double& y, double& x) {
+  // Device pages end by themselves; a text page is filled to its length.
+  if (!textOutput(ctx)) return;
+  const int rest = ctx.Page.PageLength - static_cast<int>(std::trunc(y)) - 1;
+  ctx.EmitLine("", y, x, std::max(rest, 0));
+}
+
+void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
+  if (ctx.Run.Line.DelimitedExport) return;
+  LineLayout& layout = ctx.Layout;
+  if (!layout.RulerNumbered) {
+    for (int number = 1; number <= setup::kColumnCount; ++number) {
+      std::string digits = std::to_string(number);
+      const std::string between = " " + digits + " ";
+      const auto at = layout.ColumnRuler.find(between);
+      if (at != std::string::npos) layout.ColumnRuler.replace(at, between.size(), "(" + digits + ")");
+    }
+    layout.RulerNumbered = true;
+  }
+  ctx.EmitLine(layout.ColumnRuler, y, x, 1);
+  for (int line = 1; line <= kHeadingLines; ++line) {
+    const std::string text = FormatTexts(layout.LineFormat, HeadingCells(ctx.HeadingGrid, line));
+    if (!isBlank(text)) ctx.EmitLine(text, y, x, 0);
+  }
+  ctx.EmitLine("", y, x, 0);
+}
+
+void NewPage(PrintContext& ctx, double& y, double& x) {
+  const bool pdf = ctx.Sink && ctx.Sink->Kind() == SinkKind::Pdf;
+  y = pdf ? ctx.Metrics.TopMargin : 0;
+  if (ctx.Sink && ctx.Sink->Kind() != SinkKind::Text) ctx.Sink->NewPage();
+  if (!ctx.Run.Comm.MailLabels) {
+    PrintPageHeader(ctx, y, x);
+    ctx.GroupValueShown = false;
+    ctx.EmitLine("", y, x, 0);
+    PrintColumnHeadings(ctx, y, x);
+  } else {
+    ctx.EmitLine("", y, x, 1);
+  }
+}
+
+std::string PaginateValue(const PrintContext& ctx, const RowTable& row) {
+  const setup::CellPosition& cell = ctx.Setup().PaginateCell;
+  if (cell.Column < 0 || cell.Line < 0) return "";
+  return trimmed(row.at(cell.Column, cell.Line));
+}
+
+void CheckGroupFits(PrintContext& ctx, double& y, double& x, bool paginate, int recordsPrinted,
+                    int& rowsSinceSeparator) {
+  const double lineHeight = ctx.Metrics.LineHeight;
+  const double pageLength = ctx.Page.PageLength;
+  const bool changed = paginate && recordsPrinted > 1 &&
+                       PaginateValue(ctx, ctx.PreviousRow) != PaginateValue(ctx, ctx.RowBuffer);
+  const int reserve = 2 * (2 + (paginate ? 1 : 0) + ctx.Setup().SubtotalLevelCount);
+  const bool fits = y + ctx.LinesPerRecord * lineHeight <= pageLength - reserve * lineHeight;
+  if (!fits || changed) {
+    if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, y, x, 1, false);
+    if (changed) {
+      while (y < pageLength - 7 * lineHeight) ctx.EmitLine("", y, x, 0);
+      ctx.EmitLine("Total records this group:  " + std::to_string(recordsPrinted - ctx.GroupRecordMark), y, x, 0);
+      PadToPageEnd(ctx, y, x);
+      ctx.GroupRecordMark = recordsPrinted;
+      ctx.GroupValueShown = false;
+    } else {
+      PadToPageEnd(ctx, y, x);
+    }
+    NewPage(ctx, y, x);
+    rowsSinceSeparator = 0;
+  } else if (paginate) {
+    ctx.GroupValueShown = true;
+  }
+}
+
+void EnsureRoom(PrintContext& ctx, double& y, double& x, int lines) {
+  const double lineHeight = ctx.Metrics.LineHeight;
+  if (y + lines * lineHeight <= ctx.Page.PageLength - 4 * lineHeight) return;
+  PadToPageEnd(ctx, y, x);
+  NewPage(ctx, y, x);
+}
+
+}  // namespace kestrun::output

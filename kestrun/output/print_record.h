@@ -1,0 +1,37 @@
+// The print engine: one call per report record, already loaded into the row
+// buffer, turns it into printed output (or into a delimited line, a second
+// sort file record or a mailing label); the call with Y negated at the end of
+// the report prints the last subtotals and the totals.
+//
+// A record passes through: prepared (notes, amount cells, break level; line 1
+// only) -> selected (address, RowPrintable) -> printed line by line, or
+// rejected (a range failed) or dropped (zero row) -> handed over as the
+// previous row (CarryRowForward).
+#pragma once
+
+#include <string>
+
+#include "kestrun/output/print_context.h"
+
+namespace kestrun::output {
+
+// PrintRecord. y, x: the output position; rowsSinceSeparator: the loop's own
+// separator counter (on the end-of-report call, y < 0, it carries the record
+// count that the total line shows); paginate: PaginateOnBreak. Any failure
+// is reported ("Unable to process report data for printing. ...") and asks
+// the application to end.
+void PrintRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate);
+
+// True when the trimmed text holds a digit 1-9.
+bool HasNonZeroDigit(const std::string& text);
+
+// The amount cells of the row in their printed form (step 6c of a record):
+// sets `nonZero` for a printed non-zero amount and `rejected` when a numeric
+// range fails.
+void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected);
+
+// The day separator line of a docket report sorted by date, when the record
+// starts a new day.
+void PrintDaySeparator(PrintContext& ctx, double& y, double& x);
+
+}  // namespace kestrun::output

@@ -1,0 +1,202 @@
+// The start of a report's output.
+#include "kestrun/output/report_start.h"
+
+#include <stdexcept>
+
+#include "kestrun/output/device_sinks.h"
+#include "kestrun/output/heading_blocks.h"
+#include "kestrun/output/line_format.h"
+#include "kestrun/output/page_layout.h"
+#include "kestrun/output/page_setup.h"
+#include "kestrun/output/printer_device.h"
+#include "kestrun/output/text_sink.h"
+
+namespace kestrun::output {
+namespace {
+
+constexpr const char* kBreakdownLine = "   Breakdown by additional coordinating attorneys";
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void printCommentAndBlocks(PrintContext& ctx, double& y, double& x, bool breakdownBlank) {
+  const HeaderTexts header = ReportHeaderTexts(ctx);
+  ctx.EmitLine(header.Comment, y, x, 1);
+  if (!header.Annotation.empty()) PrintWrapped(ctx, header.Annotation, y, x);
+  PrintSortsBlock(ctx, y, x);
+  PrintRangesBlock(ctx, y, x);
+  if (ctx.Setup().CoordAttyBreakdown) ctx.EmitLine(kBreakdownLine, y, x, breakdownBlank ? 1 : 0);
+}
+
+}  // namespace
+
+void SplitHeaderComment(std::string& comment, std::string& annotation) {
+  const auto marker = comment.find("!@#");
+  if (marker == std::string::npos) {
+    annotation.clear();
+    return;
+  }
+  annotation.clear();
+  for (char c : comment.substr(marker + 3)) {
+    if (c == '`') {
+      annotation += "\r\n";
+    } else {
+      annotation += c;
+    }
+  }
+  comment.erase(marker);
+}
+
+HeaderTexts ReportHeaderTexts(const PrintContext& ctx) {
+  HeaderTexts texts;
+  texts.Comment = ctx.Run.Comm.HeaderComment;
+  SplitHeaderComment(texts.Comment, texts.Annotation);
+  return texts;
+}
+
+void PrintWrapped(PrintContext& ctx, const std::string& source, double& y, double& x) {
+  std::string text = source;
+  // A remark between two "//" markers is the writer's own note.
+  const auto first = text.find("//");
+  if (first != std::string::npos) {
+    const auto second = text.find("//", first + 2);
+    if (second != std::string::npos) text.erase(first, second + 2 - first);
+  }
+  const auto width = static_cast<std::size_t>(std::max(ctx.Layout.LineWidth, 1));
+  while (!text.empty()) {
+    const std::string chunk = text.substr(0, width);
+    const std::size_t lead = chunk.find_first_not_of(' ') == std::string::npos ? chunk.size() : chunk.find_first_not_of(' ');
+    std::string piece = chunk.substr(lead);
+    const auto cr = piece.find('\r');
+    bool atBreak = false;
+    bool emptyParagraph = false;
+    if (cr != std::string::npos) {
+      const std::size_t at = lead + cr;
+      emptyParagraph = text.compare(at, 3, "\r\n\r") == 0;
+      piece = piece.substr(0, cr) + " ";
+      atBreak = true;
+    }
+    if (trimmed(piece).empty()) break;
+    std::size_t consumed = 0;  // characters of `piece` written
+    if (piece.find(' ') == std::string::npos || piece.size() < width) {
+      ctx.EmitLine(piece, y, x, 0);
+      consumed = atBreak ? cr : piece.size();
+    } else {
+      const auto lastBlank = piece.find_last_of(' ');
+      const std::string line = trimmed(piece.substr(0, lastBlank + 1));
+      if (line.empty()) break;
+      ctx.EmitLine(line, y, x, 0);
+      consumed = atBreak && lastBlank + 1 >= piece.size() ? cr : lastBlank + 1;
+    }
+    if (emptyParagraph) ctx.EmitLine(" ", y, x, 0);
+    std::size_t drop = lead + consumed;
+    if (atBreak && drop == lead + cr && text.compare(drop, 2, "\r\n") == 0) drop += 2;
+    text.erase(0, std::min(drop, text.size()));
+    for (int pair = 0; pair < 2 && text.rfind("\r\n", 0) == 0; ++pair) text.erase(0, 2);
+  }
+  ctx.EmitLine("", y, x, 0);
+}
+
+void SelectPrinterByName(PrintContext& ctx) {
+  if (!ctx.Device) throw std::runtime_error("No printer is available for this report.");
+  PrinterDevice& device = *ctx.Device;
+  try {
+    const std::vector<std::string> names = device.PrinterNames();
+    device.SelectDefaultPrinter();
+    for (const std::string& name : names) {
+      if (name == ctx.Run.Line.PrinterName) {
+        device.SelectPrinter(name);
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    // The default printer stays current.
+    try {
+      device.SelectDefaultPrinter();
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void StartDeviceReport(PrintContext& ctx, double& y, double& x) {
+  SelectPrinterByName(ctx);
+  PrinterDevice& device = *ctx.Device;
+  device.ResetPrinter();
+  setup::RunLineResults& line = ctx.Run.Line;
+  if (ctx.Run.Comm.MailLabels) line.OrientationCode = 'R';
+  const bool portrait = line.OrientationCode == 'R';
+  const std::string orientation = portrait ? "  (Portrait)" : "  (Landscape)";
+  const bool pdf = line.PdfOutput;
+  device.SetOrientation(portrait);
+  if (!pdf) {
+    ctx.Sink = std::make_unique<PrinterSink>(device, ctx.Metrics);
+    if (ctx.Hooks.SetDestination) ctx.Hooks.SetDestination(line.DestinationText + orientation);
+    device.BeginDoc(ctx.Run.Comm.ReportTitle);
+  } else {
+    ctx.Sink = std::make_unique<PdfSink>(ctx.PdfDocument, ctx.Metrics);
+    if (ctx.Hooks.SetDestination) ctx.Hooks.SetDestination("Printing to " + line.OutputFileName + orientation);
+  }
+  ctx.DeviceOutputOpen = true;
+  SetupPageMetrics(ctx, portrait, pdf, x, y);
+  ProvideReportFont(ctx);
+  if (!line.ExcludedValuesPass) ctx.Page.PageNumber = 0;
+  y = ctx.Metrics.TopMargin;
+  PrintPageHeader(ctx, y, x);
+  printCommentAndBlocks(ctx, y, x, true);
+}
+
+void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  y = 0;
+  const std::string path = line.OutputFileName;
+  if (line.ScreenOutput != 0) {
+    ctx.ViewerArgument = ctx.Run.Program.DataFolder + "/ " + baseName(path) + " 10 W";
+  }
+  opened = true;
+  ctx.ReportTextPath = path;
+  if (line.ExcludedValuesPass) {
+    // The first run's pages stay; this run's follow them.
+    if (ctx.Preview) {
+      ctx.Preview->LoadLines(ReadReportLines(path));
+      ctx.Preview->SetItalic();
+    }
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false);
+  } else {
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, line.DelayedRun);
+    ctx.Page.PageNumber = 0;
+  }
+  ctx.TextOutputOpen = true;
+  if (line.DelimitedExport) return;
+  ctx.Metrics.LineHeight = 1;
+  if (!ctx.Run.Comm.MailLabels && !line.ExcludedValuesPass) {
+    PrintPageHeader(ctx, y, x);
+    printCommentAndBlocks(ctx, y, x, false);
+  } else if (!ctx.Run.Comm.MailLabels) {
+    PrintPageHeader(ctx, y, x);
+  }
+  ctx.EmitLine("", y, x, 0);
+}
+
+void PrintReportHeading(PrintContext& ctx, double& y, double& x) {
+  if (!ctx.Prepared()) ctx.PrepareForRun();
+  ctx.HeadingPrinted = true;
+  const bool labels = ctx.Run.Comm.MailLabels;
+  if (!labels) BuildLineFormat(ctx);
+  if (ctx.Run.Line.DeviceOutput) {
+    if (!ctx.DeviceOutputOpen) StartDeviceReport(ctx, y, x);
+  } else if (!ctx.TextOutputOpen) {
+    bool opened = false;
+    StartTextReport(ctx, y, x, opened);
+  }
+  if (!labels) PrintColumnHeadings(ctx, y, x);
+}
+
+}  // namespace kestrun::output

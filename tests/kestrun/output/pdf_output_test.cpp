@@ -1,0 +1,158 @@
+// A report written as PDF through the PDF writer's automation interface
+// (created by class activation from the test's registry file): the page set-up
+// on the printer's page, the lines at their places, page breaks as pages, and
+// the saved file checked with qpdf and read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "kestrun/output/device_sinks.h"
+#include "kestrun/output/page_setup.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/output/fake_printer_device.h"
+#include "tests/kestrun/output/report_fixture.h"
+#include "tests/vellumpress/pdf_test_support.h"
+
+namespace kestrun::output::testing {
+namespace {
+
+class PdfReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(platform::com::registerServer(VELLUMPRESS_LIBRARY), platform::com::S_OK);
+  }
+
+  // A client report with fees, written to report.pdf on the fake printer's page.
+  std::unique_ptr<ReportFixture> report(char orientation = 'R') {
+    auto r = std::make_unique<ReportFixture>();
+    const int client = r->field(Text("A01", "Client code", 1, 7));
+    r->field(Text("A03", "Last name", 2, 15));
+    r->field(Amount("F12", "Fees", 3, 15));
+    r->sortOn(client, 'S');
+    r->run.Line.DeviceOutput = true;
+    r->run.Line.PdfOutput = true;
+    r->run.Line.OrientationCode = orientation;
+    r->run.Line.OutputFileName = r->folder / "report.pdf";
+    r->ctx->Device = &device;
+    r->ctx->Hooks.SetDestination = [this](const std::string& text) { destination = text; };
+    r->start();
+    return r;
+  }
+
+  std::string save(ReportFixture& r) {
+    SavePdfDocument(*r.ctx, r.run.Line.OutputFileName);
+    return r.run.Line.OutputFileName;
+  }
+
+  static std::string layoutText(const std::string& path) {
+    return vellum::testing::runTool({"pdftotext", "-layout", "-enc", "UTF-8", path, "-"}).out;
+  }
+
+  FakePrinterDevice device;
+  std::string destination;
+};
+
+TEST_F(PdfReport, TheReportIsAValidPdfWithItsLinesInOrder) {
+  auto r = report();
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "123456"}});
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "-5000"}});
+  r->row({{1, "BAKER"}, {2, "Baker"}, {3, "100"}});
+  r->finish();
+  const std::string path = save(*r);
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+  const std::string text = layoutText(path);
+  for (const char* expected : {"Fee Summary", "QUILLCASTOR VEXO for Cases", "Pg 1", "Sorts:", "(Subtotal)", "Cl code",
+                               "ADAMS", "1,234.56", "50.00-", "1,184.56", "BAKER", "1,185.56", "3 records printed."}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_LT(text.find("ADAMS"), text.find("BAKER"));
+  if (std::getenv("SHOW_PDF_TEXT")) std::cout << text;
+  EXPECT_EQ(destination, "Printing to " + r->run.Line.OutputFileName + "  (Portrait)");
+}
+
+TEST_F(PdfReport, PageMetricsComeFromThePrintersPage) {
+  auto r = report();
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  // 6300 dots at 600 per inch: 266.7 mm high; the top offset of 150 dots is 6 mm.
+  EXPECT_NEAR(r->ctx->Metrics.LineHeight, 266.7 / 66, 1e-9);
+  EXPECT_EQ(r->ctx->Metrics.TopMargin, 6.0);
+  EXPECT_EQ(r->run.Page.PageLength, 267 + 6);  // round(66 x line height) + top margin
+  double width = 0;
+  CheckPdf(r->ctx->PdfDocument->get_ParagraphWidth(&width));
+  EXPECT_NEAR(width, 203.2, 1e-9);
+  double height = 0;
+  CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
+  EXPECT_EQ(height, 12);  // portrait; a 41-character line fits at once
+  // Centred, but never more than five characters in.
+  double a = 0;
+  platform::com::Bstr letter(u"A");
+  CheckPdf(r->ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
+  EXPECT_EQ(r->x, std::nearbyint(std::min((203.2 - 41 * a) / 2, 5 * a)));
+  r->finish();
+}
+
+TEST_F(PdfReport, ALandscapeReportStartsAtTenPoints) {
+  // A3: 297 mm high in landscape, room for 10 points on a line.
+  device.caps.HorzRes = 7016;
+  device.caps.VertRes = 9921;
+  auto r = report('C');
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  double height = 0;
+  CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
+  EXPECT_EQ(height, 10);
+  EXPECT_FALSE(device.portrait);
+  r->finish();
+}
+
+TEST_F(PdfReport, AFontTallerThanItsLineIsLoweredByOnePointOnce) {
+  // US Letter landscape: a line is 203.2 / 66 mm high; 10 points exceed 1.125 lines.
+  auto r = report('C');
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  double height = 0;
+  CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
+  EXPECT_EQ(height, 9);
+  r->finish();
+}
+
+TEST_F(PdfReport, ALineWiderThanThePageShrinksTheFontInHalfPoints) {
+  auto r = report();
+  r->ctx->Layout.LineWidth = 0;
+  auto& s = r->run.Setup;
+  for (int column = 4; column <= 12; ++column) {
+    s.ColumnWidths.at(static_cast<std::size_t>(column - 1)) = 15;
+    s.MaxColumn = column;
+  }
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  double height = 0;
+  CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
+  EXPECT_LT(height, 12);
+  EXPECT_EQ(std::fmod(height, 0.5), 0.0);
+  double a = 0;
+  platform::com::Bstr letter(u"A");
+  CheckPdf(r->ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
+  EXPECT_LE(a * r->ctx->Layout.LineWidth, 203.2);
+  EXPECT_EQ(r->x, 0);
+  r->finish();
+}
+
+TEST_F(PdfReport, PageBreaksBecomePdfPages) {
+  auto r = report();
+  for (int n = 1; n <= 120; ++n) r->row({{1, "ADAMS"}, {2, "Name" + std::to_string(n)}, {3, "100"}});
+  r->finish();
+  const std::string path = save(*r);
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+  const std::string text = layoutText(path);
+  const auto pages = std::count(text.begin(), text.end(), '\f');
+  EXPECT_GE(pages, 2);
+  EXPECT_EQ(r->run.Page.PageNumber, pages);
+  EXPECT_NE(text.find("Pg 2"), std::string::npos);
+  EXPECT_NE(text.find("Name120"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrun::output::testing
