@@ -71,7 +71,8 @@ std::optional<KeyChoice> byRanges(const RunState& state) {
       }
     } else if (f01) {
       choice.Key = kCaseKey;
-      if (!f03->Multiple && !f04->Multiple) {
+      // A list of dates cannot be part of a start key either.
+      if (!f03->Multiple && !f04->Multiple && !f01->Multiple) {
         choice.Start = padRight(f03->From, 7) + padLeft(Trimmed(f04->From), 7) + padRight(f01->From, 6);
         choice.UpperBound = padRight(f03->To, 7) + padLeft(Trimmed(f04->To), 7) + padRight(f01->To, 6);
       }
@@ -94,7 +95,7 @@ std::optional<KeyChoice> byRanges(const RunState& state) {
     choice.Key = kAttorneyKey;
     choice.KeyStart = kStartByAttorney;
     if (!f20->Multiple) {
-      if (f01) {
+      if (f01 && !f01->Multiple) {
         choice.Start = padRight(f20->From, 4) + padLeft(f01->From, 6);
         choice.UpperBound = padRight(f20->To, 4) + padLeft(f01->To, 6);
       } else {

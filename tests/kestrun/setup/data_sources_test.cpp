@@ -290,6 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"ListOfClients",
                      [](SourceOffice& o) { o.MultipleRange(o.AddField("F03"), 'I', {{"1002", "1002"}}); },
                      2, 1, false, "", "1001         7"},
+        CalendarCase{"AttorneyAndAListOfDates",
+                     [](SourceOffice& o) {
+                       o.Range(o.AddField("F20"), 'I', "JRS", "JRS");
+                       o.MultipleRange(o.AddField("F01"), 'I', {{"440101", "440131"}});
+                     },
+                     4, 15, true, "JRS 999999", "1002         1"},
+        CalendarCase{"AttorneyAndDates",
+                     [](SourceOffice& o) {
+                       o.Range(o.AddField("F20"), 'I', "JRS", "JRS");
+                       o.Range(o.AddField("F01"), 'I', "440201", "441231");
+                     },
+                     4, 15, true, "JRS 441231", "1001         8"},
         CalendarCase{"PastTheLastRecord",
                      [](SourceOffice& o) { o.Range(o.AddField("F01"), 'I', "990101", "991231"); },
                      1, 19, true, "991231", ""},
