@@ -345,7 +345,17 @@ void RunController::FinishAndClose() {
 
 void RunController::cleanUpWorkFiles() {
   setup::RunState& s = m_state;
-  if (!s.Work.SortToWorkFile) return;
+  if (!s.Work.SortToWorkFile) {
+    // A docket run printed directly still made its index file.
+    if (s.Line.FamilyLetter != 'D' || !s.Work.CreateDocketIndex) return;
+    s.Files.BtrCloseFile(setup::kDocketIndexSlot);
+    try {
+      const std::string path = platform::paths::resolveCase(s.Line.WorkFileStem + ".IDX");
+      if (!setup::IsDeveloperFile(s.Program, path)) removeIfThere(path);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
   for (int slot : {setup::kSortWorkSlot, setup::kSecondSortSlot, setup::kDocketIndexSlot}) s.Files.BtrCloseFile(slot);
   for (int slot = 0; slot <= 26; ++slot) s.Files.BtrCloseFile(slot);
   // A deletion that fails ends the clean-up quietly: the report manager's

@@ -2,6 +2,8 @@
 #include "kestrun/families/default_stages.h"
 
 #include "common/product_structures.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/work_files.h"
 
 namespace kestrun::families {
 
@@ -13,8 +15,16 @@ setup::SetupStages DefaultSetupStages() {
       throw setup::AlreadyReported(vexo::common::UnableToOpenProductFileText(code));
     }
   };
-  // The field sources, work files, transaction keys and column headings join
-  // here as they are built.
+  stages.CountFieldsBySource = setup::CountFieldsBySource;
+  stages.DefineFeeKeyFields = setup::DefineFeeKeyFields;
+  stages.DefineBillKeyFields = setup::DefineBillKeyFields;
+  stages.OpenFieldSources = setup::OpenFieldSources;
+  stages.CreateWorkFiles = setup::CreateWorkFiles;
+  // The period slots of financial columns join the preparation through its
+  // hooks as they are built.
+  stages.PrepareDataSources = [](setup::RunState& state) { setup::PrepareDataSources(state); };
+  stages.PrepareAllocationFields = [](setup::RunState& state) { setup::PrepareAllocationFields(state); };
+  // The transaction keys and column headings join here as they are built.
   return stages;
 }
 

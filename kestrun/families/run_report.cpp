@@ -46,7 +46,9 @@ RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const Fami
       if (state.Setup.CaseDescriptionColumn > 0 && openCaseDescriptions) openCaseDescriptions(state);
       [[fallthrough]];
     case 'W':
-      if (caseFileReady(state)) {
+      // Revenue allocation reads cases whenever the case file is open (set-up
+      // opens it when the report names neither client nor case fields).
+      if (state.Line.FamilyLetter == 'W' ? state.Files.BtrIsOpen(2) : caseFileReady(state)) {
         loop = &loops.RunCaseLoop;
         name = "RunCaseLoop";
       } else {

@@ -15,6 +15,8 @@
 #include "common/format_settings.h"
 #include "common/product_structures.h"
 #include "kestrun/setup/run_fields.h"
+#include "kestrun/setup/source_state.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::setup {
 
@@ -154,6 +156,19 @@ struct WorkFileState {
   // Accepted records go to the sort work file (decided when the work files
   // are created); the end of the run then closes and deletes them.
   bool SortToWorkFile = false;
+  // The docket index file (slot 103) was created: the end of the run closes
+  // and deletes it, also when the run printed directly.
+  bool CreateDocketIndex = false;
+  // The print pass writes the second sort file and prints from it.
+  bool SecondPass = false;
+  // The sort work record (work_file_layout.h); its TotalSortWidth is the
+  // width of the group-total placeholder (0 when none).
+  WorkFileLayout Layout;
+  std::vector<int> AllocationKeyFields;  // revenue allocation
+  char AllocationGroupBy = 'N';
+  CoordAttyColumns CoordAtty;
+  // The files' checked paths ("" when not created).
+  std::string SortFileName, SecondSortFileName, DocketIndexFileName;
 };
 
 // --- Run control ----------------------------------------------------------------------------------
@@ -204,6 +219,7 @@ struct RunState {
   FinancialColumnIndex Financial;
   TermFilters Terms;
   WorkFileState Work;
+  DataSourceState Sources;
 };
 
 }  // namespace kestrun::setup

@@ -55,6 +55,25 @@ TEST_F(KestrunProcess, SetUpOfADemoReportEndsWithoutItsLoopAndSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
 }
 
+// Set-up of every family reaches the run (whose loop is not part of this
+// build) and the process leaves no work file behind.
+class FamilySetUp : public KestrunProcess, public ::testing::WithParamInterface<std::pair<char, int>> {};
+
+TEST_P(FamilySetUp, ReachesTheRunAndLeavesNoWorkFiles) {
+  const auto [family, number] = GetParam();
+  const auto request = DemoOffice::Get().Request(family, number);
+  const auto run = vexo::runprep::PrepareRun(request);
+  const std::string stem = DemoOffice::Get().Folder() + "/" +
+                           std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + request.SetNumber;
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoLoop);
+  EXPECT_EQ(Window().at("progress"), ".......");
+  for (const char* extension : {".SRT", ".SR2", ".IDX"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
+                         ::testing::Values(std::make_pair('C', 1), std::make_pair('C', 3), std::make_pair('D', 1),
+                                           std::make_pair('D', 2), std::make_pair('T', 4), std::make_pair('W', 2)));
+
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
   request.Output = vexo::runprep::OutputKind::Pdf;

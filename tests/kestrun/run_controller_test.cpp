@@ -154,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Setup.ColumnWidths[1], 40);
                  EXPECT_EQ(s.Setup.LinesPerRecord, 2);
                  EXPECT_EQ(s.Comm.RangeSlots[0].Code, "A99");
+                 // Printed as read (by client code), the ranged A99 tested first.
+                 EXPECT_FALSE(s.Work.SortToWorkFile);
+                 ASSERT_EQ(s.Sources.ClientFieldCount(), 7);
+                 EXPECT_EQ(s.Setup.RunFields[static_cast<std::size_t>(s.Sources.ClientFieldIndex[0])].Code, "A99");
+                 EXPECT_TRUE(s.Files.BtrIsOpen(1));
                }},
         Sample{"CasesByAtty", 'C', 2, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Cases by Atty ",
                [](const setup::RunState& s) {
@@ -162,6 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Setup.RunFields[static_cast<std::size_t>(s.Setup.MultiValueEntry)].Code, "B08");
                  EXPECT_EQ(s.Setup.MultiValuePairs.size(), 2u);
                  EXPECT_EQ(Field(s, "B25").ValueKind, setup::kValueDate);
+                 // The client code comes from the case record; sorted by attorney with subtotals.
+                 EXPECT_EQ(s.Sources.CaseFieldCount(), 8);
+                 EXPECT_EQ(s.Sources.ClientFieldCount(), 0);
+                 EXPECT_TRUE(s.Work.SortToWorkFile);
+                 ASSERT_TRUE(Field(s, "B05").WorkField);
+                 EXPECT_EQ(Field(s, "B05").WorkField->Offset, 1);
+                 EXPECT_EQ(s.Work.Layout.KeyLength, 4);
                }},
         Sample{"FeesByAtty", 'C', 3, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Fees by Atty  ",
                [](const setup::RunState& s) {
@@ -180,12 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Periods.PeriodEnd[0], "441231");
                  EXPECT_EQ(s.Financial.F1.First, 1);
                  EXPECT_EQ(s.Financial.F1.Last, 3);
+                 EXPECT_TRUE(s.Files.BtrIsOpen(12));  // the fee history beside the fee file
                }},
         Sample{"Receivables", 'C', 4, "QUILLCASTOR VEXO for Cases", "VEXO Clients/Cases Report:  Receivables   ",
                [](const setup::RunState& s) {
                  EXPECT_EQ(Field(s, "X58").RangeKind, 'E');
                  EXPECT_EQ(s.Financial.X2.First, 1);
                  EXPECT_FALSE(Field(s, "X51").InUse() == false);
+                 EXPECT_FALSE(s.Work.SortToWorkFile);
+                 EXPECT_TRUE(s.Files.BtrIsOpen(13));  // the billing history beside the billing file
                }},
         Sample{"WeekCalendar", 'D', 1, "QUILLCASTOR VEXO for Docket Calendar",
                "VEXO Docket Calendar Report:  Week Calendar ",
@@ -196,12 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "F31").Lines, 3);
                  EXPECT_EQ(s.Setup.AttendeeSlots, 1);
                  EXPECT_EQ(Field(s, "F10").RangeKind, 'I');
+                 // Sorted by date and time (time is no calendar key), with the docket index.
+                 EXPECT_TRUE(s.Work.SortToWorkFile);
+                 EXPECT_TRUE(s.Work.CreateDocketIndex);
+                 EXPECT_EQ(s.Sources.CalendarKeyNumber, 2);
                }},
         Sample{"AttyCalendar", 'D', 2, "QUILLCASTOR VEXO for Docket Calendar",
                "VEXO Docket Calendar Report:  Atty Calendar ",
                [](const setup::RunState& s) {
                  EXPECT_TRUE(s.Setup.PaginateOnBreak);
                  EXPECT_EQ(s.Setup.CalendarKeyFieldCount, 2);
+                 // Read by attorney and date, which is the report's order: printed directly.
+                 EXPECT_FALSE(s.Work.SortToWorkFile);
+                 EXPECT_TRUE(s.Work.CreateDocketIndex);
+                 EXPECT_EQ(s.Sources.CalendarKeyNumber, 4);
+                 EXPECT_EQ(s.Sources.CalendarKeyStart, 15);
                }},
         Sample{"FeeJournal", 'T', 1, "QUILLCASTOR VEXO for Transactions", "VEXO Fee Transactions Report:  Fee Journal   ",
                [](const setup::RunState& s) {
@@ -216,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ASSERT_TRUE(fee && fee->GetField(16));
                  EXPECT_EQ(fee->GetField(16)->Name, "Invoice");
                  EXPECT_EQ(fee->GetField(15)->Name, "BilEmp");
+                 EXPECT_TRUE(s.Work.SortToWorkFile);
+                 EXPECT_TRUE(s.Files.BtrIsOpen(15));  // transaction descriptions (F06)
+                 EXPECT_EQ(fee->GetField(1)->Name, "ClientCode");
                }},
         Sample{"CostDetail", 'T', 2, "QUILLCASTOR VEXO for Transactions",
                "VEXO Cost Transactions Report:  Cost Detail   ",
@@ -224,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                "VEXO Trust Activity Report:  Trust Activity",
                [](const setup::RunState& s) {
                  EXPECT_TRUE(Field(s, "F41").PairedAmountFlags[0]);
-                 EXPECT_EQ(Field(s, "F43").Heading, " Billed Act H");  // F11's place, not an hours report
+                 // Registered as the non-billable hours of the fee file (catalogue entry 107).
+                 EXPECT_EQ(Field(s, "F43").Heading, "Non-Billable*Hours");
                }},
         Sample{"BillingList", 'T', 4, "QUILLCASTOR VEXO for Transactions",
                "VEXO Billing Transactions Report:  Billing List  ",
@@ -305,6 +333,20 @@ TEST_F(RunControllerTest, CompletedRunWaitsForExitAndEndsWithZero) {
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitOk);
   EXPECT_EQ(view.Progress.back(), "Processing complete.");
+}
+
+TEST_F(RunControllerTest, RevenueAllocationReadsCasesWhenTheCaseFileIsOpen) {
+  families::FamilyLoops loops;
+  bool ran = false;
+  loops.RunCaseLoop = [&ran](setup::RunState& s, families::RunWindow&, double&, double&) {
+    ran = s.Files.BtrIsOpen(2);
+  };
+  Prepare(office->Request('W', 1), loops, true);
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_TRUE(ran);
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
 }
 
 TEST_F(RunControllerTest, UnattendedRunClosesWhenTheLoopReturns) {
@@ -531,6 +573,32 @@ TEST_F(RunControllerTest, SortedRunDeletesItsWorkFilesAtTheEnd) {
   EXPECT_FALSE(std::filesystem::exists(stem + ".SR2"));
   EXPECT_TRUE(std::filesystem::exists(stem + ".IDX"));  // only docket runs make an index file
   std::filesystem::remove(stem + ".IDX");
+}
+
+TEST_F(RunControllerTest, DirectDocketRunDeletesItsIndexFile) {
+  families::FamilyLoops loops;
+  loops.RunDocketLoop = [](setup::RunState&, families::RunWindow&, double&, double&) {};
+  Prepare(office->Request('D', 2), loops, true);
+  controller->FormShow();
+  ASSERT_EQ(controller->Phase(), RunPhase::Pending) << ui.lastText();
+  ASSERT_FALSE(state->Work.SortToWorkFile);
+  const std::string stem = state->Line.WorkFileStem;
+  EXPECT_TRUE(std::filesystem::exists(stem + ".IDX"));
+  controller->StartRunWhenIdle();
+  controller->FormDestroy();
+  EXPECT_FALSE(std::filesystem::exists(stem + ".IDX"));
+  EXPECT_FALSE(state->Files.BtrIsOpen(setup::kDocketIndexSlot));
+}
+
+TEST_F(RunControllerTest, SortedRunCreatesItsWorkFilesAndDeletesThemAtTheEnd) {
+  Prepare(office->Request('C', 2), CasesLoop([](setup::RunState&, families::RunWindow&) {}), true);
+  controller->FormShow();
+  ASSERT_EQ(controller->Phase(), RunPhase::Pending) << ui.lastText();
+  const std::string stem = state->Line.WorkFileStem;
+  EXPECT_TRUE(std::filesystem::exists(stem + ".SRT"));
+  controller->StartRunWhenIdle();
+  controller->FormDestroy();
+  EXPECT_FALSE(std::filesystem::exists(stem + ".SRT"));
 }
 
 TEST_F(RunControllerTest, UnsortedRunDeletesNoWorkFiles) {
