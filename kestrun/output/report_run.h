@@ -27,6 +27,10 @@ class ReportRun : public families::LoopOutput {
     std::function<std::unique_ptr<PrinterDevice>()> CreateDevice;
     // The e-mail delivery (default: EmailReport with the run's settings).
     std::function<EmailResult()> Email;
+    // Fills the print engine's hooks of the parts that plug into it (notes
+    // and rates, case addresses and labels, the delimited export) once the
+    // set-up is complete, before the loop reads its first record.
+    std::function<void(PrintContext&)> InstallExtras;
   };
 
   ReportRun(setup::RunState& state, setup::SettingReader readSetting, Options options = {});
