@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                          ::testing::Values(FamilyRun{'C', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'C', 2, kExitOk, "Processing complete."},
                                            FamilyRun{'C', 4, kExitNoLoop, "......."},
-                                           FamilyRun{'D', 1, kExitNoLoop, "......."},
-                                           FamilyRun{'D', 2, kExitNoLoop, "......."},
+                                           FamilyRun{'D', 1, kExitOk, "Processing complete."},
+                                           FamilyRun{'D', 2, kExitOk, "Processing complete."},
                                            FamilyRun{'T', 4, kExitNoLoop, "......."},
                                            FamilyRun{'W', 2, kExitNoLoop, "......."}));
 
