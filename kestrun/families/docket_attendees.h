@@ -51,7 +51,8 @@ struct DocketAttendees {
 
 // CollectAttendeesByJoinKey: reads the join's records on the calendar's join
 // prefix key (5) and puts the file back on its key path and record; the
-// report's fields keep the values of the current record.
+// report's fields keep the values of the current record. The attorney whose
+// record the loop stands on comes first, the others in join order.
 bool CollectAttendeesByJoinKey(setup::RunState& state, DocketAttendees& attendees, int fieldIndex);
 // CollectAttendeesByCount: reads the join's records in the current key
 // order, as many as the record's join count says (raises when that is not a
