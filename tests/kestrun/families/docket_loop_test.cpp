@@ -211,6 +211,8 @@ TEST_P(LongJoin, EveryAttendeeIsTested) {
   if (c.key == 2) o.office.Range(o.Field("F03", 1), 'I', "1001", "1001");
   const int codes = o.Field("F20", c.printed ? 2 : 0, 4);
   o.office.Range(codes, c.kind, c.code, c.code);
+  // Sorted by attorney, an exclude range reads in attorney order too.
+  if (c.key == 4 && c.kind == 'E') o.office.Sort(codes, 1);
   o.SetUp();
   ASSERT_EQ(o.state().Files.BtrGetIndex(14), c.key);
   o.Run();
@@ -222,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, LongJoin,
                                            LongJoinCase{"RangeOnlyByCountExcludesTheLast", 'E', "E59", 1, false, 0},
                                            LongJoinCase{"PrintedByCountIncludesTheLast", 'I', "E59", 2, true, 1},
                                            LongJoinCase{"PrintedByJoinKeyIncludesTheLast", 'I', "E59", 4, true, 1},
+                                           LongJoinCase{"PrintedByJoinKeyExcludesTheLast", 'E', "E59", 4, true, 0},
                                            LongJoinCase{"PrintedByCountExcludesNone", 'E', "X00", 1, true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -311,6 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"OneSlot", {"F20", "F23", "F25"}, "", "Partner", "Litigation"},
         // No attendees collected: the attorney of the record the loop stands on.
         DescriptionCase{"NoCodeField", {"F23", "F25"}, "", "Partner", "Litigation"},
+        // The class field alone gathers the attendees; the description names
+        // the first one's class, not that of the record the loop ends on.
+        DescriptionCase{"ClassFieldAlone", {"F22", "F23"}, "", "Partner", ""},
         // A class range sets the class the description names.
         DescriptionCase{"ClassRange", {"F20", "F22", "F23"}, "P1", "Partner", ""}),
     [](const auto& info) { return std::string(info.param.name); });
