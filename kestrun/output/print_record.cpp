@@ -178,11 +178,11 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
           if (!prepareRecord(ctx, r, y, x, rowsSinceSeparator)) return;
         }
         if (export_) {
-          if (lineNumber == 1) {
+          if (lineNumber == 1 && !r.Rejected && !r.Dropped) {
             if (!ctx.Hooks.ExportRecord) {
               throw std::runtime_error("The delimited export is not part of this build of the processor.");
             }
-            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass == 1 && !further);
+            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass, further, address);
             r.Rejected = r.Rejected || outcome.Rejected;
             r.Dropped = r.Dropped || outcome.Dropped;
             ctx.RowPrintable = outcome.Printable;
