@@ -24,9 +24,11 @@ std::string labelLine(const PrintContext& ctx, int label, int line) {
   return ctx.LabelBuffer.at(at).at(static_cast<std::size_t>(line));
 }
 
+// A label line that would reach the next label is cut one character before
+// it, so that a blank always parts two labels (width 0: no limit).
 std::string cut(const std::string& text, int width) {
-  return width > 0 && text.size() > static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width))
-                                                                     : text;
+  const auto room = static_cast<std::size_t>(std::max(width - 1, 1));
+  return width > 0 && text.size() > room ? text.substr(0, room) : text;
 }
 
 // The characters label `label` has before the next label's column starts (0:

@@ -15,8 +15,8 @@ struct LabelPrintState {
 
 // PrintPendingLabels: prints the collected labels and empties the buffer.
 // Text output: each label line through LabelFormat (a margin, then one
-// field per label; a label line longer than its field is cut so that the
-// labels beside it keep their places). Printer and PDF output: each label at
+// field per label; a label line that would reach the next label is cut, so
+// that the labels beside it keep their places). Printer and PDF output: each label at
 // its column (LabelTabs), and a new page first when the row would not fit.
 // Nothing is printed when no label was collected.
 void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, double& y, double& x);

@@ -210,7 +210,9 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
             PrintSubtotalLine(ctx, y, x, r.BreakLevel, true);
             r.SubtotalsDone = true;
           }
-          if (ctx.LinesPerRecord == 1 && !notes && passes > 1 && !further && ctx.RowPrintable && !r.Rejected) {
+          // Labels keep their six-line pitch: no blank line between passes.
+          if (ctx.LinesPerRecord == 1 && !notes && !labels && passes > 1 && !further && ctx.RowPrintable &&
+              !r.Rejected) {
             ctx.EmitLine("", y, x, 0);
             rowsSinceSeparator = 0;
           }
