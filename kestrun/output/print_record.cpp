@@ -156,6 +156,11 @@ void writeLine(PrintContext& ctx, RecordState& r, std::string line, int lineNumb
 }
 
 void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate) {
+  if (ctx.Run.Line.DelimitedExport && y < 0) {
+    // A data file holds records only: the end of the report adds no totals.
+    y = -y;
+    return;
+  }
   const setup::ReportSetup& s = ctx.Setup();
   RecordState r;
   const int countAtEntry = ctx.RecordsPrinted;
