@@ -79,11 +79,13 @@ void LookupBillingRate(setup::RunState& state, const std::string& employee, cons
                        const std::string& rateClass, std::string& result, const std::string& dCode,
                        const std::string& mCode) {
   result = kNoRate;
-  const std::string emp = padRight(employee, 4);
-  const std::string table = padRight(rateTable, 2);
-  const std::string cls = padRight(rateClass, 2);
-  const std::string d = padRight(dCode, 4);
-  const std::string m = padRight(mCode, 4);
+  // Each part in the width its key segment has (a caller's wider padding is dropped).
+  auto part = [](const std::string& code, std::size_t width) { return padRight(setup::TrimmedRight(code), width); };
+  const std::string emp = part(employee, 4);
+  const std::string table = part(rateTable, 2);
+  const std::string cls = part(rateClass, 2);
+  const std::string d = part(dCode, 4);
+  const std::string m = part(mCode, 4);
 
   if (!blank(rateTable)) {
     if (!blank(employee) && tryGroupRate(state, table + "G" + emp + "E", result)) return;

@@ -181,7 +181,8 @@ void SelectAddressForPass(PrintContext& ctx, CaseAddressState& rows, int pass, A
   ctx.AddressIsClient = true;
   ctx.CurrentAddress.reset();
   setTypeCell(ctx, 'C');
-  rowCodes(ctx, rows, rows.LastAddressClient, rows.LastAddressCase);
+  // The case address passes that follow find their case by these codes.
+  if (ctx.Run.Sources.Labels.CaseAddresses()) rowCodes(ctx, rows, rows.LastAddressClient, rows.LastAddressCase);
 }
 
 void FillCaseAddressRow(PrintContext& ctx, CaseAddressState& rows, char kind, AddressState& address) {

@@ -126,6 +126,9 @@ TEST_F(RateFiles, TheTableRateTakesTheCaseRateCodeAsTableAndTheGroupAsClass) {
   EXPECT_EQ(result, vexo::common::padLeft("45000", 12));  // class PA is the M code of rate class P1
   LookupTableRate(r.run, "XX", "P1", "01", "PA", "LI", result);
   EXPECT_EQ(result, vexo::common::padLeft("20000", 12));  // department LI of table 01
+  // Codes padded wider than their key segments still find their rate.
+  LookupTableRate(r.run, "XX  ", "P1  ", "01  ", "PA  ", "LI  ", result);
+  EXPECT_EQ(result, vexo::common::padLeft("20000", 12));
 }
 
 struct CellCase {
