@@ -14,11 +14,11 @@ bool isAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// RFC 5322 "atext" without the quote characters (' and `), which the
-// command lines must never see.
+// RFC 5322 "atext" without the backquote. The apostrophe is kept (O'Neil):
+// every command line gets the address percent-encoded or as its own argument.
 bool isLocalCharacter(char c) {
   if (isAsciiLetterOrDigit(c)) return true;
-  for (char allowed : std::string_view("!#$%&*+-/=?^_{|}~")) {
+  for (char allowed : std::string_view("!#$%&'*+-/=?^_{|}~")) {
     if (c == allowed) return true;
   }
   return false;

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadAddressCase{"TwoByComma", "client@firm.example,thief@evil.example", ""},
         BadAddressCase{"TwoBySemicolon", "client@firm.example;thief@evil.example", ""},
         BadAddressCase{"InnerBlank", "client@firm.example thief@evil.example", ""},
-        BadAddressCase{"Quote", "client'@firm.example", ""},
+        BadAddressCase{"DoubleQuote", "client\"@firm.example", ""},
         BadAddressCase{"ComposeInjection", "a@b.example',attachment='/etc/passwd", ""},
         BadAddressCase{"AngleBrackets", "Client <client@firm.example>", ""},
         BadAddressCase{"OptionLike", "--attach=/etc/passwd@x.example", ""},

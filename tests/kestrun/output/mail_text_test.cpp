@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"LeadingBlank", " a@c.example", false},
         AddressCase{"Tab", "a@c.example\t", false},
         AddressCase{"NewLine", "a@c.example\nBcc: x@y.example", false},
-        AddressCase{"SingleQuote", "o'neil@firm.example", false},
+        AddressCase{"Apostrophe", "o'neil@firm.example", true},
         AddressCase{"DoubleQuote", "\"a\"@firm.example", false},
         AddressCase{"Backtick", "a`b@firm.example", false},
         AddressCase{"AngleBrackets", "Smith <a@firm.example>", false},
