@@ -1,11 +1,10 @@
-// Billing rates of the product's rate files: the table rate a fee, cost or
-// trust transaction shows (group rate file YGrate.qf, employee rate file
-// Yemrt.qf), the rate cells a sorted run keeps as a key until it prints, and
-// the employee rate that revenue allocation divides by.
-//
+// Billing rates of the rate files YGrate.qf and Yemrt.qf: the table rate of
+// a transaction, the rate keys a sorted run keeps until it prints, and the
+// employee rate that revenue allocation divides by.
+#pragma once
+
 // A rate is stored as nine packed digits of cents: two digits in each of
 // bytes 1-4 and one in the high half of byte 5 (the low half is not read).
-#pragma once
 
 #include <cstdint>
 #include <optional>

@@ -1,14 +1,15 @@
-// Case address rows: a cases report prints a record once for each address
-// kind the report's Address Type field asks for, in the fixed order C (the
-// client's own address), S, A and H (addresses of the case address file
-// CaseAddr.qf of types "S", "X" and any other type after "S"). Within a pass
-// of kind A or H the record prints once per case address of that kind. The
-// rows feed printed reports, mailing labels and delimited exports alike.
+// Case address rows: a cases report prints a record once per wanted address
+// kind and, within a kind, once per case address; the rows feed printed
+// reports, mailing labels and delimited exports alike.
+#pragma once
+
+// The kinds, in their fixed order: C the client's own address, S, A and H
+// the addresses of the case address file CaseAddr.qf of types "S", "X" and
+// any other type after "S".
 //
 // A pass: SelectAddressForPass fills the row of its first address; after
 // the row's lines the print engine asks NextCaseAddress for the next one,
 // until it answers false.
-#pragma once
 
 #include <string>
 

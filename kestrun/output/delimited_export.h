@@ -1,12 +1,11 @@
-// The delimited data export: each report record (and each of its address
-// rows) becomes one line of a data file instead of printed lines, with an
-// optional header line naming the columns. No page headings, subtotals,
-// totals or count line go into the file.
-//
+// The delimited data export: each record (and each of its address rows)
+// becomes one line of a data file, after an optional header line; no page
+// headings, subtotals, totals or count line go into the file.
+#pragma once
+
 // Delimiters (ExportDelimiter): 1 every field in double quotes, a double
 // quote inside a field doubled, fields separated by commas; 0 and 2 fields
 // separated by "|" or a tab, each field followed by the separator.
-#pragma once
 
 #include <string>
 #include <vector>

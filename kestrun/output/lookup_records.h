@@ -1,7 +1,6 @@
-// Record reads of the print engine's own lookups (notes, case notes, rates,
-// case addresses): a product file's records read by key into a buffer of the
-// file's record length, and byte ranges of a record that are never read past
-// its end.
+// Record reads of the print engine's own lookups (notes, rates, addresses):
+// records read by key into a buffer of the file's record length, and byte
+// ranges that are never read past a record's end.
 #pragma once
 
 #include <optional>

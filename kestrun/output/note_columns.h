@@ -1,7 +1,6 @@
-// The two text columns that run over many lines of a cases report: the
-// delinquent account notes (G01, notes file Note.qf) and the case notes
-// (H01, lines 31-98 of a case's description in Cdesc.qf). The print engine
-// fills them before it prints a record; either may reject the record.
+// The two many-line text columns of a cases report, which the print engine
+// fills before it prints a record: the delinquent account notes (G01, Note.qf)
+// and the case notes (H01, lines 31-98 of the case's description in Cdesc.qf).
 #pragma once
 
 #include <optional>

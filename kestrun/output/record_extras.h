@@ -1,8 +1,6 @@
-// The parts of the print engine that fill or take a row beyond its loaded
-// cells: the notes and case notes columns, billing rates, case address rows,
-// mailing labels and the delimited export. InstallRecordExtras wires them
-// into a print context's hooks; the state they keep from record to record
-// lives in the object it returns (the hooks share it).
+// Wires the notes columns, billing rates, case address rows, mailing labels
+// and the delimited export into a print context's hooks; the state they keep
+// from record to record lives in the object it returns.
 #pragma once
 
 #include <memory>
