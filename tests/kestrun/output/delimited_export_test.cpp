@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrun/output/record_extras.h"
+#include "kestrun/setup/run_line.h"
 #include "tests/kestrun/output/extras_fixture.h"
 
 namespace kestrun::output::testing {
@@ -220,6 +221,14 @@ TEST(DelimitedExport, EachAddressRowIsALineWithItsCodes) {
   e.r.row({{1, "1001"}, {2, "      7"}, {3, "Adams"}, {4, "Salem"}});
   EXPECT_EQ(e.finish(), (std::vector<std::string>{"1001|7|Adams|Salem|", "1001|7|Alt, One|Chicago|"}));
   EXPECT_EQ(e.r.ctx->RecordsPrinted, 2);
+}
+
+TEST(ExportDelimiter, OnlyPipeAndTabAsWrittenChooseTheirSeparator) {
+  EXPECT_EQ(setup::ExportDelimiterOf("Pipe"), kPipeDelimiter);
+  EXPECT_EQ(setup::ExportDelimiterOf("Tab"), kTabDelimiter);
+  for (const char* other : {"pipe", "TAB", "", "Comma", "Pipe "}) {
+    EXPECT_EQ(setup::ExportDelimiterOf(other), kQuotedCommaDelimiter) << other;
+  }
 }
 
 TEST(DelimitedLine, NoFieldsGiveNoLine) {
