@@ -24,7 +24,8 @@ setup::SetupStages DefaultSetupStages() {
   // hooks as they are built.
   stages.PrepareDataSources = [](setup::RunState& state) { setup::PrepareDataSources(state); };
   stages.PrepareAllocationFields = [](setup::RunState& state) { setup::PrepareAllocationFields(state); };
-  // The transaction keys and column headings join here as they are built.
+  // The transaction keys join here as they are built; the column headings
+  // come from the output side (output::ReportRun::WithOutputStages).
   return stages;
 }
 

@@ -28,7 +28,8 @@ bool caseFileReady(setup::RunState& state) {
 }  // namespace
 
 FamilyLoops DefaultFamilyLoops() {
-  // The record loops join here as they are built.
+  // The loops need the print engine, which lies above this layer: the
+  // output side binds them (output::ReportRun::Loops).
   return FamilyLoops{};
 }
 
@@ -73,7 +74,11 @@ RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const Fami
       break;
   }
   if (!loop || !*loop) return RunReportOutcome{RunResult::NoLoop, name};
-  (*loop)(state, window, y, x);
+  try {
+    (*loop)(state, window, y, x);
+  } catch (const PartNotBuilt& missing) {
+    return RunReportOutcome{RunResult::NoLoop, missing.what()};
+  }
   return RunReportOutcome{RunResult::Completed, name};
 }
 

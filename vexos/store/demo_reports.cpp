@@ -142,7 +142,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(6, "B25", "D", 5, 1, 8);
     s.rangeOnly(22, "B17", "C", "I", "A", "A");
     TFld& departments = s.rangeOnly(23, "B08", "C", "I", "", "");
-    s.multipleRanges(departments, 2, {{"01", "01"}, {"03", "04"}});
+    s.multipleRanges(departments, 2, {{"ES", "ES"}, {"LI", "LI"}});
     s.annotate("Open cases of each responsible attorney, subtotalled by attorney, for the "
                "litigation and probate departments.");
     reports.push_back(s.done());
@@ -176,6 +176,20 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     TFld& offices = s.rangeOnly(22, "A11", "C", "I", "", "");
     s.multipleRanges(offices, 2, {{"01", "02"}});
     s.rangeOnly(23, "A16", "C", "I", "Y", "Y");
+    reports.push_back(s.done());
+  }
+
+  {
+    Sample s(F::Cases, "Mail Labels");
+    s.field(1, "A02", "C", 1, 1, 30);
+    s.field(2, "A05", "C", 1, 2, 60);
+    s.field(3, "A06", "C", 1, 3, 60);
+    Sample::sort(s.field(4, "A03", "C", 2, 1, 40), 1, " ");
+    s.field(5, "A07", "C", 2, 2, 30);
+    s.field(6, "A08", "C", 2, 3, 30);
+    s.rangeOnly(22, "T01", "C", "I", "C", "C");
+    s.rangeOnly(23, "A99", "C", "I", "Y", "Y");
+    s.annotate("Mailing labels of the active clients at their own addresses, by last name.");
     reports.push_back(s.done());
   }
 
