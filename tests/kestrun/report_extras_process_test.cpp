@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "kestrun/exit_codes.h"
@@ -137,6 +138,27 @@ INSTANTIATE_TEST_SUITE_P(Delimiters, DataFiles,
                          ::testing::Values(DelimiterRun{"quoted", "", ','}, DelimiterRun{"pipe", "Pipe", '|'},
                                            DelimiterRun{"tab", "Tab", '\t'}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
+  setQuotePipe("Pipe");
+  auto r = request(labelsReport, vexo::runprep::OutputKind::Delimited, "addresses.txt");
+  r.ExportHeaders = true;
+  ASSERT_EQ(run(r), kExitOk);
+  const auto lines = fileLines(r.OutputPath);
+  ASSERT_GE(lines.size(), 3u);
+  // Four columns of two lines and the address type: nine fields.
+  EXPECT_EQ(lines.front(), "Cl Code|Ca sfx|ln|fn|addr 1|addr 2|city|st|Add Typ|");
+  std::map<std::string, int> kinds;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(count(lines[i], '|'), 9u) << lines[i];
+    ++kinds[lines[i].substr(lines[i].size() - 2, 1)];
+    // Every row of a data file keeps its client and case codes.
+    EXPECT_NE(lines[i].front(), '|') << lines[i];
+  }
+  EXPECT_GT(kinds["C"], 0);
+  EXPECT_GT(kinds["S"], 0);
+  EXPECT_EQ(kinds.size(), 4u);  // client, statement, alternate and home addresses
+}
 
 TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
   auto r = request(labelsReport, vexo::runprep::OutputKind::Text, "labels.txt");
