@@ -19,6 +19,7 @@ ReportRun::ReportRun(setup::RunState& state, setup::SettingReader readSetting, O
     m_options.CreateDevice = [] { return std::make_unique<QtPrinterDevice>(); };
   }
   m_ctx.Hooks.WriteSecondPassRecord = WriteSecondPassRecord;
+  m_extras = InstallRecordExtras(m_ctx);
   // The loaders write the row being printed while the run prints directly.
   m_state.Sources.WriteRowCell = [this](int column, int line, const std::string& text) {
     if (!m_ctx.Prepared()) m_ctx.PrepareForRun();

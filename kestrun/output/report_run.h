@@ -12,6 +12,7 @@
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/printer_device.h"
+#include "kestrun/output/record_extras.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/window_preview.h"
 #include "kestrun/setup/run_line.h"
@@ -71,6 +72,7 @@ class ReportRun : public families::LoopOutput {
   Delivery m_delivery;
   std::unique_ptr<PrinterDevice> m_device;
   std::unique_ptr<WindowPreview> m_preview;
+  std::shared_ptr<RecordExtras> m_extras;  // notes, rates, addresses, labels, the export
 };
 
 }  // namespace kestrun::output
