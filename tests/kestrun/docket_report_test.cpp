@@ -348,6 +348,7 @@ class DocketReport : public ::testing::Test {
   std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text) {
     auto request = DemoOffice::Get().Request('D', number);
     request.Output = kind;
+    request.ExportHeaders = kind == vexo::runprep::OutputKind::Delimited;
     request.OutputPath = DemoOffice::Get().Folder() + "/docket-" + std::to_string(number) +
                          (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
@@ -444,24 +445,34 @@ TEST_F(DocketReport, ClientAndCaseRangeKeepsItsLastCase) {
   }
 }
 
-TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
+// The rows of the attorney report: read in attorney order from the first
+// record, each entry is taken at its attendee with the lowest code; the list
+// of two attorneys picks the entries.
+struct AttorneyRow {
+  std::string Attorney, Date, Time, Prefix, Client;
+};
+
+std::vector<AttorneyRow> ExpectedByAttorney() {
   const auto listed = ListedAttorneys();
-  // Read in attorney order from the first record, each entry is taken at its
-  // attendee with the lowest code; the list of two picks the entries.
-  struct Row {
-    std::string Attorney, Date, Time, Prefix, Client;
-  };
-  std::vector<Row> expected;
+  std::vector<AttorneyRow> expected;
   for (const CalendarEntry& e : Calendar()) {
     const bool wanted = std::any_of(e.Attendees.begin(), e.Attendees.end(), [&](const std::string& a) {
       return a == listed[0] || a == listed[1];
     });
     if (!wanted) continue;
-    expected.push_back(Row{*std::min_element(e.Attendees.begin(), e.Attendees.end()), e.Date, e.Time, e.Prefix, e.Client});
+    expected.push_back(
+        AttorneyRow{*std::min_element(e.Attendees.begin(), e.Attendees.end()), e.Date, e.Time, e.Prefix, e.Client});
   }
-  std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) {
+  std::stable_sort(expected.begin(), expected.end(), [](const AttorneyRow& a, const AttorneyRow& b) {
     return std::tie(a.Attorney, a.Date, a.Time, a.Prefix) < std::tie(b.Attorney, b.Date, b.Time, b.Prefix);
   });
+  return expected;
+}
+
+TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
+  const auto listed = ListedAttorneys();
+  using Row = AttorneyRow;
+  const std::vector<Row> expected = ExpectedByAttorney();
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const Row& r) {
     return r.Attorney != listed[0] && r.Attorney != listed[1];
   })) << "an entry of a listed attorney is joined with an attorney of a lower code";
@@ -486,6 +497,22 @@ TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
     if (order.empty() || order.back() != row.Attorney) order.push_back(row.Attorney);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
   EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos);
+}
+
+// A delimited export printed directly: one data line per entry after the
+// header line, no totals or count line, and the file delivered.
+TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
+  const std::vector<AttorneyRow> expected = ExpectedByAttorney();
+  const auto lines = Lines(ReadText(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited)));
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl Code")");
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const AttorneyRow& row = expected[k];
+    const std::string name = Names().at(row.Attorney);
+    const std::string want = "\"" + Trim(row.Attorney) + "\",\"" + Trim(name) + "\",\"" + DisplayDate(row.Date) +
+                             "\",\"" + DisplayTime(row.Time) + "\",\"" + Trim(row.Client) + "\"";
+    EXPECT_EQ(lines[k + 1], want) << "entry " << row.Prefix;
+  }
 }
 
 // Windows-1252 letters of the names as PDF text gives them back (UTF-8).
