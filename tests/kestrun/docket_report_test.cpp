@@ -24,6 +24,8 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/vellumpress/pdf_test_support.h"
+#include "tools/demo-office/product_files.h"
+#include "tools/demo-office/record_builder.h"
 #include "vexos/store/report_set.h"
 
 namespace kestrun {
@@ -44,6 +46,7 @@ struct CalendarEntry {
   std::string Case;    // 7, right-aligned
   std::string Date;    // file date YYMMDD
   std::string Time;    // HHMM
+  std::string Entered;  // file date of the entry
   std::vector<std::string> Attendees;  // 4 characters each, in the order the records were written
 };
 
@@ -68,13 +71,14 @@ std::vector<CalendarEntry> ReadCalendar() {
   std::map<std::string, std::size_t> byPrefix;
   Query(DemoOffice::Get().Folder() + "/Cal.qf",
         "SELECT substr(data,33,8), substr(data,5,7), substr(data,12,7), substr(data,23,6), substr(data,29,4),"
-        " substr(data,19,4) FROM records ORDER BY pos",
+        " substr(data,19,4), substr(data,52,6) FROM records ORDER BY pos",
         [&](sqlite3_stmt* s) {
           const std::string prefix = Column(s, 0);
           auto it = byPrefix.find(prefix);
           if (it == byPrefix.end()) {
             it = byPrefix.emplace(prefix, entries.size()).first;
-            entries.push_back(CalendarEntry{prefix, Column(s, 1), Column(s, 2), Column(s, 3), Column(s, 4), {}});
+            entries.push_back(
+                CalendarEntry{prefix, Column(s, 1), Column(s, 2), Column(s, 3), Column(s, 4), Column(s, 6), {}});
           }
           entries[it->second].Attendees.push_back(Column(s, 5));
         });
@@ -153,10 +157,11 @@ void Range(TFld& f, const std::string& type, const std::string& from, const std:
   f.RangeTo = to;
 }
 
-int AddReport(const std::string& name, ReportDefinition definition) {
+int AddReport(const std::string& name, ReportDefinition definition,
+              const std::string& folder = DemoOffice::Get().Folder()) {
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scope(ui);
-  vexo::store::ReportSet set(vexo::store::ReportFamily::DocketCalendar, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
+  vexo::store::ReportSet set(vexo::store::ReportFamily::DocketCalendar, folder, VEXO_BIN_DIR,
                              demo_office::kDemoWorkstationId);
   EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
   set.AddingReport = true;
@@ -226,6 +231,7 @@ struct Reports {
   int CaseRange = 0;     // one client's first two cases, direct
   int ByAttorney = 0;    // entries of two attorneys, in attorney order, direct
   int ExcludeSorted = 0;  // entries without one attorney, sorted by time and date
+  int ByEntryDate = 0;    // sorted by the day each entry was made
   int Nothing = 0;
 };
 
@@ -276,6 +282,14 @@ const Reports& TestReports() {
       Range(Field(d, 5, "F20", "C", 5, 14, 2), "E", ExcludedAttorney(), ExcludedAttorney());
       Field(d, 6, "F21", "C", 6, 30, 2);
       r.ExcludeSorted = AddReport("Without One", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "F40", "D", 1, 8), 1);
+      Sort(Field(d, 2, "F01", "D", 2, 8), 2);
+      Field(d, 3, "F02", "T", 3, 8);
+      Field(d, 4, "F20", "C", 4, 14);  // three codes on one line
+      r.ByEntryDate = AddReport("Entered", d);
     }
     {
       ReportDefinition d;
@@ -345,17 +359,21 @@ class DocketReport : public ::testing::Test {
   }
 
   // Runs report `number` to `kind`; gives the output file's path.
-  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text) {
+  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
+                  const std::string& folder = DemoOffice::Get().Folder()) {
     auto request = DemoOffice::Get().Request('D', number);
+    request.DataFolder = folder;
     request.Output = kind;
     request.ExportHeaders = kind == vexo::runprep::OutputKind::Delimited;
-    request.OutputPath = DemoOffice::Get().Folder() + "/docket-" + std::to_string(number) +
+    request.OutputPath = folder + "/docket-" + std::to_string(number) +
                          (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
     const auto run = vexo::runprep::PrepareRun(request);
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitOk);
+    auto environment = Environment();
+    environment.front().second = folder + "/registry.ini";
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
     // The run leaves no work file behind, the docket index file included.
-    const std::string stem = DemoOffice::Get().Folder() + "/" +
+    const std::string stem = folder + "/" +
                              std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
                              request.SetNumber;
     for (const char* extension : {".SRT", ".SR2", ".IDX"}) {
@@ -570,6 +588,101 @@ TEST_F(DocketReport, SortedRunLeavesOutEveryEntryTheAttorneyAttends) {
   };
   check(ReadText(Run(TestReports().ExcludeSorted)), false);
   check(PdfText(Run(TestReports().ExcludeSorted, vexo::runprep::OutputKind::Pdf)), true);
+}
+
+// Sorted by the entry date: shown as a date, in date order; the codes of a
+// one-line code column stand apart.
+TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
+  std::vector<const CalendarEntry*> expected;
+  for (const CalendarEntry& e : Calendar()) expected.push_back(&e);
+  std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
+    return std::tie(a->Entered, a->Date) < std::tie(b->Entered, b->Date);
+  });
+  const auto printed = Entries(Lines(ReadText(Run(TestReports().ByEntryDate))));
+  ASSERT_EQ(printed.size(), expected.size());
+  std::string entered, date;
+  std::vector<std::string> got, want;
+  for (std::size_t k = 0; k < printed.size(); ++k) {
+    std::vector<std::string> words = printed[k].Words;
+    // Repeated sort values may be left out.
+    if (words.at(1).find('/') == std::string::npos) {
+      words.insert(words.begin(), words.front().find('/') == std::string::npos ? entered : date);
+      if (words.at(1).find('/') == std::string::npos) words.insert(words.begin(), entered);
+    }
+    entered = words.at(0);
+    date = words.at(1);
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    got.push_back(line);
+    const CalendarEntry& e = *expected[k];
+    line = DisplayDate(e.Entered) + " " + DisplayDate(e.Date) + " " + DisplayTime(e.Time);
+    for (const std::string& w : Words(CodeLines(e.Attendees).at(0))) line += " " + w;
+    want.push_back(line);
+  }
+  // Entries of one day in their calendar order may come in any order of entry.
+  std::multiset<std::string> gotSet(got.begin(), got.end()), wantSet(want.begin(), want.end());
+  EXPECT_EQ(gotSet, wantSet);
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].substr(0, 8), want[k].substr(0, 8)) << k;
+}
+
+// An office of its own whose calendar holds four-letter attorney codes (the
+// demo office's have three letters and a blank).
+class FourLetterOffice {
+ public:
+  FourLetterOffice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrun-docket-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_folder = pattern;
+    // A copy of the demo office, its registry pointing at the copy.
+    const std::string original = DemoOffice::Get().Folder();
+    std::filesystem::copy(original, m_folder, std::filesystem::copy_options::recursive);
+    std::string registry = ReadText(m_folder + "/registry.ini");
+    for (std::size_t at = registry.find(original); at != std::string::npos;
+         at = registry.find(original, at + m_folder.size())) {
+      registry.replace(at, original.size(), m_folder);
+    }
+    std::ofstream(m_folder + "/registry.ini", std::ios::binary | std::ios::trunc) << registry;
+    const auto& def = demo_office::DemoProductFile("Cal.qf");
+    demo_office::ProductFileWriter writer(m_folder, def);
+    demo_office::RecordBuilder r(*def.Format);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {
+        {"0930", {"ABCD", "EFGH", "IJKL"}}, {"0800", {"MNOP"}}};
+    int prefix = 0;
+    for (const auto& [time, attendees] : entries) {
+      ++prefix;
+      for (const std::string& atty : attendees) {
+        r.Clear();
+        r.Text("Client", "1001").RightText("Case", "10001").Text("Atty", atty).FileDate("Date", {2024, 6, 3});
+        r.Text("Time", time).Text("JoinPrefix", "0000000" + std::to_string(prefix));
+        r.RightText("JoinSuffix", std::to_string(attendees.size())).FileDate("LastEntry", {2024, 5, 20});
+        writer.Insert(r.Bytes());
+      }
+    }
+    writer.Close();
+  }
+  ~FourLetterOffice() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  const std::string& Folder() const { return m_folder; }
+
+ private:
+  std::string m_folder;
+};
+
+// Sorted by time: the codes of a one-line code column are printed apart, and
+// the entry date shows as a date.
+TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
+  FourLetterOffice office;
+  ReportDefinition d;
+  Sort(Field(d, 1, "F02", "T", 1, 8), 1);
+  Field(d, 2, "F40", "D", 2, 8);
+  Field(d, 3, "F20", "C", 3, 14);
+  const int number = AddReport("Four Letters", d, office.Folder());
+  const auto printed = Entries(Lines(ReadText(Run(number, vexo::runprep::OutputKind::Text, office.Folder()))));
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[0].Words, (std::vector<std::string>{"8:00AM", "05/20/24", "MNOP"}));
+  EXPECT_EQ(printed[1].Words, (std::vector<std::string>{"9:30AM", "05/20/24", "ABCD", "EFGH", "IJKL"}));
 }
 
 TEST_F(DocketReport, NothingSelectedWritesNoReportAndEndsNormally) {
