@@ -19,6 +19,7 @@
 //     -7     249   the run was stopped (Exit, or the window closed) before its end
 //     -8     248   the run failed while it read or printed the records
 //     -9     247   the end-of-run clean-up failed
+//    -10     246   the report was made but could not be e-mailed
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ inline constexpr std::int32_t kExitNoLoop = -6;
 inline constexpr std::int32_t kExitStopped = -7;
 inline constexpr std::int32_t kExitRunFailed = -8;
 inline constexpr std::int32_t kExitCleanupFailed = -9;
+inline constexpr std::int32_t kExitNotDelivered = -10;
 
 // The 8-bit process status of a 32-bit exit code.
 inline int ProcessStatus(std::int32_t code) { return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu); }

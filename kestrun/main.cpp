@@ -12,6 +12,7 @@
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/families/run_report.h"
+#include "kestrun/output/report_run.h"
 #include "kestrun/run_controller.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
@@ -77,8 +78,11 @@ int main(int argc, char** argv) {
 
   kestrun::ControllerOptions options;
   options.CloseWhenDone = headless;
-  kestrun::RunController controller(state, window, readSetting, kestrun::families::DefaultSetupStages(),
-                                    kestrun::families::DefaultFamilyLoops(),
+  // The print engine, its devices and the delivery of this run; the
+  // financial columns and revenue allocation join through the loops' hooks.
+  kestrun::output::ReportRun report(state, readSetting);
+  kestrun::RunController controller(state, window, readSetting,
+                                    report.WithOutputStages(kestrun::families::DefaultSetupStages()), report.Loops(),
                                     [] { QCoreApplication::processEvents(); }, options);
   window.SetController(&controller);
   window.show();

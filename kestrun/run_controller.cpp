@@ -81,6 +81,7 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
       m_pump(std::move(pump)),
       m_options(std::move(options)) {
   m_window.SetProgress = [this](const std::string& text) { m_view.SetProgress(text); };
+  m_window.SetDestination = [this](const std::string& text) { m_view.SetDestination(text); };
   m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
   m_window.Pump = [this] {
     if (m_pumping || !m_pump) return;
@@ -90,6 +91,14 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
   };
   m_window.Terminating = [this] { return m_terminating; };
   m_window.FinishAndClose = [this] { FinishAndClose(); };
+  m_window.Fail = [this](families::RunFailure failure) {
+    if (failure == families::RunFailure::NotDelivered) {
+      fail(kExitNotDelivered);
+      return;
+    }
+    fail(kExitRunFailed);
+    terminate();
+  };
 }
 
 void RunController::terminate() {

@@ -73,7 +73,11 @@ RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const Fami
       break;
   }
   if (!loop || !*loop) return RunReportOutcome{RunResult::NoLoop, name};
-  (*loop)(state, window, y, x);
+  try {
+    (*loop)(state, window, y, x);
+  } catch (const PartNotBuilt& missing) {
+    return RunReportOutcome{RunResult::NoLoop, missing.what()};
+  }
   return RunReportOutcome{RunResult::Completed, name};
 }
 

@@ -3,22 +3,41 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::families {
 
+// How a run that reached its loop failed (the run controller turns each into
+// its exit code).
+enum class RunFailure {
+  RunFailed,     // reading or printing the records failed; the run ends
+  NotDelivered,  // the report was made but could not be e-mailed
+};
+
 // What a record loop reaches of the window. A loop writes the current key
 // with SetProgress, calls Pump once per record and returns as soon as
 // Terminating() answers true; its finisher calls FinishAndClose where the run
 // closes its own window (a delayed run, a page-count pass to a text file).
+// Fail records a failure (RunFailed also ends the application, as the
+// failure messages of the loops ask).
 struct RunWindow {
-  std::function<void(const std::string&)> SetProgress;    // the progress line
-  std::function<void(const std::string&)> AppendPreview;  // the text preview
-  std::function<void()> Pump;                              // window events, once
+  std::function<void(const std::string&)> SetProgress;     // the progress line
+  std::function<void(const std::string&)> SetDestination;  // where the output goes
+  std::function<void(const std::string&)> AppendPreview;   // the text preview
+  std::function<void()> Pump;                               // window events, once
   std::function<bool()> Terminating;
   std::function<void()> FinishAndClose;
+  std::function<void(RunFailure)> Fail;
+};
+
+// A loop found that the report needs a part this build does not have (named
+// by what()); RunReport answers NoLoop with that name before any record is read.
+class PartNotBuilt : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // A family's record loop: reads the records, prints or sorts them and ends
@@ -40,7 +59,7 @@ FamilyLoops DefaultFamilyLoops();
 
 enum class RunResult {
   Completed,  // the loop returned
-  NoLoop,     // the report's loop is not part of this build: nothing was run
+  NoLoop,     // the report's loop (or a part it needs) is not part of this build: nothing was run
 };
 
 struct RunReportOutcome {
@@ -48,7 +67,8 @@ struct RunReportOutcome {
   std::string LoopName;  // the loop that ran, or the one that is missing
 };
 
-// RunReport: starts the loop of the run's family (and subtype). For cases
+// RunReport: starts the loop of the run's family (and subtype); a loop that
+// raises PartNotBuilt gives NoLoop with the part's name. For cases
 // reports that print notes or case descriptions it first opens those files
 // (through `openNotes` and `openCaseDescriptions`, when given).
 RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,

@@ -40,11 +40,9 @@ std::string ReadRegistrySetting(const platform::registry::Registry& registry, co
     return {};
   }
   if (!fromAlias && name == kAdobeValueName) {
-    if (!registry.keyExists(kClassesRoot)) {
-      platform::ui::showInformation(std::string("Not able to find Acrobat Reader at this time.") +
-                                    kContactWfdLine);
-      return {};
-    }
+    // No PDF reader configured means the desktop's default program opens
+    // the PDF file: nothing to tell the user at every run.
+    if (!registry.keyExists(kClassesRoot) || !registry.keyExists(kAcrobatExeKey)) return {};
     key = kAcrobatExeKey;
     valueName.clear();  // the key's default value
   }

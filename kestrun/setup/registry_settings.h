@@ -23,7 +23,8 @@ inline constexpr char kAcrobatExeKey[] = "HKEY_CLASSES_ROOT\\Software\\Adobe\\Ac
 //   under HKEY_CLASSES_ROOT and any other name is read under the Host key.
 // Never raises: a registry that cannot be used, a key that is missing or a
 // value that cannot be read shows one information box and gives ""; a value
-// that does not exist gives "" without a message.
+// that does not exist gives "" without a message, and so does a PDF reader
+// that is not configured ("Adobe": the default program opens PDF files).
 std::string ReadRegistrySetting(const platform::registry::Registry& registry, const std::string& name,
                                 bool fromAlias);
 

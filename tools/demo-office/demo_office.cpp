@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "tools/demo-office/demo_model.h"
 #include "vexos/store/demo_reports.h"
+#include "vexos/store/pdf_registration.h"
 
 namespace demo_office {
 
@@ -51,6 +53,18 @@ Summary GenerateDemoOffice(const Options& options) {
       options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
   vexo::store::WriteDemoReportSets(options.OutDir, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
   summary.SampleReportsWritten = true;
+  // The PDF writer beside the programs, registered as the report manager
+  // registers it at its start, so that the processor can write PDF reports.
+  const std::string writer = platform::paths::join(programFolder, vexo::store::kPdfWriterFile);
+  std::error_code missing;
+  if (std::filesystem::is_regular_file(writer, missing)) {
+    platform::registry::Registry registry(summary.RegistryFile);
+    std::string folder = std::filesystem::absolute(programFolder).lexically_normal().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!vexo::store::RegisterPdfWriter(registry, folder))
+      throw std::runtime_error("The PDF writer could not be registered in " + summary.RegistryFile + ".");
+    summary.PdfWriterRegistered = true;
+  }
   return summary;
 }
 

@@ -33,6 +33,7 @@ struct Summary {
   std::string RegistryFile;             // OutDir/registry.ini
   std::string IniFile;                  // OutDir/Qcwfd.ini
   bool SampleReportsWritten = false;
+  bool PdfWriterRegistered = false;  // the program folder holds the PDF writer
 };
 
 // The workstation id the demo office's ini file names.

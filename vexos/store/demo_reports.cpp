@@ -142,7 +142,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(6, "B25", "D", 5, 1, 8);
     s.rangeOnly(22, "B17", "C", "I", "A", "A");
     TFld& departments = s.rangeOnly(23, "B08", "C", "I", "", "");
-    s.multipleRanges(departments, 2, {{"01", "01"}, {"03", "04"}});
+    s.multipleRanges(departments, 2, {{"ES", "ES"}, {"LI", "LI"}});
     s.annotate("Open cases of each responsible attorney, subtotalled by attorney, for the "
                "litigation and probate departments.");
     reports.push_back(s.done());

@@ -63,13 +63,14 @@ TEST_F(ReadRegistrySettingTest, MissingAliasKeyNamesTheValue) {
   EXPECT_EQ(onlyMessage(), "Unable to read the 'PhysicalName' value from the registry at this time." + kContact);
 }
 
-TEST_F(ReadRegistrySettingTest, AcrobatWithoutClassesRoot) {
+// Without a configured reader the default program opens PDF files: no box
+// at every run.
+TEST_F(ReadRegistrySettingTest, AcrobatNotConfiguredIsQuietlyEmpty) {
   registry.writeString(vexo::common::kHostKey, "VEXOFont", "Courier", true);
   EXPECT_EQ(ReadRegistrySetting(registry, "Adobe", false), "");
-  EXPECT_EQ(onlyMessage(), "Not able to find Acrobat Reader at this time." + kContact);
   registry.writeString("HKEY_CLASSES_ROOT\\Other", "x", "y", true);
   EXPECT_EQ(ReadRegistrySetting(registry, "Adobe", false), "");
-  EXPECT_EQ(onlyMessage(), "Unable to read the 'Adobe' value from the registry at this time." + kContact);
+  EXPECT_TRUE(ui.shown().empty());
 }
 
 TEST_F(ReadRegistrySettingTest, DamagedRegistryCannotBeOpened) {

@@ -1,0 +1,413 @@
+// The client and case record loops of the cases and revenue allocation
+// families.
+#include "kestrun/families/client_case_loops.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/qc_file_structure.h"
+#include "kestrun/families/coord_attorneys.h"
+#include "kestrun/setup/code_lookups.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/field_loaders.h"
+#include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/source_files.h"
+#include "kestrun/setup/text_columns.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::RunState;
+using setup::sources::kBillFileSlot;
+using setup::sources::kBillHistorySlot;
+using setup::sources::kCaseSlot;
+using setup::sources::kClientSlot;
+
+constexpr int kEqual = 0;
+constexpr int kClientNameKey = 3;
+constexpr std::int64_t kDescendingBase = 99999999999LL;
+
+std::string recordText(const RunState& state, int slot, int position, int length) {
+  auto structure = state.Files.Structure(slot);
+  if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
+  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
+}
+
+std::shared_ptr<vexo::common::TQCFileStructure> openStructure(RunState& state, int slot, const char* what) {
+  auto structure = state.Files.Structure(slot);
+  if (!state.Files.BtrIsOpen(slot) || !structure) {
+    throw std::runtime_error(std::string("The ") + what + " file is not open for this report.");
+  }
+  return structure;
+}
+
+bool unbilledAllocationWanted(const RunState& state) {
+  for (const setup::TVEXODat& field : state.Setup.RunFields) {
+    const std::string& code = field.Code;
+    if (code.size() == 3 && code[0] == 'F' && code[1] == '3' && code[2] >= '1' && code[2] <= '8') return true;
+  }
+  return false;
+}
+
+// The parts the report needs are all there before a record is read.
+void requireParts(const RunState& state, const FinancialHooks& hooks) {
+  const char family = state.Line.FamilyLetter;
+  if (family == 'C') {
+    if (state.Sources.FinancialFieldCount() > 0 && !hooks.SumFeeCostTrustColumns) {
+      throw PartNotBuilt("SumFeeCostTrustColumns");
+    }
+    if (state.Sources.TotalFieldCount() > 0 && !hooks.SumBillingColumns) throw PartNotBuilt("SumBillingColumns");
+  } else if (family == 'W') {
+    if (!hooks.AllocateInvoices) throw PartNotBuilt("AllocateInvoices");
+    if (unbilledAllocationWanted(state) && !hooks.AllocateUnbilledTransactions) {
+      throw PartNotBuilt("AllocateUnbilledTransactions");
+    }
+  }
+}
+
+void startLoop(LoopRun& run, bool byCase) {
+  RunState& state = run.State;
+  LoopState& loop = run.Loop;
+  loop.ByCase = byCase;
+  loop.RecordsCounted = 0;
+  loop.NoFinancialColumns = state.Sources.FinancialFieldCount() == 0 && state.Sources.TotalFieldCount() == 0;
+  loop.KeepFailingCases = byCase && state.Setup.SubtotalOnly && loop.NoFinancialColumns && state.Setup.CountColumn &&
+                          !state.Comm.ExcludeZero;
+  loop.CountFromZero = loop.KeepFailingCases;
+  loop.BlankBeforeCount = loop.NoFinancialColumns;
+  // Without amounts every client and case counts as active.
+  if (loop.NoFinancialColumns) state.Comm.ExcludeZero = false;
+}
+
+// Family C: the financial columns of the client or case, and whether the
+// record goes into the report.
+struct Inclusion {
+  bool Included = false;
+  bool NonZero = false;
+};
+
+Inclusion sumColumns(LoopRun& run, const FinancialHooks& hooks, const std::string& client, const std::string& suffix,
+                     bool byCase) {
+  RunState& state = run.State;
+  Inclusion result;
+  result.NonZero = run.Loop.NoFinancialColumns;
+  ColumnActivity fees;
+  ColumnActivity bills;
+  if (state.Sources.FinancialFieldCount() > 0) {
+    fees = hooks.SumFeeCostTrustColumns(run, client, suffix, byCase, result.NonZero);
+  }
+  if (state.Sources.TotalFieldCount() > 0) {
+    bills = hooks.SumBillingColumns(run, client, suffix, byCase, result.NonZero);
+  }
+  if (fees.Excluded || bills.Excluded) {
+    result.Included = false;
+  } else if (!state.Comm.ExcludeZero) {
+    result.Included = true;
+  } else {
+    result.Included = fees.Activity || bills.Activity;
+  }
+  return result;
+}
+
+void allocate(LoopRun& run, const FinancialHooks& hooks, const std::string& key) {
+  if (unbilledAllocationWanted(run.State)) hooks.AllocateUnbilledTransactions(run, key);
+  hooks.AllocateInvoices(run, kBillHistorySlot);
+  hooks.AllocateInvoices(run, kBillFileSlot);
+}
+
+void printDirect(LoopRun& run, double& y, double& x, int& rowCounter) {
+  ++run.Loop.RecordsCounted;
+  run.Output.PrintDirectRow(y, x, rowCounter);
+}
+
+void insertWorkRecord(LoopRun& run) {
+  auto work = run.State.Files.Structure(setup::kSortWorkSlot);
+  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  run.State.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+  ++run.Loop.RecordsCounted;
+}
+
+void packWorkRecord(RunState& state) {
+  auto work = state.Files.Structure(setup::kSortWorkSlot);
+  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  work->PackFields();
+}
+
+// The failure of one record: the message, then the run ends.
+void reportRecordFailure(RunWindow& window, const std::string& text) {
+  platform::ui::showPlain(text);
+  if (window.Fail) window.Fail(RunFailure::RunFailed);
+  if (window.Pump) window.Pump();
+}
+
+bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
+void pump(RunWindow& window) {
+  if (window.Pump) window.Pump();
+}
+void progress(RunWindow& window, const std::string& text) {
+  if (window.SetProgress) window.SetProgress(text);
+}
+
+// The end of a loop: the finisher unless the run is ending, and always the
+// closing step.
+void endLoop(LoopRun& run, RunWindow& window, double& y, double& x, int& rowCounter) {
+  try {
+    if (!terminating(window)) {
+      progress(window, "Processing complete.");
+      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
+    }
+  } catch (...) {
+    try {
+      run.Output.CloseTextOutput(y, x);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  try {
+    run.Output.CloseTextOutput(y, x);
+  } catch (const std::exception& e) {
+    throw platform::ui::SilentAbort(e.what());
+  }
+}
+
+}  // namespace
+
+void AccumulatePercentBases(LoopRun& run) {
+  const RunState& state = run.State;
+  const setup::ReportSetup& s = state.Setup;
+  int highest = 0;
+  for (int n = 1; n <= setup::kColumnCount; ++n) {
+    if (s.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1)).InUse()) highest = n;
+  }
+  const char family = state.Line.FamilyLetter;
+  for (int n = 1; n <= highest; ++n) {
+    const setup::FinancialRangeSlot& slot = s.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1));
+    if (slot.PrintColumn == -1 || !slot.InUse()) continue;
+    const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(slot.FieldIndex));
+    std::string text;
+    if (state.Work.SortToWorkFile) {
+      if (field.WorkField) text = field.WorkField->GetRawValue();
+    } else if (field.PrintColumn >= 1) {
+      text = run.Output.RowCell(field.PrintColumn, std::max(field.PrintLine, 1));
+    }
+    const std::string value = setup::Trimmed(text);
+    if (value.empty()) continue;
+    std::size_t used = 0;
+    std::int64_t number = 0;
+    try {
+      number = std::stoll(value, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != value.size()) {
+      throw std::runtime_error("The value \"" + value + "\" of field " + field.Code + " is not a whole number.");
+    }
+    // A sort field holds the sort complement outside the second pass.
+    const bool plain = field.SortOrder == 0 || ((family == 'C' || family == 'W') && state.Work.SecondPass);
+    run.Output.AddPercentBase(slot.PrintColumn, plain ? number : kDescendingBase - number);
+  }
+}
+
+void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
+  RunState& state = run.State;
+  requireParts(state, hooks);
+  auto& files = state.Files;
+  auto client = openStructure(state, kClientSlot, "client");
+  int rowCounter = 0;
+  startLoop(run, false);
+  if (!setup::PositionClientFile(state)) client->GetFirst(files);
+  const char family = state.Line.FamilyLetter;
+  const bool sorted = state.Work.SortToWorkFile;
+
+  // The next client record; false at the end or past the upper bound.
+  auto next = [&] {
+    client->GetNext(files);
+    if (client->GetEof()) return false;
+    if (!state.Sources.UpperBoundActive) return true;
+    const int key = files.BtrGetIndex(kClientSlot);
+    const std::string text = key == kClientNameKey ? recordText(state, kClientSlot, 48, 40)
+                                                   : recordText(state, kClientSlot, 5, 7);
+    return !TextPastBound(text, state.Sources.UpperBoundKey);
+  };
+
+  bool more = !client->GetEof();
+  while (more) {
+    int fieldIndex = 0;
+    const std::string code = recordText(state, kClientSlot, 5, 7);
+    try {
+      run.Output.StartDirectRow();
+      progress(window, code);
+      pump(window);
+      if (terminating(window)) break;
+
+      bool passes = true;
+      for (fieldIndex = 1; fieldIndex <= state.Sources.ClientFieldCount(); ++fieldIndex) {
+        if (!setup::ClientFieldPasses(state, fieldIndex)) {
+          passes = false;
+          break;
+        }
+      }
+      if (passes && family == 'W') {
+        allocate(run, hooks, code);
+        pump(window);
+        if (terminating(window)) break;
+        more = next();
+        continue;
+      }
+      if (passes) {
+        const Inclusion inclusion = family == 'C' ? sumColumns(run, hooks, code, std::string(7, ' '), false)
+                                                  : Inclusion{true, true};
+        if (inclusion.Included || run.Loop.NoFinancialColumns) {
+          if (!sorted) {
+            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run, y, x, rowCounter);
+          } else {
+            packWorkRecord(state);
+            if (state.Setup.HasFinancialRanges) AccumulatePercentBases(run);
+            const bool split = state.Setup.CoordAttyBreakdown && AddCoordinatingAttorneyBreakdown(run, code);
+            if (!split) insertWorkRecord(run);
+          }
+        } else if (state.Setup.HasFinancialRanges) {
+          AccumulatePercentBases(run);
+        }
+      }
+      more = next();
+    } catch (const std::exception& e) {
+      reportRecordFailure(window, "Failure reading YCLIENT.  x=" + std::to_string(fieldIndex) + "  " + e.what() +
+                                      "\r" + "cl code is " + code);
+      if (terminating(window)) break;
+      more = next();
+    }
+  }
+  endLoop(run, window, y, x, rowCounter);
+}
+
+void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
+  RunState& state = run.State;
+  requireParts(state, hooks);
+  auto& files = state.Files;
+  auto cases = openStructure(state, kCaseSlot, "case");
+  int rowCounter = 0;
+  startLoop(run, true);
+  CaseKeyText key;
+  if (!PositionCaseFile(state, key)) cases->GetFirst(files);
+  const char family = state.Line.FamilyLetter;
+  const bool sorted = state.Work.SortToWorkFile;
+  const setup::DataSourceState& sources = state.Sources;
+  LoopState& loop = run.Loop;
+  setup::RunCaseFields caseFields(state);
+
+  std::string previousCaseKey;
+  bool clientPassed = true;
+  std::string lastClientKey;
+  bool firstRead = true;
+
+  auto next = [&] {
+    cases->GetNext(files);
+    if (cases->GetEof()) return false;
+    return !(sources.UpperBoundActive && KeyPastUpperBound(state));
+  };
+
+  bool more = !cases->GetEof();
+  while (more) {
+    int fieldIndex = 0;
+    const std::string suffix = recordText(state, kCaseSlot, 12, 7);
+    try {
+      run.Output.StartDirectRow();
+      progress(window, recordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+
+      bool failed = false;
+      for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {
+        if (!setup::CaseFieldPasses(state, fieldIndex)) {
+          failed = true;
+          if (!loop.KeepFailingCases) break;
+        }
+      }
+      bool dropped = failed && !loop.KeepFailingCases;
+
+      const std::string caseKey = recordText(state, kCaseSlot, 5, 14);
+      if (!dropped) {
+        setup::CodeLookups& lookups = setup::SourceLookups(state);
+        bool loaded = true;
+        if (!sources.CaseDescFieldIndex.empty()) loaded = lookups.LoadCaseDescriptionLines(caseKey, caseFields);
+        if (loaded && !sources.CaptionFieldIndex.empty()) loaded = lookups.LoadDescriptionCaptions(caseFields);
+        if (loaded && !sources.FeeSplitFieldIndex.empty()) loaded = lookups.LoadFeeSplitFields(caseKey, caseFields);
+        if (!loaded) {
+          failed = true;
+          dropped = !loop.KeepFailingCases;
+        }
+      }
+      if (!dropped && sources.ClientFieldCount() > 0) {
+        if (firstRead || caseKey != previousCaseKey) {
+          firstRead = false;
+          previousCaseKey = caseKey;
+          auto client = openStructure(state, kClientSlot, "client");
+          clientPassed = client->FindRecord(files, caseKey.substr(0, 7), kEqual);
+          for (fieldIndex = 1; clientPassed && fieldIndex <= sources.ClientFieldCount(); ++fieldIndex) {
+            if (!setup::ClientFieldPasses(state, fieldIndex)) clientPassed = false;
+          }
+        }
+        dropped = !clientPassed;
+      }
+      if (dropped) {
+        more = next();
+        continue;
+      }
+
+      const std::string clientKey = caseKey.substr(0, 7);
+      if (family == 'W') {
+        allocate(run, hooks, caseKey);
+      } else {
+        const Inclusion inclusion =
+            family == 'C' ? sumColumns(run, hooks, clientKey, suffix, true) : Inclusion{true, true};
+        if (inclusion.Included || loop.NoFinancialColumns) {
+          if (!sorted) {
+            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run, y, x, rowCounter);
+          } else {
+            if (state.Setup.HasFinancialRanges) AccumulatePercentBases(run);
+            packWorkRecord(state);
+            const bool split =
+                state.Setup.CoordAttyBreakdown && !failed && AddCoordinatingAttorneyBreakdown(run, clientKey);
+            if (!split) {
+              if (clientKey != lastClientKey) {
+                if (!failed || loop.KeepFailingCases) insertWorkRecord(run);
+                if (!failed && loop.KeepFailingCases) insertWorkRecord(run);
+                lastClientKey = clientKey;
+              } else if (!failed) {
+                insertWorkRecord(run);
+              }
+            }
+          }
+        } else if (state.Setup.HasFinancialRanges) {
+          AccumulatePercentBases(run);
+        }
+      }
+      pump(window);
+      if (terminating(window)) break;
+      more = next();
+    } catch (const std::exception& e) {
+      reportRecordFailure(window, "Failure reading YCASE.  x=" + std::to_string(fieldIndex) + "  " + e.what() + "\r" +
+                                      "case sfx is " + suffix);
+      if (terminating(window)) break;
+      more = next();
+    }
+  }
+  pump(window);
+  endLoop(run, window, y, x, rowCounter);
+}
+
+FamilyLoops ClientCaseLoops(LoopOutput& output, LoopState& loop, FinancialHooks hooks) {
+  FamilyLoops loops;
+  auto bind = [&output, &loop, hooks](auto function) {
+    return [&output, &loop, hooks, function](RunState& state, RunWindow& window, double& y, double& x) {
+      LoopRun run{state, loop, output};
+      function(run, window, hooks, y, x);
+    };
+  };
+  loops.RunClientLoop = bind(RunClientLoop);
+  loops.RunCaseLoop = bind(RunCaseLoop);
+  return loops;
+}
+
+}  // namespace kestrun::families

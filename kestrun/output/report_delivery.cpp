@@ -1,0 +1,127 @@
+// The end of a report's output and its delivery.
+#include "kestrun/output/report_delivery.h"
+
+#include <stdexcept>
+
+#include "kestrun/output/device_sinks.h"
+#include "kestrun/output/printer_device.h"
+#include "kestrun/output/text_sink.h"
+#include "kestrun/setup/text_columns.h"
+#include "platform/paths/paths.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun::output {
+
+namespace {
+
+constexpr const char* kCloseFailureText =
+    "The following error was encountered in attempting to close a temporary file:  \r\r";
+constexpr const char* kViewerFailureText =
+    "The following error was encountered in attempting to run the Report Viewer:  \r\r";
+constexpr const char* kReaderFailureText =
+    "The following error was encountered in attempting to launch Adobe Reader:  \r\r";
+
+std::string programOf(const char* variable, const std::string& configured) {
+  const std::string fromEnvironment = setup::Trimmed(platform::paths::environment(variable));
+  if (!fromEnvironment.empty()) return fromEnvironment;
+  return setup::Trimmed(configured);
+}
+
+// The command as the messages show it.
+std::string commandText(const std::string& program, const std::string& file) {
+  return (program.empty() ? std::string("xdg-open") : program) + " " + file;
+}
+
+void pump(PrintContext& ctx) {
+  if (ctx.Hooks.Pump) ctx.Hooks.Pump();
+}
+
+bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
+
+}  // namespace
+
+ViewerPrograms LoadViewerPrograms(const setup::SettingReader& readSetting, const setup::RunState& state) {
+  ViewerPrograms programs;
+  programs.Viewer = programOf(kViewerProgramVariable, readSetting ? readSetting(kViewerProgramValue, false) : "");
+  programs.PdfReader = programOf(kPdfReaderProgramVariable, state.Program.PdfReaderPath);
+  programs.Start = !state.Line.UnattendedRun;
+  return programs;
+}
+
+void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
+  if (!ctx.TextOutputOpen) return;
+  const bool pageCountPass = ctx.Run.Line.PageCountPass;
+  try {
+    if (pageCountPass) {
+      while (y < ctx.Page.PageLength) ctx.EmitLine("", y, x, 0);
+    }
+    ctx.TextOutputOpen = false;
+    if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Close();
+  } catch (const std::exception& e) {
+    platform::ui::showError(kCloseFailureText + std::string(e.what()));
+  }
+  // The report manager starts the second run with this run's last page.
+  if (pageCountPass && delivery.FinishAndClose) delivery.FinishAndClose();
+}
+
+void OpenReportViewer(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
+  try {
+    CloseTextOutput(ctx, delivery, y, x);
+    pump(ctx);
+    if (terminating(ctx)) return;
+    const std::string file = ctx.ReportTextPath.empty() ? ctx.Run.Line.OutputFileName : ctx.ReportTextPath;
+    const std::string& program = delivery.Programs.Viewer;
+    if (!delivery.Programs.Start || program == kNoProgram) return;
+    const std::string failure = platform::process::openInDefaultProgram(file, program);
+    if (!failure.empty()) {
+      platform::ui::showError(
+          "The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to launch the required "
+          "program was: \r\r" +
+          commandText(program, file) + "\r\r" + "and the error returned was '" + failure + "'" + "\r\r" +
+          "Please email this image to WFD, Inc.");
+    }
+  } catch (const std::exception& e) {
+    platform::ui::showError(kViewerFailureText + std::string(e.what()));
+  }
+}
+
+void LaunchPdfReader(PrintContext& ctx, Delivery& delivery) {
+  try {
+    const std::string& program = delivery.Programs.PdfReader;
+    if (!delivery.Programs.Start || program == kNoProgram) return;
+    const std::string file = ctx.Run.Line.OutputFileName;
+    const std::string failure = platform::process::openInDefaultProgram(file, program);
+    if (!failure.empty()) {
+      platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
+                              (program.empty() ? std::string("xdg-open") : program) + "\r\r" + failure);
+    }
+  } catch (const std::exception& e) {
+    platform::ui::showError(kReaderFailureText + std::string(e.what()));
+  }
+}
+
+std::string CountLine(const PrintContext& ctx, int count) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  const bool excluded = !line.DeviceOutput && line.ExcludedValuesPass;
+  return std::to_string(count) + (excluded ? " records excluded." : " records printed.");
+}
+
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y, double& x) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  const bool labels = ctx.Run.Comm.MailLabels;
+  if (line.DeviceOutput) {
+    if (!labels && ctx.Sink) ctx.EmitLine(CountLine(ctx, count), y, x, 0);
+    if (line.PdfOutput) {
+      SavePdfDocument(ctx, line.OutputFileName);
+      pump(ctx);
+      LaunchPdfReader(ctx, delivery);
+    } else if (ctx.Device && ctx.Device->Printing()) {
+      ctx.Device->EndDoc();
+    }
+    return;
+  }
+  if (!labels && ctx.Sink) ctx.EmitLine(CountLine(ctx, count), y, x, 0);
+}
+
+}  // namespace kestrun::output

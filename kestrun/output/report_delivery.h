@@ -1,0 +1,80 @@
+// The end of a report's output and its delivery: the report text file
+// closed (padded to a page boundary in a page-count pass), the text shown in
+// the report viewer, the saved PDF file opened in the PDF reader, and the
+// e-mail hand-over. The viewer and the reader are programs of the
+// workstation, started from argument vectors and never waited for.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kestrun/output/email_delivery.h"
+#include "kestrun/output/print_context.h"
+#include "kestrun/setup/run_line.h"
+
+namespace kestrun::output {
+
+// --- Programs ------------------------------------------------------------------------------
+
+// Host value naming the report viewer (empty: the desktop's default program).
+inline constexpr char kViewerProgramValue[] = "VEXO_ViewerProgram";
+// Environment variables that override the viewer and the PDF reader (tests,
+// unattended machines); the value "none" starts nothing.
+inline constexpr char kViewerProgramVariable[] = "VEXO_VIEWER_PROGRAM";
+inline constexpr char kPdfReaderProgramVariable[] = "VEXO_PDF_READER_PROGRAM";
+inline constexpr char kNoProgram[] = "none";
+
+struct ViewerPrograms {
+  // A program path or name given the file as its one argument; "" opens the
+  // file in its default program (xdg-open); "none" starts nothing.
+  std::string Viewer;
+  std::string PdfReader;
+  // False in unattended runs: nobody is there to look, nothing is started.
+  bool Start = true;
+};
+
+// The programs by the environment variables, else the Host value (viewer)
+// and the PDF reader path read at start (registry value "Adobe"), else the
+// default program.
+ViewerPrograms LoadViewerPrograms(const setup::SettingReader& readSetting, const setup::RunState& state);
+
+// --- What the end of a report reaches outside the print engine ---------------------------------
+
+struct Delivery {
+  ViewerPrograms Programs;
+  // Closes the window and ends the application as a finished run (a delayed
+  // run; a page-count pass to a text file, whose exit code is its last page).
+  std::function<void()> FinishAndClose;
+  // EmailReport of the run (default: no e-mail method, the run is told so).
+  std::function<EmailResult()> Email;
+  // The report was made but not delivered by e-mail.
+  std::function<void()> NotDelivered;
+};
+
+// --- Steps -----------------------------------------------------------------------------------
+
+// CloseTextOutput: ends the report text file when it is open; in a
+// page-count pass pads it to the end of its page first and then ends the
+// run. A failure shows "The following error was encountered in attempting
+// to close a temporary file:  ..." and the run goes on.
+void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x);
+
+// OpenReportViewer: closes the text file if still open and starts the viewer
+// on it. A start failure shows the viewer message with the reason.
+void OpenReportViewer(PrintContext& ctx, Delivery& delivery, double& y, double& x);
+
+// LaunchPdfReader: starts the PDF reader on the saved PDF file. A start
+// failure shows "Could not launch Acrobat Reader at this time ..." with the
+// reader's name.
+void LaunchPdfReader(PrintContext& ctx, Delivery& delivery);
+
+// The count line of a report: "<n> records printed." (or "excluded." in the
+// excluded-values pass of text output).
+std::string CountLine(const PrintContext& ctx, int count);
+
+// The end of the output after the totals: the count line (not for mailing
+// labels), then for PDF the saved file and its reader, for the printer the
+// end of the document. Text output is closed by the caller.
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y, double& x);
+
+}  // namespace kestrun::output

@@ -1,0 +1,130 @@
+// The report finisher of the client and case loops.
+#include "kestrun/output/report_finisher.h"
+
+#include <stdexcept>
+
+#include "kestrun/output/print_pass.h"
+#include "kestrun/output/print_record.h"
+#include "kestrun/output/printer_device.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun::output {
+
+namespace {
+
+constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
+constexpr char kWorkFileTag[] = ";VO";  // keeps the slot's work record structure
+
+bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
+
+void pump(PrintContext& ctx) {
+  if (ctx.Hooks.Pump) ctx.Hooks.Pump();
+}
+
+void closeWindowAfterDelayedRun(PrintContext& ctx, Delivery& delivery) {
+  if (ctx.Run.Line.DelayedRun && delivery.FinishAndClose) delivery.FinishAndClose();
+}
+
+// Step 2: the print pass, and the second pass of a report sorted on totals.
+void printSorted(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x) {
+  setup::RunState& s = ctx.Run;
+  PrintPassOptions options;
+  options.CountFromZero = loop.CountFromZero;
+  options.BlankBeforeCount = loop.BlankBeforeCount;
+  RunPrintPass(ctx, delivery, options, y, x);
+  if (!s.Work.SecondPass) return;
+  if (terminating(ctx) || s.Work.SortToWorkFile) {
+    // Stopped in the first pass (its closing steps ran): no second pass.
+    s.Work.SortToWorkFile = true;
+    return;
+  }
+  try {
+    s.Work.SecondPass = false;
+    ctx.SecondPass = false;
+    ctx.PrintingSecondPass = true;
+    OpenSecondSortFile(s);
+    y = options.SavedY;
+    if (s.Setup.HasFinancialRanges) {
+      for (int n = 1; n <= setup::kColumnCount; ++n) {
+        if (s.Setup.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1)).PrintColumn != -1) {
+          ctx.Totals.GrandTotals.at(static_cast<std::size_t>(n)) = 0;
+        }
+      }
+    }
+  } catch (...) {
+    s.Work.SortToWorkFile = true;  // the work files are still deleted at the end
+    throw;
+  }
+  RunPrintPass(ctx, delivery, options, y, x);
+}
+
+// Step 3: the end of a report printed directly.
+void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x) {
+  const setup::RunState& s = ctx.Run;
+  if (s.Comm.MailLabels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > 1) {
+    ctx.Hooks.PrintPendingLabels(ctx, y, x);
+  }
+  if (s.Line.DelimitedExport) return;
+  // The total line's count (a count column) is the records printed.
+  int count = ctx.RecordsPrinted;
+  y = -y;
+  PrintRecord(ctx, y, x, count, ctx.Setup().PaginateOnBreak);
+  if (y < 0) y = -y;
+  if (loop.NoFinancialColumns && ctx.Sink) ctx.EmitLine("", y, x, 0);
+  EndReportOutput(ctx, delivery, ctx.RecordsPrinted, y, x);
+}
+
+}  // namespace
+
+void OpenSecondSortFile(setup::RunState& state) {
+  auto& files = state.Files;
+  if (state.Work.SecondSortFileName.empty()) throw std::runtime_error("The second sort file was not created.");
+  files.BtrCloseFile(setup::kSortWorkSlot);
+  files.BtrCloseFile(setup::kSecondSortSlot);
+  const bool saved = files.BuildLayoutOnOpen;
+  files.BuildLayoutOnOpen = false;
+  try {
+    files.BtrOpenFile(setup::kSortWorkSlot, state.Work.SecondSortFileName + kWorkFileTag, 0);
+  } catch (...) {
+    files.BuildLayoutOnOpen = saved;
+    throw;
+  }
+  files.BuildLayoutOnOpen = saved;
+  files.BtrSetIndex(setup::kSortWorkSlot, 0);
+}
+
+void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
+                            int& /*rowCounter*/) {
+  setup::RunState& s = ctx.Run;
+  // 1. Nothing was selected.
+  if (loop.RecordsCounted < 1) {
+    if (!ctx.HeadingPrinted) {
+      platform::ui::showInformation(kNoDataText);
+      if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
+    }
+    closeWindowAfterDelayedRun(ctx, delivery);
+    return;
+  }
+  // 2-3. The rows, totals and the count line.
+  if (s.Work.SortToWorkFile) {
+    printSorted(ctx, delivery, loop, y, x);
+  } else {
+    endDirect(ctx, delivery, loop, y, x);
+  }
+  if (terminating(ctx)) return;
+
+  // 4. Delivery.
+  if (s.Line.EmailOn) {
+    CloseTextOutput(ctx, delivery, y, x);
+    pump(ctx);
+    if (terminating(ctx)) return;
+    const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
+    if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
+  } else if (s.Line.ScreenOutput != 0) {
+    OpenReportViewer(ctx, delivery, y, x);
+  }
+  // 5.
+  closeWindowAfterDelayedRun(ctx, delivery);
+}
+
+}  // namespace kestrun::output

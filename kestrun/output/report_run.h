@@ -1,0 +1,72 @@
+// The output side of one run, assembled: the print engine's context, the
+// loops' state, the printer device and the window preview, the delivery
+// services, and the record loops and set-up stages bound to them. The
+// processor's main program makes one and hands its loops and stages to the
+// run controller; tests make one on a run state of their own.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "kestrun/families/loop_output.h"
+#include "kestrun/families/run_report.h"
+#include "kestrun/output/print_context.h"
+#include "kestrun/output/printer_device.h"
+#include "kestrun/output/report_delivery.h"
+#include "kestrun/output/window_preview.h"
+#include "kestrun/setup/run_line.h"
+#include "kestrun/setup/setup_stages.h"
+
+namespace kestrun::output {
+
+class ReportRun : public families::LoopOutput {
+ public:
+  struct Options {
+    // Makes the printer of printer and PDF output (default: Qt Print
+    // Support; PDF output only takes the page from it).
+    std::function<std::unique_ptr<PrinterDevice>()> CreateDevice;
+    // The e-mail delivery (default: EmailReport with the run's settings).
+    std::function<EmailResult()> Email;
+  };
+
+  ReportRun(setup::RunState& state, setup::SettingReader readSetting, Options options = {});
+  ~ReportRun() override;
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+
+  PrintContext& Context() { return m_ctx; }
+  families::LoopState& Loop() { return m_loop; }
+  Delivery& DeliveryServices() { return m_delivery; }
+
+  // The record loops of this build, each connecting the print engine to the
+  // window it runs in first. `hooks` are the financial and allocation parts.
+  families::FamilyLoops Loops(families::FinancialHooks hooks = {});
+  // `stages` with the column headings of this run.
+  setup::SetupStages WithOutputStages(setup::SetupStages stages);
+  // Connects the print engine and the delivery to the window (the loops do
+  // it; tests may call it themselves).
+  void Attach(families::RunWindow& window);
+
+  // --- LoopOutput ---------------------------------------------------------------------
+  void StartDirectRow() override;
+  std::string RowCell(int column, int line) override;
+  void PrintDirectRow(double& y, double& x, int& rowCounter) override;
+  void AddPercentBase(int column, std::int64_t value) override;
+  void FinishClientCaseReport(families::LoopState& loop, double& y, double& x, int& rowCounter) override;
+  void CloseTextOutput(double& y, double& x) override;
+
+ private:
+  // The set-up results the print engine reads (names, labels, passes).
+  void takeSetUp();
+
+  setup::RunState& m_state;
+  setup::SettingReader m_readSetting;
+  Options m_options;
+  PrintContext m_ctx;
+  families::LoopState m_loop;
+  Delivery m_delivery;
+  std::unique_ptr<PrinterDevice> m_device;
+  std::unique_ptr<WindowPreview> m_preview;
+};
+
+}  // namespace kestrun::output
