@@ -67,14 +67,26 @@ void requireParts(const RunState& state, const FinancialHooks& hooks) {
   }
 }
 
+// The report prints a field of the case itself (not only client fields).
+bool printsCaseFields(const RunState& state) {
+  return std::any_of(state.Setup.RunFields.begin(), state.Setup.RunFields.end(), [](const setup::TVEXODat& field) {
+    return field.InUse() && field.PrintColumn > 0 && std::string("BCDE").find(field.Code[0]) != std::string::npos;
+  });
+}
+
 void startLoop(LoopRun& run, bool byCase) {
   RunState& state = run.State;
   LoopState& loop = run.Loop;
   loop.ByCase = byCase;
   loop.RecordsCounted = 0;
   loop.NoFinancialColumns = state.Sources.FinancialFieldCount() == 0 && state.Sources.TotalFieldCount() == 0;
+  // A subtotal-only count of each client's cases that also lists the clients
+  // without a matching case: the first case of a client is written once more
+  // (or, when it fails, alone) and each row's count starts at 0. Rows that
+  // show case fields are not one per client; there the extra records would
+  // be counted and their amounts added, so such reports count as usual.
   loop.KeepFailingCases = byCase && state.Setup.SubtotalOnly && loop.NoFinancialColumns && state.Setup.CountColumn &&
-                          !state.Comm.ExcludeZero;
+                          !state.Comm.ExcludeZero && !printsCaseFields(state);
   loop.CountFromZero = loop.KeepFailingCases;
   loop.BlankBeforeCount = loop.NoFinancialColumns;
   // Without amounts every client and case counts as active.

@@ -13,7 +13,7 @@ namespace kestrun::output {
 namespace {
 
 constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
-constexpr char kWorkFileTag[] = ";VO";  // keeps the slot's work record structure
+constexpr char kWorkFileTag[] = ";VO";  // the sort work file kind
 
 bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
 
@@ -79,6 +79,10 @@ void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop,
 void OpenSecondSortFile(setup::RunState& state) {
   auto& files = state.Files;
   if (state.Work.SecondSortFileName.empty()) throw std::runtime_error("The second sort file was not created.");
+  // The second sort file has the work record's layout: the slot keeps its
+  // record structure across the reopen.
+  auto structure = files.Structure(setup::kSortWorkSlot);
+  if (!structure) throw std::runtime_error("The sort work file has no record structure.");
   files.BtrCloseFile(setup::kSortWorkSlot);
   files.BtrCloseFile(setup::kSecondSortSlot);
   const bool saved = files.BuildLayoutOnOpen;
@@ -87,9 +91,11 @@ void OpenSecondSortFile(setup::RunState& state) {
     files.BtrOpenFile(setup::kSortWorkSlot, state.Work.SecondSortFileName + kWorkFileTag, 0);
   } catch (...) {
     files.BuildLayoutOnOpen = saved;
+    files.SetStructure(setup::kSortWorkSlot, structure);
     throw;
   }
   files.BuildLayoutOnOpen = saved;
+  files.SetStructure(setup::kSortWorkSlot, structure);
   files.BtrSetIndex(setup::kSortWorkSlot, 0);
 }
 

@@ -25,7 +25,9 @@ class KestrunProcess : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> Environment() const {
     return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
             {"QT_QPA_PLATFORM", "offscreen"},
-            {"KESTRUN_WINDOW_STATE", StateFile()}};
+            {"KESTRUN_WINDOW_STATE", StateFile()},
+            {"VEXO_VIEWER_PROGRAM", "none"},
+            {"VEXO_PDF_READER_PROGRAM", "none"}};
   }
   // The window's lines "name=value" as the process left them.
   std::map<std::string, std::string> Window() const {
@@ -55,24 +57,37 @@ TEST_F(KestrunProcess, SetUpOfADemoReportEndsWithoutItsLoopAndSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
 }
 
-// Set-up of every family reaches the run (whose loop is not part of this
-// build) and the process leaves no work file behind.
-class FamilySetUp : public KestrunProcess, public ::testing::WithParamInterface<std::pair<char, int>> {};
+// Set-up of every family reaches the run (a run whose loop, or a part of
+// it, is not part of this build ends with that status before it reads a
+// record) and the process leaves no work file behind.
+struct FamilyRun {
+  char Family;
+  int Report;
+  std::int32_t Code;
+  const char* Progress;
+};
+
+class FamilySetUp : public KestrunProcess, public ::testing::WithParamInterface<FamilyRun> {};
 
 TEST_P(FamilySetUp, ReachesTheRunAndLeavesNoWorkFiles) {
-  const auto [family, number] = GetParam();
-  const auto request = DemoOffice::Get().Request(family, number);
+  const FamilyRun& c = GetParam();
+  const auto request = DemoOffice::Get().Request(c.Family, c.Report);
   const auto run = vexo::runprep::PrepareRun(request);
   const std::string stem = DemoOffice::Get().Folder() + "/" +
                            std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + request.SetNumber;
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoLoop);
-  EXPECT_EQ(Window().at("progress"), ".......");
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), c.Code);
+  EXPECT_EQ(Window().at("progress"), c.Progress);
   for (const char* extension : {".SRT", ".SR2", ".IDX"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
-                         ::testing::Values(std::make_pair('C', 1), std::make_pair('C', 3), std::make_pair('D', 1),
-                                           std::make_pair('D', 2), std::make_pair('T', 4), std::make_pair('W', 2)));
+                         ::testing::Values(FamilyRun{'C', 1, kExitOk, "Processing complete."},
+                                           FamilyRun{'C', 2, kExitOk, "Processing complete."},
+                                           FamilyRun{'C', 4, kExitNoLoop, "......."},
+                                           FamilyRun{'D', 1, kExitNoLoop, "......."},
+                                           FamilyRun{'D', 2, kExitNoLoop, "......."},
+                                           FamilyRun{'T', 4, kExitNoLoop, "......."},
+                                           FamilyRun{'W', 2, kExitNoLoop, "......."}));
 
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
@@ -80,13 +95,15 @@ TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   request.OutputPath = "/tmp/kestrun-process-test.pdf";
   request.PageCountPass = true;
   const auto run = vexo::runprep::PrepareRun(request);
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoLoop);
+  // The first run of a two-run report ends with its last page number.
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), 1);
   const auto window = Window();
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
-  EXPECT_EQ(window.at("destination"), "Printing to file /tmp/kestrun-process-test.pdf");
+  EXPECT_EQ(window.at("destination"), "Printing to /tmp/kestrun-process-test.pdf  (Portrait)");
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
   std::filesystem::remove(run.CommFilePath);
+  std::filesystem::remove("/tmp/kestrun-process-test.pdf");
 }
 
 TEST_F(KestrunProcess, BadRunLineIsNoRun) {

@@ -1,0 +1,507 @@
+// Cases reports from the first case to the delivered output, through the real
+// processor started without a display on a generated demo office: printed
+// directly and through the sort work file, with subtotals, subtotal-only
+// rows and a second pass sorted on totals, to a text file and to PDF. Every
+// amount and count the reports print is checked against the sums of the
+// selected case records, read here straight from the product files with
+// SQLite (not through the processor's record layer).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrun/exit_codes.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/demo_office_run.h"
+#include "tests/vellumpress/pdf_test_support.h"
+#include "vexos/store/report_set.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+using vexo::store::ReportDefinition;
+using vexo::store::TFld;
+
+const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
+
+// --- The case records, read with SQLite -----------------------------------------------------
+
+struct CaseRow {
+  std::string Client;     // 7
+  std::string Suffix;     // 7
+  std::string Attorney;   // 4
+  std::string Status;     // 1
+  std::int64_t FeeBudget = 0;   // cents
+  std::int64_t CostBudget = 0;  // cents
+};
+
+// A packed decimal given as hex digits: one digit per half-byte, the sign in the last.
+std::int64_t packedCents(const std::string& hex) {
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');
+  return hex.back() == 'F' ? value : -value;
+}
+
+std::vector<CaseRow> ReadCases(const std::string& folder) {
+  sqlite3* db = nullptr;
+  const std::string path = folder + "/YCase.qf";
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  const char* sql =
+      "SELECT substr(data,5,7), substr(data,12,7), substr(data,92,4), substr(data,118,1),"
+      " hex(substr(data,147,6)), hex(substr(data,153,6)) FROM records";
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+  std::vector<CaseRow> rows;
+  auto text = [&](int column) {
+    const void* bytes = sqlite3_column_blob(statement, column);
+    return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+  };
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    CaseRow row;
+    row.Client = text(0);
+    row.Suffix = text(1);
+    row.Attorney = text(2);
+    row.Status = text(3);
+    row.FeeBudget = packedCents(text(4));
+    row.CostBudget = packedCents(text(5));
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// "#,###,##0.00" of cents, with a trailing minus.
+std::string Money(std::int64_t cents) {
+  const bool negative = cents < 0;
+  std::int64_t value = negative ? -cents : cents;
+  std::string whole = std::to_string(value / 100);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  const std::int64_t hundredths = value % 100;
+  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// --- Reports added to the demo office's cases set ------------------------------------------------
+
+TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int line,
+            int width = 0) {
+  TFld& f = d.ReportFields[slot];
+  f.Code = code;
+  f.Kind = kind;
+  f.Column = column;
+  f.Line = line;
+  f.EffectiveWidth = kind == "N" ? 0 : width;
+  return f;
+}
+
+void Sort(TFld& f, int order, const std::string& type) {
+  f.SortOrder = order;
+  f.SortType = type;
+}
+
+class ReportFiles {
+ public:
+  // Adds a report to the office's cases set; gives its number.
+  static int Add(const std::string& name, ReportDefinition definition) {
+    platform::ui::ScriptedUi ui;
+    platform::ui::ScopedUi scope(ui);
+    vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
+                               demo_office::kDemoWorkstationId);
+    EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
+    set.AddingReport = true;
+    set.CurrentReportName = name;
+    set.NewReportNumber = set.FirstFreeReportNumber();
+    const int number = set.NewReportNumber;
+    EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
+    set.Close();
+    return number;
+  }
+};
+
+// The budgets of the cases: client, case, attorney and both budgets.
+ReportDefinition BudgetColumns(bool withClient) {
+  ReportDefinition d;
+  Field(d, 1, "B05", "C", 1, 1, 4);
+  if (withClient) {
+    Field(d, 2, "A01", "C", 2, 1, 7);
+    Field(d, 3, "B01", "C", 3, 1, 7);
+  }
+  Field(d, 4, "B22", "N", 4, 1);
+  Field(d, 5, "B23", "N", 5, 1);
+  return d;
+}
+
+std::vector<CaseRow> ReadCases(const std::string& folder);
+
+// The cases of the office.
+const std::vector<CaseRow>& Cases() {
+  static const std::vector<CaseRow> cases = ReadCases(DemoOffice::Get().Folder());
+  return cases;
+}
+
+// The responsible attorney whose cases the client counts count: the first.
+std::string CountedAttorney() {
+  std::string first = Cases().front().Attorney;
+  for (const CaseRow& c : Cases()) first = std::min(first, c.Attorney);
+  return first;
+}
+
+struct Reports {
+  int Direct = 0;        // no sort: printed as the cases are read, active cases only
+  int Subtotals = 0;     // sorted by attorney with subtotals
+  int SummaryRows = 0;   // one row per attorney (subtotal only), with the count
+  int Ranking = 0;       // one row per attorney, ranked by its fee budget total (two passes)
+  int ClientCounts = 0;  // one row per client with the count of its active cases
+  int Nothing = 0;       // a range no case meets
+};
+
+const Reports& TestReports() {
+  static const Reports reports = [] {
+    Reports r;
+    {
+      ReportDefinition d = BudgetColumns(true);
+      TFld& status = Field(d, 22, "B17", "C", 0, 0);
+      status.RangeType = "I";
+      status.RangeFrom = status.RangeTo = "A";
+      r.Direct = ReportFiles::Add("Active Budgets", d);
+    }
+    {
+      ReportDefinition d = BudgetColumns(true);
+      Sort(d.ReportFields[1], 1, "S");
+      r.Subtotals = ReportFiles::Add("Atty Budgets", d);
+    }
+    {
+      ReportDefinition d = BudgetColumns(false);
+      Sort(d.ReportFields[1], 1, "O");
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.SummaryRows = ReportFiles::Add("Atty Summary", d);
+    }
+    {
+      ReportDefinition d = BudgetColumns(false);
+      Sort(d.ReportFields[4], 1, "O");
+      Sort(d.ReportFields[1], 2, " ");
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.Ranking = ReportFiles::Add("Budget Ranking", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "A01", "C", 1, 1, 7), 1, "O");
+      Field(d, 2, "A03", "C", 2, 1, 30);
+      TFld& attorney = Field(d, 22, "B05", "C", 0, 0);
+      attorney.RangeType = "I";
+      attorney.RangeFrom = attorney.RangeTo = CountedAttorney();
+      Field(d, 23, "Z99", "C", 0, 0);
+      r.ClientCounts = ReportFiles::Add("Active Cases", d);
+    }
+    {
+      ReportDefinition d = BudgetColumns(true);
+      Sort(d.ReportFields[1], 1, "S");
+      TFld& attorney = Field(d, 22, "B06", "C", 0, 0);
+      attorney.RangeType = "I";
+      attorney.RangeFrom = attorney.RangeTo = "QQQQ";
+      r.Nothing = ReportFiles::Add("No Cases", d);
+    }
+    return r;
+  }();
+  return reports;
+}
+
+// --- Runs -------------------------------------------------------------------------------------------
+
+class CasesReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { TestReports(); }
+
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"VEXO_VIEWER_PROGRAM", "none"},
+            {"VEXO_PDF_READER_PROGRAM", "none"}};
+  }
+
+  // Runs report `number` to `kind`; gives the output file's path.
+  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
+                  std::int32_t expected = kExitOk) {
+    auto request = DemoOffice::Get().Request('C', number);
+    request.Output = kind;
+    request.OutputPath = DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
+                         (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    std::filesystem::remove(request.OutputPath);
+    const auto run = vexo::runprep::PrepareRun(request);
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), expected);
+    // The run leaves no work file behind.
+    const std::string stem = DemoOffice::Get().Folder() + "/" +
+                             std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
+                             request.SetNumber;
+    for (const char* extension : {".SRT", ".SR2"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+    return request.OutputPath;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (std::getenv("SHOW_REPORT_TEXT")) std::cout << buffer.str() << "\n";
+    return buffer.str();
+  }
+
+};
+
+// Per attorney: fee and cost budget sums and the number of cases.
+struct Group {
+  std::int64_t Fees = 0;
+  std::int64_t Costs = 0;
+  int Cases = 0;
+};
+
+std::map<std::string, Group> ByAttorney(const std::vector<CaseRow>& cases) {
+  std::map<std::string, Group> groups;
+  for (const CaseRow& c : cases) {
+    Group& g = groups[Trim(c.Attorney)];
+    g.Fees += c.FeeBudget;
+    g.Costs += c.CostBudget;
+    ++g.Cases;
+  }
+  return groups;
+}
+
+// The amounts of a line, in order.
+std::vector<std::string> Amounts(const std::string& line) {
+  std::vector<std::string> words;
+  std::stringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<std::string> amounts;
+  for (const std::string& word : words) {
+    if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
+      amounts.push_back(word);
+    }
+  }
+  return amounts;
+}
+
+TEST_F(CasesReport, DirectRunPrintsEachActiveCaseAndTotalsThem) {
+  const std::string text = ReadText(Run(TestReports().Direct));
+  std::int64_t fees = 0;
+  std::int64_t costs = 0;
+  int active = 0;
+  for (const CaseRow& c : Cases()) {
+    if (c.Status != "A") continue;
+    ++active;
+    fees += c.FeeBudget;
+    costs += c.CostBudget;
+  }
+  ASSERT_GT(active, 0);
+  ASSERT_GT(fees, 0) << "the demo office has budgets";
+  const auto lines = Lines(text);
+  // One detail line per active case, in client and case order.
+  std::vector<std::string> printed;
+  for (const std::string& line : lines) {
+    for (const CaseRow& c : Cases()) {
+      if (c.Status == "A" && line.rfind(c.Attorney, 0) == 0 && line.find(Trim(c.Client)) != std::string::npos &&
+          line.find(Trim(c.Suffix)) != std::string::npos) {
+        printed.push_back(Trim(c.Client) + "/" + Trim(c.Suffix));
+      }
+    }
+  }
+  EXPECT_EQ(static_cast<int>(printed.size()), active);
+  EXPECT_TRUE(std::is_sorted(printed.begin(), printed.end()));
+  // The total line (after its "=" underline) and the count line end the report.
+  ASSERT_GE(lines.size(), 3u);
+  const auto total = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
+    return l.find("==") != std::string::npos;
+  });
+  ASSERT_NE(total, lines.rend());
+  const std::string totalLine = *(total + 1);
+  EXPECT_EQ(Amounts(totalLine), (std::vector<std::string>{Money(fees), Money(costs)})) << totalLine;
+  EXPECT_EQ(lines.back(), std::to_string(active) + " records printed.");
+}
+
+bool IsRule(const std::string& line, char mark) {
+  return line.find(std::string(3, mark)) != std::string::npos &&
+         line.find_first_not_of(std::string(" ") + mark) == std::string::npos;
+}
+
+// The subtotal and total lines of a report: each line of amounts that a "-"
+// rule stands above, in order (the total line is the one a "=" rule follows).
+struct TotalLines {
+  std::vector<std::string> Subtotals;
+  std::string Total;
+};
+
+TotalLines FindTotals(const std::vector<std::string>& lines) {
+  TotalLines found;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    if (!IsRule(lines[i - 1], '-') || Amounts(lines[i]).empty()) continue;
+    if (IsRule(lines[i + 1], '=')) {
+      found.Total = lines[i];
+    } else {
+      found.Subtotals.push_back(lines[i]);
+    }
+  }
+  return found;
+}
+
+TEST_F(CasesReport, SortedRunSubtotalsEachAttorneyAndTotalsTheReport) {
+  const auto groups = ByAttorney(Cases());
+  auto check = [&](const std::string& text, const char* what) {
+    const auto lines = Lines(text);
+    const TotalLines totals = FindTotals(lines);
+    ASSERT_EQ(totals.Subtotals.size(), groups.size()) << what << "\n" << text;
+    std::int64_t fees = 0, costs = 0;
+    std::size_t k = 0;
+    for (const auto& [attorney, g] : groups) {  // the attorneys in sort order
+      EXPECT_EQ(Amounts(totals.Subtotals.at(k)), (std::vector<std::string>{Money(g.Fees), Money(g.Costs)}))
+          << what << " " << attorney;
+      fees += g.Fees;
+      costs += g.Costs;
+      ++k;
+    }
+    EXPECT_EQ(Amounts(totals.Total), (std::vector<std::string>{Money(fees), Money(costs)})) << what;
+    const std::string count = std::to_string(Cases().size()) + " records printed.";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), count), lines.end()) << what << ": " << count;
+    // The detail lines come in attorney order.
+    std::vector<std::string> order;
+    for (const std::string& line : lines) {
+      const std::string code = Trim(line.substr(0, 4));
+      if (groups.count(code) && Amounts(line).size() == 2) order.push_back(code);
+    }
+    EXPECT_EQ(order.size(), Cases().size()) << what;
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << what;
+  };
+  check(ReadText(Run(TestReports().Subtotals)), "text");
+
+  const std::string pdf = Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf);
+  EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
+  const std::string layout = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
+  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << layout;
+  // pdftotext keeps the lines, with its own spacing and page breaks.
+  std::string cleaned;
+  for (const std::string& line : Lines(layout)) {
+    if (!line.empty() && line[0] == '\f') cleaned += line.substr(1) + "\n";
+    else cleaned += line + "\n";
+  }
+  check(cleaned, "pdf");
+}
+
+// The rows of a subtotal-only report: attorney, fees, costs, count.
+struct SummaryRow {
+  std::string Attorney;
+  std::vector<std::string> Amounts;
+  std::string Count;
+};
+
+std::vector<SummaryRow> SummaryRows(const std::vector<std::string>& lines, const std::map<std::string, Group>& groups) {
+  std::vector<SummaryRow> rows;
+  for (const std::string& line : lines) {
+    std::stringstream in(line);
+    std::string code;
+    in >> code;
+    if (!groups.count(code) || Amounts(line).size() != 2) continue;
+    std::string word, last;
+    while (in >> word) last = word;
+    rows.push_back(SummaryRow{code, Amounts(line), last});
+  }
+  return rows;
+}
+
+TEST_F(CasesReport, SubtotalOnlyRunPrintsOneRowPerAttorneyWithItsCount) {
+  const auto groups = ByAttorney(Cases());
+  const auto lines = Lines(ReadText(Run(TestReports().SummaryRows)));
+  const auto rows = SummaryRows(lines, groups);
+  ASSERT_EQ(rows.size(), groups.size());
+  std::size_t k = 0;
+  for (const auto& [attorney, g] : groups) {
+    const SummaryRow& row = rows.at(k++);
+    EXPECT_EQ(row.Attorney, attorney);
+    EXPECT_EQ(row.Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << attorney;
+    EXPECT_EQ(row.Count, std::to_string(g.Cases)) << attorney;
+  }
+  const TotalLines totals = FindTotals(lines);
+  std::stringstream in(totals.Total);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), std::to_string(Cases().size()));
+  EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
+  const auto groups = ByAttorney(Cases());
+  const auto lines = Lines(ReadText(Run(TestReports().Ranking)));
+  const auto rows = SummaryRows(lines, groups);
+  ASSERT_EQ(rows.size(), groups.size());
+  // Largest fee budget total first; equal totals by attorney.
+  std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.second.Fees > b.second.Fees; });
+  std::int64_t fees = 0, costs = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& [attorney, g] = expected.at(k);
+    EXPECT_EQ(rows[k].Attorney, attorney) << k;
+    EXPECT_EQ(rows[k].Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << attorney;
+    EXPECT_EQ(rows[k].Count, std::to_string(g.Cases)) << attorney;
+    fees += g.Fees;
+    costs += g.Costs;
+  }
+  const TotalLines totals = FindTotals(lines);
+  EXPECT_EQ(Amounts(totals.Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+  // The totals and the count line are printed once, after the second pass.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return IsRule(l, '='); }), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("records printed.") != std::string::npos; }),
+            1);
+  EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+// A client row for every client with cases, counting its cases of one
+// attorney (also none): the first case of a client stands for the client.
+TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
+  std::map<std::string, int> active;
+  for (const CaseRow& c : Cases()) active[Trim(c.Client)] += c.Attorney == CountedAttorney() ? 1 : 0;
+  ASSERT_TRUE(std::any_of(active.begin(), active.end(), [](const auto& e) { return e.second == 0; }))
+      << "the demo office has a client without a case of the attorney";
+  const auto lines = Lines(ReadText(Run(TestReports().ClientCounts)));
+  std::map<std::string, int> printed;
+  for (const std::string& line : lines) {
+    std::stringstream in(line);
+    std::string code, word, last;
+    in >> code;
+    if (!active.count(code)) continue;
+    while (in >> word) last = word;
+    printed[code] = std::stoi(last);
+  }
+  EXPECT_EQ(printed, active);
+}
+
+TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {
+  const std::string path = Run(TestReports().Nothing);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace kestrun
