@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "kestrun/run_controller.h"
 #include "platform/ui/qt_ui.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kWidth = 1013;
 constexpr int kHeight = 618;
 constexpr int kLowHeight = 110;
+// How often the preview takes the lines written since (milliseconds): often
+// enough to watch, seldom enough that repainting it never holds up the run.
+constexpr int kPreviewInterval = 100;
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
 
@@ -79,7 +83,16 @@ void TVexoPrnF::SetDestination(const std::string& text) {
   Label3->repaint();
 }
 
-void TVexoPrnF::AppendPreview(const std::string& text) { RichEdit1->appendPlainText(fromCore(text)); }
+void TVexoPrnF::AppendPreview(const std::string& text) {
+  m_pendingPreview.append(fromCore(text));
+  if (m_pendingPreview.size() == 1) QTimer::singleShot(kPreviewInterval, this, [this] { flushPreview(); });
+}
+
+void TVexoPrnF::flushPreview() const {
+  if (m_pendingPreview.isEmpty()) return;
+  RichEdit1->appendPlainText(m_pendingPreview.join('\n'));
+  m_pendingPreview.clear();
+}
 
 void TVexoPrnF::HidePreview() {
   RichEdit1->hide();
@@ -87,6 +100,7 @@ void TVexoPrnF::HidePreview() {
 }
 
 void TVexoPrnF::CloseWindow() {
+  flushPreview();
   m_closing = true;
   close();
   QCoreApplication::quit();
@@ -107,6 +121,7 @@ void TVexoPrnF::closeEvent(QCloseEvent* event) {
 }
 
 std::string TVexoPrnF::StateText() const {
+  flushPreview();
   std::string out;
   out += "caption=" + oneLine(windowTitle()) + "\n";
   out += "title=" + oneLine(Label1->text()) + "\n";

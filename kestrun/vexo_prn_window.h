@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -43,6 +44,9 @@ class TVexoPrnF : public QWidget, public RunView {
  private:
   void Button1Click();
   void placeControls();
+  // Lines reach the preview in blocks a few times a second: a line at a time
+  // would make a long report's run wait on repainting the preview.
+  void flushPreview() const;
 
   QLabel* Label1;
   QLabel* Label2;
@@ -51,6 +55,7 @@ class TVexoPrnF : public QWidget, public RunView {
   QLabel* Label3;
   RunController* m_controller = nullptr;
   bool m_closing = false;
+  mutable QStringList m_pendingPreview;
 };
 
 }  // namespace kestrun

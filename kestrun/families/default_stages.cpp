@@ -33,7 +33,8 @@ setup::SetupStages DefaultSetupStages() {
     setup::PrepareAllocationFields(state, setup::PeriodSlotHooks());
   };
   stages.ChooseAllocationKey = setup::ChooseAllocationKey;
-  // The transaction keys and column headings join here as they are built.
+  // The transaction keys join here as they are built; the column headings
+  // come from the output side (output::ReportRun::WithOutputStages).
   return stages;
 }
 

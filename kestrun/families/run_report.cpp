@@ -28,7 +28,8 @@ bool caseFileReady(setup::RunState& state) {
 }  // namespace
 
 FamilyLoops DefaultFamilyLoops() {
-  // The record loops join here as they are built.
+  // The loops need the print engine, which lies above this layer: the
+  // output side binds them (output::ReportRun::Loops).
   return FamilyLoops{};
 }
 

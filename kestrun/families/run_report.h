@@ -54,7 +54,8 @@ struct FamilyLoops {
   LoopFunction RunBillingTransactionLoop;
 };
 
-// The record loops that are part of this build.
+// The record loops this layer runs without an output side (none); the
+// processor takes its loops from output::ReportRun::Loops.
 FamilyLoops DefaultFamilyLoops();
 
 enum class RunResult {

@@ -105,6 +105,9 @@ void PassRun::printPending() {
     countText = vexo::common::padLeft(std::to_string(ctx.MergedRowCount), setup::kRecordCountWidth);
   }
   if (ctx.Setup().CountColumn && ctx.HighestColumn() >= 1) ctx.RowBuffer.at(ctx.HighestColumn(), 1) = countText;
+  // The pending row prints all its own lines (the loader counted the lines
+  // of the record loaded after it).
+  if (ctx.Family() == 'T' || ctx.Family() == 'D') TrimRowLines(ctx, 0);
   printRecord(m_handed);
 }
 

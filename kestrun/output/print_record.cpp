@@ -156,6 +156,11 @@ void writeLine(PrintContext& ctx, RecordState& r, std::string line, int lineNumb
 }
 
 void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate) {
+  if (ctx.Run.Line.DelimitedExport && y < 0) {
+    // A data file holds records only: the end of the report adds no totals.
+    y = -y;
+    return;
+  }
   const setup::ReportSetup& s = ctx.Setup();
   RecordState r;
   const int countAtEntry = ctx.RecordsPrinted;
@@ -178,11 +183,11 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
           if (!prepareRecord(ctx, r, y, x, rowsSinceSeparator)) return;
         }
         if (export_) {
-          if (lineNumber == 1) {
+          if (lineNumber == 1 && !r.Rejected && !r.Dropped) {
             if (!ctx.Hooks.ExportRecord) {
               throw std::runtime_error("The delimited export is not part of this build of the processor.");
             }
-            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass == 1 && !further);
+            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass, further, address);
             r.Rejected = r.Rejected || outcome.Rejected;
             r.Dropped = r.Dropped || outcome.Dropped;
             ctx.RowPrintable = outcome.Printable;
@@ -210,7 +215,9 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
             PrintSubtotalLine(ctx, y, x, r.BreakLevel, true);
             r.SubtotalsDone = true;
           }
-          if (ctx.LinesPerRecord == 1 && !notes && passes > 1 && !further && ctx.RowPrintable && !r.Rejected) {
+          // Labels keep their six-line pitch: no blank line between passes.
+          if (ctx.LinesPerRecord == 1 && !notes && !labels && passes > 1 && !further && ctx.RowPrintable &&
+              !r.Rejected) {
             ctx.EmitLine("", y, x, 0);
             rowsSinceSeparator = 0;
           }

@@ -17,7 +17,8 @@ namespace kestrun::output {
 
 // PrintRecord. y, x: the output position; rowsSinceSeparator: the loop's own
 // separator counter (on the end-of-report call, y < 0, it carries the record
-// count that the total line shows); paginate: PaginateOnBreak. Any failure
+// count that the total line shows; in a delimited export it writes nothing);
+// paginate: PaginateOnBreak. Any failure
 // is reported ("Unable to process report data for printing. ...") and asks
 // the application to end.
 void PrintRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate);

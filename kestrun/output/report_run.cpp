@@ -18,6 +18,7 @@ ReportRun::ReportRun(setup::RunState& state, setup::SettingReader readSetting, O
     m_options.CreateDevice = [] { return std::make_unique<QtPrinterDevice>(); };
   }
   m_ctx.Hooks.WriteSecondPassRecord = WriteSecondPassRecord;
+  m_extras = InstallRecordExtras(m_ctx);
   // The loaders write the row being printed while the run prints directly.
   m_state.Sources.WriteRowCell = [this](int column, int line, const std::string& text) {
     if (!m_ctx.Prepared()) m_ctx.PrepareForRun();
@@ -48,6 +49,13 @@ setup::SetupStages ReportRun::WithOutputStages(setup::SetupStages stages) {
 void ReportRun::Attach(families::RunWindow& window) {
   takeSetUp();
   if (!m_ctx.Prepared()) m_ctx.PrepareForRun();
+  if (m_options.InstallExtras) m_options.InstallExtras(m_ctx);
+  // A run whose output needs a part this build lacks is refused before it
+  // reads a record.
+  if (m_state.Line.DelimitedExport && !m_ctx.Hooks.ExportRecord) throw families::PartNotBuilt("ExportRecord");
+  if (m_state.Comm.MailLabels && !m_ctx.Hooks.PrintPendingLabels) {
+    throw families::PartNotBuilt("PrintPendingLabels");
+  }
   families::RunWindow* w = &window;
   m_ctx.Hooks.Pump = [w] {
     if (w->Pump) w->Pump();

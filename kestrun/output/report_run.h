@@ -12,6 +12,7 @@
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/printer_device.h"
+#include "kestrun/output/record_extras.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/window_preview.h"
 #include "kestrun/setup/run_line.h"
@@ -27,6 +28,10 @@ class ReportRun : public families::LoopOutput {
     std::function<std::unique_ptr<PrinterDevice>()> CreateDevice;
     // The e-mail delivery (default: EmailReport with the run's settings).
     std::function<EmailResult()> Email;
+    // Fills the print engine's hooks of the parts that plug into it (notes
+    // and rates, case addresses and labels, the delimited export) once the
+    // set-up is complete, before the loop reads its first record.
+    std::function<void(PrintContext&)> InstallExtras;
   };
 
   ReportRun(setup::RunState& state, setup::SettingReader readSetting, Options options = {});
@@ -67,6 +72,7 @@ class ReportRun : public families::LoopOutput {
   Delivery m_delivery;
   std::unique_ptr<PrinterDevice> m_device;
   std::unique_ptr<WindowPreview> m_preview;
+  std::shared_ptr<RecordExtras> m_extras;  // notes, rates, addresses, labels, the export
 };
 
 }  // namespace kestrun::output

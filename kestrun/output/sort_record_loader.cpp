@@ -281,8 +281,10 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
         break;
       case setup::kValueText:
         if (summary) {
-          if (lineCount(e) > 1 && (family == 'C' || family == 'W') && !ctx.SecondPass) {
-            // Every line of a wrapped text prints in the merged row too.
+          const bool ownRule = (family == 'T' && e.FieldNumber == 6) ||
+                               ((family == 'W' || family == 'T') && (e.Code == "F05" || e.Code == "X05"));
+          if (lineCount(e) > 1 && !ownRule && !ctx.SecondPass) {
+            // Every line of a text of several lines prints in the merged row too.
             loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
           } else {
             cell = summaryText(ctx, e, stored);

@@ -80,6 +80,38 @@ std::vector<CaseRow> ReadCases(const std::string& folder) {
   return rows;
 }
 
+// The additional coordinating attorneys of a client, read with SQLite:
+// client code, then pairs of attorney code (4) and per cent ("50.00").
+struct CcaEntry {
+  std::string Client;
+  std::vector<std::pair<std::string, std::int64_t>> Shares;  // code, hundredths of a per cent
+};
+
+std::vector<CcaEntry> ReadCoordinatingAttorneys(const std::string& folder) {
+  sqlite3* db = nullptr;
+  const std::string path = folder + "/MultCCA.QF";
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT substr(data,5) FROM records", -1, &statement, nullptr), SQLITE_OK);
+  std::vector<CcaEntry> entries;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const std::string data(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    CcaEntry entry;
+    entry.Client = data.substr(0, 7);
+    for (std::size_t at = 7; at + 9 <= data.size(); at += 9) {
+      const std::string code = data.substr(at, 4);
+      if (code.find_first_not_of(' ') == std::string::npos) break;
+      const std::string percent = data.substr(at + 4, 5);
+      entry.Shares.emplace_back(code, std::stoll(percent.substr(0, 2)) * 100 + std::stoll(percent.substr(3, 2)));
+    }
+    entries.push_back(entry);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return entries;
+}
+
 // "#,###,##0.00" of cents, with a trailing minus.
 std::string Money(std::int64_t cents) {
   const bool negative = cents < 0;
@@ -168,6 +200,7 @@ struct Reports {
   int Ranking = 0;       // one row per attorney, ranked by its fee budget total (two passes)
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
+  int Split = 0;         // the budgets shared among additional coordinating attorneys
 };
 
 const Reports& TestReports() {
@@ -215,6 +248,16 @@ const Reports& TestReports() {
       attorney.RangeType = "I";
       attorney.RangeFrom = attorney.RangeTo = "QQQQ";
       r.Nothing = ReportFiles::Add("No Cases", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "A01", "C", 1, 1, 7), 1, " ");
+      Field(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
+      Field(d, 3, "A23", "C", 3, 1, 20);
+      Field(d, 4, "B01", "C", 4, 1, 7);
+      Field(d, 5, "B22", "N", 5, 1);
+      Field(d, 6, "B23", "N", 6, 1);
+      r.Split = ReportFiles::Add("CCA Split", d);
     }
     return r;
   }();
@@ -496,6 +539,51 @@ TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
     printed[code] = std::stoi(last);
   }
   EXPECT_EQ(printed, active);
+}
+
+// Each case of a client with additional coordinating attorneys is printed
+// once per attorney with that attorney's share; the shares add up, so the
+// report's totals are the office's.
+TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
+  const auto entries = ReadCoordinatingAttorneys(DemoOffice::Get().Folder());
+  ASSERT_FALSE(entries.empty()) << "the demo office has additional coordinating attorneys";
+  const auto lines = Lines(ReadText(Run(TestReports().Split)));
+  std::int64_t fees = 0, costs = 0;
+  for (const CaseRow& c : Cases()) {
+    fees += c.FeeBudget;
+    costs += c.CostBudget;
+  }
+  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+  for (const CcaEntry& entry : entries) {
+    std::int64_t percentSum = 0;
+    for (const auto& share : entry.Shares) percentSum += share.second;
+    ASSERT_EQ(percentSum, 10000) << entry.Client;
+    std::int64_t expected = 0;
+    int cases = 0;
+    for (const CaseRow& c : Cases()) {
+      if (c.Client != entry.Client) continue;
+      expected += c.FeeBudget;
+      ++cases;
+    }
+    // The client's rows: one per case and attorney, each with the attorney's code.
+    std::map<std::string, int> perAttorney;
+    std::int64_t printed = 0;
+    for (const std::string& line : lines) {
+      std::stringstream in(line);
+      std::string client, attorney;
+      in >> client >> attorney;
+      if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
+      ++perAttorney[attorney];
+      const std::string fee = Amounts(line)[0];
+      std::string digits;
+      for (char ch : fee) {
+        if (ch >= '0' && ch <= '9') digits += ch;
+      }
+      printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+    }
+    for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
+    EXPECT_EQ(printed, expected) << entry.Client;
+  }
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {

@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "                       [--unattended] [--delayed] [--work-date YYMMDD] [--page-length N]\n"
     "                       [--orientation R|C|D] [--header TEXT] [--mail-labels] [--title TEXT]\n"
     "                       [--subtype N] [--email ADDRESS] [--page-count] [--excluded-values PAGE]\n"
-    "                       [--day-first] [--export-headers] [--kestrun PROGRAM] [--prepare-only]\n"
+    "                       [--day-first] [--export-headers] [--label-tabs T1,T2,T3] [--kestrun PROGRAM]\n"
+    "                       [--prepare-only]\n"
     "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
 
 int usage(const std::string& why) {
@@ -97,6 +98,23 @@ int main(int argc, char** argv) {
         request.MonthFirstDates = false;
       } else if (arg == "--export-headers") {
         request.ExportHeaders = true;
+      } else if (arg == "--label-tabs") {
+        // The label columns' start positions of the system options (0: no column).
+        const std::string tabs = value();
+        std::size_t from = 0;
+        for (int& tab : request.LabelTabs) {
+          const std::size_t comma = tabs.find(',', from);
+          const std::string part = tabs.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+          auto n = kestrun::setup::ToInteger(part);
+          if (!n || *n < 0) return usage("--label-tabs needs three numbers, as 5,45,0");
+          tab = *n;
+          if (comma == std::string::npos) {
+            from = tabs.size() + 1;
+            break;
+          }
+          from = comma + 1;
+        }
+        if (from <= tabs.size()) return usage("--label-tabs needs three numbers, as 5,45,0");
       } else if (arg == "--kestrun") {
         kestrun = value();
       } else if (arg == "--prepare-only") {

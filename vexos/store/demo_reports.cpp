@@ -179,6 +179,20 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     reports.push_back(s.done());
   }
 
+  {
+    Sample s(F::Cases, "Mail Labels");
+    s.field(1, "A02", "C", 1, 1, 30);
+    s.field(2, "A05", "C", 1, 2, 60);
+    s.field(3, "A06", "C", 1, 3, 60);
+    Sample::sort(s.field(4, "A03", "C", 2, 1, 40), 1, " ");
+    s.field(5, "A07", "C", 2, 2, 30);
+    s.field(6, "A08", "C", 2, 3, 30);
+    s.rangeOnly(22, "T01", "C", "I", "C", "C");
+    s.rangeOnly(23, "A99", "C", "I", "Y", "Y");
+    s.annotate("Mailing labels of the active clients at their own addresses, by last name.");
+    reports.push_back(s.done());
+  }
+
   // ---- Docket calendar ----------------------------------------------------------------------
   {
     Sample s(F::DocketCalendar, "Week Calendar");

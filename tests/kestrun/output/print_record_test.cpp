@@ -245,7 +245,7 @@ TEST(PrintRecord, ADelimitedExportHandsEachRecordToTheExport) {
   r.field(Amount("F12", "Fees", 2, 15));
   r.run.Line.DelimitedExport = true;
   std::vector<std::string> exported;
-  r.ctx->Hooks.ExportRecord = [&](PrintContext& ctx, double&, double&, bool) {
+  r.ctx->Hooks.ExportRecord = [&](PrintContext& ctx, double&, double&, int, bool, AddressState&) {
     exported.push_back(ctx.RowBuffer.at(2, 1));
     return ExportOutcome{false, false, true};
   };

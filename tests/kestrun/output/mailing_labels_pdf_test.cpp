@@ -1,0 +1,65 @@
+// Mailing labels written as PDF: the label columns, held in characters,
+// become millimetres by the width of a character of the report font, so the
+// labels of a row stand side by side as on the printer.
+#include <gtest/gtest.h>
+
+#include "kestrun/output/device_sinks.h"
+#include "kestrun/output/mailing_labels.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "tests/kestrun/output/fake_printer_device.h"
+#include "tests/kestrun/output/report_fixture.h"
+#include "tests/vellumpress/pdf_test_support.h"
+
+namespace kestrun::output::testing {
+namespace {
+
+TEST(PdfLabels, LabelColumnsAreMeasuredInCharactersOfTheReportFont) {
+  ASSERT_EQ(platform::com::registerServer(VELLUMPRESS_LIBRARY), platform::com::S_OK);
+  FakePrinterDevice device;
+  ReportFixture r;
+  r.run.Comm.MailLabels = true;
+  r.run.Comm.LabelTabs = {2, 40, 0};
+  r.run.Comm.LabelColumns = 2;
+  r.run.Line.DeviceOutput = true;
+  r.run.Line.PdfOutput = true;
+  r.run.Line.OutputFileName = r.folder / "labels.pdf";
+  r.ctx->Device = &device;
+  r.start();
+  PrintReportHeading(*r.ctx, r.y, r.x);
+  double a = 0;
+  platform::com::Bstr letter(u"A");
+  CheckPdf(r.ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
+
+  LabelPrintState state;
+  for (int row = 0; row < 2; ++row) {
+    r.ctx->LabelBuffer.assign(3, LabelLines{});
+    r.ctx->LabelBuffer.at(1).at(1) = row == 0 ? "Adams" : "Clark";
+    r.ctx->LabelBuffer.at(1).at(2) = "5 Main St";
+    r.ctx->LabelBuffer.at(2).at(1) = row == 0 ? "Baker" : "Davis";
+    r.ctx->LabelBuffer.at(2).at(2) = "PO Box 2";
+    r.ctx->NextLabel = 3;
+    PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  }
+  EXPECT_NEAR(r.ctx->LabelTabs.at(0), 2 * a, 1e-9);  // measured once, not at every row
+  EXPECT_NEAR(r.ctx->LabelTabs.at(1), 40 * a, 1e-9);
+
+  SavePdfDocument(*r.ctx, r.run.Line.OutputFileName);
+  EXPECT_EQ(vellum::testing::qpdfProblems(r.run.Line.OutputFileName), "");
+  const std::string text =
+      vellum::testing::runTool({"pdftotext", "-layout", "-enc", "UTF-8", r.run.Line.OutputFileName, "-"}).out;
+  auto lineWith = [&](const std::string& word) {
+    const auto at = text.find(word);
+    if (at == std::string::npos) return std::string();
+    const auto start = text.rfind('\n', at);
+    return text.substr(start == std::string::npos ? 0 : start + 1, text.find('\n', at) - (start + 1));
+  };
+  const std::string first = lineWith("Adams");
+  ASSERT_FALSE(first.empty()) << text;
+  EXPECT_NE(first.find("Baker"), std::string::npos) << text;  // side by side, not one over the other
+  EXPECT_GT(first.find("Baker"), first.find("Adams") + 20) << text;
+  EXPECT_NE(lineWith("Clark").find("Davis"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kestrun::output::testing

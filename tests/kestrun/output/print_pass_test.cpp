@@ -1,0 +1,202 @@
+// The pieces of the print pass and the second sort records: sort complements
+// undone at their width, text wrapped over a column's lines, the sort keys of
+// amounts, ratios and calculated columns, the count line, and the viewer and
+// PDF reader that cannot be started.
+#include <gtest/gtest.h>
+
+#include "kestrun/output/print_pass.h"
+#include "kestrun/output/report_delivery.h"
+#include "kestrun/output/second_pass.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/output/report_fixture.h"
+
+namespace kestrun::output::testing {
+namespace {
+
+struct UndoCase {
+  const char* Name;
+  std::string Stored;
+  std::string Shown;
+};
+
+class UndoDescendingValueTest : public ::testing::TestWithParam<UndoCase> {};
+
+TEST_P(UndoDescendingValueTest, GivesTheNumberAtTheStoredWidth) {
+  EXPECT_EQ(UndoDescendingValue(GetParam().Stored), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UndoDescendingValueTest,
+    ::testing::Values(UndoCase{"hundred", " 99999999899", "         100"},
+                      UndoCase{"zero", "99999999999", "          0"},
+                      UndoCase{"negative", "  100000000499", "          -500"},
+                      // 15 characters of number, 30 of text that stays.
+                      UndoCase{"with_text", "    99999999899" + std::string("Jones, Emily") + std::string(18, ' '),
+                               "            100" + std::string("Jones, Emily") + std::string(18, ' ')}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(UndoDescendingValue, TextThatIsNoNumberIsAnError) {
+  EXPECT_THROW(UndoDescendingValue("12a"), std::runtime_error);
+}
+
+TEST(StoredAsComplement, SortFieldsHoldComplementsExceptBudgetsAfterTheFirstSlot) {
+  setup::TVEXODat field;
+  field.ValueKind = setup::kValueAmount;
+  field.Code = "F12";
+  EXPECT_FALSE(StoredAsComplement(field));
+  field.SortOrder = 2;
+  EXPECT_TRUE(StoredAsComplement(field));
+  field.Code = "B22";
+  EXPECT_FALSE(StoredAsComplement(field));  // stored as its own amount
+  field.SortOrder = 1;
+  EXPECT_TRUE(StoredAsComplement(field));
+  field.ValueKind = setup::kValueText;
+  EXPECT_FALSE(StoredAsComplement(field));
+}
+
+TEST(WrapTextIntoColumn, BreaksAtBlanksAndPutsTheRestOnTheLastLine) {
+  ReportFixture r;
+  r.field(Text("B04", "Description", 1, 11));
+  r.run.Setup.MaxLines = r.run.Setup.LinesPerRecord = 2;
+  r.start();
+  // Words of 4, 5 and 5 letters over two lines of 10 characters.
+  WrapTextIntoColumn(*r.ctx, r.ctx->RowBuffer, "aaaa bbbbb ccccc", 1, 1, 2);
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 1), "aaaa");
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 2), "bbbbb cccc");
+  WrapTextIntoColumn(*r.ctx, r.ctx->RowBuffer, "short", 1, 1, 2);
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 1), "short");
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 2), "");
+  WrapTextIntoColumn(*r.ctx, r.ctx->RowBuffer, "abcdefghijklmnop", 1, 1, 2);
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 1), "abcdefghij");
+  EXPECT_EQ(r.ctx->RowBuffer.at(1, 2), "klmnop");
+}
+
+// --- Sort keys ------------------------------------------------------------------------------------
+
+class SortKeyTest : public ::testing::Test {
+ protected:
+  SortKeyTest() {
+    amount = r.field(Amount("B22", "Fee Budget", 1, 13, kMask13));
+    r.start();
+  }
+  ReportFixture r;
+  int amount = 0;
+};
+
+TEST_F(SortKeyTest, AZeroAmountInTheFirstSlotSortsAsTheComplementBase) {
+  r.ctx->RowBuffer.at(1, 1) = "0";
+  std::int64_t value = 0;
+  ASSERT_TRUE(AmountSortKey(*r.ctx, amount, value, true));
+  EXPECT_EQ(value, 99999999999LL);
+  r.ctx->RowBuffer.at(1, 1) = "  123456";
+  ASSERT_TRUE(AmountSortKey(*r.ctx, amount, value, true));
+  EXPECT_EQ(value, 99999999999LL - 123456);
+}
+
+TEST_F(SortKeyTest, AnAscendingAmountOutsideItsRangeIsNotWritten) {
+  setup::TVEXODat& field = r.run.Setup.RunFields.at(static_cast<std::size_t>(amount));
+  field.RangeKind = 'I';
+  field.RangeFromCents = 100;
+  field.RangeToCents = 500;
+  std::int64_t value = 0;
+  r.ctx->RowBuffer.at(1, 1) = "700";
+  EXPECT_FALSE(AmountSortKey(*r.ctx, amount, value, false));
+  r.ctx->RowBuffer.at(1, 1) = "300";
+  EXPECT_TRUE(AmountSortKey(*r.ctx, amount, value, false));
+  EXPECT_EQ(value, 300);
+  // Descending values are not range-tested.
+  r.ctx->RowBuffer.at(1, 1) = "700";
+  EXPECT_TRUE(AmountSortKey(*r.ctx, amount, value, true));
+}
+
+TEST_F(SortKeyTest, ARatioWithoutDenominatorSortsAsZeroOrTheBase) {
+  setup::TVEXODat& field = r.run.Setup.RunFields.at(static_cast<std::size_t>(amount));
+  r.ctx->RowBuffer.at(1, 1) = std::string(14, ' ') + "5" + std::string(14, ' ') + "0";
+  std::int64_t value = -1;
+  ASSERT_TRUE(RatioSortKey(*r.ctx, amount, value, false));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(RatioSortKey(*r.ctx, amount, value, true));
+  EXPECT_EQ(value, 99999999999LL);
+  field.RangeKind = 'I';
+  field.RangeFromCents = 100;
+  field.RangeToCents = 500;
+  EXPECT_FALSE(RatioSortKey(*r.ctx, amount, value, false));
+  EXPECT_FALSE(RatioSortKey(*r.ctx, amount, value, true));
+  // 1 of 3 as a cases per cent, in ten-thousandths, halves to even.
+  field.RangeKind = ' ';
+  r.ctx->RowBuffer.at(1, 1) = std::string(14, ' ') + "1" + std::string(14, ' ') + "3";
+  ASSERT_TRUE(RatioSortKey(*r.ctx, amount, value, false));
+  EXPECT_EQ(value, 3333);
+}
+
+TEST(TotalSortKey, LargerValuesComeFirst) {
+  ReportFixture r;
+  r.field(Amount("B22", "Fee Budget", 1, 13, kMask13));
+  setup::TCalcFld calc;
+  calc.Column = 2;
+  calc.Width = 12;
+  calc.Decimals = 2;
+  r.run.Calc.Fields.push_back(calc);
+  r.start();
+  r.ctx->RowBuffer.at(2, 1) = "      150.00 ";
+  const std::string first = TotalSortKey(*r.ctx, 1);
+  EXPECT_EQ(first, "          9999984999");  // 10^10 - 15000 - 1
+  r.ctx->RowBuffer.at(2, 1) = "       20.00 ";
+  const std::string second = TotalSortKey(*r.ctx, 1);
+  EXPECT_EQ(second, "          9999997999");
+  EXPECT_LT(first, second);
+  r.ctx->RowBuffer.at(2, 1) = "    1,234.56-";
+  EXPECT_EQ(TotalSortKey(*r.ctx, 1), "         10000123455");
+}
+
+// --- The end of the output ----------------------------------------------------------------------------
+
+TEST(CountLine, TheExcludedValuesPassOfTextOutputCountsExcludedRecords) {
+  ReportFixture r;
+  EXPECT_EQ(CountLine(*r.ctx, 1), "1 records printed.");
+  r.run.Line.ExcludedValuesPass = true;
+  EXPECT_EQ(CountLine(*r.ctx, 7), "7 records excluded.");
+  r.run.Line.DeviceOutput = true;
+  EXPECT_EQ(CountLine(*r.ctx, 7), "7 records printed.");
+}
+
+TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  ReportFixture r;
+  r.ctx->ReportTextPath = "/tmp/VCABCD01.txt";
+  Delivery delivery;
+  delivery.Programs.Viewer = "/nonexistent/viewer";
+  double y = 0, x = 0;
+  OpenReportViewer(*r.ctx, delivery, y, x);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Error);
+  const std::string& text = ui.shown()[0].text;
+  EXPECT_EQ(text.rfind("The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to launch the "
+                       "required program was: \r\r/nonexistent/viewer /tmp/VCABCD01.txt\r\rand the error returned was '",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("'\r\rPlease email this image to WFD, Inc."), std::string::npos) << text;
+
+  ui.clear();
+  r.run.Line.OutputFileName = "/tmp/report.pdf";
+  delivery.Programs.PdfReader = "/nonexistent/reader";
+  LaunchPdfReader(*r.ctx, delivery);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text.rfind(
+                "Could not launch Acrobat Reader at this time  \r\rExpected program location:  /nonexistent/reader", 0),
+            0u);
+
+  // "none" and unattended runs start nothing and say nothing.
+  ui.clear();
+  delivery.Programs.Viewer = kNoProgram;
+  OpenReportViewer(*r.ctx, delivery, y, x);
+  delivery.Programs.PdfReader = "/nonexistent/reader";
+  delivery.Programs.Start = false;
+  LaunchPdfReader(*r.ctx, delivery);
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+}  // namespace
+}  // namespace kestrun::output::testing

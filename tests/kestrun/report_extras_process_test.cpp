@@ -1,0 +1,221 @@
+// Cases reports through the real processor, started unattended without a
+// display as the report manager starts it, on a generated office: data files
+// in each delimiter, mailing labels of the client and case addresses, and the
+// notes and case notes columns. The files the runs leave are read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "kestrun/exit_codes.h"
+#include "platform/registry/registry.h"
+#include "tests/kestrun/demo_office_run.h"
+#include "vexos/store/report_set.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+
+const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
+constexpr char kHostKey[] = "HKEY_LOCAL_MACHINE\\Software\\WFD\\Quillcastor\\Host";
+
+// A text field of a cases report at column and line.
+vexo::store::TFld field(const std::string& code, int column, int line, int width) {
+  vexo::store::TFld f;
+  f.Code = code;
+  f.Kind = "C";
+  f.Column = column;
+  f.Line = line;
+  f.EffectiveWidth = width;
+  return f;
+}
+
+// Adds a cases report to the office's report set; gives its number.
+int addCasesReport(const std::string& name, const std::vector<vexo::store::TFld>& fields) {
+  vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, DemoOffice::Get().Folder(), VEXO_BIN_DIR, "01");
+  if (set.Open() != vexo::store::OpenResult::Opened) throw std::runtime_error("The cases report set did not open.");
+  vexo::store::ReportDefinition definition;
+  for (std::size_t i = 0; i < fields.size(); ++i) definition.ReportFields[static_cast<int>(i) + 1] = fields[i];
+  set.AddingReport = true;
+  set.CurrentReportName = name;
+  set.NewReportNumber = set.FirstFreeReportNumber();
+  const int number = set.NewReportNumber;
+  if (set.FieldsToFile(definition) != vexo::store::SaveOutcome::Saved) throw std::runtime_error("Not saved: " + name);
+  set.AddingReport = false;
+  set.Close();
+  return number;
+}
+
+std::vector<std::string> fileLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::size_t count(const std::string& line, char c) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), c)); }
+
+class ReportExtrasRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    labelsReport = addCasesReport("Mail Labels", {field("A01", 1, 1, 7), field("B01", 1, 2, 7), field("A03", 2, 1, 40),
+                                                 field("A02", 2, 2, 30), field("A05", 3, 1, 30), field("A06", 3, 2, 30),
+                                                 field("A07", 4, 1, 20), field("A08", 4, 2, 20), field("T01", 5, 1, 1)});
+    notesReport = addCasesReport("Case Notes", {field("A01", 1, 1, 7), field("B01", 2, 1, 7), field("G01", 3, 1, 0),
+                                                field("H01", 4, 1, 40)});
+  }
+
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  }
+
+  vexo::runprep::RunRequest request(int number, vexo::runprep::OutputKind output, const std::string& file) const {
+    vexo::runprep::RunRequest r = DemoOffice::Get().Request('C', number);
+    r.Output = output;
+    r.OutputPath = DemoOffice::Get().Folder() + "/" + file;
+    r.Unattended = true;
+    std::filesystem::remove(r.OutputPath);
+    return r;
+  }
+
+  std::int32_t run(const vexo::runprep::RunRequest& r) const {
+    return vexo::runprep::StartProcessor(kKestrun, vexo::runprep::PrepareRun(r), environment());
+  }
+
+  static void setQuotePipe(const std::string& value) {
+    platform::registry::Registry registry(DemoOffice::Get().Registry());
+    ASSERT_TRUE(registry.writeString(kHostKey, "QuotePipe", value, true)) << registry.lastError();
+  }
+
+  static int labelsReport;
+  static int notesReport;
+};
+
+int ReportExtrasRun::labelsReport = 0;
+int ReportExtrasRun::notesReport = 0;
+
+struct DelimiterRun {
+  const char* name;
+  const char* quotePipe;
+  char separator;
+};
+
+class DataFiles : public ReportExtrasRun, public ::testing::WithParamInterface<DelimiterRun> {};
+
+TEST_P(DataFiles, TheClientListAsADataFileWithItsHeader) {
+  setQuotePipe(GetParam().quotePipe);
+  auto r = request(1, vexo::runprep::OutputKind::Delimited, std::string("clients-") + GetParam().name + ".txt");
+  r.ExportHeaders = true;
+  ASSERT_EQ(run(r), kExitOk);
+  const auto lines = fileLines(r.OutputPath);
+  ASSERT_GE(lines.size(), 3u);
+  const char separator = GetParam().separator;
+  // Every line has the header's fields: no heading, no totals, no count line.
+  const std::size_t fields = count(lines.front(), separator);
+  for (const std::string& line : lines) {
+    if (separator == ',') {
+      EXPECT_EQ(line.front(), '"') << line;
+      EXPECT_EQ(line.back(), '"') << line;
+    } else {
+      EXPECT_EQ(line.back(), separator) << line;
+    }
+    if (line.find("\"\"") == std::string::npos) {
+      EXPECT_EQ(count(line, separator), fields) << line;
+    }
+    EXPECT_EQ(line.find("records printed"), std::string::npos);
+  }
+  EXPECT_EQ(fields, separator == ',' ? 5u : 6u);  // six columns
+}
+
+INSTANTIATE_TEST_SUITE_P(Delimiters, DataFiles,
+                         ::testing::Values(DelimiterRun{"quoted", "", ','}, DelimiterRun{"pipe", "Pipe", '|'},
+                                           DelimiterRun{"tab", "Tab", '\t'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
+  setQuotePipe("Pipe");
+  auto r = request(labelsReport, vexo::runprep::OutputKind::Delimited, "addresses.txt");
+  r.ExportHeaders = true;
+  ASSERT_EQ(run(r), kExitOk);
+  const auto lines = fileLines(r.OutputPath);
+  ASSERT_GE(lines.size(), 3u);
+  // Four columns of two lines and the address type: nine fields.
+  EXPECT_EQ(lines.front(), "Cl Code|Ca sfx|ln|fn|addr 1|addr 2|city|st|Add Typ|");
+  std::map<std::string, int> kinds;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(count(lines[i], '|'), 9u) << lines[i];
+    ++kinds[lines[i].substr(lines[i].size() - 2, 1)];
+    // Every row of a data file keeps its client and case codes.
+    EXPECT_NE(lines[i].front(), '|') << lines[i];
+  }
+  EXPECT_GT(kinds["C"], 0);
+  EXPECT_GT(kinds["S"], 0);
+  EXPECT_EQ(kinds.size(), 4u);  // client, statement, alternate and home addresses
+}
+
+TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
+  auto r = request(labelsReport, vexo::runprep::OutputKind::Text, "labels.txt");
+  r.MailLabels = true;
+  r.LabelTabs[0] = 5;
+  r.LabelTabs[1] = 45;
+  ASSERT_EQ(run(r), kExitOk);
+  const auto lines = fileLines(r.OutputPath);
+  ASSERT_GT(lines.size(), 12u);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  // The labels run starts with one blank line; each label row takes six (a
+  // report without amounts ends with one more blank line).
+  EXPECT_EQ(lines.front(), "");
+  EXPECT_LE((lines.size() - 1) % 6, 1u) << text;
+  EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos);
+  for (std::size_t row = 1; row + 5 < lines.size(); row += 6) {
+    EXPECT_FALSE(lines[row].empty()) << "row at line " << row;  // each row has a first line
+    EXPECT_EQ(lines[row + 5].find_first_not_of(' '), std::string::npos) << "row at line " << row;
+    EXPECT_EQ(lines[row].rfind("    ", 0), 0u);  // the margin
+  }
+  // Statement addresses of the office's cases, and no count line.
+  EXPECT_NE(text.find("Accounts payable"), std::string::npos);
+  EXPECT_EQ(text.find("records printed"), std::string::npos);
+}
+
+TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
+  auto r = request(notesReport, vexo::runprep::OutputKind::Text, "notes.txt");
+  ASSERT_EQ(run(r), kExitOk);
+  const auto lines = fileLines(r.OutputPath);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Delinquent Account Notes") != std::string::npos;
+  });
+  ASSERT_NE(heading, lines.end()) << text;
+  const std::size_t notesAt = heading->find("Delinquent Account Notes");
+  const std::size_t caseNotesAt = heading->find("Case Notes", notesAt);
+  ASSERT_NE(caseNotesAt, std::string::npos) << text;
+  auto trimmed = [](std::string piece) {
+    const auto first = piece.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+  };
+  int notes = 0;
+  int caseNotes = 0;
+  for (auto line = heading + 1; line != lines.end(); ++line) {
+    if (line->size() > notesAt && !trimmed(line->substr(notesAt, caseNotesAt - notesAt)).empty()) ++notes;
+    if (line->size() > caseNotesAt && !trimmed(line->substr(caseNotesAt)).empty()) {
+      ++caseNotes;
+      EXPECT_LE(trimmed(line->substr(caseNotesAt)).size(), 39u) << *line;  // wrapped in the column of 40
+    }
+  }
+  EXPECT_GT(notes, 1) << text;
+  EXPECT_GT(caseNotes, 1) << text;
+  EXPECT_NE(text.find("records printed."), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kestrun

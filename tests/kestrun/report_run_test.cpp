@@ -1,0 +1,327 @@
+// A whole cases run inside the test process: the run controller with the
+// output side of ReportRun on the demo office, and a window that records
+// what it is told. The ways a run ends: Exit during the loop, a record that
+// cannot be read, an e-mail that no method took, screen output and its
+// viewer, a page-count pass, a delayed run.
+#include "kestrun/output/report_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/constants.h"
+#include "kestrun/exit_codes.h"
+#include "kestrun/families/client_case_loops.h"
+#include "kestrun/families/default_stages.h"
+#include "kestrun/run_controller.h"
+#include "kestrun/setup/registry_settings.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/output/mail_stand_ins.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+
+class RecordingView : public RunView {
+ public:
+  void SetCaption(const std::string&) override {}
+  void SetTitleLine(const std::string&) override {}
+  void SetProgress(const std::string& text) override { Progress.push_back(text); }
+  void SetDestination(const std::string& text) override { Destination = text; }
+  void AppendPreview(const std::string& text) override { Preview.push_back(text); }
+  void HidePreview() override {}
+  void CloseWindow() override { ++Closed; }
+
+  std::vector<std::string> Progress;
+  std::vector<std::string> Preview;
+  std::string Destination;
+  int Closed = 0;
+};
+
+// The programs the run may start are told by the environment.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : m_name(name) { ::setenv(name, value.c_str(), 1); }
+  ~ScopedVariable() { ::unsetenv(m_name); }
+
+ private:
+  const char* m_name;
+};
+
+class ReportRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry = std::make_unique<platform::registry::Registry>(DemoOffice::Get().Registry());
+    readSetting = [this](const std::string& name, bool fromAlias) {
+      return setup::ReadRegistrySetting(*registry, name, fromAlias);
+    };
+  }
+  void TearDown() override {
+    if (controller) controller->FormDestroy();
+  }
+
+  // A request for the demo office's "Cases by Atty" (sorted, subtotalled).
+  vexo::runprep::RunRequest Request(int number = 2) const {
+    auto request = DemoOffice::Get().Request('C', number);
+    request.OutputPath = output;
+    return request;
+  }
+
+  // Sets the run up and runs it to its end; gives the exit code.
+  std::int32_t RunReport(const vexo::runprep::RunRequest& request, output::ReportRun::Options options = {},
+                         families::FinancialHooks hooks = {}) {
+    std::filesystem::remove(output);
+    prepared = vexo::runprep::PrepareRun(request);
+    state = std::make_unique<setup::RunState>();
+    state->Arguments.Parameter1 = prepared.Arguments.at(0);
+    if (prepared.Arguments.size() > 1) state->Arguments.Parameter2 = prepared.Arguments.at(1);
+    if (prepared.Arguments.size() > 2) state->Arguments.Parameter3 = prepared.Arguments.at(2);
+    LoadProgramSettings(state->Program, readSetting, VEXO_BIN_DIR);
+    report = std::make_unique<output::ReportRun>(*state, readSetting, std::move(options));
+    ControllerOptions controllerOptions;
+    controllerOptions.Today = [] { return vexo::common::Date{2024, 12, 31}; };
+    controller = std::make_unique<RunController>(
+        *state, view, readSetting, report->WithOutputStages(families::DefaultSetupStages()), report->Loops(hooks),
+        [this] {
+          if (pump) pump();
+        },
+        controllerOptions);
+    controller->FormShow();
+    controller->StartRunWhenIdle();
+    controller->FormDestroy();
+    return controller->ExitCode();
+  }
+
+  std::string Text() const {
+    std::ifstream in(output, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::stringstream in(Text());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  // The count line of a finished report ("<n> records printed.", n > 0).
+  static bool IsCountLine(const std::string& line) {
+    const std::string tail = " records printed.";
+    if (line.size() <= tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string number = line.substr(0, line.size() - tail.size());
+    return number.find_first_not_of("0123456789") == std::string::npos && number != "0";
+  }
+  bool WorkFilesLeft() const {
+    for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder())) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".SRT" || extension == ".SR2") return true;
+    }
+    return false;
+  }
+  std::vector<std::string> Shown(platform::ui::Kind kind) const {
+    std::vector<std::string> texts;
+    for (const auto& shown : ui.shown()) {
+      if (shown.kind == kind) texts.push_back(shown.text);
+    }
+    return texts;
+  }
+
+  std::string output = DemoOffice::Get().Folder() + "/report-run.txt";
+  std::unique_ptr<platform::registry::Registry> registry;
+  setup::SettingReader readSetting;
+  vexo::runprep::PreparedRun prepared;
+  std::unique_ptr<setup::RunState> state;
+  std::unique_ptr<output::ReportRun> report;
+  std::unique_ptr<RunController> controller;
+  RecordingView view;
+  std::function<void()> pump;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(ReportRunTest, SortedRunEndsWithTheCountAndLeavesNoWorkFiles) {
+  EXPECT_EQ(RunReport(Request()), kExitOk);
+  const auto lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(IsCountLine(lines.back())) << lines.back();
+  EXPECT_EQ(view.Progress.back(), "Processing complete.");
+  // The preview shows what the file holds.
+  ASSERT_FALSE(view.Preview.empty());
+  EXPECT_EQ(view.Preview.back(), lines.back());
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(ReportRunTest, ExitDuringTheLoopStopsWithoutTotalsAndClosesTheFile) {
+  // Exit is pressed while the third case is read.
+  int pumps = 0;
+  pump = [&] {
+    if (++pumps == 3) controller->Button1Click();
+  };
+  auto request = Request();
+  request.Output = vexo::runprep::OutputKind::Text;
+  EXPECT_EQ(RunReport(request), kExitStopped);
+  EXPECT_FALSE(std::filesystem::exists(output)) << "nothing was printed before the print pass";
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(ReportRunTest, ExitDuringTheDirectPrintLeavesNoTotalsButAClosedFile) {
+  int pumps = 0;
+  pump = [&] {
+    if (++pumps == 6) controller->Button1Click();
+  };
+  // The client list prints as the clients are read.
+  EXPECT_EQ(RunReport(Request(1)), kExitStopped);
+  const std::string text = Text();
+  EXPECT_NE(text.find("Client List"), std::string::npos);
+  EXPECT_EQ(text.find("records printed."), std::string::npos);
+  // The file is whole: its last line ends.
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST_F(ReportRunTest, ExitDuringThePrintPassStopsWithoutTotalsAndLeavesNoWorkFiles) {
+  // Exit is pressed once the print pass has started printing.
+  bool stopped = false;
+  pump = [&] {
+    if (!stopped && std::filesystem::exists(output)) {
+      stopped = true;
+      controller->Button1Click();
+    }
+  };
+  EXPECT_EQ(RunReport(Request()), kExitStopped);
+  EXPECT_TRUE(stopped);
+  const std::string text = Text();
+  EXPECT_NE(text.find("Cases by Atty"), std::string::npos);
+  EXPECT_EQ(text.find("records printed."), std::string::npos);
+  EXPECT_EQ(text.find("==="), std::string::npos);
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(ReportRunTest, AFailingFinancialPartEndsTheRunAsFailed) {
+  // A record whose columns cannot be summed.
+  families::FinancialHooks hooks;
+  hooks.SumFeeCostTrustColumns = [](families::LoopRun&, const std::string&, const std::string&, bool, bool&) {
+    throw std::runtime_error("the fee file is damaged");
+    return families::ColumnActivity{};
+  };
+  hooks.SumBillingColumns = [](families::LoopRun&, const std::string&, const std::string&, bool, bool&) {
+    return families::ColumnActivity{};
+  };
+  // "Fees by Atty" has fee columns.
+  EXPECT_EQ(RunReport(Request(3), {}, hooks), kExitRunFailed);
+  const auto plain = Shown(platform::ui::Kind::Plain);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].rfind("Failure reading YCASE.  x=", 0), 0u) << plain[0];
+  EXPECT_NE(plain[0].find("the fee file is damaged\rcase sfx is "), std::string::npos) << plain[0];
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(ReportRunTest, AReportWhoseColumnsAreNotBuiltIsRefusedBeforeAnyRecord) {
+  EXPECT_EQ(RunReport(Request(3)), kExitNoLoop);
+  const auto errors = Shown(platform::ui::Kind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("(SumFeeCostTrustColumns)"), std::string::npos) << errors[0];
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(ReportRunTest, AnEmailThatNoMethodTookEndsWithItsOwnStatus) {
+  // The product's emailer is the one method, and it cannot be started.
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
+  registry->writeString(vexo::common::kHostKey, output::kEmailerProgramValue, "/nonexistent/EVexo", true);
+  auto request = Request();
+  request.EmailAddress = "someone@example.com";
+  const std::int32_t code = RunReport(request);
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
+  registry->writeString(vexo::common::kHostKey, output::kEmailerProgramValue, "", true);
+  EXPECT_EQ(code, kExitNotDelivered);
+  EXPECT_EQ(ProcessStatus(code), 246);
+  // The report itself was made.
+  EXPECT_TRUE(IsCountLine(Lines().back()));
+  EXPECT_FALSE(Shown(platform::ui::Kind::Error).empty());
+}
+
+TEST_F(ReportRunTest, AnEmailTakenByAMethodEndsWithZero) {
+  output::ReportRun::Options options;
+  int attempts = 0;
+  options.Email = [&] {
+    ++attempts;
+    output::EmailResult result;
+    result.Sent = true;
+    result.Method = output::kEmailerMethod;
+    return result;
+  };
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
+  auto request = Request();
+  request.EmailAddress = "someone@example.com";
+  const std::int32_t code = RunReport(request, options);
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
+  EXPECT_EQ(code, kExitOk);
+  EXPECT_EQ(attempts, 1);
+}
+
+TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram viewer(programs, "viewer");
+  ScopedVariable variable(output::kViewerProgramVariable, viewer.path());
+  auto request = Request();
+  request.Output = vexo::runprep::OutputKind::Screen;
+  request.OutputPath.clear();
+  EXPECT_EQ(RunReport(request), kExitOk);
+  const auto arguments = viewer.arguments();
+  ASSERT_TRUE(arguments.has_value());
+  ASSERT_EQ(arguments->size(), 1u);
+  const std::string file = (*arguments)[0];
+  EXPECT_EQ(file, state->Line.OutputFileName);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" records printed."), std::string::npos);
+  std::filesystem::remove(file);
+}
+
+TEST_F(ReportRunTest, UnattendedScreenRunStartsNoViewer) {
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram viewer(programs, "viewer");
+  ScopedVariable variable(output::kViewerProgramVariable, viewer.path());
+  auto request = Request();
+  request.Output = vexo::runprep::OutputKind::Screen;
+  request.OutputPath.clear();
+  request.Unattended = true;
+  EXPECT_EQ(RunReport(request), kExitOk);
+  EXPECT_FALSE(viewer.ran(std::chrono::milliseconds(300)));
+  std::filesystem::remove(state->Line.OutputFileName);
+}
+
+TEST_F(ReportRunTest, PageCountPassPadsItsLastPageAndEndsWithItsPageNumber) {
+  auto request = Request();
+  request.PageCountPass = true;
+  request.PageLength = 30;
+  const std::int32_t code = RunReport(request);
+  const auto lines = Lines();
+  ASSERT_GT(code, 0);
+  // Every page is whole: the file ends on a page boundary.
+  EXPECT_EQ(static_cast<int>(lines.size()), code * 30);
+  EXPECT_GE(view.Closed, 1);
+  std::filesystem::remove(prepared.CommFilePath);
+}
+
+TEST_F(ReportRunTest, DelayedRunClosesItsWindowAtTheEnd) {
+  auto request = Request();
+  request.Delayed = true;
+  EXPECT_EQ(RunReport(request), kExitOk);
+  EXPECT_GE(view.Closed, 1);
+  EXPECT_TRUE(IsCountLine(Lines().back()));
+  std::filesystem::remove(prepared.CommFilePath);
+}
+
+}  // namespace
+}  // namespace kestrun
