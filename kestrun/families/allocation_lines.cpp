@@ -241,7 +241,9 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
     if (onlyGroupZero) return std::vector<std::int64_t>(count, amount);
     return SplitByWeights(amount, base, billedSum);
   };
-  const bool alternative = !state.Periods.PaymentPeriodList.empty();
+  // The alternative split follows the items' billed amounts; an
+  // invoice-level line has no items and takes the whole amount.
+  const bool alternative = !state.Periods.PaymentPeriodList.empty() && !invoiceLevel;
   auto alternativeShares = [&](int index, std::int64_t amount) {
     std::vector<std::int64_t> weights(count);
     for (std::size_t g = 0; g < count; ++g) weights[g] = writer.PaymentPeriodWeight(index, groups[g]);

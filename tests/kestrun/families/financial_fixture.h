@@ -17,6 +17,8 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/families/loop_output.h"
+#include "kestrun/setup/allocation_setup.h"
+#include "kestrun/setup/column_setup.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/financial_index.h"
 #include "kestrun/setup/period_slots.h"
@@ -210,6 +212,7 @@ class FinancialOffice {
     setup::CreateWorkFiles(s);
     if (s.Line.FamilyLetter == 'W') {
       setup::PrepareAllocationFields(s, setup::PeriodSlotHooks());
+      setup::ChooseAllocationKey(s);
     } else {
       setup::PrepareDataSources(s, setup::PeriodSlotHooks());
     }
@@ -264,9 +267,12 @@ class FinancialOffice {
   platform::ui::ScopedUi scoped{ui};
 
  private:
+  // Value kind, value width and column width as report set-up gives them.
   void amount(int index) {
     int mask = 0;
     setup::SetValueKind(State(), index, mask);
+    const std::string code = office.Field(index).Code;
+    setup::ApplyHeadingAndWidth(State(), index, setup::CataloguePlace(State(), code), mask);
   }
 
   template <typename Fill>
