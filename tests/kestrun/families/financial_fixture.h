@@ -48,6 +48,7 @@ struct FeeItem {
   std::string Emp = "JRS";
   std::string BilEmp = "JRS";
   std::string Group = "01";
+  std::vector<std::pair<int, std::string>> Raw;  // bytes written over the record (position from 1)
 };
 
 // Components: fee, direct cost, indirect cost, finance charge, sales tax, retainer.
@@ -121,6 +122,7 @@ class FinancialOffice {
         r.Packed("ActHrs", item.ActHrs).Packed("ActAmt", item.ActAmt).Text("BilEmp", item.BilEmp);
         r.Packed("BilHrs", item.BilHrs).Packed("BilAmt", item.BilAmt).RightText("Invoice", item.Invoice);
         r.Text("Sequence", std::to_string(sequence++));
+        for (const auto& [position, bytes] : item.Raw) r.At(position, bytes);
         writer.Insert(r.Bytes());
       }
     });

@@ -10,6 +10,8 @@
 #include <numeric>
 
 #include "kestrun/families/allocation_lines.h"
+#include "kestrun/families/client_case_loops.h"
+#include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/transaction_walk.h"
 #include "tests/kestrun/families/financial_fixture.h"
 
@@ -313,6 +315,65 @@ TEST_F(Allocation, ALineOfEveryInvoiceAddsUpToItsPayments) {
     EXPECT_EQ(after - before, payments[static_cast<std::size_t>(n)]) << "invoice " << b.Invoice;
     before = after;
   }
+}
+
+TEST_F(Allocation, ByClientEveryCaseOfTheClientIsAllocated) {
+  FeeReport();
+  FeeItem other = Item("AMK", 2000, "212", {2024, 5, 10});
+  other.Suffix = "8";
+  FeeItem unbilled = Item("AMK", 300, "", {2024, 6, 1});
+  unbilled.Suffix = "8";
+  FeeItem early = Item("AMK", 9000, "213", {2023, 6, 1});
+  early.Suffix = "8";
+  office.WriteFees({Item("JRS", 1000, "211"), other, unbilled, early, Item("JRS", 700, "")});
+  auto ofCase8 = [](BillRecord record) {
+    record.Suffix = "8";
+    return record;
+  };
+  office.WriteBills({Bill('B', {2024, 3, 31}, "211", 1000), Bill('P', {2024, 4, 30}, "211", -1000),
+                     ofCase8(Bill('A', {2024, 1, 15}, "", -100)), ofCase8(Bill('B', {2023, 6, 30}, "213", 9000)),
+                     ofCase8(Bill('P', {2023, 7, 30}, "213", -9000)), ofCase8(Bill('B', {2024, 5, 31}, "212", 2000)),
+                     ofCase8(Bill('P', {2024, 6, 30}, "212", -500)), ofCase8(Bill('B', {2025, 1, 31}, "214", 5))});
+  office.Prepare();
+  setup::RunState& state = office.State();
+  setup::OpenSourceFile(state, setup::sources::kClientSlot);  // a client loop reads the client file
+  auto clients = state.Files.Structure(setup::sources::kClientSlot);
+  ASSERT_TRUE(clients && clients->FindRecord(state.Files, "1001   ", 0));
+  office.loop.ByCase = false;
+  LoopRun run = office.Run();
+  AllocateUnbilledTransactions(run, cache, "1001   ");
+  AllocateInvoices(run, cache, setup::sources::kBillHistorySlot);
+  AllocateInvoices(run, cache, setup::sources::kBillFileSlot);
+  std::map<std::string, std::int64_t> payments, unbilledBilled;
+  for (const AllocationLine& line : Lines()) {
+    payments[line.Worker()] += line.Amount("X01");
+    unbilledBilled[line.Worker()] += line.Amount("F34");
+  }
+  EXPECT_EQ(payments, (std::map<std::string, std::int64_t>{{"AMK", 500}, {"JRS", 1000}}));
+  EXPECT_EQ(unbilledBilled, (std::map<std::string, std::int64_t>{{"AMK", 300}, {"JRS", 700}}));
+}
+
+TEST_F(Allocation, AFailureInAnInvoiceIsShownOnceAndEndsTheRun) {
+  FeeReport();
+  FeeItem broken = Item("JRS", 1000, "210");
+  broken.Raw = {{59, std::string(6, '\xAA')}};  // BilAmt: no packed decimal
+  office.WriteFees({broken});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "210", 1000)});
+  office.Prepare();
+  LoopRun run = office.Run();
+  RunWindow window;
+  std::vector<RunFailure> failures;
+  window.Fail = [&failures](RunFailure failure) { failures.push_back(failure); };
+  bool terminating = false;
+  window.Terminating = [&terminating, &failures] { return terminating || !failures.empty(); };
+  double y = 0, x = 0;
+  RunCaseLoop(run, window, DefaultFinancialHooks(), y, x);
+  ASSERT_EQ(failures, std::vector<RunFailure>{RunFailure::RunFailed});
+  ASSERT_EQ(office.ui.shown().size(), 1u);
+  const std::string& text = office.ui.shown()[0].text;
+  EXPECT_EQ(office.ui.shown()[0].kind, platform::ui::Kind::Error);
+  EXPECT_EQ(text.rfind("An error was encountered processing invoice      210.", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 26), "\rCP 1001         7B431231 ") << text;
 }
 
 class CostAllocation : public Allocation {
