@@ -142,6 +142,18 @@ TEST_F(BillingTotals, APeriodWithoutColumnsIsJumpedAndARecordOnItsBoundaryDoesNo
   EXPECT_EQ(office.Amount(march), 8000 + 32000);
 }
 
+TEST_F(BillingTotals, ACollectionBaseCountsOnlyTheBillingRecordOfItsOwnInvoice) {
+  const int collection = Column("X81");
+  office.WriteBills({
+      Bill('P', {2024, 2, 1}, "150", {-1000, 0, 0, 0, 0, 0}),  // its billing record is not in this file
+      Bill('B', {2024, 1, 31}, "160", {5000, 0, 0, 0, 0, 0}),
+      Bill('P', {2024, 2, 15}, "160", {-2500, 0, 0, 0, 0, 0}),
+  });
+  office.Prepare();
+  Sum("1001", "7", true);
+  EXPECT_EQ(office.Amount(collection), RatioHundredthsOfPercent(1000 + 2500, 5000));
+}
+
 TEST_F(BillingTotals, InvoiceBalanceKeepsTheWalkWhereItWas) {
   Column("X51");
   office.WriteBills({
