@@ -11,6 +11,7 @@
 
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
+#include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/report_run.h"
 #include "kestrun/run_controller.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   // financial columns and revenue allocation join through the loops' hooks.
   kestrun::output::ReportRun report(state, readSetting);
   kestrun::RunController controller(state, window, readSetting,
-                                    report.WithOutputStages(kestrun::families::DefaultSetupStages()), report.Loops(),
+                                    report.WithOutputStages(kestrun::families::DefaultSetupStages()),
+                                    report.Loops(kestrun::families::DefaultFinancialHooks()),
                                     [] { QCoreApplication::processEvents(); }, options);
   window.SetController(&controller);
   window.show();

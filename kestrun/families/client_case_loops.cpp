@@ -11,6 +11,7 @@
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
 #include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/ui/ui.h"
@@ -148,8 +149,9 @@ void packWorkRecord(RunState& state) {
 }
 
 // The failure of one record: the message, then the run ends.
+// An empty text: the message has been shown already.
 void reportRecordFailure(RunWindow& window, const std::string& text) {
-  platform::ui::showPlain(text);
+  if (!text.empty()) platform::ui::showPlain(text);
   if (window.Fail) window.Fail(RunFailure::RunFailed);
   if (window.Pump) window.Pump();
 }
@@ -285,6 +287,11 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
         }
       }
       more = next();
+    } catch (const setup::AlreadyReported&) {
+      // The allocation has shown its own message; the run ends.
+      reportRecordFailure(window, {});
+      if (terminating(window)) break;
+      more = next();
     } catch (const std::exception& e) {
       reportRecordFailure(window, "Failure reading YCLIENT.  x=" + std::to_string(fieldIndex) + "  " + e.what() +
                                       "\r" + "cl code is " + code);
@@ -396,6 +403,10 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
         }
       }
       pump(window);
+      if (terminating(window)) break;
+      more = next();
+    } catch (const setup::AlreadyReported&) {
+      reportRecordFailure(window, {});
       if (terminating(window)) break;
       more = next();
     } catch (const std::exception& e) {

@@ -2,7 +2,9 @@
 #include "kestrun/families/default_stages.h"
 
 #include "common/product_structures.h"
+#include "kestrun/setup/allocation_setup.h"
 #include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/period_slots.h"
 #include "kestrun/setup/work_files.h"
 
 namespace kestrun::families {
@@ -20,10 +22,17 @@ setup::SetupStages DefaultSetupStages() {
   stages.DefineBillKeyFields = setup::DefineBillKeyFields;
   stages.OpenFieldSources = setup::OpenFieldSources;
   stages.CreateWorkFiles = setup::CreateWorkFiles;
-  // The period slots of financial columns join the preparation through its
-  // hooks as they are built.
-  stages.PrepareDataSources = [](setup::RunState& state) { setup::PrepareDataSources(state); };
-  stages.PrepareAllocationFields = [](setup::RunState& state) { setup::PrepareAllocationFields(state); };
+  stages.OpenHistoryFeeFile = setup::OpenHistoryFeeFile;
+  stages.OpenHistoryBillingFile = setup::OpenHistoryBillingFile;
+  stages.SelectAllocationKeys = setup::SelectAllocationKeys;
+  // The period slots of financial columns join the preparation through its hooks.
+  stages.PrepareDataSources = [](setup::RunState& state) {
+    setup::PrepareDataSources(state, setup::PeriodSlotHooks());
+  };
+  stages.PrepareAllocationFields = [](setup::RunState& state) {
+    setup::PrepareAllocationFields(state, setup::PeriodSlotHooks());
+  };
+  stages.ChooseAllocationKey = setup::ChooseAllocationKey;
   // The transaction keys join here as they are built; the column headings
   // come from the output side (output::ReportRun::WithOutputStages).
   return stages;

@@ -171,6 +171,9 @@ void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) 
   if (pc == "tF05" || pc == "tX05") field.Width = 3;
   if (pc == "tF06" || pc == "tX06") field.Width = 8;
   if (family == 'W' && (pc == "tF21" || pc == "tF27")) field.Width = 41;
+  // An amount without a catalogue place (X30 of revenue allocation) keeps
+  // its amount's width, so that its value has room in the work record.
+  if (where == 0 && field.ValueKind == kValueAmount && maskWidth > 0) field.Width = maskWidth;
 
   // The column width.
   const int requested = maskWidth > 0 ? maskWidth : field.RequestedWidth;

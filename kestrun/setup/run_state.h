@@ -14,6 +14,7 @@
 #include "common/date.h"
 #include "common/format_settings.h"
 #include "common/product_structures.h"
+#include "kestrun/setup/period_slot_state.h"
 #include "kestrun/setup/run_fields.h"
 #include "kestrun/setup/source_state.h"
 #include "kestrun/setup/work_file_layout.h"
@@ -215,6 +216,7 @@ struct RunState {
   UsedCodeList UsedCodes;
   ReportSetup Setup;
   PeriodTables Periods;
+  PeriodSlotTables Slots;  // period and amount slots of the financial columns
   CalcFieldTable Calc;
   FinancialColumnIndex Financial;
   TermFilters Terms;

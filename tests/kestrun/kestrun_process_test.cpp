@@ -83,11 +83,12 @@ TEST_P(FamilySetUp, ReachesTheRunAndLeavesNoWorkFiles) {
 INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                          ::testing::Values(FamilyRun{'C', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'C', 2, kExitOk, "Processing complete."},
-                                           FamilyRun{'C', 4, kExitNoLoop, "......."},
+                                           FamilyRun{'C', 4, kExitOk, "Processing complete."},
                                            FamilyRun{'D', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'D', 2, kExitOk, "Processing complete."},
                                            FamilyRun{'T', 4, kExitNoLoop, "......."},
-                                           FamilyRun{'W', 2, kExitNoLoop, "......."}));
+                                           FamilyRun{'W', 1, kExitOk, "Processing complete."},
+                                           FamilyRun{'W', 2, kExitOk, "Processing complete."}));
 
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
@@ -123,7 +124,7 @@ TEST_F(KestrunProcess, BadRunLineIsNoRun) {
 TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder(),
-                       "--family", "r", "--report", "2", "--set", "01", "--output", "screen", "--unattended",
+                       "--family", "d", "--report", "2", "--set", "01", "--output", "screen", "--unattended",
                        "--kestrun", kKestrun};
   command.environment = Environment();
   auto child = platform::process::start(command);
@@ -132,7 +133,7 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, ProcessStatus(kExitNoLoop));
   EXPECT_EQ(Window().at("destination"), "Printing to Screen");
-  EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Revenue Allocation");
+  EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }
 
 }  // namespace

@@ -1,0 +1,354 @@
+// Revenue allocation lines.
+#include "kestrun/families/allocation_lines.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "common/delphi_format.h"
+#include "common/qc_file_structure.h"
+#include "kestrun/families/client_case_loops.h"
+#include "kestrun/families/column_values.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/period_slots.h"
+#include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/text_lookups.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::FinancialColumnSlots;
+using setup::RunState;
+using vexo::common::padLeft;
+__extension__ using Wide = __int128;
+
+std::string amount15(std::int64_t value) { return padLeft(std::to_string(value), 15); }
+
+std::string triple(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b) + padLeft(" ", 15); }
+std::string pair(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b); }
+
+// One allocation line being filled: the values of its columns and whether
+// any amount is not zero.
+struct Line {
+  bool NonZero = false;
+  void Amount(std::int64_t value) {
+    if (value != 0) NonZero = true;
+  }
+};
+
+class LineWriter {
+ public:
+  LineWriter(LoopRun& run, const AllocationPass& pass, int lineMode)
+      : m_run(run), m_state(run.State), m_pass(pass), m_mode(lineMode) {}
+
+  // The groups written: only group 0, or 1 to the highest group met.
+  std::vector<int> Groups(bool onlyGroupZero) const {
+    if (onlyGroupZero) return {0};
+    std::vector<int> groups;
+    const int highest = std::max(m_pass.Matrix.HighestGroup(), static_cast<int>(m_pass.GroupKeys.size()));
+    for (int k = 1; k <= highest; ++k) groups.push_back(k);
+    return groups;
+  }
+
+  // A matrix row of group k summed over the column's periods.
+  std::int64_t ColumnSum(int index, int row, int k) const {
+    const FinancialColumnSlots& c = m_state.Slots.Column(index);
+    std::int64_t sum = 0;
+    for (int p = 1; p <= setup::kMaxPeriods; ++p) {
+      if (c.PeriodUsed.at(static_cast<std::size_t>(p))) sum += m_pass.Matrix.At(p, row, k);
+    }
+    return sum;
+  }
+
+  // A matrix row of group k summed over every period.
+  std::int64_t RowTotal(int row, int k) const {
+    std::int64_t sum = 0;
+    for (int p = 0; p < setup::kPeriodTableSize; ++p) sum += m_pass.Matrix.At(p, row, k);
+    return sum;
+  }
+
+  // The group's billed amounts in the payment periods of the column.
+  std::int64_t PaymentPeriodWeight(int index, int k) const {
+    const FinancialColumnSlots& c = m_state.Slots.Column(index);
+    std::int64_t sum = 0;
+    for (int q = 1; q <= setup::kMaxPeriods; ++q) {
+      if (c.PaymentPeriodUsed.at(static_cast<std::size_t>(q))) sum += m_pass.Matrix.Second(q, k);
+    }
+    return sum;
+  }
+
+  // The group part and the worker part of a key.
+  std::string GroupCode(int k) const {
+    const std::string key = m_pass.KeyOf(k);
+    if (key.empty()) return "  ";
+    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 1, 2) : setup::CopyOf(key, 5, 2), 2);
+  }
+  std::string WorkerCode(int k) const {
+    const std::string key = m_pass.KeyOf(k);
+    if (key.empty()) return "";
+    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 3, 4) : setup::CopyOf(key, 1, 4), 4);
+  }
+
+  // The F columns that name the group and the worker and mark the kind.
+  void NameColumns(int index, int k) {
+    const int n = m_state.Setup.RunFields.at(static_cast<std::size_t>(index)).FieldNumber;
+    if (n == 4 || n == 5) {
+      std::string text = GroupCode(k);
+      if (n == 5) text += m_mode == 0 ? "F" : m_mode == 1 ? "D" : "I";
+      StoreText(m_state, index, text);
+    } else if (n == 6) {
+      const int kind = m_state.Comm.AllocationKind;
+      if (kind == 1) StoreText(m_state, index, m_mode == 1 ? "D" : "I");
+      if (kind == 2) StoreText(m_state, index, "D");
+      if (kind == 3) StoreText(m_state, index, "I");
+    } else if (n >= 20 && n <= 26) {
+      const std::string worker = WorkerCode(k);
+      StoreText(m_state, index, setup::Trimmed(worker).empty() ? std::string() : WorkerText(n, worker));
+    }
+  }
+
+  std::string WorkerText(int n, const std::string& worker) {
+    setup::CodeLookups& lookups = setup::SourceLookups(m_state);
+    std::string text = worker;
+    switch (n) {
+      case 20: return worker;
+      case 21:
+        lookups.LookupPerson(1, text);
+        return setup::FitLeft(setup::NameLastFirst(text), 41);
+      case 22:
+      case 24: lookups.LookupPerson(n == 22 ? 2 : 3, text); return text;
+      case 23:
+      case 25:
+        lookups.LookupPerson(n == 23 ? 2 : 3, text);
+        lookups.LookupCodeDescription(n, text);
+        return text;
+      case 26: return setup::FitLeft(worker, 15);
+      default: return text;
+    }
+  }
+
+  void StoreHoursOrAmount(int index, int n, std::int64_t value, Line& line) {
+    line.Amount(value);
+    StoreAmountText(m_state, index, padLeft(std::to_string(value), n % 2 == 1 ? 13 : 15));
+  }
+
+  // Writes the line's work record when some amount is not zero.
+  void Finish(const Line& line) {
+    if (!line.NonZero) return;
+    auto work = m_state.Files.Structure(setup::kSortWorkSlot);
+    if (!work) throw std::runtime_error("The sort work file has no record structure.");
+    work->PackFields();
+    if (m_state.Setup.HasFinancialRanges) AccumulatePercentBases(m_run);
+    m_state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+    ++m_run.Loop.RecordsCounted;
+  }
+
+  bool InDateRange(int index, const std::string& date) const {
+    const setup::TVEXODat& field = m_state.Setup.RunFields.at(static_cast<std::size_t>(index));
+    return setup::NormalizedFileDate(m_state, field.BillDateFrom) <= date &&
+           date <= setup::NormalizedFileDate(m_state, field.BillDateTo);
+  }
+
+  RunState& State() { return m_state; }
+
+ private:
+  LoopRun& m_run;
+  RunState& m_state;
+  const AllocationPass& m_pass;
+  int m_mode;
+};
+
+int fieldNumber(const RunState& state, int index) {
+  return state.Setup.RunFields.at(static_cast<std::size_t>(index)).FieldNumber;
+}
+
+// A net amount within five hundredths of zero shows as zero.
+std::int64_t netShown(std::int64_t value) { return value > -5 && value < 5 ? 0 : value; }
+
+}  // namespace
+
+std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<std::int64_t>& weights,
+                                         std::int64_t divisor) {
+  const std::size_t n = weights.size();
+  std::vector<std::int64_t> parts(n, 0);
+  if (divisor == 0 || amount == 0) return parts;
+  Wide d = divisor;
+  Wide sign = 1;
+  if (d < 0) {
+    d = -d;
+    sign = -1;
+  }
+  // The parts and, last, the share of what the weights leave out.
+  std::vector<Wide> w;
+  Wide covered = 0;
+  for (std::int64_t weight : weights) {
+    w.push_back(sign * weight);
+    covered += sign * weight;
+  }
+  w.push_back(d - covered);
+  std::vector<Wide> floors(w.size());
+  std::vector<Wide> remainders(w.size());
+  Wide assigned = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const Wide num = static_cast<Wide>(amount) * w[i];
+    Wide q = num / d;
+    Wide r = num % d;
+    if (r < 0) {
+      q -= 1;
+      r += d;
+    }
+    floors[i] = q;
+    remainders[i] = r;
+    assigned += q;
+  }
+  Wide left = static_cast<Wide>(amount) - assigned;
+  std::vector<std::size_t> order(w.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+  for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) floors[order[i]] += 1;
+  for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::int64_t>(floors[i]);
+  return parts;
+}
+
+void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::string& lineDate, int lineMode,
+                          std::int64_t hoursSum, std::int64_t billedSum) {
+  RunState& state = run.State;
+  LineWriter writer(run, pass, lineMode);
+  const bool invoiceLevel = !lineDate.empty() && lineDate[0] == 'X';
+  const std::string label = invoiceLevel ? lineDate.substr(1) : lineDate;
+  const bool onlyGroupZero = invoiceLevel || (state.Work.AllocationGroupBy == 'N' && !state.Setup.HasWorkerField &&
+                                              !state.Setup.HasGroupField);
+  const std::vector<int> groups = writer.Groups(onlyGroupZero);
+  const std::size_t count = groups.size();
+
+  // The bases of each group.
+  std::vector<std::int64_t> base(count), second(count);
+  for (std::size_t g = 0; g < count; ++g) {
+    const int k = groups[g];
+    if (k == 0) {
+      base[g] = billedSum;
+      second[g] = invoiceLevel ? 0 : hoursSum;
+    } else {
+      base[g] = billedSum == 0 ? 0 : writer.RowTotal(kRowBilledAmount, k);
+      second[g] = writer.RowTotal(kRowActualHours, k);
+    }
+  }
+  // Each group's part of an amount: the whole for group 0, else by its
+  // billed amount (or, with the alternative split, by its billed amount in
+  // the column's payment periods).
+  auto shares = [&](std::int64_t amount) {
+    if (onlyGroupZero) return std::vector<std::int64_t>(count, amount);
+    return SplitByWeights(amount, base, billedSum);
+  };
+  // The alternative split follows the items' billed amounts; an
+  // invoice-level line has no items and takes the whole amount.
+  const bool alternative = !state.Periods.PaymentPeriodList.empty() && !invoiceLevel;
+  auto alternativeShares = [&](int index, std::int64_t amount) {
+    std::vector<std::int64_t> weights(count);
+    for (std::size_t g = 0; g < count; ++g) weights[g] = writer.PaymentPeriodWeight(index, groups[g]);
+    return SplitByWeights(amount, weights, billedSum);
+  };
+
+  // The X columns' values per group.
+  const std::vector<int> xColumns = setup::BillingColumnsInOrder(state);
+  std::vector<std::vector<std::string>> xText(xColumns.size(), std::vector<std::string>(count));
+  std::vector<std::vector<bool>> xNonZero(xColumns.size(), std::vector<bool>(count, false));
+  for (std::size_t x = 0; x < xColumns.size(); ++x) {
+    const int index = xColumns[x];
+    const int n = fieldNumber(state, index);
+    const bool inRange = writer.InDateRange(index, label);
+    auto& text = xText[x];
+    auto& nonZero = xNonZero[x];
+    const std::int64_t payments = writer.ColumnSum(index, kRowPayments, 0);
+    if (n >= 1 && n <= 3) {
+      const std::int64_t amount = writer.ColumnSum(index, n + 15, 0);
+      const std::vector<std::int64_t> parts = alternative ? alternativeShares(index, amount) : shares(amount);
+      for (std::size_t g = 0; g < count; ++g) {
+        const std::int64_t value = inRange ? parts[g] : 0;
+        text[g] = amount15(value);
+        nonZero[g] = value != 0;
+      }
+    } else if (n == 30) {
+      const std::int64_t amount = -payments + writer.ColumnSum(index, kRowAdjustments, 0) -
+                                  writer.ColumnSum(index, kRowRetainerTransfers, 0);
+      const std::vector<std::int64_t> parts =
+          alternative ? alternativeShares(index, billedSum + amount) : shares(amount);
+      for (std::size_t g = 0; g < count; ++g) {
+        std::int64_t value = 0;
+        if (inRange) value = netShown(alternative ? parts[g] : parts[g] + base[g]);
+        text[g] = amount15(value);
+        nonZero[g] = value != 0;
+      }
+    } else if (n == 11 || n == 21) {
+      for (std::size_t g = 0; g < count; ++g) {
+        text[g] = inRange ? triple(base[g], second[g]) : triple(0, 0);
+        nonZero[g] = inRange && (base[g] != 0 || second[g] != 0);
+      }
+    } else if (n == 12 || n == 22 || n == 23) {
+      const std::vector<std::int64_t> parts = shares(payments);
+      for (std::size_t g = 0; g < count; ++g) {
+        if (n == 23) {
+          text[g] = triple(parts[g], base[g]);
+          nonZero[g] = parts[g] != 0 || base[g] != 0;
+        } else if (inRange && payments != 0) {
+          text[g] = triple(parts[g], second[g]);
+          nonZero[g] = parts[g] != 0 || second[g] != 0;
+        } else {
+          text[g] = triple(0, 0);
+        }
+      }
+    }
+  }
+
+  const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
+  for (std::size_t g = 0; g < count; ++g) {
+    const int k = groups[g];
+    Line line;
+    for (std::size_t x = 0; x < xColumns.size(); ++x) {
+      if (xText[x][g].empty()) continue;
+      StoreExactText(state, xColumns[x], xText[x][g]);
+      if (xNonZero[x][g]) line.NonZero = true;
+    }
+    for (int index : fColumns) {
+      const int n = fieldNumber(state, index);
+      if (n >= 11 && n <= 18) {
+        const bool shown = !invoiceLevel && writer.InDateRange(index, label);
+        writer.StoreHoursOrAmount(index, n, shown ? writer.ColumnSum(index, n - 11, k) : 0, line);
+      } else if (n >= 31 && n <= 38) {
+        writer.StoreHoursOrAmount(index, n, 0, line);
+      } else {
+        writer.NameColumns(index, k);
+      }
+    }
+    writer.Finish(line);
+  }
+}
+
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMode) {
+  RunState& state = run.State;
+  LineWriter writer(run, pass, lineMode);
+  const std::vector<int> xColumns = setup::BillingColumnsInOrder(state);
+  const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
+  for (int k : writer.Groups(state.Work.AllocationGroupBy == 'N')) {
+    Line line;
+    for (int index : xColumns) {
+      const int n = fieldNumber(state, index);
+      if ((n >= 1 && n <= 3) || n == 30) StoreExactText(state, index, amount15(0));
+      if (n == 11 || n == 12 || (n >= 21 && n <= 23)) StoreExactText(state, index, pair(0, 0));
+    }
+    for (int index : fColumns) {
+      const int n = fieldNumber(state, index);
+      if (n >= 11 && n <= 18) {
+        writer.StoreHoursOrAmount(index, n, 0, line);
+      } else if (n >= 31 && n <= 38) {
+        writer.StoreHoursOrAmount(index, n, writer.ColumnSum(index, n - 23, k), line);
+      } else {
+        writer.NameColumns(index, k);
+      }
+    }
+    writer.Finish(line);
+  }
+}
+
+}  // namespace kestrun::families

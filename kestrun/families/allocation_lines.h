@@ -1,0 +1,37 @@
+// Revenue allocation lines: the allocation matrix of one invoice pass (or
+// one unbilled pass) becomes one sort work record per allocation group. A
+// group's share of the invoice's payments, adjustments and transfers follows
+// its part of the billed amount; the shares are exact hundredths that add up
+// to what is allocated (largest remainders first, ties to the first group).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kestrun/families/allocation_matrix.h"
+#include "kestrun/families/loop_output.h"
+
+namespace kestrun::families {
+
+// WriteAllocationLines: the lines of an invoice pass. `lineDate` is the
+// invoice's file date, or "X" and the date for an invoice-level line;
+// `lineMode` 0 fees, 1 direct costs, 2 indirect costs; `billedSum` divides
+// the shares (the payment sum for an invoice-level line).
+void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::string& lineDate, int lineMode,
+                          std::int64_t hoursSum, std::int64_t billedSum);
+
+// PrintAttorneyBreakdown: the unbilled lines of a pass.
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMode);
+
+// Splits `amount` in proportion to `weights` / `divisor`: part i is amount x
+// weights[i] / divisor in whole units, the parts rounded down and the units
+// left over given one each to the largest remainders (ties to the earlier
+// part). What divisor minus the sum of the weights stands for (items outside
+// the report's ranges) takes its own share, which is not returned, so the
+// returned parts add up to amount exactly when the weights make up the whole
+// divisor. A divisor of 0 gives zeros.
+std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<std::int64_t>& weights,
+                                         std::int64_t divisor);
+
+}  // namespace kestrun::families

@@ -1,0 +1,73 @@
+// The allocation matrix of one invoice or unbilled pass.
+#include "kestrun/families/allocation_matrix.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrun::families {
+
+namespace {
+
+void checkRow(int row) {
+  if (row < 0 || row >= kAllocationRows) throw std::out_of_range("Allocation row " + std::to_string(row) + " is outside 0-19.");
+}
+
+void checkGroup(int k) {
+  if (k < 0) throw std::out_of_range("Allocation group " + std::to_string(k) + " is negative.");
+}
+
+}  // namespace
+
+void AllocationMatrix::Add(int p, int row, int k, std::int64_t amount) {
+  checkRow(row);
+  checkGroup(k);
+  auto& cells = m_cells.at(static_cast<std::size_t>(p));
+  if (static_cast<int>(cells.size()) <= k) cells.resize(static_cast<std::size_t>(k) + 1, Cell{});
+  cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row)) += amount;
+  m_highestGroup = std::max(m_highestGroup, k);
+}
+
+std::int64_t AllocationMatrix::At(int p, int row, int k) const {
+  checkRow(row);
+  checkGroup(k);
+  const auto& cells = m_cells.at(static_cast<std::size_t>(p));
+  if (k >= static_cast<int>(cells.size())) return 0;
+  return cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row));
+}
+
+void AllocationMatrix::AddSecond(int q, int k, std::int64_t amount) {
+  checkGroup(k);
+  auto& totals = m_second.at(static_cast<std::size_t>(q));
+  if (static_cast<int>(totals.size()) <= k) totals.resize(static_cast<std::size_t>(k) + 1, 0);
+  totals.at(static_cast<std::size_t>(k)) += amount;
+  m_highestGroup = std::max(m_highestGroup, k);
+}
+
+std::int64_t AllocationMatrix::Second(int q, int k) const {
+  checkGroup(k);
+  const auto& totals = m_second.at(static_cast<std::size_t>(q));
+  return k < static_cast<int>(totals.size()) ? totals.at(static_cast<std::size_t>(k)) : 0;
+}
+
+void AllocationMatrix::Clear() {
+  for (auto& cells : m_cells) cells.clear();
+  for (auto& totals : m_second) totals.clear();
+  m_highestGroup = 0;
+}
+
+int AllocationPass::GroupOf(const std::string& key) {
+  if (key.empty()) return 0;
+  auto it = std::find(GroupKeys.begin(), GroupKeys.end(), key);
+  if (it == GroupKeys.end()) {
+    GroupKeys.push_back(key);
+    return static_cast<int>(GroupKeys.size());
+  }
+  return static_cast<int>(it - GroupKeys.begin()) + 1;
+}
+
+std::string AllocationPass::KeyOf(int k) const {
+  if (k < 1 || k > static_cast<int>(GroupKeys.size())) return {};
+  return GroupKeys.at(static_cast<std::size_t>(k - 1));
+}
+
+}  // namespace kestrun::families

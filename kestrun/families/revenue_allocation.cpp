@@ -1,0 +1,388 @@
+// Revenue allocation of invoices and unbilled items.
+#include "kestrun/families/revenue_allocation.h"
+
+#include "common/delphi_format.h"
+#include "common/qc_file_structure.h"
+#include "kestrun/families/allocation_lines.h"
+#include "kestrun/families/transaction_walk.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/period_slots.h"
+#include "kestrun/setup/range_tests.h"
+#include "kestrun/setup/setup_stages.h"
+#include "kestrun/setup/source_files.h"
+#include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/text_lookups.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::RunState;
+using setup::sources::kBillHistorySlot;
+using setup::sources::kCaseSlot;
+using setup::sources::kClientSlot;
+using setup::sources::kFeeFileSlot;
+using setup::sources::kFeeHistorySlot;
+using vexo::common::padRight;
+
+constexpr int kClientKey = 1;
+constexpr int kInvoiceKey = 3;
+constexpr int kFeeInvoiceKey = 4;
+constexpr int kEqual = 0;
+
+bool feeReport(const RunState& state) { return state.Comm.ReportSubtype == 1; }
+
+int lineMode(const RunState& state, int pass) { return feeReport(state) ? 0 : pass; }
+
+int passField(const RunState& state, int pass) {
+  return pass == 1 ? state.Slots.Allocation.AmountField : setup::kBillFieldIndCst;
+}
+
+std::int64_t billAmount(const RunState& state, int slot, int field) {
+  return RecordAmount(state, slot, bill::AmountPosition(field), bill::kAmountSize);
+}
+
+// The amount a payment, adjustment or transfer record gives a pass: the pass
+// field, or direct and indirect costs together in a combined cost report.
+std::int64_t passAmount(const RunState& state, int slot, int field) {
+  if (!feeReport(state) && state.Comm.AllocationKind == 0) {
+    return billAmount(state, slot, setup::kBillFieldDirCst) + billAmount(state, slot, setup::kBillFieldIndCst);
+  }
+  return billAmount(state, slot, field);
+}
+
+// The item of the fee file `slot` belongs to the pass: its type and cost
+// subtype are the pass field's, and it is not marked "D".
+bool itemOfPass(const RunState& state, int slot, int field) {
+  const char type = RecordChar(state, slot, fee::kType);
+  const char subType = RecordChar(state, slot, fee::kSubType);
+  if (field == setup::kBillFieldFee) {
+    if (type != 'F') return false;
+  } else {
+    if (type != 'C') return false;
+    const char wanted = field == setup::kBillFieldDirCst ? 'D' : 'I';
+    if (state.Comm.AllocationKind != 0 && subType != wanted) return false;
+  }
+  return RecordChar(state, slot, fee::kHndr) != 'D';
+}
+
+// Books the current item of fee file `slot` into rows base..base+7 of
+// group k and period p.
+void bookItem(const RunState& state, int slot, AllocationPass& pass, int rowBase, int k, int p, int secondPeriod) {
+  const auto& shown = rowBase == 0 ? state.Setup.AmountsShown : state.Setup.UnbilledAmountsShown;
+  using setup::AmountShown;
+  const std::int64_t actHrs = RecordAmount(state, slot, fee::kActHrs, fee::kHoursSize);
+  const std::int64_t actAmt = RecordAmount(state, slot, fee::kActAmt, fee::kAmountSize);
+  const std::int64_t bilHrs = RecordAmount(state, slot, fee::kBilHrs, fee::kHoursSize);
+  const std::int64_t bilAmt = RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
+  AllocationMatrix& m = pass.Matrix;
+  auto book = [&](int row, std::int64_t amount) { m.Add(p, rowBase + row, k, amount); };
+  if (shown[setup::kBilledHours]) book(kRowBilledHours, bilHrs);
+  // The billed amount makes the shares: it is booked whether or not a
+  // column shows it.
+  if (rowBase == 0 || shown[setup::kBilledAmount]) book(kRowBilledAmount, bilAmt);
+  if (rowBase == 0 && secondPeriod >= 0) m.AddSecond(secondPeriod, k, bilAmt);
+  if (RecordChar(state, slot, fee::kHndr) == 'R') {
+    if (shown[setup::kActualHours]) book(kRowActualHours, bilHrs);
+    if (shown[setup::kActualAmount]) book(kRowActualAmount, bilAmt);
+    return;
+  }
+  if (shown[setup::kActualHours]) book(kRowActualHours, actHrs);
+  if (shown[setup::kActualAmount]) book(kRowActualAmount, actAmt);
+  if (shown[setup::kHoursWrittenDown] && actHrs > bilHrs) book(kRowHoursWrittenDown, actHrs - bilHrs);
+  if (shown[setup::kHoursWrittenUp] && actHrs < bilHrs) book(kRowHoursWrittenUp, bilHrs - actHrs);
+  if (shown[setup::kAmountWrittenDown] && actAmt > bilAmt) book(kRowAmountWrittenDown, actAmt - bilAmt);
+  if (shown[setup::kAmountWrittenUp] && actAmt < bilAmt) book(kRowAmountWrittenUp, bilAmt - actAmt);
+}
+
+// Counts and books the current item of fee file `slot` when the worker and
+// group ranges let it through.
+void countItem(RunState& state, AllocationCache& cache, int slot, AllocationPass& pass, bool unbilled) {
+  const int employeePosition = state.Comm.BillingEmployeeAllocation ? fee::kBillingEmployee : fee::kEmployee;
+  const std::string worker = RecordText(state, slot, employeePosition, 4);
+  const std::string group = RecordText(state, slot, fee::kGroup, 2);
+  if (!WorkerRangesPass(state, cache, worker, group)) return;
+  ++pass.ItemCount;
+  const int k = pass.GroupOf(AllocationGroupKey(state, worker, group));
+  const std::string date = RecordText(state, slot, fee::kDate, 6);
+  const int p = setup::PeriodPosition(state.Periods.PeriodList, date);
+  const auto& payments = state.Periods.PaymentPeriodList;
+  const int second = payments.empty() || unbilled ? -1 : setup::PeriodPosition(payments, date);
+  bookItem(state, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
+}
+
+std::shared_ptr<vexo::common::TQCFileStructure> structureOf(RunState& state, int slot) {
+  auto structure = state.Files.Structure(slot);
+  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
+  return structure;
+}
+
+std::string describe(const std::exception& e) { return e.what(); }
+
+// The invoices of the current client or case in one billing file.
+class InvoiceWalk {
+ public:
+  InvoiceWalk(LoopRun& run, AllocationCache& cache, int slot) : m_run(run), m_cache(cache), m_slot(slot) {}
+
+  void Run() {
+    RunState& state = m_run.State;
+    const std::string& first = state.Periods.FirstBillingDate;
+    const std::string& last = state.Periods.LastBillingDate;
+    if (!state.Files.BtrIsOpen(m_slot) || first.empty() || last.empty()) return;
+    if (m_run.Loop.ByCase) {
+      const std::string caseKey = RecordText(state, kCaseSlot, 5, 14);
+      bool more = find(caseKey + "B" + first);
+      while (more && RecordText(state, m_slot, 5, 14) == caseKey && RecordChar(state, m_slot, bill::kType) == 'B' &&
+             RecordText(state, m_slot, bill::kDate, 6) <= last) {
+        allocate();
+        more = ReadNext(state, m_slot);
+      }
+      return;
+    }
+    const std::string client = RecordText(state, kClientSlot, 5, 7);
+    bool more = find(client);
+    while (more && RecordText(state, m_slot, 5, 7) == client) {
+      const std::string caseKey = RecordText(state, m_slot, 5, 14);
+      const char type = RecordChar(state, m_slot, bill::kType);
+      const std::string date = RecordText(state, m_slot, bill::kDate, 6);
+      if (type < 'B' || (type == 'B' && date < first)) {
+        more = find(caseKey + "B" + first);
+      } else if (type == 'B' && date <= last) {
+        allocate();
+        more = ReadNext(state, m_slot);
+      } else if (static_cast<unsigned char>(type) >= 'Z') {
+        more = ReadNext(state, m_slot);
+      } else {
+        more = find(caseKey + "Z");
+      }
+    }
+  }
+
+  const std::string& Invoice() const { return m_invoice; }
+  const std::string& SearchKey() const { return m_searchKey; }
+
+ private:
+  bool find(const std::string& key) {
+    m_searchKey = key;
+    return PositionAtOrAfter(m_run.State, m_slot, key);
+  }
+  void allocate() {
+    m_invoice = RecordText(m_run.State, m_slot, bill::kInvoice, 8);
+    AllocateInvoice(m_run, m_cache, m_slot);
+  }
+
+  LoopRun& m_run;
+  AllocationCache& m_cache;
+  int m_slot;
+  std::string m_invoice;
+  std::string m_searchKey;
+};
+
+}  // namespace
+
+std::string AllocationGroupKey(const RunState& state, const std::string& worker, const std::string& group) {
+  const bool workerField = state.Setup.HasWorkerField;
+  const bool groupField = state.Setup.HasGroupField;
+  switch (state.Work.AllocationGroupBy) {
+    case 'G': return workerField ? padRight(group, 2) + padRight(worker, 4) : padRight(group, 6);
+    case 'W': return groupField ? padRight(worker, 4) + padRight(group, 2) : padRight(worker, 6);
+    default:
+      if (workerField) return padRight(worker, 6);
+      if (groupField) return padRight(worker, 4) + padRight(group, 2);
+      return {};
+  }
+}
+
+bool WorkerRangesPass(RunState& state, AllocationCache& cache, const std::string& worker, const std::string& group) {
+  const setup::ReportSetup& s = state.Setup;
+  auto cached = cache.WorkerPasses.find(worker);
+  bool workerPasses = true;
+  const bool known = cached != cache.WorkerPasses.end();
+  if (known) workerPasses = cached->second;
+  for (int i = 0; i < setup::kRunFieldCount; ++i) {
+    const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(i));
+    if (field.Code.size() != 3 || field.Code[0] != 'F' || !setup::HasSimpleRange(s, i)) continue;
+    const int n = field.FieldNumber;
+    if (n == 4) {
+      if (!setup::TextRangePasses(s, i, group)) return false;
+      continue;
+    }
+    if (n < 20 || n > 26 || known) continue;
+    bool passes = true;
+    setup::CodeLookups& lookups = setup::SourceLookups(state);
+    std::string text = worker;
+    switch (n) {
+      case 20: passes = setup::TextRangePasses(s, i, worker); break;
+      case 21:
+        lookups.LookupPerson(1, text);
+        passes = setup::TextRangePasses(s, i, setup::NameLastFirst(text));
+        break;
+      case 22:
+      case 24:
+        lookups.LookupPerson(n == 22 ? 2 : 3, text);
+        passes = setup::TextRangePasses(s, i, text);
+        break;
+      case 23:
+      case 25:
+        lookups.LookupPerson(n == 23 ? 2 : 3, text);
+        lookups.LookupCodeDescription(n, text);
+        passes = setup::TextRangePasses(s, i, text);
+        break;
+      case 26: {
+        std::int64_t rate = 0;
+        auto& files = state.Files;
+        if (files.BtrIsOpen(vexo::common::kSlotEmployeeRates)) {
+          auto rates = structureOf(state, vexo::common::kSlotEmployeeRates);
+          if (rates->FindRecord(files, padRight(worker, 4) + "+ ", kEqual)) {
+            rate = RecordAmount(state, vexo::common::kSlotEmployeeRates, 11, 5);
+          }
+        }
+        passes = setup::NumericRangePasses(s, i, rate, true);
+        break;
+      }
+      default: break;
+    }
+    workerPasses = workerPasses && passes;
+  }
+  if (!known) cache.WorkerPasses[worker] = workerPasses;
+  return workerPasses;
+}
+
+void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, const std::string& invoice,
+                         int field, AllocationPass& pass) {
+  const int slot = history ? kFeeHistorySlot : kFeeFileSlot;
+  if (!state.Files.BtrIsOpen(slot)) return;
+  KeyPathScope key(state, slot, kFeeInvoiceKey);
+  bool more = PositionAtOrAfter(state, slot, invoice);
+  while (more && RecordText(state, slot, fee::kInvoice, 8) == invoice) {
+    if (itemOfPass(state, slot, field)) {
+      const bool billedAsWorked = RecordChar(state, slot, fee::kHndr) == 'R';
+      if (state.Setup.AmountsShown[setup::kActualHours]) {
+        pass.HoursSum += RecordAmount(state, slot, billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
+      }
+      pass.BilledSum += RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
+      countItem(state, cache, slot, pass, false);
+    }
+    more = ReadNext(state, slot);
+  }
+}
+
+void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
+  RunState& state = run.State;
+  const setup::PeriodSlotTables& slots = state.Slots;
+  const std::string invoiceDate = RecordText(state, slot, bill::kDate, 6);
+  const int b = setup::PeriodPosition(state.Periods.BillingPeriodList, invoiceDate);
+  if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
+  const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
+  auto structure = structureOf(state, slot);
+  auto& files = state.Files;
+  structure->SavePosition(files);
+  files.BtrSetIndex(slot, kInvoiceKey);
+  const bool historyFile = slot == kBillHistorySlot;
+  for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
+    const int field = passField(state, passNumber);
+    AllocationPass pass;
+    bool nothingBilled = false;
+    bool more = PositionAtOrAfter(state, slot, invoice);
+    while (more && RecordText(state, slot, bill::kInvoice, 8) == invoice) {
+      const int p = setup::PeriodPosition(state.Periods.PeriodList, RecordText(state, slot, bill::kDate, 6));
+      switch (RecordChar(state, slot, bill::kType)) {
+        case 'A':
+          if (!slots.Kind(p, setup::kAllocFlagAdjustments)) break;
+          if (feeReport(state)) {
+            const std::int64_t amount = billAmount(state, slot, field);
+            pass.Matrix.Add(p, kRowAdjustments, 0, amount);
+            pass.AdjustmentSum -= amount;
+          } else {
+            pass.Matrix.Add(p, kRowAdjustments, 0, passAmount(state, slot, field));
+          }
+          break;
+        case 'B': {
+          const char phb = RecordChar(state, slot, bill::kPhb);
+          const int before = pass.ItemCount;
+          const std::int64_t billedBefore = pass.BilledSum;
+          AllocateBilledItems(state, cache, historyFile || phb == 'H' || phb == 'B', invoice, field, pass);
+          if (pass.ItemCount == before && pass.BilledSum == billedBefore) nothingBilled = true;
+          break;
+        }
+        case 'P':
+          if (!slots.Kind(p, setup::kAllocFlagPayments)) break;
+          if (feeReport(state)) {
+            const std::int64_t amount = billAmount(state, slot, field);
+            pass.Matrix.Add(p, kRowPayments, 0, -amount);
+            pass.PaymentSum -= amount;
+          } else {
+            pass.Matrix.Add(p, kRowPayments, 0, -passAmount(state, slot, field));
+          }
+          break;
+        case 'R':
+          if (!slots.Kind(p, setup::kAllocFlagRetainers)) break;
+          pass.Matrix.Add(p, kRowRetainerTransfers, 0,
+                          -(feeReport(state) ? billAmount(state, slot, field) : passAmount(state, slot, field)));
+          break;
+        default: break;
+      }
+      more = ReadNext(state, slot);
+    }
+    const int mode = lineMode(state, passNumber);
+    if (pass.ItemCount > 0) {
+      WriteAllocationLines(run, pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
+    } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
+      pass.GroupOf(std::string(6, ' '));
+      WriteAllocationLines(run, pass, "X" + invoiceDate, mode, pass.HoursSum, pass.PaymentSum);
+    }
+  }
+  files.BtrSetIndex(slot, kClientKey);
+  structure->RestorePosition(files);
+  structure->UnpackRecord();
+}
+
+void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot) {
+  InvoiceWalk walk(run, cache, billingSlot);
+  try {
+    walk.Run();
+  } catch (const setup::AlreadyReported&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string label = billingSlot == kBillHistorySlot ? "History " : "CP ";
+    const std::string text = "An error was encountered processing invoice " + walk.Invoice() + "." + describe(e) +
+                             "\r" + label + walk.SearchKey() + " ";
+    platform::ui::showError(text);
+    throw setup::AlreadyReported(text);
+  }
+}
+
+void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const std::string& key) {
+  RunState& state = run.State;
+  try {
+    const int kind = feeReport(state) ? 0 : 1;  // the amount kinds F and C of PeriodStart
+    const std::string& start = state.Periods.PeriodStart.at(static_cast<std::size_t>(kind));
+    const std::string& end = state.Periods.PeriodEnd.at(static_cast<std::size_t>(kind));
+    if (!state.Files.BtrIsOpen(kFeeFileSlot) || start.empty() || end.empty()) return;
+    KeyPathScope path(state, kFeeFileSlot, kClientKey);
+    const TypeWindow window{kFeeFileSlot, feeReport(state) ? 'F' : 'C', start, end};
+    const bool byCase = run.Loop.ByCase;
+    const std::string client = setup::CopyOf(key, 1, 7);
+    const std::string suffix = byCase ? setup::CopyOf(key, 8, 7) : std::string();
+    for (int passNumber = 1; passNumber <= state.Slots.Allocation.Passes; ++passNumber) {
+      const int field = passField(state, passNumber);
+      AllocationPass pass;
+      WalkTransactions(state, window, client, suffix, byCase, [&] {
+        const bool unbilled = setup::Trimmed(RecordText(state, kFeeFileSlot, fee::kInvoice, 8)).empty();
+        if (unbilled && itemOfPass(state, kFeeFileSlot, field)) countItem(state, cache, kFeeFileSlot, pass, true);
+        return WalkStep::Next;
+      });
+      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, pass, lineMode(state, passNumber));
+    }
+  } catch (const setup::AlreadyReported&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string text = "An error was encountered processing unbilled transactions for " + key + "." + "\r\r" +
+                             describe(e);
+    platform::ui::showError(text);
+    throw setup::AlreadyReported(text);
+  }
+}
+
+}  // namespace kestrun::families

@@ -1,0 +1,56 @@
+// Revenue allocation: for each invoice of the current client or case, the
+// fees or costs billed on it, and what was paid, adjusted and transferred
+// against it, are booked per period and allocation group (worker, group, or
+// the invoice as a whole) into the allocation matrix, which the line writers
+// (allocation_lines.h) turn into sort work records; the unbilled items of
+// the client or case are booked and written the same way.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "kestrun/families/allocation_matrix.h"
+#include "kestrun/families/loop_output.h"
+
+namespace kestrun::families {
+
+// What an allocation run keeps between clients and cases: the answers of
+// the worker and group ranges per worker.
+struct AllocationCache {
+  std::map<std::string, bool> WorkerPasses;
+};
+
+// AllocateInvoices: the invoices of the current client (client loop) or
+// case (case loop) in the history billing file (slot 13) or the current one
+// (slot 11), billed from the first to the last billing date. A failure shows
+// its message and raises setup::AlreadyReported: the run ends.
+void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot);
+
+// AllocateInvoice: the invoice of the billing record the file stands on,
+// when its date lies in a column's billing-date range; the file's key path,
+// position and record are restored.
+void AllocateInvoice(LoopRun& run, AllocationCache& cache, int billingSlot);
+
+// AllocateBilledItems: books the invoice's items of the fee file (or with
+// `history` the history fee file) that the pass amount field allocates into
+// rows 0-7; counts them and sums their billed amounts and hours.
+void AllocateBilledItems(setup::RunState& state, AllocationCache& cache, bool history, const std::string& invoice,
+                         int passField, AllocationPass& pass);
+
+// AllocateUnbilledTransactions: the unbilled items of the client code (7) or
+// case key (14) within the unbilled date range, booked into rows 8-15 and
+// written per group. Failures as for AllocateInvoices.
+void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const std::string& key);
+
+// WorkerRangesPass: the report's ranges on the worker fields (F20-F26) and
+// the group code (F04) let the item of `worker` and `group` through.
+bool WorkerRangesPass(setup::RunState& state, AllocationCache& cache, const std::string& worker,
+                      const std::string& group);
+
+// The allocation group key of an item by the report's grouping: worker code
+// in characters 1-4 and group code in 5-6 ("W", "N"), or the group code in
+// 1-2 and the worker code in 3-6 ("G"); empty when the report groups by
+// neither.
+std::string AllocationGroupKey(const setup::RunState& state, const std::string& worker, const std::string& group);
+
+}  // namespace kestrun::families
