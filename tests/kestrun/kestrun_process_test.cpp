@@ -131,7 +131,7 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   ASSERT_TRUE(child.started()) << child.error();
   auto status = child.wait();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->code, ProcessStatus(kExitNoLoop));
+  EXPECT_EQ(status->code, ProcessStatus(kExitOk));  // the docket report runs to the screen
   EXPECT_EQ(Window().at("destination"), "Printing to Screen");
   EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }
