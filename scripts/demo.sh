@@ -61,12 +61,16 @@ run "Cases by Atty (sorted, subtotalled), PDF" cases-by-atty.pdf --family c --re
 run "Cases by Atty, a text file"               cases-by-atty.txt --family c --report 2 --output text
 run "Mail Labels, a text file"                 mail-labels.txt   --family c --report 5 --output text \
     --mail-labels --label-tabs 5,45,0
+run "Week Calendar (hearings), a text file"   week-calendar.txt --family d --report 1 --output text
+run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf --family d --report 2 --output pdf
 run "Client List, delimited data"              client-list.csv   --family c --report 1 --output delimited \
     --export-headers
 
-if command -v qpdf >/dev/null && [ -f "$reports/cases-by-atty.pdf" ]; then
-  qpdf --check "$reports/cases-by-atty.pdf" >/dev/null && echo "  qpdf --check: cases-by-atty.pdf is a valid PDF"
-fi
+for pdf in cases-by-atty.pdf atty-calendar.pdf; do
+  if command -v qpdf >/dev/null && [ -f "$reports/$pdf" ]; then
+    qpdf --check "$reports/$pdf" >/dev/null && echo "  qpdf --check: $pdf is a valid PDF"
+  fi
+done
 
 echo "== The outputs are in $reports"
 for file in "${outputs[@]}"; do

@@ -3,6 +3,7 @@
 
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/output/column_headings.h"
+#include "kestrun/output/docket_rows.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
 #include "kestrun/output/qt_printer_device.h"
@@ -106,6 +107,7 @@ families::FamilyLoops ReportRun::Loops(families::FinancialHooks hooks) {
   };
   loops.RunClientLoop = attached(loops.RunClientLoop);
   loops.RunCaseLoop = attached(loops.RunCaseLoop);
+  loops.RunDocketLoop = attached(DocketLoopOn(m_ctx, *this, m_loop));
   return loops;
 }
 

@@ -289,7 +289,8 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
           } else {
             cell = summaryText(ctx, e, stored);
           }
-        } else if (lineCount(e) > 1 && !ctx.SecondPass) {
+        } else if ((lineCount(e) > 1 || (family == 'D' && codeListField(e))) && !ctx.SecondPass) {
+          // A docket code list is spread out even on one line.
           loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
         } else {
           cell = oneLineText(ctx, e, stored);

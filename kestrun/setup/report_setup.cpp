@@ -151,7 +151,10 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
     setup.MaxLines = std::max(setup.MaxLines, field.Lines);
   }
   setup.MaxColumn = std::max(setup.MaxColumn, field.PrintColumn);
-  if (family == 'D') field.ValueKind = code == "F01" ? kValueDate : code == "F02" ? kValueTime : kValueText;
+  // The entry date (F40) is a file date like F01: sorted by it, shown as a date.
+  if (family == 'D') {
+    field.ValueKind = code == "F01" || code == "F40" ? kValueDate : code == "F02" ? kValueTime : kValueText;
+  }
 
   // 4-5. Value kind; the stored financial dates of cases.
   int maskWidth = 0;

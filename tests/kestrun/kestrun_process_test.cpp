@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                          ::testing::Values(FamilyRun{'C', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'C', 2, kExitOk, "Processing complete."},
                                            FamilyRun{'C', 4, kExitOk, "Processing complete."},
-                                           FamilyRun{'D', 1, kExitNoLoop, "......."},
-                                           FamilyRun{'D', 2, kExitNoLoop, "......."},
+                                           FamilyRun{'D', 1, kExitOk, "Processing complete."},
+                                           FamilyRun{'D', 2, kExitOk, "Processing complete."},
                                            FamilyRun{'T', 4, kExitNoLoop, "......."},
                                            FamilyRun{'W', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'W', 2, kExitOk, "Processing complete."}));
@@ -131,7 +131,7 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   ASSERT_TRUE(child.started()) << child.error();
   auto status = child.wait();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->code, ProcessStatus(kExitNoLoop));
+  EXPECT_EQ(status->code, ProcessStatus(kExitOk));  // the docket report runs to the screen
   EXPECT_EQ(Window().at("destination"), "Printing to Screen");
   EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }

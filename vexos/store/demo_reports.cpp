@@ -201,7 +201,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(3, "F20", "C", 3, 4);
     s.field(4, "A01", "C", 4, 7);
     s.field(5, "F31", "C", 5, 40).Lines = 3;
-    s.rangeOnly(22, "F10", "C", "I", "CT", "CT");
+    s.rangeOnly(22, "F10", "C", "I", "HR", "HR");  // hearings
     s.annotate("Court dates of the week with the client and the item description.");
     reports.push_back(s.done());
   }

@@ -1,0 +1,405 @@
+// The record loop of the docket calendar family.
+#include "kestrun/families/docket_loop.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "common/file_date.h"
+#include "common/qc_file_structure.h"
+#include "kestrun/families/client_case_loops.h"
+#include "kestrun/families/docket_attendees.h"
+#include "kestrun/setup/code_lookups.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/field_loaders.h"
+#include "kestrun/setup/range_tests.h"
+#include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/source_files.h"
+#include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/text_lookups.h"
+#include "platform/ui/ui.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::RunState;
+using setup::TVEXODat;
+using setup::sources::kCalendarSlot;
+using setup::sources::kCaseSlot;
+using setup::sources::kClientSlot;
+
+constexpr int kEqual = 0;
+constexpr int kReadByAttorney = 15;
+
+std::string recordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
+  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
+}
+
+bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
+void pump(RunWindow& window) {
+  if (window.Pump) window.Pump();
+}
+void progress(RunWindow& window, const std::string& text) {
+  if (window.SetProgress) window.SetProgress(text);
+}
+
+// The values the client or case field loaders wrote for one client or case,
+// kept so that the next calendar entries of the same case print them too
+// without reading and testing the record again.
+struct RememberedRecord {
+  bool Known = false;
+  std::string Key;
+  bool Passed = false;
+  std::vector<std::pair<std::pair<int, int>, std::string>> Cells;
+};
+
+// One calendar record's pass over the report's fields.
+class EntryPass {
+ public:
+  EntryPass(RunState& state, DocketRowOutput& rows, DocketAttendees& attendees)
+      : m_state(state), m_rows(rows), m_attendees(attendees), m_sorted(state.Work.SortToWorkFile) {}
+
+  // Step B5 for every calendar field in list order; false drops the record.
+  // `fieldNumber` names the field being worked on (for a failure message).
+  bool Fields(int& fieldNumber) {
+    for (int index : m_state.Sources.DocketFieldIndex) {
+      const TVEXODat& e = entry(index);
+      fieldNumber = e.FieldNumber;
+      if (!field(index, e)) return false;
+    }
+    return true;
+  }
+
+ private:
+  const TVEXODat& entry(int index) const { return m_state.Setup.RunFields.at(static_cast<std::size_t>(index)); }
+
+  static std::string raw(const TVEXODat& e) { return e.SourceField ? e.SourceField->GetRawValue() : std::string(); }
+
+  bool printed(const TVEXODat& e) const { return e.PrintColumn >= 1 && e.PrintColumn <= setup::kColumnCount; }
+
+  int printWidth(const TVEXODat& e) const {
+    return printed(e) ? m_state.Setup.ColumnWidths.at(static_cast<std::size_t>(e.PrintColumn - 1)) : 0;
+  }
+
+  // The item description with its narrative codes written out, once per record.
+  const std::string& description(const TVEXODat& e) {
+    if (!m_description) {
+      m_description = setup::ExpandNarrativeCodes(raw(e), setup::SourceLookups(m_state).NarrativeCodes,
+                                                  m_state.Setup.OmitSlashText);
+    }
+    return *m_description;
+  }
+
+  // Where a value goes: the row's cells when printing directly (the first
+  // line cut to the column's print width), the field's sort column else.
+  void storeLines(const TVEXODat& e, const std::vector<std::string>& lines) {
+    if (m_sorted) {
+      if (!lines.empty()) storeSorted(e, lines.front());
+      return;
+    }
+    if (!printed(e)) return;
+    const int first = std::max(e.PrintLine, 1);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      std::string text = lines.at(j);
+      const int width = printWidth(e);
+      if (j == 0 && static_cast<int>(setup::TrimmedRight(text).size()) > width) {
+        text = text.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+      }
+      m_rows.SetCell(e.PrintColumn, first + static_cast<int>(j), text);
+    }
+  }
+  void store(const TVEXODat& e, const std::string& text) { storeLines(e, {text}); }
+
+  void storeSorted(const TVEXODat& e, const std::string& text) {
+    if (!e.WorkField) return;
+    const std::size_t size = static_cast<std::size_t>(std::max(e.WorkField->GetSize(), 0));
+    e.WorkField->SetAsString(text.size() > size ? text.substr(0, size) : text);
+  }
+
+  void wrap(const TVEXODat& e, const std::string& text) {
+    if (m_sorted) {
+      storeSorted(e, text);
+    } else if (printed(e)) {
+      m_rows.WrapIntoColumn(text, e.PrintColumn, std::max(e.PrintLine, 1), std::max(e.Lines, 1));
+    }
+  }
+
+  std::string displayDate(const std::string& stored) const {
+    if (setup::IsBlank(stored)) return "";
+    return vexo::common::FileDateToDisplay(stored, /*quiet=*/true, m_state.Format);
+  }
+
+  // The value the test step compares for field number n.
+  std::string testedValue(const TVEXODat& e) {
+    return e.FieldNumber == 31 ? description(e) : raw(e);
+  }
+
+  bool field(int index, const TVEXODat& e) {
+    const int n = e.FieldNumber;
+    const bool ranged = setup::HasSimpleRange(m_state.Setup, index);
+    const bool lookedUp = n >= 21 && n <= 29;
+    // B5.1 Test step (fields 21-29 test in their value step).
+    if (ranged && !lookedUp) {
+      if (n == 20) {
+        // A printed code field runs the attendee test in its value step.
+        if (!printed(e) && !CollectAttendees(m_state, m_attendees, index)) return false;
+      } else if (!setup::TextRangePasses(m_state.Setup, index, testedValue(e))) {
+        return false;
+      }
+    }
+    // B5.2 A range-only field ends here (unless a sorted run sorts on it).
+    if (ranged && !lookedUp && !printed(e) && !(m_sorted && e.WorkField)) return true;
+    // B5.3 Value step.
+    return value(index, e);
+  }
+
+  bool value(int index, const TVEXODat& e) {
+    const int n = e.FieldNumber;
+    switch (n) {
+      case 1:
+      case 40:
+        store(e, m_sorted ? raw(e) : displayDate(raw(e)));
+        return true;
+      case 2: {
+        const std::string time = raw(e);
+        if (m_sorted) {
+          store(e, time);
+        } else {
+          store(e, setup::IsBlank(time) ? std::string() : setup::FormatTimeValue(time, m_state.Format));
+        }
+        return true;
+      }
+      case 20:
+        if (!CollectAttendees(m_state, m_attendees, index)) return false;
+        if (m_sorted) {
+          storeSorted(e, AttendeeCodeSortValue(m_state, m_attendees, index));
+        } else {
+          storeLines(e, AttendeeCodeLines(m_state, m_attendees, index));
+        }
+        return true;
+      case 21:
+      case 22:
+      case 24: {
+        const AttendeeValues values = AttendeePersonValues(m_state, m_attendees, index);
+        if (!values.Passes) return false;
+        storeLines(e, values.Lines);
+        return true;
+      }
+      case 23:
+      case 25: {
+        const AttendeeValues values = AttendeeDescriptionValue(m_state, m_attendees, index);
+        if (!values.Passes) return false;
+        storeLines(e, values.Lines);
+        return true;
+      }
+      case 26:
+      case 27:
+      case 28: {
+        std::string text;
+        setup::SourceLookups(m_state).LookupCodeDescription(n, text);
+        if (setup::HasSimpleRange(m_state.Setup, index)) {
+          if (setup::IsBlank(text)) text = std::string(static_cast<std::size_t>(std::max(e.RangeWidth, 0)), ' ');
+          if (!setup::TextRangePasses(m_state.Setup, index, text)) return false;
+        }
+        store(e, text);
+        return true;
+      }
+      case 30:
+      case 32:
+      case 33:
+        wrap(e, raw(e));
+        return true;
+      case 31:
+        wrap(e, description(e));
+        return true;
+      default:
+        // Fields 3-19 show their text; 0, 29 and 34-39 show nothing.
+        if (n >= 3 && n <= 19) store(e, raw(e));
+        return true;
+    }
+  }
+
+  RunState& m_state;
+  DocketRowOutput& m_rows;
+  DocketAttendees& m_attendees;
+  const bool m_sorted;
+  std::optional<std::string> m_description;
+};
+
+// Step B6.4/B6.5: the case (or client) fields of the entry's case (client),
+// read and tested only when the key changes. While printing directly the
+// loaders' cells are kept and written again for the next entries of the same
+// key, whose rows start empty.
+class RecordTest {
+ public:
+  RecordTest(RunState& state, DocketRowOutput& rows) : m_state(state), m_rows(rows) {}
+
+  bool Passes(RememberedRecord& memory, const std::string& key, int slot, int fieldCount,
+              bool (*fieldPasses)(RunState&, int)) {
+    if (memory.Known && memory.Key == key) {
+      if (memory.Passed && !m_state.Work.SortToWorkFile) {
+        for (const auto& [cell, text] : memory.Cells) m_rows.SetCell(cell.first, cell.second, text);
+      }
+      return memory.Passed;
+    }
+    memory = RememberedRecord{true, key, false, {}};
+    auto structure = m_state.Files.Structure(slot);
+    if (!structure || !m_state.Files.BtrIsOpen(slot)) {
+      throw std::runtime_error(std::string("The ") + (slot == kCaseSlot ? "case" : "client") +
+                               " file is not open for this report.");
+    }
+    if (!structure->FindRecord(m_state.Files, key, kEqual)) return false;  // a missing record drops the entry
+    setup::RowCellWriter original = m_state.Sources.WriteRowCell;
+    m_state.Sources.WriteRowCell = [&memory, &original](int column, int line, const std::string& text) {
+      memory.Cells.push_back({{column, line}, text});
+      if (original) original(column, line, text);
+    };
+    bool passed = true;
+    try {
+      for (int i = 1; passed && i <= fieldCount; ++i) passed = fieldPasses(m_state, i);
+    } catch (...) {
+      m_state.Sources.WriteRowCell = original;
+      memory.Known = false;
+      throw;
+    }
+    m_state.Sources.WriteRowCell = original;
+    memory.Passed = passed;
+    return passed;
+  }
+
+ private:
+  RunState& m_state;
+  DocketRowOutput& m_rows;
+};
+
+// The closing step of every way out of the loop, after the finisher unless
+// the run is ending.
+void endLoop(LoopRun& run, RunWindow& window, bool finish, double& y, double& x, int& rowCounter) {
+  try {
+    if (finish && !terminating(window)) {
+      progress(window, "Processing complete.");
+      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
+    }
+  } catch (...) {
+    try {
+      run.Output.CloseTextOutput(y, x);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  try {
+    run.Output.CloseTextOutput(y, x);
+  } catch (const std::exception& e) {
+    throw platform::ui::SilentAbort(e.what());
+  }
+}
+
+}  // namespace
+
+void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, double& y, double& x) {
+  RunState& state = run.State;
+  auto& files = state.Files;
+  auto calendar = files.Structure(kCalendarSlot);
+  if (!calendar || !files.BtrIsOpen(kCalendarSlot)) {
+    throw std::runtime_error("The calendar file is not open for this report.");
+  }
+  const setup::DataSourceState& sources = state.Sources;
+
+  // A. Start.
+  LoopState& loop = run.Loop;
+  loop = LoopState{};
+  loop.NoFinancialColumns = true;  // no amounts: an empty line goes before the count line
+  loop.BlankBeforeCount = true;
+  state.Comm.ExcludeZero = false;
+  int rowCounter = 0;
+  const bool sorted = state.Work.SortToWorkFile;
+  if (!sorted) rows.StartLoop();
+  const bool byAttorney = sources.CalendarKeyStart == kReadByAttorney;
+  const bool indexOpen = files.BtrIsOpen(setup::kDocketIndexSlot);
+  const int greatestLines = std::max(state.Setup.MaxLines, 1);
+  DocketAttendees attendees;
+  RecordTest recordTest(state, rows);
+  RememberedRecord lastCase;
+  RememberedRecord lastClient;
+  setup::RunCaseFields caseFields(state);
+  const bool caseRecordNeeded = sources.CaseFieldCount() > 0 || !sources.CaptionFieldIndex.empty();
+
+  auto pastEnd = [&] { return sources.UpperBoundActive && KeyPastUpperBound(state); };
+  bool more = !calendar->GetEof() && !pastEnd();
+  bool failed = false;
+  while (more) {
+    int fieldNumber = 0;
+    const std::string progressText = byAttorney ? recordText(*calendar, 19, 4) : recordText(*calendar, 5, 14);
+    try {
+      // B1. A joined entry is taken once.
+      bool taken = false;
+      const std::string prefix = recordText(*calendar, 33, 8);
+      if (indexOpen && !setup::IsBlank(prefix)) {
+        taken = files.BtrKeyExists(setup::kDocketIndexSlot, prefix);
+        if (!taken) files.BtrInsertText(setup::kDocketIndexSlot, prefix);
+      }
+      if (!taken) {
+        // B2-B4.
+        attendees.ResetAttendeeCodes();
+        if (!sorted) rows.ClearRow();
+        progress(window, progressText);
+        // B5.
+        EntryPass pass(state, rows, attendees);
+        bool passes = pass.Fields(fieldNumber);
+        fieldNumber = 0;
+        // B6.
+        if (passes) {
+          const std::string caseKey = recordText(*calendar, 5, 14);
+          if (caseRecordNeeded) {
+            passes = recordTest.Passes(lastCase, caseKey, kCaseSlot, sources.CaseFieldCount(), setup::CaseFieldPasses);
+          }
+          setup::CodeLookups& lookups = setup::SourceLookups(state);
+          if (passes && !sources.CaseDescFieldIndex.empty()) passes = lookups.LoadCaseDescriptionLines(caseKey, caseFields);
+          if (passes && !sources.CaptionFieldIndex.empty()) passes = lookups.LoadDescriptionCaptions(caseFields);
+          if (passes && sources.ClientFieldCount() > 0) {
+            passes = recordTest.Passes(lastClient, caseKey.substr(0, 7), kClientSlot, sources.ClientFieldCount(),
+                                       setup::ClientFieldPasses);
+          }
+        }
+        if (passes) {
+          ++loop.RecordsCounted;
+          if (!sorted) {
+            if (greatestLines != 1) rows.TrimRowLines();
+            run.Output.PrintDirectRow(y, x, rowCounter);
+          } else {
+            auto work = files.Structure(setup::kSortWorkSlot);
+            if (!work) throw std::runtime_error("The sort work file has no record structure.");
+            work->PackFields();
+            files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+          }
+        }
+      }
+      // B8-B9.
+      pump(window);
+      if (terminating(window)) break;
+      calendar->GetNext(files);
+      more = !calendar->GetEof() && !pastEnd();
+    } catch (const std::exception& e) {
+      platform::ui::showPlain("Failure reading CAL.QF.  x=" + std::to_string(fieldNumber) + "  " + e.what() + "\r" +
+                              "code is " + progressText);
+      if (window.Fail) window.Fail(RunFailure::RunFailed);
+      pump(window);
+      failed = true;
+      break;
+    }
+  }
+  // E.
+  endLoop(run, window, !failed, y, x, rowCounter);
+}
+
+LoopFunction DocketLoop(LoopOutput& output, DocketRowOutput& rows, LoopState& loop) {
+  return [&output, &rows, &loop](RunState& state, RunWindow& window, double& y, double& x) {
+    LoopRun run{state, loop, output};
+    RunDocketLoop(run, rows, window, y, x);
+  };
+}
+
+}  // namespace kestrun::families

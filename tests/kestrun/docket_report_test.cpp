@@ -1,0 +1,693 @@
+// Docket calendar reports from the calendar file to the delivered output,
+// through the real processor started without a display on a generated demo
+// office (whose calendar has joined entries with several attendees): read by
+// date, by client and case, and by attorney, printed directly and through the
+// sort work file, with plain and multiple-value attorney ranges, to a text
+// file and to PDF. The expected entries are worked out here from the calendar
+// and employee files, read straight with SQLite.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrun/exit_codes.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/demo_office_run.h"
+#include "tests/vellumpress/pdf_test_support.h"
+#include "tools/demo-office/product_files.h"
+#include "tools/demo-office/record_builder.h"
+#include "vexos/store/report_set.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+using vexo::store::ReportDefinition;
+using vexo::store::TFld;
+
+const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
+
+// --- The calendar, read with SQLite -----------------------------------------------------------------
+
+// One calendar entry: its records share the join prefix, one per attendee.
+struct CalendarEntry {
+  std::string Prefix;
+  std::string Client;  // 7
+  std::string Case;    // 7, right-aligned
+  std::string Date;    // file date YYMMDD
+  std::string Time;    // HHMM
+  std::string Entered;  // file date of the entry
+  std::vector<std::string> Attendees;  // 4 characters each, in the order the records were written
+};
+
+std::string Column(sqlite3_stmt* statement, int column) {
+  const void* bytes = sqlite3_column_blob(statement, column);
+  return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+template <typename Row>
+void Query(const std::string& path, const char* sql, Row row) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+  while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+std::vector<CalendarEntry> ReadCalendar() {
+  std::vector<CalendarEntry> entries;
+  std::map<std::string, std::size_t> byPrefix;
+  Query(DemoOffice::Get().Folder() + "/Cal.qf",
+        "SELECT substr(data,33,8), substr(data,5,7), substr(data,12,7), substr(data,23,6), substr(data,29,4),"
+        " substr(data,19,4), substr(data,52,6) FROM records ORDER BY pos",
+        [&](sqlite3_stmt* s) {
+          const std::string prefix = Column(s, 0);
+          auto it = byPrefix.find(prefix);
+          if (it == byPrefix.end()) {
+            it = byPrefix.emplace(prefix, entries.size()).first;
+            entries.push_back(
+                CalendarEntry{prefix, Column(s, 1), Column(s, 2), Column(s, 3), Column(s, 4), Column(s, 6), {}});
+          }
+          entries[it->second].Attendees.push_back(Column(s, 5));
+        });
+  return entries;
+}
+
+const std::vector<CalendarEntry>& Calendar() {
+  static const std::vector<CalendarEntry> entries = ReadCalendar();
+  return entries;
+}
+
+// Employee names by code: first name (15) and last name (20).
+const std::map<std::string, std::string>& Names() {
+  static const std::map<std::string, std::string> names = [] {
+    std::map<std::string, std::string> all;
+    Query(DemoOffice::Get().Folder() + "/YEmpl.qf", "SELECT substr(data,5,4), substr(data,12,35) FROM records",
+          [&](sqlite3_stmt* s) { all[Column(s, 0)] = Column(s, 1); });
+    return all;
+  }();
+  return names;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "MM/DD/YY" of a file date (YY = year - 1980).
+std::string DisplayDate(const std::string& fileDate) {
+  const int year = (1980 + std::stoi(fileDate.substr(0, 2))) % 100;
+  return fileDate.substr(2, 2) + "/" + fileDate.substr(4, 2) + "/" + (year < 10 ? "0" : "") + std::to_string(year);
+}
+
+// "h:mmAM" of a file time.
+std::string DisplayTime(const std::string& time) {
+  const int hour = std::stoi(time.substr(0, 2));
+  const int shown = hour > 12 ? hour - 12 : hour;
+  return std::to_string(shown) + ":" + time.substr(2, 2) + (hour >= 12 ? "PM" : "AM");
+}
+
+// The code column's lines: three codes a line, at most six.
+std::vector<std::string> CodeLines(const std::vector<std::string>& codes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < codes.size() && at < 6; at += 3) {
+    std::string line;
+    for (std::size_t k = at; k < at + 3 && k < codes.size(); ++k) line += (line.empty() ? "" : "  ") + Trim(codes[k]);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// --- Reports added to the demo office's docket set ---------------------------------------------------
+
+TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int width,
+            int lines = 1) {
+  TFld& f = d.ReportFields[slot];
+  f.Code = code;
+  f.Kind = kind;
+  f.Column = column;
+  f.Line = 1;
+  f.Width = width;
+  f.Lines = lines;
+  return f;
+}
+
+TFld& Sort(TFld& f, int order, const std::string& type = " ") {
+  f.SortOrder = order;
+  f.SortType = type;
+  return f;
+}
+
+void Range(TFld& f, const std::string& type, const std::string& from, const std::string& to) {
+  f.RangeType = type;
+  f.RangeFrom = from;
+  f.RangeTo = to;
+}
+
+int AddReport(const std::string& name, ReportDefinition definition,
+              const std::string& folder = DemoOffice::Get().Folder()) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  vexo::store::ReportSet set(vexo::store::ReportFamily::DocketCalendar, folder, VEXO_BIN_DIR,
+                             demo_office::kDemoWorkstationId);
+  EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
+  set.AddingReport = true;
+  set.CurrentReportName = name;
+  set.NewReportNumber = set.FirstFreeReportNumber();
+  const int number = set.NewReportNumber;
+  EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
+  set.Close();
+  return number;
+}
+
+// The client with the most entries, and two cases of it (the last of which a
+// case range ends on).
+struct CaseChoice {
+  std::string Client;
+  std::string FirstCase, LastCase;
+};
+
+CaseChoice BusiestClient() {
+  std::map<std::string, std::set<std::string>> cases;
+  std::map<std::string, int> entries;
+  for (const CalendarEntry& e : Calendar()) {
+    cases[e.Client].insert(e.Case);
+    ++entries[e.Client];
+  }
+  std::string best;
+  for (const auto& [client, count] : entries) {
+    if (cases[client].size() >= 3 && (best.empty() || count > entries[best])) best = client;
+  }
+  EXPECT_FALSE(best.empty()) << "the demo office has a client with three cases on the calendar";
+  const std::vector<std::string> ordered(cases[best].begin(), cases[best].end());
+  return CaseChoice{best, ordered.at(0), ordered.at(1)};
+}
+
+// Two attorneys that attend joined entries with others.
+std::vector<std::string> ListedAttorneys() {
+  std::map<std::string, int> joined;
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Attendees.size() < 2) continue;
+    for (const std::string& a : e.Attendees) ++joined[a];
+  }
+  std::vector<std::pair<int, std::string>> ranked;
+  for (const auto& [code, count] : joined) ranked.push_back({-count, code});
+  std::sort(ranked.begin(), ranked.end());
+  EXPECT_GE(ranked.size(), 3u);
+  // Not the first in code order, so that some of their entries show under another.
+  std::vector<std::string> codes{ranked.at(1).second, ranked.at(2).second};
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+// The attorney most often among several attendees.
+std::string ExcludedAttorney() {
+  std::map<std::string, int> joined;
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Attendees.size() < 2) continue;
+    for (const std::string& a : e.Attendees) ++joined[a];
+  }
+  std::string best;
+  for (const auto& [code, count] : joined)
+    if (best.empty() || count > joined[best]) best = code;
+  return best;
+}
+
+struct Reports {
+  int ByDate = 0;        // 2024's entries in date order, direct
+  int CaseRange = 0;     // one client's first two cases, direct
+  int ByAttorney = 0;    // entries of two attorneys, in attorney order, direct
+  int ExcludeSorted = 0;  // entries without one attorney, sorted by time and date
+  int ByEntryDate = 0;    // sorted by the day each entry was made
+  int Nothing = 0;
+};
+
+const Reports& TestReports() {
+  static const Reports reports = [] {
+    Reports r;
+    {
+      ReportDefinition d;
+      Range(Sort(Field(d, 1, "F01", "D", 1, 8), 1), "I", "440101", "441231");
+      Field(d, 2, "F02", "T", 2, 8);
+      Field(d, 3, "F03", "C", 3, 7);
+      Field(d, 4, "F04", "C", 4, 7);
+      Field(d, 5, "F20", "C", 5, 14, 2);
+      r.ByDate = AddReport("Dates 2024", d);
+    }
+    {
+      const CaseChoice choice = BusiestClient();
+      ReportDefinition d;
+      Range(Field(d, 1, "F03", "C", 1, 7), "I", choice.Client, choice.Client);
+      Range(Field(d, 2, "F04", "C", 2, 7), "I", choice.FirstCase, choice.LastCase);
+      Field(d, 3, "F01", "D", 3, 8);
+      Field(d, 4, "F02", "T", 4, 8);
+      Field(d, 5, "F20", "C", 5, 14, 2);
+      r.CaseRange = AddReport("Case Range", d);
+    }
+    {
+      const auto listed = ListedAttorneys();
+      ReportDefinition d;
+      TFld& codes = Sort(Field(d, 1, "F20", "C", 1, 4), 1);
+      codes.RangeType = "I";
+      codes.MultiRange = true;
+      codes.DisplayWidth = 4;
+      d.MultipleRanges[1] = {listed[0], listed[0]};
+      d.MultipleRanges[2] = {listed[1], listed[1]};
+      codes.RangeFrom = codes.RangeTo = listed[0];
+      Field(d, 2, "F21", "C", 2, 30);
+      Sort(Field(d, 3, "F01", "D", 3, 8), 2);
+      Field(d, 4, "F02", "T", 4, 8);
+      Field(d, 5, "F03", "C", 5, 7);
+      r.ByAttorney = AddReport("Two Attorneys", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "F02", "T", 1, 8), 1);
+      Sort(Field(d, 2, "F01", "D", 2, 8), 2);
+      Field(d, 3, "F03", "C", 3, 7);
+      Field(d, 4, "F04", "C", 4, 7);
+      Range(Field(d, 5, "F20", "C", 5, 14, 2), "E", ExcludedAttorney(), ExcludedAttorney());
+      Field(d, 6, "F21", "C", 6, 30, 2);
+      r.ExcludeSorted = AddReport("Without One", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "F40", "D", 1, 8), 1);
+      Sort(Field(d, 2, "F01", "D", 2, 8), 2);
+      Field(d, 3, "F02", "T", 3, 8);
+      Field(d, 4, "F20", "C", 4, 14);  // three codes on one line
+      r.ByEntryDate = AddReport("Entered", d);
+    }
+    {
+      ReportDefinition d;
+      Field(d, 1, "F01", "D", 1, 8);
+      Range(Field(d, 2, "F20", "C", 0, 4), "I", "QQQ", "QQQ");
+      r.Nothing = AddReport("No Entries", d);
+    }
+    return r;
+  }();
+  return reports;
+}
+
+// --- Runs ------------------------------------------------------------------------------------------------
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << buffer.str() << "\n";
+  return buffer.str();
+}
+
+// A printed entry: the words of its first line and of the line after it.
+struct PrintedEntry {
+  std::vector<std::string> Words;
+  std::vector<std::string> Next;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::stringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The detail lines of a report: those with a time of day.
+std::vector<PrintedEntry> Entries(const std::vector<std::string>& lines) {
+  static const std::regex time(R"(\b\d{1,2}:\d\d[AP]M\b)");
+  std::vector<PrintedEntry> entries;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!std::regex_search(lines[i], time)) continue;
+    entries.push_back(PrintedEntry{Words(lines[i]), i + 1 < lines.size() ? Words(lines[i + 1]) : std::vector<std::string>{}});
+  }
+  return entries;
+}
+
+class DocketReport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { TestReports(); }
+
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"VEXO_VIEWER_PROGRAM", "none"},
+            {"VEXO_PDF_READER_PROGRAM", "none"}};
+  }
+
+  // Runs report `number` to `kind`; gives the output file's path.
+  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
+                  const std::string& folder = DemoOffice::Get().Folder()) {
+    auto request = DemoOffice::Get().Request('D', number);
+    request.DataFolder = folder;
+    request.Output = kind;
+    request.ExportHeaders = kind == vexo::runprep::OutputKind::Delimited;
+    request.OutputPath = folder + "/docket-" + std::to_string(number) +
+                         (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    std::filesystem::remove(request.OutputPath);
+    const auto run = vexo::runprep::PrepareRun(request);
+    auto environment = Environment();
+    environment.front().second = folder + "/registry.ini";
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
+    // The run leaves no work file behind, the docket index file included.
+    const std::string stem = folder + "/" +
+                             std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
+                             request.SetNumber;
+    for (const char* extension : {".SRT", ".SR2", ".IDX"}) {
+      EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+    }
+    return request.OutputPath;
+  }
+
+  // The text pdftotext finds in a PDF output, after its check.
+  static std::string PdfText(const std::string& pdf) {
+    EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
+    const std::string text = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
+    if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text;
+    return text;
+  }
+};
+
+TEST_F(DocketReport, ByDatePrintsEachEntryOnceWithAllItsAttendees) {
+  std::vector<const CalendarEntry*> expected;
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Date >= "440101" && e.Date <= "441231") expected.push_back(&e);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
+    return std::tie(a->Date, a->Time, a->Prefix) < std::tie(b->Date, b->Time, b->Prefix);
+  });
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const auto* e) { return e->Attendees.size() >= 3; }))
+      << "the demo office has entries of 2024 with three attendees";
+
+  auto check = [&](const std::string& text, const char* what) {
+    const auto lines = Lines(text);
+    const auto printed = Entries(lines);
+    ASSERT_EQ(printed.size(), expected.size()) << what;
+    std::string lastDate;
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+      const CalendarEntry& e = *expected[k];
+      std::vector<std::string> words = printed[k].Words;
+      // A date repeated from the entry before may be left out.
+      if (words.front().find('/') == std::string::npos) words.insert(words.begin(), lastDate);
+      lastDate = words.front();
+      std::vector<std::string> want{DisplayDate(e.Date), DisplayTime(e.Time), Trim(e.Client), Trim(e.Case)};
+      const auto codes = CodeLines(e.Attendees);
+      for (const std::string& code : Words(codes.at(0))) want.push_back(code);
+      EXPECT_EQ(words, want) << what << " entry " << e.Prefix;
+      if (codes.size() > 1) {
+        EXPECT_EQ(printed[k].Next, Words(codes.at(1))) << what << " entry " << e.Prefix;
+      }
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::to_string(expected.size()) + " records printed."), lines.end())
+        << what;
+  };
+  const std::string text = ReadText(Run(TestReports().ByDate));
+  check(text, "text");
+  const auto lines = Lines(text);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " records printed.");
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  check(PdfText(Run(TestReports().ByDate, vexo::runprep::OutputKind::Pdf)), "pdf");
+}
+
+TEST_F(DocketReport, ClientAndCaseRangeKeepsItsLastCase) {
+  const CaseChoice choice = BusiestClient();
+  std::vector<const CalendarEntry*> expected;
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Client == choice.Client && e.Case >= choice.FirstCase && e.Case <= choice.LastCase) expected.push_back(&e);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
+    return std::tie(a->Case, a->Date, a->Time, a->Prefix) < std::tie(b->Case, b->Date, b->Time, b->Prefix);
+  });
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
+                          [&](const auto* e) { return e->Case == choice.LastCase; }));
+  const auto printed = Entries(Lines(ReadText(Run(TestReports().CaseRange))));
+  ASSERT_EQ(printed.size(), expected.size());
+  std::string client, suffix;
+  for (std::size_t k = 0; k < printed.size(); ++k) {
+    const CalendarEntry& e = *expected[k];
+    std::vector<std::string> words = printed[k].Words;
+    // Client and case may be left out when they repeat.
+    if (words.front() != Trim(e.Client)) {
+      if (words.front() != Trim(e.Case)) words.insert(words.begin(), suffix);
+      words.insert(words.begin(), client);
+    }
+    client = words.at(0);
+    suffix = words.at(1);
+    std::vector<std::string> want{Trim(e.Client), Trim(e.Case), DisplayDate(e.Date), DisplayTime(e.Time)};
+    for (const std::string& code : Words(CodeLines(e.Attendees).at(0))) want.push_back(code);
+    EXPECT_EQ(words, want) << "entry " << e.Prefix;
+  }
+}
+
+// The rows of the attorney report: read in attorney order from the first
+// record, each entry is taken at its attendee with the lowest code; the list
+// of two attorneys picks the entries.
+struct AttorneyRow {
+  std::string Attorney, Date, Time, Prefix, Client;
+};
+
+std::vector<AttorneyRow> ExpectedByAttorney() {
+  const auto listed = ListedAttorneys();
+  std::vector<AttorneyRow> expected;
+  for (const CalendarEntry& e : Calendar()) {
+    const bool wanted = std::any_of(e.Attendees.begin(), e.Attendees.end(), [&](const std::string& a) {
+      return a == listed[0] || a == listed[1];
+    });
+    if (!wanted) continue;
+    expected.push_back(
+        AttorneyRow{*std::min_element(e.Attendees.begin(), e.Attendees.end()), e.Date, e.Time, e.Prefix, e.Client});
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const AttorneyRow& a, const AttorneyRow& b) {
+    return std::tie(a.Attorney, a.Date, a.Time, a.Prefix) < std::tie(b.Attorney, b.Date, b.Time, b.Prefix);
+  });
+  return expected;
+}
+
+TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
+  const auto listed = ListedAttorneys();
+  using Row = AttorneyRow;
+  const std::vector<Row> expected = ExpectedByAttorney();
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const Row& r) {
+    return r.Attorney != listed[0] && r.Attorney != listed[1];
+  })) << "an entry of a listed attorney is joined with an attorney of a lower code";
+
+  const std::string text = ReadText(Run(TestReports().ByAttorney));
+  const auto printed = Entries(Lines(text));
+  ASSERT_EQ(printed.size(), expected.size());
+  std::string attorney;
+  for (std::size_t k = 0; k < printed.size(); ++k) {
+    const Row& row = expected[k];
+    std::vector<std::string> words = printed[k].Words;
+    // The code is printed at the first entry of each attorney.
+    if (words.front() == Trim(row.Attorney)) words.erase(words.begin());
+    const std::vector<std::string> name = Words(Names().at(row.Attorney));
+    std::vector<std::string> want = name;
+    want.insert(want.end(), {DisplayDate(row.Date), DisplayTime(row.Time), Trim(row.Client)});
+    EXPECT_EQ(words, want) << "entry " << row.Prefix;
+  }
+  // Each attorney's entries stand together, in code order.
+  std::vector<std::string> order;
+  for (const Row& row : expected)
+    if (order.empty() || order.back() != row.Attorney) order.push_back(row.Attorney);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos);
+}
+
+// A delimited export printed directly: one data line per entry after the
+// header line, no totals or count line, and the file delivered.
+TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
+  const std::vector<AttorneyRow> expected = ExpectedByAttorney();
+  const auto lines = Lines(ReadText(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited)));
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl Code")");
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const AttorneyRow& row = expected[k];
+    const std::string name = Names().at(row.Attorney);
+    const std::string want = "\"" + Trim(row.Attorney) + "\",\"" + Trim(name) + "\",\"" + DisplayDate(row.Date) +
+                             "\",\"" + DisplayTime(row.Time) + "\",\"" + Trim(row.Client) + "\"";
+    EXPECT_EQ(lines[k + 1], want) << "entry " << row.Prefix;
+  }
+}
+
+// Windows-1252 letters of the names as PDF text gives them back (UTF-8).
+std::string AsUtf8(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST_F(DocketReport, SortedRunLeavesOutEveryEntryTheAttorneyAttends) {
+  const std::string excluded = ExcludedAttorney();
+  std::vector<const CalendarEntry*> expected;
+  for (const CalendarEntry& e : Calendar()) {
+    if (std::find(e.Attendees.begin(), e.Attendees.end(), excluded) == e.Attendees.end()) expected.push_back(&e);
+  }
+  ASSERT_LT(expected.size(), Calendar().size());
+  auto check = [&](const std::string& text, bool pdf) {
+    const auto lines = Lines(text);
+    const auto printed = Entries(lines);
+    ASSERT_EQ(printed.size(), expected.size()) << pdf;
+    // Each entry once: time, client, case, the first code line and the name
+    // of its first attendee (the date beside the time is left out here).
+    std::multiset<std::string> want, got;
+    for (const CalendarEntry* e : expected) {
+      std::string key;
+      for (const std::string& w : Words(DisplayTime(e->Time) + " " + e->Client + " " + e->Case + " " +
+                                        CodeLines(e->Attendees).at(0) + " " + Names().at(e->Attendees.front()))) {
+        key += (key.empty() ? "" : " ") + w;
+      }
+      want.insert(pdf ? AsUtf8(key) : key);
+    }
+    std::vector<int> minutes;
+    for (const PrintedEntry& p : printed) {
+      const auto time = std::find_if(p.Words.begin(), p.Words.end(),
+                                     [](const std::string& w) { return w.find(':') != std::string::npos; });
+      ASSERT_NE(time, p.Words.end());
+      const std::size_t colon = time->find(':');
+      minutes.push_back(std::stoi(time->substr(0, colon)) % 12 * 60 + std::stoi(time->substr(colon + 1, 2)) +
+                        (time->find("PM") != std::string::npos ? 720 : 0));
+      std::string key = *time;
+      for (auto w = time + 2; w != p.Words.end(); ++w) key += " " + *w;
+      got.insert(key);
+    }
+    // Sorted by the time of day.
+    EXPECT_TRUE(std::is_sorted(minutes.begin(), minutes.end())) << pdf;
+    EXPECT_EQ(got, want) << pdf;
+    EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos) << pdf;
+  };
+  check(ReadText(Run(TestReports().ExcludeSorted)), false);
+  check(PdfText(Run(TestReports().ExcludeSorted, vexo::runprep::OutputKind::Pdf)), true);
+}
+
+// Sorted by the entry date: shown as a date, in date order; the codes of a
+// one-line code column stand apart.
+TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
+  std::vector<const CalendarEntry*> expected;
+  for (const CalendarEntry& e : Calendar()) expected.push_back(&e);
+  std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
+    return std::tie(a->Entered, a->Date) < std::tie(b->Entered, b->Date);
+  });
+  const auto printed = Entries(Lines(ReadText(Run(TestReports().ByEntryDate))));
+  ASSERT_EQ(printed.size(), expected.size());
+  std::string entered, date;
+  std::vector<std::string> got, want;
+  for (std::size_t k = 0; k < printed.size(); ++k) {
+    std::vector<std::string> words = printed[k].Words;
+    // Repeated sort values may be left out.
+    if (words.at(1).find('/') == std::string::npos) {
+      words.insert(words.begin(), words.front().find('/') == std::string::npos ? entered : date);
+      if (words.at(1).find('/') == std::string::npos) words.insert(words.begin(), entered);
+    }
+    entered = words.at(0);
+    date = words.at(1);
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    got.push_back(line);
+    const CalendarEntry& e = *expected[k];
+    line = DisplayDate(e.Entered) + " " + DisplayDate(e.Date) + " " + DisplayTime(e.Time);
+    for (const std::string& w : Words(CodeLines(e.Attendees).at(0))) line += " " + w;
+    want.push_back(line);
+  }
+  // Entries of one day in their calendar order may come in any order of entry.
+  std::multiset<std::string> gotSet(got.begin(), got.end()), wantSet(want.begin(), want.end());
+  EXPECT_EQ(gotSet, wantSet);
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].substr(0, 8), want[k].substr(0, 8)) << k;
+}
+
+// An office of its own whose calendar holds four-letter attorney codes (the
+// demo office's have three letters and a blank).
+class FourLetterOffice {
+ public:
+  FourLetterOffice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrun-docket-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_folder = pattern;
+    // A copy of the demo office, its registry pointing at the copy.
+    const std::string original = DemoOffice::Get().Folder();
+    std::filesystem::copy(original, m_folder, std::filesystem::copy_options::recursive);
+    std::string registry = ReadText(m_folder + "/registry.ini");
+    for (std::size_t at = registry.find(original); at != std::string::npos;
+         at = registry.find(original, at + m_folder.size())) {
+      registry.replace(at, original.size(), m_folder);
+    }
+    std::ofstream(m_folder + "/registry.ini", std::ios::binary | std::ios::trunc) << registry;
+    const auto& def = demo_office::DemoProductFile("Cal.qf");
+    demo_office::ProductFileWriter writer(m_folder, def);
+    demo_office::RecordBuilder r(*def.Format);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {
+        {"0930", {"ABCD", "EFGH", "IJKL"}}, {"0800", {"MNOP"}}};
+    int prefix = 0;
+    for (const auto& [time, attendees] : entries) {
+      ++prefix;
+      for (const std::string& atty : attendees) {
+        r.Clear();
+        r.Text("Client", "1001").RightText("Case", "10001").Text("Atty", atty).FileDate("Date", {2024, 6, 3});
+        r.Text("Time", time).Text("JoinPrefix", "0000000" + std::to_string(prefix));
+        r.RightText("JoinSuffix", std::to_string(attendees.size())).FileDate("LastEntry", {2024, 5, 20});
+        writer.Insert(r.Bytes());
+      }
+    }
+    writer.Close();
+  }
+  ~FourLetterOffice() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  const std::string& Folder() const { return m_folder; }
+
+ private:
+  std::string m_folder;
+};
+
+// Sorted by time: the codes of a one-line code column are printed apart, and
+// the entry date shows as a date.
+TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
+  FourLetterOffice office;
+  ReportDefinition d;
+  Sort(Field(d, 1, "F02", "T", 1, 8), 1);
+  Field(d, 2, "F40", "D", 2, 8);
+  Field(d, 3, "F20", "C", 3, 14);
+  const int number = AddReport("Four Letters", d, office.Folder());
+  const auto printed = Entries(Lines(ReadText(Run(number, vexo::runprep::OutputKind::Text, office.Folder()))));
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[0].Words, (std::vector<std::string>{"8:00AM", "05/20/24", "MNOP"}));
+  EXPECT_EQ(printed[1].Words, (std::vector<std::string>{"9:30AM", "05/20/24", "ABCD", "EFGH", "IJKL"}));
+}
+
+TEST_F(DocketReport, NothingSelectedWritesNoReportAndEndsNormally) {
+  EXPECT_FALSE(std::filesystem::exists(Run(TestReports().Nothing)));
+}
+
+}  // namespace
+}  // namespace kestrun
