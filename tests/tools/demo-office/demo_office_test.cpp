@@ -9,8 +9,10 @@
 #include "common/btr_file_table.h"
 #include "common/constants.h"
 #include "common/field_info.h"
+#include "common/file_date.h"
 #include "common/product_structures.h"
 #include "platform/inifile/ini_file.h"
+#include "platform/recordengine/btrieve_call.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
@@ -122,6 +124,42 @@ TEST_F(DemoOffice, ProductFilesOpenWithTheirLayoutsAndKeys) {
     files.BtrOpenFile(200, folder->path() + "/" + def.FileName, 0);
     for (int key = 0; key <= static_cast<int>(def.Keys.size()); ++key) files.BtrSetIndex(200, key);
     files.BtrCloseFile(200);
+  }
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+// Each file has its format's record length and the keys chosen for it, and
+// every record read through its format holds file dates and packed numbers
+// that the programs can read (a blank date is an empty date).
+TEST_F(DemoOffice, RecordsReadBackThroughTheirFormats) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi guard(ui);
+  const vexo::common::FormatSettings settings;
+  for (const auto& def : DemoProductFiles()) {
+    SCOPED_TRACE(def.FileName);
+    platform::recordengine::BtrieveCall call;
+    ASSERT_EQ(call.open(folder->path() + "/" + def.FileName), 0);
+    EXPECT_EQ(call.recordLength(), def.Format->RecordLength);
+    EXPECT_EQ(call.numberOfKeys(), static_cast<int>(def.Keys.size()) + 1);
+    if (def.Format->KindIndex >= 0) {
+      const int fixed = vexo::common::FileKindAt(def.Format->KindIndex).FixedRecordLength;
+      if (fixed > 0) {
+        EXPECT_EQ(call.recordLength(), fixed);
+      }
+    }
+    call.close();
+    for (const auto& r : Records(def.FileName)) {
+      for (const auto& f : def.Format->Fields) {
+        const std::string bytes = At(r, f.Position, f.Width);
+        if (f.Class == vexo::common::FieldClass::Date && Trim(bytes) != "") {
+          const auto date = vexo::common::FileDateToDate(bytes, true, settings);
+          EXPECT_TRUE(bytes == vexo::common::kFallbackFileDate || date != vexo::common::kFallbackDate)
+              << f.Name << " " << bytes;
+        } else if (f.Class == vexo::common::FieldClass::Packed) {
+          EXPECT_NO_THROW(Packed(r, f.Position, f.Width)) << f.Name;
+        }
+      }
+    }
   }
   EXPECT_TRUE(ui.shown().empty());
 }
