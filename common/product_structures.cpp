@@ -73,13 +73,19 @@ bool OpenProductFile(BtrFileTable& files, ProductLayouts& layouts, const std::st
   try {
     files.BtrOpenFile(code, path, 0);
     files.BtrSetIndex(code, entry.KeyNumber);
-    // Unpacking needs fields to unpack into: a kind without a fixed length
-    // gets its full layout when the open left the slot without a structure.
+    // Unpacking needs a structure to unpack into: when the open left the
+    // slot without one, a kind without a fixed length gets its full layout,
+    // and a kind without a full layout (opened while layouts were being
+    // built on open) an empty structure of its fixed length.
     auto structure = files.Structure(code);
     if (!structure) {
       const std::string_view tag = code == kProductFeeHistory ? std::string_view("HF") : entry.Tag();
-      structure = layouts.CreateFileStructure(FindFileKind(tag));
-      if (!structure) throw platform::ui::SilentAbort("No record structure for " + std::string(entry.Entry));
+      const int kind = FindFileKind(tag);
+      structure = layouts.CreateFileStructure(kind);
+      if (!structure) {
+        structure = std::make_shared<TQCFileStructure>();
+        structure->SetBufferLength(FileKindAt(kind).FixedRecordLength);
+      }
       structure->FileNo = static_cast<std::uint8_t>(code);
       files.SetStructure(code, structure);
     }

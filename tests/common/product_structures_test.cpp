@@ -126,6 +126,7 @@ class OpenProductFileTest : public ::testing::Test {
     });
     Write("CaseAddr.qf", [](demo_office::RecordBuilder& r) { r.Text("Code", "1001         7").Text("AddressType", "S"); });
     Write("Cdesc.qf", [](demo_office::RecordBuilder& r) { r.Text("ClientCode", "1001").Text("LineNumber", "02"); });
+    Write("YEmpl.qf", [](demo_office::RecordBuilder& r) { r.Text("Code", "JRS").Text("FullName", "John Smith"); });
   }
 
   template <typename Fill>
@@ -182,6 +183,32 @@ TEST_F(OpenProductFileTest, KindWithoutFixedLengthGetsItsFullLayout) {
   EXPECT_TRUE(s->AutoUnpack);
   EXPECT_TRUE(s->FindRecord(files, "1001         7S", 0));
   EXPECT_EQ(layouts.Field(kKindCaseAddress, "AddressType")->GetRawValue(), "S");
+}
+
+// A caller that builds layouts on open may open a product file: every slot
+// still gets a structure to unpack into, with or without a full layout.
+TEST_F(OpenProductFileTest, LayoutsBuiltOnOpenStillGiveEverySlotAStructure) {
+  struct Row {
+    int code;
+    int fields;
+    std::size_t buffer;
+    bool unpack;
+  };
+  files.BuildLayoutOnOpen = true;
+  for (const Row& r : {Row{kProductClient, 23, 393, true}, Row{kProductEmployee, 0, 74, true},
+                       Row{kProductCaseDescription, 0, 70, false}, Row{kProductCaseAddress, 11, 359, true}}) {
+    ASSERT_TRUE(OpenProductFile(files, layouts, Folder(), r.code)) << r.code << " " << ui.lastText();
+    auto s = files.Structure(r.code);
+    ASSERT_NE(s, nullptr) << r.code;
+    EXPECT_EQ(s->GetFieldCount(), r.fields) << r.code;
+    EXPECT_EQ(s->GetBuffer().size(), r.buffer) << r.code;
+    EXPECT_EQ(s->AutoUnpack, r.unpack) << r.code;
+    EXPECT_EQ(s->FileNo, r.code);
+    s->GetFirst(files);
+    EXPECT_FALSE(s->GetEof()) << r.code;
+  }
+  EXPECT_EQ(files.Structure(kProductEmployee)->GetBuffer().substr(4, 3), "JRS");
+  EXPECT_TRUE(ui.shown().empty());
 }
 
 TEST_F(OpenProductFileTest, CaseDescriptionsAreNotUnpacked) {

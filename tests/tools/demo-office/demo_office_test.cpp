@@ -9,8 +9,10 @@
 #include "common/btr_file_table.h"
 #include "common/constants.h"
 #include "common/field_info.h"
+#include "common/file_date.h"
 #include "common/product_structures.h"
 #include "platform/inifile/ini_file.h"
+#include "platform/recordengine/btrieve_call.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
@@ -126,6 +128,42 @@ TEST_F(DemoOffice, ProductFilesOpenWithTheirLayoutsAndKeys) {
   EXPECT_TRUE(ui.shown().empty());
 }
 
+// Each file has its format's record length and the keys chosen for it, and
+// every record read through its format holds file dates and packed numbers
+// that the programs can read (a blank date is an empty date).
+TEST_F(DemoOffice, RecordsReadBackThroughTheirFormats) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi guard(ui);
+  const vexo::common::FormatSettings settings;
+  for (const auto& def : DemoProductFiles()) {
+    SCOPED_TRACE(def.FileName);
+    platform::recordengine::BtrieveCall call;
+    ASSERT_EQ(call.open(folder->path() + "/" + def.FileName), 0);
+    EXPECT_EQ(call.recordLength(), def.Format->RecordLength);
+    EXPECT_EQ(call.numberOfKeys(), static_cast<int>(def.Keys.size()) + 1);
+    if (def.Format->KindIndex >= 0) {
+      const int fixed = vexo::common::FileKindAt(def.Format->KindIndex).FixedRecordLength;
+      if (fixed > 0) {
+        EXPECT_EQ(call.recordLength(), fixed);
+      }
+    }
+    call.close();
+    for (const auto& r : Records(def.FileName)) {
+      for (const auto& f : def.Format->Fields) {
+        const std::string bytes = At(r, f.Position, f.Width);
+        if (f.Class == vexo::common::FieldClass::Date && Trim(bytes) != "") {
+          const auto date = vexo::common::FileDateToDate(bytes, true, settings);
+          EXPECT_TRUE(bytes == vexo::common::kFallbackFileDate || date != vexo::common::kFallbackDate)
+              << f.Name << " " << bytes;
+        } else if (f.Class == vexo::common::FieldClass::Packed) {
+          EXPECT_NO_THROW(Packed(r, f.Position, f.Width)) << f.Name;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(ui.shown().empty());
+}
+
 class References : public DemoOffice {
  protected:
   void SetUp() override {
@@ -133,6 +171,9 @@ class References : public DemoOffice {
     for (const auto& r : Records("YCase.qf")) cases[At(r, 5, 14)] = r;
     for (const auto& r : Records("YEmpl.qf")) employees[Trim(At(r, 5, 4))] = r;
     for (const auto& r : Records("YTable.qf")) codes.insert(At(r, 5, 6));
+    for (const auto& r : Records("YGrate.qf"))
+      if (At(r, 7, 1) == "G") rateTables.insert(Trim(At(r, 5, 2)));
+    for (const auto& r : Records("TSC.qc")) formats.insert(Trim(At(r, 5, 3)));
   }
   bool Code(char type, const std::string& code) const {
     return codes.count(std::string(1, type) + " " + (code + "    ").substr(0, 4)) > 0;
@@ -141,6 +182,8 @@ class References : public DemoOffice {
   std::map<std::string, std::string> cases;
   std::map<std::string, std::string> employees;
   std::set<std::string> codes;
+  std::set<std::string> rateTables;  // the group rate file's rate table codes
+  std::set<std::string> formats;     // the statement formats
 };
 
 TEST_F(References, ClientsAndCasesResolve) {
@@ -151,6 +194,10 @@ TEST_F(References, ClientsAndCasesResolve) {
       EXPECT_TRUE(Code('L', Trim(At(r, 376, 2))));
     }
     EXPECT_TRUE(employees.count(Trim(At(r, 370, 4)))) << At(r, 370, 4);
+    const std::string rateTable = Trim(At(r, 378, 2));
+    EXPECT_TRUE(rateTable.empty() || rateTables.count(rateTable)) << rateTable;
+    const std::string format = Trim(At(r, 382, 3));
+    EXPECT_TRUE(format.empty() || formats.count(format)) << format;
   }
   std::map<std::string, int> casesOfClient;
   for (const auto& [key, r] : cases) {
@@ -164,6 +211,13 @@ TEST_F(References, ClientsAndCasesResolve) {
     }
     EXPECT_TRUE(Code('D', Trim(At(r, 104, 2))));
     EXPECT_TRUE(Code('A', Trim(At(r, 106, 2))));
+    for (int p : {108, 110}) {
+      if (Trim(At(r, p, 2)) != "") {
+        EXPECT_TRUE(Code('A', Trim(At(r, p, 2)))) << key;
+      }
+    }
+    const std::string rateTable = Trim(At(r, 120, 2));
+    EXPECT_TRUE(rateTable.empty() || rateTables.count(rateTable)) << key << " " << rateTable;
     if (Trim(At(r, 114, 2)) != "") {
       EXPECT_TRUE(Code('S', Trim(At(r, 114, 2))));
     }
@@ -208,8 +262,6 @@ TEST_F(References, CaseFilesBelongToCases) {
     }
     EXPECT_EQ(total, 10000);
   }
-  std::set<std::string> formats;
-  for (const auto& r : Records("TSC.qc")) formats.insert(Trim(At(r, 5, 3)));
   for (const auto& [key, r] : cases) {
     const std::string format = Trim(At(r, 39, 3));
     EXPECT_TRUE(formats.count(format.empty() ? "###" : format)) << format;
@@ -285,6 +337,9 @@ TEST_F(References, DocketEntriesJoinTheirAttendees) {
     EXPECT_TRUE(cases.count(At(r, 5, 14))) << At(r, 5, 14);
     EXPECT_TRUE(employees.count(Trim(At(r, 19, 4))));
     EXPECT_TRUE(Code('I', Trim(At(r, 46, 2))));
+    if (Trim(At(r, 48, 2)) != "") {
+      EXPECT_TRUE(Code('I', Trim(At(r, 48, 2))));
+    }
     EXPECT_TRUE(Code('P', Trim(At(r, 50, 2))));
     const std::string prefix = At(r, 33, 8);
     ++records[prefix];
