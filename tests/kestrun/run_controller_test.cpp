@@ -534,6 +534,20 @@ TEST_F(RunControllerTest, BadRunLineWithoutADisplayEndsAtOnce) {
   EXPECT_EQ(controller->ExitCode(), kExitNoRun);
 }
 
+// The report stacker starts unattended runs: with a display too, nobody is
+// there to press Exit after a run line that cannot be run.
+TEST_F(RunControllerTest, BadUnattendedRunLineEndsAtOnceWithADisplay) {
+  const std::string encoded = "460315VC\x84\x84\x84\x84" "01Y100##6x";
+  for (const std::string& line : {std::string("460315VC    01Y100##"), encoded}) {
+    MakeController({line});
+    controller->FormShow();
+    EXPECT_EQ(controller->Phase(), RunPhase::Closing) << line;
+    EXPECT_TRUE(controller->Terminating()) << line;
+    controller->FormDestroy();
+    EXPECT_EQ(controller->ExitCode(), kExitNoRun) << line;
+  }
+}
+
 TEST_F(RunControllerTest, RefusingToRunWithoutEmailEndsTheApplication) {
   auto request = office->Request('C', 1);
   request.EmailAddress = "ann@example.com";  // the demo office enables no e-mail method
