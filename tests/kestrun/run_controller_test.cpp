@@ -487,6 +487,30 @@ TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
   EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
 }
 
+TEST_F(RunControllerTest, ReportNumberTheSetDoesNotHoldIsASetUpError) {
+  Prepare(office->Request('C', 1));
+  std::string text;
+  {
+    std::ifstream in(run.CommFilePath, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = text.find("\r\n  1\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, "\r\n 99\r\n");
+  {
+    std::ofstream out(run.CommFilePath, std::ios::binary);
+    out << text;
+  }
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  EXPECT_FALSE(CommFileExists());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0],
+            "Unable to print this report at this time:  The report set VCSDAT01.QF holds no definition of report 99.");
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
+}
+
 TEST_F(RunControllerTest, MissingCommunicationFileEndsTheRun) {
   Prepare(office->Request('C', 1));
   std::filesystem::remove(run.CommFilePath);

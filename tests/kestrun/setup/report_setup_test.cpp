@@ -188,6 +188,20 @@ TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
   }
 }
 
+TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
+  Family('C');
+  state.Line.SetNumber = "01";
+  Printed("A01", "Client code");
+  try {
+    Load();
+    FAIL() << "no error";
+  } catch (const ReportSetupError&) {
+    FAIL() << "wrong error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "The report set VCSDAT01.QF holds no definition of report 7.");
+  }
+}
+
 TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
   Family('D');
   Record("F01").Set("Column", " 1");
