@@ -17,7 +17,6 @@
 #include "kestrun/run_controller.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
-#include "kestrun/setup/text_columns.h"
 #include "kestrun/vexo_prn_window.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
@@ -34,11 +33,6 @@ constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
 
 bool hasDisplay() {
   return !platform::paths::environment("DISPLAY").empty() || !platform::paths::environment("WAYLAND_DISPLAY").empty();
-}
-
-// An unattended run ("##" in columns 19-20) never shows a dialog.
-bool unattendedRunLine(const std::string& parameter) {
-  return kestrun::setup::ColumnsOf(kestrun::setup::DecodeRunLine(parameter), 19, 20) == "##";
 }
 
 }  // namespace
@@ -64,7 +58,8 @@ int main(int argc, char** argv) {
   kestrun::TVexoPrnF window;
   platform::ui::UnattendedUi unattendedUi;
   std::unique_ptr<platform::ui::QtUi> qtUi;
-  if (headless || unattendedRunLine(state.Arguments.Parameter1)) {
+  // An unattended run never shows a dialog.
+  if (headless || kestrun::setup::IsUnattendedRunLine(state.Arguments.Parameter1)) {
     platform::ui::install(&unattendedUi);
   } else {
     qtUi = std::make_unique<platform::ui::QtUi>(&window);

@@ -129,11 +129,15 @@ void RunController::FormShow() {
   for (auto& filter : s.Terms.FieldFilters) filter.Key = 0;
   s.Control.ReportFont = ReportFontOf(m_readSetting(vexo::common::kVexoFontValue, false));
 
-  // F5. The run line.
+  // F5. The run line. A run line that cannot be run leaves the window open
+  // for Exit, unless nobody is there to press it (no display, an unattended
+  // run line).
   auto noRun = [&](std::int32_t code) {
     s.Control.Phase = RunPhase::NoRun;
     fail(code);
-    if (m_options.CloseWhenDone || code == kExitRefused) terminate();
+    if (m_options.CloseWhenDone || code == kExitRefused || setup::IsUnattendedRunLine(s.Arguments.Parameter1)) {
+      terminate();
+    }
   };
   try {
     if (s.Program.DataFolder.empty()) {

@@ -278,6 +278,13 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
   // The whole definition is read before any field is placed, so that reading
   // a field's companion records never moves the walk past the report's own.
   const std::vector<std::string> records = source.ReportRecords(ReportKey(state.Comm.ReportNumber));
+  // A report number the set does not hold: the Communication file belongs to
+  // another set or to a report deleted since; running would print nothing
+  // and look like success.
+  if (records.empty()) {
+    throw std::runtime_error("The report set " + ReportSetFileName(family, state.Line.SetNumber) +
+                             " holds no definition of report " + std::to_string(state.Comm.ReportNumber) + ".");
+  }
   const vexo::common::Layout layout = DefinitionLayout(family);
   try {
     for (std::size_t r = 0; r < records.size(); ++r) {

@@ -23,9 +23,9 @@ class ReportSetupError : public std::runtime_error {
 // state.Periods, state.Calc, state.Terms and the range slots of state.Comm.
 // Needs state.Line, state.Comm and state.UsedCodes. Raises ReportSetupError
 // for a field the Communication file does not list, CircularCalcFieldError
-// for calculated fields in a circle, and std::runtime_error for a record that
-// cannot be used (a column, line, width or slot that is not a number or lies
-// outside the report).
+// for calculated fields in a circle, and std::runtime_error for a report
+// without definition records and for a record that cannot be used (a column,
+// line, width or slot that is not a number or lies outside the report).
 void LoadReportSetup(RunState& state, DefinitionSource& source);
 
 // --- Steps of the set-up, for each field -------------------------------------------------

@@ -115,6 +115,10 @@ std::string DecodeRunLine(std::string_view parameter) {
   return line;
 }
 
+bool IsUnattendedRunLine(std::string_view parameter1) {
+  return ColumnsOf(DecodeRunLine(parameter1), 19, 20) == "##";
+}
+
 int ExportDelimiterOf(const std::string& quotePipe) {
   if (quotePipe == "Pipe") return 0;
   if (quotePipe == "Tab") return 2;
@@ -262,7 +266,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   state.Page.LinesPerPage = *pageLength;
   run.DelimitedExport = CharAt(line, 15) == 'D';
   run.DeviceOutput = !run.DelimitedExport && ColumnsOf(line, 16, 18) == "255";
-  run.UnattendedRun = ColumnsOf(line, 19, 20) == "##";
+  run.UnattendedRun = IsUnattendedRunLine(line);
 
   // 10. Output.
   if (run.DeviceOutput || (run.UnattendedRun && run.PdfOutput)) {

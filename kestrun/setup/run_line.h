@@ -41,6 +41,11 @@ enum class ParseOutcome {
 // Every byte 0x84 turned back into a blank.
 std::string DecodeRunLine(std::string_view parameter);
 
+// True when the processor's first parameter is an unattended run line ("##"
+// in columns 19-20), also one that cannot be run otherwise: nobody is there
+// to answer a dialog or press Exit.
+bool IsUnattendedRunLine(std::string_view parameter1);
+
 // Decodes state.Arguments into state.Line, state.Email and the page seeds
 // (state.Page), using state.Program for the data folder and the developer
 // setting and `today` for a delayed run. The run date of a file date that

@@ -15,8 +15,11 @@
 #include "kestrun/setup/registry_settings.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "kestrun/setup/calc_fields.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "vexos/store/definition_writer.h"
+#include "vexos/store/report_set.h"
 
 namespace kestrun {
 namespace {
@@ -148,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const setup::RunState& s) {
                  EXPECT_EQ(s.UsedCodes, (setup::UsedCodeList{"A01", "A02", "A03", "A07", "A08", "A09", "A99"}));
                  EXPECT_EQ(Field(s, "A03").SortOrder, 1);
+                 EXPECT_EQ(Field(s, "A03").Caption, "ln");
+                 EXPECT_EQ(Field(s, "A09").Caption, "tel 1");
                  EXPECT_EQ(Field(s, "A99").RangeKind, 'I');
                  EXPECT_EQ(Field(s, "A99").PrintColumn, 0);
                  EXPECT_EQ(s.Setup.ColumnWidths[0], 7);
@@ -209,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "F02").ValueKind, setup::kValueTime);
                  EXPECT_EQ(s.Setup.DaySeparatorColumn, 1);
                  EXPECT_EQ(Field(s, "F31").Lines, 3);
+                 EXPECT_EQ(Field(s, "F31").Caption, "Item desc");
+                 EXPECT_EQ(s.Setup.ColumnWidths[4], 40);  // the item description's own width
+                 EXPECT_EQ(s.Setup.ColumnWidths[0], 8);
                  EXPECT_EQ(s.Setup.AttendeeSlots, 1);
                  EXPECT_EQ(Field(s, "F10").RangeKind, 'I');
                  // Sorted by date and time (time is no calendar key), with the docket index.
@@ -234,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "F01").RangeKind, 'I');
                  EXPECT_TRUE(Field(s, "F01").DateGrouping);
                  EXPECT_EQ(Field(s, "F06").Lines, 2);
+                 EXPECT_EQ(Field(s, "F20").Caption, "Act Emp");
+                 EXPECT_EQ(s.Setup.ColumnWidths[0], 8);
+                 EXPECT_EQ(s.Setup.ColumnWidths[4], 13);
+                 EXPECT_EQ(s.Setup.ColumnWidths[5], 15);
+                 EXPECT_EQ(s.Setup.ColumnWidths[6], 40);
                  ASSERT_TRUE(s.Files.BtrIsOpen(10));
                  // The run-time fields the fee loop reads.
                  auto fee = s.Files.Structure(10);
@@ -276,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_TRUE(s.Setup.SubtotalOnly);
                  EXPECT_TRUE(s.Setup.HasWorkerField);
                  EXPECT_EQ(Field(s, "X01").PayDateFrom, "440101");
+                 EXPECT_EQ(Field(s, "F21").Caption, "Act emp name");
+                 EXPECT_EQ(s.Setup.ColumnWidths[1], 36);
+                 EXPECT_EQ(s.Periods.PeriodStart[0], "440101");
                  EXPECT_EQ(s.Calc.CalcFieldCount(), 1);
                  ASSERT_TRUE(s.Files.BtrIsOpen(10));
                  ASSERT_TRUE(s.Files.BtrIsOpen(11));
@@ -297,6 +313,103 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "X30").PayDateTo, "440630");
                  EXPECT_FALSE(s.Periods.PaymentRangesEqual);
                }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Calculated fields as the report manager stores them ------------------------------------------------
+
+// A cases report with the client code in column 1, the actual fees of the
+// year in column 2 and calculated columns from column 3 on, each using the
+// columns of its components.
+struct CalcReport {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> fields;  // name, components
+  std::vector<int> order;                                    // empty: refused as a circle
+  std::pair<int, int> circle;                                // the two fields the message names
+};
+
+class StoredCalcFields : public RunControllerTest, public ::testing::WithParamInterface<CalcReport> {
+ protected:
+  // Adds the report to the demo office's cases set; gives its number.
+  int AddReport(const CalcReport& report) {
+    using namespace vexo::store;
+    ReportSet set(ReportFamily::Cases, office->Folder(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
+    if (set.Open() != OpenResult::Opened) throw std::runtime_error("the cases set does not open");
+    ReportDefinition d;
+    TFld& client = d.ReportFields[1];
+    client = TFld{};
+    client.Code = "A01";
+    client.Kind = "C";
+    client.Column = 1;
+    client.Line = 1;
+    client.EffectiveWidth = 7;
+    TFld& fees = d.ReportFields[2];
+    fees.Code = "F12";
+    fees.Kind = "N";
+    fees.Column = 2;
+    fees.Line = 1;
+    fees.InvoiceStatus = 2;
+    fees.TransFrom = ToDateValue({2024, 1, 1});
+    fees.TransTo = ToDateValue({2024, 12, 31});
+    fees.EffectiveWidth = 15;
+    for (const auto& [name, components] : report.fields) {
+      const int entry = ++d.CalcFieldCount;
+      const int slot = entry + 2;
+      TFld& f = d.ReportFields[slot];
+      f.Code = CalculatedFieldCode(2 * (entry - 1));
+      f.Kind = "N";
+      f.Column = slot;
+      f.Line = 1;
+      f.Calculated = true;
+      f.CatalogueIndex = entry;
+      f.Caption = name;
+      f.Width = 12;
+      TCalcFld& c = d.CalcFields[entry];
+      c.Name = name;
+      c.Column = slot;
+      c.Slot = slot;
+      c.Components = components;
+      c.Action = 1;
+      c.Width = 12;
+    }
+    set.AddingReport = true;
+    set.CurrentReportName = report.name;
+    set.NewReportNumber = set.FirstFreeReportNumber();
+    const int number = set.NewReportNumber;
+    if (set.FieldsToFile(d) != SaveOutcome::Saved) throw std::runtime_error("the report is not saved");
+    set.Close();
+    return number;
+  }
+};
+
+TEST_P(StoredCalcFields, AreOrderedOrRefusedAsACircle) {
+  const CalcReport& report = GetParam();
+  Prepare(office->Request('C', AddReport(report)));
+  controller->FormShow();
+  if (report.order.empty()) {
+    EXPECT_TRUE(controller->Terminating());
+    ASSERT_EQ(Errors().size(), 1u);
+    const auto name = [&](int n) { return report.fields[static_cast<std::size_t>(n - 1)].first; };
+    EXPECT_EQ(Errors()[0], "Unable to print this report at this time:  " +
+                               setup::CircularReferenceText(name(report.circle.first), name(report.circle.second)));
+    EXPECT_FALSE(CommFileExists());
+    controller->FormDestroy();
+    EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
+    return;
+  }
+  ASSERT_EQ(controller->Phase(), RunPhase::Pending) << (ui.shown().empty() ? "" : ui.lastText());
+  EXPECT_EQ(state->Calc.EvaluationOrder, report.order);
+  EXPECT_EQ(state->Calc.Fields.at(0).Name, report.fields.at(0).first);
+  EXPECT_EQ(state->Setup.ColumnWidths.at(2), 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ManagerSets, StoredCalcFields,
+    ::testing::Values(
+        CalcReport{"UsesALaterOne", {{"Share", "04Y02Y"}, {"Fees doubled", "02Y02Y"}}, {2, 1}, {}},
+        CalcReport{"Chain", {{"Third", "04Y"}, {"Second", "05Y"}, {"First", "02Y"}}, {3, 2, 1}, {}},
+        CalcReport{"TwoInACircle", {{"Ahead", "04Y"}, {"Behind", "03Y"}}, {}, {1, 2}},
+        CalcReport{"ThreeInACircle", {{"Ahead", "04Y"}, {"Middle", "05Y"}, {"Behind", "03Y"}}, {}, {1, 2}},
+        CalcReport{"OnItself", {{"Self", "03Y02Y"}}, {}, {1, 1}}),
     [](const auto& info) { return info.param.name; });
 
 // --- The run and its end ------------------------------------------------------------------------------
@@ -487,6 +600,30 @@ TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
   EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
 }
 
+TEST_F(RunControllerTest, ReportNumberTheSetDoesNotHoldIsASetUpError) {
+  Prepare(office->Request('C', 1));
+  std::string text;
+  {
+    std::ifstream in(run.CommFilePath, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = text.find("\r\n  1\r\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, "\r\n 99\r\n");
+  {
+    std::ofstream out(run.CommFilePath, std::ios::binary);
+    out << text;
+  }
+  controller->FormShow();
+  EXPECT_TRUE(controller->Terminating());
+  EXPECT_FALSE(CommFileExists());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0],
+            "Unable to print this report at this time:  The report set VCSDAT01.QF holds no definition of report 99.");
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
+}
+
 TEST_F(RunControllerTest, MissingCommunicationFileEndsTheRun) {
   Prepare(office->Request('C', 1));
   std::filesystem::remove(run.CommFilePath);
@@ -532,6 +669,20 @@ TEST_F(RunControllerTest, BadRunLineWithoutADisplayEndsAtOnce) {
   EXPECT_TRUE(controller->Terminating());
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitNoRun);
+}
+
+// The report stacker starts unattended runs: with a display too, nobody is
+// there to press Exit after a run line that cannot be run.
+TEST_F(RunControllerTest, BadUnattendedRunLineEndsAtOnceWithADisplay) {
+  const std::string encoded = "460315VC\x84\x84\x84\x84" "01Y100##6x";
+  for (const std::string& line : {std::string("460315VC    01Y100##"), encoded}) {
+    MakeController({line});
+    controller->FormShow();
+    EXPECT_EQ(controller->Phase(), RunPhase::Closing) << line;
+    EXPECT_TRUE(controller->Terminating()) << line;
+    controller->FormDestroy();
+    EXPECT_EQ(controller->ExitCode(), kExitNoRun) << line;
+  }
 }
 
 TEST_F(RunControllerTest, RefusingToRunWithoutEmailEndsTheApplication) {

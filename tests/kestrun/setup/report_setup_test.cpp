@@ -188,6 +188,20 @@ TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
   }
 }
 
+TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
+  Family('C');
+  state.Line.SetNumber = "01";
+  Printed("A01", "Client code");
+  try {
+    Load();
+    FAIL() << "no error";
+  } catch (const ReportSetupError&) {
+    FAIL() << "wrong error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "The report set VCSDAT01.QF holds no definition of report 7.");
+  }
+}
+
 TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
   Family('D');
   Record("F01").Set("Column", " 1");
@@ -248,6 +262,68 @@ TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
   EXPECT_TRUE(state.Setup.TotalledColumns[3]);
   EXPECT_EQ(state.Setup.MaxColumn, 4);
 }
+
+// One sorted field with a break letter, and what the letter makes of the report.
+struct BreakCase {
+  const char* name;
+  char family;
+  const char* code;
+  char letter;
+  bool subtotalOnly;
+  int levels;
+  bool anySortOption;
+  bool dateGrouping, hideDetail;
+  int period;  // GroupPeriod when dateGrouping
+  bool paginate;
+};
+
+class BreakLetter : public ReportSetupTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakLetter, SetsTheGroupingAndTheReportsSubtotals) {
+  const BreakCase& c = GetParam();
+  Family(c.family, c.family == 'C' ? 0 : 1);
+  Printed(c.code, "Sorted");
+  RecordBuilder& record = Record(c.code).Set("Column", " 2").Set("SortOrder", "1");
+  record.Set("SortType", std::string(1, c.letter));
+  if (c.family == 'T') {
+    record.Set("Width", " 8");
+  } else {
+    record.Set("Row", " 1");
+  }
+  Load();
+  const ReportSetup& setup = state.Setup;
+  const TVEXODat& field = F(c.code);
+  EXPECT_EQ(field.SortLetter, c.letter);
+  EXPECT_EQ(setup.SortSlots[0].BreakLetter, c.letter);
+  EXPECT_EQ(setup.SubtotalOnly, c.subtotalOnly);
+  EXPECT_EQ(setup.SubtotalLevelCount, c.levels);
+  EXPECT_EQ(setup.AnySortOption, c.anySortOption);
+  EXPECT_EQ(field.DateGrouping, c.dateGrouping);
+  EXPECT_EQ(setup.DateGroupEntry, c.dateGrouping ? 0 : -1);
+  EXPECT_EQ(setup.HideDetailGrouping, c.hideDetail);
+  if (c.dateGrouping) EXPECT_EQ(setup.GroupPeriod, c.period);
+  EXPECT_EQ(setup.PaginateOnBreak, c.paginate);
+  if (c.paginate) EXPECT_EQ(setup.PaginateCell.Column, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, BreakLetter,
+    ::testing::Values(
+        BreakCase{"CasesSortOnly", 'C', "A03", ' ', false, 0, false, false, false, 0, false},
+        BreakCase{"CasesSubtotal", 'C', "A03", 'S', false, 1, true, false, false, 0, false},
+        BreakCase{"CasesSubtotalNewPage", 'C', "A03", 'P', false, 1, true, false, false, 0, true},
+        BreakCase{"CasesTotalsOnly", 'C', "A03", 'O', true, 0, false, false, false, 0, false},
+        BreakCase{"CasesYearTotalsOnly", 'C', "B25", 'y', true, 0, false, true, true, 2, false},
+        BreakCase{"TransactionsMonth", 'T', "F01", 'M', false, 1, true, true, false, 0, false},
+        BreakCase{"TransactionsQuarterNewPage", 'T', "F01", 'u', false, 1, true, true, false, 1, true},
+        // Totals only by a date grouping still counts the grouping as a level.
+        BreakCase{"TransactionsQuarterTotalsOnly", 'T', "F01", 'q', true, 1, true, true, true, 1, false},
+        BreakCase{"TransactionsYearTotalsNewPage", 'T', "F01", 'r', true, 1, true, true, true, 2, true},
+        BreakCase{"TransactionsTotalsOnly", 'T', "F01", 'O', true, 0, false, false, false, 0, false},
+        // Revenue allocation reports print totals only; "O" adds nothing there.
+        BreakCase{"AllocationTotalsOnlyLetter", 'W', "F20", 'O', true, 0, false, false, false, 0, false},
+        BreakCase{"AllocationSubtotal", 'W', "F20", 'S', true, 1, true, false, false, 0, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportSetupTest, MultiValueListComesFromItsCompanionRecords) {
   Family('C');
