@@ -84,7 +84,15 @@ void PrintWrapped(PrintContext& ctx, const std::string& source, double& y, doubl
       piece = piece.substr(0, cr) + " ";
       atBreak = true;
     }
-    if (trimmed(piece).empty()) break;
+    if (trimmed(piece).empty()) {
+      // Only blanks and line breaks left: the text has ended. A line break
+      // with text after it is an empty line of the annotation; what follows
+      // it is still printed.
+      if (!atBreak || text.find_first_not_of(" \r\n", lead + cr) == std::string::npos) break;
+      ctx.EmitLine(" ", y, x, 0);
+      text.erase(0, lead + cr + (text.compare(lead + cr, 2, "\r\n") == 0 ? 2 : 1));
+      continue;
+    }
     std::size_t consumed = 0;  // characters of `piece` written
     if (piece.find(' ') == std::string::npos || piece.size() < width) {
       ctx.EmitLine(piece, y, x, 0);

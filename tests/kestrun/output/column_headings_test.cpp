@@ -97,6 +97,40 @@ TEST(ColumnHeadings, StackedFieldsKeepTheirOwnHeadings) {
   }
 }
 
+TEST(ColumnHeadings, ASplitHeadingWithoutRoomAboveStandsOnOneLine) {
+  // Six fields in one 8-wide column use up lines 1-8; the last split heading
+  // finds only line 1 free after room is made, so it takes one line there.
+  struct Stacked {
+    const char* code;
+    const char* caption;
+    const char* heading;
+  };
+  const std::vector<Stacked> fields = {
+      {"A09", "A caption far too long", "Office*Phone"},  // record line 1
+      {"A06", "A caption far too long", "Street*Line two"},
+      {"A05", "A caption far too long", "Street*Line one"},
+      {"A03", "Client name", ""},  // "Cl name" with its mark on line 5
+      {"A01", "Client code", ""},
+      {"A10", "A caption far too long", "Home*Phone"},
+  };
+  ReportFixture r;
+  for (std::size_t n = 0; n < fields.size(); ++n) {
+    FieldDef def = Text(fields[n].code, fields[n].caption, 1, 8, static_cast<int>(n) + 1);
+    def.Heading = fields[n].heading;
+    r.field(def);
+  }
+  r.start();
+  const Lines lines = headingOf(r, 1);
+  std::string all;
+  for (const auto& line : lines) all += line + "|";
+  if (std::getenv("SHOW_HEADINGS")) std::cerr << all << "\n";
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Office P");
+  for (const char* part : {"Street", "Line one", "Line two", "Cl code", "Cl name", "Home", "Phone"}) {
+    EXPECT_NE(all.find(part), std::string::npos) << part << " in " << all;
+  }
+}
+
 TEST(ColumnHeadings, ACasesAmountColumnShowsItsRangeAndInvoiceSelection) {
   ReportFixture r;
   r.field(Amount("F12", "Fees", 1, 15, kMask15, true, "Fee $"));

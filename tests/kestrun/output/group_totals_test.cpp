@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestrun/output/line_format.h"
 #include "kestrun/output/print_record.h"
 #include "kestrun/output/text_sink.h"
@@ -169,6 +171,55 @@ TEST(SubtotalLines, ANegativeSubtotalInATwelveWideColumn) {
   EXPECT_TRUE(r.ctx->Totals.SubtotalsPending);
   EXPECT_EQ(r.ctx->Totals.GroupTotals.at(1).at(2), 0);  // the level starts again
 }
+
+// The subtotal and total line of an amount column of each width the set-up
+// gives amount columns, after a 4-wide text column (5 characters).
+struct AmountWidthCase {
+  const char* name;
+  int width;
+  const char* subtotal;      // of -1,234.56 (width 9: -12.3456, the sum / 10000)
+  const char* subtotalUnder;
+  const char* total;         // of 987,654.32 (width 9: none)
+  const char* totalUnder;
+};
+
+class AmountWidths : public ::testing::TestWithParam<AmountWidthCase> {};
+
+TEST_P(AmountWidths, EachWidthHasItsSubtotalAndTotalCell) {
+  const AmountWidthCase& c = GetParam();
+  TotalLines r;
+  const int client = r.field(Text("A01", "Client", 1, 4));
+  r.field(Amount("F12", "Fees", 2, c.width));
+  r.sortOn(client, 'S');
+  r.open();
+  r.ctx->Totals.GroupTotals.at(1).at(2) = -123456;
+  r.ctx->Totals.GrandTotals.at(2) = 98765432;
+  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
+  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  r.ctx->Sink.reset();
+  std::vector<std::string> expected = {c.subtotalUnder, c.subtotal};
+  if (*c.total != '\0') {
+    // The total's own underline in dashes stands above it (and closes the block).
+    std::string dashes = c.totalUnder;
+    std::replace(dashes.begin(), dashes.end(), '=', '-');
+    expected.insert(expected.end(), {dashes, c.total, c.totalUnder});
+  }
+  EXPECT_EQ(r.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, AmountWidths,
+    ::testing::Values(
+        AmountWidthCase{"Nine", 9, "      -12.3456  ", "     ---------  ", "", ""},
+        AmountWidthCase{"Twelve", 12, "        1,234.56-  ", "      ----------   ", "      987,654.32   ",
+                        "     ===========   "},
+        AmountWidthCase{"Thirteen", 13, "          1,234.56- ", "        ----------  ", "        987,654.32  ",
+                        "      ============  "},
+        AmountWidthCase{"Fourteen", 14, "           1,234.56- ", "         ----------  ", "         987,654.32  ",
+                        "       ============  "},
+        AmountWidthCase{"Fifteen", 15, "            1,234.56- ", "          ----------  ", "          987,654.32  ",
+                        "        ============  "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubtotalLines, TheOwedUnderlineClosesTheBlock) {
   TotalLines r;

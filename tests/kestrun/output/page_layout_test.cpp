@@ -109,7 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"RemarkCutOut", "keep // hidden // shown", 40, {"keep  shown", ""}},
         WrapCase{"WordsWrapAtTheWidth", "alpha beta gamma delta", 12, {"alpha beta", "gamma delta", ""}},
         WrapCase{"ALongWordStandsWhole", "abcdefghijklmnop qr", 8, {"abcdefgh", "ijklmnop", "qr", ""}},
-        WrapCase{"AnEmptyParagraphLine", "one\r\n\r\ntwo", 40, {"one ", " ", "two", ""}}),
+        WrapCase{"AnEmptyParagraphLine", "one\r\n\r\ntwo", 40, {"one ", " ", "two", ""}},
+        // Text after empty lines is never lost: a line break at the start of
+        // what remains is an empty line, not the end of the text.
+        WrapCase{"ALeadingLineBreak", "\r\nfirst", 40, {" ", "first", ""}},
+        WrapCase{"ThreeEmptyLines", "one\r\n\r\n\r\n\r\ntwo", 40, {"one ", " ", " ", "two", ""}},
+        WrapCase{"TrailingLineBreaksEndTheText", "one\r\n\r\n\r\n\r\n  ", 40, {"one ", " ", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckGroupFits, ARecordFitsAboveTheReserveOfItsBreaks) {

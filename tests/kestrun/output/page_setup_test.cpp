@@ -9,6 +9,7 @@
 
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/line_format.h"
+#include "kestrun/output/report_start.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/fake_printer_device.h"
 #include "tests/kestrun/output/report_fixture.h"
@@ -30,6 +31,54 @@ struct PrinterSetup : ReportFixture {
   void setUp(bool portrait = true) { SetupPageMetrics(*ctx, portrait, false, x, y); }
   FakePrinterDevice device;
 };
+
+// ---- The printer of the run line and the printer sink -------------------------------------
+
+struct PrinterChoiceCase {
+  const char* name;
+  const char* runLinePrinter;
+  bool refuses;  // the printer system fails while the printer is chosen
+  const char* chosen;
+};
+
+class PrinterChoice : public ::testing::TestWithParam<PrinterChoiceCase> {};
+
+TEST_P(PrinterChoice, TheNamedPrinterOrElseTheDefault) {
+  const PrinterChoiceCase& c = GetParam();
+  PrinterSetup p;
+  p.device.installed = {"Default", "Front Desk", "Front Desk 2"};
+  p.device.failSelect = c.refuses;
+  p.run.Line.PrinterName = c.runLinePrinter;
+  SelectPrinterByName(*p.ctx);
+  EXPECT_EQ(p.device.current, c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PrinterChoice,
+    ::testing::Values(PrinterChoiceCase{"ExactName", "Front Desk", false, "Front Desk"},
+                      PrinterChoiceCase{"CaseMatters", "front desk", false, "Default"},
+                      PrinterChoiceCase{"NotInstalled", "Back Office", false, "Default"},
+                      PrinterChoiceCase{"NoName", "", false, "Default"},
+                      PrinterChoiceCase{"RefusedWhileChosen", "Front Desk", true, "Default"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The printer sink draws at the rounded position and moves Y a line height
+// per line written; a negative count leaves Y where it is.
+TEST(PrinterSink, MovesYByTheLinesWrittenAtItsLineHeight) {
+  const std::vector<std::pair<int, double>> cases = {{0, 1}, {2, 3}, {-1, 0}};
+  for (const auto& [blankLines, lines] : cases) {
+    PrinterSetup p;
+    p.ctx->Metrics.LineHeight = 95.5;
+    double y = 100.5;
+    double x = 30.4;
+    p.ctx->EmitLine("ADAMS", y, x, blankLines);
+    EXPECT_DOUBLE_EQ(y, 100.5 + 95.5 * lines) << blankLines;
+    ASSERT_EQ(p.device.drawn.size(), 1u);
+    EXPECT_EQ(p.device.drawn[0].X, 30);
+    EXPECT_EQ(p.device.drawn[0].Y, 100);  // halves to the even neighbour
+    EXPECT_EQ(p.device.drawn[0].Text, "ADAMS");
+  }
+}
 
 TEST(ReportFont, EachChoiceNamesItsFontAndFile) {
   EXPECT_EQ(ReportFontOfChoice(setup::ReportFontKind::CourierNew).FontName, "Courier New");

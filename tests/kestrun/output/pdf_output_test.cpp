@@ -140,6 +140,31 @@ TEST_F(PdfReport, ALineWiderThanThePageShrinksTheFontInHalfPoints) {
   r->finish();
 }
 
+TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  auto r = report();
+  auto& s = r->run.Setup;
+  for (int column = 4; column <= 26; ++column) {
+    s.ColumnWidths.at(static_cast<std::size_t>(column - 1)) = 60;
+    s.MaxColumn = column;
+  }
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  double height = 0;
+  CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
+  EXPECT_EQ(height, kSmallestFontPoints);
+  EXPECT_EQ(r->x, 0);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Warning);
+  EXPECT_NE(ui.shown()[0].text.find(std::to_string(r->ctx->Layout.LineWidth) + " characters"), std::string::npos)
+      << ui.shown()[0].text;
+  // The report goes on: its lines are written and the file is sound.
+  r->finish();
+  const std::string path = save(*r);
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+  EXPECT_NE(layoutText(path).find("ADAMS"), std::string::npos);
+}
+
 TEST_F(PdfReport, PageBreaksBecomePdfPages) {
   auto r = report();
   for (int n = 1; n <= 120; ++n) r->row({{1, "ADAMS"}, {2, "Name" + std::to_string(n)}, {3, "100"}});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/window_preview.h"
@@ -122,6 +123,67 @@ TEST(ReportText, PagesOfSixtySixLinesBreakBeforeARecordThatDoesNotFit) {
   // The ruler and the headings are repeated on page 2.
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("(1)") != std::string::npos; }),
             2);
+}
+
+TEST(ReportText, ARecordOfSeveralLinesIsNeverSplitOverAPageEnd) {
+  // Five lines a record: name, street, city, state and phone in column 2.
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"A03", "Name"}, {"A05", "Street"}, {"A07", "City"}, {"A08", "State"}, {"A09", "Phone"}};
+  ReportFixture r;
+  r.field(Text("A01", "Client", 1, 7));
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    r.field(Text(parts[n].first, parts[n].second, 2, 12, static_cast<int>(n) + 1));
+  }
+  r.field(Amount("F12", "Fees", 3, 15));
+  r.start();
+  for (int n = 1; n <= 16; ++n) {
+    const std::string id = std::to_string(n);
+    r.ctx->RowBuffer.clearCells(r.ctx->RowBuffer.lineCount() - 1);
+    r.ctx->RowBuffer.at(1, 1) = "C" + id;
+    for (std::size_t p = 0; p < parts.size(); ++p) r.ctx->RowBuffer.at(2, static_cast<int>(p) + 1) = parts[p].second + id;
+    r.ctx->RowBuffer.at(3, 1) = "100";
+    if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.y, r.x);
+    PrintRecord(*r.ctx, r.y, r.x, r.separators, false);
+  }
+  r.finish();
+  const auto lines = r.lines();
+  ASSERT_GT(lines.size(), 66u);
+  EXPECT_NE(lines.at(66).find("Pg 2"), std::string::npos);
+  // Each record's lines follow each other on one page, above its last four lines.
+  int records = 0;
+  for (std::size_t i = 0; i + parts.size() <= lines.size(); ++i) {
+    if (lines[i].size() < 2 || lines[i][0] != 'C' || !std::isdigit(static_cast<unsigned char>(lines[i][1]))) continue;
+    const std::string id = lines[i].substr(1, lines[i].find(' ') - 1);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      EXPECT_EQ(lines[i + p].find(parts[p].second + id), 8u) << "record " << id << " line " << p + 1;
+    }
+    EXPECT_LT((i + parts.size() - 1) % 66, 62u) << "record " << id << " reaches into the page's last lines";
+    ++records;
+  }
+  EXPECT_EQ(records, 16);
+  // Page 1 ends with the eighth record on line 60: the ninth, with its
+  // separator, would need lines 61-66. The rest of the page is padding.
+  EXPECT_EQ(lines.at(59).rfind("        Phone8", 0), 0u);
+  for (std::size_t i = 60; i < 66; ++i) EXPECT_EQ(lines.at(i), "") << i;
+}
+
+TEST(ReportText, AfterSubtotalLinesTheFirstBlankLineComesBeforeTheSeventhRecordOfTheGroup) {
+  ClientReport r;
+  r.start();
+  for (int n = 1; n <= 3; ++n) r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  for (int n = 1; n <= 12; ++n) r.row({{1, "BAKER"}, {2, "Baker" + std::to_string(n)}, {3, "100"}});
+  r.finish(false);
+  const auto lines = r.lines();
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("BAKER", 0) == 0; });
+  ASSERT_NE(first, lines.end());
+  // The owed underline and an empty line close ADAMS's subtotal block.
+  EXPECT_EQ(*(first - 1), "");
+  EXPECT_EQ((first - 2)->find_first_not_of(" -"), std::string::npos);
+  const std::vector<std::string> body(first, first + 14);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(body.at(static_cast<std::size_t>(n)).rfind("BAKER   Baker" + std::to_string(n + 1) + " ", 0), 0u) << n;
+  EXPECT_EQ(body.at(6), "");
+  EXPECT_EQ(body.at(7).rfind("BAKER   Baker7 ", 0), 0u);
+  EXPECT_EQ(body.at(12), "");
 }
 
 TEST(ReportText, OneLineRecordsGetABlankLineBeforeTheSixthRecordOfAPageThenEveryFifth) {
@@ -276,6 +338,7 @@ struct DateOrderCase {
   const char* runDate;
   const char* yearFrom;
   const char* yearTo;
+  const char* headingTo;  // the amount column's heading: the end of its date range
 };
 
 class DateOrder : public ::testing::TestWithParam<DateOrderCase> {};
@@ -303,12 +366,14 @@ TEST_P(DateOrder, HeaderHeadingsAndRangesShowDatesInTheDisplayOrder) {
   EXPECT_NE(text.find(std::string(c.runDate) + "  Pg 1"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string("      Include \"Opened\" from ") + c.yearFrom + " to " + c.yearTo), std::string::npos)
       << text;
+  const auto lines = r.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(23, ' ') + c.headingTo + "   "), lines.end()) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, DateOrder,
-                         ::testing::Values(DateOrderCase{"MonthFirst", "MM/dd/yy", "01/15/24", "01/01/2024", "12/31/2024"},
-                                           DateOrderCase{"DayFirst", "dd/MM/yy", "15/01/24", "01/01/2024", "31/12/2024"},
-                                           DateOrderCase{"YearFirst", "yy/MM/dd", "24/01/15", "2024/01/01", "2024/12/31"}),
+                         ::testing::Values(DateOrderCase{"MonthFirst", "MM/dd/yy", "01/15/24", "01/01/2024", "12/31/2024", "12/31/24"},
+                                           DateOrderCase{"DayFirst", "dd/MM/yy", "15/01/24", "01/01/2024", "31/12/2024", "31/12/24"},
+                                           DateOrderCase{"YearFirst", "yy/MM/dd", "24/01/15", "2024/01/01", "2024/12/31", "24/12/31"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -154,6 +154,34 @@ TEST(CalculatedFields, TheActionsComputeFromThePrintedCells) {
   }
 }
 
+// Every action reads its components as printed, thousands separators and
+// trailing minus included.
+struct SeparatedCase {
+  const char* name;
+  std::uint8_t action;
+  const char* fees;
+  const char* costs;
+  const char* result;
+};
+
+class SeparatedComponents : public ::testing::TestWithParam<SeparatedCase> {};
+
+TEST_P(SeparatedComponents, ConvertAsTheirNumbers) {
+  const SeparatedCase& c = GetParam();
+  CalcReport r(c.action);
+  EXPECT_FALSE(r.evaluate(c.fees, c.costs));
+  EXPECT_EQ(r.result(), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, SeparatedComponents,
+    ::testing::Values(SeparatedCase{"Copy", 0, " 1,000.00 ", "     2.00 ", "    1,000.00 "},
+                      SeparatedCase{"CopyOfANegative", 0, " 1,234,567.89-", "     2.00 ", "1,234,567.89-"},
+                      SeparatedCase{"Difference", 1, " 1,000.00 ", " 2,500.00-", "    3,500.00 "},
+                      SeparatedCase{"Sum", 3, " 1,000.00 ", " 1,000.00 ", "    2,000.00 "},
+                      SeparatedCase{"Product", 4, " 1,000.00 ", "     2.50 ", "    2,500.00 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CalculatedFields, ARatioWhoseDivisorIsZeroPrintsZeroAndFailsAnIncludeRange) {
   CalcReport r(2, 0, '1');
   EXPECT_FALSE(r.evaluate("   300.00 ", "     0.00 "));
