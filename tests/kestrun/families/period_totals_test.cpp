@@ -139,19 +139,34 @@ TEST_F(PeriodTotals, ClientWalkReadsEveryCaseAndPassesOverCasesNotInTheCaseFile)
   EXPECT_FALSE(nonZero);
 }
 
-TEST_F(PeriodTotals, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAreShown) {
+// Key 1 of the fee file as the demo office writes it (client, case, type and
+// date: 21 bytes), and one that runs on past the date, on which a "greater
+// than" read of a boundary date still stops at the records dated on it.
+struct KeyCase {
+  const char* Name;
+  bool RunsPastTheDate;
+};
+
+class PeriodJumps : public PeriodTotals, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PeriodJumps, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAreShown) {
   const int firstQuarter = office.CasesColumn("F32", 2, kJan1, {2024, 3, 31});
   const int thirdQuarter = office.CasesColumn("F32", 3, {2024, 7, 1}, {2024, 9, 30});
-  office.WriteFees({
-      Cost({2024, 1, 10}, 'D', 100000),  // a direct cost: no column reads it
-      Cost({2024, 2, 1}, 'I', 100),
-      Cost({2024, 3, 31}, 'I', 200),     // the quarter's last day
-      Cost({2024, 5, 1}, 'D', 100000),   // between the quarters
-      Cost({2024, 5, 2}, 'I', 100000),
-      Cost({2024, 7, 1}, 'I', 400),      // the next quarter's first day
-      Cost({2024, 9, 30}, 'D', 100000),
-      Cost({2024, 9, 30}, 'I', 800),
-  });
+  std::vector<demo_office::KeyDef> keys = demo_office::DemoProductFile("Fee.qf").Keys;
+  if (GetParam().RunsPastTheDate) keys.at(0).Parts.push_back({73, 8});
+  office.WriteFees(
+      {
+          Cost({2024, 1, 10}, 'D', 100000),  // a direct cost: no column reads it
+          Cost({2024, 2, 1}, 'I', 100),
+          Cost({2024, 3, 31}, 'I', 200),     // the quarter's last day
+          Cost({2024, 5, 1}, 'D', 100000),   // between the quarters
+          Cost({2024, 5, 2}, 'I', 100000),
+          Cost({2024, 6, 30}, 'I', 100000),  // on the boundary before the next quarter
+          Cost({2024, 7, 1}, 'I', 400),      // the next quarter's first day
+          Cost({2024, 9, 30}, 'D', 100000),
+          Cost({2024, 9, 30}, 'I', 800),
+      },
+      false, &keys);
   office.Prepare();
   for (bool byCase : {true, false}) {
     Sum("1001", "7", byCase);
@@ -159,6 +174,10 @@ TEST_F(PeriodTotals, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAr
     EXPECT_EQ(office.Amount(thirdQuarter), 1200) << "by case " << byCase;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PeriodJumps,
+                         ::testing::Values(KeyCase{"KeyEndsWithTheDate", false}, KeyCase{"KeyRunsPastTheDate", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PeriodTotals, ItemsMarkedRCountBilledAsActualAndItemsMarkedDWithoutBillingAreLeftOut) {
   const int actual = office.CasesColumn("F12", 2, kJan1, kDec31);
