@@ -238,6 +238,29 @@ TEST_F(Allocation, UnbilledItemsMakeUnbilledLinesPerWorker) {
   EXPECT_EQ(Of(lines, "JRS").Amount("X01"), 0);
 }
 
+TEST_F(Allocation, UnbilledItemsGroupedByTheGroupAndKindColumnMakeTheirOwnLines) {
+  // No worker or group code column: the items are grouped by neither, but the
+  // group-and-kind column still splits them as it splits the invoice lines.
+  office.TextField("F05", 1);
+  office.AllocationColumn("F14", 2, kJan1, kDec31, kJan1, kDec31);
+  office.AllocationColumn("F34", 3, kJan1, kDec31, kJan1, kDec31);
+  FeeItem other = Item("AMK", 500, "");
+  other.Group = "02";
+  FeeItem billedOther = Item("AMK", 700, "215");
+  billedOther.Group = "02";
+  office.WriteFees({Item("JRS", 2000, ""), other, Item("JRS", 900, "215"), billedOther});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "215", 1600)});
+  office.Prepare();
+  ASSERT_EQ(office.State().Work.AllocationGroupBy, 'N');
+  std::map<std::string, std::int64_t> unbilled, billed;
+  for (const AllocationLine& line : Allocate()) {
+    unbilled[line.Text("F05")] += line.Amount("F34");
+    billed[line.Text("F05")] += line.Amount("F14");
+  }
+  EXPECT_EQ(unbilled, (std::map<std::string, std::int64_t>{{"01F", 2000}, {"02F", 500}}));
+  EXPECT_EQ(billed, (std::map<std::string, std::int64_t>{{"01F", 900}, {"02F", 700}}));
+}
+
 TEST_F(Allocation, ItemsMarkedDNeverCountAndItemsMarkedRCountTheirBilledValuesAsActual) {
   FeeReport();
   FeeItem dummy = Item("AMK", 0, "207");
