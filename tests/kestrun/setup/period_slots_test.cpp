@@ -84,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectorCase{"TrustBalance", 43, 2, 55}, SelectorCase{"NeverCounted", 59, 2, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Single-selector columns lose their invoice status (their heading shows
+// none); the others, F10 among them, keep the status chosen.
+TEST_F(PeriodSlots, SingleSelectorColumnsShowNoInvoiceStatus) {
+  struct Row {
+    const char* Code;
+    std::uint8_t Chosen, Kept;
+  };
+  const Row rows[] = {{"F10", 1, 1}, {"F12", 1, 1}, {"F19", 2, 3}, {"F41", 2, 3}, {"F49", 0, 3}, {"F79", 2, 3}};
+  std::vector<int> indexes;
+  for (const Row& row : rows) indexes.push_back(Column(row.Code, "440101", "441231", row.Chosen));
+  Prepare();
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    EXPECT_EQ(State().Setup.RunFields.at(static_cast<std::size_t>(indexes[i])).InvoiceBasis, rows[i].Kept)
+        << rows[i].Code;
+  }
+}
+
 // --- Periods and combinations -----------------------------------------------------------------
 
 TEST_F(PeriodSlots, AMonthColumnCoversTheOnePeriodBetweenItsBoundaries) {
