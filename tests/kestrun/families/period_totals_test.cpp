@@ -92,6 +92,7 @@ TEST_F(PeriodTotals, EachColumnTotalsItsQuantityStatusAndPeriods) {
       Cost({2024, 3, 1}, 'D', 3000),                              // unbilled direct cost
       Cost({2024, 4, 1}, 'I', 1200, "5"),                         // billed indirect cost
       Cost({2024, 4, 2}, 'X', 9900),                              // no cost subtype
+      Cost({2024, 4, 5}, 'D', 700),                               // the costs after it still count
       Trust({2024, 2, 2}, 'D', -50000),
       Trust({2024, 2, 3}, 'C', 100000),
       OfCase(Fee({2024, 5, 5}, 700, 70000, 700, 70000), "1001", "8"),  // another case
@@ -109,9 +110,9 @@ TEST_F(PeriodTotals, EachColumnTotalsItsQuantityStatusAndPeriods) {
   for (const Expected& e : {Expected{hours, 450}, Expected{billed, 25000}, Expected{unbilled, 20000},
                             Expected{both, 45000}, Expected{prior, 8000}, Expected{billable, 41000},
                             Expected{writeUp, 1000}, Expected{writeDown, 5000}, Expected{unbilledFees, 15000},
-                            Expected{direct, 3000}, Expected{indirect, 1200}, Expected{debits, -50000},
-                            Expected{credits, 100000}, Expected{balance, 50000}, Expected{unbilledCosts, 3000},
-                            Expected{unbilledTotal, 18000}}) {
+                            Expected{direct, 3700}, Expected{indirect, 1200}, Expected{debits, -50000},
+                            Expected{credits, 100000}, Expected{balance, 50000}, Expected{unbilledCosts, 3700},
+                            Expected{unbilledTotal, 18700}}) {
     EXPECT_EQ(office.Amount(e.Index), e.Total) << office.office.Field(e.Index).Code << " in column "
                                                 << office.office.Field(e.Index).PrintColumn;
   }
