@@ -171,6 +171,24 @@ TEST_F(BillingTotals, ACollectionBaseCountsOnlyTheBillingRecordOfItsOwnInvoice) 
   EXPECT_EQ(office.Amount(collection), RatioHundredthsOfPercent(1000 + 2500, 5000));
 }
 
+TEST_F(BillingTotals, ASubtotalOnlySortedRunKeepsBothAmountsOfARatioColumn) {
+  // Merged rows add amounts and bases; the print pass makes the ratio.
+  const int collection = Column("X81");
+  const int billed = Column("X21");
+  office.office.Sort(billed, 1);
+  office.State().Setup.SubtotalOnly = true;
+  office.WriteBills({
+      Bill('B', {2024, 1, 31}, "160", {5000, 0, 0, 0, 0, 0}),
+      Bill('P', {2024, 2, 15}, "160", {-2500, 0, 0, 0, 0, 0}),
+  });
+  office.Prepare(true);
+  ASSERT_TRUE(office.State().Work.SortToWorkFile);
+  Sum("1001", "7", true);
+  const auto& fields = office.State().Setup.RunFields;
+  EXPECT_EQ(fields.at(static_cast<std::size_t>(collection)).WorkField->GetAsString(),
+            std::string(11, ' ') + "2500" + std::string(11, ' ') + "5000");
+}
+
 TEST_F(BillingTotals, InvoiceBalanceKeepsTheWalkWhereItWas) {
   Column("X51");
   office.WriteBills({
