@@ -159,6 +159,17 @@ INSTANTIATE_TEST_SUITE_P(Table, BoundaryJumps,
                          ::testing::Values(KeyCase{"KeyEndsWithTheDate", false}, KeyCase{"KeyRunsPastTheDate", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(BillingTotals, ColumnsOfOneSlotOverOverlappingDatesCountATransactionOnce) {
+  const int year = Column("X38");
+  const int quarter = Column("X31", kJan1, {2024, 3, 31});
+  office.WriteBills({Bill('P', {2024, 2, 1}, "1", {-1000, -100, 0, 0, 0, 0}),
+                     Bill('P', {2024, 6, 1}, "2", {-2000, 0, 0, 0, 0, 0})});
+  office.Prepare();
+  Sum("1001", "7", true);
+  EXPECT_EQ(office.Amount(year), 3100);
+  EXPECT_EQ(office.Amount(quarter), 1000);
+}
+
 TEST_F(BillingTotals, ACollectionBaseCountsOnlyTheBillingRecordOfItsOwnInvoice) {
   const int collection = Column("X81");
   office.WriteBills({

@@ -120,6 +120,16 @@ TEST_F(PeriodTotals, EachColumnTotalsItsQuantityStatusAndPeriods) {
   EXPECT_EQ(office.output->Row.at({5, 1}), std::string(15 - 5, ' ') + "45000");
 }
 
+TEST_F(PeriodTotals, ColumnsOfOneSelectorOverOverlappingDatesCountATransactionOnce) {
+  const int year = office.CasesColumn("F12", 2, kJan1, kDec31);
+  const int quarter = office.CasesColumn("F12", 3, kJan1, {2024, 3, 31});
+  office.WriteFees({Fee({2024, 2, 1}, 0, 1000, 0, 1000), Fee({2024, 6, 1}, 0, 2000, 0, 2000)});
+  office.Prepare();
+  Sum("1001", "7", true);
+  EXPECT_EQ(office.Amount(year), 3000);
+  EXPECT_EQ(office.Amount(quarter), 1000);
+}
+
 TEST_F(PeriodTotals, ClientWalkReadsEveryCaseAndPassesOverCasesNotInTheCaseFile) {
   const int both = office.CasesColumn("F12", 2, kJan1, kDec31);
   office.WriteFees({
