@@ -42,8 +42,8 @@ class LineWriter {
       : m_run(run), m_state(run.State), m_pass(pass), m_mode(lineMode) {}
 
   // The groups written: only group 0, or 1 to the highest group met.
-  std::vector<int> Groups(bool onlyGroupZero) const {
-    if (onlyGroupZero) return {0};
+  std::vector<int> Groups(bool groupZeroOnly) const {
+    if (groupZeroOnly) return {0};
     std::vector<int> groups;
     const int highest = std::max(m_pass.Matrix.HighestGroup(), static_cast<int>(m_pass.GroupKeys.size()));
     for (int k = 1; k <= highest; ++k) groups.push_back(k);
@@ -162,6 +162,13 @@ int fieldNumber(const RunState& state, int index) {
   return state.Setup.RunFields.at(static_cast<std::size_t>(index)).FieldNumber;
 }
 
+// The items of a pass all fall to group 0 only when the report groups by
+// neither worker nor group code and has no worker or group column: the
+// group keys are empty then (AllocationGroupKey).
+bool onlyGroupZero(const RunState& state) {
+  return state.Work.AllocationGroupBy == 'N' && !state.Setup.HasWorkerField && !state.Setup.HasGroupField;
+}
+
 // A net amount within five hundredths of zero shows as zero.
 std::int64_t netShown(std::int64_t value) { return value > -5 && value < 5 ? 0 : value; }
 
@@ -217,9 +224,8 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
   LineWriter writer(run, pass, lineMode);
   const bool invoiceLevel = !lineDate.empty() && lineDate[0] == 'X';
   const std::string label = invoiceLevel ? lineDate.substr(1) : lineDate;
-  const bool onlyGroupZero = invoiceLevel || (state.Work.AllocationGroupBy == 'N' && !state.Setup.HasWorkerField &&
-                                              !state.Setup.HasGroupField);
-  const std::vector<int> groups = writer.Groups(onlyGroupZero);
+  const bool groupZero = invoiceLevel || onlyGroupZero(state);
+  const std::vector<int> groups = writer.Groups(groupZero);
   const std::size_t count = groups.size();
 
   // The bases of each group.
@@ -238,7 +244,7 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
   // billed amount (or, with the alternative split, by its billed amount in
   // the column's payment periods).
   auto shares = [&](std::int64_t amount) {
-    if (onlyGroupZero) return std::vector<std::int64_t>(count, amount);
+    if (groupZero) return std::vector<std::int64_t>(count, amount);
     return SplitByWeights(amount, base, billedSum);
   };
   // The alternative split follows the items' billed amounts; an
@@ -330,7 +336,9 @@ void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMo
   LineWriter writer(run, pass, lineMode);
   const std::vector<int> xColumns = setup::BillingColumnsInOrder(state);
   const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
-  for (int k : writer.Groups(state.Work.AllocationGroupBy == 'N')) {
+  // The groups of the invoice lines: a group-and-kind column alone (F05)
+  // still puts the items of a report grouped by neither into named groups.
+  for (int k : writer.Groups(onlyGroupZero(state))) {
     Line line;
     for (int index : xColumns) {
       const int n = fieldNumber(state, index);

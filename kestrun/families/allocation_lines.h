@@ -21,7 +21,8 @@ namespace kestrun::families {
 void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::string& lineDate, int lineMode,
                           std::int64_t hoursSum, std::int64_t billedSum);
 
-// PrintAttorneyBreakdown: the unbilled lines of a pass.
+// PrintAttorneyBreakdown: the unbilled lines of a pass, one per group as the
+// invoice lines are grouped.
 void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMode);
 
 // Splits `amount` in proportion to `weights` / `divisor`: part i is amount x

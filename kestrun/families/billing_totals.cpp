@@ -87,9 +87,7 @@ class BillingVisit {
       if (next > last) return WalkStep::EndRun;
       // Past every record dated on the boundary, which belong to the period
       // before: the jump always moves on.
-      const std::string& boundary = m_state.Periods.PeriodList.at(static_cast<std::size_t>(next - 1));
-      return PositionAfter(m_state, m_slot, DateKey(m_state, m_slot, boundary)) ? WalkStep::Jumped
-                                                                                 : WalkStep::EndWalk;
+      return JumpPastDate(m_state, m_slot, m_state.Periods.PeriodList.at(static_cast<std::size_t>(next - 1)));
     }
     count(type, p);
     return WalkStep::Next;

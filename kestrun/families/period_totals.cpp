@@ -154,8 +154,7 @@ FeeClass ClassifyFeeTransaction(RunState& state, int slot, int period) {
       t.Step = WalkStep::EndRun;
       return t;
     }
-    const std::string& boundary = state.Periods.PeriodList.at(static_cast<std::size_t>(next - 1));
-    t.Step = PositionAfter(state, slot, DateKey(state, slot, boundary)) ? WalkStep::Jumped : WalkStep::EndWalk;
+    t.Step = JumpPastDate(state, slot, state.Periods.PeriodList.at(static_cast<std::size_t>(next - 1)));
     return t;
   }
   t.ActHrs = RecordAmount(state, slot, fee::kActHrs, fee::kHoursSize);

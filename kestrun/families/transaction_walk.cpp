@@ -102,6 +102,17 @@ std::string DateKey(const setup::RunState& state, int slot, const std::string& d
   return RecordText(state, slot, 5, 15) + vexo::common::padRight(date, 6);
 }
 
+WalkStep JumpPastDate(setup::RunState& state, int slot, const std::string& boundary) {
+  const std::string prefix = RecordText(state, slot, 5, 15);
+  bool more = PositionAfter(state, slot, DateKey(state, slot, boundary));
+  // A "greater than" read stops at the first record dated on the boundary
+  // when the key holds more than the date: read on past those.
+  while (more && RecordText(state, slot, 5, 15) == prefix && RecordText(state, slot, 20, 6) <= boundary) {
+    more = ReadNext(state, slot);
+  }
+  return more ? WalkStep::Jumped : WalkStep::EndWalk;
+}
+
 void WalkTransactions(setup::RunState& state, const TypeWindow& window, const std::string& clientCode,
                       const std::string& caseSuffix, bool byCase, const std::function<WalkStep()>& handle) {
   using vexo::common::padLeft;

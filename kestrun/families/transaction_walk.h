@@ -100,4 +100,11 @@ void WalkTransactions(setup::RunState& state, const TypeWindow& window, const st
 // `date`: record characters 5-19 (client, case, type) and the date.
 std::string DateKey(const setup::RunState& state, int slot, const std::string& date);
 
+// The period jump: moves the file from the current record to the first
+// record of its client, case and type dated after `boundary`, or on to the
+// records that follow them. Records dated on the boundary are always passed,
+// also where the file's key runs on past the date, so a jump never lands
+// where it started. Jumped, or EndWalk at the end of the file.
+WalkStep JumpPastDate(setup::RunState& state, int slot, const std::string& boundary);
+
 }  // namespace kestrun::families

@@ -199,9 +199,10 @@ void PrepareFeeColumn(RunState& state, int index) {
   state.Sources.TotalSource.at(static_cast<std::size_t>(index)) = 'F';
   const int n = field.FieldNumber;
   c.Selector = FeeColumnSelector(n, field.InvoiceBasis);
-  if (n == 10 || n == 19 || n == 29 || n == 39 || n == 41 || n == 42 || n == 43 || n == 49 || n == 79) {
-    field.InvoiceBasis = 3;
-  }
+  // These columns total one quantity whatever status was chosen, and their
+  // heading shows none. F10 (billed hours, also of any status) keeps the
+  // status chosen.
+  if (n == 19 || n == 29 || n == 39 || n == 41 || n == 42 || n == 43 || n == 49 || n == 79) field.InvoiceBasis = 3;
   for (int s = 1; s <= periodCount(state); ++s) {
     if (c.PeriodUsed.at(static_cast<std::size_t>(s))) c.PeriodBucket.at(static_cast<std::size_t>(s)) = c.Selector;
   }

@@ -121,18 +121,31 @@ TEST_F(BillingTotals, ColumnsOfACaseWithBillingsPaymentsAdjustmentsAndTransfers)
   }
 }
 
-TEST_F(BillingTotals, APeriodWithoutColumnsIsJumpedAndARecordOnItsBoundaryDoesNotHoldTheWalk) {
+// Key 1 of the billing file as the demo office writes it (client, case, type
+// and date: 21 bytes), and one that runs on past the date, on which a
+// "greater than" read of a boundary date still stops at the records dated on it.
+struct KeyCase {
+  const char* Name;
+  bool RunsPastTheDate;
+};
+
+class BoundaryJumps : public BillingTotals, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(BoundaryJumps, APeriodWithoutColumnsIsJumpedAndARecordOnItsBoundaryDoesNotHoldTheWalk) {
   const int january = Column("X21", kJan1, {2024, 1, 31});
   const int march = Column("X21", {2024, 3, 1}, {2024, 3, 31});
+  std::vector<demo_office::KeyDef> keys = demo_office::DemoProductFile("Bill.qf").Keys;
+  if (GetParam().RunsPastTheDate) keys.at(0).Parts.push_back({71, 8});
   office.WriteBills({
-      Bill('B', {2024, 1, 31}, "1", {1000, 0, 0, 0, 0, 0}),
-      Bill('B', {2024, 2, 15}, "2", {2000, 0, 0, 0, 0, 0}),
-      Bill('B', {2024, 2, 29}, "3", {4000, 0, 0, 0, 0, 0}),  // the last day before March
-      Bill('B', {2024, 2, 29}, "4", {4000, 0, 0, 0, 0, 0}),
-      Bill('B', {2024, 3, 10}, "5", {8000, 0, 0, 0, 0, 0}),
-      Bill('B', {2024, 4, 2}, "6", {16000, 0, 0, 0, 0, 0}),
-      Bill('B', {2024, 3, 1}, "7", {32000, 0, 0, 0, 0, 0}, "8"),
-  });
+                        Bill('B', {2024, 1, 31}, "1", {1000, 0, 0, 0, 0, 0}),
+                        Bill('B', {2024, 2, 15}, "2", {2000, 0, 0, 0, 0, 0}),
+                        Bill('B', {2024, 2, 29}, "3", {4000, 0, 0, 0, 0, 0}),  // the last day before March
+                        Bill('B', {2024, 2, 29}, "4", {4000, 0, 0, 0, 0, 0}),
+                        Bill('B', {2024, 3, 10}, "5", {8000, 0, 0, 0, 0, 0}),
+                        Bill('B', {2024, 4, 2}, "6", {16000, 0, 0, 0, 0, 0}),
+                        Bill('B', {2024, 3, 1}, "7", {32000, 0, 0, 0, 0, 0}, "8"),
+                    },
+                    false, &keys);
   office.Prepare();
   Sum("1001", "7", true);
   EXPECT_EQ(office.Amount(january), 1000);
@@ -140,6 +153,21 @@ TEST_F(BillingTotals, APeriodWithoutColumnsIsJumpedAndARecordOnItsBoundaryDoesNo
   Sum("1001", "", false);
   EXPECT_EQ(office.Amount(january), 1000);
   EXPECT_EQ(office.Amount(march), 8000 + 32000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoundaryJumps,
+                         ::testing::Values(KeyCase{"KeyEndsWithTheDate", false}, KeyCase{"KeyRunsPastTheDate", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BillingTotals, ColumnsOfOneSlotOverOverlappingDatesCountATransactionOnce) {
+  const int year = Column("X38");
+  const int quarter = Column("X31", kJan1, {2024, 3, 31});
+  office.WriteBills({Bill('P', {2024, 2, 1}, "1", {-1000, -100, 0, 0, 0, 0}),
+                     Bill('P', {2024, 6, 1}, "2", {-2000, 0, 0, 0, 0, 0})});
+  office.Prepare();
+  Sum("1001", "7", true);
+  EXPECT_EQ(office.Amount(year), 3100);
+  EXPECT_EQ(office.Amount(quarter), 1000);
 }
 
 TEST_F(BillingTotals, ACollectionBaseCountsOnlyTheBillingRecordOfItsOwnInvoice) {
@@ -152,6 +180,24 @@ TEST_F(BillingTotals, ACollectionBaseCountsOnlyTheBillingRecordOfItsOwnInvoice) 
   office.Prepare();
   Sum("1001", "7", true);
   EXPECT_EQ(office.Amount(collection), RatioHundredthsOfPercent(1000 + 2500, 5000));
+}
+
+TEST_F(BillingTotals, ASubtotalOnlySortedRunKeepsBothAmountsOfARatioColumn) {
+  // Merged rows add amounts and bases; the print pass makes the ratio.
+  const int collection = Column("X81");
+  const int billed = Column("X21");
+  office.office.Sort(billed, 1);
+  office.State().Setup.SubtotalOnly = true;
+  office.WriteBills({
+      Bill('B', {2024, 1, 31}, "160", {5000, 0, 0, 0, 0, 0}),
+      Bill('P', {2024, 2, 15}, "160", {-2500, 0, 0, 0, 0, 0}),
+  });
+  office.Prepare(true);
+  ASSERT_TRUE(office.State().Work.SortToWorkFile);
+  Sum("1001", "7", true);
+  const auto& fields = office.State().Setup.RunFields;
+  EXPECT_EQ(fields.at(static_cast<std::size_t>(collection)).WorkField->GetAsString(),
+            std::string(11, ' ') + "2500" + std::string(11, ' ') + "5000");
 }
 
 TEST_F(BillingTotals, InvoiceBalanceKeepsTheWalkWhereItWas) {

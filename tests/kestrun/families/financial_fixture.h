@@ -30,6 +30,7 @@
 #include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
+#include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
 
 namespace kestrun::families::testing {
@@ -111,8 +112,10 @@ class FinancialOffice {
 
   setup::RunState& State() { return *office.state; }
 
-  void WriteFees(const std::vector<FeeItem>& items, bool history = false) {
-    write(history ? "HFee.qf" : "Fee.qf", [&](auto& writer, auto& r) {
+  // `keys`: the file's own keys in place of the demo office's.
+  void WriteFees(const std::vector<FeeItem>& items, bool history = false,
+                 const std::vector<demo_office::KeyDef>* keys = nullptr) {
+    write(history ? "HFee.qf" : "Fee.qf", keys, [&](auto& writer, auto& r) {
       long sequence = 1;
       for (const FeeItem& item : items) {
         r.Clear();
@@ -127,8 +130,9 @@ class FinancialOffice {
       }
     });
   }
-  void WriteBills(const std::vector<BillRecord>& records, bool history = false) {
-    write(history ? "HBill.qf" : "Bill.qf", [&](auto& writer, auto& r) {
+  void WriteBills(const std::vector<BillRecord>& records, bool history = false,
+                  const std::vector<demo_office::KeyDef>* keys = nullptr) {
+    write(history ? "HBill.qf" : "Bill.qf", keys, [&](auto& writer, auto& r) {
       for (const BillRecord& record : records) {
         r.Clear();
         r.Text("ClientCode", record.Client).RightText("CaseSuffix", record.Suffix);
@@ -278,8 +282,9 @@ class FinancialOffice {
   }
 
   template <typename Fill>
-  void write(const char* name, Fill fill) {
-    const auto& def = demo_office::DemoProductFile(name);
+  void write(const char* name, const std::vector<demo_office::KeyDef>* keys, Fill fill) {
+    demo_office::ProductFileDef def = demo_office::DemoProductFile(name);
+    if (keys) def.Keys = *keys;
     demo_office::ProductFileWriter writer(office.Folder(), def);
     demo_office::RecordBuilder builder(*def.Format);
     fill(writer, builder);

@@ -92,6 +92,7 @@ TEST_F(PeriodTotals, EachColumnTotalsItsQuantityStatusAndPeriods) {
       Cost({2024, 3, 1}, 'D', 3000),                              // unbilled direct cost
       Cost({2024, 4, 1}, 'I', 1200, "5"),                         // billed indirect cost
       Cost({2024, 4, 2}, 'X', 9900),                              // no cost subtype
+      Cost({2024, 4, 5}, 'D', 700),                               // the costs after it still count
       Trust({2024, 2, 2}, 'D', -50000),
       Trust({2024, 2, 3}, 'C', 100000),
       OfCase(Fee({2024, 5, 5}, 700, 70000, 700, 70000), "1001", "8"),  // another case
@@ -109,14 +110,24 @@ TEST_F(PeriodTotals, EachColumnTotalsItsQuantityStatusAndPeriods) {
   for (const Expected& e : {Expected{hours, 450}, Expected{billed, 25000}, Expected{unbilled, 20000},
                             Expected{both, 45000}, Expected{prior, 8000}, Expected{billable, 41000},
                             Expected{writeUp, 1000}, Expected{writeDown, 5000}, Expected{unbilledFees, 15000},
-                            Expected{direct, 3000}, Expected{indirect, 1200}, Expected{debits, -50000},
-                            Expected{credits, 100000}, Expected{balance, 50000}, Expected{unbilledCosts, 3000},
-                            Expected{unbilledTotal, 18000}}) {
+                            Expected{direct, 3700}, Expected{indirect, 1200}, Expected{debits, -50000},
+                            Expected{credits, 100000}, Expected{balance, 50000}, Expected{unbilledCosts, 3700},
+                            Expected{unbilledTotal, 18700}}) {
     EXPECT_EQ(office.Amount(e.Index), e.Total) << office.office.Field(e.Index).Code << " in column "
                                                 << office.office.Field(e.Index).PrintColumn;
   }
   // A cell is the total right-aligned in the column's print width.
   EXPECT_EQ(office.output->Row.at({5, 1}), std::string(15 - 5, ' ') + "45000");
+}
+
+TEST_F(PeriodTotals, ColumnsOfOneSelectorOverOverlappingDatesCountATransactionOnce) {
+  const int year = office.CasesColumn("F12", 2, kJan1, kDec31);
+  const int quarter = office.CasesColumn("F12", 3, kJan1, {2024, 3, 31});
+  office.WriteFees({Fee({2024, 2, 1}, 0, 1000, 0, 1000), Fee({2024, 6, 1}, 0, 2000, 0, 2000)});
+  office.Prepare();
+  Sum("1001", "7", true);
+  EXPECT_EQ(office.Amount(year), 3000);
+  EXPECT_EQ(office.Amount(quarter), 1000);
 }
 
 TEST_F(PeriodTotals, ClientWalkReadsEveryCaseAndPassesOverCasesNotInTheCaseFile) {
@@ -139,19 +150,34 @@ TEST_F(PeriodTotals, ClientWalkReadsEveryCaseAndPassesOverCasesNotInTheCaseFile)
   EXPECT_FALSE(nonZero);
 }
 
-TEST_F(PeriodTotals, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAreShown) {
+// Key 1 of the fee file as the demo office writes it (client, case, type and
+// date: 21 bytes), and one that runs on past the date, on which a "greater
+// than" read of a boundary date still stops at the records dated on it.
+struct KeyCase {
+  const char* Name;
+  bool RunsPastTheDate;
+};
+
+class PeriodJumps : public PeriodTotals, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PeriodJumps, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAreShown) {
   const int firstQuarter = office.CasesColumn("F32", 2, kJan1, {2024, 3, 31});
   const int thirdQuarter = office.CasesColumn("F32", 3, {2024, 7, 1}, {2024, 9, 30});
-  office.WriteFees({
-      Cost({2024, 1, 10}, 'D', 100000),  // a direct cost: no column reads it
-      Cost({2024, 2, 1}, 'I', 100),
-      Cost({2024, 3, 31}, 'I', 200),     // the quarter's last day
-      Cost({2024, 5, 1}, 'D', 100000),   // between the quarters
-      Cost({2024, 5, 2}, 'I', 100000),
-      Cost({2024, 7, 1}, 'I', 400),      // the next quarter's first day
-      Cost({2024, 9, 30}, 'D', 100000),
-      Cost({2024, 9, 30}, 'I', 800),
-  });
+  std::vector<demo_office::KeyDef> keys = demo_office::DemoProductFile("Fee.qf").Keys;
+  if (GetParam().RunsPastTheDate) keys.at(0).Parts.push_back({73, 8});
+  office.WriteFees(
+      {
+          Cost({2024, 1, 10}, 'D', 100000),  // a direct cost: no column reads it
+          Cost({2024, 2, 1}, 'I', 100),
+          Cost({2024, 3, 31}, 'I', 200),     // the quarter's last day
+          Cost({2024, 5, 1}, 'D', 100000),   // between the quarters
+          Cost({2024, 5, 2}, 'I', 100000),
+          Cost({2024, 6, 30}, 'I', 100000),  // on the boundary before the next quarter
+          Cost({2024, 7, 1}, 'I', 400),      // the next quarter's first day
+          Cost({2024, 9, 30}, 'D', 100000),
+          Cost({2024, 9, 30}, 'I', 800),
+      },
+      false, &keys);
   office.Prepare();
   for (bool byCase : {true, false}) {
     Sum("1001", "7", byCase);
@@ -159,6 +185,10 @@ TEST_F(PeriodTotals, IndirectCostsAfterADirectCostCountWhenOnlyIndirectColumnsAr
     EXPECT_EQ(office.Amount(thirdQuarter), 1200) << "by case " << byCase;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PeriodJumps,
+                         ::testing::Values(KeyCase{"KeyEndsWithTheDate", false}, KeyCase{"KeyRunsPastTheDate", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PeriodTotals, ItemsMarkedRCountBilledAsActualAndItemsMarkedDWithoutBillingAreLeftOut) {
   const int actual = office.CasesColumn("F12", 2, kJan1, kDec31);

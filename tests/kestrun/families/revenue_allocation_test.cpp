@@ -115,7 +115,9 @@ class Allocation : public ::testing::Test {
 
 TEST_F(Allocation, APaymentIsSharedByTheWorkersBilledAmounts) {
   FeeReport();
-  office.WriteFees({Item("JRS", 6000, "201"), Item("AMK", 3000, "201"), Item("ZZZ", 1000, "201")});
+  // JRS billed two items: one line for JRS.
+  office.WriteFees({Item("JRS", 4000, "201"), Item("AMK", 3000, "201"), Item("ZZZ", 1000, "201"),
+                    Item("JRS", 2000, "201", {2024, 3, 20})});
   office.WriteBills({Bill('B', {2024, 3, 31}, "201", 10000), Bill('P', {2024, 4, 15}, "201", -5000)});
   office.Prepare();
   const auto lines = Allocate();
@@ -189,6 +191,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Settlement{"Unpaid", {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct NetCase {
+  const char* Name;
+  std::int64_t Paid;
+  std::int64_t Shown;
+};
+
+class NetBalances : public Allocation, public ::testing::WithParamInterface<NetCase> {};
+
+// What is still owed within five cents of zero shows as zero.
+TEST_P(NetBalances, ShowWhatIsStillOwed) {
+  FeeReport();
+  office.WriteFees({Item("JRS", 10000, "216")});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "216", 10000), Bill('P', {2024, 4, 15}, "216", -GetParam().Paid)});
+  office.Prepare();
+  const auto lines = Allocate();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Amount("X30"), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetBalances,
+                         ::testing::Values(NetCase{"FourCentsOwed", 9996, 0}, NetCase{"FourCentsOverpaid", 10004, 0},
+                                           NetCase{"FiveCentsOwed", 9995, 5}, NetCase{"FiveCentsOverpaid", 10005, -5}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Allocation, AnInvoiceOutsideAColumnsBillingDatesShowsZeroThereForEveryWorker) {
+  office.TextField("F20", 1);
+  office.AllocationColumn("F14", 2, kJan1, kDec31, kJan1, kDec31);
+  office.AllocationColumn("X01", 3, kJan1, kDec31, kJan1, {2024, 6, 30});
+  office.WriteFees({Item("JRS", 6000, "217"), Item("AMK", 4000, "217")});
+  office.WriteBills({Bill('B', {2024, 8, 31}, "217", 10000), Bill('P', {2024, 9, 15}, "217", -5000)});
+  office.Prepare();
+  const auto lines = Allocate();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const AllocationLine& line : lines) EXPECT_EQ(line.Amount("X01"), 0) << line.Worker();
+  EXPECT_EQ(Of(lines, "JRS").Amount("F14"), 6000);
+}
+
 TEST_F(Allocation, SharesFollowTheBilledAmountsAlsoWithoutABilledAmountColumn) {
   office.TextField("F20", 1);
   office.AllocationColumn("X22", 2, kJan1, kDec31, kJan1, kDec31);
@@ -236,6 +275,29 @@ TEST_F(Allocation, UnbilledItemsMakeUnbilledLinesPerWorker) {
   EXPECT_EQ(Of(lines, "AMK").Amount("F34"), 500);
   EXPECT_EQ(Of(lines, "JRS").Amount("F14"), 0);
   EXPECT_EQ(Of(lines, "JRS").Amount("X01"), 0);
+}
+
+TEST_F(Allocation, UnbilledItemsGroupedByTheGroupAndKindColumnMakeTheirOwnLines) {
+  // No worker or group code column: the items are grouped by neither, but the
+  // group-and-kind column still splits them as it splits the invoice lines.
+  office.TextField("F05", 1);
+  office.AllocationColumn("F14", 2, kJan1, kDec31, kJan1, kDec31);
+  office.AllocationColumn("F34", 3, kJan1, kDec31, kJan1, kDec31);
+  FeeItem other = Item("AMK", 500, "");
+  other.Group = "02";
+  FeeItem billedOther = Item("AMK", 700, "215");
+  billedOther.Group = "02";
+  office.WriteFees({Item("JRS", 2000, ""), other, Item("JRS", 900, "215"), billedOther});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "215", 1600)});
+  office.Prepare();
+  ASSERT_EQ(office.State().Work.AllocationGroupBy, 'N');
+  std::map<std::string, std::int64_t> unbilled, billed;
+  for (const AllocationLine& line : Allocate()) {
+    unbilled[line.Text("F05")] += line.Amount("F34");
+    billed[line.Text("F05")] += line.Amount("F14");
+  }
+  EXPECT_EQ(unbilled, (std::map<std::string, std::int64_t>{{"01F", 2000}, {"02F", 500}}));
+  EXPECT_EQ(billed, (std::map<std::string, std::int64_t>{{"01F", 900}, {"02F", 700}}));
 }
 
 TEST_F(Allocation, ItemsMarkedDNeverCountAndItemsMarkedRCountTheirBilledValuesAsActual) {

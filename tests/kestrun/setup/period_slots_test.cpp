@@ -84,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectorCase{"TrustBalance", 43, 2, 55}, SelectorCase{"NeverCounted", 59, 2, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Single-selector columns lose their invoice status (their heading shows
+// none); the others, F10 among them, keep the status chosen.
+TEST_F(PeriodSlots, SingleSelectorColumnsShowNoInvoiceStatus) {
+  struct Row {
+    const char* Code;
+    std::uint8_t Chosen, Kept;
+  };
+  const Row rows[] = {{"F10", 1, 1}, {"F12", 1, 1}, {"F19", 2, 3}, {"F41", 2, 3}, {"F49", 0, 3}, {"F79", 2, 3}};
+  std::vector<int> indexes;
+  for (const Row& row : rows) indexes.push_back(Column(row.Code, "440101", "441231", row.Chosen));
+  Prepare();
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    EXPECT_EQ(State().Setup.RunFields.at(static_cast<std::size_t>(indexes[i])).InvoiceBasis, rows[i].Kept)
+        << rows[i].Code;
+  }
+}
+
 // --- Periods and combinations -----------------------------------------------------------------
 
 TEST_F(PeriodSlots, AMonthColumnCoversTheOnePeriodBetweenItsBoundaries) {
@@ -308,6 +325,57 @@ TEST_F(AllocationPeriods, AmountFieldsMarkTheKindsOfTheirPeriodsAndTheBillingDat
   EXPECT_EQ(FeeColumnsInOrder(State()), (std::vector<int>{actual}));
   EXPECT_EQ(BillingColumnsInOrder(State()), (std::vector<int>{payments, net}));
 }
+
+// The allocation's three period lists are bounded too: one-day ranges on
+// odd days of 2024 (two boundaries each), then one on `LastDay` (0: none),
+// in the list that `Varies` (T transaction, B billing, P payment dates).
+struct AllocationBoundCase {
+  const char* Name;
+  char Varies;
+  int LastDay;
+  const char* Error;  // "" when the periods fit
+};
+
+class AllocationBounds : public AllocationPeriods, public ::testing::WithParamInterface<AllocationBoundCase> {};
+
+TEST_P(AllocationBounds, MorePeriodsThanTheTablesHoldIsASetUpError) {
+  const AllocationBoundCase& c = GetParam();
+  std::vector<int> days;
+  for (int day = 1; day <= 37; day += 2) days.push_back(day);
+  if (c.LastDay) days.push_back(c.LastDay);
+  const std::string year = DayOf2024(1), end = DayOf2024(366);
+  for (int day : days) {
+    const std::string one = DayOf2024(day);
+    const int index = Field(c.Varies == 'P' ? "X02" : "F12", c.Varies == 'T' ? one : year,
+                            c.Varies == 'T' ? one : end, c.Varies == 'B' ? one : year, c.Varies == 'B' ? one : end);
+    if (c.Varies == 'P') {
+      TVEXODat& field = office.Field(index);
+      field.PayDateFrom = field.PayDateTo = one;
+      RegisterPaymentPeriodDate(State(), index, one, true);
+      RegisterPaymentPeriodDate(State(), index, one, false);
+    }
+  }
+  if (std::string(c.Error).empty()) {
+    EXPECT_NO_THROW(Prepare());
+    return;
+  }
+  try {
+    Prepare();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllocationBounds,
+    ::testing::Values(AllocationBoundCase{"TransactionDatesFit", 'T', 0, ""},
+                      AllocationBoundCase{"TransactionDatesOverflow", 'T', 38, "make 40 periods; at most 39"},
+                      AllocationBoundCase{"BillingDatesFit", 'B', 38, ""},
+                      AllocationBoundCase{"BillingDatesOverflow", 'B', 39, "make 40 periods; at most 39"},
+                      AllocationBoundCase{"PaymentDatesFit", 'P', 38, ""},
+                      AllocationBoundCase{"PaymentDatesOverflow", 'P', 39, "make 41 periods; at most 39"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct KeyCase {
   std::uint8_t Kind;
