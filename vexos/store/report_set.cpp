@@ -197,6 +197,9 @@ void ReportSet::Select(int index) {
   ReportAnnotation.clear();
   if (const ReportEntry* entry = Selected(); entry && IsOpen())
     ReportAnnotation = ReadAnnotation(entry->number);
+  // The designer starts from the stored text, so a save that did not touch
+  // the annotation leaves it as it is.
+  DesignAnnotation = ReportAnnotation;
 }
 
 // ---- Directory, numbers and annotations -------------------------------------------------

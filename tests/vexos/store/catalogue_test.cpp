@@ -429,6 +429,35 @@ TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
   EXPECT_EQ(m_set->ReadAnnotation(1), "First text");
 }
 
+TEST_F(CatalogueTest, AbandonedAddOrCopyLeavesTheSelectedReportsAnnotationToItsNextSave) {
+  struct Abandoned {
+    const char* name;
+    std::function<CatalogueOutcome()> run;
+  };
+  const Abandoned cases[] = {
+      {"add", [this] { return AddReport(*m_set, m_def, m_dialogs); }},
+      {"copy without its note", [this] { return CopyReport(*m_set, m_def, m_dialogs); }},
+  };
+  add("Noted");
+  select("Noted");
+  m_annotation = "Kept across abandoned designs";
+  ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+  for (const Abandoned& c : cases) {
+    select("Noted");
+    m_names.push_back({"Draft", false});
+    m_keep = false;
+    ASSERT_EQ(c.run(), CatalogueOutcome::NotKept) << c.name;
+    EXPECT_EQ(m_set->ReportAnnotation, "Kept across abandoned designs") << c.name;
+    // The selected report is modified and saved; its note was not edited.
+    ReportDefinition def;
+    ASSERT_EQ(m_set->FileToFields(def, m_set->SelectedIndex(), {}), LoadOutcome::Loaded) << c.name;
+    def.ReportFields[1].SortOrder = 1;
+    m_set->CurrentReportName = "Noted";
+    ASSERT_EQ(m_set->FieldsToFile(def), SaveOutcome::Saved) << c.name;
+    EXPECT_EQ(m_set->ReadAnnotation(1), "Kept across abandoned designs") << c.name;
+  }
+}
+
 TEST_F(CatalogueTest, EditedAnnotationIsSavedWithTheDefinition) {
   add("Designed");
   ReportDefinition def;

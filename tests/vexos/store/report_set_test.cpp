@@ -277,6 +277,22 @@ TEST_F(ReportSetTest, ModifiedReportReplacesItsRecordsAndKeepsItsAnnotation) {
   EXPECT_EQ(set->ReadAnnotation(1), "Kept note");
 }
 
+TEST_F(ReportSetTest, SelectedReportSavedWithoutAnnotationEditKeepsItsAnnotation) {
+  auto set = open(ReportFamily::Cases);
+  addReport(*set, "Alpha", sample(), "Note of Alpha");
+  addReport(*set, "Bravo", sample(), "Note of Bravo");  // the last text the designer left
+  const int alpha = indexOf(*set, "Alpha");
+  set->Select(alpha);
+  ReportDefinition def;
+  ASSERT_EQ(set->FileToFields(def, alpha, {}), LoadOutcome::Loaded);
+  def.ReportFields[1].SortOrder = 1;
+  set->CurrentReportName = "Alpha";
+  ASSERT_EQ(set->FieldsToFile(def), SaveOutcome::Saved);
+  EXPECT_EQ(set->ReadAnnotation(set->Reports()[static_cast<std::size_t>(alpha)].number), "Note of Alpha");
+  EXPECT_EQ(set->ReadAnnotation(set->Reports()[static_cast<std::size_t>(indexOf(*set, "Bravo"))].number),
+            "Note of Bravo");
+}
+
 TEST_F(ReportSetTest, SaveThatFailsMidwayKeepsTheStoredDefinitionAndTheEdits) {
   auto set = open(ReportFamily::Cases);
   const ReportDefinition stored = sample();
