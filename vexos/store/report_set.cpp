@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "common/constants.h"
 #include "common/delphi_format.h"
@@ -212,9 +213,22 @@ TitanTable& ReportSet::Table() {
 }
 
 int ReportSet::FirstFreeReportNumber() {
-  Table().setIndex("1");
+  // A report saved without fields has no records of its own: the number its
+  // directory slot holds is taken all the same, or two reports would share it.
+  std::set<int> listed;
+  const int width = DirectorySlotWidth(m_family);
+  Table();
+  restrictToDirectory();
+  for (bool found = m_table->first(); found; found = m_table->next()) {
+    const std::string text = m_table->field("rptdata");
+    for (int k = 0; k < 3; ++k)
+      if (!IsBlank(TextAt(text, k * width + 1, 14)))
+        if (const auto n = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)))
+          listed.insert(*n);
+  }
+  m_table->setIndex("1");
   int number = 1;
-  while (number <= 999 && m_table->findKey(ReportNumberKey(number))) ++number;
+  while (number <= 999 && (listed.contains(number) || m_table->findKey(ReportNumberKey(number)))) ++number;
   restrictToDirectory();
   return number <= 999 ? number : 0;
 }

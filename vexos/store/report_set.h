@@ -109,8 +109,8 @@ class ReportSet {
   // Every report of the set, listed or not (family m lists one category).
   int ReportCount() const { return m_reportCount; }
 
-  // The first number 1-999 that no record of the set is keyed with; 0 when
-  // there is none.
+  // The first number 1-999 that no record of the set is keyed with and no
+  // directory slot holds; 0 when there is none.
   int FirstFreeReportNumber();
   // Registers a report in the first free directory slot, or in a new
   // directory record. Raises TableError.

@@ -293,6 +293,19 @@ TEST_F(ReportSetTest, SelectedReportSavedWithoutAnnotationEditKeepsItsAnnotation
             "Note of Bravo");
 }
 
+TEST_F(ReportSetTest, NumberHeldOnlyByTheDirectoryIsNotGivenAgain) {
+  auto set = open(ReportFamily::Cases);
+  addReport(*set, "No fields", ReportDefinition{});  // number 1, no records of its own
+  addReport(*set, "Next", sample());
+  ASSERT_EQ(set->Reports().size(), 2u);
+  EXPECT_NE(set->Reports()[0].number, set->Reports()[1].number);
+  ReportDefinition loaded;
+  ASSERT_EQ(set->FileToFields(loaded, indexOf(*set, "No fields"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, ReportDefinition{});
+  ASSERT_EQ(set->FileToFields(loaded, indexOf(*set, "Next"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, sample());
+}
+
 TEST_F(ReportSetTest, SaveThatFailsMidwayKeepsTheStoredDefinitionAndTheEdits) {
   auto set = open(ReportFamily::Cases);
   const ReportDefinition stored = sample();
