@@ -307,14 +307,17 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
   if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
   const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
   try {
-    // The directory record is read again: the number is the one the file holds now.
+    // The directory record is read again: the report must still stand in it.
+    // Its slot is the one with the entry's name and number, so a report of
+    // another case manager category with the same name is never taken.
     std::optional<int> number;
     if (m_table->findAutoInc(entry.directoryAutoInc)) {
       const std::string text = m_table->field("rptdata");
       const int width = DirectorySlotWidth(m_family);
       for (int k = 0; k < 3 && !number; ++k)
-        if (TextAt(text, k * width + 1, 14) == entry.paddedName())
-          number = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3));
+        if (TextAt(text, k * width + 1, 14) == entry.paddedName() &&
+            NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)) == entry.number)
+          number = entry.number;
     }
     if (!number || *number == 0) {
       restrictToDirectory();

@@ -306,6 +306,30 @@ TEST_F(ReportSetTest, NumberHeldOnlyByTheDirectoryIsNotGivenAgain) {
   EXPECT_EQ(loaded, sample());
 }
 
+TEST_F(ReportSetTest, SameNameInAnotherCaseManagerCategoryIsNeverLoaded) {
+  auto set = open(ReportFamily::CaseManager);
+  ReportDefinition first, second;
+  for (auto* def : {&first, &second}) {
+    TFld& f = def->ReportFields[1];
+    f.Code = def == &first ? "101" : "102";
+    f.Kind = "C";
+    f.Column = 1;
+    f.Line = 1;
+    f.EffectiveWidth = 20;
+    f.CmFileCode = "CD1";
+    f.CmFieldCode = def == &first ? "1" : "2";
+  }
+  // Both in one directory record; the first category's slot comes first.
+  set->CaseManagerTemplateId = "001";
+  addReport(*set, "Intake", first);
+  set->CaseManagerTemplateId = "002";
+  addReport(*set, "Intake", second);
+  ASSERT_EQ(set->Reports().size(), 1u);
+  ReportDefinition loaded;
+  ASSERT_EQ(set->FileToFields(loaded, 0, {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, second);
+}
+
 TEST_F(ReportSetTest, SaveThatFailsMidwayKeepsTheStoredDefinitionAndTheEdits) {
   auto set = open(ReportFamily::Cases);
   const ReportDefinition stored = sample();
