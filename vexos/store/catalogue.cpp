@@ -52,9 +52,13 @@ void rebuildAndSelect(ReportSet& set, int number) {
   set.Select(index);
 }
 
+// Ends an add or copy, kept or not. The selection is read again, so the
+// annotation held for it is its own, not the new report's draft that a later
+// save or annotation would otherwise start from.
 void endNewReport(ReportSet& set) {
   set.AddingReport = false;
   set.CopyingReport = false;
+  set.Select(set.SelectedIndex());
 }
 
 // Saves a new report under the first free number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "common/constants.h"
 #include "common/delphi_format.h"
@@ -197,6 +198,9 @@ void ReportSet::Select(int index) {
   ReportAnnotation.clear();
   if (const ReportEntry* entry = Selected(); entry && IsOpen())
     ReportAnnotation = ReadAnnotation(entry->number);
+  // The designer starts from the stored text, so a save that did not touch
+  // the annotation leaves it as it is.
+  DesignAnnotation = ReportAnnotation;
 }
 
 // ---- Directory, numbers and annotations -------------------------------------------------
@@ -209,9 +213,22 @@ TitanTable& ReportSet::Table() {
 }
 
 int ReportSet::FirstFreeReportNumber() {
-  Table().setIndex("1");
+  // A report saved without fields has no records of its own: the number its
+  // directory slot holds is taken all the same, or two reports would share it.
+  std::set<int> listed;
+  const int width = DirectorySlotWidth(m_family);
+  Table();
+  restrictToDirectory();
+  for (bool found = m_table->first(); found; found = m_table->next()) {
+    const std::string text = m_table->field("rptdata");
+    for (int k = 0; k < 3; ++k)
+      if (!IsBlank(TextAt(text, k * width + 1, 14)))
+        if (const auto n = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)))
+          listed.insert(*n);
+  }
+  m_table->setIndex("1");
   int number = 1;
-  while (number <= 999 && m_table->findKey(ReportNumberKey(number))) ++number;
+  while (number <= 999 && (listed.contains(number) || m_table->findKey(ReportNumberKey(number)))) ++number;
   restrictToDirectory();
   return number <= 999 ? number : 0;
 }
@@ -290,14 +307,17 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
   if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
   const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
   try {
-    // The directory record is read again: the number is the one the file holds now.
+    // The directory record is read again: the report must still stand in it.
+    // Its slot is the one with the entry's name and number, so a report of
+    // another case manager category with the same name is never taken.
     std::optional<int> number;
     if (m_table->findAutoInc(entry.directoryAutoInc)) {
       const std::string text = m_table->field("rptdata");
       const int width = DirectorySlotWidth(m_family);
       for (int k = 0; k < 3 && !number; ++k)
-        if (TextAt(text, k * width + 1, 14) == entry.paddedName())
-          number = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3));
+        if (TextAt(text, k * width + 1, 14) == entry.paddedName() &&
+            NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)) == entry.number)
+          number = entry.number;
     }
     if (!number || *number == 0) {
       restrictToDirectory();

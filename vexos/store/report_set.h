@@ -100,7 +100,7 @@ class ReportSet {
   bool NameInUse(const std::string& name) const { return FindReport(name).has_value(); }
 
   // The selected report (-1: none); selecting reads its annotation into
-  // ReportAnnotation.
+  // ReportAnnotation and DesignAnnotation.
   int SelectedIndex() const { return m_selected; }
   const ReportEntry* Selected() const;
   void Select(int index);
@@ -109,8 +109,8 @@ class ReportSet {
   // Every report of the set, listed or not (family m lists one category).
   int ReportCount() const { return m_reportCount; }
 
-  // The first number 1-999 that no record of the set is keyed with; 0 when
-  // there is none.
+  // The first number 1-999 that no record of the set is keyed with and no
+  // directory slot holds; 0 when there is none.
   int FirstFreeReportNumber();
   // Registers a report in the first free directory slot, or in a new
   // directory record. Raises TableError.
@@ -150,7 +150,9 @@ class ReportSet {
   int NewReportNumber = 0;
   int TransactionType = -1;             // the type digit of a new t or r report
   std::string ReportAnnotation;         // the selected report's stored annotation
-  std::string DesignAnnotation;         // the annotation as the designer leaves it
+  // The annotation as the designer leaves it; a save of an existing report
+  // rewrites the stored one only when the two differ.
+  std::string DesignAnnotation;
 
  private:
   // Restricts the table to the directory records again.

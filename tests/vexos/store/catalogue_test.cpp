@@ -415,6 +415,82 @@ TEST_F(CatalogueTest, ClosedSetIsReportedByEveryOperation) {
   EXPECT_EQ(m_designerShown, 1);
 }
 
+// ---- Faults of the file ----------------------------------------------------------------------------
+
+TEST_F(CatalogueTest, FileFaultsAreReportedAndChangeNothing) {
+  add("Alpha");
+  add("Bravo");
+  const std::vector<std::string> directory = directoryTexts();
+  auto failNth = [this](int operation, int nth) {
+    m_set->Table().setFaultHook([operation, nth, count = 0](int op) mutable {
+      return op == operation && ++count == nth ? re::status::kDiskFull : 0;
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<CatalogueOutcome()> run;
+    std::string message;  // how the shown error begins
+  };
+  const Case cases[] = {
+      {"delete failing after its directory slot was freed",
+       [&] {
+         failNth(re::kOpDelete, 1);
+         m_ui.queueAnswer(Answer::Ok);
+         return DeleteReport(*m_set, m_files);
+       },
+       "Unable to delete this report at this time.\r\rThis record could not be deleted"},
+      {"add whose name cannot be registered",
+       [&] {
+         failNth(re::kOpUpdate, 1);
+         m_names.push_back({"Charlie"});
+         m_design = [](ReportDefinition& def) { def = oneField("A03"); };
+         return AddReport(*m_set, m_def, m_dialogs);
+       },
+       "Unable to write new report name to file." + kContact},
+      {"copy failing after its name was registered",
+       [&] {
+         failNth(re::kOpInsert, 1);
+         m_names.push_back({"Charlie"});
+         return CopyReport(*m_set, m_def, m_dialogs);
+       },
+       "Quillcastor was unable to save the changes you made.\r\rThis record could not be written"},
+      {"rename of a set that cannot be opened",
+       [&] {
+         m_files.BtrOpenFile(kRenameSlot, m_set->FilePath(), 0);  // the slot is taken
+         m_names.push_back({"Charlie"});
+         return RenameReport(*m_set, m_dialogs, m_files);
+       },
+       "Unable to the open or read the file " + m_set->FilePath() + kContact},
+  };
+  for (const Case& c : cases) {
+    select("Bravo");
+    EXPECT_EQ(c.run(), CatalogueOutcome::Failed) << c.name;
+    EXPECT_EQ(m_ui.lastText().rfind(c.message, 0), 0u) << c.name << ": " << m_ui.lastText();
+    m_set->Table().setFaultHook(nullptr);
+    m_design = nullptr;
+    m_set->BuildLists();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Bravo"})) << c.name;
+    EXPECT_EQ(directoryTexts(), directory) << c.name;
+    EXPECT_EQ(recordsOf(1), 1) << c.name;
+    EXPECT_EQ(recordsOf(2), 1) << c.name;
+    EXPECT_EQ(recordsOf(3), 0) << c.name;
+  }
+  EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
+}
+
+TEST_F(CatalogueTest, DeleteOfAReportGoneFromItsDirectoryRecordIsRefused) {
+  add("Gone");
+  // Another station freed the slot behind this list.
+  TitanTable& table = m_set->Table();
+  ASSERT_TRUE(table.findAutoInc(m_set->Reports()[0].directoryAutoInc));
+  table.post({{"rptdata", std::string(51, ' ')}});
+  m_ui.queueAnswer(Answer::Ok);
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Unable to delete this report at this time.  Please close this\rscreen and "
+                             "re-enter the program to delete this report.");
+  EXPECT_EQ(recordsOf(1), 1);
+}
+
 // ---- Annotate ---------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
@@ -427,6 +503,35 @@ TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
   EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Cancelled);
   EXPECT_EQ(m_annotationShown, "First text");
   EXPECT_EQ(m_set->ReadAnnotation(1), "First text");
+}
+
+TEST_F(CatalogueTest, AbandonedAddOrCopyLeavesTheSelectedReportsAnnotationToItsNextSave) {
+  struct Abandoned {
+    const char* name;
+    std::function<CatalogueOutcome()> run;
+  };
+  const Abandoned cases[] = {
+      {"add", [this] { return AddReport(*m_set, m_def, m_dialogs); }},
+      {"copy without its note", [this] { return CopyReport(*m_set, m_def, m_dialogs); }},
+  };
+  add("Noted");
+  select("Noted");
+  m_annotation = "Kept across abandoned designs";
+  ASSERT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Done);
+  for (const Abandoned& c : cases) {
+    select("Noted");
+    m_names.push_back({"Draft", false});
+    m_keep = false;
+    ASSERT_EQ(c.run(), CatalogueOutcome::NotKept) << c.name;
+    EXPECT_EQ(m_set->ReportAnnotation, "Kept across abandoned designs") << c.name;
+    // The selected report is modified and saved; its note was not edited.
+    ReportDefinition def;
+    ASSERT_EQ(m_set->FileToFields(def, m_set->SelectedIndex(), {}), LoadOutcome::Loaded) << c.name;
+    def.ReportFields[1].SortOrder = 1;
+    m_set->CurrentReportName = "Noted";
+    ASSERT_EQ(m_set->FieldsToFile(def), SaveOutcome::Saved) << c.name;
+    EXPECT_EQ(m_set->ReadAnnotation(1), "Kept across abandoned designs") << c.name;
+  }
 }
 
 TEST_F(CatalogueTest, EditedAnnotationIsSavedWithTheDefinition) {

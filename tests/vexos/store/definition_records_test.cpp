@@ -567,6 +567,29 @@ TEST_F(DefinitionRecords, BlankPairsAreLeftOutAndEightPairsSpanTwoRecords) {
   EXPECT_EQ(loaded.MultipleRanges, def.MultipleRanges);
 }
 
+TEST_F(DefinitionRecords, MultipleRangesBeyondTheCompanionWidthAreReadToTheirLastCharacter) {
+  // Four pairs of nine characters fill 72 of the 78 characters of a revenue
+  // allocation record: one more than an annotation piece holds.
+  ReportDefinition def;
+  TFld& f = def.ReportFields[1];
+  f = field("A01", "C", 1, 1);
+  f.EffectiveWidth = 9;
+  f.RangeType = "I";
+  f.MultiRange = true;
+  f.DisplayWidth = 9;
+  for (int pair = 1; pair <= 8; ++pair)
+    def.MultipleRanges[pair] = {"FROM" + std::string(4, char('0' + pair)) + "F",
+                                "TO" + std::string(6, char('0' + pair)) + "T"};
+  f.RangeFrom = def.MultipleRanges[1].From;
+  f.RangeTo = def.MultipleRanges[1].To;
+  const auto records = write(def, ReportFamily::RevenueAllocation);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(TrimRight(records[1].rptdata).size(), 72u);
+  const ReportDefinition loaded = read(records, ReportFamily::RevenueAllocation);
+  EXPECT_EQ(loaded.MultipleRanges, def.MultipleRanges);
+  EXPECT_EQ(loaded.ReportFields[1], f);
+}
+
 TEST_F(DefinitionRecords, MultipleRangeRecordOfFourValuesReadsTwoPairs) {
   std::string field = FitText("B09C 1 1" + blanks(12) + "   I" + "]|W2", 64);
   ReportDefinition def;

@@ -277,6 +277,59 @@ TEST_F(ReportSetTest, ModifiedReportReplacesItsRecordsAndKeepsItsAnnotation) {
   EXPECT_EQ(set->ReadAnnotation(1), "Kept note");
 }
 
+TEST_F(ReportSetTest, SelectedReportSavedWithoutAnnotationEditKeepsItsAnnotation) {
+  auto set = open(ReportFamily::Cases);
+  addReport(*set, "Alpha", sample(), "Note of Alpha");
+  addReport(*set, "Bravo", sample(), "Note of Bravo");  // the last text the designer left
+  const int alpha = indexOf(*set, "Alpha");
+  set->Select(alpha);
+  ReportDefinition def;
+  ASSERT_EQ(set->FileToFields(def, alpha, {}), LoadOutcome::Loaded);
+  def.ReportFields[1].SortOrder = 1;
+  set->CurrentReportName = "Alpha";
+  ASSERT_EQ(set->FieldsToFile(def), SaveOutcome::Saved);
+  EXPECT_EQ(set->ReadAnnotation(set->Reports()[static_cast<std::size_t>(alpha)].number), "Note of Alpha");
+  EXPECT_EQ(set->ReadAnnotation(set->Reports()[static_cast<std::size_t>(indexOf(*set, "Bravo"))].number),
+            "Note of Bravo");
+}
+
+TEST_F(ReportSetTest, NumberHeldOnlyByTheDirectoryIsNotGivenAgain) {
+  auto set = open(ReportFamily::Cases);
+  addReport(*set, "No fields", ReportDefinition{});  // number 1, no records of its own
+  addReport(*set, "Next", sample());
+  ASSERT_EQ(set->Reports().size(), 2u);
+  EXPECT_NE(set->Reports()[0].number, set->Reports()[1].number);
+  ReportDefinition loaded;
+  ASSERT_EQ(set->FileToFields(loaded, indexOf(*set, "No fields"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, ReportDefinition{});
+  ASSERT_EQ(set->FileToFields(loaded, indexOf(*set, "Next"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, sample());
+}
+
+TEST_F(ReportSetTest, SameNameInAnotherCaseManagerCategoryIsNeverLoaded) {
+  auto set = open(ReportFamily::CaseManager);
+  ReportDefinition first, second;
+  for (auto* def : {&first, &second}) {
+    TFld& f = def->ReportFields[1];
+    f.Code = def == &first ? "101" : "102";
+    f.Kind = "C";
+    f.Column = 1;
+    f.Line = 1;
+    f.EffectiveWidth = 20;
+    f.CmFileCode = "CD1";
+    f.CmFieldCode = def == &first ? "1" : "2";
+  }
+  // Both in one directory record; the first category's slot comes first.
+  set->CaseManagerTemplateId = "001";
+  addReport(*set, "Intake", first);
+  set->CaseManagerTemplateId = "002";
+  addReport(*set, "Intake", second);
+  ASSERT_EQ(set->Reports().size(), 1u);
+  ReportDefinition loaded;
+  ASSERT_EQ(set->FileToFields(loaded, 0, {}), LoadOutcome::Loaded);
+  EXPECT_EQ(loaded, second);
+}
+
 TEST_F(ReportSetTest, SaveThatFailsMidwayKeepsTheStoredDefinitionAndTheEdits) {
   auto set = open(ReportFamily::Cases);
   const ReportDefinition stored = sample();
