@@ -232,6 +232,7 @@ struct Reports {
   int ByAttorney = 0;    // entries of two attorneys, in attorney order, direct
   int ExcludeSorted = 0;  // entries without one attorney, sorted by time and date
   int ByEntryDate = 0;    // sorted by the day each entry was made
+  int NameFirst = 0;      // the name, class and department columns before the code column
   int Nothing = 0;
 };
 
@@ -290,6 +291,16 @@ const Reports& TestReports() {
       Field(d, 3, "F02", "T", 3, 8);
       Field(d, 4, "F20", "C", 4, 14);  // three codes on one line
       r.ByEntryDate = AddReport("Entered", d);
+    }
+    {
+      ReportDefinition d;
+      Field(d, 1, "F21", "C", 1, 30);
+      Field(d, 2, "F22", "C", 2, 2);
+      Field(d, 3, "F24", "C", 3, 2);
+      Field(d, 4, "F20", "C", 4, 4);
+      Range(Sort(Field(d, 5, "F01", "D", 5, 8), 1), "I", "440101", "441231");
+      Field(d, 6, "F02", "T", 6, 8);
+      r.NameFirst = AddReport("Name First", d);
     }
     {
       ReportDefinition d;
@@ -517,6 +528,28 @@ TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
   EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos);
 }
 
+// The demo office's "Atty Calendar" prints directly in attorney order, a page
+// and a count of entries for each attorney: the last attorney's count is
+// printed too, before the count of the report.
+TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
+  std::map<std::string, int> perAttorney;  // each entry under its attendee of the lowest code
+  for (const CalendarEntry& e : Calendar()) ++perAttorney[*std::min_element(e.Attendees.begin(), e.Attendees.end())];
+  std::vector<std::string> want;
+  for (const auto& [code, count] : perAttorney) want.push_back("Total records this group:  " + std::to_string(count));
+  want.push_back(std::to_string(Calendar().size()) + " records printed.");
+  ASSERT_GE(perAttorney.size(), 2u);
+
+  constexpr int kAttyCalendar = 2;  // the demo office's docket report number
+  const auto lines = Lines(ReadText(Run(kAttyCalendar)));
+  std::vector<std::string> got;
+  for (const std::string& line : lines) {
+    if (line.rfind("Total records this group:", 0) == 0 || line.find(" records printed.") != std::string::npos) {
+      got.push_back(line);
+    }
+  }
+  EXPECT_EQ(got, want);
+}
+
 // A delimited export printed directly: one data line per entry after the
 // header line, no totals or count line, and the file delivered.
 TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
@@ -623,6 +656,38 @@ TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
   std::multiset<std::string> gotSet(got.begin(), got.end()), wantSet(want.begin(), want.end());
   EXPECT_EQ(gotSet, wantSet);
   for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].substr(0, 8), want[k].substr(0, 8)) << k;
+}
+
+// The attorney's name, class and department columns stand before the code
+// column in the report: they still show the entry's first attendee.
+TEST_F(DocketReport, AttorneyColumnsBeforeTheCodeColumnShowTheFirstAttendee) {
+  std::map<std::string, std::pair<std::string, std::string>> classes;  // code: class, department
+  Query(DemoOffice::Get().Folder() + "/YEmpl.qf",
+        "SELECT substr(data,5,4), substr(data,49,2), substr(data,47,2) FROM records",
+        [&](sqlite3_stmt* s) { classes[Column(s, 0)] = {Column(s, 1), Column(s, 2)}; });
+  std::multiset<std::string> want;
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Date < "440101" || e.Date > "441231") continue;
+    const std::string& first = e.Attendees.front();
+    std::string key;
+    for (const std::string& w : Words(Names().at(first) + " " + classes.at(first).first + " " +
+                                      classes.at(first).second + " " + first)) {
+      key += (key.empty() ? "" : " ") + w;
+    }
+    want.insert(key);
+  }
+  ASSERT_FALSE(want.empty());
+  std::multiset<std::string> got;
+  for (const PrintedEntry& p : Entries(Lines(ReadText(Run(TestReports().NameFirst))))) {
+    // The words before the date (or the time, where a repeated date is left out).
+    std::string key;
+    for (const std::string& w : p.Words) {
+      if (w.find('/') != std::string::npos || w.find(':') != std::string::npos) break;
+      key += (key.empty() ? "" : " ") + w;
+    }
+    got.insert(key);
+  }
+  EXPECT_EQ(got, want);
 }
 
 // An office of its own whose calendar holds four-letter attorney codes (the

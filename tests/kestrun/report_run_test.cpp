@@ -2,12 +2,14 @@
 // output side of ReportRun on the demo office, and a window that records
 // what it is told. The ways a run ends: Exit during the loop, a record that
 // cannot be read, an e-mail that no method took, screen output and its
-// viewer, a page-count pass, a delayed run.
+// viewer, a page-count pass, a delayed run; and a docket calendar export
+// printed directly that is e-mailed.
 #include "kestrun/output/report_run.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -266,6 +268,36 @@ TEST_F(ReportRunTest, AnEmailTakenByAMethodEndsWithZero) {
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
   EXPECT_EQ(code, kExitOk);
   EXPECT_EQ(attempts, 1);
+}
+
+// A delimited export printed directly ends without totals or a count line,
+// and is still handed to e-mail like any other output.
+TEST_F(ReportRunTest, ADocketExportPrintedDirectlyIsEmailed) {
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram emailer(programs, "EVexo");
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
+  registry->writeString(vexo::common::kHostKey, output::kEmailerProgramValue, emailer.path(), true);
+  // "Atty Calendar": read in attorney order, which is its order.
+  auto request = DemoOffice::Get().Request('D', 2);
+  request.OutputPath = output;
+  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.ExportHeaders = true;
+  request.EmailAddress = "docket@firm.example";
+  const std::int32_t code = RunReport(request);
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
+  registry->writeString(vexo::common::kHostKey, output::kEmailerProgramValue, "", true);
+  EXPECT_EQ(code, kExitOk) << ui.lastText();
+  ASSERT_FALSE(state->Work.SortToWorkFile);
+  const auto arguments = emailer.arguments();
+  ASSERT_TRUE(arguments.has_value());
+  ASSERT_FALSE(arguments->empty());
+  EXPECT_EQ(arguments->front(), output);
+  EXPECT_NE(std::find(arguments->begin(), arguments->end(), "docket@firm.example"), arguments->end());
+  // The header line and one line per entry, nothing after them.
+  const auto lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front().rfind("\"Atty code\",\"Attorney name\"", 0), 0u) << lines.front();
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind('"', 0), 0u) << line;
 }
 
 TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {

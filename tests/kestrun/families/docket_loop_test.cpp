@@ -100,6 +100,25 @@ TEST_F(DocketLoopTest, JoinCountBeyondItsRecordsTakesOnlyTheJoinsOwnRecords) {
   EXPECT_EQ(o.Column(3), (std::vector<std::string>{"AAA  BBB", "CCC"}));
 }
 
+// A join count of zero (or less) reads no attendee: only an include range
+// drops the entry, and its code column stays empty.
+TEST_F(DocketLoopTest, AJoinCountOfZeroReadsNoAttendee) {
+  for (const char kind : {'I', 'E'}) {
+    DocketOffice o;
+    Entry none = Single("00000001", "AAA", {2024, 5, 6});
+    none.Count = "0";
+    o.Calendar({none, Single("00000002", "CCC", {2024, 5, 7})});
+    o.office.Range(o.Field("F03", 1), 'I', "1001", "1001");
+    o.office.Range(o.Field("F20", 2, 4), kind, kind == 'I' ? "AAA" : "BBB", kind == 'I' ? "CCC" : "BBB");
+    o.SetUp();
+    ASSERT_EQ(o.state().Files.BtrGetIndex(14), 2);  // read by client and case: the count collector
+    o.Run();
+    const std::vector<std::string> expected =
+        kind == 'I' ? std::vector<std::string>{"CCC"} : std::vector<std::string>{"", "CCC"};
+    EXPECT_EQ(o.Column(2), expected) << kind;
+  }
+}
+
 TEST_F(DocketLoopTest, AJoinCountThatIsNoNumberEndsTheRunWithItsMessage) {
   DocketOffice o;
   Entry bad = Single("00000001", "AAA", {2024, 5, 6});
