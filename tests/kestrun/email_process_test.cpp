@@ -89,6 +89,7 @@ class EmailProcess : public ::testing::Test {
     r.Output = output;
     r.OutputPath = DemoOffice::Get().Folder() + "/" + file;
     r.Unattended = true;
+    r.Title = "Fees, 'Q1' \"A\"";  // the title plays no part in the message
     r.HeaderComment = kComment;
     r.EmailAddress = address;
     std::filesystem::remove(r.OutputPath);
