@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/constants.h"
@@ -96,6 +97,15 @@ class EmailProcess : public ::testing::Test {
     return r;
   }
 
+  // Whether any of `programs` ran, giving a detached start one moment to show.
+  static bool anyRan(std::initializer_list<const RecordingProgram*> programs) {
+    std::this_thread::sleep_for(kNotRun);
+    for (const RecordingProgram* program : programs) {
+      if (program->ran(std::chrono::milliseconds(0))) return true;
+    }
+    return false;
+  }
+
   std::int32_t run(const vexo::runprep::RunRequest& r) {
     const auto prepared = vexo::runprep::PrepareRun(r);
     CapturedStandardError capture(folder / "stderr.txt");
@@ -133,8 +143,7 @@ TEST_F(EmailProcess, ThunderbirdComposesTheReportWithTheHeaderCommentAsBody) {
   EXPECT_EQ(fields["subject"], "VEXO Report");
   EXPECT_EQ(fields["body"], kBodyUtf8);
   EXPECT_EQ(testing_support::attachedFiles(fields["attachment"]), Args{r.OutputPath});
-  EXPECT_FALSE(xdgEmail.ran(kNotRun));
-  EXPECT_FALSE(evexo.ran(kNotRun));
+  EXPECT_FALSE(anyRan({&xdgEmail, &evexo}));
 }
 
 TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
@@ -178,7 +187,7 @@ TEST_P(Undelivered, TheReportIsMadeAndTheRunSaysItWasNotMailed) {
   EXPECT_TRUE(std::filesystem::exists(r.OutputPath));
   EXPECT_NE(standardError.find(c.message), std::string::npos) << standardError;
   EXPECT_NE(standardError.find("The report was not e-mailed."), std::string::npos) << standardError;
-  EXPECT_FALSE(thunderbird.ran(kNotRun) || xdgEmail.ran(kNotRun) || evexo.ran(kNotRun));
+  EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail, &evexo}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
