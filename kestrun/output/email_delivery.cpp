@@ -260,7 +260,9 @@ bool EmailDelivery::SendByMapi(std::string& address) {
 
 bool EmailDelivery::SendByEVexo(std::string& address) {
   if (address.empty()) address = " ";
-  if (!recipientUsable(address)) {
+  // "list" reaches the emailer as it stands (it names nobody, as blank and
+  // "@" do); anything else must be one plain address.
+  if (address != "list" && !recipientUsable(address)) {
     noteFailure(methodName(kEmailerMethod), "the address \"" + Trimmed(address) + "\" is not one address.");
     return false;
   }

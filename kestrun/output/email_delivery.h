@@ -83,8 +83,8 @@ class EmailDelivery {
   // configured methods in order until one answers true. When nothing could
   // be sent the user is told why (an error message through the UI service:
   // standard error in an unattended run) and the result says so. No program
-  // starts for a recipient that is not one plain address (or blank, or the
-  // bare "@" of a sender address that is not configured).
+  // starts for a recipient that is not one plain address (or blank, "list",
+  // or the bare "@" of a sender address that is not configured).
   EmailResult EmailReport();
 
   // Each true when the message was handed over; `address` is adjusted as

@@ -305,6 +305,16 @@ TEST_F(EmailDeliveryTest, ListLeavesTheRecipientToTheUser) {
   EXPECT_EQ(composeFields()["to"], "");
 }
 
+TEST_F(EmailDeliveryTest, ListReachesTheEmailerAsItStandsWhenItIsTriedFirst) {
+  state.Line.EmailAddress = "list";
+  state.Email.EmailMethodOrder = {kEmailerMethod, kThunderbirdMethod, 0};
+  EmailResult result = send();
+  EXPECT_TRUE(result.Sent);
+  EXPECT_EQ(result.Method, kEmailerMethod);
+  EXPECT_EQ(evexo.arguments(), (Args{report, " ", "list", "Fees, as agreed"}));
+  EXPECT_FALSE(thunderbird.ran(kNotRun));
+}
+
 struct BadAddressCase {
   const char* name;
   const char* address;
