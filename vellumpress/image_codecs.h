@@ -7,6 +7,7 @@
 // (the writer holds one process-wide lock around import).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -56,8 +57,12 @@ RgbImage decodePng(std::string_view data);
 RgbImage decodeWmf(std::string_view file);
 
 // ---- Encoder ----
-// A baseline colour JPEG of `image` at `quality` (1..100).
-std::string encodeJpeg(const RgbImage& image, int quality);
+// A baseline colour JPEG of `image` at `quality` (1..100). `maxBytes`
+// bounds the output buffer: the writer leaves it unbounded; a small bound
+// makes the buffer fail to grow as it does when memory runs out. ImageError
+// when encoding fails.
+std::string encodeJpeg(const RgbImage& image, int quality,
+                       std::size_t maxBytes = static_cast<std::size_t>(-1));
 
 // ---- Device-independent bitmaps (shared by the bitmap and icon readers) ----
 struct DibHeader {

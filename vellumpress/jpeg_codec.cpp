@@ -151,26 +151,74 @@ int decodeRaw(const unsigned char* data, unsigned long size, ErrorManager& err, 
   return 0;
 }
 
-struct RawJpeg {
-  unsigned char* bytes;  // malloc'd by libjpeg
-  unsigned long size;
+// The encoder's output: one buffer that grows as libjpeg fills it. Plain
+// data, so that a jump out of the library leaves nothing to destroy, and
+// `data` is always the one live buffer, whatever grew before the jump
+// (libjpeg's own memory destination keeps a stale pointer for its caller
+// until the end, which an error path would free a second time).
+struct GrowingDestination {
+  jpeg_destination_mgr pub;  // first: libjpeg sees only this
+  unsigned char* data;       // malloc'd
+  std::size_t size;          // bytes allocated
+  std::size_t limit;         // the most bytes it may hold
 };
 
+constexpr std::size_t kFirstOutputBytes = 16384;
+
+GrowingDestination* destinationOf(j_compress_ptr cinfo) {
+  return reinterpret_cast<GrowingDestination*>(cinfo->dest);
+}
+
+[[noreturn]] void failEncoding(j_compress_ptr cinfo, const char* why) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::snprintf(err->message, sizeof err->message, "%s", why);
+  std::longjmp(err->jump, 3);
+}
+
+extern "C" void startDestination(j_compress_ptr cinfo) {
+  GrowingDestination* d = destinationOf(cinfo);
+  d->size = d->limit < kFirstOutputBytes ? d->limit : kFirstOutputBytes;
+  d->data = static_cast<unsigned char*>(std::malloc(d->size));
+  if (!d->data) failEncoding(cinfo, "there is not enough memory for the JPEG data");
+  d->pub.next_output_byte = d->data;
+  d->pub.free_in_buffer = d->size;
+}
+
+// Called when the buffer is full: twice the room, up to the limit.
+extern "C" boolean growDestination(j_compress_ptr cinfo) {
+  GrowingDestination* d = destinationOf(cinfo);
+  const std::size_t used = d->size;
+  const std::size_t next = d->size > d->limit / 2 ? d->limit : d->size * 2;
+  if (next <= used) failEncoding(cinfo, "the JPEG data would be larger than allowed");
+  auto* grown = static_cast<unsigned char*>(std::realloc(d->data, next));
+  if (!grown) failEncoding(cinfo, "there is not enough memory for the JPEG data");
+  d->data = grown;
+  d->size = next;
+  d->pub.next_output_byte = grown + used;
+  d->pub.free_in_buffer = next - used;
+  return TRUE;
+}
+
+extern "C" void endDestination(j_compress_ptr) {}
+
 int encodeRaw(const unsigned char* rgb, JDIMENSION width, JDIMENSION height, int quality,
-              ErrorManager& err, RawJpeg& out) {
+              ErrorManager& err, GrowingDestination& out) {
   jpeg_compress_struct cinfo;
-  out.bytes = nullptr;
+  out.pub.init_destination = startDestination;
+  out.pub.empty_output_buffer = growDestination;
+  out.pub.term_destination = endDestination;
+  out.data = nullptr;
   out.size = 0;
   cinfo.err = &err.pub;
   initErrors(err);
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
-    std::free(out.bytes);
-    out.bytes = nullptr;
+    std::free(out.data);
+    out.data = nullptr;
     return 1;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &out.bytes, &out.size);
+  cinfo.dest = &out.pub;
   cinfo.image_width = width;
   cinfo.image_height = height;
   cinfo.input_components = 3;
@@ -210,7 +258,7 @@ RgbImage decodeJpeg(std::string_view file) {
   return image;
 }
 
-std::string encodeJpeg(const RgbImage& image, int quality) {
+std::string encodeJpeg(const RgbImage& image, int quality, std::size_t maxBytes) {
   checkImageSize(image.width, image.height, "picture");
   if (image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw ImageError("the picture's pixels do not match its size");
@@ -218,15 +266,16 @@ std::string encodeJpeg(const RgbImage& image, int quality) {
   if (quality < 1) quality = 1;
   if (quality > 100) quality = 100;
   ErrorManager err;
-  RawJpeg raw{};
-  if (encodeRaw(image.rgb.data(), image.width, image.height, quality, err, raw) != 0) {
+  GrowingDestination out{};
+  out.limit = maxBytes;
+  if (encodeRaw(image.rgb.data(), image.width, image.height, quality, err, out) != 0) {
     throw ImageError(std::string("the JPEG encoder failed (") + err.message + ")");
   }
   struct Free {
     unsigned char* p;
     ~Free() { std::free(p); }
-  } release{raw.bytes};
-  return std::string(reinterpret_cast<const char*>(raw.bytes), raw.size);
+  } release{out.data};
+  return std::string(reinterpret_cast<const char*>(out.data), out.size - out.pub.free_in_buffer);
 }
 
 }  // namespace vellum

@@ -167,6 +167,42 @@ TEST(JpegEnd, APictureWithoutItsEndMarkIsStillWhole) {
   expectWhole(decodeJpeg(j.substr(0, j.size() - 2)));
 }
 
+// The encoder's output buffer grows as it fills; when it cannot grow (no
+// memory, here a bound) after it already grew, the failure is clean - no
+// buffer freed twice, nothing left behind - and the encoder works on after it.
+TEST(JpegEncoder, ABufferThatCannotGrowFailsCleanly) {
+  RgbImage noise;
+  noise.width = 256;
+  noise.height = 256;
+  noise.rgb.resize(256 * 256 * 3);
+  std::uint32_t state = 7;
+  for (auto& b : noise.rgb) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 16);
+  }
+  const std::string whole = encodeJpeg(noise, 100);
+  ASSERT_GT(whole.size(), 100000u);  // the buffer grew several times
+  const struct {
+    const char* name;
+    std::size_t bound;
+  } bounds[] = {{"FirstBuffer", 10000}, {"AfterOneGrowth", 20000}, {"AfterSeveral", 90000}};
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.name);
+    try {
+      encodeJpeg(noise, 100, b.bound);
+      ADD_FAILURE() << "encoded within " << b.bound << " bytes";
+    } catch (const ImageError& e) {
+      EXPECT_NE(std::string(e.what()).find("JPEG encoder failed (the JPEG data would be larger"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // libjpeg asks for more room as soon as the buffer is full: one byte more
+  // than the picture is enough.
+  EXPECT_EQ(encodeJpeg(noise, 100, whole.size() + 1), whole);
+  expectWhole(decodeJpeg(whole));
+}
+
 // ---- Metafiles -------------------------------------------------------------------------
 // Placeable header: 6-12 frame, 14 units an inch, 20 checksum; the metafile
 // header follows at 22 (26 its version, 34 the largest record); records at 40.
