@@ -221,18 +221,29 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
         true);
   }
   // 3. The value behind the group total sorted on.
+  int firstValueSlot = -1;
   if (total != 0) {
     for (int s = 0; s < slotCount(state); ++s) {
       const SlotView slot = slotAt(state, s);
       if (slot.Calculated()) {
         const int width = state.Calc.Fields.at(static_cast<std::size_t>(slot.CalcNumber - 1)).Width;
         add(layout, WorkColumnKind::TotalSortValue, kTagCalcBase + slot.CalcNumber, width, false);
+        firstValueSlot = s;
         break;
       }
       if (slot.Amount()) {
         add(layout, WorkColumnKind::TotalSortValue, slot.Slot->FieldIndex, slot.Field->Width, true);
+        firstValueSlot = s;
         break;
       }
+    }
+    // Every other amount sort slot has only a placeholder in its sort
+    // column too: its own value follows, outside the key, or the column
+    // would print nothing and add nothing to its totals.
+    for (int s = 0; s < slotCount(state); ++s) {
+      const SlotView slot = slotAt(state, s);
+      if (s == firstValueSlot || !slot.Amount()) continue;
+      add(layout, WorkColumnKind::TotalSortValue, slot.Slot->FieldIndex, slot.Field->Width, false);
     }
   }
   // 4. The other printed fields.

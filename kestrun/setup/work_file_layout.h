@@ -14,13 +14,15 @@
 //   2. revenue allocation: the printed non-sort fields of AllocationKeyFields;
 //   3. with TotalSortWidth set: the real column of the first sort slot that is
 //      a calculated field (its width, Tag 200 + n) or an amount field (the
-//      run field's width, Tag = its index);
+//      run field's width, Tag = its index); then the real column of every
+//      other amount sort slot, so that no sorted amount loses its value;
 //   4. every printed run field without a sort number that is not in
 //      AllocationKeyFields, in run-field order (Tag = its index);
 //   5. with SecondPass and the record-count field: the count, 9 wide, Tag 101.
 // The sort key is one segment from position 1 over the columns of orders 1
-// and 2 and over an amount field's real column of order 3 (a calculated
-// field's value column lies outside the key); 1 to 255 bytes.
+// and 2 and over the first real column of order 3 when it is an amount
+// field's (a calculated field's value column and the further amount
+// columns lie outside the key); 1 to 255 bytes.
 #pragma once
 
 #include <string>

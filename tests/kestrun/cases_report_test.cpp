@@ -198,6 +198,7 @@ struct Reports {
   int Subtotals = 0;     // sorted by attorney with subtotals
   int SummaryRows = 0;   // one row per attorney (subtotal only), with the count
   int Ranking = 0;       // one row per attorney, ranked by its fee budget total (two passes)
+  int RankingByBoth = 0; // the same, ranked by the fee and then the cost budget total
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
@@ -230,6 +231,14 @@ const Reports& TestReports() {
       Sort(d.ReportFields[1], 2, " ");
       Field(d, 22, "Z99", "C", 0, 0);
       r.Ranking = ReportFiles::Add("Budget Ranking", d);
+    }
+    {
+      ReportDefinition d = BudgetColumns(false);
+      Sort(d.ReportFields[4], 1, "O");
+      Sort(d.ReportFields[5], 2, " ");
+      Sort(d.ReportFields[1], 3, " ");
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.RankingByBoth = ReportFiles::Add("Both Budgets", d);
     }
     {
       ReportDefinition d;
@@ -519,6 +528,28 @@ TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
                           [](const std::string& l) { return l.find("records printed.") != std::string::npos; }),
             1);
   EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+// A second amount sort field keeps its own values: its column prints each
+// attorney's cost budget total and adds up to the report's total.
+TEST_F(CasesReport, SecondSortedAmountPrintsItsTotals) {
+  const auto groups = ByAttorney(Cases());
+  const auto lines = Lines(ReadText(Run(TestReports().RankingByBoth)));
+  const auto rows = SummaryRows(lines, groups);
+  ASSERT_EQ(rows.size(), groups.size());
+  std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    return a.second.Fees != b.second.Fees ? a.second.Fees > b.second.Fees : a.second.Costs < b.second.Costs;
+  });
+  std::int64_t fees = 0, costs = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& [attorney, g] = expected.at(k);
+    EXPECT_EQ(rows[k].Attorney, attorney) << k;
+    EXPECT_EQ(rows[k].Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << attorney;
+    fees += g.Fees;
+    costs += g.Costs;
+  }
+  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
 }
 
 // A client row for every client with cases, counting its cases of one
