@@ -18,7 +18,6 @@ namespace {
 
 using Int128 = __int128;
 constexpr int kMaxAttorneys = 10;
-constexpr int kMaxMoneyColumns = 20;
 constexpr int kEmployeeKey = 1;
 constexpr int kEqual = 0;
 constexpr Int128 kPercentUnits = 10000;  // hundredths of a per cent
@@ -141,7 +140,9 @@ bool AddCoordinatingAttorneyBreakdown(LoopRun& run, const std::string& clientCod
   if (!work) throw std::runtime_error("The sort work file has no record structure.");
   const std::string unsplit = work->GetBuffer();
   std::vector<std::vector<std::int64_t>> shares;  // per money column, per attorney
-  const std::size_t moneyCount = std::min<std::size_t>(columns.Money.size(), kMaxMoneyColumns);
+  // Every totalled column the layout lists (up to 21) is shared: a column
+  // left whole would count its amount once for every attorney.
+  const std::size_t moneyCount = columns.Money.size();
   for (std::size_t m = 0; m < moneyCount; ++m) {
     const setup::WorkColumnSpan& span = columns.Money[m];
     const std::string text = setup::CopyOf(unsplit, span.Position, span.Width);
