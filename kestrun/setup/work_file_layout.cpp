@@ -275,17 +275,23 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
   layout.KeyLength = std::clamp(key, 1, kMaxSortKeyLength);
   layout.RecordLength = std::max(position - 1, kMinWorkRecordLength);
 
-  // The columns the coordinating-attorney split rewrites. Every totalled
-  // printed column is listed, so that no amount escapes the split.
+  // The columns the coordinating-attorney split rewrites. Every column of a
+  // totalled printed field is listed, sorted ones too, so that no amount
+  // escapes the split.
   if (!setup.CoordAttyBreakdown) return;
   for (const WorkColumn& column : layout.Columns) {
     if (!IsRunFieldTag(column.Tag)) continue;
-    if (column.Kind != WorkColumnKind::SortField && column.Kind != WorkColumnKind::PrintedField) continue;
+    const bool own = column.Kind == WorkColumnKind::SortField || column.Kind == WorkColumnKind::PrintedField;
+    const bool value = own || column.Kind == WorkColumnKind::TotalSortValue;
+    if (!value) continue;
     const TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(column.Tag));
-    const WorkColumnSpan span{column.Position, column.Width};
-    if (field.Code == "A12" && plan.CoordAtty.Code.Position < 0) plan.CoordAtty.Code = span;
-    if (field.Code == "A23" && plan.CoordAtty.Name.Position < 0) plan.CoordAtty.Name = span;
-    if (column.Kind == WorkColumnKind::PrintedField && field.Totalled) plan.CoordAtty.Money.push_back(span);
+    WorkColumnSpan span{column.Position, column.Width};
+    if (own && field.Code == "A12" && plan.CoordAtty.Code.Position < 0) plan.CoordAtty.Code = span;
+    if (own && field.Code == "A23" && plan.CoordAtty.Name.Position < 0) plan.CoordAtty.Name = span;
+    if (field.Totalled && field.ValueKind == kValueAmount && field.PrintColumn > 0) {
+      span.Complement = WorkColumnHoldsComplement(field, plan.SecondPass);
+      plan.CoordAtty.Money.push_back(span);
+    }
   }
 }
 
@@ -299,6 +305,12 @@ const WorkColumn* WorkFileLayout::ColumnOfTag(int tag) const {
 }
 
 std::string WorkColumnName(int column) { return std::to_string(column); }
+
+bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass) {
+  if (field.ValueKind != kValueAmount || field.SortOrder == 0) return false;
+  if (field.Code == "B22" || field.Code == "B23") return field.SortOrder == 1;
+  return !secondPass;
+}
 
 WorkFilePlan PlanWorkFiles(const RunState& state) {
   WorkFilePlan plan;

@@ -31,6 +31,7 @@
 namespace kestrun::setup {
 
 struct RunState;
+struct TVEXODat;
 
 // --- Tags -------------------------------------------------------------------------------
 
@@ -88,10 +89,13 @@ struct WorkFileLayout {
 struct WorkColumnSpan {
   int Position = -1;  // from 1
   int Width = 0;
+  bool Complement = false;  // a money column holding 99999999999 minus the amount
 };
 
 // The columns the coordinating-attorney split rewrites: the attorney code
-// (A12) and name (A23) columns and the totalled printed columns (money).
+// (A12) and name (A23) columns and the columns of the totalled printed
+// fields (money), the sorted ones too: a column left whole would count its
+// amount once for every attorney.
 struct CoordAttyColumns {
   WorkColumnSpan Code;
   WorkColumnSpan Name;
@@ -109,6 +113,12 @@ struct WorkFilePlan {
   char AllocationGroupBy = 'N';          // W worker, G group, N neither
   CoordAttyColumns CoordAtty;            // with CoordAttyBreakdown
 };
+
+// A sorted amount's work column holds 99999999999 minus the amount, so that
+// the largest sorts first: the budgets (B22, B23) when they are the first
+// sort field, the financial columns whenever they are sorted in a run
+// without a second pass (which sorts on the printed totals instead).
+bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass);
 
 // Works out the plan. Raises std::runtime_error (or std::out_of_range) for
 // a set-up it cannot lay out (a sort slot naming no field).

@@ -202,6 +202,7 @@ struct Reports {
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
+  int SplitByBudget = 0;  // the same, sorted by the fee budget
 };
 
 const Reports& TestReports() {
@@ -267,6 +268,16 @@ const Reports& TestReports() {
       Field(d, 5, "B22", "N", 5, 1);
       Field(d, 6, "B23", "N", 6, 1);
       r.Split = ReportFiles::Add("CCA Split", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 5, "B22", "N", 5, 1), 1, " ");
+      Field(d, 1, "A01", "C", 1, 1, 7);
+      Field(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
+      Field(d, 3, "A23", "C", 3, 1, 20);
+      Field(d, 4, "B01", "C", 4, 1, 7);
+      Field(d, 6, "B23", "N", 6, 1);
+      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
     }
     return r;
   }();
@@ -615,6 +626,18 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
     for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
     EXPECT_EQ(printed, expected) << entry.Client;
   }
+}
+
+// Sorted by the fee budget, the split shares the sort column too: the
+// report's totals are still the office's.
+TEST_F(CasesReport, CoordinatingAttorneySplitSharesASortedBudget) {
+  const auto lines = Lines(ReadText(Run(TestReports().SplitByBudget)));
+  std::int64_t fees = 0, costs = 0;
+  for (const CaseRow& c : Cases()) {
+    fees += c.FeeBudget;
+    costs += c.CostBudget;
+  }
+  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {

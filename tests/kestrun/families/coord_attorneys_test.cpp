@@ -139,6 +139,23 @@ TEST_F(BreakdownTest, AllTwentyOneMoneyColumnsAreShared) {
   }
 }
 
+TEST_F(BreakdownTest, ASortedAmountIsSharedAsItsComplement) {
+  // 100.01 stored as 99999999999 minus 10001: each share is stored the same way.
+  setup::RunState& s = *office.state;
+  s.Work.CoordAtty.Money = {{25, 12, true}};
+  auto work = s.Files.Structure(setup::kSortWorkSlot);
+  work->GetBuffer() = "CCA Original name       " + std::string(1, ' ') + "99999989998" + std::string(12, ' ');
+  NoOutput output;
+  LoopRun run{s, loop, output};
+  ASSERT_TRUE(AddCoordinatingAttorneyBreakdown(run, "1001"));
+  auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records[0].substr(24, 12), " 99999996999");  // AMK 30.00
+  EXPECT_EQ(records[1].substr(24, 12), " 99999994998");  // JRS 50.01
+  EXPECT_EQ(records[2].substr(24, 12), " 99999997999");  // ZZZ 20.00
+}
+
 TEST_F(BreakdownTest, AClientWithoutAttorneysKeepsItsRecord) {
   NoOutput output;
   LoopRun run{*office.state, loop, output};

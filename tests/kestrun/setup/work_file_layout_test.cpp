@@ -352,6 +352,31 @@ TEST(SortRecord, CoordinatingAttorneyColumns) {
   EXPECT_EQ(plan.CoordAtty.Money[1].Position, 56);
 }
 
+TEST(SortRecord, CoordinatingAttorneySplitTakesSortedAmountsToo) {
+  // Sorted amount columns are shared out like the others; the split must
+  // know which of them hold the complement that sorts the largest first.
+  SourceOffice office('C');
+  const int budget = office.AddField("B22", 1);  // 12
+  const int fees = office.AddField("F12", 2);    // 15
+  const int costs = office.AddField("B23", 3);   // 12, not sorted
+  office.AddField("A12", 4);
+  for (int index : {budget, fees, costs}) office.Field(index).Totalled = true;
+  office.state->Setup.CoordAttyBreakdown = true;
+  office.Sort(budget, 1);
+  office.Sort(fees, 2);
+  const WorkFilePlan plan = PlanWorkFiles(*office.state);
+  ASSERT_FALSE(plan.SecondPass);
+  const auto& money = plan.CoordAtty.Money;
+  ASSERT_EQ(money.size(), 3u);
+  EXPECT_EQ(money[0].Position, 1);
+  EXPECT_TRUE(money[0].Complement);
+  EXPECT_EQ(money[1].Position, 13);
+  EXPECT_TRUE(money[1].Complement);
+  EXPECT_EQ(money[2].Position, 28);
+  EXPECT_FALSE(money[2].Complement);
+  EXPECT_EQ(plan.CoordAtty.Code.Position, 40);
+}
+
 TEST(SortRecord, SecondPassOnAFinancialFirstSlot) {
   struct Row {
     char family;
