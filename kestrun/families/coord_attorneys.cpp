@@ -7,6 +7,7 @@
 
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/column_values.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/source_files.h"
@@ -18,7 +19,6 @@ namespace {
 
 using Int128 = __int128;
 constexpr int kMaxAttorneys = 10;
-constexpr int kMaxMoneyColumns = 20;
 constexpr int kEmployeeKey = 1;
 constexpr int kEqual = 0;
 constexpr Int128 kPercentUnits = 10000;  // hundredths of a per cent
@@ -141,11 +141,14 @@ bool AddCoordinatingAttorneyBreakdown(LoopRun& run, const std::string& clientCod
   if (!work) throw std::runtime_error("The sort work file has no record structure.");
   const std::string unsplit = work->GetBuffer();
   std::vector<std::vector<std::int64_t>> shares;  // per money column, per attorney
-  const std::size_t moneyCount = std::min<std::size_t>(columns.Money.size(), kMaxMoneyColumns);
+  // Every totalled column the layout lists (up to 21) is shared: a column
+  // left whole would count its amount once for every attorney.
+  const std::size_t moneyCount = columns.Money.size();
   for (std::size_t m = 0; m < moneyCount; ++m) {
     const setup::WorkColumnSpan& span = columns.Money[m];
     const std::string text = setup::CopyOf(unsplit, span.Position, span.Width);
-    shares.push_back(SplitCents(cellCents(text, span), percents));
+    const std::int64_t stored = cellCents(text, span);
+    shares.push_back(SplitCents(span.Complement ? kDescendingAmountBase - stored : stored, percents));
   }
   for (std::size_t a = 0; a < codes.size(); ++a) {
     std::string record = unsplit;
@@ -153,7 +156,8 @@ bool AddCoordinatingAttorneyBreakdown(LoopRun& run, const std::string& clientCod
     replaceSpan(record, columns.Name, AttorneyBreakdownName(state, codes[a], columns.Name.Width));
     for (std::size_t m = 0; m < moneyCount; ++m) {
       const setup::WorkColumnSpan& span = columns.Money[m];
-      const std::string text = std::to_string(shares[m][a]);
+      const std::int64_t share = shares[m][a];
+      const std::string text = std::to_string(span.Complement ? kDescendingAmountBase - share : share);
       if (static_cast<int>(text.size()) > span.Width) {
         throw std::runtime_error("The share " + text + " does not fit its column of " + std::to_string(span.Width) +
                                  " characters.");

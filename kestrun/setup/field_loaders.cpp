@@ -11,6 +11,7 @@
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/text_lookups.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::setup {
 
@@ -223,7 +224,8 @@ bool caseField(RunState& state, int index) {
     value = same(vexo::common::padLeft(wholeText(numberOf(field), "#####0", state), 6));
   } else if (n == 22 || n == 23) {
     const std::int64_t cents = numberOf(field);
-    const std::int64_t sorted = field.SortOrder == 1 ? kDescendingBase - cents : cents;
+    const bool complement = WorkColumnHoldsComplement(field, state.Work.SecondPass);
+    const std::int64_t sorted = complement ? kDescendingBase - cents : cents;
     value = Loaded{std::to_string(cents), vexo::common::padLeft(std::to_string(sorted), 12), true};
   } else if (n == 24) {
     value = same(vexo::common::padLeft(wholeText(numberOf(field), "######0", state), 7));

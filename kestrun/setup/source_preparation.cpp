@@ -158,6 +158,22 @@ void billingDateFiles(RunState& state) {
   if (!files.BtrIsOpen(kBillHistorySlot)) OpenHistoryFile(state, kBillHistorySlot, kInvoiceKey);
 }
 
+// The last fee, payment and billing dates of a case in a docket or
+// transactions report: the live and history files the searches read, when
+// the family's own set-up has not opened them (a cases report opens them
+// with its financial columns). Without them the dates would print blank.
+void derivedDateFiles(RunState& state) {
+  const DataSourceState& sources = state.Sources;
+  if (sources.LastFeeDateWanted) {
+    OpenSourceFile(state, pf::kProductFee);
+    OpenHistoryFile(state, kFeeHistorySlot, kHistoryKey);
+  }
+  if (sources.LastPaymentDateWanted || sources.LastBillingDateWanted) {
+    OpenSourceFile(state, pf::kProductBilling);
+    OpenHistoryFile(state, kBillHistorySlot, kHistoryKey);
+  }
+}
+
 }  // namespace
 
 void BuildNarrativeCodeList(RunState& state) {
@@ -260,6 +276,7 @@ void PrepareDataSources(RunState& state, const PeriodSetupHooks& hooks) {
   }
   if (family == 'C') casesCompletion(state, hooks, feeFields, billingFields);
   if (family == 'T' && sources.BillingDateUsed) billingDateFiles(state);
+  if (family != 'C') derivedDateFiles(state);
 }
 
 void PrepareAllocationFields(RunState& state, const PeriodSetupHooks& hooks) {

@@ -221,18 +221,29 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
         true);
   }
   // 3. The value behind the group total sorted on.
+  int firstValueSlot = -1;
   if (total != 0) {
     for (int s = 0; s < slotCount(state); ++s) {
       const SlotView slot = slotAt(state, s);
       if (slot.Calculated()) {
         const int width = state.Calc.Fields.at(static_cast<std::size_t>(slot.CalcNumber - 1)).Width;
         add(layout, WorkColumnKind::TotalSortValue, kTagCalcBase + slot.CalcNumber, width, false);
+        firstValueSlot = s;
         break;
       }
       if (slot.Amount()) {
         add(layout, WorkColumnKind::TotalSortValue, slot.Slot->FieldIndex, slot.Field->Width, true);
+        firstValueSlot = s;
         break;
       }
+    }
+    // Every other amount sort slot has only a placeholder in its sort
+    // column too: its own value follows, outside the key, or the column
+    // would print nothing and add nothing to its totals.
+    for (int s = 0; s < slotCount(state); ++s) {
+      const SlotView slot = slotAt(state, s);
+      if (s == firstValueSlot || !slot.Amount()) continue;
+      add(layout, WorkColumnKind::TotalSortValue, slot.Slot->FieldIndex, slot.Field->Width, false);
     }
   }
   // 4. The other printed fields.
@@ -264,17 +275,23 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
   layout.KeyLength = std::clamp(key, 1, kMaxSortKeyLength);
   layout.RecordLength = std::max(position - 1, kMinWorkRecordLength);
 
-  // The columns the coordinating-attorney split rewrites. Every totalled
-  // printed column is listed, so that no amount escapes the split.
+  // The columns the coordinating-attorney split rewrites. Every column of a
+  // totalled printed field is listed, sorted ones too, so that no amount
+  // escapes the split.
   if (!setup.CoordAttyBreakdown) return;
   for (const WorkColumn& column : layout.Columns) {
     if (!IsRunFieldTag(column.Tag)) continue;
-    if (column.Kind != WorkColumnKind::SortField && column.Kind != WorkColumnKind::PrintedField) continue;
+    const bool own = column.Kind == WorkColumnKind::SortField || column.Kind == WorkColumnKind::PrintedField;
+    const bool value = own || column.Kind == WorkColumnKind::TotalSortValue;
+    if (!value) continue;
     const TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(column.Tag));
-    const WorkColumnSpan span{column.Position, column.Width};
-    if (field.Code == "A12" && plan.CoordAtty.Code.Position < 0) plan.CoordAtty.Code = span;
-    if (field.Code == "A23" && plan.CoordAtty.Name.Position < 0) plan.CoordAtty.Name = span;
-    if (column.Kind == WorkColumnKind::PrintedField && field.Totalled) plan.CoordAtty.Money.push_back(span);
+    WorkColumnSpan span{column.Position, column.Width};
+    if (own && field.Code == "A12" && plan.CoordAtty.Code.Position < 0) plan.CoordAtty.Code = span;
+    if (own && field.Code == "A23" && plan.CoordAtty.Name.Position < 0) plan.CoordAtty.Name = span;
+    if (field.Totalled && field.ValueKind == kValueAmount && field.PrintColumn > 0) {
+      span.Complement = WorkColumnHoldsComplement(field, plan.SecondPass);
+      plan.CoordAtty.Money.push_back(span);
+    }
   }
 }
 
@@ -288,6 +305,12 @@ const WorkColumn* WorkFileLayout::ColumnOfTag(int tag) const {
 }
 
 std::string WorkColumnName(int column) { return std::to_string(column); }
+
+bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass) {
+  if (field.ValueKind != kValueAmount || field.SortOrder == 0) return false;
+  if (field.Code == "B22" || field.Code == "B23") return field.SortOrder == 1;
+  return !secondPass;
+}
 
 WorkFilePlan PlanWorkFiles(const RunState& state) {
   WorkFilePlan plan;

@@ -14,13 +14,15 @@
 //   2. revenue allocation: the printed non-sort fields of AllocationKeyFields;
 //   3. with TotalSortWidth set: the real column of the first sort slot that is
 //      a calculated field (its width, Tag 200 + n) or an amount field (the
-//      run field's width, Tag = its index);
+//      run field's width, Tag = its index); then the real column of every
+//      other amount sort slot, so that no sorted amount loses its value;
 //   4. every printed run field without a sort number that is not in
 //      AllocationKeyFields, in run-field order (Tag = its index);
 //   5. with SecondPass and the record-count field: the count, 9 wide, Tag 101.
 // The sort key is one segment from position 1 over the columns of orders 1
-// and 2 and over an amount field's real column of order 3 (a calculated
-// field's value column lies outside the key); 1 to 255 bytes.
+// and 2 and over the first real column of order 3 when it is an amount
+// field's (a calculated field's value column and the further amount
+// columns lie outside the key); 1 to 255 bytes.
 #pragma once
 
 #include <string>
@@ -29,6 +31,7 @@
 namespace kestrun::setup {
 
 struct RunState;
+struct TVEXODat;
 
 // --- Tags -------------------------------------------------------------------------------
 
@@ -86,10 +89,13 @@ struct WorkFileLayout {
 struct WorkColumnSpan {
   int Position = -1;  // from 1
   int Width = 0;
+  bool Complement = false;  // a money column holding 99999999999 minus the amount
 };
 
 // The columns the coordinating-attorney split rewrites: the attorney code
-// (A12) and name (A23) columns and the totalled printed columns (money).
+// (A12) and name (A23) columns and the columns of the totalled printed
+// fields (money), the sorted ones too: a column left whole would count its
+// amount once for every attorney.
 struct CoordAttyColumns {
   WorkColumnSpan Code;
   WorkColumnSpan Name;
@@ -107,6 +113,12 @@ struct WorkFilePlan {
   char AllocationGroupBy = 'N';          // W worker, G group, N neither
   CoordAttyColumns CoordAtty;            // with CoordAttyBreakdown
 };
+
+// A sorted amount's work column holds 99999999999 minus the amount, so that
+// the largest sorts first: the budgets (B22, B23) when they are the first
+// sort field, the financial columns whenever they are sorted in a run
+// without a second pass (which sorts on the printed totals instead).
+bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass);
 
 // Works out the plan. Raises std::runtime_error (or std::out_of_range) for
 // a set-up it cannot lay out (a sort slot naming no field).

@@ -198,9 +198,11 @@ struct Reports {
   int Subtotals = 0;     // sorted by attorney with subtotals
   int SummaryRows = 0;   // one row per attorney (subtotal only), with the count
   int Ranking = 0;       // one row per attorney, ranked by its fee budget total (two passes)
+  int RankingByBoth = 0; // the same, ranked by the fee and then the cost budget total
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
+  int SplitByBudget = 0;  // the same, sorted by the fee budget
 };
 
 const Reports& TestReports() {
@@ -232,6 +234,14 @@ const Reports& TestReports() {
       r.Ranking = ReportFiles::Add("Budget Ranking", d);
     }
     {
+      ReportDefinition d = BudgetColumns(false);
+      Sort(d.ReportFields[4], 1, "O");
+      Sort(d.ReportFields[5], 2, " ");
+      Sort(d.ReportFields[1], 3, " ");
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.RankingByBoth = ReportFiles::Add("Both Budgets", d);
+    }
+    {
       ReportDefinition d;
       Sort(Field(d, 1, "A01", "C", 1, 1, 7), 1, "O");
       Field(d, 2, "A03", "C", 2, 1, 30);
@@ -258,6 +268,16 @@ const Reports& TestReports() {
       Field(d, 5, "B22", "N", 5, 1);
       Field(d, 6, "B23", "N", 6, 1);
       r.Split = ReportFiles::Add("CCA Split", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 5, "B22", "N", 5, 1), 1, " ");
+      Field(d, 1, "A01", "C", 1, 1, 7);
+      Field(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
+      Field(d, 3, "A23", "C", 3, 1, 20);
+      Field(d, 4, "B01", "C", 4, 1, 7);
+      Field(d, 6, "B23", "N", 6, 1);
+      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
     }
     return r;
   }();
@@ -521,6 +541,28 @@ TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
   EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
 }
 
+// A second amount sort field keeps its own values: its column prints each
+// attorney's cost budget total and adds up to the report's total.
+TEST_F(CasesReport, SecondSortedAmountPrintsItsTotals) {
+  const auto groups = ByAttorney(Cases());
+  const auto lines = Lines(ReadText(Run(TestReports().RankingByBoth)));
+  const auto rows = SummaryRows(lines, groups);
+  ASSERT_EQ(rows.size(), groups.size());
+  std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    return a.second.Fees != b.second.Fees ? a.second.Fees > b.second.Fees : a.second.Costs < b.second.Costs;
+  });
+  std::int64_t fees = 0, costs = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& [attorney, g] = expected.at(k);
+    EXPECT_EQ(rows[k].Attorney, attorney) << k;
+    EXPECT_EQ(rows[k].Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << attorney;
+    fees += g.Fees;
+    costs += g.Costs;
+  }
+  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+}
+
 // A client row for every client with cases, counting its cases of one
 // attorney (also none): the first case of a client stands for the client.
 TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
@@ -584,6 +626,18 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
     for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
     EXPECT_EQ(printed, expected) << entry.Client;
   }
+}
+
+// Sorted by the fee budget, the split shares the sort column too: the
+// report's totals are still the office's.
+TEST_F(CasesReport, CoordinatingAttorneySplitSharesASortedBudget) {
+  const auto lines = Lines(ReadText(Run(TestReports().SplitByBudget)));
+  std::int64_t fees = 0, costs = 0;
+  for (const CaseRow& c : Cases()) {
+    fees += c.FeeBudget;
+    costs += c.CostBudget;
+  }
+  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {

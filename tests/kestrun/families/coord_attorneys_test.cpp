@@ -119,6 +119,43 @@ TEST_F(BreakdownTest, EachAttorneyGetsARecordWithItsShareCodeAndName) {
   EXPECT_EQ(records[2], "ZZZ Name not found.     " + std::string(8, ' ') + "2000" + std::string(10, ' ') + "-1");
 }
 
+TEST_F(BreakdownTest, AllTwentyOneMoneyColumnsAreShared) {
+  // A report can print 21 totalled columns: each of them is shared out, so
+  // that every column still adds up to the client's amount.
+  setup::RunState& s = *office.state;
+  s.Work.CoordAtty.Money.clear();
+  for (int c = 0; c < 21; ++c) s.Work.CoordAtty.Money.push_back({25 + c, 1});
+  auto work = s.Files.Structure(setup::kSortWorkSlot);
+  work->GetBuffer() = "CCA Original name       " + std::string(21, '9') + std::string(3, ' ');
+  NoOutput output;
+  LoopRun run{s, loop, output};
+  ASSERT_TRUE(AddCoordinatingAttorneyBreakdown(run, "1001"));
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (int c = 0; c < 21; ++c) {
+    int sum = 0;
+    for (const std::string& record : records) sum += record.at(static_cast<std::size_t>(24 + c)) - '0';
+    EXPECT_EQ(sum, 9) << "column " << c + 1;
+  }
+}
+
+TEST_F(BreakdownTest, ASortedAmountIsSharedAsItsComplement) {
+  // 100.01 stored as 99999999999 minus 10001: each share is stored the same way.
+  setup::RunState& s = *office.state;
+  s.Work.CoordAtty.Money = {{25, 12, true}};
+  auto work = s.Files.Structure(setup::kSortWorkSlot);
+  work->GetBuffer() = "CCA Original name       " + std::string(1, ' ') + "99999989998" + std::string(12, ' ');
+  NoOutput output;
+  LoopRun run{s, loop, output};
+  ASSERT_TRUE(AddCoordinatingAttorneyBreakdown(run, "1001"));
+  auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records[0].substr(24, 12), " 99999996999");  // AMK 30.00
+  EXPECT_EQ(records[1].substr(24, 12), " 99999994998");  // JRS 50.01
+  EXPECT_EQ(records[2].substr(24, 12), " 99999997999");  // ZZZ 20.00
+}
+
 TEST_F(BreakdownTest, AClientWithoutAttorneysKeepsItsRecord) {
   NoOutput output;
   LoopRun run{*office.state, loop, output};

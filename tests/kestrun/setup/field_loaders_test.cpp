@@ -338,6 +338,37 @@ TEST_F(LoaderTest, DerivedDatesLeaveAFeeWalkWhereItStood) {
   EXPECT_NE(fee->GetBuffer(), walked);  // the walk goes on from its own record
 }
 
+TEST_F(LoaderTest, DerivedDatesOfATransactionsReportReadTheLiveAndHistoryFiles) {
+  office.Write("HBill.qf", {[](R& r) { Bill(r, "1001", "7", "B", {2024, 8, 1}); },
+                            [](R& r) { Bill(r, "1002", "1", "P", {2024, 2, 2}); }});
+  RunState& s = *office.state;
+  s.Line.FamilyLetter = 'T';
+  s.Comm.ReportSubtype = 1;
+  // A fee report's own set-up has opened the fee files.
+  ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductFee));
+  OpenHistoryFile(s, 12, 1);
+  office.AddField("B28", 1);
+  office.AddField("B29", 2);
+  office.AddField("B40", 3);
+  Prepare();
+  struct Row {
+    const char* client;
+    const char* suffix;
+    const char* payment;
+    const char* fee;
+    const char* billing;
+  };
+  for (const Row& row : {Row{"1001", "7", "", "440401", "440801"}, Row{"1001", "8", "440320", "440501", ""},
+                         Row{"1002", "1", "440202", "440615", ""}}) {
+    ASSERT_TRUE(ReadCase(row.client, row.suffix));
+    EXPECT_TRUE(CaseFields());
+    auto shown = [this](const char* date) { return *date ? Display(date) : std::string(); };
+    EXPECT_EQ(Cell(1), shown(row.payment)) << row.client << row.suffix;
+    EXPECT_EQ(Cell(2), shown(row.fee)) << row.client << row.suffix;
+    EXPECT_EQ(Cell(3), shown(row.billing)) << row.client << row.suffix;
+  }
+}
+
 TEST_F(LoaderTest, AttorneyNameWithARangeTestsTheLastName) {
   const int name = office.AddField("B30", 1);
   office.Range(name, 'I', "Kent", "Smith");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/setup_stages.h"
 #include "platform/ui/ui.h"
@@ -53,6 +55,25 @@ TEST_F(PreparationTest, CodeTableWithoutNarrativesGivesAnEmptyListAndIsClosedAga
   BuildNarrativeCodeList(State());
   EXPECT_TRUE(SourceLookups(State()).NarrativeCodes.empty());
   EXPECT_FALSE(State().Files.BtrIsOpen(6));  // opened for the list only
+}
+
+TEST_F(PreparationTest, ACodeTableThatCannotBeReadEndsTheSetUpWithItsMessage) {
+  RunState& s = State();
+  ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductCodeTable));
+  // The file is damaged while the run holds it open.
+  {
+    std::ofstream damaged(office.Path("YTable.qf"), std::ios::binary | std::ios::trunc);
+    damaged << std::string(8192, 'x');
+  }
+  try {
+    BuildNarrativeCodeList(s);
+    ADD_FAILURE() << "a damaged code table was read";
+  } catch (const platform::ui::SilentAbort& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "A database error was encountered while attempting to\rcreate a narrative code list. "
+              "\r\rPlease contact WFD, Inc. for assistance.");
+  }
+  EXPECT_FALSE(s.Sources.NarrativeCodesBuilt);
 }
 
 TEST_F(PreparationTest, NarrativeCodesOfTransactionDescriptions) {

@@ -196,7 +196,8 @@ TEST(SortRecord, CalculatedSortFieldGetsAPlaceholderAndItsValue) {
 
 TEST(SortRecord, KeyLengthFollowsThePlaceholderWidth) {
   // A later amount sort slot takes a placeholder as wide as the group total
-  // of slot 1, and the key covers exactly those bytes.
+  // of slot 1, and the key covers exactly those bytes. Its own value follows
+  // the first slot's, outside the key.
   SourceOffice office('C');
   const int fees = office.AddField("F12", 1);   // 15
   const int hours = office.AddField("F11", 2);  // 13 by the catalogue
@@ -204,10 +205,61 @@ TEST(SortRecord, KeyLengthFollowsThePlaceholderWidth) {
   office.Sort(fees, 1, 'O');
   office.Sort(hours, 2);
   const WorkFilePlan plan = PlanWorkFiles(*office.state);
-  EXPECT_EQ(tagsOf(plan.Layout), (std::vector<int>{kTagGroupTotal, kTagGroupTotal, fees}));
+  EXPECT_EQ(tagsOf(plan.Layout), (std::vector<int>{kTagGroupTotal, kTagGroupTotal, fees, hours}));
   EXPECT_EQ(plan.Layout.Columns[1].Width, 15);
+  EXPECT_EQ(plan.Layout.Columns[3].Width, 13);
   EXPECT_EQ(plan.Layout.KeyLength, 45);
-  EXPECT_EQ(plan.Layout.RecordLength, 45);
+  EXPECT_EQ(plan.Layout.RecordLength, 58);
+}
+
+TEST(SortRecord, EverySortedAmountKeepsAColumnOfItsOwn) {
+  // Sort slots whose sort column is only a placeholder must still carry
+  // their value, or the column prints blank and adds nothing to its totals.
+  struct Row {
+    const char* name;
+    bool calculatedFirst;            // a calculated field in slot 1
+    std::vector<const char*> sorted; // amount or text sort fields after it
+    bool subtotalOnly;
+  };
+  for (const Row& row : {Row{"two amounts, subtotal only", false, {"F12", "F22"}, true},
+                         Row{"three amounts, subtotal only", false, {"F12", "F22", "X21"}, true},
+                         Row{"calculated then amount", true, {"F12"}, false},
+                         Row{"calculated, text, amount", true, {"A01", "F22"}, false}}) {
+    SourceOffice office('C');
+    ReportSetup& setup = office.state->Setup;
+    setup.SubtotalOnly = row.subtotalOnly;
+    int order = 1;
+    if (row.calculatedFirst) {
+      TCalcFld calc;
+      calc.Width = 12;
+      calc.Column = 9;
+      office.state->Calc.Fields.push_back(calc);
+      setup.SortSlots.at(0) = SortSlot{"z", 1, 0, ' '};
+      setup.SortFieldCount = 1;
+      ++order;
+    }
+    std::vector<int> amounts;
+    for (const char* code : row.sorted) {
+      const int index = office.AddField(code, order);
+      office.Sort(index, order, order == 1 && row.subtotalOnly ? 'O' : ' ');
+      if (office.Field(index).ValueKind == kValueAmount) amounts.push_back(index);
+      ++order;
+    }
+    const WorkFilePlan plan = PlanWorkFiles(*office.state);
+    ASSERT_TRUE(plan.SecondPass) << row.name;
+    for (int index : amounts) {
+      const WorkColumn* column = plan.Layout.ColumnOfTag(index);
+      ASSERT_NE(column, nullptr) << row.name << ": " << office.Field(index).Code;
+      EXPECT_EQ(column->Width, office.Field(index).Width) << row.name;
+    }
+    // The columns still lie end to end, and the record holds them all.
+    int position = 1;
+    for (const WorkColumn& column : plan.Layout.Columns) {
+      EXPECT_EQ(column.Position, position) << row.name;
+      position += column.Width;
+    }
+    EXPECT_EQ(plan.Layout.RecordLength, position - 1) << row.name;
+  }
 }
 
 TEST(SortRecord, KeyIsCutAt255AndTheRecordKeepsEveryColumn) {
@@ -298,6 +350,31 @@ TEST(SortRecord, CoordinatingAttorneyColumns) {
   ASSERT_EQ(plan.CoordAtty.Money.size(), 2u);
   EXPECT_EQ(plan.CoordAtty.Money[0].Position, 41);
   EXPECT_EQ(plan.CoordAtty.Money[1].Position, 56);
+}
+
+TEST(SortRecord, CoordinatingAttorneySplitTakesSortedAmountsToo) {
+  // Sorted amount columns are shared out like the others; the split must
+  // know which of them hold the complement that sorts the largest first.
+  SourceOffice office('C');
+  const int budget = office.AddField("B22", 1);  // 12
+  const int fees = office.AddField("F12", 2);    // 15
+  const int costs = office.AddField("B23", 3);   // 12, not sorted
+  office.AddField("A12", 4);
+  for (int index : {budget, fees, costs}) office.Field(index).Totalled = true;
+  office.state->Setup.CoordAttyBreakdown = true;
+  office.Sort(budget, 1);
+  office.Sort(fees, 2);
+  const WorkFilePlan plan = PlanWorkFiles(*office.state);
+  ASSERT_FALSE(plan.SecondPass);
+  const auto& money = plan.CoordAtty.Money;
+  ASSERT_EQ(money.size(), 3u);
+  EXPECT_EQ(money[0].Position, 1);
+  EXPECT_TRUE(money[0].Complement);
+  EXPECT_EQ(money[1].Position, 13);
+  EXPECT_TRUE(money[1].Complement);
+  EXPECT_EQ(money[2].Position, 28);
+  EXPECT_FALSE(money[2].Complement);
+  EXPECT_EQ(plan.CoordAtty.Code.Position, 40);
 }
 
 TEST(SortRecord, SecondPassOnAFinancialFirstSlot) {
