@@ -22,6 +22,7 @@ constexpr int kMaxMoneyColumns = 20;
 constexpr int kEmployeeKey = 1;
 constexpr int kEqual = 0;
 constexpr Int128 kPercentUnits = 10000;  // hundredths of a per cent
+constexpr std::int64_t kDescendingBase = 99999999999LL;
 
 std::int64_t cellCents(const std::string& text, const setup::WorkColumnSpan& span) {
   const std::string value = setup::Trimmed(text);
@@ -37,7 +38,8 @@ std::int64_t cellCents(const std::string& text, const setup::WorkColumnSpan& spa
     throw std::runtime_error("The amount \"" + value + "\" at position " + std::to_string(span.Position) +
                              " of the sort record is not a whole number of cents.");
   }
-  return cents;
+  // A sort column holds the complement; the split shares the amount itself.
+  return span.Complement ? kDescendingBase - cents : cents;
 }
 
 void replaceSpan(std::string& record, const setup::WorkColumnSpan& span, const std::string& text) {
@@ -153,7 +155,8 @@ bool AddCoordinatingAttorneyBreakdown(LoopRun& run, const std::string& clientCod
     replaceSpan(record, columns.Name, AttorneyBreakdownName(state, codes[a], columns.Name.Width));
     for (std::size_t m = 0; m < moneyCount; ++m) {
       const setup::WorkColumnSpan& span = columns.Money[m];
-      const std::string text = std::to_string(shares[m][a]);
+      const std::int64_t share = shares[m][a];
+      const std::string text = std::to_string(span.Complement ? kDescendingBase - share : share);
       if (static_cast<int>(text.size()) > span.Width) {
         throw std::runtime_error("The share " + text + " does not fit its column of " + std::to_string(span.Width) +
                                  " characters.");

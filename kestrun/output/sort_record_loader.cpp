@@ -220,12 +220,7 @@ bool isAmount(const TVEXODat& e) { return e.ValueKind == setup::kValueAmount; }
 
 }  // namespace
 
-bool StoredAsComplement(const TVEXODat& e) {
-  if (!isAmount(e) || e.SortOrder == 0) return false;
-  // The budget loaders complement only the first sort field.
-  if ((e.Code == "B22" || e.Code == "B23") && e.SortOrder != 1) return false;
-  return true;
-}
+bool StoredAsComplement(const TVEXODat& e) { return setup::SortColumnHoldsComplement(e); }
 
 std::string UndoDescendingValue(const std::string& stored) {
   if (stored.size() == 45) {

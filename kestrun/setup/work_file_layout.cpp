@@ -265,7 +265,8 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
   layout.RecordLength = std::max(position - 1, kMinWorkRecordLength);
 
   // The columns the coordinating-attorney split rewrites. Every totalled
-  // printed column is listed, so that no amount escapes the split.
+  // column is listed, printed or sorted on, so that no amount escapes the
+  // split and the shares add up in the totals.
   if (!setup.CoordAttyBreakdown) return;
   for (const WorkColumn& column : layout.Columns) {
     if (!IsRunFieldTag(column.Tag)) continue;
@@ -274,7 +275,11 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
     const WorkColumnSpan span{column.Position, column.Width};
     if (field.Code == "A12" && plan.CoordAtty.Code.Position < 0) plan.CoordAtty.Code = span;
     if (field.Code == "A23" && plan.CoordAtty.Name.Position < 0) plan.CoordAtty.Name = span;
-    if (column.Kind == WorkColumnKind::PrintedField && field.Totalled) plan.CoordAtty.Money.push_back(span);
+    if (field.Totalled && field.ValueKind == kValueAmount) {
+      const bool sorted = column.Kind == WorkColumnKind::SortField;
+      plan.CoordAtty.Money.push_back(
+          WorkColumnSpan{column.Position, column.Width, sorted && SortColumnHoldsComplement(field)});
+    }
   }
 }
 
@@ -288,6 +293,13 @@ const WorkColumn* WorkFileLayout::ColumnOfTag(int tag) const {
 }
 
 std::string WorkColumnName(int column) { return std::to_string(column); }
+
+bool SortColumnHoldsComplement(const TVEXODat& field) {
+  if (field.ValueKind != kValueAmount || field.SortOrder == 0) return false;
+  // The budget loaders complement only the first sort field.
+  if ((field.Code == "B22" || field.Code == "B23") && field.SortOrder != 1) return false;
+  return true;
+}
 
 WorkFilePlan PlanWorkFiles(const RunState& state) {
   WorkFilePlan plan;

@@ -29,6 +29,7 @@
 namespace kestrun::setup {
 
 struct RunState;
+struct TVEXODat;
 
 // --- Tags -------------------------------------------------------------------------------
 
@@ -82,14 +83,21 @@ struct WorkFileLayout {
   const WorkColumn* ColumnOfTag(int tag) const;
 };
 
+// True when the work column of an amount field holds the sort complement
+// 99999999999 - value: sort fields do, except a budget sorted after the
+// first slot, which keeps its own amount.
+bool SortColumnHoldsComplement(const TVEXODat& field);
+
 // Where a column lies in the work record (-1: nowhere).
 struct WorkColumnSpan {
   int Position = -1;  // from 1
   int Width = 0;
+  bool Complement = false;  // an amount held as its sort complement
 };
 
 // The columns the coordinating-attorney split rewrites: the attorney code
-// (A12) and name (A23) columns and the totalled printed columns (money).
+// (A12) and name (A23) columns and the totalled columns (money), printed or
+// sorted on.
 struct CoordAttyColumns {
   WorkColumnSpan Code;
   WorkColumnSpan Name;

@@ -201,6 +201,7 @@ struct Reports {
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
+  int SplitByBudget = 0; // the split, sorted on the fee budget
 };
 
 const Reports& TestReports() {
@@ -258,6 +259,9 @@ const Reports& TestReports() {
       Field(d, 5, "B22", "N", 5, 1);
       Field(d, 6, "B23", "N", 6, 1);
       r.Split = ReportFiles::Add("CCA Split", d);
+      Sort(d.ReportFields[5], 1, " ");
+      Sort(d.ReportFields[1], 2, " ");
+      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
     }
     return r;
   }();
@@ -543,46 +547,50 @@ TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
 
 // Each case of a client with additional coordinating attorneys is printed
 // once per attorney with that attorney's share; the shares add up, so the
-// report's totals are the office's.
+// report's totals are the office's. Sorted on the client or on the fee
+// budget (whose sort column holds the budget's complement).
 TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
   const auto entries = ReadCoordinatingAttorneys(DemoOffice::Get().Folder());
   ASSERT_FALSE(entries.empty()) << "the demo office has additional coordinating attorneys";
-  const auto lines = Lines(ReadText(Run(TestReports().Split)));
   std::int64_t fees = 0, costs = 0;
   for (const CaseRow& c : Cases()) {
     fees += c.FeeBudget;
     costs += c.CostBudget;
   }
-  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
-  for (const CcaEntry& entry : entries) {
-    std::int64_t percentSum = 0;
-    for (const auto& share : entry.Shares) percentSum += share.second;
-    ASSERT_EQ(percentSum, 10000) << entry.Client;
-    std::int64_t expected = 0;
-    int cases = 0;
-    for (const CaseRow& c : Cases()) {
-      if (c.Client != entry.Client) continue;
-      expected += c.FeeBudget;
-      ++cases;
-    }
-    // The client's rows: one per case and attorney, each with the attorney's code.
-    std::map<std::string, int> perAttorney;
-    std::int64_t printed = 0;
-    for (const std::string& line : lines) {
-      std::stringstream in(line);
-      std::string client, attorney;
-      in >> client >> attorney;
-      if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
-      ++perAttorney[attorney];
-      const std::string fee = Amounts(line)[0];
-      std::string digits;
-      for (char ch : fee) {
-        if (ch >= '0' && ch <= '9') digits += ch;
+  for (const int report : {TestReports().Split, TestReports().SplitByBudget}) {
+    SCOPED_TRACE(report);
+    const auto lines = Lines(ReadText(Run(report)));
+    EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+    for (const CcaEntry& entry : entries) {
+      std::int64_t percentSum = 0;
+      for (const auto& share : entry.Shares) percentSum += share.second;
+      ASSERT_EQ(percentSum, 10000) << entry.Client;
+      std::int64_t expected = 0;
+      int cases = 0;
+      for (const CaseRow& c : Cases()) {
+        if (c.Client != entry.Client) continue;
+        expected += c.FeeBudget;
+        ++cases;
       }
-      printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+      // The client's rows: one per case and attorney, each with the attorney's code.
+      std::map<std::string, int> perAttorney;
+      std::int64_t printed = 0;
+      for (const std::string& line : lines) {
+        std::stringstream in(line);
+        std::string client, attorney;
+        in >> client >> attorney;
+        if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
+        ++perAttorney[attorney];
+        const std::string fee = Amounts(line)[0];
+        std::string digits;
+        for (char ch : fee) {
+          if (ch >= '0' && ch <= '9') digits += ch;
+        }
+        printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+      }
+      for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
+      EXPECT_EQ(printed, expected) << entry.Client;
     }
-    for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
-    EXPECT_EQ(printed, expected) << entry.Client;
   }
 }
 

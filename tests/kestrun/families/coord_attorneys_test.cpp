@@ -119,6 +119,24 @@ TEST_F(BreakdownTest, EachAttorneyGetsARecordWithItsShareCodeAndName) {
   EXPECT_EQ(records[2], "ZZZ Name not found.     " + std::string(8, ' ') + "2000" + std::string(10, ' ') + "-1");
 }
 
+// A money column that is sorted on holds its sort complement: the amount
+// behind it is shared, and each share is stored as its complement again.
+TEST_F(BreakdownTest, ASortedMoneyColumnSharesTheAmountBehindItsComplement) {
+  office.state->Work.CoordAtty.Money[0].Complement = true;
+  auto work = office.state->Files.Structure(setup::kSortWorkSlot);
+  work->GetBuffer() = "CCA Original name       " + std::string(" 99999989998") + std::string(10, ' ') + "-3";
+  NoOutput output;
+  LoopRun run{*office.state, loop, output};
+  ASSERT_TRUE(AddCoordinatingAttorneyBreakdown(run, "1001"));
+  auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  std::sort(records.begin(), records.end());
+  // 100.01 split 50/30/20: 50.01, 30.00 and 20.00.
+  EXPECT_EQ(records[0].substr(24, 12), " 99999996999");
+  EXPECT_EQ(records[1].substr(24, 12), " 99999994998");
+  EXPECT_EQ(records[2].substr(24, 12), " 99999997999");
+}
+
 TEST_F(BreakdownTest, AClientWithoutAttorneysKeepsItsRecord) {
   NoOutput output;
   LoopRun run{*office.state, loop, output};

@@ -300,6 +300,28 @@ TEST(SortRecord, CoordinatingAttorneyColumns) {
   EXPECT_EQ(plan.CoordAtty.Money[1].Position, 56);
 }
 
+// A budget sorted on is split too; its column holds the complement only in
+// the first sort slot.
+TEST(SortRecord, CoordinatingAttorneySplitTakesTheSortedBudget) {
+  for (const int slot : {1, 2}) {
+    SCOPED_TRACE(slot);
+    SourceOffice office('C');
+    const int client = office.AddField("A01", 1);
+    office.AddField("A12", 2);
+    const int budget = office.AddField("B22", 3);
+    office.Field(budget).Totalled = true;
+    office.state->Setup.CoordAttyBreakdown = true;
+    office.Sort(budget, slot);
+    office.Sort(client, slot == 1 ? 2 : 1);
+    const WorkFilePlan plan = PlanWorkFiles(*office.state);
+    ASSERT_EQ(plan.CoordAtty.Money.size(), 1u);
+    const WorkColumn* column = plan.Layout.ColumnOfTag(budget);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(plan.CoordAtty.Money[0].Position, column->Position);
+    EXPECT_EQ(plan.CoordAtty.Money[0].Complement, slot == 1);
+  }
+}
+
 TEST(SortRecord, SecondPassOnAFinancialFirstSlot) {
   struct Row {
     char family;
