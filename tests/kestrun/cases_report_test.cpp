@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct CaseRow {
   std::string Client;     // 7
   std::string Suffix;     // 7
   std::string Attorney;   // 4
+  std::string Department; // 2
   std::string Status;     // 1
   std::int64_t FeeBudget = 0;   // cents
   std::int64_t CostBudget = 0;  // cents
@@ -58,7 +60,7 @@ std::vector<CaseRow> ReadCases(const std::string& folder) {
   sqlite3_stmt* statement = nullptr;
   const char* sql =
       "SELECT substr(data,5,7), substr(data,12,7), substr(data,92,4), substr(data,118,1),"
-      " hex(substr(data,147,6)), hex(substr(data,153,6)) FROM records";
+      " hex(substr(data,147,6)), hex(substr(data,153,6)), substr(data,104,2) FROM records";
   EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
   std::vector<CaseRow> rows;
   auto text = [&](int column) {
@@ -73,6 +75,7 @@ std::vector<CaseRow> ReadCases(const std::string& folder) {
     row.Status = text(3);
     row.FeeBudget = packedCents(text(4));
     row.CostBudget = packedCents(text(5));
+    row.Department = text(6);
     rows.push_back(row);
   }
   sqlite3_finalize(statement);
@@ -202,6 +205,8 @@ struct Reports {
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
   int SplitByBudget = 0; // the split, sorted on the fee budget
+  int TwoLineRows = 0;   // one row of two lines per attorney and department (subtotal only)
+  int CalcRanking = 0;   // one row per attorney, ranked by its fee budget per case (two passes)
 };
 
 const Reports& TestReports() {
@@ -262,6 +267,37 @@ const Reports& TestReports() {
       Sort(d.ReportFields[5], 1, " ");
       Sort(d.ReportFields[1], 2, " ");
       r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 1, "O");
+      Sort(Field(d, 2, "B08", "C", 1, 2, 2), 2, " ");
+      Field(d, 4, "B22", "N", 2, 1);
+      Field(d, 5, "B23", "N", 3, 1);
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.TwoLineRows = ReportFiles::Add("Atty Dept Rows", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 2, "O");
+      Field(d, 2, "B22", "N", 2, 1);
+      Field(d, 3, "B23", "N", 3, 1);
+      // Column 4: the fee budget per case (column 5 holds the count), the first sort.
+      TFld& calc = Field(d, 4, "z00", "N", 4, 1);
+      calc.Calculated = true;
+      calc.CatalogueIndex = ++d.CalcFieldCount;
+      calc.Caption = "Per Case";
+      vexo::store::TCalcFld& c = d.CalcFields[calc.CatalogueIndex];
+      c.Name = "Per Case";
+      c.Column = 4;
+      c.Slot = 4;
+      c.Components = "02Y05Y";
+      c.Action = 5;  // column 2 / column 5
+      c.Width = 15;
+      c.Decimals = 2;
+      c.SortOrder = 1;
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.CalcRanking = ReportFiles::Add("Calc Ranking", d);
     }
     return r;
   }();
@@ -523,6 +559,82 @@ TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
                           [](const std::string& l) { return l.find("records printed.") != std::string::npos; }),
             1);
   EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+// Merged rows of two lines (attorney over department): each row keeps its
+// second line, whatever the rows after it hold.
+TEST_F(CasesReport, MergedRowsOfTwoLinesPrintBothLines) {
+  std::map<std::pair<std::string, std::string>, Group> groups;
+  std::set<std::string> attorneys;
+  for (const CaseRow& c : Cases()) {
+    Group& g = groups[{Trim(c.Attorney), Trim(c.Department)}];
+    g.Fees += c.FeeBudget;
+    g.Costs += c.CostBudget;
+    ++g.Cases;
+    attorneys.insert(Trim(c.Attorney));
+  }
+  const auto lines = Lines(ReadText(Run(TestReports().TwoLineRows)));
+  struct Printed {
+    std::string Attorney, Department;
+    std::vector<std::string> Amounts;
+    std::string Count;
+  };
+  std::vector<Printed> printed;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::stringstream in(lines[i]);
+    std::string code, word, last;
+    in >> code;
+    if (!attorneys.count(code) || Amounts(lines[i]).size() != 2) continue;
+    while (in >> word) last = word;
+    printed.push_back(Printed{code, Trim(lines[i + 1]), Amounts(lines[i]), last});
+  }
+  ASSERT_EQ(printed.size(), groups.size());
+  std::size_t k = 0;
+  for (const auto& [key, g] : groups) {
+    const Printed& row = printed.at(k++);
+    EXPECT_EQ(row.Attorney, key.first);
+    EXPECT_EQ(row.Department, key.second) << key.first;
+    EXPECT_EQ(row.Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << key.first << key.second;
+    EXPECT_EQ(row.Count, std::to_string(g.Cases)) << key.first << key.second;
+  }
+  EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+// Ranked by a calculated ratio (the fee budget per case of each attorney):
+// the second pass prints each row's own value, rounded as the first pass
+// printed it, not one rebuilt from its truncated sort key.
+TEST_F(CasesReport, CalculatedSortPrintsEachRowsExactValue) {
+  const auto groups = ByAttorney(Cases());
+  auto truncated = [](const Group& g) { return g.Fees / g.Cases; };
+  auto rounded = [](const Group& g) { return (g.Fees * 2 + g.Cases) / (2 * g.Cases); };
+  ASSERT_TRUE(std::any_of(groups.begin(), groups.end(),
+                          [&](const auto& g) { return rounded(g.second) != truncated(g.second); }))
+      << "the demo office has a ratio whose rounding differs from its truncation";
+  // Largest first, by the sort key; equal keys by attorney.
+  std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](const auto& a, const auto& b) { return truncated(a.second) > truncated(b.second); });
+  const auto lines = Lines(ReadText(Run(TestReports().CalcRanking)));
+  std::vector<SummaryRow> rows;
+  for (const std::string& line : lines) {
+    std::stringstream in(line);
+    std::string code, word, last;
+    in >> code;
+    if (!groups.count(code) || Amounts(line).size() != 3) continue;
+    while (in >> word) last = word;
+    rows.push_back(SummaryRow{code, Amounts(line), last});
+  }
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& [attorney, g] = expected.at(k);
+    EXPECT_EQ(rows[k].Attorney, attorney) << k;
+    EXPECT_EQ(rows[k].Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs), Money(rounded(g))}))
+        << attorney;
+    EXPECT_EQ(rows[k].Count, std::to_string(g.Cases)) << attorney;
+  }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("records printed.") != std::string::npos; }),
+            1);
 }
 
 // A client row for every client with cases, counting its cases of one

@@ -1,12 +1,15 @@
 // The pieces of the print pass and the second sort records: sort complements
 // undone at their width, text wrapped over a column's lines, the sort keys of
-// amounts, ratios and calculated columns, the count line, and the viewer and
-// PDF reader that cannot be started.
+// amounts, ratios and calculated columns, a pass over a sort work file whose
+// merged rows have two lines, the count line, and the viewer and PDF reader
+// as settings and when they cannot be started.
 #include <gtest/gtest.h>
 
+#include "common/qc_file_structure.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/second_pass.h"
+#include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/report_fixture.h"
 
@@ -147,6 +150,77 @@ TEST(TotalSortKey, LargerValuesComeFirst) {
   EXPECT_LT(first, second);
   r.ctx->RowBuffer.at(2, 1) = "    1,234.56-";
   EXPECT_EQ(TotalSortKey(*r.ctx, 1), "         10000123455");
+}
+
+// --- The pass over the sort work file ------------------------------------------------------------
+
+// A transactions report whose rows may have a second line: the sort work
+// file written as the record loop writes it, then printed by the pass.
+class SortedPass : public ::testing::Test {
+ protected:
+  SortedPass() : r('T') {
+    r.run.Comm.ReportSubtype = 1;
+    r.run.Program.DataFolder = r.folder.path();
+    r.run.Line.SetNumber = "01";
+    r.run.Line.RunLine = std::string(138, ' ') + "VTAB12.txt";
+    client = r.field(Text("A01", "Client", 1, 7));
+    name = r.field(Text("A03", "Name", 1, 10, 2));
+    fees = r.field(Amount("F12", "Fees", 2, 15));
+    r.run.Setup.ColumnLines.at(0) = 2;
+    r.run.Setup.MaxLines = r.run.Setup.LinesPerRecord = 2;
+    r.sortOn(client, 'O');
+    setup::CreateWorkFiles(r.run);
+    EXPECT_TRUE(r.run.Work.SortToWorkFile);
+    r.start();
+  }
+  ~SortedPass() override { r.run.Files.FreeAllFiles(); }
+
+  void record(const std::string& code, const std::string& text, const std::string& cents) {
+    auto field = [&](int index) { return r.run.Setup.RunFields.at(static_cast<std::size_t>(index)).WorkField; };
+    field(client)->SetAsString(code);
+    field(name)->SetAsString(text);
+    field(fees)->SetAsString(cents);
+    auto work = r.run.Files.Structure(setup::kSortWorkSlot);
+    work->PackFields();
+    r.run.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+  }
+  void pass() {
+    Delivery delivery;
+    PrintPassOptions options;
+    RunPrintPass(*r.ctx, delivery, options, r.y, r.x);
+  }
+
+  // The index of the first line that starts with `text`, or -1.
+  static int lineStarting(const std::vector<std::string>& lines, const std::string& text) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(text, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  ReportFixture r;
+  int client = 0, name = 0, fees = 0;
+};
+
+// A merged row prints every line it has, also when the row after it has
+// fewer.
+TEST_F(SortedPass, APendingRowOfTwoLinesPrintsBothBeforeARowOfOne) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  record("1001", "Baker", "10000");
+  record("1001", "Baker", "2550");
+  record("1002", "", "40000");
+  record("1003", "Mills", "5");
+  pass();
+  const auto lines = r.lines();
+  const int baker = lineStarting(lines, "1001");
+  ASSERT_GE(baker, 0) << r.text();
+  EXPECT_NE(lines.at(static_cast<std::size_t>(baker)).find("125.50"), std::string::npos) << r.text();
+  EXPECT_EQ(lines.at(static_cast<std::size_t>(baker) + 1).substr(0, 5), "Baker") << r.text();
+  const int mills = lineStarting(lines, "1003");
+  ASSERT_GE(mills, 0) << r.text();
+  EXPECT_EQ(lines.at(static_cast<std::size_t>(mills) + 1).substr(0, 5), "Mills") << r.text();
+  EXPECT_EQ(lines.back(), "3 records printed.") << r.text();
 }
 
 // --- The end of the output ----------------------------------------------------------------------------
