@@ -22,6 +22,7 @@
 #include "kestrun/exit_codes.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "vexos/store/report_set.h"
 
@@ -317,16 +318,20 @@ class CasesReport : public ::testing::Test {
             {"VEXO_PDF_READER_PROGRAM", "none"}};
   }
 
-  // Runs report `number` to `kind`; gives the output file's path.
+  // Runs report `number` to `kind` (into `path` when given, with the PDF
+  // reader `reader` when given); gives the output file's path.
   std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
-                  std::int32_t expected = kExitOk) {
+                  std::int32_t expected = kExitOk, const std::string& path = "", const std::string& reader = "") {
     auto request = DemoOffice::Get().Request('C', number);
     request.Output = kind;
-    request.OutputPath = DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
-                         (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    request.OutputPath = !path.empty() ? path
+                                       : DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
+                                             (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
     const auto run = vexo::runprep::PrepareRun(request);
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), expected);
+    auto environment = Environment();
+    if (!reader.empty()) environment.back().second = reader;
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), expected);
     // The run leaves no work file behind.
     const std::string stem = DemoOffice::Get().Folder() + "/" +
                              std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
@@ -704,6 +709,19 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
       EXPECT_EQ(printed, expected) << entry.Client;
     }
   }
+}
+
+// The saved PDF opens in the reader, a program started from an argument
+// vector: the file name with its blanks and shell characters is one argument.
+TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram reader(programs, "reader");
+  const std::string path = DemoOffice::Get().Folder() + "/cases by atty; $(true) 'q'.pdf";
+  Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf, kExitOk, path, reader.path());
+  const auto arguments = reader.arguments();
+  ASSERT_TRUE(arguments.has_value());
+  EXPECT_EQ(*arguments, std::vector<std::string>{path});
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {

@@ -1,8 +1,8 @@
 // A whole cases run inside the test process: the run controller with the
 // output side of ReportRun on the demo office, and a window that records
 // what it is told. The ways a run ends: Exit during the loop, a record that
-// cannot be read, an e-mail that no method took, screen output and its
-// viewer, a page-count pass, a delayed run.
+// cannot be read, an e-mail that no method took, a data file e-mailed,
+// screen output and its viewer, a page-count pass, a delayed run.
 #include "kestrun/output/report_run.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +266,35 @@ TEST_F(ReportRunTest, AnEmailTakenByAMethodEndsWithZero) {
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
   EXPECT_EQ(code, kExitOk);
   EXPECT_EQ(attempts, 1);
+}
+
+// A data file is delivered as any other output: printed directly (the
+// client list) or through the sort work file (cases by attorney), it is
+// closed, whole and without a count line when the e-mail takes it.
+TEST_F(ReportRunTest, ADataFileIsClosedAndEmailedAsOtherOutputs) {
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
+  for (const int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    std::string mailed;
+    output::ReportRun::Options options;
+    options.Email = [&] {
+      mailed = Text();
+      output::EmailResult result;
+      result.Sent = true;
+      result.Method = output::kEmailerMethod;
+      return result;
+    };
+    auto request = Request(number);
+    request.Output = vexo::runprep::OutputKind::Delimited;
+    request.EmailAddress = "someone@example.com";
+    EXPECT_EQ(RunReport(request, options), kExitOk);
+    ASSERT_GE(mailed.size(), 2u);
+    EXPECT_EQ(mailed, Text());
+    EXPECT_EQ(mailed.substr(mailed.size() - 2), "\r\n");
+    EXPECT_EQ(mailed.front(), '"');
+    EXPECT_EQ(mailed.find("records printed."), std::string::npos);
+  }
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
 }
 
 TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {

@@ -234,6 +234,51 @@ TEST(CountLine, TheExcludedValuesPassOfTextOutputCountsExcludedRecords) {
   EXPECT_EQ(CountLine(*r.ctx, 7), "7 records printed.");
 }
 
+// The viewer and the PDF reader are settings: the environment over the Host
+// value (viewer) or the registry's reader path, else the desktop's default
+// program (an empty name, which starts xdg-open).
+struct ProgramCase {
+  const char* Name;
+  const char* Environment;  // nullptr: not set
+  std::string Configured;
+  std::string Expected;
+};
+
+class ViewerProgramSettings : public ::testing::TestWithParam<ProgramCase> {
+ protected:
+  ~ViewerProgramSettings() override {
+    ::unsetenv(kViewerProgramVariable);
+    ::unsetenv(kPdfReaderProgramVariable);
+  }
+};
+
+TEST_P(ViewerProgramSettings, TheEnvironmentThenTheSettingThenTheDefault) {
+  const ProgramCase& c = GetParam();
+  if (c.Environment) {
+    ::setenv(kViewerProgramVariable, c.Environment, 1);
+    ::setenv(kPdfReaderProgramVariable, c.Environment, 1);
+  }
+  setup::RunState state;
+  state.Program.PdfReaderPath = c.Configured;
+  const setup::SettingReader read = [&](const std::string& name, bool) {
+    return name == kViewerProgramValue ? c.Configured : std::string();
+  };
+  const ViewerPrograms programs = LoadViewerPrograms(read, state);
+  EXPECT_EQ(programs.Viewer, c.Expected);
+  EXPECT_EQ(programs.PdfReader, c.Expected);
+  EXPECT_TRUE(programs.Start);
+  state.Line.UnattendedRun = true;
+  EXPECT_FALSE(LoadViewerPrograms(read, state).Start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ViewerProgramSettings,
+    ::testing::Values(ProgramCase{"DefaultProgram", nullptr, "", ""},
+                      ProgramCase{"Setting", nullptr, " /opt/viewer ", "/opt/viewer"},
+                      ProgramCase{"EnvironmentFirst", "/usr/bin/okular", "/opt/viewer", "/usr/bin/okular"},
+                      ProgramCase{"NoneStartsNothing", "none", "/opt/viewer", "none"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
