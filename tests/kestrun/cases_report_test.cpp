@@ -642,6 +642,36 @@ TEST_F(CasesReport, CalculatedSortPrintsEachRowsExactValue) {
             1);
 }
 
+// The ranked reports as data files: one line per attorney in the order of
+// its total or of its calculated value, every value a plain number.
+TEST_F(CasesReport, RankedReportsAsDataFilesKeepTheirOrderAndValues) {
+  const auto groups = ByAttorney(Cases());
+  auto plain = [](std::int64_t cents) {
+    return std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+  };
+  auto perCase = [](const Group& g) { return (g.Fees * 2 + g.Cases) / (2 * g.Cases); };
+  struct Ranking {
+    int Report;
+    bool Calculated;
+  };
+  for (const Ranking ranking : {Ranking{TestReports().Ranking, false}, Ranking{TestReports().CalcRanking, true}}) {
+    SCOPED_TRACE(ranking.Report);
+    std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      return ranking.Calculated ? a.second.Fees / a.second.Cases > b.second.Fees / b.second.Cases
+                                : a.second.Fees > b.second.Fees;
+    });
+    const auto lines = Lines(ReadText(Run(ranking.Report, vexo::runprep::OutputKind::Delimited)));
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const auto& [attorney, g] = expected.at(k);
+      std::string line = "\"" + attorney + "\",\"" + plain(g.Fees) + "\",\"" + plain(g.Costs) + "\",";
+      if (ranking.Calculated) line += "\"" + plain(perCase(g)) + "\",";
+      EXPECT_EQ(lines[k], line + "\"" + std::to_string(g.Cases) + "\"");
+    }
+  }
+}
+
 // A client row for every client with cases, counting its cases of one
 // attorney (also none): the first case of a client stands for the client.
 TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
