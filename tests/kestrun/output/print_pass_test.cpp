@@ -5,6 +5,7 @@
 // as settings and when they cannot be started.
 #include <gtest/gtest.h>
 
+#include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/report_delivery.h"
@@ -131,6 +132,71 @@ TEST_F(SortKeyTest, ARatioWithoutDenominatorSortsAsZeroOrTheBase) {
   ASSERT_TRUE(RatioSortKey(*r.ctx, amount, value, false));
   EXPECT_EQ(value, 3333);
 }
+
+// The records of the second sort file: a report sorted on the client and
+// then on the fee budget's group total, which its column holds ascending.
+class SecondSortRecords : public ::testing::TestWithParam<std::tuple<const char*, std::int64_t, bool>> {
+ protected:
+  SecondSortRecords() {
+    client = r.field(Text("A01", "Client", 1, 7));
+    budget = r.field(Amount("B22", "Fee Budget", 2, 12, kMask13));
+    setup::ReportSetup& s = r.run.Setup;
+    s.SortSlots.at(0) = {"Client", client, 1, ' '};
+    s.SortSlots.at(1) = {"Fee Budget", budget, 22, ' '};
+    s.SortFieldCount = 2;
+    setup::WorkFileLayout& layout = r.run.Work.Layout;
+    layout.Columns = {{setup::WorkColumnKind::SortField, client, 7, 1, 1, true},
+                      {setup::WorkColumnKind::SortPlaceholder, setup::kTagGroupTotal, 12, 8, 2, true}};
+    layout.KeyLength = layout.RecordLength = 19;
+    const std::string name = r.folder / "VCAB1201.SR2";
+    std::string error;
+    const vexo::common::BtrKeySegment key{255, 1, 19, true, false, false};
+    EXPECT_TRUE(r.run.Files.BtrCreateFile(name, 19, {key}, false, error, 255, true)) << error;
+    r.run.Files.BtrOpenFile(setup::kSecondSortSlot, name, 0);
+    r.start();
+  }
+  ~SecondSortRecords() override { r.run.Files.FreeAllFiles(); }
+
+  std::vector<std::string> records() {
+    std::vector<std::string> out;
+    std::string buffer(19, ' ');
+    bool eof = false;
+    r.run.Files.BtrGetFirst(setup::kSecondSortSlot, buffer, eof, false);
+    while (!eof) {
+      out.push_back(buffer);
+      r.run.Files.BtrGetNext(setup::kSecondSortSlot, buffer, eof, false);
+    }
+    return out;
+  }
+
+  ReportFixture r;
+  int client = 0, budget = 0;
+};
+
+// Every amount is written, -99,999.99 too; only a failing range leaves a
+// record out.
+TEST_P(SecondSortRecords, AnAscendingAmountIsWrittenUnlessItFailsItsRange) {
+  const auto& [name, cents, ranged] = GetParam();
+  setup::TVEXODat& field = r.run.Setup.RunFields.at(static_cast<std::size_t>(budget));
+  if (ranged) {
+    field.RangeKind = 'I';
+    field.RangeFromCents = 0;
+    field.RangeToCents = 100000;
+  }
+  r.ctx->RowBuffer.at(1, 1) = "1001";
+  r.ctx->RowBuffer.at(2, 1) = std::to_string(cents);
+  WriteSecondPassRecord(*r.ctx);
+  const bool written = !ranged || (cents >= 0 && cents <= 100000);
+  EXPECT_EQ(records(), written ? std::vector<std::string>{"1001   " + vexo::common::padLeft(std::to_string(cents), 12)}
+                               : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, SecondSortRecords,
+                         ::testing::Values(std::make_tuple("Plain", std::int64_t{123456}, false),
+                                           std::make_tuple("NinetyNineThousandOwed", std::int64_t{-9999999}, false),
+                                           std::make_tuple("InsideItsRange", std::int64_t{5000}, true),
+                                           std::make_tuple("OutsideItsRange", std::int64_t{-9999999}, true)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 TEST(TotalSortKey, LargerValuesComeFirst) {
   ReportFixture r;
