@@ -269,33 +269,37 @@ TEST_F(ReportRunTest, AnEmailTakenByAMethodEndsWithZero) {
 }
 
 // A data file is delivered as any other output: printed directly (the
-// client list) or through the sort work file (cases by attorney), it is
-// closed, whole and without a count line when the e-mail takes it.
-TEST_F(ReportRunTest, ADataFileIsClosedAndEmailedAsOtherOutputs) {
+// client list, report 1) or through the sort work file (cases by attorney,
+// report 2), it is closed, whole and without a count line when the e-mail
+// takes it.
+class DataFileDelivery : public ReportRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DataFileDelivery, ADataFileIsClosedAndEmailedAsOtherOutputs) {
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
-  for (const int number : {1, 2}) {
-    SCOPED_TRACE(number);
-    std::string mailed;
-    output::ReportRun::Options options;
-    options.Email = [&] {
-      mailed = Text();
-      output::EmailResult result;
-      result.Sent = true;
-      result.Method = output::kEmailerMethod;
-      return result;
-    };
-    auto request = Request(number);
-    request.Output = vexo::runprep::OutputKind::Delimited;
-    request.EmailAddress = "someone@example.com";
-    EXPECT_EQ(RunReport(request, options), kExitOk);
-    ASSERT_GE(mailed.size(), 2u);
-    EXPECT_EQ(mailed, Text());
-    EXPECT_EQ(mailed.substr(mailed.size() - 2), "\r\n");
-    EXPECT_EQ(mailed.front(), '"');
-    EXPECT_EQ(mailed.find("records printed."), std::string::npos);
-  }
+  std::string mailed;
+  output::ReportRun::Options options;
+  options.Email = [&] {
+    mailed = Text();
+    output::EmailResult result;
+    result.Sent = true;
+    result.Method = output::kEmailerMethod;
+    return result;
+  };
+  auto request = Request(GetParam());
+  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.EmailAddress = "someone@example.com";
+  const std::int32_t code = RunReport(request, options);
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
+  EXPECT_EQ(code, kExitOk);
+  ASSERT_GE(mailed.size(), 2u);
+  EXPECT_EQ(mailed, Text());
+  EXPECT_EQ(mailed.substr(mailed.size() - 2), "\r\n");
+  EXPECT_EQ(mailed.front(), '"');
+  EXPECT_EQ(mailed.find("records printed."), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reports, DataFileDelivery, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Direct" : "Sorted"; });
 
 TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {
   testing_support::TempFolder programs;
