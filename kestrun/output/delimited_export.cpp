@@ -94,20 +94,26 @@ std::string& moneyCell(PrintContext& ctx, const setup::TVEXODat& field) {
   return ctx.RowBuffer.at(field.PrintColumn, std::max(field.PrintLine, 1));
 }
 
-// Every amount cell as a plain number: no thousands separators, a blank as
+// An amount cell as a plain number: no thousands separators, a blank as
 // "0", the sign in front.
-void plainAmounts(PrintContext& ctx) {
+void plainNumber(const PrintContext& ctx, std::string& cell) {
   const char separator = ctx.Run.Format.thousandSeparator;
+  std::string text = cell;
+  text.erase(std::remove(text.begin(), text.end(), separator), text.end());
+  text = setup::Trimmed(text);
+  if (text.empty()) text.assign(1, '0');
+  MoveTrailingMinus(text);
+  cell = text;
+}
+
+// Every amount cell, and every calculated column's value, as a plain number.
+void plainAmounts(PrintContext& ctx) {
   for (int index = 0; index <= ctx.Setup().LastFieldIndex && index < setup::kRunFieldCount; ++index) {
     const setup::TVEXODat* field = moneyEntry(ctx, index);
-    if (!field) continue;
-    std::string& cell = moneyCell(ctx, *field);
-    std::string text = cell;
-    text.erase(std::remove(text.begin(), text.end(), separator), text.end());
-    text = setup::Trimmed(text);
-    if (text.empty()) text.assign(1, '0');
-    MoveTrailingMinus(text);
-    cell = text;
+    if (field) plainNumber(ctx, moneyCell(ctx, *field));
+  }
+  for (const setup::TCalcFld& calc : ctx.Run.Calc.Fields) {
+    if (calc.Column >= 1 && calc.Column <= setup::kColumnCount) plainNumber(ctx, ctx.RowBuffer.at(calc.Column, 1));
   }
 }
 
@@ -178,12 +184,16 @@ std::string DelimitedLine(const std::vector<std::string>& fields, int delimiter)
 ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y, double& x, int pass, bool further,
                            AddressState& address) {
   const bool firstRow = pass == 1 && !further;
+  // The calculated columns are values of the data file, and a report may be
+  // sorted on one: they are computed as a printed line computes them.
+  bool calcNonZero = false;
   if (ctx.SecondPass) {
     // The first pass of a report sorted on totals only collects records.
     if (!firstRow) return ExportOutcome{};
     if (!ctx.Hooks.WriteSecondPassRecord) {
       throw std::runtime_error("The second sort pass is not part of this build of the processor.");
     }
+    EvaluateCalculatedFields(ctx, calcNonZero);
     ctx.Hooks.WriteSecondPassRecord(ctx);
     return ExportOutcome{false, false, true};
   }
@@ -194,6 +204,7 @@ ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y,
       ComputePercentColumns(ctx, excluded, percents);
       if (excluded) return ExportOutcome{true, false, false};
     }
+    if (!EvaluateCalculatedFields(ctx, calcNonZero)) return ExportOutcome{true, false, false};
     plainAmounts(ctx);
     if (dropsAsZero(ctx)) return ExportOutcome{false, true, false};
   }

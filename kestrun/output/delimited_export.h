@@ -35,10 +35,11 @@ std::string DelimitedLine(const std::vector<std::string>& fields, int delimiter)
 
 // The export of one row (ExportRecord). On the record's first row (pass 1,
 // not a further address): the first pass of a report sorted on totals hands
-// the record to the second sort file and writes nothing; a financial range
-// that fails rejects it; amount cells become plain numbers (no thousands
-// separators, the sign in front); a cases record without any amount is
-// dropped when zero records are excluded. Then the address of the row is
+// the record, with its calculated columns computed, to the second sort file
+// and writes nothing; a financial range or a calculated column's range that
+// fails rejects it; amount cells and calculated columns become plain numbers
+// (no thousands separators, the sign in front); a cases record without any
+// amount is dropped when zero records are excluded. Then the address of the row is
 // chosen (`further` rows keep the address NextCaseAddress chose) and a
 // printable row is written, the header line before the first one written.
 ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y, double& x, int pass, bool further,

@@ -199,7 +199,7 @@ void PassRun::run() {
       if (s.Work.SecondPass) m_options.SavedY = m_y;
       if (records()) {
         end();
-        firstPassDone = s.Work.SecondPass && !s.Line.DelimitedExport;
+        firstPassDone = s.Work.SecondPass;
       }
     }
   } catch (...) {

@@ -108,7 +108,7 @@ std::string textColumn(const PrintContext& ctx, const TVEXODat& e, int width) {
 // not written.
 std::optional<std::string> amountColumn(const PrintContext& ctx, int index, bool descending, bool ranged, int width) {
   const TVEXODat& e = entryOf(ctx, index);
-  std::int64_t value = kNoAmount;
+  std::int64_t value = 0;
   bool passes = true;
   if (isRatioCell(ctx, e)) {
     passes = ctx.Family() == 'W' ? allocationSortKey(ctx, index, value, descending)
@@ -121,7 +121,9 @@ std::optional<std::string> amountColumn(const PrintContext& ctx, int index, bool
   } else {
     value = descendingOf(CellInteger(cellOf(ctx, e), e.PrintColumn, e.PrintLine));
   }
-  if (!passes || value == kNoAmount) return std::nullopt;
+  // A cell that is no number has raised already: every value here is a real
+  // amount (-99,999.99 too), and only a failed range leaves the row out.
+  if (!passes) return std::nullopt;
   return padLeft(std::to_string(value), static_cast<std::size_t>(width));
 }
 
@@ -129,7 +131,6 @@ std::optional<std::string> amountColumn(const PrintContext& ctx, int index, bool
 
 bool AmountSortKey(const PrintContext& ctx, int index, std::int64_t& value, bool descending) {
   const TVEXODat& e = entryOf(ctx, index);
-  value = kNoAmount;
   value = CellInteger(setup::TrimmedRight(cellOf(ctx, e)), e.PrintColumn, e.PrintLine);
   if (!descending) return rangePasses(ctx, index, value);
   value = descendingOf(value);

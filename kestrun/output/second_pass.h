@@ -12,12 +12,10 @@
 
 namespace kestrun::output {
 
-// The amount that marks "no value".
-inline constexpr std::int64_t kNoAmount = -9999999;
-
 // WriteSecondPassRecord: builds the record of the row in RowBuffer and
 // inserts it into the second sort file (slot 102). A row whose ascending
-// sort value fails its range, or that has no value, is not written.
+// sort value fails its range is not written; a cell that is no number
+// raises std::runtime_error.
 void WriteSecondPassRecord(PrintContext& ctx);
 
 // TotalSortKey: the descending key of calculated field `n` (1-based) for its

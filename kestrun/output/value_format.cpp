@@ -364,6 +364,13 @@ void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int /*brea
   text = FormatTexts(ctx.Layout.LineFormat, LineCells(ctx.RowBuffer, line));
 }
 
+bool EvaluateCalculatedFields(PrintContext& ctx, bool& nonZero) {
+  if (!evaluatesCalcFields(ctx)) return true;
+  bool excluded = false;
+  evaluateCalcFields(ctx, nonZero, excluded);
+  return !excluded;
+}
+
 void ApplyPendingProducts(PrintContext& ctx) {
   TotalsState& t = ctx.Totals;
   const int levels = std::min(ctx.Setup().SubtotalLevelCount, kSubtotalLevels);

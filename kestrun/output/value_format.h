@@ -42,6 +42,11 @@ std::string PeriodLabel(const PrintContext& ctx, const std::string& dateText);
 void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int breakLevel, bool subtotalsFirst,
                       bool& nonZero, bool& excluded);
 
+// The calculated fields of the record, on line 1 of their columns, as the
+// line builder computes them; a delimited export, which builds no line,
+// calls it itself. False when a calculated-field range excludes the record.
+bool EvaluateCalculatedFields(PrintContext& ctx, bool& nonZero);
+
 // The product values of a record's product fields held until the record is
 // known to be printed, then added to the totals (see PrintContext).
 void ApplyPendingProducts(PrintContext& ctx);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kestrun/exit_codes.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "vexos/store/report_set.h"
 
@@ -39,6 +41,7 @@ struct CaseRow {
   std::string Client;     // 7
   std::string Suffix;     // 7
   std::string Attorney;   // 4
+  std::string Department; // 2
   std::string Status;     // 1
   std::int64_t FeeBudget = 0;   // cents
   std::int64_t CostBudget = 0;  // cents
@@ -58,7 +61,7 @@ std::vector<CaseRow> ReadCases(const std::string& folder) {
   sqlite3_stmt* statement = nullptr;
   const char* sql =
       "SELECT substr(data,5,7), substr(data,12,7), substr(data,92,4), substr(data,118,1),"
-      " hex(substr(data,147,6)), hex(substr(data,153,6)) FROM records";
+      " hex(substr(data,147,6)), hex(substr(data,153,6)), substr(data,104,2) FROM records";
   EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
   std::vector<CaseRow> rows;
   auto text = [&](int column) {
@@ -73,6 +76,7 @@ std::vector<CaseRow> ReadCases(const std::string& folder) {
     row.Status = text(3);
     row.FeeBudget = packedCents(text(4));
     row.CostBudget = packedCents(text(5));
+    row.Department = text(6);
     rows.push_back(row);
   }
   sqlite3_finalize(statement);
@@ -202,7 +206,9 @@ struct Reports {
   int ClientCounts = 0;  // one row per client with the count of its active cases
   int Nothing = 0;       // a range no case meets
   int Split = 0;         // the budgets shared among additional coordinating attorneys
-  int SplitByBudget = 0;  // the same, sorted by the fee budget
+  int SplitByBudget = 0; // the split, sorted on the fee budget
+  int TwoLineRows = 0;   // one row of two lines per attorney and department (subtotal only)
+  int CalcRanking = 0;   // one row per attorney, ranked by its fee budget per case (two passes)
 };
 
 const Reports& TestReports() {
@@ -268,16 +274,40 @@ const Reports& TestReports() {
       Field(d, 5, "B22", "N", 5, 1);
       Field(d, 6, "B23", "N", 6, 1);
       r.Split = ReportFiles::Add("CCA Split", d);
+      Sort(d.ReportFields[5], 1, " ");
+      Sort(d.ReportFields[1], 2, " ");
+      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 5, "B22", "N", 5, 1), 1, " ");
-      Field(d, 1, "A01", "C", 1, 1, 7);
-      Field(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
-      Field(d, 3, "A23", "C", 3, 1, 20);
-      Field(d, 4, "B01", "C", 4, 1, 7);
-      Field(d, 6, "B23", "N", 6, 1);
-      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
+      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 1, "O");
+      Sort(Field(d, 2, "B08", "C", 1, 2, 2), 2, " ");
+      Field(d, 4, "B22", "N", 2, 1);
+      Field(d, 5, "B23", "N", 3, 1);
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.TwoLineRows = ReportFiles::Add("Atty Dept Rows", d);
+    }
+    {
+      ReportDefinition d;
+      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 2, "O");
+      Field(d, 2, "B22", "N", 2, 1);
+      Field(d, 3, "B23", "N", 3, 1);
+      // Column 4: the fee budget per case (column 5 holds the count), the first sort.
+      TFld& calc = Field(d, 4, "z00", "N", 4, 1);
+      calc.Calculated = true;
+      calc.CatalogueIndex = ++d.CalcFieldCount;
+      calc.Caption = "Per Case";
+      vexo::store::TCalcFld& c = d.CalcFields[calc.CatalogueIndex];
+      c.Name = "Per Case";
+      c.Column = 4;
+      c.Slot = 4;
+      c.Components = "02Y05Y";
+      c.Action = 5;  // column 2 / column 5
+      c.Width = 15;
+      c.Decimals = 2;
+      c.SortOrder = 1;
+      Field(d, 22, "Z99", "C", 0, 0);
+      r.CalcRanking = ReportFiles::Add("Calc Ranking", d);
     }
     return r;
   }();
@@ -297,16 +327,20 @@ class CasesReport : public ::testing::Test {
             {"VEXO_PDF_READER_PROGRAM", "none"}};
   }
 
-  // Runs report `number` to `kind`; gives the output file's path.
+  // Runs report `number` to `kind` (into `path` when given, with the PDF
+  // reader `reader` when given); gives the output file's path.
   std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
-                  std::int32_t expected = kExitOk) {
+                  std::int32_t expected = kExitOk, const std::string& path = "", const std::string& reader = "") {
     auto request = DemoOffice::Get().Request('C', number);
     request.Output = kind;
-    request.OutputPath = DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
-                         (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    request.OutputPath = !path.empty() ? path
+                                       : DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
+                                             (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
     const auto run = vexo::runprep::PrepareRun(request);
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), expected);
+    auto environment = Environment();
+    if (!reader.empty()) environment.back().second = reader;
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), expected);
     // The run leaves no work file behind.
     const std::string stem = DemoOffice::Get().Folder() + "/" +
                              std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
@@ -563,6 +597,112 @@ TEST_F(CasesReport, SecondSortedAmountPrintsItsTotals) {
   EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
 }
 
+// Merged rows of two lines (attorney over department): each row keeps its
+// second line, whatever the rows after it hold.
+TEST_F(CasesReport, MergedRowsOfTwoLinesPrintBothLines) {
+  std::map<std::pair<std::string, std::string>, Group> groups;
+  std::set<std::string> attorneys;
+  for (const CaseRow& c : Cases()) {
+    Group& g = groups[{Trim(c.Attorney), Trim(c.Department)}];
+    g.Fees += c.FeeBudget;
+    g.Costs += c.CostBudget;
+    ++g.Cases;
+    attorneys.insert(Trim(c.Attorney));
+  }
+  const auto lines = Lines(ReadText(Run(TestReports().TwoLineRows)));
+  struct Printed {
+    std::string Attorney, Department;
+    std::vector<std::string> Amounts;
+    std::string Count;
+  };
+  std::vector<Printed> printed;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::stringstream in(lines[i]);
+    std::string code, word, last;
+    in >> code;
+    if (!attorneys.count(code) || Amounts(lines[i]).size() != 2) continue;
+    while (in >> word) last = word;
+    printed.push_back(Printed{code, Trim(lines[i + 1]), Amounts(lines[i]), last});
+  }
+  ASSERT_EQ(printed.size(), groups.size());
+  std::size_t k = 0;
+  for (const auto& [key, g] : groups) {
+    const Printed& row = printed.at(k++);
+    EXPECT_EQ(row.Attorney, key.first);
+    EXPECT_EQ(row.Department, key.second) << key.first;
+    EXPECT_EQ(row.Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs)})) << key.first << key.second;
+    EXPECT_EQ(row.Count, std::to_string(g.Cases)) << key.first << key.second;
+  }
+  EXPECT_EQ(lines.back(), std::to_string(groups.size()) + " records printed.");
+}
+
+// Ranked by a calculated ratio (the fee budget per case of each attorney):
+// the second pass prints each row's own value, rounded as the first pass
+// printed it, not one rebuilt from its truncated sort key.
+TEST_F(CasesReport, CalculatedSortPrintsEachRowsExactValue) {
+  const auto groups = ByAttorney(Cases());
+  auto truncated = [](const Group& g) { return g.Fees / g.Cases; };
+  auto rounded = [](const Group& g) { return (g.Fees * 2 + g.Cases) / (2 * g.Cases); };
+  ASSERT_TRUE(std::any_of(groups.begin(), groups.end(),
+                          [&](const auto& g) { return rounded(g.second) != truncated(g.second); }))
+      << "the demo office has a ratio whose rounding differs from its truncation";
+  // Largest first, by the sort key; equal keys by attorney.
+  std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](const auto& a, const auto& b) { return truncated(a.second) > truncated(b.second); });
+  const auto lines = Lines(ReadText(Run(TestReports().CalcRanking)));
+  std::vector<SummaryRow> rows;
+  for (const std::string& line : lines) {
+    std::stringstream in(line);
+    std::string code, word, last;
+    in >> code;
+    if (!groups.count(code) || Amounts(line).size() != 3) continue;
+    while (in >> word) last = word;
+    rows.push_back(SummaryRow{code, Amounts(line), last});
+  }
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& [attorney, g] = expected.at(k);
+    EXPECT_EQ(rows[k].Attorney, attorney) << k;
+    EXPECT_EQ(rows[k].Amounts, (std::vector<std::string>{Money(g.Fees), Money(g.Costs), Money(rounded(g))}))
+        << attorney;
+    EXPECT_EQ(rows[k].Count, std::to_string(g.Cases)) << attorney;
+  }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("records printed.") != std::string::npos; }),
+            1);
+}
+
+// The ranked reports as data files: one line per attorney in the order of
+// its total or of its calculated value, every value a plain number.
+TEST_F(CasesReport, RankedReportsAsDataFilesKeepTheirOrderAndValues) {
+  const auto groups = ByAttorney(Cases());
+  auto plain = [](std::int64_t cents) {
+    return std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+  };
+  auto perCase = [](const Group& g) { return (g.Fees * 2 + g.Cases) / (2 * g.Cases); };
+  struct Ranking {
+    int Report;
+    bool Calculated;
+  };
+  for (const Ranking ranking : {Ranking{TestReports().Ranking, false}, Ranking{TestReports().CalcRanking, true}}) {
+    SCOPED_TRACE(ranking.Report);
+    std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      return ranking.Calculated ? a.second.Fees / a.second.Cases > b.second.Fees / b.second.Cases
+                                : a.second.Fees > b.second.Fees;
+    });
+    const auto lines = Lines(ReadText(Run(ranking.Report, vexo::runprep::OutputKind::Delimited)));
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const auto& [attorney, g] = expected.at(k);
+      std::string line = "\"" + attorney + "\",\"" + plain(g.Fees) + "\",\"" + plain(g.Costs) + "\",";
+      if (ranking.Calculated) line += "\"" + plain(perCase(g)) + "\",";
+      EXPECT_EQ(lines[k], line + "\"" + std::to_string(g.Cases) + "\"");
+    }
+  }
+}
+
 // A client row for every client with cases, counting its cases of one
 // attorney (also none): the first case of a client stands for the client.
 TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
@@ -585,59 +725,64 @@ TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
 
 // Each case of a client with additional coordinating attorneys is printed
 // once per attorney with that attorney's share; the shares add up, so the
-// report's totals are the office's.
+// report's totals are the office's. Sorted on the client or on the fee
+// budget (whose sort column holds the budget's complement).
 TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
   const auto entries = ReadCoordinatingAttorneys(DemoOffice::Get().Folder());
   ASSERT_FALSE(entries.empty()) << "the demo office has additional coordinating attorneys";
-  const auto lines = Lines(ReadText(Run(TestReports().Split)));
   std::int64_t fees = 0, costs = 0;
   for (const CaseRow& c : Cases()) {
     fees += c.FeeBudget;
     costs += c.CostBudget;
   }
-  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
-  for (const CcaEntry& entry : entries) {
-    std::int64_t percentSum = 0;
-    for (const auto& share : entry.Shares) percentSum += share.second;
-    ASSERT_EQ(percentSum, 10000) << entry.Client;
-    std::int64_t expected = 0;
-    int cases = 0;
-    for (const CaseRow& c : Cases()) {
-      if (c.Client != entry.Client) continue;
-      expected += c.FeeBudget;
-      ++cases;
-    }
-    // The client's rows: one per case and attorney, each with the attorney's code.
-    std::map<std::string, int> perAttorney;
-    std::int64_t printed = 0;
-    for (const std::string& line : lines) {
-      std::stringstream in(line);
-      std::string client, attorney;
-      in >> client >> attorney;
-      if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
-      ++perAttorney[attorney];
-      const std::string fee = Amounts(line)[0];
-      std::string digits;
-      for (char ch : fee) {
-        if (ch >= '0' && ch <= '9') digits += ch;
+  for (const int report : {TestReports().Split, TestReports().SplitByBudget}) {
+    SCOPED_TRACE(report);
+    const auto lines = Lines(ReadText(Run(report)));
+    EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+    for (const CcaEntry& entry : entries) {
+      std::int64_t percentSum = 0;
+      for (const auto& share : entry.Shares) percentSum += share.second;
+      ASSERT_EQ(percentSum, 10000) << entry.Client;
+      std::int64_t expected = 0;
+      int cases = 0;
+      for (const CaseRow& c : Cases()) {
+        if (c.Client != entry.Client) continue;
+        expected += c.FeeBudget;
+        ++cases;
       }
-      printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+      // The client's rows: one per case and attorney, each with the attorney's code.
+      std::map<std::string, int> perAttorney;
+      std::int64_t printed = 0;
+      for (const std::string& line : lines) {
+        std::stringstream in(line);
+        std::string client, attorney;
+        in >> client >> attorney;
+        if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
+        ++perAttorney[attorney];
+        const std::string fee = Amounts(line)[0];
+        std::string digits;
+        for (char ch : fee) {
+          if (ch >= '0' && ch <= '9') digits += ch;
+        }
+        printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+      }
+      for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
+      EXPECT_EQ(printed, expected) << entry.Client;
     }
-    for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
-    EXPECT_EQ(printed, expected) << entry.Client;
   }
 }
 
-// Sorted by the fee budget, the split shares the sort column too: the
-// report's totals are still the office's.
-TEST_F(CasesReport, CoordinatingAttorneySplitSharesASortedBudget) {
-  const auto lines = Lines(ReadText(Run(TestReports().SplitByBudget)));
-  std::int64_t fees = 0, costs = 0;
-  for (const CaseRow& c : Cases()) {
-    fees += c.FeeBudget;
-    costs += c.CostBudget;
-  }
-  EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
+// The saved PDF opens in the reader, a program started from an argument
+// vector: the file name with its blanks and shell characters is one argument.
+TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram reader(programs, "reader");
+  const std::string path = DemoOffice::Get().Folder() + "/cases by atty; $(true) 'q'.pdf";
+  Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf, kExitOk, path, reader.path());
+  const auto arguments = reader.arguments();
+  ASSERT_TRUE(arguments.has_value());
+  EXPECT_EQ(*arguments, std::vector<std::string>{path});
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {

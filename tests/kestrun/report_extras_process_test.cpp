@@ -3,11 +3,13 @@
 // in each delimiter, mailing labels of the client and case addresses, and the
 // notes and case notes columns. The files the runs leave are read back.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "kestrun/exit_codes.h"
@@ -58,6 +60,32 @@ std::vector<std::string> fileLines(const std::string& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Rows of an SQLite query over a product file, each column as its bytes.
+std::vector<std::vector<std::string>> query(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  std::vector<std::vector<std::string>> rows;
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const void* bytes = sqlite3_column_blob(statement, c);
+      row.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
 }
 
 std::size_t count(const std::string& line, char c) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), c)); }
@@ -215,6 +243,67 @@ TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
   EXPECT_GT(notes, 1) << text;
   EXPECT_GT(caseNotes, 1) << text;
   EXPECT_NE(text.find("records printed."), std::string::npos) << text;
+
+  // Each case shows its own notes, one a line in key order, and its case
+  // notes (description lines 31 on, joined, runs of blanks as one) wrapped.
+  using Key = std::pair<std::string, std::string>;  // client, case (trimmed)
+  std::map<Key, std::vector<std::string>> expectedNotes;
+  for (const auto& row : query(DemoOffice::Get().Folder() + "/Note.qf",
+                               "SELECT substr(data,5,7), substr(data,12,7), substr(data,20,78) FROM records ORDER BY k1")) {
+    if (!trim(row[1]).empty()) expectedNotes[{trim(row[0]), trim(row[1])}].push_back(trim(row[2]));
+  }
+  std::map<Key, std::string> expectedCaseNotes;
+  for (const auto& row : query(DemoOffice::Get().Folder() + "/Cdesc.qf",
+                               "SELECT substr(data,5,7), substr(data,12,7), substr(data,21) FROM records"
+                               " WHERE CAST(substr(data,19,2) AS TEXT) BETWEEN '31' AND '98' ORDER BY k0")) {
+    expectedCaseNotes[{trim(row[0]), trim(row[1])}] += row[2];
+  }
+  for (auto& [key, notesText] : expectedCaseNotes) {
+    std::string collapsed;
+    for (char c : notesText) {
+      if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+      collapsed += c;
+    }
+    notesText = trim(collapsed);
+  }
+  std::map<Key, std::vector<std::string>> printedNotes;
+  std::map<Key, std::string> printedCaseNotes;
+  std::optional<Key> current;
+  for (auto line = heading + 1; line != lines.end(); ++line) {
+    const std::string codes = trim(line->substr(0, std::min(notesAt, line->size())));
+    if (!codes.empty()) {
+      // A record's first line starts with its codes; any other text is a page heading.
+      std::stringstream in(codes);
+      Key key;
+      in >> key.first >> key.second;
+      current.reset();
+      const auto digits = [](const std::string& code) {
+        return !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
+      };
+      if (!digits(key.first) || !digits(key.second)) continue;
+      current = key;
+      printedCaseNotes[key];
+    } else if (trim(*line).empty()) {
+      current.reset();  // the blank line between records
+    }
+    if (!current) continue;
+    const std::string note = trim(line->substr(notesAt, caseNotesAt - notesAt));
+    if (!note.empty()) printedNotes[*current].push_back(note);
+    const std::string caseNote = line->size() > caseNotesAt ? trim(line->substr(caseNotesAt)) : "";
+    if (!caseNote.empty()) {
+      std::string& all = printedCaseNotes[*current];
+      all += (all.empty() ? "" : " ") + caseNote;
+    }
+  }
+  ASSERT_FALSE(printedCaseNotes.empty());
+  for (const auto& [key, caseNotesText] : printedCaseNotes) {
+    const auto notesOf = expectedNotes.find(key);
+    EXPECT_EQ(printedNotes[key], notesOf == expectedNotes.end() ? std::vector<std::string>{} : notesOf->second)
+        << key.first << "/" << key.second;
+    const auto caseNotesOf = expectedCaseNotes.find(key);
+    EXPECT_EQ(caseNotesText, caseNotesOf == expectedCaseNotes.end() ? "" : caseNotesOf->second)
+        << key.first << "/" << key.second;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // A whole cases run inside the test process: the run controller with the
 // output side of ReportRun on the demo office, and a window that records
 // what it is told. The ways a run ends: Exit during the loop, a record that
-// cannot be read, an e-mail that no method took, screen output and its
-// viewer, a page-count pass, a delayed run; and a docket calendar export
-// printed directly that is e-mailed.
+// cannot be read, an e-mail that no method took, a data file e-mailed,
+// screen output and its viewer, a page-count pass, a delayed run; and a
+// docket calendar export printed directly that is e-mailed.
 #include "kestrun/output/report_run.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +299,39 @@ TEST_F(ReportRunTest, ADocketExportPrintedDirectlyIsEmailed) {
   EXPECT_EQ(lines.front().rfind("\"Atty code\",\"Attorney name\"", 0), 0u) << lines.front();
   for (const std::string& line : lines) EXPECT_EQ(line.rfind('"', 0), 0u) << line;
 }
+
+// A data file is delivered as any other output: printed directly (the
+// client list, report 1) or through the sort work file (cases by attorney,
+// report 2), it is closed, whole and without a count line when the e-mail
+// takes it.
+class DataFileDelivery : public ReportRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DataFileDelivery, ADataFileIsClosedAndEmailedAsOtherOutputs) {
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);
+  std::string mailed;
+  output::ReportRun::Options options;
+  options.Email = [&] {
+    mailed = Text();
+    output::EmailResult result;
+    result.Sent = true;
+    result.Method = output::kEmailerMethod;
+    return result;
+  };
+  auto request = Request(GetParam());
+  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.EmailAddress = "someone@example.com";
+  const std::int32_t code = RunReport(request, options);
+  registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
+  EXPECT_EQ(code, kExitOk);
+  ASSERT_GE(mailed.size(), 2u);
+  EXPECT_EQ(mailed, Text());
+  EXPECT_EQ(mailed.substr(mailed.size() - 2), "\r\n");
+  EXPECT_EQ(mailed.front(), '"');
+  EXPECT_EQ(mailed.find("records printed."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, DataFileDelivery, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Direct" : "Sorted"; });
 
 TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {
   testing_support::TempFolder programs;

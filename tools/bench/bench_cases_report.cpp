@@ -5,7 +5,8 @@
 // run through the real report processor to a text file and to PDF: cases per
 // second and the processor's peak memory (getrusage of the child), beside
 // one SQLite query over the same case file that selects and sorts the same
-// records and sums the budgets (decoded with substr()).
+// records and sums the budgets (decoded with substr()). The text report's
+// total line and count line are checked against the query's sums.
 //
 // The office is generated into DIR when it is not there yet (about a minute
 // for the large size) and kept for the next run; without --office a
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +152,33 @@ QueryResult sqliteQuery(const std::string& office) {
   return result;
 }
 
+// Cents as the report prints them ("1,234.50").
+std::string printed(std::int64_t cents) {
+  std::string whole = std::to_string(cents / 100);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  const std::int64_t hundredths = cents % 100;
+  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
+}
+
+// The text report ends with its total line above the "=" rule and the count
+// line; both must agree with the query.
+bool reportAgrees(const std::string& path, const QueryResult& query) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::string count = std::to_string(query.Rows) + " records printed.";
+  if (lines.empty() || lines.back() != count) return false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].find("====") == std::string::npos) continue;
+    const std::string& total = lines[i - 1];
+    return total.find(printed(query.Fees)) != std::string::npos && total.find(printed(query.Costs)) != std::string::npos;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +233,9 @@ int main(int argc, char** argv) {
         const auto run = vexo::runprep::PrepareRun(request);
         const ChildRun child = runProcessor(kestrun, run, registry);
         if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
+        if (!pdf && child.Status == 0 && !reportAgrees(request.OutputPath, query)) {
+          std::printf("  (the report's total or count line differs from the query)\n");
+        }
         std::printf("%-22s %9.2f %12.0f %11.1f MB  (%ju bytes of output)\n",
                     pdf ? "sorted report to PDF" : "sorted report to text", child.Seconds,
                     static_cast<double>(query.Rows) / child.Seconds, static_cast<double>(child.PeakKilobytes) / 1024.0,

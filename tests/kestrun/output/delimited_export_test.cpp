@@ -157,6 +157,40 @@ TEST(DelimitedExport, ACasesRecordWithoutAmountsIsDroppedWhenZerosAreExcluded) {
   EXPECT_EQ(e.r.ctx->RecordsPrinted, 1);
 }
 
+// A calculated column is a value of the data file too: computed as a printed
+// line computes it, written as a plain number, and its range leaves records
+// out (the bounds themselves pass).
+TEST(DelimitedExport, ACalculatedColumnIsComputedAndItsRangeApplies) {
+  Export e(kPipeDelimiter);
+  e.r.run.Comm.ExportHeaders = false;
+  e.r.field(Text("A01", "Client", 1, 7));
+  e.r.field(Amount("F12", "Fees", 2, 15));
+  e.r.field(Amount("F14", "Billed", 3, 15));
+  setup::TCalcFld calc;
+  calc.Name = "Write Down";
+  calc.Column = 4;
+  calc.Width = 14;
+  calc.Operands = {2, 3};
+  calc.ResultKind = 1;  // column 2 - column 3
+  calc.Mask = "##,###,##0.00 ;##,###,##0.00-";
+  calc.FormatShort = "%15s";
+  calc.SortLetter = 'I';  // an include range
+  calc.RangeFrom = "   -1000000.00";
+  calc.RangeTo = "    1249.50";
+  e.r.run.Calc.Fields.push_back(calc);
+  e.r.run.Calc.HasCalcFields = true;
+  for (int k = 1; k <= 26; ++k) e.r.run.Calc.ColumnTable.at(static_cast<std::size_t>(k - 1)) = {k, k};
+  e.r.run.Calc.ColumnTable.at(3) = {-4, 4};
+  e.r.run.Setup.ColumnWidths.at(3) = 15;
+  e.r.run.Setup.MaxColumn = 4;
+  e.start();
+  e.r.row({{1, "ADAMS"}, {2, "250000"}, {3, "125050"}});
+  e.r.row({{1, "BAKER"}, {2, "100000"}, {3, "200000"}});
+  e.r.row({{1, "CLARK"}, {2, "500000"}, {3, "0"}});
+  EXPECT_EQ(e.finish(), (std::vector<std::string>{"ADAMS|2500.00|1250.50|1249.50|", "BAKER|1000.00|2000.00|-1000.00|"}));
+  EXPECT_EQ(e.r.ctx->RecordsPrinted, 2);
+}
+
 TEST(DelimitedExport, AStackedAmountIsMadePlainAndTheTextAboveItKeepsItsComma) {
   Export e(kQuotedCommaDelimiter);
   e.r.field(Text("A07", "City", 1, 20));

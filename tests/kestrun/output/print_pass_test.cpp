@@ -1,12 +1,16 @@
 // The pieces of the print pass and the second sort records: sort complements
 // undone at their width, text wrapped over a column's lines, the sort keys of
-// amounts, ratios and calculated columns, the count line, and the viewer and
-// PDF reader that cannot be started.
+// amounts, ratios and calculated columns, a pass over a sort work file whose
+// merged rows have two lines, the count line, and the viewer and PDF reader
+// as settings and when they cannot be started.
 #include <gtest/gtest.h>
 
+#include "common/delphi_format.h"
+#include "common/qc_file_structure.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/second_pass.h"
+#include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/report_fixture.h"
 
@@ -129,6 +133,71 @@ TEST_F(SortKeyTest, ARatioWithoutDenominatorSortsAsZeroOrTheBase) {
   EXPECT_EQ(value, 3333);
 }
 
+// The records of the second sort file: a report sorted on the client and
+// then on the fee budget's group total, which its column holds ascending.
+class SecondSortRecords : public ::testing::TestWithParam<std::tuple<const char*, std::int64_t, bool>> {
+ protected:
+  SecondSortRecords() {
+    client = r.field(Text("A01", "Client", 1, 7));
+    budget = r.field(Amount("B22", "Fee Budget", 2, 12, kMask13));
+    setup::ReportSetup& s = r.run.Setup;
+    s.SortSlots.at(0) = {"Client", client, 1, ' '};
+    s.SortSlots.at(1) = {"Fee Budget", budget, 22, ' '};
+    s.SortFieldCount = 2;
+    setup::WorkFileLayout& layout = r.run.Work.Layout;
+    layout.Columns = {{setup::WorkColumnKind::SortField, client, 7, 1, 1, true},
+                      {setup::WorkColumnKind::SortPlaceholder, setup::kTagGroupTotal, 12, 8, 2, true}};
+    layout.KeyLength = layout.RecordLength = 19;
+    const std::string name = r.folder / "VCAB1201.SR2";
+    std::string error;
+    const vexo::common::BtrKeySegment key{255, 1, 19, true, false, false};
+    EXPECT_TRUE(r.run.Files.BtrCreateFile(name, 19, {key}, false, error, 255, true)) << error;
+    r.run.Files.BtrOpenFile(setup::kSecondSortSlot, name, 0);
+    r.start();
+  }
+  ~SecondSortRecords() override { r.run.Files.FreeAllFiles(); }
+
+  std::vector<std::string> records() {
+    std::vector<std::string> out;
+    std::string buffer(19, ' ');
+    bool eof = false;
+    r.run.Files.BtrGetFirst(setup::kSecondSortSlot, buffer, eof, false);
+    while (!eof) {
+      out.push_back(buffer);
+      r.run.Files.BtrGetNext(setup::kSecondSortSlot, buffer, eof, false);
+    }
+    return out;
+  }
+
+  ReportFixture r;
+  int client = 0, budget = 0;
+};
+
+// Every amount is written, -99,999.99 too; only a failing range leaves a
+// record out.
+TEST_P(SecondSortRecords, AnAscendingAmountIsWrittenUnlessItFailsItsRange) {
+  const auto& [name, cents, ranged] = GetParam();
+  setup::TVEXODat& field = r.run.Setup.RunFields.at(static_cast<std::size_t>(budget));
+  if (ranged) {
+    field.RangeKind = 'I';
+    field.RangeFromCents = 0;
+    field.RangeToCents = 100000;
+  }
+  r.ctx->RowBuffer.at(1, 1) = "1001";
+  r.ctx->RowBuffer.at(2, 1) = std::to_string(cents);
+  WriteSecondPassRecord(*r.ctx);
+  const bool written = !ranged || (cents >= 0 && cents <= 100000);
+  EXPECT_EQ(records(), written ? std::vector<std::string>{"1001   " + vexo::common::padLeft(std::to_string(cents), 12)}
+                               : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, SecondSortRecords,
+                         ::testing::Values(std::make_tuple("Plain", std::int64_t{123456}, false),
+                                           std::make_tuple("NinetyNineThousandOwed", std::int64_t{-9999999}, false),
+                                           std::make_tuple("InsideItsRange", std::int64_t{5000}, true),
+                                           std::make_tuple("OutsideItsRange", std::int64_t{-9999999}, true)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param)); });
+
 TEST(TotalSortKey, LargerValuesComeFirst) {
   ReportFixture r;
   r.field(Amount("B22", "Fee Budget", 1, 13, kMask13));
@@ -149,6 +218,77 @@ TEST(TotalSortKey, LargerValuesComeFirst) {
   EXPECT_EQ(TotalSortKey(*r.ctx, 1), "         10000123455");
 }
 
+// --- The pass over the sort work file ------------------------------------------------------------
+
+// A transactions report whose rows may have a second line: the sort work
+// file written as the record loop writes it, then printed by the pass.
+class SortedPass : public ::testing::Test {
+ protected:
+  SortedPass() : r('T') {
+    r.run.Comm.ReportSubtype = 1;
+    r.run.Program.DataFolder = r.folder.path();
+    r.run.Line.SetNumber = "01";
+    r.run.Line.RunLine = std::string(138, ' ') + "VTAB12.txt";
+    client = r.field(Text("A01", "Client", 1, 7));
+    name = r.field(Text("A03", "Name", 1, 10, 2));
+    fees = r.field(Amount("F12", "Fees", 2, 15));
+    r.run.Setup.ColumnLines.at(0) = 2;
+    r.run.Setup.MaxLines = r.run.Setup.LinesPerRecord = 2;
+    r.sortOn(client, 'O');
+    setup::CreateWorkFiles(r.run);
+    EXPECT_TRUE(r.run.Work.SortToWorkFile);
+    r.start();
+  }
+  ~SortedPass() override { r.run.Files.FreeAllFiles(); }
+
+  void record(const std::string& code, const std::string& text, const std::string& cents) {
+    auto field = [&](int index) { return r.run.Setup.RunFields.at(static_cast<std::size_t>(index)).WorkField; };
+    field(client)->SetAsString(code);
+    field(name)->SetAsString(text);
+    field(fees)->SetAsString(cents);
+    auto work = r.run.Files.Structure(setup::kSortWorkSlot);
+    work->PackFields();
+    r.run.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+  }
+  void pass() {
+    Delivery delivery;
+    PrintPassOptions options;
+    RunPrintPass(*r.ctx, delivery, options, r.y, r.x);
+  }
+
+  // The index of the first line that starts with `text`, or -1.
+  static int lineStarting(const std::vector<std::string>& lines, const std::string& text) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(text, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  ReportFixture r;
+  int client = 0, name = 0, fees = 0;
+};
+
+// A merged row prints every line it has, also when the row after it has
+// fewer.
+TEST_F(SortedPass, APendingRowOfTwoLinesPrintsBothBeforeARowOfOne) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  record("1001", "Baker", "10000");
+  record("1001", "Baker", "2550");
+  record("1002", "", "40000");
+  record("1003", "Mills", "5");
+  pass();
+  const auto lines = r.lines();
+  const int baker = lineStarting(lines, "1001");
+  ASSERT_GE(baker, 0) << r.text();
+  EXPECT_NE(lines.at(static_cast<std::size_t>(baker)).find("125.50"), std::string::npos) << r.text();
+  EXPECT_EQ(lines.at(static_cast<std::size_t>(baker) + 1).substr(0, 5), "Baker") << r.text();
+  const int mills = lineStarting(lines, "1003");
+  ASSERT_GE(mills, 0) << r.text();
+  EXPECT_EQ(lines.at(static_cast<std::size_t>(mills) + 1).substr(0, 5), "Mills") << r.text();
+  EXPECT_EQ(lines.back(), "3 records printed.") << r.text();
+}
+
 // --- The end of the output ----------------------------------------------------------------------------
 
 TEST(CountLine, TheExcludedValuesPassOfTextOutputCountsExcludedRecords) {
@@ -159,6 +299,51 @@ TEST(CountLine, TheExcludedValuesPassOfTextOutputCountsExcludedRecords) {
   r.run.Line.DeviceOutput = true;
   EXPECT_EQ(CountLine(*r.ctx, 7), "7 records printed.");
 }
+
+// The viewer and the PDF reader are settings: the environment over the Host
+// value (viewer) or the registry's reader path, else the desktop's default
+// program (an empty name, which starts xdg-open).
+struct ProgramCase {
+  const char* Name;
+  const char* Environment;  // nullptr: not set
+  std::string Configured;
+  std::string Expected;
+};
+
+class ViewerProgramSettings : public ::testing::TestWithParam<ProgramCase> {
+ protected:
+  ~ViewerProgramSettings() override {
+    ::unsetenv(kViewerProgramVariable);
+    ::unsetenv(kPdfReaderProgramVariable);
+  }
+};
+
+TEST_P(ViewerProgramSettings, TheEnvironmentThenTheSettingThenTheDefault) {
+  const ProgramCase& c = GetParam();
+  if (c.Environment) {
+    ::setenv(kViewerProgramVariable, c.Environment, 1);
+    ::setenv(kPdfReaderProgramVariable, c.Environment, 1);
+  }
+  setup::RunState state;
+  state.Program.PdfReaderPath = c.Configured;
+  const setup::SettingReader read = [&](const std::string& name, bool) {
+    return name == kViewerProgramValue ? c.Configured : std::string();
+  };
+  const ViewerPrograms programs = LoadViewerPrograms(read, state);
+  EXPECT_EQ(programs.Viewer, c.Expected);
+  EXPECT_EQ(programs.PdfReader, c.Expected);
+  EXPECT_TRUE(programs.Start);
+  state.Line.UnattendedRun = true;
+  EXPECT_FALSE(LoadViewerPrograms(read, state).Start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ViewerProgramSettings,
+    ::testing::Values(ProgramCase{"DefaultProgram", nullptr, "", ""},
+                      ProgramCase{"Setting", nullptr, " /opt/viewer ", "/opt/viewer"},
+                      ProgramCase{"EnvironmentFirst", "/usr/bin/okular", "/opt/viewer", "/usr/bin/okular"},
+                      ProgramCase{"NoneStartsNothing", "none", "/opt/viewer", "none"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   platform::ui::ScriptedUi ui;
