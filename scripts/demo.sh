@@ -65,6 +65,8 @@ run "Week Calendar (hearings), a text file"   week-calendar.txt --family d --rep
 run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf --family d --report 2 --output pdf
 run "Client List, delimited data"              client-list.csv   --family c --report 1 --output delimited \
     --export-headers
+run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   --family r --report 1 --output text
+run "Cost Revenue (paid costs per group), text" cost-revenue.txt  --family r --report 2 --output text
 
 for pdf in cases-by-atty.pdf atty-calendar.pdf; do
   if command -v qpdf >/dev/null && [ -f "$reports/$pdf" ]; then

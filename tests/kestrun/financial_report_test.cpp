@@ -1,9 +1,10 @@
 // Financial columns from the first record to the printed totals, through the
 // real processor started by the run tool (vexo-run-report, unattended) on a
-// generated demo office: a cases report with fee and billing columns, and
-// revenue allocation reports of fees and of costs. Every total is checked
-// against sums taken here straight from the product files with SQLite (not
-// through the processor's record layer), by the rules the columns follow.
+// generated demo office: a cases report with fee and billing columns,
+// revenue allocation reports of fees and of costs, and the office's own
+// revenue allocation samples. Every total is checked against sums taken here
+// straight from the product files with SQLite (not through the processor's
+// record layer), by the rules the columns follow.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -40,8 +41,8 @@ std::int64_t PackedCents(const std::string& hex) {
 }
 
 struct FeeRow {
-  std::string CaseKey, Type, Date, SubType, Hndr, Invoice;
-  std::int64_t ActAmt = 0, BilAmt = 0;
+  std::string CaseKey, Type, Date, SubType, Hndr, Invoice, Worker, Group;
+  std::int64_t ActAmt = 0, BilAmt = 0, ActHrs = 0, BilHrs = 0;
 };
 
 struct BillRow {
@@ -74,9 +75,11 @@ std::vector<FeeRow> ReadFees(const std::string& file) {
   std::vector<FeeRow> fees;
   for (const auto& r : Query(DemoOffice::Get().Folder() + "/" + file,
                              "SELECT substr(data,5,14), substr(data,19,1), substr(data,20,6), substr(data,26,1),"
-                             " substr(data,37,1), substr(data,65,8), hex(substr(data,45,6)), hex(substr(data,59,6))"
-                             " FROM records")) {
-    fees.push_back({r[0], r[1], r[2], r[3], r[4], r[5], PackedCents(r[6]), PackedCents(r[7])});
+                             " substr(data,37,1), substr(data,65,8), substr(data,27,4), substr(data,38,2),"
+                             " hex(substr(data,45,6)), hex(substr(data,59,6)), hex(substr(data,41,4)),"
+                             " hex(substr(data,55,4)) FROM records")) {
+    fees.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], PackedCents(r[8]), PackedCents(r[9]),
+                    PackedCents(r[10]), PackedCents(r[11])});
   }
   return fees;
 }
@@ -101,6 +104,7 @@ std::set<std::string> CaseKeys() {
 }
 
 bool In2024(const std::string& fileDate) { return fileDate >= "440101" && fileDate <= "441231"; }
+bool InFirstHalf(const std::string& fileDate) { return fileDate >= "440101" && fileDate <= "440630"; }
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -116,6 +120,15 @@ std::string Money(std::int64_t cents) {
   for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
   const std::int64_t hundredths = value % 100;
   return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
+}
+
+// The cents of a printed amount ("1,234.56", "7.00-").
+std::int64_t Cents(const std::string& money) {
+  std::int64_t value = 0;
+  for (char c : money) {
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  }
+  return !money.empty() && money.back() == '-' ? -value : value;
 }
 
 // --- Reports added to the demo office ----------------------------------------------------------
@@ -246,19 +259,32 @@ class FinancialReport : public ::testing::Test {
     return lines;
   }
 
+  // The amounts of a printed line.
+  static std::vector<std::string> Amounts(const std::string& line) {
+    std::vector<std::string> amounts;
+    std::stringstream in(line);
+    for (std::string word; in >> word;) {
+      if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
+        amounts.push_back(word);
+      }
+    }
+    return amounts;
+  }
+
   // The amounts of the report's total line (the line a "=" rule follows).
   static std::vector<std::string> TotalAmounts(const std::vector<std::string>& lines) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::string& rule = lines[i];
       if (rule.find("===") == std::string::npos || rule.find_first_not_of(" =") != std::string::npos) continue;
-      std::vector<std::string> amounts;
-      std::stringstream in(lines[i - 1]);
-      for (std::string word; in >> word;) {
-        if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
-          amounts.push_back(word);
-        }
-      }
-      return amounts;
+      return Amounts(lines[i - 1]);
+    }
+    return {};
+  }
+
+  // The amounts of the first line that begins with `key` and a blank.
+  static std::vector<std::string> LineAmounts(const std::vector<std::string>& lines, const std::string& key) {
+    for (const std::string& line : lines) {
+      if (line.rfind(key + " ", 0) == 0) return Amounts(line);
     }
     return {};
   }
@@ -341,6 +367,143 @@ TEST_F(FinancialReport, CostAllocationSharesOutEveryCostPayment) {
   ASSERT_GT(expected.Payments, 0);
   const auto lines = Run("r", TestReports().CostRevenue);
   EXPECT_EQ(TotalAmounts(lines), (std::vector<std::string>{Money(expected.Billed), Money(expected.Payments)}));
+}
+
+// --- The demo office's revenue allocation samples ----------------------------------------------
+
+// The demo office writes its samples before the reports above are added:
+// "Fee Revenue" and "Cost Revenue" are reports 1 and 2 of the set.
+constexpr int kFeeRevenueSample = 1;
+constexpr int kCostRevenueSample = 2;
+
+// The least and the most a total of shares can be when each share of an
+// amount is rounded to a whole cent.
+struct Bounds {
+  std::int64_t Low = 0, High = 0;
+  // Adds the share part/whole of amount.
+  void AddShare(std::int64_t amount, std::int64_t part, std::int64_t whole) {
+    const std::int64_t product = amount * part;
+    std::int64_t quotient = product / whole;
+    if (product % whole != 0 && product < 0) --quotient;
+    Low += quotient;
+    High += product % whole != 0 ? quotient + 1 : quotient;
+  }
+  bool Holds(std::int64_t value) const { return Low <= value && value <= High; }
+};
+
+// What the samples show, from the files, for the year's work on the year's
+// invoices: its actual and billed amounts per worker (fees) or cost group
+// (costs); the payments of the year on those invoices, shared by the billed
+// amounts of the work of the year or of each half-year; the balance of the
+// invoices shared the same way; and the billing rate of the invoices' items.
+struct SampleSums {
+  std::map<std::string, std::int64_t> Actual, Billed;
+  Bounds Paid, PaidFirstHalf, PaidSecondHalf, Owed;
+  std::int64_t RateBase = 0, RateHours = 0;
+  std::int64_t Unshared = 0;  // paid on invoices that bill no item of the kind
+};
+
+SampleSums ExpectedSample(bool fees) {
+  const std::set<std::string> cases = CaseKeys();
+  const std::vector<FeeRow> current = ReadFees("Fee.qf");
+  const std::vector<FeeRow> history = ReadFees("HFee.qf");
+  SampleSums sums;
+  auto pass = [fees](const BillRow& b) { return fees ? b.Fee : b.DirCst + b.IndCst; };
+  for (const bool historyFile : {true, false}) {
+    const std::vector<BillRow> bills = ReadBills(historyFile ? "HBill.qf" : "Bill.qf");
+    for (const BillRow& invoice : bills) {
+      if (invoice.Type != "B" || !In2024(invoice.Date) || !cases.count(invoice.CaseKey)) continue;
+      const bool itemsInHistory = historyFile || invoice.Phb == "H" || invoice.Phb == "B";
+      std::int64_t whole = 0, year = 0, firstHalf = 0;
+      std::set<std::string> keys;
+      for (const FeeRow& item : itemsInHistory ? history : current) {
+        if (item.Invoice != invoice.Invoice || item.Type != (fees ? "F" : "C") || item.Hndr == "D") continue;
+        whole += item.BilAmt;
+        sums.RateBase += item.BilAmt;
+        sums.RateHours += item.Hndr == "R" ? item.BilHrs : item.ActHrs;
+        if (!In2024(item.Date)) continue;
+        const std::string key = fees ? Trim(item.Worker) : item.Group;
+        sums.Actual[key] += item.Hndr == "R" ? item.BilAmt : item.ActAmt;
+        sums.Billed[key] += item.BilAmt;
+        keys.insert(key);
+        year += item.BilAmt;
+        if (InFirstHalf(item.Date)) firstHalf += item.BilAmt;
+      }
+      // Payments, adjustments and transfers are stored as what they take off the invoice.
+      std::int64_t paid = 0, balance = whole;
+      for (const BillRow& b : bills) {
+        if (b.Invoice != invoice.Invoice || !In2024(b.Date)) continue;
+        if (b.Type == "P") paid -= pass(b);
+        if (b.Type == "P" || b.Type == "A" || b.Type == "R") balance += pass(b);
+      }
+      if (whole == 0) {
+        sums.Unshared += paid;
+        continue;
+      }
+      sums.Paid.AddShare(paid, year, whole);
+      sums.PaidFirstHalf.AddShare(paid, firstHalf, whole);
+      sums.PaidSecondHalf.AddShare(paid, year - firstHalf, whole);
+      sums.Owed.AddShare(balance, year, whole);
+      // A group's balance within five cents of zero shows as zero.
+      sums.Owed.Low -= 4 * static_cast<std::int64_t>(keys.size());
+      sums.Owed.High += 4 * static_cast<std::int64_t>(keys.size());
+    }
+  }
+  return sums;
+}
+
+std::int64_t Total(const std::map<std::string, std::int64_t>& amounts) {
+  std::int64_t total = 0;
+  for (const auto& entry : amounts) total += entry.second;
+  return total;
+}
+
+// num / den rounded to the nearest whole number (both positive).
+std::int64_t Rounded(std::int64_t num, std::int64_t den) { return (2 * num + den) / (2 * den); }
+
+TEST_F(FinancialReport, FeeRevenueSampleAllocatesTheYearsPaidFeesToTheWorkingAttorneys) {
+  const SampleSums expected = ExpectedSample(true);
+  ASSERT_FALSE(expected.Actual.empty());
+  ASSERT_GT(expected.Paid.Low, 0);
+  ASSERT_EQ(expected.Unshared, 0);
+  const auto lines = Run("r", kFeeRevenueSample);
+  // Billed actual fees, fee payments, billing rate, share collected.
+  const auto total = TotalAmounts(lines);
+  ASSERT_EQ(total.size(), 4u);
+  const std::int64_t actual = Total(expected.Actual);
+  EXPECT_EQ(total[0], Money(actual));
+  const std::int64_t paid = Cents(total[1]);
+  EXPECT_TRUE(expected.Paid.Holds(paid)) << total[1] << " not within " << Money(expected.Paid.Low) << " - "
+                                         << Money(expected.Paid.High);
+  EXPECT_LT(paid, actual);  // the year's last invoices are not paid yet
+  EXPECT_EQ(total[2], Money(Rounded(expected.RateBase * 100, expected.RateHours)));  // per hour
+  EXPECT_EQ(total[3], Money(Rounded(paid * 10000, actual)));                         // per cent
+  for (const auto& [worker, amount] : expected.Actual) {
+    const auto amounts = LineAmounts(lines, worker);
+    ASSERT_EQ(amounts.size(), 4u) << worker;
+    EXPECT_EQ(amounts[0], Money(amount)) << worker;
+  }
+}
+
+TEST_F(FinancialReport, CostRevenueSampleSharesTheYearsCostPaymentsByCostGroup) {
+  const SampleSums expected = ExpectedSample(false);
+  ASSERT_FALSE(expected.Billed.empty());
+  ASSERT_GT(expected.PaidFirstHalf.Low, 0);
+  ASSERT_GT(expected.PaidSecondHalf.Low, 0);
+  ASSERT_GT(expected.Owed.Low, 0);
+  const auto lines = Run("r", kCostRevenueSample);
+  // Billed costs, payments for the first and for the second half-year's costs, balance.
+  const auto total = TotalAmounts(lines);
+  ASSERT_EQ(total.size(), 4u);
+  EXPECT_EQ(total[0], Money(Total(expected.Billed)));
+  EXPECT_TRUE(expected.PaidFirstHalf.Holds(Cents(total[1]))) << total[1];
+  EXPECT_TRUE(expected.PaidSecondHalf.Holds(Cents(total[2]))) << total[2];
+  EXPECT_TRUE(expected.Owed.Holds(Cents(total[3]))) << total[3];
+  for (const auto& [group, amount] : expected.Billed) {
+    const auto amounts = LineAmounts(lines, group);
+    ASSERT_EQ(amounts.size(), 4u) << group;
+    EXPECT_EQ(amounts[0], Money(amount)) << group;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/qc_file_structure.h"
 #include "kestrun/exit_codes.h"
@@ -288,7 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Comm.AllocationKind, 4);
                  EXPECT_TRUE(s.Setup.SubtotalOnly);
                  EXPECT_TRUE(s.Setup.HasWorkerField);
+                 // Payments of the year for the year's work, on the year's invoices.
                  EXPECT_EQ(Field(s, "X01").PayDateFrom, "440101");
+                 EXPECT_EQ(Field(s, "X01").TransDateFrom, "440101");
+                 EXPECT_EQ(Field(s, "X01").TransDateTo, "441231");
+                 EXPECT_EQ(Field(s, "X11").BillDateFrom, "440101");
+                 EXPECT_EQ(s.Periods.PeriodStart[5], "440101");  // payments
+                 EXPECT_TRUE(s.Periods.BillingRangesEqual);
                  EXPECT_EQ(Field(s, "F21").Caption, "Act emp name");
                  EXPECT_EQ(s.Setup.ColumnWidths[1], 36);
                  EXPECT_EQ(s.Periods.PeriodStart[0], "440101");
@@ -309,9 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Control.SubtitleText, "-Costs-");
                  EXPECT_EQ(s.Comm.AllocationKind, 0);
                  EXPECT_EQ(s.Setup.SubtotalLevelCount, 0);  // "O" adds no level here
-                 EXPECT_EQ(Field(s, "X02").PayDateFrom, "440701");
-                 EXPECT_EQ(Field(s, "X30").PayDateTo, "440630");
+                 // Two payment columns, for the work of either half-year.
+                 std::vector<std::string> paid;
+                 for (const auto& field : s.Setup.RunFields) {
+                   if (field.Code == "X01") paid.push_back(field.PayDateFrom + "-" + field.PayDateTo);
+                 }
+                 EXPECT_EQ(paid, (std::vector<std::string>{"440101-440630", "440701-441231"}));
+                 EXPECT_EQ(Field(s, "X30").PayDateTo, "441231");
                  EXPECT_FALSE(s.Periods.PaymentRangesEqual);
+                 EXPECT_EQ(Field(s, "F14").BillDateTo, "441231");
+                 EXPECT_TRUE(s.Periods.BillingRangesEqual);
                }}),
     [](const auto& info) { return info.param.name; });
 

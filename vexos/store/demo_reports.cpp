@@ -70,6 +70,20 @@ class Sample {
     f.RangeFrom = pairs.front().From;
     f.RangeTo = pairs.front().To;
   }
+  // Revenue allocation: the invoices (by billing date) whose lines fill the column.
+  static void billed(TFld& f, DateValue from, DateValue to) {
+    f.BillFrom = from;
+    f.BillTo = to;
+  }
+  // A revenue allocation amount of the transactions (fee items, or payments,
+  // adjustments and transfers) dated `from`-`to` on the invoices of those dates.
+  static TFld& allocated(TFld& f, DateValue from, DateValue to) {
+    dates(f, from, to);
+    billed(f, from, to);
+    return f;
+  }
+  // A revenue allocation payment column: `from`-`to` dates the work whose
+  // share of each payment the column shows.
   void paymentRange(TFld& f, char letter, DateValue from, DateValue to) {
     f.WorkFrom = from;
     f.WorkTo = to;
@@ -277,23 +291,28 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     Sample s(F::RevenueAllocation, "Fee Revenue", 1);
     Sample::sort(s.field(1, "F20", "C", 1, 1, 4), 1, "S");
     s.field(2, "F21", "C", 2, 1, 36);
-    TFld& actual = s.field(3, "F12", "N", 3, 1);
-    Sample::dates(actual, jan1, dec31);
-    actual.BillFrom = jan1;
-    actual.BillTo = dec31;
-    s.paymentRange(s.field(4, "X01", "N", 4, 1), 'a', jan1, dec31);
-    s.field(5, "X11", "N", 5, 1);
+    // The year's work on the year's invoices: its actual value, what was paid
+    // of it during the year and the billing rate.
+    Sample::allocated(s.field(3, "F12", "N", 3, 1), jan1, dec31);
+    s.paymentRange(Sample::allocated(s.field(4, "X01", "N", 4, 1), jan1, dec31), 'a', jan1, dec31);
+    Sample::billed(s.field(5, "X11", "N", 5, 1), jan1, dec31);
     s.calculated(6, 6, "Collected %", "04Y03Y", 5, 1, 10);
-    s.annotate("Fees paid this year allocated to the working attorneys, with the share collected.");
+    s.annotate("Fees of the year's work billed this year, by working attorney: actual value, paid during "
+               "the year, billing rate and the share collected.");
     reports.push_back(s.done());
   }
   {
+    // The year's costs on the year's invoices by cost group: what was billed,
+    // what was paid of the first and of the second half-year's costs, and
+    // what is still owed.
     Sample s(F::RevenueAllocation, "Cost Revenue", 2);
     Sample::sort(s.field(1, "F04", "C", 1, 1, 2), 1, "O");
-    s.field(2, "F05", "C", 2, 1, 30);
-    s.paymentRange(s.field(3, "X02", "N", 3, 1), 'a', jul1, dec31);
-    s.field(4, "X03", "N", 4, 1);
-    s.paymentRange(s.field(5, "X30", "N", 5, 1), 'b', jan1, jun30);
+    Sample::allocated(s.field(2, "F14", "N", 2, 1), jan1, dec31);
+    s.paymentRange(Sample::allocated(s.field(3, "X01", "N", 3, 1), jan1, dec31), 'a', jan1, jun30);
+    s.paymentRange(Sample::allocated(s.field(4, "X01", "N", 4, 1), jan1, dec31), 'b', jul1, dec31);
+    s.paymentRange(Sample::allocated(s.field(5, "X30", "N", 5, 1), jan1, dec31), 'c', jan1, dec31);
+    s.annotate("Costs of the year by cost group: billed, paid of the first and of the second half-year's "
+               "costs, and still owed.");
     reports.push_back(s.done());
   }
 
