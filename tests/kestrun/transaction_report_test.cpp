@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +382,64 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"TransfersOfClientsAndCases", 7, true, TextRange{'I', "1001   ", "1014   "},
                    TextRange{'I', "  10001", "  10030"}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.Name; });
+
+// The table rate of a record: looked up while printing directly, kept as the
+// rate file's key in the sort work file and looked up when the sorted report
+// prints; both give the same rate for each record.
+TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
+  auto add = [](bool sorted) {
+    ReportDefinition d;
+    TFld& client = Field(d, 1, "A01", "C", 1, 7);
+    client.RangeType = "I";
+    client.RangeFrom = client.RangeTo = "1002   ";
+    if (sorted) client.SortOrder = 1;
+    TFld& date = Field(d, 2, "F01", "D", 2, 8);
+    date.RangeType = "I";
+    date.RangeFrom = "440101";
+    date.RangeTo = "441231";
+    Field(d, 3, "F20", "C", 3, 4);
+    Field(d, 4, "F04", "C", 4, 2);
+    Field(d, 5, "F99", "N", 5, 13);
+    platform::ui::ScriptedUi ui;
+    platform::ui::ScopedUi scope(ui);
+    vexo::store::ReportSet set(ReportFamily::Transactions, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
+                               demo_office::kDemoWorkstationId);
+    EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
+    set.AddingReport = true;
+    set.CurrentReportName = sorted ? "Rates Sorted" : "Rates Direct";
+    set.TransactionType = 1;
+    set.NewReportNumber = set.FirstFreeReportNumber();
+    const int number = set.NewReportNumber;
+    EXPECT_EQ(set.FieldsToFile(d), vexo::store::SaveOutcome::Saved) << ui.lastText();
+    set.Close();
+    return number;
+  };
+  // The last word of each detail line (one with a date): the rate.
+  auto rates = [](const Output& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : out.Lines) {
+      if (line.find('/') == std::string::npos || line.find("records printed") != std::string::npos) continue;
+      std::stringstream words(line);
+      std::string word, last;
+      bool dated = false;
+      while (words >> word) {
+        if (word.size() == 8 && word[2] == '/' && word[5] == '/') dated = true;
+        last = word;
+      }
+      if (dated) found.push_back(last);
+    }
+    return found;
+  };
+  const Output direct = RunReport(add(false), "text");
+  const Output sorted = RunReport(add(true), "text");
+  ASSERT_EQ(direct.Status, kExitOk);
+  ASSERT_EQ(sorted.Status, kExitOk);
+  const std::vector<std::string> expected = rates(direct);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& r) { return r != "0.00"; }))
+      << "the demo office's rate files give some of these fees a rate";
+  EXPECT_EQ(rates(sorted), expected);
+}
 
 TEST(TransactionExport, ADirectDataFileHoldsNoTotalsAndNoCountLine) {
   const ReportCase c{"Fee Export", 1, false, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}};

@@ -387,6 +387,66 @@ TEST(FeeLoop, AReadFailureIsShownAndTheRunFailsWithoutTotals) {
   EXPECT_EQ(o.output.Closed, 1);
 }
 
+TEST(FeeLoop, AnEmployeeListIsTestedPerRecordAndAnUnknownEmployeeShowsBlanks) {
+  TransactionOffice o(1);
+  FeeItem kent = Fee("1001", "7", 'F', {2024, 1, 1}, 1);
+  kent.Emp = "AMK";
+  FeeItem smith = Fee("1001", "7", 'F', {2024, 1, 2}, 2);
+  FeeItem unknown = Fee("1001", "7", 'F', {2024, 1, 3}, 3);
+  unknown.Emp = "XYZ";
+  o.fees.WriteFees({kent, smith, unknown});
+  const int code = o.Field("F20", 1);
+  o.Field("F21", 2);
+  o.Field("F22", 3);
+  o.Field("F12", 4);
+  o.office().MultipleRange(code, 'I', {{"AMK ", "AMK "}, {"XA  ", "XZ  "}});
+  o.SetUp();
+  o.Run();
+  EXPECT_EQ(o.Column(4), Strings({"1", "3"}));
+  EXPECT_EQ(o.Column(2), Strings({"Alice Kent", ""}));
+  EXPECT_EQ(o.Column(3), Strings({"AS", ""}));
+}
+
+TEST(FeeLoop, RatesAreStoredAsAmountAndHoursOnlyForSubtotalOnlyReports) {
+  for (const bool subtotalOnly : {false, true}) {
+    TransactionOffice o(1);
+    FeeItem item = Fee("1001", "7", 'F', {2024, 1, 1}, 20000, 30000);
+    item.ActHrs = 250;
+    o.fees.WriteFees({item});
+    const int client = o.Field("A01", 1);
+    o.office().Sort(client, 1);
+    o.State().Setup.SubtotalOnly = subtotalOnly;
+    const int rate = o.Field("F41", 2);
+    if (subtotalOnly) o.office().Field(rate).Width = 30;
+    o.SetUp(/*sorted=*/true);
+    o.Run();
+    const auto stored = o.WorkColumn(rate);
+    ASSERT_EQ(stored.size(), 1u);
+    if (subtotalOnly) {
+      EXPECT_EQ(stored[0], std::string(10, ' ') + "30000" + std::string(12, ' ') + "250");
+    } else {
+      EXPECT_EQ(setup::Trimmed(stored[0]), "12000");
+    }
+  }
+}
+
+TEST(FeeLoop, ClosingTheLiveFileLeavesTheHistoryFileItsRecordStructure) {
+  TransactionOffice o(1);
+  o.fees.WriteFees({Fee("1001", "7", 'F', {2024, 1, 1}, 1)});
+  o.fees.WriteFees({Fee("1001", "7", 'F', {2024, 1, 2}, 2)}, true);
+  o.Field("F01", 1);
+  o.SetUp();
+  setup::RunState& s = o.State();
+  auto history = s.Files.Structure(setup::sources::kFeeHistorySlot);
+  s.Files.BtrCloseFile(setup::sources::kFeeFileSlot);
+  ASSERT_EQ(s.Files.Structure(setup::sources::kFeeHistorySlot), history);
+  history->GetFirst(s.Files);
+  ASSERT_FALSE(history->GetEof());
+  // The shared date descriptor still takes the history record's date.
+  ASSERT_TRUE(history->GetField(4));
+  EXPECT_EQ(history->GetField(4)->GetRawValue(), "440102");
+}
+
 // --- Skip-ahead, end test and billing dates ----------------------------------------------------------
 
 TEST(SkipAhead, EveryTypeLetterMovesTheFileOn) {
