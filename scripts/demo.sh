@@ -63,12 +63,14 @@ run "Mail Labels, a text file"                 mail-labels.txt   --family c --re
     --mail-labels --label-tabs 5,45,0
 run "Week Calendar (hearings), a text file"   week-calendar.txt --family d --report 1 --output text
 run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf --family d --report 2 --output pdf
+run "Fee Journal (fees of the year), text"     fee-journal.txt   --family t --report 1 --output text
+run "Billing List (invoices of the year), PDF" billing-list.pdf  --family t --report 4 --output pdf
 run "Client List, delimited data"              client-list.csv   --family c --report 1 --output delimited \
     --export-headers
 run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   --family r --report 1 --output text
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  --family r --report 2 --output text
 
-for pdf in cases-by-atty.pdf atty-calendar.pdf; do
+for pdf in cases-by-atty.pdf atty-calendar.pdf billing-list.pdf; do
   if command -v qpdf >/dev/null && [ -f "$reports/$pdf" ]; then
     qpdf --check "$reports/$pdf" >/dev/null && echo "  qpdf --check: $pdf is a valid PDF"
   fi

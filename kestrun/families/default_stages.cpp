@@ -5,6 +5,7 @@
 #include "kestrun/setup/allocation_setup.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/period_slots.h"
+#include "kestrun/setup/transaction_keys.h"
 #include "kestrun/setup/work_files.h"
 
 namespace kestrun::families {
@@ -24,6 +25,8 @@ setup::SetupStages DefaultSetupStages() {
   stages.CreateWorkFiles = setup::CreateWorkFiles;
   stages.OpenHistoryFeeFile = setup::OpenHistoryFeeFile;
   stages.OpenHistoryBillingFile = setup::OpenHistoryBillingFile;
+  stages.PrepareFeeTransactionKeys = setup::PrepareFeeTransactionKeys;
+  stages.PrepareBillingTransactionKeys = setup::PrepareBillingTransactionKeys;
   stages.SelectAllocationKeys = setup::SelectAllocationKeys;
   // The period slots of financial columns join the preparation through its hooks.
   stages.PrepareDataSources = [](setup::RunState& state) {
@@ -33,8 +36,8 @@ setup::SetupStages DefaultSetupStages() {
     setup::PrepareAllocationFields(state, setup::PeriodSlotHooks());
   };
   stages.ChooseAllocationKey = setup::ChooseAllocationKey;
-  // The transaction keys join here as they are built; the column headings
-  // come from the output side (output::ReportRun::WithOutputStages).
+  // The column headings come from the output side
+  // (output::ReportRun::WithOutputStages).
   return stages;
 }
 

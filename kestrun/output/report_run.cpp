@@ -10,6 +10,7 @@
 #include "kestrun/output/report_finisher.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/output/second_pass.h"
+#include "kestrun/output/transaction_rows.h"
 
 namespace kestrun::output {
 
@@ -108,6 +109,8 @@ families::FamilyLoops ReportRun::Loops(families::FinancialHooks hooks) {
   loops.RunClientLoop = attached(loops.RunClientLoop);
   loops.RunCaseLoop = attached(loops.RunCaseLoop);
   loops.RunDocketLoop = attached(DocketLoopOn(m_ctx, *this, m_loop));
+  loops.RunFeeCostTrustLoop = attached(FeeCostTrustLoopOn(m_ctx, m_delivery, *this, m_loop));
+  loops.RunBillingTransactionLoop = attached(BillingTransactionLoopOn(m_ctx, m_delivery, *this, m_loop));
   return loops;
 }
 

@@ -153,9 +153,10 @@ std::string oneLineText(PrintContext& ctx, const TVEXODat& e, const std::string&
   const bool omit = ctx.Setup().OmitSlashText;
   const int width = ctx.ColumnWidth(e.PrintColumn);
   if (e.FieldNumber == 5) {
+    // The stored key is a group key (type letter and group code), never a
+    // transaction's sequence: the column shows the group's description.
     if (setup::Trimmed(stored).empty()) return "";
-    std::string text = LookupGroupDescription(ctx, stored);
-    if (!text.empty()) text = LookupTransactionDescription(ctx, stored);
+    const std::string text = LookupGroupDescription(ctx, stored);
     return cutTo(setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit), width);
   }
   if (e.FieldNumber == 6) {

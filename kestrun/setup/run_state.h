@@ -17,6 +17,7 @@
 #include "kestrun/setup/period_slot_state.h"
 #include "kestrun/setup/run_fields.h"
 #include "kestrun/setup/source_state.h"
+#include "kestrun/setup/transaction_key_state.h"
 #include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::setup {
@@ -222,6 +223,7 @@ struct RunState {
   TermFilters Terms;
   WorkFileState Work;
   DataSourceState Sources;
+  TransactionKeyState Transactions;  // the key walk of a transactions report
 };
 
 }  // namespace kestrun::setup

@@ -42,18 +42,18 @@ class KestrunProcess : public ::testing::Test {
   void SetUp() override { std::filesystem::remove(StateFile()); }
 };
 
-TEST_F(KestrunProcess, SetUpOfADemoReportEndsWithoutItsLoopAndSaysSo) {
+TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
   const auto run = vexo::runprep::PrepareRun(DemoOffice::Get().Request('T', 1));
   ASSERT_TRUE(std::filesystem::exists(run.CommFilePath));
   const std::int32_t code = vexo::runprep::StartProcessor(kKestrun, run, Environment());
-  EXPECT_EQ(code, kExitNoLoop);
+  EXPECT_EQ(code, kExitOk);
   const auto window = Window();
   EXPECT_EQ(window.at("caption"), "QUILLCASTOR VEXO for Transactions");
   EXPECT_EQ(window.at("title"), "VEXO Fee Transactions Report:  Fee Journal   ");
-  EXPECT_EQ(window.at("progress"), ".......");
+  EXPECT_EQ(window.at("progress"), "Processing complete.");
   EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().Folder() + "/out.txt");
   EXPECT_EQ(window.at("preview-visible"), "yes");
-  EXPECT_EQ(window.at("exit-code"), "-6");
+  EXPECT_EQ(window.at("exit-code"), "0");
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
 }
 
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                                            FamilyRun{'C', 4, kExitOk, "Processing complete."},
                                            FamilyRun{'D', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'D', 2, kExitOk, "Processing complete."},
-                                           FamilyRun{'T', 4, kExitNoLoop, "......."},
+                                           FamilyRun{'T', 1, kExitOk, "Processing complete."},
+                                           FamilyRun{'T', 4, kExitOk, "Processing complete."},
                                            FamilyRun{'W', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'W', 2, kExitOk, "Processing complete."}));
 

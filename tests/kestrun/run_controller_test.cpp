@@ -240,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
                [](const setup::RunState& s) {
                  EXPECT_EQ(s.Control.SubtitleText, "-Fees-");
                  EXPECT_EQ(Field(s, "F11").Heading, "Actual*Hours");
-                 EXPECT_EQ(Field(s, "F01").RangeKind, 'I');
+                 // The year's range is kept by the walk's date window, not tested per record.
+                 EXPECT_EQ(Field(s, "F01").RangeKind, ' ');
+                 EXPECT_EQ(s.Transactions.PeriodFrom, "440101");
+                 EXPECT_EQ(s.Transactions.PeriodTo, "441231");
+                 EXPECT_EQ(s.Transactions.FeeKeyKind, setup::kFeeKeyClientCase);
                  EXPECT_TRUE(Field(s, "F01").DateGrouping);
                  EXPECT_EQ(Field(s, "F06").Lines, 2);
                  EXPECT_EQ(Field(s, "F20").Caption, "Act Emp");

@@ -12,9 +12,6 @@
 // for the large size) and kept for the next run; without --office a
 // temporary folder is used and removed.
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +25,7 @@
 
 #include "platform/ui/ui.h"
 #include "tools/bench/bench_common.h"
+#include "tools/bench/processor_run.h"
 #include "tools/demo-office/demo_office.h"
 #include "tools/runprep/run_prep.h"
 #include "vexos/store/report_set.h"
@@ -35,40 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ChildRun {
-  double Seconds = 0;
-  long PeakKilobytes = 0;
-  int Status = -1;
-};
-
-// Runs the processor with the prepared run; the child's own rusage.
-ChildRun runProcessor(const std::string& kestrun, const vexo::runprep::PreparedRun& run, const std::string& registry) {
-  std::vector<std::string> args{kestrun};
-  args.insert(args.end(), run.Arguments.begin(), run.Arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::setenv("VEXO_REGISTRY", registry.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("VEXO_VIEWER_PROGRAM", "none", 1);
-    ::setenv("VEXO_PDF_READER_PROGRAM", "none", 1);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-  ChildRun result;
-  result.Seconds = bench::secondsSince(start);
-  result.PeakKilobytes = usage.ru_maxrss;
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 // Adds the benchmark's report to the office's cases set; its number.
 int addReport(const std::string& office, const std::string& programFolder) {
@@ -109,17 +73,6 @@ int addReport(const std::string& office, const std::string& programFolder) {
   return number;
 }
 
-std::int64_t packedCents(const unsigned char* bytes, int size) {
-  std::int64_t value = 0;
-  for (int i = 0; i < size; ++i) {
-    const int high = bytes[i] >> 4, low = bytes[i] & 0x0F;
-    value = value * 10 + high;
-    if (i + 1 < size) value = value * 10 + low;
-    else if (low != 15) value = -value;
-  }
-  return value;
-}
-
 struct QueryResult {
   double Seconds = 0;
   long Rows = 0;
@@ -143,8 +96,8 @@ QueryResult sqliteQuery(const std::string& office) {
   if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
   while (sqlite3_step(statement) == SQLITE_ROW) {
     ++result.Rows;
-    result.Fees += packedCents(static_cast<const unsigned char*>(sqlite3_column_blob(statement, 3)), 6);
-    result.Costs += packedCents(static_cast<const unsigned char*>(sqlite3_column_blob(statement, 4)), 6);
+    result.Fees += bench::PackedValue(static_cast<const unsigned char*>(sqlite3_column_blob(statement, 3)), 6);
+    result.Costs += bench::PackedValue(static_cast<const unsigned char*>(sqlite3_column_blob(statement, 4)), 6);
   }
   sqlite3_finalize(statement);
   result.Seconds = bench::secondsSince(start);
@@ -231,7 +184,7 @@ int main(int argc, char** argv) {
         request.Unattended = true;
         fs::remove(request.OutputPath);
         const auto run = vexo::runprep::PrepareRun(request);
-        const ChildRun child = runProcessor(kestrun, run, registry);
+        const bench::ChildRun child = bench::RunProcessor(kestrun, run, registry);
         if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
         if (!pdf && child.Status == 0 && !reportAgrees(request.OutputPath, query)) {
           std::printf("  (the report's total or count line differs from the query)\n");

@@ -1,0 +1,351 @@
+// The fee, cost and trust columns of one record.
+#include "kestrun/families/fee_columns.h"
+
+#include <algorithm>
+
+#include "common/delphi_format.h"
+#include "common/qc_file_structure.h"
+#include "kestrun/families/transaction_walk.h"
+#include "kestrun/setup/code_lookups.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/range_tests.h"
+#include "kestrun/setup/source_files.h"
+#include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/text_lookups.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::RunState;
+using setup::TVEXODat;
+using vexo::common::padLeft;
+using vexo::common::padRight;
+
+constexpr int kEqual = 0;
+constexpr int kSequence = 73;
+constexpr int kEntryDate = 31;
+constexpr int kCaseRateCode = 120;
+
+// a / b rounded to the nearest whole number, halves to even.
+std::int64_t divideHalfEven(__int128 a, __int128 b) {
+  if (b < 0) {
+    a = -a;
+    b = -b;
+  }
+  __int128 q = a / b;
+  __int128 r = a % b;
+  if (r < 0) {
+    --q;
+    r += b;
+  }
+  if (2 * r > b || (2 * r == b && q % 2 != 0)) ++q;
+  return static_cast<std::int64_t>(q);
+}
+
+std::string blanks(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), ' '); }
+
+}  // namespace
+
+FeeAmounts ReadFeeAmounts(const RunState& state, int slot) {
+  FeeAmounts a;
+  a.ActHrs = RecordAmount(state, slot, fee::kActHrs, fee::kHoursSize);
+  a.ActAmt = RecordAmount(state, slot, fee::kActAmt, fee::kAmountSize);
+  a.BilHrs = RecordAmount(state, slot, fee::kBilHrs, fee::kHoursSize);
+  a.BilAmt = RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
+  if (RecordChar(state, slot, fee::kHndr) == 'R') {
+    a.ActHrs = a.BilHrs;
+    a.ActAmt = a.BilAmt;
+  }
+  return a;
+}
+
+std::int64_t FeeColumnAmount(int code, const FeeAmounts& a, char hndr) {
+  switch (code) {
+    case 11: return a.ActHrs;
+    case 12: return a.ActAmt;
+    case 13: return a.BilHrs;
+    case 14: return a.BilAmt;
+    case 15: return std::max<std::int64_t>(a.BilHrs - a.ActHrs, 0);
+    case 16: return std::max<std::int64_t>(a.BilAmt - a.ActAmt, 0);
+    case 17: return std::max<std::int64_t>(a.ActHrs - a.BilHrs, 0);
+    case 18: return std::max<std::int64_t>(a.ActAmt - a.BilAmt, 0);
+    case 43: return hndr == 'N' ? a.ActHrs : 0;
+    case 44: return hndr == 'N' ? a.ActAmt : 0;
+    default: return 0;
+  }
+}
+
+std::int64_t FeeBillingRate(int code, const FeeAmounts& a) {
+  const std::int64_t hours = code == 41 ? a.ActHrs : a.BilHrs;
+  if (hours == 0) return 0;
+  return divideHalfEven(static_cast<__int128>(a.BilAmt) * 100, hours);
+}
+
+FeeColumns::FeeColumns(RunState& state, TransactionRowOutput& rows, const TableRatePlan* plan)
+    : m_state(state), m_rows(rows), m_out(state, rows), m_plan(plan) {}
+
+std::string FeeColumns::text(int position, int length) const { return RecordText(m_state, m_slot, position, length); }
+
+bool FeeColumns::Fields(int slot, char type, bool history) {
+  m_slot = slot;
+  m_type = type;
+  m_history = history;
+  m_amounts = ReadFeeAmounts(m_state, slot);
+  m_activityClass = m_activityDepartment = m_billableClass = m_billableDepartment = " ";
+  m_keys = TableRateKeys{};
+  m_caseRate.clear();
+  if (m_plan) {
+    // The case's billing-rate code selects the rate table.
+    auto cases = m_state.Files.Structure(setup::sources::kCaseSlot);
+    if (cases && m_state.Files.BtrIsOpen(setup::sources::kCaseSlot) &&
+        cases->FindRecord(m_state.Files, text(5, 14), kEqual)) {
+      m_caseRate = RecordText(m_state, setup::sources::kCaseSlot, kCaseRateCode, 2);
+    }
+  }
+  int tableRateIndex = -1;
+  for (int index : m_state.Sources.FinancialFieldIndex) {
+    const TVEXODat& e = m_out.Entry(index);
+    if (e.FieldNumber == 99) {
+      // The table rate takes the keys of every other column of the record.
+      tableRateIndex = index;
+      continue;
+    }
+    m_out.ClearWork(e);
+    if (!field(index)) return false;
+  }
+  if (tableRateIndex >= 0) tableRate(m_out.Entry(tableRateIndex));
+  return true;
+}
+
+bool FeeColumns::field(int index) {
+  const TVEXODat& e = m_out.Entry(index);
+  const setup::ReportSetup& s = m_state.Setup;
+  const bool ranged = setup::HasSimpleRange(s, index);
+  const int n = e.FieldNumber;
+  switch (n) {
+    case 1:
+    case 3: {
+      const std::string raw = text(n == 1 ? fee::kDate : kEntryDate, 6);
+      if (ranged && !setup::TextRangePasses(s, index, raw)) return false;
+      m_out.Store(e, m_out.DisplayDate(raw), m_out.GroupedDate(index, raw));
+      return true;
+    }
+    case 2: return billingDate(index, e);
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 20:
+    case 26: {
+      std::string value;
+      switch (n) {
+        case 4: value = text(fee::kGroup, 2); break;
+        case 7: value = text(fee::kInvoice, 8); break;
+        case 8: value = text(fee::kHndr, 1); break;
+        case 9: value = text(fee::kSubType, 1); break;
+        case 20: value = text(fee::kEmployee, 4); break;
+        default: value = text(fee::kBillingEmployee, 4); break;
+      }
+      if (ranged && !setup::TextRangePasses(s, index, value)) return false;
+      if (m_plan) CollectTableRateKeys(m_state, *m_plan, value, value, n, m_keys);
+      m_out.Store(e, n == 9 && setup::IsBlank(value) ? "F" : value, value);
+      return true;
+    }
+    case 5: return groupDescription(e);
+    case 6: return transactionDescription(e);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 43:
+    case 44: {
+      const std::int64_t value = FeeColumnAmount(n, m_amounts, RecordChar(m_state, m_slot, fee::kHndr));
+      if (ranged && !setup::NumericRangePasses(s, index, value, true)) return false;
+      m_out.StoreAmount(e, value);
+      return true;
+    }
+    case 21:
+    case 22:
+    case 24:
+    case 27:
+    case 28:
+    case 30: return employeeField(index, e);
+    case 23:
+    case 25:
+    case 29:
+    case 31: return employeeDescription(index, e);
+    case 41:
+    case 42: return rate(index, e);
+    default: return true;  // no value, no range test
+  }
+}
+
+bool FeeColumns::billingDate(int index, const TVEXODat& e) {
+  const setup::ReportSetup& s = m_state.Setup;
+  const bool ranged = setup::HasSimpleRange(s, index);
+  const bool include = ranged && e.RangeKind == 'I';
+  const std::string invoice = text(fee::kInvoice, 8);
+  std::string date;
+  if (setup::IsBlank(invoice)) {
+    if (include) return false;
+  } else {
+    date = InvoiceBillingDate(m_state, invoice, m_history);
+  }
+  const bool none = setup::IsBlank(date);
+  if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
+  if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
+  if (m_out.Sorted() && index == s.DateGroupEntry && none) return false;
+  m_out.Store(e, m_out.DisplayDate(date), none ? blanks(6) : m_out.GroupedDate(index, date));
+  return true;
+}
+
+bool FeeColumns::groupDescription(const TVEXODat& e) {
+  const std::string code = text(fee::kGroup, 2);
+  if (m_plan) m_keys.Group = code;
+  std::string key;
+  switch (m_type) {
+    case 'C': key = text(fee::kSubType, 1) + code; break;
+    case 'T': key = "T" + code; break;
+    default: key = "F" + code; break;
+  }
+  const bool blank = setup::IsBlank(code);
+  if (m_out.Sorted()) {
+    m_out.Store(e, "", blank ? blanks(3) : key);
+    return true;
+  }
+  m_out.ClearLines(e);
+  if (blank || !m_out.Printed(e)) return true;
+  const std::string description =
+      setup::ExpandNarrativeCodes(m_rows.GroupDescription(key), setup::SourceLookups(m_state).NarrativeCodes,
+                                  m_state.Setup.OmitSlashText);
+  m_out.WrapText(e, description);
+  return true;
+}
+
+bool FeeColumns::transactionDescription(const TVEXODat& e) {
+  const std::string sequence = text(kSequence, 8);
+  const bool terms = m_state.Terms.GlobalTermFilter;
+  // Sorted, the print pass reads the description of a work column; a field
+  // without one is tested here.
+  if (m_out.Sorted() && (e.WorkField || !terms)) {
+    m_out.Store(e, "", sequence);
+    return true;
+  }
+  if (!m_out.Sorted() && !m_out.Printed(e) && !terms) return true;
+  std::string description = setup::IsBlank(sequence) ? std::string() : m_rows.TransactionDescription(sequence);
+  description = setup::ExpandNarrativeCodes(description, setup::SourceLookups(m_state).NarrativeCodes,
+                                            m_state.Setup.OmitSlashText);
+  if (terms && !setup::MatchesDescriptionTerms(m_state.Terms, description)) return false;
+  m_out.WrapText(e, description);
+  return true;
+}
+
+bool FeeColumns::employeeField(int index, const TVEXODat& e) {
+  const setup::ReportSetup& s = m_state.Setup;
+  const int n = e.FieldNumber;
+  const std::string employee = text(n <= 25 ? fee::kEmployee : fee::kBillingEmployee, 4);
+  std::string value = employee;
+  if (!setup::IsBlank(employee)) {
+    value = setup::Trimmed(employee);
+    setup::SourceLookups(m_state).LookupPerson(n, value);
+  }
+  if (m_plan) CollectTableRateKeys(m_state, *m_plan, value, employee, n, m_keys);
+  const bool name = n == 21 || n == 27;
+  if (!setup::HasSimpleRange(s, index)) {
+    if (setup::IsBlank(value)) value = blanks(e.Width);
+    if (name) {
+      m_out.Store(e, setup::NameFirstLast(value), padRight(setup::NameLastFirst(value), 36));
+    } else {
+      m_out.Store(e, value, value);
+    }
+    return true;
+  }
+  if (setup::IsBlank(value)) value = blanks(e.RangeWidth);
+  if (name) {
+    if (!setup::TextRangePasses(s, index, setup::CopyOf(value, 16, 20))) return false;
+    const std::string shown = padRight(setup::NameLastFirst(value), 36);
+    m_out.Store(e, shown, shown);
+    return true;
+  }
+  switch (n) {
+    case 22: m_activityClass = value; break;
+    case 24: m_activityDepartment = value; break;
+    case 28: m_billableClass = value; break;
+    default: m_billableDepartment = value; break;
+  }
+  if (!setup::TextRangePasses(s, index, value)) return false;
+  m_out.Store(e, value, value);
+  return true;
+}
+
+bool FeeColumns::employeeDescription(int index, const TVEXODat& e) {
+  const setup::ReportSetup& s = m_state.Setup;
+  const int n = e.FieldNumber;
+  const std::string employee = text(n <= 25 ? fee::kEmployee : fee::kBillingEmployee, 4);
+  const bool isClass = n == 23 || n == 29;
+  const std::string& remembered = n == 23   ? m_activityClass
+                                  : n == 25 ? m_activityDepartment
+                                  : n == 29 ? m_billableClass
+                                            : m_billableDepartment;
+  std::string code = remembered;
+  if (code == " ") {
+    code.clear();
+    if (!setup::IsBlank(employee)) {
+      // The employee's class (22, 28) or department (24, 30).
+      code = setup::Trimmed(employee);
+      setup::SourceLookups(m_state).LookupPerson(n - 1, code);
+    }
+  }
+  if (m_plan) {
+    const bool classPart = n == 23 ? m_plan->ActivityClass : n == 29 ? m_plan->BillableClass : false;
+    const bool departmentPart = n == 25 ? m_plan->ActivityDepartment : n == 31 ? m_plan->BillableDepartment : false;
+    if (isClass && classPart) m_keys.Class = code;
+    if (!isClass && departmentPart) m_keys.Department = code;
+  }
+  std::string value = setup::Trimmed(code);
+  setup::SourceLookups(m_state).LookupCodeDescription(n, value);
+  if (setup::HasSimpleRange(s, index)) {
+    if (setup::IsBlank(value)) value = blanks(e.RangeWidth);
+    if (!setup::TextRangePasses(s, index, value)) return false;
+  }
+  m_out.Store(e, value, value);
+  return true;
+}
+
+bool FeeColumns::rate(int index, const TVEXODat& e) {
+  const setup::ReportSetup& s = m_state.Setup;
+  const int n = e.FieldNumber;
+  if (m_out.Sorted() && s.SubtotalOnly) {
+    // The rows of a subtotal only report add up amount and hours; the rate
+    // is taken from the sums when the row prints.
+    const std::int64_t hours = n == 41 ? m_amounts.ActHrs : m_amounts.BilHrs;
+    m_out.Store(e, "", padLeft(std::to_string(m_amounts.BilAmt), 15) + padLeft(std::to_string(hours), 15));
+    return true;
+  }
+  const std::int64_t value = FeeBillingRate(n, m_amounts);
+  if (setup::HasSimpleRange(s, index) && !setup::NumericRangePasses(s, index, value, true)) return false;
+  m_out.StoreAmount(e, value);
+  return true;
+}
+
+void FeeColumns::tableRate(const TVEXODat& e) {
+  if (!m_plan) return;
+  const bool classes = m_plan->ActivityClass || m_plan->BillableClass;
+  const bool departments = m_plan->ActivityDepartment || m_plan->BillableDepartment;
+  const std::string rate = m_rows.TableRate(padRight(m_keys.Employee, 4), padRight(m_keys.Group, 4),
+                                            padRight(m_caseRate, 2), classes ? padRight(m_keys.Class, 4) : blanks(4),
+                                            departments ? padRight(m_keys.Department, 4) : blanks(4));
+  if (m_out.Sorted()) {
+    m_out.Store(e, "", setup::Trimmed(rate) == "000" ? "^0" : "^" + rate);
+  } else {
+    m_out.Store(e, padLeft(rate, static_cast<std::size_t>(std::max(m_out.PrintWidth(e), 0))), "");
+  }
+}
+
+}  // namespace kestrun::families

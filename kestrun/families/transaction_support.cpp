@@ -1,0 +1,306 @@
+// Progress key, end of range, skip-ahead, billing dates and table-rate keys
+// of the transaction walks.
+#include "kestrun/families/transaction_support.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "common/delphi_format.h"
+#include "common/product_layouts.h"
+#include "common/qc_file_structure.h"
+#include "kestrun/families/transaction_walk.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/source_files.h"
+#include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/text_columns.h"
+
+namespace kestrun::families {
+
+namespace {
+
+using setup::RunState;
+using setup::sources::kBillFileSlot;
+using setup::sources::kBillHistorySlot;
+using setup::sources::kFeeFileSlot;
+using setup::sources::kFeeHistorySlot;
+
+constexpr int kEqual = 0;
+constexpr int kGreaterOrEqual = 3;
+constexpr int kBillInvoiceKey = 3;
+constexpr int kBilAmtField = 14;
+
+std::shared_ptr<vexo::common::TQCFileStructure> structureOf(const RunState& state, int slot) {
+  auto structure = state.Files.Structure(slot);
+  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
+  return structure;
+}
+
+void stepToNext(RunState& state, int slot) { structureOf(state, slot)->GetNext(state.Files); }
+
+void positionAtOrAfter(RunState& state, int slot, const std::string& key) {
+  structureOf(state, slot)->FindRecord(state.Files, key, kGreaterOrEqual);
+}
+
+// The key part of the walked record that the key kind bounds.
+std::string keyPart(const RunState& state, int slot, int kind, bool fee) {
+  switch (kind) {
+    case setup::kFeeKeyClient: return RecordText(state, slot, 5, 7);
+    case setup::kFeeKeyClientCase: return RecordText(state, slot, 5, 21);
+    case setup::kFeeKeyCase: return RecordText(state, slot, 12, 14);
+    case setup::kFeeKeyEmployee:
+      return fee ? RecordText(state, slot, fee::kEmployee, 4) + RecordText(state, slot, fee::kDate, 6)
+                 : RecordText(state, slot, bill::kInvoice, 8);
+    case setup::kFeeKeyInvoice: return fee ? RecordText(state, slot, fee::kInvoice, 8) : std::string();
+    default: return std::string();
+  }
+}
+
+bool pastEnd(const RunState& state, int slot, int kind, bool fee) {
+  const bool known = kind >= setup::kFeeKeyClient && kind <= (fee ? setup::kFeeKeyInvoice : setup::kBillKeyInvoice);
+  if (!known) return false;
+  return keyPart(state, slot, kind, fee) > state.Transactions.EndKey;
+}
+
+// The skip-ahead of both walks.
+bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
+  const setup::TransactionKeyState& t = state.Transactions;
+  const int kind = fee ? t.FeeKeyKind : t.BillKeyKind;
+  // Letters compare as bytes, as the key orders them.
+  const auto type = static_cast<unsigned char>(RecordChar(state, slot, fee::kType));
+  const auto wantedByte = static_cast<unsigned char>(wanted);
+  const std::string date = RecordText(state, slot, fee::kDate, 6);
+  const bool inWindow = date >= t.PeriodFrom && date <= t.PeriodTo;
+  const std::string want(1, wanted);
+  // Past every type of the key's group: a keyed jump to "Z", or a step for
+  // a letter from "Z" on, which such a jump would not pass.
+  const bool stepPastType = type >= 'Z';
+  std::string key;
+  bool moved = false;
+
+  if (kind == setup::kFeeKeyClient || kind == setup::kFeeKeyClientCase || kind == setup::kFeeKeyCase) {
+    const std::string group = kind == setup::kFeeKeyCase ? RecordText(state, slot, 12, 7) : RecordText(state, slot, 5, 14);
+    if (type < wantedByte) {
+      key = group + want + t.PeriodFrom;
+    } else if (type > wantedByte) {
+      if (stepPastType) {
+        stepToNext(state, slot);
+        moved = true;
+      } else {
+        key = group + "Z";
+      }
+    } else if (date > t.PeriodTo) {
+      key = group + "Z";
+    } else if (date < t.PeriodFrom) {
+      key = group + want + t.PeriodFrom;
+    }
+  } else if (!fee && kind == setup::kBillKeyInvoice) {
+    const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
+    if (type < wantedByte) {
+      key = invoice + want;
+    } else if (type > wantedByte) {
+      if (stepPastType) {
+        stepToNext(state, slot);
+        moved = true;
+      } else {
+        key = invoice + "Z";
+      }
+    } else if (!inWindow) {
+      stepToNext(state, slot);
+      moved = true;
+    }
+  } else if (fee && (kind == setup::kFeeKeyEmployee || kind == setup::kFeeKeyInvoice)) {
+    if (type != wantedByte || !inWindow) {
+      stepToNext(state, slot);
+      moved = true;
+    }
+  }
+  if (!key.empty()) {
+    positionAtOrAfter(state, slot, key);
+    moved = true;
+  }
+
+  // The excluded dates, one record at a time.
+  if (!moved && t.DateSlot < 0 && -t.DateSlot <= setup::kRangeSlotCount) {
+    const setup::RangeSlot& excluded = state.Comm.RangeSlots.at(static_cast<std::size_t>(-t.DateSlot - 1));
+    if (excluded.FromText <= date && date <= excluded.ToText) {
+      stepToNext(state, slot);
+      moved = true;
+    }
+  }
+
+  // A dummy fee without a billable amount is not reported, unless the report
+  // excludes receptor items itself.
+  if (fee && !moved && RecordChar(state, slot, fee::kHndr) == 'D' && state.Setup.ExcludedReturnedItems == 0 &&
+      FieldRegistered(state, kFeeFileSlot, kBilAmtField, "BilAmt") &&
+      RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize) == 0) {
+    stepToNext(state, slot);
+    moved = true;
+  }
+  return moved;
+}
+
+std::string billingKey(const std::string& invoice) { return vexo::common::padLeft(invoice, 8) + "B"; }
+
+// The date of the invoice's billing record in `slot`, read on the invoice key.
+bool findBillingDate(RunState& state, int slot, const std::string& key, std::string& date) {
+  auto structure = structureOf(state, slot);
+  if (!structure->FindRecord(state.Files, key, kEqual)) return false;
+  date = RecordText(state, slot, bill::kDate, 6);
+  return true;
+}
+
+void setKey(RunState& state, int slot, int key) {
+  if (state.Files.BtrIsOpen(slot) && state.Files.BtrGetIndex(slot) != key) state.Files.BtrSetIndex(slot, key);
+}
+
+}  // namespace
+
+bool IsFeeSlot(int slot) { return slot == kFeeFileSlot || slot == kFeeHistorySlot; }
+
+void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
+  const bool fee = IsFeeSlot(slot);
+  std::string text;
+  switch (state.Transactions.FeeKeyKind) {
+    case setup::kFeeKeyClient: text = RecordText(state, slot, 5, 7); break;
+    case setup::kFeeKeyClientCase: text = RecordText(state, slot, 5, 14); break;
+    case setup::kFeeKeyCase: text = RecordText(state, slot, 12, 7); break;
+    case setup::kFeeKeyEmployee: text = RecordText(state, slot, fee::kEmployee, 4); break;
+    case setup::kFeeKeyInvoice: text = RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8); break;
+    default: return;
+  }
+  if (window.SetProgress) window.SetProgress(text);
+}
+
+bool FeeKeyPastEnd(const RunState& state, int slot) {
+  return pastEnd(state, slot, state.Transactions.FeeKeyKind, true);
+}
+
+bool BillKeyPastEnd(const RunState& state, int slot) {
+  return pastEnd(state, slot, state.Transactions.BillKeyKind, false);
+}
+
+bool SkipToWantedFeeRecord(RunState& state, int slot, char wanted) { return skipAhead(state, slot, wanted, true); }
+
+bool SkipToWantedBillRecord(RunState& state, int slot, char wanted) { return skipAhead(state, slot, wanted, false); }
+
+std::string InvoiceBillingDate(RunState& state, const std::string& invoice, bool historyFirst) {
+  const std::string key = billingKey(invoice);
+  std::string date;
+  const std::array<int, 2> order = historyFirst ? std::array<int, 2>{kBillHistorySlot, kBillFileSlot}
+                                                : std::array<int, 2>{kBillFileSlot, kBillHistorySlot};
+  for (int slot : order) {
+    if (!state.Files.BtrIsOpen(slot) || !state.Files.Structure(slot)) continue;
+    KeyPathScope byInvoice(state, slot, kBillInvoiceKey);
+    if (findBillingDate(state, slot, key, date)) return date;
+  }
+  return std::string();
+}
+
+std::string InvoiceBillingDateKeepingPosition(RunState& state, int walkedSlot, const std::string& invoice) {
+  const int kind = state.Transactions.BillKeyKind;
+  const int other = walkedSlot == kBillFileSlot ? kBillHistorySlot : kBillFileSlot;
+  auto walked = structureOf(state, walkedSlot);
+  walked->SavePosition(state.Files);
+  const int walkKey = kind == setup::kFeeKeyCase ? 2 : 1;
+  auto restore = [&] {
+    if (kind != setup::kBillKeyInvoice) {
+      setKey(state, walkedSlot, walkKey);
+      setKey(state, other, walkKey);
+    }
+    walked->RestorePosition(state.Files);
+    walked->UnpackRecord();
+  };
+  const std::string key = billingKey(invoice);
+  std::string date;
+  try {
+    if (kind != setup::kBillKeyInvoice) setKey(state, walkedSlot, kBillInvoiceKey);
+    if (!findBillingDate(state, walkedSlot, key, date) && state.Files.BtrIsOpen(other) && state.Files.Structure(other)) {
+      if (kind != setup::kBillKeyInvoice) setKey(state, other, kBillInvoiceKey);
+      findBillingDate(state, other, key, date);
+    }
+  } catch (...) {
+    try {
+      restore();
+    } catch (const std::exception&) {
+      // The lookup's own failure is the one to report.
+    }
+    throw;
+  }
+  restore();
+  return date;
+}
+
+TableRatePlan PlanTableRateKeys(RunState& state) {
+  TableRatePlan p;
+  auto pair = [](const std::string& code, const char* a, const char* b) { return code == a || code == b; };
+  for (const setup::TVEXODat& field : state.Setup.RunFields) {
+    if (!field.InUse()) continue;
+    const std::string& code = field.Code;
+    if (pair(code, "F20", "F21")) {
+      p.UseActivityEmployee = p.ActivityClass = p.ActivityDepartment = true;
+      p.UseBillableEmployee = p.BillableClass = p.BillableDepartment = false;
+    } else if (pair(code, "F26", "F27")) {
+      if (!p.UseActivityEmployee) p.UseBillableEmployee = p.BillableClass = p.BillableDepartment = true;
+    } else if (pair(code, "F22", "F23")) {
+      p.ActivityClass = true;
+      p.UseBillableEmployee = p.BillableClass = p.BillableDepartment = false;
+    } else if (pair(code, "F28", "F29")) {
+      if (!p.UseActivityEmployee && !p.ActivityClass && !p.ActivityDepartment) p.BillableClass = true;
+    } else if (pair(code, "F24", "F25")) {
+      p.ActivityDepartment = true;
+      p.UseBillableEmployee = p.BillableClass = p.BillableDepartment = false;
+    } else if (pair(code, "F30", "F31")) {
+      if (!p.UseActivityEmployee && !p.ActivityDepartment && !p.ActivityClass) p.BillableDepartment = true;
+    } else if (pair(code, "F04", "F05")) {
+      p.GroupKey = true;
+    } else if (pair(code, "B01", "B02")) {
+      p.CaseKey = true;
+    }
+  }
+  p.AnyEmployee = p.UseActivityEmployee || p.UseBillableEmployee;
+  setup::OpenSourceFile(state, vexo::common::kProductEmployee);
+  return p;
+}
+
+void CollectTableRateKeys(RunState& state, const TableRatePlan& plan, const std::string& value,
+                          const std::string& alternative, int code, TableRateKeys& keys) {
+  auto employee = [&](bool use, bool withClass, bool withDepartment, bool name) {
+    if (!use) return;
+    const std::string e = name ? alternative : value;
+    keys.Employee = e;
+    if (setup::IsBlank(e)) return;
+    setup::CodeLookups& lookups = setup::SourceLookups(state);
+    if (withClass) {
+      std::string text = setup::Trimmed(e);
+      lookups.LookupPerson(22, text);
+      keys.Class = text;
+    }
+    if (withDepartment) {
+      std::string text = setup::Trimmed(e);
+      lookups.LookupPerson(24, text);
+      keys.Department = text;
+    }
+  };
+  switch (code) {
+    case 4: keys.Group = value; break;
+    case 20:
+    case 21: employee(plan.UseActivityEmployee, plan.ActivityClass, plan.ActivityDepartment, code == 21); break;
+    case 22:
+      if (plan.ActivityClass) keys.Class = value;
+      break;
+    case 24:
+      if (plan.ActivityDepartment) keys.Department = value;
+      break;
+    case 26:
+    case 27: employee(plan.UseBillableEmployee, plan.BillableClass, plan.BillableDepartment, code == 27); break;
+    case 28:
+      if (plan.BillableClass) keys.Class = value;
+      break;
+    case 30:
+      if (plan.BillableDepartment) keys.Department = value;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace kestrun::families

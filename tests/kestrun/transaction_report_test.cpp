@@ -1,0 +1,514 @@
+// Transactions reports from the product files to the delivered output,
+// through the run tool (vexo-run-report, unattended) and the real processor
+// on a generated demo office: each transaction type (fees and costs, fees,
+// costs, trust activity, billings, payments, adjustments, retainer
+// transfers), printed directly and through the sort work file, with client,
+// case, date, employee and invoice ranges. Every total and count is checked
+// against the records read here straight from the files with SQLite (not
+// through the processor's record layer), by the rules the columns follow.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrun/exit_codes.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/demo_office_run.h"
+#include "tests/vellumpress/pdf_test_support.h"
+#include "vexos/store/report_set.h"
+
+namespace kestrun {
+namespace {
+
+using testing::DemoOffice;
+using vexo::store::ReportDefinition;
+using vexo::store::ReportFamily;
+using vexo::store::TFld;
+
+// --- The product files, read with SQLite --------------------------------------------------------
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows Query(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  Rows rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const void* bytes = sqlite3_column_blob(statement, c);
+      row.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A packed decimal given as hexadecimal digits: the digits, the sign in the last half-byte.
+std::int64_t Packed(const std::string& hex) {
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');
+  return hex.back() == 'F' ? value : -value;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+struct FeeRow {
+  std::string Client, Suffix, Type, Date, Emp, Hndr, Invoice;
+  std::int64_t ActHrs = 0, ActAmt = 0, BilHrs = 0, BilAmt = 0;
+};
+
+struct BillRow {
+  std::string Client, Suffix, Type, Date, Invoice;
+  std::array<std::int64_t, 6> Parts{};  // fee, direct cost, indirect cost, finance charge, sales tax, retainer
+};
+
+std::vector<FeeRow> ReadFees(const char* file) {
+  std::vector<FeeRow> rows;
+  for (const auto& r : Query(DemoOffice::Get().Folder() + "/" + file,
+                             "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
+                             " substr(data,27,4), substr(data,37,1), substr(data,65,8), hex(substr(data,41,4)),"
+                             " hex(substr(data,45,6)), hex(substr(data,55,4)), hex(substr(data,59,6)) FROM records")) {
+    rows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], Packed(r[7]), Packed(r[8]), Packed(r[9]), Packed(r[10])});
+  }
+  return rows;
+}
+
+std::vector<BillRow> ReadBills(const char* file) {
+  std::vector<BillRow> rows;
+  for (const auto& r : Query(DemoOffice::Get().Folder() + "/" + file,
+                             "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
+                             " substr(data,71,8), hex(substr(data,35,6)), hex(substr(data,41,6)),"
+                             " hex(substr(data,47,6)), hex(substr(data,53,6)), hex(substr(data,59,6)),"
+                             " hex(substr(data,65,6)) FROM records")) {
+    BillRow row{r[0], r[1], r[2], r[3], r[4], {}};
+    for (std::size_t k = 0; k < 6; ++k) row.Parts[k] = Packed(r[5 + k]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const std::set<std::string>& CaseKeys() {
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> all;
+    for (const auto& r : Query(DemoOffice::Get().Folder() + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) {
+      all.insert(r[0]);
+    }
+    return all;
+  }();
+  return keys;
+}
+
+// "#,###,##0.00" of hundredths, with a trailing minus.
+std::string Money(std::int64_t cents) {
+  const bool negative = cents < 0;
+  std::int64_t value = negative ? -cents : cents;
+  std::string whole = std::to_string(value / 100);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  const std::int64_t hundredths = value % 100;
+  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
+}
+
+// --- Reports ---------------------------------------------------------------------------------------
+
+// A text range of one field, as the designer stores it.
+struct TextRange {
+  char Kind = 'I';
+  std::string From, To;
+};
+
+struct ReportCase {
+  const char* Name;
+  int Subtype;
+  bool Sorted;  // sorted by client with subtotals (subtype 0 always sorts)
+  std::optional<TextRange> Client, Case, Date, Employee, Invoice;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.Name; }
+
+TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int width) {
+  TFld& f = d.ReportFields[slot];
+  f.Code = code;
+  f.Kind = kind;
+  f.Column = column;
+  f.Line = 1;
+  f.Width = width;
+  f.Lines = 1;
+  return f;
+}
+
+void Apply(TFld& f, const std::optional<TextRange>& range) {
+  if (!range) return;
+  f.RangeType = std::string(1, range->Kind);
+  f.RangeFrom = range->From;
+  f.RangeTo = range->To;
+}
+
+bool Fees(int subtype) { return subtype <= 3; }
+
+// Client, case, date, employee (fees) and invoice, then the amounts.
+ReportDefinition Definition(const ReportCase& c) {
+  ReportDefinition d;
+  TFld& client = Field(d, 1, "A01", "C", 1, 7);
+  if (c.Sorted) {
+    client.SortOrder = 1;
+    client.SortType = "S";
+  }
+  Apply(client, c.Client);
+  Apply(Field(d, 2, "B01", "C", 2, 7), c.Case);
+  const bool fees = Fees(c.Subtype);
+  Apply(Field(d, 3, fees ? "F01" : "X01", "D", 3, 8), c.Date);
+  int slot = 4;
+  if (fees) Apply(Field(d, slot++, "F20", "C", 4, 4), c.Employee);
+  Apply(Field(d, slot++, fees ? "F07" : "X07", "C", 5, 8), c.Invoice);
+  int column = 6;
+  for (const char* code : fees ? std::vector<const char*>{"F11", "F12", "F14"}
+                               : std::vector<const char*>{"X21", "X27", "X28", "X31", "X38", "X40"}) {
+    Field(d, slot++, code, "N", column++, 15);
+  }
+  return d;
+}
+
+int AddReport(const ReportCase& c) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  vexo::store::ReportSet set(ReportFamily::Transactions, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
+                             demo_office::kDemoWorkstationId);
+  EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
+  set.AddingReport = true;
+  set.CurrentReportName = std::string(c.Name).substr(0, 14);
+  set.TransactionType = c.Subtype;
+  set.NewReportNumber = set.FirstFreeReportNumber();
+  const int number = set.NewReportNumber;
+  ReportDefinition definition = Definition(c);
+  EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
+  set.Close();
+  return number;
+}
+
+bool Inside(const std::optional<TextRange>& range, const std::string& value) {
+  if (!range) return true;
+  const bool within = range->From <= value && value <= range->To;
+  return range->Kind == 'I' ? within : !within;
+}
+
+// What a report must print: its records' count and the total line's amounts.
+struct Expected {
+  int Count = 0;
+  std::vector<std::int64_t> Totals;
+};
+
+Expected ExpectedFees(const ReportCase& c) {
+  const std::string types = c.Subtype == 0 ? "CF" : c.Subtype == 1 ? "F" : c.Subtype == 2 ? "C" : "T";
+  Expected e;
+  e.Totals.assign(3, 0);
+  for (const char* file : {"Fee.qf", "HFee.qf"}) {
+    for (const FeeRow& f : ReadFees(file)) {
+      if (types.find(f.Type) == std::string::npos || !CaseKeys().count(f.Client + f.Suffix)) continue;
+      if (!Inside(c.Client, f.Client) || !Inside(c.Case, f.Suffix) || !Inside(c.Date, f.Date) ||
+          !Inside(c.Employee, f.Emp) || !Inside(c.Invoice, f.Invoice)) {
+        continue;
+      }
+      // A dummy item without a billable amount is no transaction of a report;
+      // an item booked to a receptor counts its billable hours and amount.
+      if (f.Hndr == "D" && f.BilAmt == 0) continue;
+      const bool receptor = f.Hndr == "R";
+      ++e.Count;
+      e.Totals[0] += receptor ? f.BilHrs : f.ActHrs;
+      e.Totals[1] += receptor ? f.BilAmt : f.ActAmt;
+      e.Totals[2] += f.BilAmt;
+    }
+  }
+  return e;
+}
+
+Expected ExpectedBills(const ReportCase& c) {
+  const std::string type(1, "    BPAR"[c.Subtype]);
+  const int sign = c.Subtype == 5 || c.Subtype == 7 ? -1 : 1;
+  const bool transfer = c.Subtype == 7;
+  Expected e;
+  e.Totals.assign(6, 0);
+  for (const char* file : {"Bill.qf", "HBill.qf"}) {
+    const std::vector<BillRow> rows = ReadBills(file);
+    for (const BillRow& b : rows) {
+      if (b.Type != type || !CaseKeys().count(b.Client + b.Suffix)) continue;
+      if (!Inside(c.Client, b.Client) || !Inside(c.Case, b.Suffix) || !Inside(c.Date, b.Date) ||
+          !Inside(c.Invoice, b.Invoice)) {
+        continue;
+      }
+      ++e.Count;
+      const auto& p = b.Parts;
+      const bool invoiced = !Trim(b.Invoice).empty();
+      const std::int64_t withoutRetainer = p[0] + p[1] + p[2] + p[3] + p[4];
+      e.Totals[0] += invoiced ? sign * p[0] : 0;                                        // X21
+      e.Totals[1] += sign * (p[1] + p[2]);                                               // X27
+      e.Totals[2] += sign * (!invoiced ? p[5] : transfer ? withoutRetainer : withoutRetainer + p[5]);  // X28
+      e.Totals[5] += invoiced ? 0 : sign * p[5];                                         // X40
+      if (!invoiced) continue;
+      // The invoice's balance in the record's own file: every record of the
+      // invoice, a transfer's retainer left out.
+      for (const BillRow& other : rows) {
+        if (other.Invoice != b.Invoice) continue;
+        e.Totals[3] += other.Parts[0];                                                   // X31
+        std::int64_t all = other.Parts[0] + other.Parts[1] + other.Parts[2] + other.Parts[3] + other.Parts[4];
+        if (other.Type != "R") all += other.Parts[5];
+        e.Totals[4] += all;                                                              // X38
+      }
+    }
+  }
+  return e;
+}
+
+// --- Runs ----------------------------------------------------------------------------------------------
+
+struct Output {
+  std::int32_t Status = 0;
+  std::vector<std::string> Lines;
+};
+
+Output RunReport(int number, const std::string& kind, const std::string& folder = DemoOffice::Get().Folder()) {
+  const std::string path = folder + "/transactions-" + std::to_string(number) +
+                           (kind == "delimited" ? ".csv" : kind == "pdf" ? ".pdf" : ".txt");
+  std::filesystem::remove(path);
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", "t", "--report",
+                       std::to_string(number), "--set", demo_office::kDemoWorkstationId, "--output", kind, "--path",
+                       path, "--unattended", "--work-date", "441231", "--kestrun",
+                       std::string(VEXO_BIN_DIR) + "/kestrun"};
+  command.environment = {{"VEXO_REGISTRY", folder + "/registry.ini"},
+                         {"QT_QPA_PLATFORM", "offscreen"},
+                         {"VEXO_VIEWER_PROGRAM", "none"},
+                         {"VEXO_PDF_READER_PROGRAM", "none"}};
+  auto child = platform::process::start(command);
+  EXPECT_TRUE(child.started()) << child.error();
+  auto status = child.wait();
+  Output out;
+  out.Status = status ? status->code : -1;
+  std::stringstream text;
+  if (kind == "pdf") {
+    EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+    text << vellum::testing::runTool({"pdftotext", "-layout", path, "-"}).out;
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    text << in.rdbuf();
+  }
+  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text.str() << "\n";
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '\f') line.erase(0, 1);
+    out.Lines.push_back(line);
+  }
+  return out;
+}
+
+// The amounts of the report's total line (the line a "=" rule follows).
+std::vector<std::string> TotalAmounts(const std::vector<std::string>& lines) {
+  for (std::size_t i = lines.size(); i-- > 1;) {
+    const std::string& rule = lines[i];
+    if (rule.find("===") == std::string::npos || rule.find_first_not_of(" =") != std::string::npos) continue;
+    std::vector<std::string> amounts;
+    std::stringstream in(lines[i - 1]);
+    for (std::string word; in >> word;) {
+      if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
+        amounts.push_back(word);
+      }
+    }
+    return amounts;
+  }
+  return {};
+}
+
+class TransactionReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(TransactionReport, TotalsAndCountAreThoseOfTheFiles) {
+  const ReportCase& c = GetParam();
+  const Expected expected = Fees(c.Subtype) ? ExpectedFees(c) : ExpectedBills(c);
+  ASSERT_GT(expected.Count, 0) << "the demo office has records for " << c.Name;
+  const Output out = RunReport(AddReport(c), "text");
+  ASSERT_EQ(out.Status, kExitOk);
+  std::vector<std::string> totals;
+  for (std::int64_t value : expected.Totals) totals.push_back(Money(value));
+  EXPECT_EQ(TotalAmounts(out.Lines), totals);
+  // Printed directly or sorted, the report ends with an empty line and the count.
+  ASSERT_GE(out.Lines.size(), 2u);
+  EXPECT_EQ(out.Lines.back(), std::to_string(expected.Count) + " records printed.");
+  EXPECT_EQ(out.Lines[out.Lines.size() - 2], "");
+}
+
+const TextRange k2024{'I', "440101", "441231"};
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoOffice, TransactionReport,
+    ::testing::Values(
+        ReportCase{"FeesAndCostsOfACaseRange", 0, true, {}, TextRange{'I', "  10003", "  10009"}, {}, {}, {}},
+        ReportCase{"FeesAndCostsOfAClientIn2024", 0, true, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}},
+        ReportCase{"EveryFee", 1, false, {}, {}, {}, {}, {}},
+        ReportCase{"EveryFeeByClient", 1, true, {}, {}, {}, {}, {}},
+        ReportCase{"FeesOfOneClientIn2024", 1, false, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}},
+        ReportCase{"FeesOfAnEmployeeBand", 1, true, {}, {}, TextRange{'I', "430701", "441231"},
+                   TextRange{'I', "EDJ ", "JNW "}, {}},
+        ReportCase{"CostsOfABandOfInvoices", 2, false, {}, {}, {}, {}, TextRange{'I', "   10010", "   10060"}},
+        ReportCase{"CostsOfClientsAndCases", 2, true, TextRange{'I', "1001   ", "1003   "},
+                   TextRange{'I', "  10001", "  10006"}, {}, {}, {}},
+        ReportCase{"TrustWithoutHalfOf2024", 3, false, {}, {}, TextRange{'E', "440101", "440630"}, {}, {}},
+        ReportCase{"TrustFrom2024On", 3, true, {}, {}, TextRange{'E', "010101", "431231"}, {}, {}},
+        ReportCase{"BillingsOfOneClientIn2024", 4, false, TextRange{'I', "1003   ", "1003   "}, {}, k2024, {}, {}},
+        ReportCase{"BillingsOfACaseRange", 4, true, {}, TextRange{'I', "  10010", "  10020"}, {}, {}, {}},
+        ReportCase{"PaymentsOf2024", 5, false, {}, {}, k2024, {}, {}},
+        ReportCase{"PaymentsOfABandOfInvoices", 5, true, {}, {}, {}, {}, TextRange{'I', "   10100", "   10180"}},
+        ReportCase{"Adjustments", 6, false, {}, {}, {}, {}, {}},
+        ReportCase{"AdjustmentsOfClients", 6, true, TextRange{'I', "1001   ", "1010   "}, {}, {}, {}, {}},
+        ReportCase{"TransfersAfter2022", 7, false, {}, {}, TextRange{'E', "010101", "421231"}, {}, {}},
+        ReportCase{"TransfersOfClientsAndCases", 7, true, TextRange{'I', "1001   ", "1014   "},
+                   TextRange{'I', "  10001", "  10030"}, {}, {}, {}}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.Name; });
+
+// The table rate of a record: looked up while printing directly, kept as the
+// rate file's key in the sort work file and looked up when the sorted report
+// prints; both give the same rate for each record.
+TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
+  auto add = [](bool sorted) {
+    ReportDefinition d;
+    TFld& client = Field(d, 1, "A01", "C", 1, 7);
+    client.RangeType = "I";
+    client.RangeFrom = client.RangeTo = "1002   ";
+    if (sorted) client.SortOrder = 1;
+    TFld& date = Field(d, 2, "F01", "D", 2, 8);
+    date.RangeType = "I";
+    date.RangeFrom = "440101";
+    date.RangeTo = "441231";
+    Field(d, 3, "F20", "C", 3, 4);
+    Field(d, 4, "F04", "C", 4, 2);
+    Field(d, 5, "F99", "N", 5, 13);
+    platform::ui::ScriptedUi ui;
+    platform::ui::ScopedUi scope(ui);
+    vexo::store::ReportSet set(ReportFamily::Transactions, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
+                               demo_office::kDemoWorkstationId);
+    EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
+    set.AddingReport = true;
+    set.CurrentReportName = sorted ? "Rates Sorted" : "Rates Direct";
+    set.TransactionType = 1;
+    set.NewReportNumber = set.FirstFreeReportNumber();
+    const int number = set.NewReportNumber;
+    EXPECT_EQ(set.FieldsToFile(d), vexo::store::SaveOutcome::Saved) << ui.lastText();
+    set.Close();
+    return number;
+  };
+  // The last word of each detail line (one with a date): the rate.
+  auto rates = [](const Output& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : out.Lines) {
+      if (line.find('/') == std::string::npos || line.find("records printed") != std::string::npos) continue;
+      std::stringstream words(line);
+      std::string word, last;
+      bool dated = false;
+      while (words >> word) {
+        if (word.size() == 8 && word[2] == '/' && word[5] == '/') dated = true;
+        last = word;
+      }
+      if (dated) found.push_back(last);
+    }
+    return found;
+  };
+  const Output direct = RunReport(add(false), "text");
+  const Output sorted = RunReport(add(true), "text");
+  ASSERT_EQ(direct.Status, kExitOk);
+  ASSERT_EQ(sorted.Status, kExitOk);
+  const std::vector<std::string> expected = rates(direct);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const std::string& r) { return r != "0.00"; }))
+      << "the demo office's rate files give some of these fees a rate";
+  EXPECT_EQ(rates(sorted), expected);
+}
+
+TEST(TransactionExport, ADirectDataFileHoldsNoTotalsAndNoCountLine) {
+  const ReportCase c{"Fee Export", 1, false, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}};
+  const Expected expected = ExpectedFees(c);
+  ASSERT_GT(expected.Count, 0);
+  const Output out = RunReport(AddReport(c), "delimited");
+  ASSERT_EQ(out.Status, kExitOk);
+  std::vector<std::string> lines;
+  for (const std::string& line : out.Lines)
+    if (!line.empty()) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected.Count));
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("\"1002\"", 0), 0u) << line;
+    EXPECT_EQ(line.find("records printed"), std::string::npos);
+  }
+}
+
+TEST(TransactionPdf, ADirectReportSavesItsDocumentWithTotalsAndCount) {
+  const ReportCase c{"Billings PDF", 4, false, TextRange{'I', "1003   ", "1003   "}, {}, k2024, {}, {}};
+  const Expected expected = ExpectedBills(c);
+  ASSERT_GT(expected.Count, 0);
+  const Output out = RunReport(AddReport(c), "pdf");
+  ASSERT_EQ(out.Status, kExitOk);
+  const std::string text = [&] {
+    std::string all;
+    for (const std::string& line : out.Lines) all += line + "\n";
+    return all;
+  }();
+  EXPECT_NE(text.find(std::to_string(expected.Count) + " records printed."), std::string::npos) << text;
+  EXPECT_NE(text.find(Money(expected.Totals[2])), std::string::npos) << text;
+}
+
+TEST(TransactionFailure, ADamagedRecordFailsTheRunWithoutTotals) {
+  const int number = AddReport(ReportCase{"Damaged Fees", 1, false, {}, {}, {}, {}, {}});
+  // A copy of the office whose history fee file holds a record with an
+  // amount that is no packed number.
+  const std::string folder = DemoOffice::Get().Folder() + "-damaged";
+  std::filesystem::remove_all(folder);
+  std::filesystem::copy(DemoOffice::Get().Folder(), folder, std::filesystem::copy_options::recursive);
+  {
+    const std::string path = folder + "/HFee.qf";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "UPDATE records SET data = CAST(substr(data,1,44) || x'ABCDEFABCDEF' || substr(data,51) AS BLOB) "
+        "WHERE pos = (SELECT min(pos) FROM records WHERE substr(data,19,1) = x'46')";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+  }
+  {
+    // The registry of the copy names the copy.
+    std::ifstream in(folder + "/registry.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string registry = text.str();
+    for (std::size_t at = registry.find(DemoOffice::Get().Folder()); at != std::string::npos;
+         at = registry.find(DemoOffice::Get().Folder(), at + folder.size())) {
+      registry.replace(at, DemoOffice::Get().Folder().size(), folder);
+    }
+    std::ofstream(folder + "/registry.ini", std::ios::trunc) << registry;
+  }
+  const Output out = RunReport(number, "text", folder);
+  // The run tool ends with the processor's 8-bit status.
+  EXPECT_EQ(out.Status, kExitRunFailed & 0xFF);
+  for (const std::string& line : out.Lines) EXPECT_EQ(line.find("records printed"), std::string::npos) << line;
+  EXPECT_TRUE(TotalAmounts(out.Lines).empty());
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kestrun
