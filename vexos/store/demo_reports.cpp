@@ -234,15 +234,15 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
   {
     Sample s(F::Transactions, "Fee Journal", 1);
     TFld& date = s.field(1, "F01", "D", 1, 8);
-    Sample::sort(date, 1, "M");
+    Sample::sort(date, 2, "M");
     Sample::range(date, "I", fileJan1, fileDec31);
     s.field(2, "A01", "C", 2, 7);
     s.field(3, "B01", "C", 3, 7);
-    Sample::sort(s.field(4, "F20", "C", 4, 4), 2, "S");
+    Sample::sort(s.field(4, "F20", "C", 4, 4), 1, "S");
     s.field(5, "F11", "N", 5, 13);
     s.field(6, "F12", "N", 6, 15);
     s.field(7, "F06", "C", 7, 40).Lines = 2;
-    s.annotate("Fee transactions of the year by month and employee.");
+    s.annotate("Fee transactions of the year by employee, with monthly subtotals.");
     reports.push_back(s.done());
   }
   {
