@@ -26,6 +26,7 @@ namespace {
 using testing::Amounts;
 using testing::Cents;
 using testing::DemoOffice;
+using testing::FileLines;
 using testing::FileText;
 using testing::IsRule;
 using testing::Money;
@@ -383,7 +384,7 @@ std::vector<SummaryRow> SummaryRows(const std::vector<std::string>& lines, const
 
 TEST_F(CasesReport, SubtotalOnlyRunPrintsOneRowPerAttorneyWithItsCount) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = TextLines(FileText(Run(TestReports().SummaryRows)));
+  const auto lines = FileLines(Run(TestReports().SummaryRows));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   std::size_t k = 0;
@@ -404,7 +405,7 @@ TEST_F(CasesReport, SubtotalOnlyRunPrintsOneRowPerAttorneyWithItsCount) {
 
 TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = TextLines(FileText(Run(TestReports().Ranking)));
+  const auto lines = FileLines(Run(TestReports().Ranking));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   // Largest fee budget total first; equal totals by attorney.
@@ -434,7 +435,7 @@ TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
 // attorney's cost budget total and adds up to the report's total.
 TEST_F(CasesReport, SecondSortedAmountPrintsItsTotals) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = TextLines(FileText(Run(TestReports().RankingByBoth)));
+  const auto lines = FileLines(Run(TestReports().RankingByBoth));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
@@ -464,7 +465,7 @@ TEST_F(CasesReport, MergedRowsOfTwoLinesPrintBothLines) {
     ++g.Cases;
     attorneys.insert(Trim(c.Attorney));
   }
-  const auto lines = TextLines(FileText(Run(TestReports().TwoLineRows)));
+  const auto lines = FileLines(Run(TestReports().TwoLineRows));
   struct Printed {
     std::string Attorney, Department;
     std::vector<std::string> Amounts;
@@ -505,7 +506,7 @@ TEST_F(CasesReport, CalculatedSortPrintsEachRowsExactValue) {
   std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
   std::stable_sort(expected.begin(), expected.end(),
                    [&](const auto& a, const auto& b) { return truncated(a.second) > truncated(b.second); });
-  const auto lines = TextLines(FileText(Run(TestReports().CalcRanking)));
+  const auto lines = FileLines(Run(TestReports().CalcRanking));
   std::vector<SummaryRow> rows;
   for (const std::string& line : lines) {
     std::stringstream in(line);
@@ -547,7 +548,7 @@ TEST_F(CasesReport, RankedReportsAsDataFilesKeepTheirOrderAndValues) {
       return ranking.Calculated ? a.second.Fees / a.second.Cases > b.second.Fees / b.second.Cases
                                 : a.second.Fees > b.second.Fees;
     });
-    const auto lines = TextLines(FileText(Run(ranking.Report, vexo::runprep::OutputKind::Delimited)));
+    const auto lines = FileLines(Run(ranking.Report, vexo::runprep::OutputKind::Delimited));
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const auto& [attorney, g] = expected.at(k);
@@ -565,7 +566,7 @@ TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
   for (const CaseRow& c : Cases()) active[Trim(c.Client)] += c.Attorney == CountedAttorney() ? 1 : 0;
   ASSERT_TRUE(std::any_of(active.begin(), active.end(), [](const auto& e) { return e.second == 0; }))
       << "the demo office has a client without a case of the attorney";
-  const auto lines = TextLines(FileText(Run(TestReports().ClientCounts)));
+  const auto lines = FileLines(Run(TestReports().ClientCounts));
   std::map<std::string, int> printed;
   for (const std::string& line : lines) {
     std::stringstream in(line);
@@ -592,7 +593,7 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
   }
   for (const int report : {TestReports().Split, TestReports().SplitByBudget}) {
     SCOPED_TRACE(report);
-    const auto lines = TextLines(FileText(Run(report)));
+    const auto lines = FileLines(Run(report));
     EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
     for (const CcaEntry& entry : entries) {
       std::int64_t percentSum = 0;

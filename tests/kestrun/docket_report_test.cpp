@@ -25,6 +25,7 @@ namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using testing::FileLines;
 using testing::FileText;
 using testing::PdfText;
 using testing::QueryFile;
@@ -360,7 +361,7 @@ TEST_F(DocketReport, ClientAndCaseRangeKeepsItsLastCase) {
   });
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
                           [&](const auto* e) { return e->Case == choice.LastCase; }));
-  const auto printed = Entries(TextLines(FileText(Run(TestReports().CaseRange))));
+  const auto printed = Entries(FileLines(Run(TestReports().CaseRange)));
   ASSERT_EQ(printed.size(), expected.size());
   std::string client, suffix;
   for (std::size_t k = 0; k < printed.size(); ++k) {
@@ -445,7 +446,7 @@ TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
   ASSERT_GE(perAttorney.size(), 2u);
 
   constexpr int kAttyCalendar = 2;  // the demo office's docket report number
-  const auto lines = TextLines(FileText(Run(kAttyCalendar)));
+  const auto lines = FileLines(Run(kAttyCalendar));
   std::vector<std::string> got;
   for (const std::string& line : lines) {
     if (line.rfind("Total records this group:", 0) == 0 || line.find(" records printed.") != std::string::npos) {
@@ -459,7 +460,7 @@ TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
 // header line, no totals or count line, and the file delivered.
 TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
   const std::vector<AttorneyRow> expected = ExpectedByAttorney();
-  const auto lines = TextLines(FileText(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited)));
+  const auto lines = FileLines(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited));
   ASSERT_EQ(lines.size(), expected.size() + 1);
   EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl Code")");
   for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -536,7 +537,7 @@ TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
   std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
     return std::tie(a->Entered, a->Date) < std::tie(b->Entered, b->Date);
   });
-  const auto printed = Entries(TextLines(FileText(Run(TestReports().ByEntryDate))));
+  const auto printed = Entries(FileLines(Run(TestReports().ByEntryDate)));
   ASSERT_EQ(printed.size(), expected.size());
   std::string entered, date;
   std::vector<std::string> got, want;
@@ -584,7 +585,7 @@ TEST_F(DocketReport, AttorneyColumnsBeforeTheCodeColumnShowTheFirstAttendee) {
   }
   ASSERT_FALSE(want.empty());
   std::multiset<std::string> got;
-  for (const PrintedEntry& p : Entries(TextLines(FileText(Run(TestReports().NameFirst))))) {
+  for (const PrintedEntry& p : Entries(FileLines(Run(TestReports().NameFirst)))) {
     // The words before the date (or the time, where a repeated date is left out).
     std::string key;
     for (const std::string& w : p.Words) {
@@ -643,7 +644,7 @@ TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
   FlowField(d, 2, "F40", "D", 2, 8);
   FlowField(d, 3, "F20", "C", 3, 14);
   const int number = AddReport("Four Letters", d, office.Folder());
-  const auto printed = Entries(TextLines(FileText(Run(number, vexo::runprep::OutputKind::Text, office.Folder()))));
+  const auto printed = Entries(FileLines(Run(number, vexo::runprep::OutputKind::Text, office.Folder())));
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_EQ(printed[0].Words, (std::vector<std::string>{"8:00AM", "05/20/24", "MNOP"}));
   EXPECT_EQ(printed[1].Words, (std::vector<std::string>{"9:30AM", "05/20/24", "ABCD", "EFGH", "IJKL"}));

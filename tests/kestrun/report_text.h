@@ -61,6 +61,9 @@ inline std::string FileText(const std::string& path) {
   return buffer.str();
 }
 
+// The lines of a file, as TextLines gives them.
+inline std::vector<std::string> FileLines(const std::string& path) { return TextLines(FileText(path)); }
+
 // The words of a line that are amounts ("1,234.56", "0.50-"), in order.
 inline std::vector<std::string> Amounts(const std::string& line) {
   std::vector<std::string> amounts;
