@@ -6,13 +6,9 @@
 // selected case records, read here straight from the product files with
 // SQLite (not through the processor's record layer).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,18 +16,29 @@
 #include <vector>
 
 #include "kestrun/exit_codes.h"
-#include "platform/ui/ui.h"
-#include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/end_to_end.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/vellumpress/pdf_test_support.h"
-#include "vexos/store/report_set.h"
 
 namespace kestrun {
 namespace {
 
+using testing::Amounts;
+using testing::Cents;
 using testing::DemoOffice;
+using testing::FileLines;
+using testing::FileText;
+using testing::IsRule;
+using testing::Money;
+using testing::PackedHex;
+using testing::QueryFile;
+using testing::TextLines;
+using testing::TotalAmounts;
+using testing::Trim;
 using vexo::store::ReportDefinition;
-using vexo::store::TFld;
+using vexo::store::testing::GridField;
+using vexo::store::testing::Ranged;
+using vexo::store::testing::Sorted;
 
 const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
 
@@ -47,40 +54,22 @@ struct CaseRow {
   std::int64_t CostBudget = 0;  // cents
 };
 
-// A packed decimal given as hex digits: one digit per half-byte, the sign in the last.
-std::int64_t packedCents(const std::string& hex) {
-  std::int64_t value = 0;
-  for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');
-  return hex.back() == 'F' ? value : -value;
-}
-
 std::vector<CaseRow> ReadCases(const std::string& folder) {
-  sqlite3* db = nullptr;
-  const std::string path = folder + "/YCase.qf";
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  const char* sql =
-      "SELECT substr(data,5,7), substr(data,12,7), substr(data,92,4), substr(data,118,1),"
-      " hex(substr(data,147,6)), hex(substr(data,153,6)), substr(data,104,2) FROM records";
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
   std::vector<CaseRow> rows;
-  auto text = [&](int column) {
-    const void* bytes = sqlite3_column_blob(statement, column);
-    return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-  };
-  while (sqlite3_step(statement) == SQLITE_ROW) {
+  for (const auto& r : QueryFile(folder + "/YCase.qf",
+                                 "SELECT substr(data,5,7), substr(data,12,7), substr(data,92,4), substr(data,118,1),"
+                                 " hex(substr(data,147,6)), hex(substr(data,153,6)), substr(data,104,2)"
+                                 " FROM records")) {
     CaseRow row;
-    row.Client = text(0);
-    row.Suffix = text(1);
-    row.Attorney = text(2);
-    row.Status = text(3);
-    row.FeeBudget = packedCents(text(4));
-    row.CostBudget = packedCents(text(5));
-    row.Department = text(6);
+    row.Client = r[0];
+    row.Suffix = r[1];
+    row.Attorney = r[2];
+    row.Status = r[3];
+    row.FeeBudget = PackedHex(r[4]);
+    row.CostBudget = PackedHex(r[5]);
+    row.Department = r[6];
     rows.push_back(row);
   }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
   return rows;
 }
 
@@ -92,15 +81,9 @@ struct CcaEntry {
 };
 
 std::vector<CcaEntry> ReadCoordinatingAttorneys(const std::string& folder) {
-  sqlite3* db = nullptr;
-  const std::string path = folder + "/MultCCA.QF";
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT substr(data,5) FROM records", -1, &statement, nullptr), SQLITE_OK);
   std::vector<CcaEntry> entries;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    const std::string data(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
-                           static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+  for (const auto& r : QueryFile(folder + "/MultCCA.QF", "SELECT substr(data,5) FROM records")) {
+    const std::string& data = r[0];
     CcaEntry entry;
     entry.Client = data.substr(0, 7);
     for (std::size_t at = 7; at + 9 <= data.size(); at += 9) {
@@ -111,74 +94,25 @@ std::vector<CcaEntry> ReadCoordinatingAttorneys(const std::string& folder) {
     }
     entries.push_back(entry);
   }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
   return entries;
-}
-
-// "#,###,##0.00" of cents, with a trailing minus.
-std::string Money(std::int64_t cents) {
-  const bool negative = cents < 0;
-  std::int64_t value = negative ? -cents : cents;
-  std::string whole = std::to_string(value / 100);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-  const std::int64_t hundredths = value % 100;
-  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // --- Reports added to the demo office's cases set ------------------------------------------------
 
-TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int line,
-            int width = 0) {
-  TFld& f = d.ReportFields[slot];
-  f.Code = code;
-  f.Kind = kind;
-  f.Column = column;
-  f.Line = line;
-  f.EffectiveWidth = kind == "N" ? 0 : width;
-  return f;
+int AddCasesReport(const std::string& name, const ReportDefinition& definition) {
+  return testing::AddReport(vexo::store::ReportFamily::Cases, name, definition);
 }
-
-void Sort(TFld& f, int order, const std::string& type) {
-  f.SortOrder = order;
-  f.SortType = type;
-}
-
-class ReportFiles {
- public:
-  // Adds a report to the office's cases set; gives its number.
-  static int Add(const std::string& name, ReportDefinition definition) {
-    platform::ui::ScriptedUi ui;
-    platform::ui::ScopedUi scope(ui);
-    vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
-                               demo_office::kDemoWorkstationId);
-    EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
-    set.AddingReport = true;
-    set.CurrentReportName = name;
-    set.NewReportNumber = set.FirstFreeReportNumber();
-    const int number = set.NewReportNumber;
-    EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
-    set.Close();
-    return number;
-  }
-};
 
 // The budgets of the cases: client, case, attorney and both budgets.
 ReportDefinition BudgetColumns(bool withClient) {
   ReportDefinition d;
-  Field(d, 1, "B05", "C", 1, 1, 4);
+  GridField(d, 1, "B05", "C", 1, 1, 4);
   if (withClient) {
-    Field(d, 2, "A01", "C", 2, 1, 7);
-    Field(d, 3, "B01", "C", 3, 1, 7);
+    GridField(d, 2, "A01", "C", 2, 1, 7);
+    GridField(d, 3, "B01", "C", 3, 1, 7);
   }
-  Field(d, 4, "B22", "N", 4, 1);
-  Field(d, 5, "B23", "N", 5, 1);
+  GridField(d, 4, "B22", "N", 4, 1);
+  GridField(d, 5, "B23", "N", 5, 1);
   return d;
 }
 
@@ -216,98 +150,82 @@ const Reports& TestReports() {
     Reports r;
     {
       ReportDefinition d = BudgetColumns(true);
-      TFld& status = Field(d, 22, "B17", "C", 0, 0);
-      status.RangeType = "I";
-      status.RangeFrom = status.RangeTo = "A";
-      r.Direct = ReportFiles::Add("Active Budgets", d);
+      Ranged(GridField(d, 22, "B17", "C", 0, 0), "I", "A", "A");
+      r.Direct = AddCasesReport("Active Budgets", d);
     }
     {
       ReportDefinition d = BudgetColumns(true);
-      Sort(d.ReportFields[1], 1, "S");
-      r.Subtotals = ReportFiles::Add("Atty Budgets", d);
+      Sorted(d.ReportFields[1], 1, "S");
+      r.Subtotals = AddCasesReport("Atty Budgets", d);
     }
     {
       ReportDefinition d = BudgetColumns(false);
-      Sort(d.ReportFields[1], 1, "O");
-      Field(d, 22, "Z99", "C", 0, 0);
-      r.SummaryRows = ReportFiles::Add("Atty Summary", d);
+      Sorted(d.ReportFields[1], 1, "O");
+      GridField(d, 22, "Z99", "C", 0, 0);
+      r.SummaryRows = AddCasesReport("Atty Summary", d);
     }
     {
       ReportDefinition d = BudgetColumns(false);
-      Sort(d.ReportFields[4], 1, "O");
-      Sort(d.ReportFields[1], 2, " ");
-      Field(d, 22, "Z99", "C", 0, 0);
-      r.Ranking = ReportFiles::Add("Budget Ranking", d);
+      Sorted(d.ReportFields[4], 1, "O");
+      Sorted(d.ReportFields[1], 2, " ");
+      GridField(d, 22, "Z99", "C", 0, 0);
+      r.Ranking = AddCasesReport("Budget Ranking", d);
     }
     {
       ReportDefinition d = BudgetColumns(false);
-      Sort(d.ReportFields[4], 1, "O");
-      Sort(d.ReportFields[5], 2, " ");
-      Sort(d.ReportFields[1], 3, " ");
-      Field(d, 22, "Z99", "C", 0, 0);
-      r.RankingByBoth = ReportFiles::Add("Both Budgets", d);
+      Sorted(d.ReportFields[4], 1, "O");
+      Sorted(d.ReportFields[5], 2, " ");
+      Sorted(d.ReportFields[1], 3, " ");
+      GridField(d, 22, "Z99", "C", 0, 0);
+      r.RankingByBoth = AddCasesReport("Both Budgets", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "A01", "C", 1, 1, 7), 1, "O");
-      Field(d, 2, "A03", "C", 2, 1, 30);
-      TFld& attorney = Field(d, 22, "B05", "C", 0, 0);
-      attorney.RangeType = "I";
-      attorney.RangeFrom = attorney.RangeTo = CountedAttorney();
-      Field(d, 23, "Z99", "C", 0, 0);
-      r.ClientCounts = ReportFiles::Add("Active Cases", d);
+      Sorted(GridField(d, 1, "A01", "C", 1, 1, 7), 1, "O");
+      GridField(d, 2, "A03", "C", 2, 1, 30);
+      Ranged(GridField(d, 22, "B05", "C", 0, 0), "I", CountedAttorney(), CountedAttorney());
+      GridField(d, 23, "Z99", "C", 0, 0);
+      r.ClientCounts = AddCasesReport("Active Cases", d);
     }
     {
       ReportDefinition d = BudgetColumns(true);
-      Sort(d.ReportFields[1], 1, "S");
-      TFld& attorney = Field(d, 22, "B06", "C", 0, 0);
-      attorney.RangeType = "I";
-      attorney.RangeFrom = attorney.RangeTo = "QQQQ";
-      r.Nothing = ReportFiles::Add("No Cases", d);
+      Sorted(d.ReportFields[1], 1, "S");
+      Ranged(GridField(d, 22, "B06", "C", 0, 0), "I", "QQQQ", "QQQQ");
+      r.Nothing = AddCasesReport("No Cases", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "A01", "C", 1, 1, 7), 1, " ");
-      Field(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
-      Field(d, 3, "A23", "C", 3, 1, 20);
-      Field(d, 4, "B01", "C", 4, 1, 7);
-      Field(d, 5, "B22", "N", 5, 1);
-      Field(d, 6, "B23", "N", 6, 1);
-      r.Split = ReportFiles::Add("CCA Split", d);
-      Sort(d.ReportFields[5], 1, " ");
-      Sort(d.ReportFields[1], 2, " ");
-      r.SplitByBudget = ReportFiles::Add("CCA By Budget", d);
+      Sorted(GridField(d, 1, "A01", "C", 1, 1, 7), 1, " ");
+      GridField(d, 2, "A12", "C", 2, 1, 4).UseAddlCcas = true;
+      GridField(d, 3, "A23", "C", 3, 1, 20);
+      GridField(d, 4, "B01", "C", 4, 1, 7);
+      GridField(d, 5, "B22", "N", 5, 1);
+      GridField(d, 6, "B23", "N", 6, 1);
+      r.Split = AddCasesReport("CCA Split", d);
+      Sorted(d.ReportFields[5], 1, " ");
+      Sorted(d.ReportFields[1], 2, " ");
+      r.SplitByBudget = AddCasesReport("CCA By Budget", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 1, "O");
-      Sort(Field(d, 2, "B08", "C", 1, 2, 2), 2, " ");
-      Field(d, 4, "B22", "N", 2, 1);
-      Field(d, 5, "B23", "N", 3, 1);
-      Field(d, 22, "Z99", "C", 0, 0);
-      r.TwoLineRows = ReportFiles::Add("Atty Dept Rows", d);
+      Sorted(GridField(d, 1, "B05", "C", 1, 1, 4), 1, "O");
+      Sorted(GridField(d, 2, "B08", "C", 1, 2, 2), 2, " ");
+      GridField(d, 4, "B22", "N", 2, 1);
+      GridField(d, 5, "B23", "N", 3, 1);
+      GridField(d, 22, "Z99", "C", 0, 0);
+      r.TwoLineRows = AddCasesReport("Atty Dept Rows", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "B05", "C", 1, 1, 4), 2, "O");
-      Field(d, 2, "B22", "N", 2, 1);
-      Field(d, 3, "B23", "N", 3, 1);
-      // Column 4: the fee budget per case (column 5 holds the count), the first sort.
-      TFld& calc = Field(d, 4, "z00", "N", 4, 1);
-      calc.Calculated = true;
-      calc.CatalogueIndex = ++d.CalcFieldCount;
-      calc.Caption = "Per Case";
-      vexo::store::TCalcFld& c = d.CalcFields[calc.CatalogueIndex];
-      c.Name = "Per Case";
-      c.Column = 4;
-      c.Slot = 4;
-      c.Components = "02Y05Y";
-      c.Action = 5;  // column 2 / column 5
-      c.Width = 15;
+      Sorted(GridField(d, 1, "B05", "C", 1, 1, 4), 2, "O");
+      GridField(d, 2, "B22", "N", 2, 1);
+      GridField(d, 3, "B23", "N", 3, 1);
+      // Column 4: the fee budget per case (column 2 / column 5, which holds the count), the first sort.
+      vexo::store::TCalcFld& c = vexo::store::testing::CalculatedField(d, 4, 4, "Per Case", "02Y05Y", 5, 15);
       c.Decimals = 2;
       c.SortOrder = 1;
-      Field(d, 22, "Z99", "C", 0, 0);
-      r.CalcRanking = ReportFiles::Add("Calc Ranking", d);
+      GridField(d, 22, "Z99", "C", 0, 0);
+      r.CalcRanking = AddCasesReport("Calc Ranking", d);
     }
     return r;
   }();
@@ -320,13 +238,6 @@ class CasesReport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestReports(); }
 
-  std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"VEXO_VIEWER_PROGRAM", "none"},
-            {"VEXO_PDF_READER_PROGRAM", "none"}};
-  }
-
   // Runs report `number` to `kind` (into `path` when given, with the PDF
   // reader `reader` when given); gives the output file's path.
   std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
@@ -338,35 +249,13 @@ class CasesReport : public ::testing::Test {
                                              (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
     const auto run = vexo::runprep::PrepareRun(request);
-    auto environment = Environment();
+    auto environment = testing::RunEnvironment(DemoOffice::Get().Registry());
     if (!reader.empty()) environment.back().second = reader;
     EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), expected);
     // The run leaves no work file behind.
-    const std::string stem = DemoOffice::Get().Folder() + "/" +
-                             std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
-                             request.SetNumber;
-    for (const char* extension : {".SRT", ".SR2"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+    testing::ExpectNoWorkFilesLeft(DemoOffice::Get().Folder(), run, request.SetNumber, {".SRT", ".SR2"});
     return request.OutputPath;
   }
-
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (std::getenv("SHOW_REPORT_TEXT")) std::cout << buffer.str() << "\n";
-    return buffer.str();
-  }
-
 };
 
 // Per attorney: fee and cost budget sums and the number of cases.
@@ -387,22 +276,8 @@ std::map<std::string, Group> ByAttorney(const std::vector<CaseRow>& cases) {
   return groups;
 }
 
-// The amounts of a line, in order.
-std::vector<std::string> Amounts(const std::string& line) {
-  std::vector<std::string> words;
-  std::stringstream in(line);
-  for (std::string word; in >> word;) words.push_back(word);
-  std::vector<std::string> amounts;
-  for (const std::string& word : words) {
-    if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
-      amounts.push_back(word);
-    }
-  }
-  return amounts;
-}
-
 TEST_F(CasesReport, DirectRunPrintsEachActiveCaseAndTotalsThem) {
-  const std::string text = ReadText(Run(TestReports().Direct));
+  const std::string text = FileText(Run(TestReports().Direct));
   std::int64_t fees = 0;
   std::int64_t costs = 0;
   int active = 0;
@@ -414,7 +289,7 @@ TEST_F(CasesReport, DirectRunPrintsEachActiveCaseAndTotalsThem) {
   }
   ASSERT_GT(active, 0);
   ASSERT_GT(fees, 0) << "the demo office has budgets";
-  const auto lines = Lines(text);
+  const auto lines = TextLines(text);
   // One detail line per active case, in client and case order.
   std::vector<std::string> printed;
   for (const std::string& line : lines) {
@@ -429,18 +304,8 @@ TEST_F(CasesReport, DirectRunPrintsEachActiveCaseAndTotalsThem) {
   EXPECT_TRUE(std::is_sorted(printed.begin(), printed.end()));
   // The total line (after its "=" underline) and the count line end the report.
   ASSERT_GE(lines.size(), 3u);
-  const auto total = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
-    return l.find("==") != std::string::npos;
-  });
-  ASSERT_NE(total, lines.rend());
-  const std::string totalLine = *(total + 1);
-  EXPECT_EQ(Amounts(totalLine), (std::vector<std::string>{Money(fees), Money(costs)})) << totalLine;
+  EXPECT_EQ(TotalAmounts(lines), (std::vector<std::string>{Money(fees), Money(costs)}));
   EXPECT_EQ(lines.back(), std::to_string(active) + " records printed.");
-}
-
-bool IsRule(const std::string& line, char mark) {
-  return line.find(std::string(3, mark)) != std::string::npos &&
-         line.find_first_not_of(std::string(" ") + mark) == std::string::npos;
 }
 
 // The subtotal and total lines of a report: each line of amounts that a "-"
@@ -466,7 +331,7 @@ TotalLines FindTotals(const std::vector<std::string>& lines) {
 TEST_F(CasesReport, SortedRunSubtotalsEachAttorneyAndTotalsTheReport) {
   const auto groups = ByAttorney(Cases());
   auto check = [&](const std::string& text, const char* what) {
-    const auto lines = Lines(text);
+    const auto lines = TextLines(text);
     const TotalLines totals = FindTotals(lines);
     ASSERT_EQ(totals.Subtotals.size(), groups.size()) << what << "\n" << text;
     std::int64_t fees = 0, costs = 0;
@@ -490,19 +355,10 @@ TEST_F(CasesReport, SortedRunSubtotalsEachAttorneyAndTotalsTheReport) {
     EXPECT_EQ(order.size(), Cases().size()) << what;
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << what;
   };
-  check(ReadText(Run(TestReports().Subtotals)), "text");
+  check(FileText(Run(TestReports().Subtotals)), "text");
 
-  const std::string pdf = Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf);
-  EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
-  const std::string layout = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
-  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << layout;
   // pdftotext keeps the lines, with its own spacing and page breaks.
-  std::string cleaned;
-  for (const std::string& line : Lines(layout)) {
-    if (!line.empty() && line[0] == '\f') cleaned += line.substr(1) + "\n";
-    else cleaned += line + "\n";
-  }
-  check(cleaned, "pdf");
+  check(testing::PdfText(Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf)), "pdf");
 }
 
 // The rows of a subtotal-only report: attorney, fees, costs, count.
@@ -528,7 +384,7 @@ std::vector<SummaryRow> SummaryRows(const std::vector<std::string>& lines, const
 
 TEST_F(CasesReport, SubtotalOnlyRunPrintsOneRowPerAttorneyWithItsCount) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = Lines(ReadText(Run(TestReports().SummaryRows)));
+  const auto lines = FileLines(Run(TestReports().SummaryRows));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   std::size_t k = 0;
@@ -549,7 +405,7 @@ TEST_F(CasesReport, SubtotalOnlyRunPrintsOneRowPerAttorneyWithItsCount) {
 
 TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = Lines(ReadText(Run(TestReports().Ranking)));
+  const auto lines = FileLines(Run(TestReports().Ranking));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   // Largest fee budget total first; equal totals by attorney.
@@ -579,7 +435,7 @@ TEST_F(CasesReport, SecondPassRanksTheAttorneysByTheirTotals) {
 // attorney's cost budget total and adds up to the report's total.
 TEST_F(CasesReport, SecondSortedAmountPrintsItsTotals) {
   const auto groups = ByAttorney(Cases());
-  const auto lines = Lines(ReadText(Run(TestReports().RankingByBoth)));
+  const auto lines = FileLines(Run(TestReports().RankingByBoth));
   const auto rows = SummaryRows(lines, groups);
   ASSERT_EQ(rows.size(), groups.size());
   std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
@@ -609,7 +465,7 @@ TEST_F(CasesReport, MergedRowsOfTwoLinesPrintBothLines) {
     ++g.Cases;
     attorneys.insert(Trim(c.Attorney));
   }
-  const auto lines = Lines(ReadText(Run(TestReports().TwoLineRows)));
+  const auto lines = FileLines(Run(TestReports().TwoLineRows));
   struct Printed {
     std::string Attorney, Department;
     std::vector<std::string> Amounts;
@@ -650,7 +506,7 @@ TEST_F(CasesReport, CalculatedSortPrintsEachRowsExactValue) {
   std::vector<std::pair<std::string, Group>> expected(groups.begin(), groups.end());
   std::stable_sort(expected.begin(), expected.end(),
                    [&](const auto& a, const auto& b) { return truncated(a.second) > truncated(b.second); });
-  const auto lines = Lines(ReadText(Run(TestReports().CalcRanking)));
+  const auto lines = FileLines(Run(TestReports().CalcRanking));
   std::vector<SummaryRow> rows;
   for (const std::string& line : lines) {
     std::stringstream in(line);
@@ -692,7 +548,7 @@ TEST_F(CasesReport, RankedReportsAsDataFilesKeepTheirOrderAndValues) {
       return ranking.Calculated ? a.second.Fees / a.second.Cases > b.second.Fees / b.second.Cases
                                 : a.second.Fees > b.second.Fees;
     });
-    const auto lines = Lines(ReadText(Run(ranking.Report, vexo::runprep::OutputKind::Delimited)));
+    const auto lines = FileLines(Run(ranking.Report, vexo::runprep::OutputKind::Delimited));
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const auto& [attorney, g] = expected.at(k);
@@ -710,7 +566,7 @@ TEST_F(CasesReport, ClientCountsListClientsWithoutMatchingCasesAsZero) {
   for (const CaseRow& c : Cases()) active[Trim(c.Client)] += c.Attorney == CountedAttorney() ? 1 : 0;
   ASSERT_TRUE(std::any_of(active.begin(), active.end(), [](const auto& e) { return e.second == 0; }))
       << "the demo office has a client without a case of the attorney";
-  const auto lines = Lines(ReadText(Run(TestReports().ClientCounts)));
+  const auto lines = FileLines(Run(TestReports().ClientCounts));
   std::map<std::string, int> printed;
   for (const std::string& line : lines) {
     std::stringstream in(line);
@@ -737,7 +593,7 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
   }
   for (const int report : {TestReports().Split, TestReports().SplitByBudget}) {
     SCOPED_TRACE(report);
-    const auto lines = Lines(ReadText(Run(report)));
+    const auto lines = FileLines(Run(report));
     EXPECT_EQ(Amounts(FindTotals(lines).Total), (std::vector<std::string>{Money(fees), Money(costs)}));
     for (const CcaEntry& entry : entries) {
       std::int64_t percentSum = 0;
@@ -759,12 +615,7 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
         in >> client >> attorney;
         if (client != Trim(entry.Client) || Amounts(line).size() != 2) continue;
         ++perAttorney[attorney];
-        const std::string fee = Amounts(line)[0];
-        std::string digits;
-        for (char ch : fee) {
-          if (ch >= '0' && ch <= '9') digits += ch;
-        }
-        printed += (fee.back() == '-' ? -1 : 1) * std::stoll(digits);
+        printed += Cents(Amounts(line)[0]);
       }
       for (const auto& [code, percent] : entry.Shares) EXPECT_EQ(perAttorney[Trim(code)], cases) << code;
       EXPECT_EQ(printed, expected) << entry.Client;

@@ -6,13 +6,9 @@
 // file and to PDF. The expected entries are worked out here from the calendar
 // and employee files, read straight with SQLite.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -21,19 +17,25 @@
 #include <vector>
 
 #include "kestrun/exit_codes.h"
-#include "platform/ui/ui.h"
-#include "tests/kestrun/demo_office_run.h"
-#include "tests/vellumpress/pdf_test_support.h"
+#include "tests/kestrun/end_to_end.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
-#include "vexos/store/report_set.h"
 
 namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using testing::FileLines;
+using testing::FileText;
+using testing::PdfText;
+using testing::QueryFile;
+using testing::TextLines;
+using testing::Trim;
 using vexo::store::ReportDefinition;
 using vexo::store::TFld;
+using vexo::store::testing::FlowField;
+using vexo::store::testing::Ranged;
+using vexo::store::testing::Sorted;
 
 const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
 
@@ -50,38 +52,21 @@ struct CalendarEntry {
   std::vector<std::string> Attendees;  // 4 characters each, in the order the records were written
 };
 
-std::string Column(sqlite3_stmt* statement, int column) {
-  const void* bytes = sqlite3_column_blob(statement, column);
-  return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-}
-
-template <typename Row>
-void Query(const std::string& path, const char* sql, Row row) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
-  while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-}
-
 std::vector<CalendarEntry> ReadCalendar() {
   std::vector<CalendarEntry> entries;
   std::map<std::string, std::size_t> byPrefix;
-  Query(DemoOffice::Get().Folder() + "/Cal.qf",
-        "SELECT substr(data,33,8), substr(data,5,7), substr(data,12,7), substr(data,23,6), substr(data,29,4),"
-        " substr(data,19,4), substr(data,52,6) FROM records ORDER BY pos",
-        [&](sqlite3_stmt* s) {
-          const std::string prefix = Column(s, 0);
-          auto it = byPrefix.find(prefix);
-          if (it == byPrefix.end()) {
-            it = byPrefix.emplace(prefix, entries.size()).first;
-            entries.push_back(
-                CalendarEntry{prefix, Column(s, 1), Column(s, 2), Column(s, 3), Column(s, 4), Column(s, 6), {}});
-          }
-          entries[it->second].Attendees.push_back(Column(s, 5));
-        });
+  for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/Cal.qf",
+                                 "SELECT substr(data,33,8), substr(data,5,7), substr(data,12,7), substr(data,23,6),"
+                                 " substr(data,29,4), substr(data,19,4), substr(data,52,6)"
+                                 " FROM records ORDER BY pos")) {
+    const std::string& prefix = r[0];
+    auto it = byPrefix.find(prefix);
+    if (it == byPrefix.end()) {
+      it = byPrefix.emplace(prefix, entries.size()).first;
+      entries.push_back(CalendarEntry{prefix, r[1], r[2], r[3], r[4], r[6], {}});
+    }
+    entries[it->second].Attendees.push_back(r[5]);
+  }
   return entries;
 }
 
@@ -94,17 +79,13 @@ const std::vector<CalendarEntry>& Calendar() {
 const std::map<std::string, std::string>& Names() {
   static const std::map<std::string, std::string> names = [] {
     std::map<std::string, std::string> all;
-    Query(DemoOffice::Get().Folder() + "/YEmpl.qf", "SELECT substr(data,5,4), substr(data,12,35) FROM records",
-          [&](sqlite3_stmt* s) { all[Column(s, 0)] = Column(s, 1); });
+    for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/YEmpl.qf",
+                                   "SELECT substr(data,5,4), substr(data,12,35) FROM records")) {
+      all[r[0]] = r[1];
+    }
     return all;
   }();
   return names;
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // "MM/DD/YY" of a file date (YY = year - 1980).
@@ -133,44 +114,9 @@ std::vector<std::string> CodeLines(const std::vector<std::string>& codes) {
 
 // --- Reports added to the demo office's docket set ---------------------------------------------------
 
-TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int width,
-            int lines = 1) {
-  TFld& f = d.ReportFields[slot];
-  f.Code = code;
-  f.Kind = kind;
-  f.Column = column;
-  f.Line = 1;
-  f.Width = width;
-  f.Lines = lines;
-  return f;
-}
-
-TFld& Sort(TFld& f, int order, const std::string& type = " ") {
-  f.SortOrder = order;
-  f.SortType = type;
-  return f;
-}
-
-void Range(TFld& f, const std::string& type, const std::string& from, const std::string& to) {
-  f.RangeType = type;
-  f.RangeFrom = from;
-  f.RangeTo = to;
-}
-
-int AddReport(const std::string& name, ReportDefinition definition,
+int AddReport(const std::string& name, const ReportDefinition& definition,
               const std::string& folder = DemoOffice::Get().Folder()) {
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scope(ui);
-  vexo::store::ReportSet set(vexo::store::ReportFamily::DocketCalendar, folder, VEXO_BIN_DIR,
-                             demo_office::kDemoWorkstationId);
-  EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
-  set.AddingReport = true;
-  set.CurrentReportName = name;
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  const int number = set.NewReportNumber;
-  EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
-  set.Close();
-  return number;
+  return testing::AddReport(vexo::store::ReportFamily::DocketCalendar, name, definition, -1, folder);
 }
 
 // The client with the most entries, and two cases of it (the last of which a
@@ -241,71 +187,71 @@ const Reports& TestReports() {
     Reports r;
     {
       ReportDefinition d;
-      Range(Sort(Field(d, 1, "F01", "D", 1, 8), 1), "I", "440101", "441231");
-      Field(d, 2, "F02", "T", 2, 8);
-      Field(d, 3, "F03", "C", 3, 7);
-      Field(d, 4, "F04", "C", 4, 7);
-      Field(d, 5, "F20", "C", 5, 14, 2);
+      Ranged(Sorted(FlowField(d, 1, "F01", "D", 1, 8), 1), "I", "440101", "441231");
+      FlowField(d, 2, "F02", "T", 2, 8);
+      FlowField(d, 3, "F03", "C", 3, 7);
+      FlowField(d, 4, "F04", "C", 4, 7);
+      FlowField(d, 5, "F20", "C", 5, 14, 2);
       r.ByDate = AddReport("Dates 2024", d);
     }
     {
       const CaseChoice choice = BusiestClient();
       ReportDefinition d;
-      Range(Field(d, 1, "F03", "C", 1, 7), "I", choice.Client, choice.Client);
-      Range(Field(d, 2, "F04", "C", 2, 7), "I", choice.FirstCase, choice.LastCase);
-      Field(d, 3, "F01", "D", 3, 8);
-      Field(d, 4, "F02", "T", 4, 8);
-      Field(d, 5, "F20", "C", 5, 14, 2);
+      Ranged(FlowField(d, 1, "F03", "C", 1, 7), "I", choice.Client, choice.Client);
+      Ranged(FlowField(d, 2, "F04", "C", 2, 7), "I", choice.FirstCase, choice.LastCase);
+      FlowField(d, 3, "F01", "D", 3, 8);
+      FlowField(d, 4, "F02", "T", 4, 8);
+      FlowField(d, 5, "F20", "C", 5, 14, 2);
       r.CaseRange = AddReport("Case Range", d);
     }
     {
       const auto listed = ListedAttorneys();
       ReportDefinition d;
-      TFld& codes = Sort(Field(d, 1, "F20", "C", 1, 4), 1);
+      TFld& codes = Sorted(FlowField(d, 1, "F20", "C", 1, 4), 1);
       codes.RangeType = "I";
       codes.MultiRange = true;
       codes.DisplayWidth = 4;
       d.MultipleRanges[1] = {listed[0], listed[0]};
       d.MultipleRanges[2] = {listed[1], listed[1]};
       codes.RangeFrom = codes.RangeTo = listed[0];
-      Field(d, 2, "F21", "C", 2, 30);
-      Sort(Field(d, 3, "F01", "D", 3, 8), 2);
-      Field(d, 4, "F02", "T", 4, 8);
-      Field(d, 5, "F03", "C", 5, 7);
+      FlowField(d, 2, "F21", "C", 2, 30);
+      Sorted(FlowField(d, 3, "F01", "D", 3, 8), 2);
+      FlowField(d, 4, "F02", "T", 4, 8);
+      FlowField(d, 5, "F03", "C", 5, 7);
       r.ByAttorney = AddReport("Two Attorneys", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "F02", "T", 1, 8), 1);
-      Sort(Field(d, 2, "F01", "D", 2, 8), 2);
-      Field(d, 3, "F03", "C", 3, 7);
-      Field(d, 4, "F04", "C", 4, 7);
-      Range(Field(d, 5, "F20", "C", 5, 14, 2), "E", ExcludedAttorney(), ExcludedAttorney());
-      Field(d, 6, "F21", "C", 6, 30, 2);
+      Sorted(FlowField(d, 1, "F02", "T", 1, 8), 1);
+      Sorted(FlowField(d, 2, "F01", "D", 2, 8), 2);
+      FlowField(d, 3, "F03", "C", 3, 7);
+      FlowField(d, 4, "F04", "C", 4, 7);
+      Ranged(FlowField(d, 5, "F20", "C", 5, 14, 2), "E", ExcludedAttorney(), ExcludedAttorney());
+      FlowField(d, 6, "F21", "C", 6, 30, 2);
       r.ExcludeSorted = AddReport("Without One", d);
     }
     {
       ReportDefinition d;
-      Sort(Field(d, 1, "F40", "D", 1, 8), 1);
-      Sort(Field(d, 2, "F01", "D", 2, 8), 2);
-      Field(d, 3, "F02", "T", 3, 8);
-      Field(d, 4, "F20", "C", 4, 14);  // three codes on one line
+      Sorted(FlowField(d, 1, "F40", "D", 1, 8), 1);
+      Sorted(FlowField(d, 2, "F01", "D", 2, 8), 2);
+      FlowField(d, 3, "F02", "T", 3, 8);
+      FlowField(d, 4, "F20", "C", 4, 14);  // three codes on one line
       r.ByEntryDate = AddReport("Entered", d);
     }
     {
       ReportDefinition d;
-      Field(d, 1, "F21", "C", 1, 30);
-      Field(d, 2, "F22", "C", 2, 2);
-      Field(d, 3, "F24", "C", 3, 2);
-      Field(d, 4, "F20", "C", 4, 4);
-      Range(Sort(Field(d, 5, "F01", "D", 5, 8), 1), "I", "440101", "441231");
-      Field(d, 6, "F02", "T", 6, 8);
+      FlowField(d, 1, "F21", "C", 1, 30);
+      FlowField(d, 2, "F22", "C", 2, 2);
+      FlowField(d, 3, "F24", "C", 3, 2);
+      FlowField(d, 4, "F20", "C", 4, 4);
+      Ranged(Sorted(FlowField(d, 5, "F01", "D", 5, 8), 1), "I", "440101", "441231");
+      FlowField(d, 6, "F02", "T", 6, 8);
       r.NameFirst = AddReport("Name First", d);
     }
     {
       ReportDefinition d;
-      Field(d, 1, "F01", "D", 1, 8);
-      Range(Field(d, 2, "F20", "C", 0, 4), "I", "QQQ", "QQQ");
+      FlowField(d, 1, "F01", "D", 1, 8);
+      Ranged(FlowField(d, 2, "F20", "C", 0, 4), "I", "QQQ", "QQQ");
       r.Nothing = AddReport("No Entries", d);
     }
     return r;
@@ -314,25 +260,6 @@ const Reports& TestReports() {
 }
 
 // --- Runs ------------------------------------------------------------------------------------------------
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '\f') line.erase(0, 1);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << buffer.str() << "\n";
-  return buffer.str();
-}
 
 // A printed entry: the words of its first line and of the line after it.
 struct PrintedEntry {
@@ -362,13 +289,6 @@ class DocketReport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestReports(); }
 
-  std::vector<std::pair<std::string, std::string>> Environment() const {
-    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"VEXO_VIEWER_PROGRAM", "none"},
-            {"VEXO_PDF_READER_PROGRAM", "none"}};
-  }
-
   // Runs report `number` to `kind`; gives the output file's path.
   std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
                   const std::string& folder = DemoOffice::Get().Folder()) {
@@ -380,25 +300,11 @@ class DocketReport : public ::testing::Test {
                          (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
     const auto run = vexo::runprep::PrepareRun(request);
-    auto environment = Environment();
-    environment.front().second = folder + "/registry.ini";
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
+    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, testing::RunEnvironment(folder + "/registry.ini")),
+              kExitOk);
     // The run leaves no work file behind, the docket index file included.
-    const std::string stem = folder + "/" +
-                             std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) +
-                             request.SetNumber;
-    for (const char* extension : {".SRT", ".SR2", ".IDX"}) {
-      EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
-    }
+    testing::ExpectNoWorkFilesLeft(folder, run, request.SetNumber, {".SRT", ".SR2", ".IDX"});
     return request.OutputPath;
-  }
-
-  // The text pdftotext finds in a PDF output, after its check.
-  static std::string PdfText(const std::string& pdf) {
-    EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
-    const std::string text = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
-    if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text;
-    return text;
   }
 };
 
@@ -414,7 +320,7 @@ TEST_F(DocketReport, ByDatePrintsEachEntryOnceWithAllItsAttendees) {
       << "the demo office has entries of 2024 with three attendees";
 
   auto check = [&](const std::string& text, const char* what) {
-    const auto lines = Lines(text);
+    const auto lines = TextLines(text);
     const auto printed = Entries(lines);
     ASSERT_EQ(printed.size(), expected.size()) << what;
     std::string lastDate;
@@ -435,9 +341,9 @@ TEST_F(DocketReport, ByDatePrintsEachEntryOnceWithAllItsAttendees) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::to_string(expected.size()) + " records printed."), lines.end())
         << what;
   };
-  const std::string text = ReadText(Run(TestReports().ByDate));
+  const std::string text = FileText(Run(TestReports().ByDate));
   check(text, "text");
-  const auto lines = Lines(text);
+  const auto lines = TextLines(text);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " records printed.");
   EXPECT_EQ(lines[lines.size() - 2], "");
@@ -455,7 +361,7 @@ TEST_F(DocketReport, ClientAndCaseRangeKeepsItsLastCase) {
   });
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
                           [&](const auto* e) { return e->Case == choice.LastCase; }));
-  const auto printed = Entries(Lines(ReadText(Run(TestReports().CaseRange))));
+  const auto printed = Entries(FileLines(Run(TestReports().CaseRange)));
   ASSERT_EQ(printed.size(), expected.size());
   std::string client, suffix;
   for (std::size_t k = 0; k < printed.size(); ++k) {
@@ -506,8 +412,8 @@ TEST_F(DocketReport, ByAttorneyListsEachEntryOnceUnderItsFirstAttorney) {
     return r.Attorney != listed[0] && r.Attorney != listed[1];
   })) << "an entry of a listed attorney is joined with an attorney of a lower code";
 
-  const std::string text = ReadText(Run(TestReports().ByAttorney));
-  const auto printed = Entries(Lines(text));
+  const std::string text = FileText(Run(TestReports().ByAttorney));
+  const auto printed = Entries(TextLines(text));
   ASSERT_EQ(printed.size(), expected.size());
   std::string attorney;
   for (std::size_t k = 0; k < printed.size(); ++k) {
@@ -540,7 +446,7 @@ TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
   ASSERT_GE(perAttorney.size(), 2u);
 
   constexpr int kAttyCalendar = 2;  // the demo office's docket report number
-  const auto lines = Lines(ReadText(Run(kAttyCalendar)));
+  const auto lines = FileLines(Run(kAttyCalendar));
   std::vector<std::string> got;
   for (const std::string& line : lines) {
     if (line.rfind("Total records this group:", 0) == 0 || line.find(" records printed.") != std::string::npos) {
@@ -554,7 +460,7 @@ TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
 // header line, no totals or count line, and the file delivered.
 TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
   const std::vector<AttorneyRow> expected = ExpectedByAttorney();
-  const auto lines = Lines(ReadText(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited)));
+  const auto lines = FileLines(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited));
   ASSERT_EQ(lines.size(), expected.size() + 1);
   EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl Code")");
   for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -588,7 +494,7 @@ TEST_F(DocketReport, SortedRunLeavesOutEveryEntryTheAttorneyAttends) {
   }
   ASSERT_LT(expected.size(), Calendar().size());
   auto check = [&](const std::string& text, bool pdf) {
-    const auto lines = Lines(text);
+    const auto lines = TextLines(text);
     const auto printed = Entries(lines);
     ASSERT_EQ(printed.size(), expected.size()) << pdf;
     // Each entry once: time, client, case, the first code line and the name
@@ -619,7 +525,7 @@ TEST_F(DocketReport, SortedRunLeavesOutEveryEntryTheAttorneyAttends) {
     EXPECT_EQ(got, want) << pdf;
     EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos) << pdf;
   };
-  check(ReadText(Run(TestReports().ExcludeSorted)), false);
+  check(FileText(Run(TestReports().ExcludeSorted)), false);
   check(PdfText(Run(TestReports().ExcludeSorted, vexo::runprep::OutputKind::Pdf)), true);
 }
 
@@ -631,7 +537,7 @@ TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
   std::stable_sort(expected.begin(), expected.end(), [](const CalendarEntry* a, const CalendarEntry* b) {
     return std::tie(a->Entered, a->Date) < std::tie(b->Entered, b->Date);
   });
-  const auto printed = Entries(Lines(ReadText(Run(TestReports().ByEntryDate))));
+  const auto printed = Entries(FileLines(Run(TestReports().ByEntryDate)));
   ASSERT_EQ(printed.size(), expected.size());
   std::string entered, date;
   std::vector<std::string> got, want;
@@ -662,9 +568,10 @@ TEST_F(DocketReport, SortedByEntryDateShowsDatesAndSpacedCodes) {
 // column in the report: they still show the entry's first attendee.
 TEST_F(DocketReport, AttorneyColumnsBeforeTheCodeColumnShowTheFirstAttendee) {
   std::map<std::string, std::pair<std::string, std::string>> classes;  // code: class, department
-  Query(DemoOffice::Get().Folder() + "/YEmpl.qf",
-        "SELECT substr(data,5,4), substr(data,49,2), substr(data,47,2) FROM records",
-        [&](sqlite3_stmt* s) { classes[Column(s, 0)] = {Column(s, 1), Column(s, 2)}; });
+  for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/YEmpl.qf",
+                                 "SELECT substr(data,5,4), substr(data,49,2), substr(data,47,2) FROM records")) {
+    classes[r[0]] = {r[1], r[2]};
+  }
   std::multiset<std::string> want;
   for (const CalendarEntry& e : Calendar()) {
     if (e.Date < "440101" || e.Date > "441231") continue;
@@ -678,7 +585,7 @@ TEST_F(DocketReport, AttorneyColumnsBeforeTheCodeColumnShowTheFirstAttendee) {
   }
   ASSERT_FALSE(want.empty());
   std::multiset<std::string> got;
-  for (const PrintedEntry& p : Entries(Lines(ReadText(Run(TestReports().NameFirst))))) {
+  for (const PrintedEntry& p : Entries(FileLines(Run(TestReports().NameFirst)))) {
     // The words before the date (or the time, where a repeated date is left out).
     std::string key;
     for (const std::string& w : p.Words) {
@@ -699,14 +606,7 @@ class FourLetterOffice {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     m_folder = pattern;
     // A copy of the demo office, its registry pointing at the copy.
-    const std::string original = DemoOffice::Get().Folder();
-    std::filesystem::copy(original, m_folder, std::filesystem::copy_options::recursive);
-    std::string registry = ReadText(m_folder + "/registry.ini");
-    for (std::size_t at = registry.find(original); at != std::string::npos;
-         at = registry.find(original, at + m_folder.size())) {
-      registry.replace(at, original.size(), m_folder);
-    }
-    std::ofstream(m_folder + "/registry.ini", std::ios::binary | std::ios::trunc) << registry;
+    testing::CopyOffice(DemoOffice::Get().Folder(), m_folder);
     const auto& def = demo_office::DemoProductFile("Cal.qf");
     demo_office::ProductFileWriter writer(m_folder, def);
     demo_office::RecordBuilder r(*def.Format);
@@ -740,11 +640,11 @@ class FourLetterOffice {
 TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
   FourLetterOffice office;
   ReportDefinition d;
-  Sort(Field(d, 1, "F02", "T", 1, 8), 1);
-  Field(d, 2, "F40", "D", 2, 8);
-  Field(d, 3, "F20", "C", 3, 14);
+  Sorted(FlowField(d, 1, "F02", "T", 1, 8), 1);
+  FlowField(d, 2, "F40", "D", 2, 8);
+  FlowField(d, 3, "F20", "C", 3, 14);
   const int number = AddReport("Four Letters", d, office.Folder());
-  const auto printed = Entries(Lines(ReadText(Run(number, vexo::runprep::OutputKind::Text, office.Folder()))));
+  const auto printed = Entries(FileLines(Run(number, vexo::runprep::OutputKind::Text, office.Folder())));
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_EQ(printed[0].Words, (std::vector<std::string>{"8:00AM", "05/20/24", "MNOP"}));
   EXPECT_EQ(printed[1].Words, (std::vector<std::string>{"9:30AM", "05/20/24", "ABCD", "EFGH", "IJKL"}));

@@ -3,89 +3,40 @@
 // in each delimiter, mailing labels of the client and case addresses, and the
 // notes and case notes columns. The files the runs leave are read back.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "kestrun/exit_codes.h"
 #include "platform/registry/registry.h"
-#include "tests/kestrun/demo_office_run.h"
-#include "vexos/store/report_set.h"
+#include "tests/kestrun/end_to_end.h"
 
 namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using testing::FileLines;
+using testing::QueryFile;
+using testing::Trim;
 
 const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
 constexpr char kHostKey[] = "HKEY_LOCAL_MACHINE\\Software\\WFD\\Quillcastor\\Host";
 
-// A text field of a cases report at column and line.
-vexo::store::TFld field(const std::string& code, int column, int line, int width) {
-  vexo::store::TFld f;
-  f.Code = code;
-  f.Kind = "C";
-  f.Column = column;
-  f.Line = line;
-  f.EffectiveWidth = width;
-  return f;
-}
+// A text column of a cases report: code, column, line and width.
+using TextColumn = std::tuple<const char*, int, int, int>;
 
-// Adds a cases report to the office's report set; gives its number.
-int addCasesReport(const std::string& name, const std::vector<vexo::store::TFld>& fields) {
-  vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, DemoOffice::Get().Folder(), VEXO_BIN_DIR, "01");
-  if (set.Open() != vexo::store::OpenResult::Opened) throw std::runtime_error("The cases report set did not open.");
+// Adds a cases report of text columns to the office's report set; gives its number.
+int addCasesReport(const std::string& name, std::initializer_list<TextColumn> columns) {
   vexo::store::ReportDefinition definition;
-  for (std::size_t i = 0; i < fields.size(); ++i) definition.ReportFields[static_cast<int>(i) + 1] = fields[i];
-  set.AddingReport = true;
-  set.CurrentReportName = name;
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  const int number = set.NewReportNumber;
-  if (set.FieldsToFile(definition) != vexo::store::SaveOutcome::Saved) throw std::runtime_error("Not saved: " + name);
-  set.AddingReport = false;
-  set.Close();
-  return number;
-}
-
-std::vector<std::string> fileLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  int slot = 0;
+  for (const auto& [code, column, line, width] : columns) {
+    vexo::store::testing::GridField(definition, ++slot, code, "C", column, line, width);
   }
-  return lines;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Rows of an SQLite query over a product file, each column as its bytes.
-std::vector<std::vector<std::string>> query(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  std::vector<std::vector<std::string>> rows;
-  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-      const void* bytes = sqlite3_column_blob(statement, c);
-      row.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
+  return testing::AddReport(vexo::store::ReportFamily::Cases, name, definition);
 }
 
 std::size_t count(const std::string& line, char c) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), c)); }
@@ -93,15 +44,11 @@ std::size_t count(const std::string& line, char c) { return static_cast<std::siz
 class ReportExtrasRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    labelsReport = addCasesReport("Mail Labels", {field("A01", 1, 1, 7), field("B01", 1, 2, 7), field("A03", 2, 1, 40),
-                                                 field("A02", 2, 2, 30), field("A05", 3, 1, 30), field("A06", 3, 2, 30),
-                                                 field("A07", 4, 1, 20), field("A08", 4, 2, 20), field("T01", 5, 1, 1)});
-    notesReport = addCasesReport("Case Notes", {field("A01", 1, 1, 7), field("B01", 2, 1, 7), field("G01", 3, 1, 0),
-                                                field("H01", 4, 1, 40)});
-  }
-
-  std::vector<std::pair<std::string, std::string>> environment() const {
-    return {{"VEXO_REGISTRY", DemoOffice::Get().Registry()}, {"QT_QPA_PLATFORM", "offscreen"}};
+    labelsReport = addCasesReport("Mail Labels", {{"A01", 1, 1, 7}, {"B01", 1, 2, 7}, {"A03", 2, 1, 40},
+                                                 {"A02", 2, 2, 30}, {"A05", 3, 1, 30}, {"A06", 3, 2, 30},
+                                                 {"A07", 4, 1, 20}, {"A08", 4, 2, 20}, {"T01", 5, 1, 1}});
+    notesReport =
+        addCasesReport("Case Notes", {{"A01", 1, 1, 7}, {"B01", 2, 1, 7}, {"G01", 3, 1, 0}, {"H01", 4, 1, 40}});
   }
 
   vexo::runprep::RunRequest request(int number, vexo::runprep::OutputKind output, const std::string& file) const {
@@ -114,7 +61,8 @@ class ReportExtrasRun : public ::testing::Test {
   }
 
   std::int32_t run(const vexo::runprep::RunRequest& r) const {
-    return vexo::runprep::StartProcessor(kKestrun, vexo::runprep::PrepareRun(r), environment());
+    return vexo::runprep::StartProcessor(kKestrun, vexo::runprep::PrepareRun(r),
+                                         testing::RunEnvironment(DemoOffice::Get().Registry()));
   }
 
   static void setQuotePipe(const std::string& value) {
@@ -142,7 +90,7 @@ TEST_P(DataFiles, TheClientListAsADataFileWithItsHeader) {
   auto r = request(1, vexo::runprep::OutputKind::Delimited, std::string("clients-") + GetParam().name + ".txt");
   r.ExportHeaders = true;
   ASSERT_EQ(run(r), kExitOk);
-  const auto lines = fileLines(r.OutputPath);
+  const auto lines = FileLines(r.OutputPath);
   ASSERT_GE(lines.size(), 3u);
   const char separator = GetParam().separator;
   // Every line has the header's fields: no heading, no totals, no count line.
@@ -172,7 +120,7 @@ TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
   auto r = request(labelsReport, vexo::runprep::OutputKind::Delimited, "addresses.txt");
   r.ExportHeaders = true;
   ASSERT_EQ(run(r), kExitOk);
-  const auto lines = fileLines(r.OutputPath);
+  const auto lines = FileLines(r.OutputPath);
   ASSERT_GE(lines.size(), 3u);
   // Four columns of two lines and the address type: nine fields.
   EXPECT_EQ(lines.front(), "Cl Code|Ca sfx|ln|fn|addr 1|addr 2|city|st|Add Typ|");
@@ -194,7 +142,7 @@ TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
   r.LabelTabs[0] = 5;
   r.LabelTabs[1] = 45;
   ASSERT_EQ(run(r), kExitOk);
-  const auto lines = fileLines(r.OutputPath);
+  const auto lines = FileLines(r.OutputPath);
   ASSERT_GT(lines.size(), 12u);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -216,7 +164,7 @@ TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
 TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
   auto r = request(notesReport, vexo::runprep::OutputKind::Text, "notes.txt");
   ASSERT_EQ(run(r), kExitOk);
-  const auto lines = fileLines(r.OutputPath);
+  const auto lines = FileLines(r.OutputPath);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -226,18 +174,13 @@ TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
   const std::size_t notesAt = heading->find("Delinquent Account Notes");
   const std::size_t caseNotesAt = heading->find("Case Notes", notesAt);
   ASSERT_NE(caseNotesAt, std::string::npos) << text;
-  auto trimmed = [](std::string piece) {
-    const auto first = piece.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return piece.substr(first, piece.find_last_not_of(' ') - first + 1);
-  };
   int notes = 0;
   int caseNotes = 0;
   for (auto line = heading + 1; line != lines.end(); ++line) {
-    if (line->size() > notesAt && !trimmed(line->substr(notesAt, caseNotesAt - notesAt)).empty()) ++notes;
-    if (line->size() > caseNotesAt && !trimmed(line->substr(caseNotesAt)).empty()) {
+    if (line->size() > notesAt && !Trim(line->substr(notesAt, caseNotesAt - notesAt)).empty()) ++notes;
+    if (line->size() > caseNotesAt && !Trim(line->substr(caseNotesAt)).empty()) {
       ++caseNotes;
-      EXPECT_LE(trimmed(line->substr(caseNotesAt)).size(), 39u) << *line;  // wrapped in the column of 40
+      EXPECT_LE(Trim(line->substr(caseNotesAt)).size(), 39u) << *line;  // wrapped in the column of 40
     }
   }
   EXPECT_GT(notes, 1) << text;
@@ -248,15 +191,16 @@ TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
   // notes (description lines 31 on, joined, runs of blanks as one) wrapped.
   using Key = std::pair<std::string, std::string>;  // client, case (trimmed)
   std::map<Key, std::vector<std::string>> expectedNotes;
-  for (const auto& row : query(DemoOffice::Get().Folder() + "/Note.qf",
-                               "SELECT substr(data,5,7), substr(data,12,7), substr(data,20,78) FROM records ORDER BY k1")) {
-    if (!trim(row[1]).empty()) expectedNotes[{trim(row[0]), trim(row[1])}].push_back(trim(row[2]));
+  for (const auto& row : QueryFile(DemoOffice::Get().Folder() + "/Note.qf",
+                                   "SELECT substr(data,5,7), substr(data,12,7), substr(data,20,78) FROM records"
+                                   " ORDER BY k1")) {
+    if (!Trim(row[1]).empty()) expectedNotes[{Trim(row[0]), Trim(row[1])}].push_back(Trim(row[2]));
   }
   std::map<Key, std::string> expectedCaseNotes;
-  for (const auto& row : query(DemoOffice::Get().Folder() + "/Cdesc.qf",
-                               "SELECT substr(data,5,7), substr(data,12,7), substr(data,21) FROM records"
-                               " WHERE CAST(substr(data,19,2) AS TEXT) BETWEEN '31' AND '98' ORDER BY k0")) {
-    expectedCaseNotes[{trim(row[0]), trim(row[1])}] += row[2];
+  for (const auto& row : QueryFile(DemoOffice::Get().Folder() + "/Cdesc.qf",
+                                   "SELECT substr(data,5,7), substr(data,12,7), substr(data,21) FROM records"
+                                   " WHERE CAST(substr(data,19,2) AS TEXT) BETWEEN '31' AND '98' ORDER BY k0")) {
+    expectedCaseNotes[{Trim(row[0]), Trim(row[1])}] += row[2];
   }
   for (auto& [key, notesText] : expectedCaseNotes) {
     std::string collapsed;
@@ -264,13 +208,13 @@ TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
       if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
       collapsed += c;
     }
-    notesText = trim(collapsed);
+    notesText = Trim(collapsed);
   }
   std::map<Key, std::vector<std::string>> printedNotes;
   std::map<Key, std::string> printedCaseNotes;
   std::optional<Key> current;
   for (auto line = heading + 1; line != lines.end(); ++line) {
-    const std::string codes = trim(line->substr(0, std::min(notesAt, line->size())));
+    const std::string codes = Trim(line->substr(0, std::min(notesAt, line->size())));
     if (!codes.empty()) {
       // A record's first line starts with its codes; any other text is a page heading.
       std::stringstream in(codes);
@@ -283,13 +227,13 @@ TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
       if (!digits(key.first) || !digits(key.second)) continue;
       current = key;
       printedCaseNotes[key];
-    } else if (trim(*line).empty()) {
+    } else if (Trim(*line).empty()) {
       current.reset();  // the blank line between records
     }
     if (!current) continue;
-    const std::string note = trim(line->substr(notesAt, caseNotesAt - notesAt));
+    const std::string note = Trim(line->substr(notesAt, caseNotesAt - notesAt));
     if (!note.empty()) printedNotes[*current].push_back(note);
-    const std::string caseNote = line->size() > caseNotesAt ? trim(line->substr(caseNotesAt)) : "";
+    const std::string caseNote = line->size() > caseNotesAt ? Trim(line->substr(caseNotesAt)) : "";
     if (!caseNote.empty()) {
       std::string& all = printedCaseNotes[*current];
       all += (all.empty() ? "" : " ") + caseNote;

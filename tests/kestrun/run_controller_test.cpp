@@ -19,8 +19,7 @@
 #include "kestrun/setup/calc_fields.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
-#include "vexos/store/definition_writer.h"
-#include "vexos/store/report_set.h"
+#include "tests/vexos/store/report_builder.h"
 
 namespace kestrun {
 namespace {
@@ -79,6 +78,20 @@ class RunControllerTest : public ::testing::Test {
                                                  [this] { if (pump) pump(); }, options);
   }
   bool CommFileExists() const { return std::filesystem::exists(run.CommFilePath); }
+  // Writes `to` over the first `from` of the prepared Communication file;
+  // false when the file does not hold `from`.
+  bool EditCommFile(const std::string& from, const std::string& to) const {
+    std::string text;
+    {
+      std::ifstream in(run.CommFilePath, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    std::ofstream(run.CommFilePath, std::ios::binary | std::ios::trunc) << text;
+    return true;
+  }
   std::vector<std::string> Errors() const {
     std::vector<std::string> errors;
     for (const auto& shown : ui.shown()) {
@@ -350,52 +363,20 @@ class StoredCalcFields : public RunControllerTest, public ::testing::WithParamIn
   // Adds the report to the demo office's cases set; gives its number.
   int AddReport(const CalcReport& report) {
     using namespace vexo::store;
-    ReportSet set(ReportFamily::Cases, office->Folder(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
-    if (set.Open() != OpenResult::Opened) throw std::runtime_error("the cases set does not open");
+    namespace build = vexo::store::testing;
     ReportDefinition d;
-    TFld& client = d.ReportFields[1];
-    client = TFld{};
-    client.Code = "A01";
-    client.Kind = "C";
-    client.Column = 1;
-    client.Line = 1;
-    client.EffectiveWidth = 7;
-    TFld& fees = d.ReportFields[2];
-    fees.Code = "F12";
-    fees.Kind = "N";
-    fees.Column = 2;
-    fees.Line = 1;
+    build::GridField(d, 1, "A01", "C", 1, 1, 7);
+    TFld& fees = build::GridField(d, 2, "F12", "N", 2, 1, 15);
     fees.InvoiceStatus = 2;
     fees.TransFrom = ToDateValue({2024, 1, 1});
     fees.TransTo = ToDateValue({2024, 12, 31});
-    fees.EffectiveWidth = 15;
+    // Each calculated column in the slot after the last.
     for (const auto& [name, components] : report.fields) {
-      const int entry = ++d.CalcFieldCount;
-      const int slot = entry + 2;
-      TFld& f = d.ReportFields[slot];
-      f.Code = CalculatedFieldCode(2 * (entry - 1));
-      f.Kind = "N";
-      f.Column = slot;
-      f.Line = 1;
-      f.Calculated = true;
-      f.CatalogueIndex = entry;
-      f.Caption = name;
-      f.Width = 12;
-      TCalcFld& c = d.CalcFields[entry];
-      c.Name = name;
-      c.Column = slot;
-      c.Slot = slot;
-      c.Components = components;
-      c.Action = 1;
-      c.Width = 12;
+      const int slot = d.CalcFieldCount + 3;
+      build::CalculatedField(d, slot, slot, name, components, 1, 12);
     }
-    set.AddingReport = true;
-    set.CurrentReportName = report.name;
-    set.NewReportNumber = set.FirstFreeReportNumber();
-    const int number = set.NewReportNumber;
-    if (set.FieldsToFile(d) != SaveOutcome::Saved) throw std::runtime_error("the report is not saved");
-    set.Close();
-    return number;
+    return build::SaveNewReport(ReportFamily::Cases, {office->Folder(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId},
+                                report.name, d);
   }
 };
 
@@ -596,18 +577,7 @@ TEST_F(RunControllerTest, LoopFailureIsReportedAndFails) {
 TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
   Prepare(office->Request('C', 1));
   // The Communication file names a field the definition does not hold.
-  std::string text;
-  {
-    std::ifstream in(run.CommFilePath, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::size_t at = text.find("A09\r\n");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 3, "A10");
-  {
-    std::ofstream out(run.CommFilePath, std::ios::binary);
-    out << text;
-  }
+  ASSERT_TRUE(EditCommFile("A09\r\n", "A10\r\n"));
   controller->FormShow();
   EXPECT_EQ(controller->Phase(), RunPhase::Closing);
   EXPECT_TRUE(controller->Terminating());
@@ -620,18 +590,7 @@ TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
 
 TEST_F(RunControllerTest, ReportNumberTheSetDoesNotHoldIsASetUpError) {
   Prepare(office->Request('C', 1));
-  std::string text;
-  {
-    std::ifstream in(run.CommFilePath, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::size_t at = text.find("\r\n  1\r\n");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 7, "\r\n 99\r\n");
-  {
-    std::ofstream out(run.CommFilePath, std::ios::binary);
-    out << text;
-  }
+  ASSERT_TRUE(EditCommFile("\r\n  1\r\n", "\r\n 99\r\n"));
   controller->FormShow();
   EXPECT_TRUE(controller->Terminating());
   EXPECT_FALSE(CommFileExists());

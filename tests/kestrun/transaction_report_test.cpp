@@ -12,10 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -23,55 +19,23 @@
 #include <vector>
 
 #include "kestrun/exit_codes.h"
-#include "platform/process/process.h"
-#include "platform/ui/ui.h"
-#include "tests/kestrun/demo_office_run.h"
-#include "tests/vellumpress/pdf_test_support.h"
-#include "vexos/store/report_set.h"
+#include "tests/kestrun/end_to_end.h"
 
 namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using testing::Money;
+using testing::PackedHex;
+using testing::QueryFile;
+using testing::Trim;
 using vexo::store::ReportDefinition;
 using vexo::store::ReportFamily;
 using vexo::store::TFld;
+using vexo::store::testing::FlowField;
+using vexo::store::testing::Ranged;
 
 // --- The product files, read with SQLite --------------------------------------------------------
-
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows Query(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  Rows rows;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-      const void* bytes = sqlite3_column_blob(statement, c);
-      row.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
-}
-
-// A packed decimal given as hexadecimal digits: the digits, the sign in the last half-byte.
-std::int64_t Packed(const std::string& hex) {
-  std::int64_t value = 0;
-  for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');
-  return hex.back() == 'F' ? value : -value;
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 struct FeeRow {
   std::string Client, Suffix, Type, Date, Emp, Hndr, Invoice;
@@ -85,24 +49,26 @@ struct BillRow {
 
 std::vector<FeeRow> ReadFees(const char* file) {
   std::vector<FeeRow> rows;
-  for (const auto& r : Query(DemoOffice::Get().Folder() + "/" + file,
-                             "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
-                             " substr(data,27,4), substr(data,37,1), substr(data,65,8), hex(substr(data,41,4)),"
-                             " hex(substr(data,45,6)), hex(substr(data,55,4)), hex(substr(data,59,6)) FROM records")) {
-    rows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], Packed(r[7]), Packed(r[8]), Packed(r[9]), Packed(r[10])});
+  for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/" + file,
+                                 "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
+                                 " substr(data,27,4), substr(data,37,1), substr(data,65,8), hex(substr(data,41,4)),"
+                                 " hex(substr(data,45,6)), hex(substr(data,55,4)), hex(substr(data,59,6))"
+                                 " FROM records")) {
+    rows.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], PackedHex(r[7]), PackedHex(r[8]), PackedHex(r[9]),
+                    PackedHex(r[10])});
   }
   return rows;
 }
 
 std::vector<BillRow> ReadBills(const char* file) {
   std::vector<BillRow> rows;
-  for (const auto& r : Query(DemoOffice::Get().Folder() + "/" + file,
-                             "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
-                             " substr(data,71,8), hex(substr(data,35,6)), hex(substr(data,41,6)),"
-                             " hex(substr(data,47,6)), hex(substr(data,53,6)), hex(substr(data,59,6)),"
-                             " hex(substr(data,65,6)) FROM records")) {
+  for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/" + file,
+                                 "SELECT substr(data,5,7), substr(data,12,7), substr(data,19,1), substr(data,20,6),"
+                                 " substr(data,71,8), hex(substr(data,35,6)), hex(substr(data,41,6)),"
+                                 " hex(substr(data,47,6)), hex(substr(data,53,6)), hex(substr(data,59,6)),"
+                                 " hex(substr(data,65,6)) FROM records")) {
     BillRow row{r[0], r[1], r[2], r[3], r[4], {}};
-    for (std::size_t k = 0; k < 6; ++k) row.Parts[k] = Packed(r[5 + k]);
+    for (std::size_t k = 0; k < 6; ++k) row.Parts[k] = PackedHex(r[5 + k]);
     rows.push_back(row);
   }
   return rows;
@@ -111,22 +77,12 @@ std::vector<BillRow> ReadBills(const char* file) {
 const std::set<std::string>& CaseKeys() {
   static const std::set<std::string> keys = [] {
     std::set<std::string> all;
-    for (const auto& r : Query(DemoOffice::Get().Folder() + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) {
+    for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) {
       all.insert(r[0]);
     }
     return all;
   }();
   return keys;
-}
-
-// "#,###,##0.00" of hundredths, with a trailing minus.
-std::string Money(std::int64_t cents) {
-  const bool negative = cents < 0;
-  std::int64_t value = negative ? -cents : cents;
-  std::string whole = std::to_string(value / 100);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-  const std::int64_t hundredths = value % 100;
-  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
 }
 
 // --- Reports ---------------------------------------------------------------------------------------
@@ -146,22 +102,8 @@ struct ReportCase {
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.Name; }
 
-TFld& Field(ReportDefinition& d, int slot, const std::string& code, const std::string& kind, int column, int width) {
-  TFld& f = d.ReportFields[slot];
-  f.Code = code;
-  f.Kind = kind;
-  f.Column = column;
-  f.Line = 1;
-  f.Width = width;
-  f.Lines = 1;
-  return f;
-}
-
 void Apply(TFld& f, const std::optional<TextRange>& range) {
-  if (!range) return;
-  f.RangeType = std::string(1, range->Kind);
-  f.RangeFrom = range->From;
-  f.RangeTo = range->To;
+  if (range) Ranged(f, std::string(1, range->Kind), range->From, range->To);
 }
 
 bool Fees(int subtype) { return subtype <= 3; }
@@ -169,41 +111,28 @@ bool Fees(int subtype) { return subtype <= 3; }
 // Client, case, date, employee (fees) and invoice, then the amounts.
 ReportDefinition Definition(const ReportCase& c) {
   ReportDefinition d;
-  TFld& client = Field(d, 1, "A01", "C", 1, 7);
+  TFld& client = FlowField(d, 1, "A01", "C", 1, 7);
   if (c.Sorted) {
     client.SortOrder = 1;
     client.SortType = "S";
   }
   Apply(client, c.Client);
-  Apply(Field(d, 2, "B01", "C", 2, 7), c.Case);
+  Apply(FlowField(d, 2, "B01", "C", 2, 7), c.Case);
   const bool fees = Fees(c.Subtype);
-  Apply(Field(d, 3, fees ? "F01" : "X01", "D", 3, 8), c.Date);
+  Apply(FlowField(d, 3, fees ? "F01" : "X01", "D", 3, 8), c.Date);
   int slot = 4;
-  if (fees) Apply(Field(d, slot++, "F20", "C", 4, 4), c.Employee);
-  Apply(Field(d, slot++, fees ? "F07" : "X07", "C", 5, 8), c.Invoice);
+  if (fees) Apply(FlowField(d, slot++, "F20", "C", 4, 4), c.Employee);
+  Apply(FlowField(d, slot++, fees ? "F07" : "X07", "C", 5, 8), c.Invoice);
   int column = 6;
   for (const char* code : fees ? std::vector<const char*>{"F11", "F12", "F14"}
                                : std::vector<const char*>{"X21", "X27", "X28", "X31", "X38", "X40"}) {
-    Field(d, slot++, code, "N", column++, 15);
+    FlowField(d, slot++, code, "N", column++, 15);
   }
   return d;
 }
 
 int AddReport(const ReportCase& c) {
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scope(ui);
-  vexo::store::ReportSet set(ReportFamily::Transactions, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
-                             demo_office::kDemoWorkstationId);
-  EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
-  set.AddingReport = true;
-  set.CurrentReportName = std::string(c.Name).substr(0, 14);
-  set.TransactionType = c.Subtype;
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  const int number = set.NewReportNumber;
-  ReportDefinition definition = Definition(c);
-  EXPECT_EQ(set.FieldsToFile(definition), vexo::store::SaveOutcome::Saved) << ui.lastText();
-  set.Close();
-  return number;
+  return testing::AddReport(ReportFamily::Transactions, std::string(c.Name).substr(0, 14), Definition(c), c.Subtype);
 }
 
 bool Inside(const std::optional<TextRange>& range, const std::string& value) {
@@ -281,61 +210,13 @@ Expected ExpectedBills(const ReportCase& c) {
 
 // --- Runs ----------------------------------------------------------------------------------------------
 
-struct Output {
-  std::int32_t Status = 0;
-  std::vector<std::string> Lines;
-};
+using Output = testing::ToolRun;
+using testing::TotalAmounts;
 
 Output RunReport(int number, const std::string& kind, const std::string& folder = DemoOffice::Get().Folder()) {
   const std::string path = folder + "/transactions-" + std::to_string(number) +
                            (kind == "delimited" ? ".csv" : kind == "pdf" ? ".pdf" : ".txt");
-  std::filesystem::remove(path);
-  platform::process::Command command;
-  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", "t", "--report",
-                       std::to_string(number), "--set", demo_office::kDemoWorkstationId, "--output", kind, "--path",
-                       path, "--unattended", "--work-date", "441231", "--kestrun",
-                       std::string(VEXO_BIN_DIR) + "/kestrun"};
-  command.environment = {{"VEXO_REGISTRY", folder + "/registry.ini"},
-                         {"QT_QPA_PLATFORM", "offscreen"},
-                         {"VEXO_VIEWER_PROGRAM", "none"},
-                         {"VEXO_PDF_READER_PROGRAM", "none"}};
-  auto child = platform::process::start(command);
-  EXPECT_TRUE(child.started()) << child.error();
-  auto status = child.wait();
-  Output out;
-  out.Status = status ? status->code : -1;
-  std::stringstream text;
-  if (kind == "pdf") {
-    EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
-    text << vellum::testing::runTool({"pdftotext", "-layout", path, "-"}).out;
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    text << in.rdbuf();
-  }
-  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text.str() << "\n";
-  for (std::string line; std::getline(text, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '\f') line.erase(0, 1);
-    out.Lines.push_back(line);
-  }
-  return out;
-}
-
-// The amounts of the report's total line (the line a "=" rule follows).
-std::vector<std::string> TotalAmounts(const std::vector<std::string>& lines) {
-  for (std::size_t i = lines.size(); i-- > 1;) {
-    const std::string& rule = lines[i];
-    if (rule.find("===") == std::string::npos || rule.find_first_not_of(" =") != std::string::npos) continue;
-    std::vector<std::string> amounts;
-    std::stringstream in(lines[i - 1]);
-    for (std::string word; in >> word;) {
-      if (word.find('.') != std::string::npos && word.find_first_not_of("0123456789.,-") == std::string::npos) {
-        amounts.push_back(word);
-      }
-    }
-    return amounts;
-  }
-  return {};
+  return testing::RunWithTool(folder, "t", number, kind, path);
 }
 
 class TransactionReport : public ::testing::TestWithParam<ReportCase> {};
@@ -389,30 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
   auto add = [](bool sorted) {
     ReportDefinition d;
-    TFld& client = Field(d, 1, "A01", "C", 1, 7);
-    client.RangeType = "I";
-    client.RangeFrom = client.RangeTo = "1002   ";
+    TFld& client = Ranged(FlowField(d, 1, "A01", "C", 1, 7), "I", "1002   ", "1002   ");
     if (sorted) client.SortOrder = 1;
-    TFld& date = Field(d, 2, "F01", "D", 2, 8);
-    date.RangeType = "I";
-    date.RangeFrom = "440101";
-    date.RangeTo = "441231";
-    Field(d, 3, "F20", "C", 3, 4);
-    Field(d, 4, "F04", "C", 4, 2);
-    Field(d, 5, "F99", "N", 5, 13);
-    platform::ui::ScriptedUi ui;
-    platform::ui::ScopedUi scope(ui);
-    vexo::store::ReportSet set(ReportFamily::Transactions, DemoOffice::Get().Folder(), VEXO_BIN_DIR,
-                               demo_office::kDemoWorkstationId);
-    EXPECT_EQ(set.Open(), vexo::store::OpenResult::Opened) << ui.lastText();
-    set.AddingReport = true;
-    set.CurrentReportName = sorted ? "Rates Sorted" : "Rates Direct";
-    set.TransactionType = 1;
-    set.NewReportNumber = set.FirstFreeReportNumber();
-    const int number = set.NewReportNumber;
-    EXPECT_EQ(set.FieldsToFile(d), vexo::store::SaveOutcome::Saved) << ui.lastText();
-    set.Close();
-    return number;
+    Ranged(FlowField(d, 2, "F01", "D", 2, 8), "I", "440101", "441231");
+    FlowField(d, 3, "F20", "C", 3, 4);
+    FlowField(d, 4, "F04", "C", 4, 2);
+    FlowField(d, 5, "F99", "N", 5, 13);
+    return testing::AddReport(ReportFamily::Transactions, sorted ? "Rates Sorted" : "Rates Direct", d, 1);
   };
   // The last word of each detail line (one with a date): the rate.
   auto rates = [](const Output& out) {
@@ -477,8 +341,7 @@ TEST(TransactionFailure, ADamagedRecordFailsTheRunWithoutTotals) {
   // A copy of the office whose history fee file holds a record with an
   // amount that is no packed number.
   const std::string folder = DemoOffice::Get().Folder() + "-damaged";
-  std::filesystem::remove_all(folder);
-  std::filesystem::copy(DemoOffice::Get().Folder(), folder, std::filesystem::copy_options::recursive);
+  testing::CopyOffice(DemoOffice::Get().Folder(), folder);
   {
     const std::string path = folder + "/HFee.qf";
     sqlite3* db = nullptr;
@@ -489,18 +352,6 @@ TEST(TransactionFailure, ADamagedRecordFailsTheRunWithoutTotals) {
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_changes(db), 1);
     sqlite3_close(db);
-  }
-  {
-    // The registry of the copy names the copy.
-    std::ifstream in(folder + "/registry.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string registry = text.str();
-    for (std::size_t at = registry.find(DemoOffice::Get().Folder()); at != std::string::npos;
-         at = registry.find(DemoOffice::Get().Folder(), at + folder.size())) {
-      registry.replace(at, DemoOffice::Get().Folder().size(), folder);
-    }
-    std::ofstream(folder + "/registry.ini", std::ios::trunc) << registry;
   }
   const Output out = RunReport(number, "text", folder);
   // The run tool ends with the processor's 8-bit status.

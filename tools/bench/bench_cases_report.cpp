@@ -18,59 +18,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/ui/ui.h"
+#include "tests/kestrun/report_text.h"
+#include "tests/vexos/store/report_builder.h"
 #include "tools/bench/bench_common.h"
 #include "tools/bench/processor_run.h"
-#include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
-#include "vexos/store/report_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace build = vexo::store::testing;
 
-// Adds the benchmark's report to the office's cases set; its number.
-int addReport(const std::string& office, const std::string& programFolder) {
-  platform::ui::UnattendedUi ui;
-  platform::ui::ScopedUi scope(ui);
-  vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, office, programFolder,
-                             demo_office::kDemoWorkstationId);
-  if (set.Open() != vexo::store::OpenResult::Opened) throw std::runtime_error("The cases report set cannot be opened.");
+// Adds the benchmark's report to the office's cases set (or finds it there); its number.
+int addReport(const bench::BenchOffice& office) {
+  const build::SetPlace place{office.Folder(), office.ProgramFolder(), demo_office::kDemoWorkstationId};
   const std::string name = "Bench Budgets";
-  if (auto index = set.FindReport(name)) {
-    const int number = set.Reports().at(*index).number;
-    set.Close();
-    return number;
-  }
+  if (auto number = build::SavedReportNumber(vexo::store::ReportFamily::Cases, place, name)) return *number;
   vexo::store::ReportDefinition d;
-  auto field = [&](int slot, const char* code, const char* kind, int column, int width) -> vexo::store::TFld& {
-    vexo::store::TFld& f = d.ReportFields[slot];
-    f.Code = code;
-    f.Kind = kind;
-    f.Column = column;
-    f.Line = 1;
-    f.EffectiveWidth = std::string(kind) == "N" ? 0 : width;
-    return f;
-  };
-  vexo::store::TFld& attorney = field(1, "B05", "C", 1, 4);
-  attorney.SortOrder = 1;
-  attorney.SortType = "S";
-  field(2, "A01", "C", 2, 7);
-  field(3, "B01", "C", 3, 7);
-  field(4, "B22", "N", 4, 0);
-  field(5, "B23", "N", 5, 0);
-  set.AddingReport = true;
-  set.CurrentReportName = name;
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  const int number = set.NewReportNumber;
-  if (set.FieldsToFile(d) != vexo::store::SaveOutcome::Saved) throw std::runtime_error("The report was not saved.");
-  set.Close();
-  return number;
+  build::Sorted(build::GridField(d, 1, "B05", "C", 1, 1, 4), 1, "S");
+  build::GridField(d, 2, "A01", "C", 2, 1, 7);
+  build::GridField(d, 3, "B01", "C", 3, 1, 7);
+  build::GridField(d, 4, "B22", "N", 4);
+  build::GridField(d, 5, "B23", "N", 5);
+  return build::SaveNewReport(vexo::store::ReportFamily::Cases, place, name, d);
 }
 
 struct QueryResult {
@@ -105,94 +78,43 @@ QueryResult sqliteQuery(const std::string& office) {
   return result;
 }
 
-// Cents as the report prints them ("1,234.50").
-std::string printed(std::int64_t cents) {
-  std::string whole = std::to_string(cents / 100);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-  const std::int64_t hundredths = cents % 100;
-  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
-}
-
 // The text report ends with its total line above the "=" rule and the count
 // line; both must agree with the query.
 bool reportAgrees(const std::string& path, const QueryResult& query) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
+  using kestrun::testing::Money;
+  const std::vector<std::string> lines = kestrun::testing::FileLines(path);
   const std::string count = std::to_string(query.Rows) + " records printed.";
   if (lines.empty() || lines.back() != count) return false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].find("====") == std::string::npos) continue;
-    const std::string& total = lines[i - 1];
-    return total.find(printed(query.Fees)) != std::string::npos && total.find(printed(query.Costs)) != std::string::npos;
-  }
-  return false;
+  return kestrun::testing::TotalAmounts(lines) == std::vector<std::string>{Money(query.Fees), Money(query.Costs)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string office;
-  int runs = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--office") office = argv[i + 1];
-    else if (arg == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const auto options = bench::Options(argc, argv);
+  const int runs = std::max(1, std::atoi(bench::Option(options, "--runs", "1").c_str()));
   try {
-    const std::string programFolder = fs::canonical("/proc/self/exe").parent_path().string();
-    std::unique_ptr<bench::Scratch> scratch;
-    if (office.empty()) {
-      scratch = std::make_unique<bench::Scratch>("bench-cases");
-      office = scratch->file("office");
-    }
-    office = fs::absolute(office).lexically_normal().string();
-    if (!fs::exists(office + "/YCase.qf")) {
-      std::printf("generating the large demo office in %s ...\n", office.c_str());
-      demo_office::Options options;
-      options.OutDir = office;
-      options.Size = demo_office::OfficeSize::Large;
-      options.ProgramFolder = programFolder;
-      const auto start = std::chrono::steady_clock::now();
-      demo_office::GenerateDemoOffice(options);
-      std::printf("  done in %.1f s\n", bench::secondsSince(start));
-    }
-    const std::string registry = office + "/registry.ini";
-    ::setenv("VEXO_REGISTRY", registry.c_str(), 1);
-    const int number = addReport(office, programFolder);
-    const QueryResult query = sqliteQuery(office);
+    const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-cases", "YCase.qf");
+    const int number = addReport(office);
+    const QueryResult query = sqliteQuery(office.Folder());
     std::printf("cases: %ld (fee budgets %lld.%02lld, cost budgets %lld.%02lld)\n", query.Rows,
                 static_cast<long long>(query.Fees / 100), static_cast<long long>(query.Fees % 100),
                 static_cast<long long>(query.Costs / 100), static_cast<long long>(query.Costs % 100));
 
-    const std::string kestrun = programFolder + "/kestrun";
     std::printf("%-22s %9s %12s %14s\n", "run", "seconds", "cases/s", "peak memory");
     for (const auto kind : {vexo::runprep::OutputKind::Text, vexo::runprep::OutputKind::Pdf}) {
       const bool pdf = kind == vexo::runprep::OutputKind::Pdf;
       for (int r = 0; r < runs; ++r) {
-        vexo::runprep::RunRequest request;
-        request.DataFolder = office;
-        request.Family = 'C';
-        request.ReportNumber = number;
-        request.SetNumber = demo_office::kDemoWorkstationId;
-        request.Output = kind;
-        request.OutputPath = office + (pdf ? "/bench.pdf" : "/bench.txt");
-        request.WorkDate = "441231";
-        request.Unattended = true;
-        fs::remove(request.OutputPath);
-        const auto run = vexo::runprep::PrepareRun(request);
-        const bench::ChildRun child = bench::RunProcessor(kestrun, run, registry);
+        const std::string path = office.Folder() + (pdf ? "/bench.pdf" : "/bench.txt");
+        const bench::ChildRun child = bench::RunReport(office, 'C', number, kind, path);
         if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
-        if (!pdf && child.Status == 0 && !reportAgrees(request.OutputPath, query)) {
+        if (!pdf && child.Status == 0 && !reportAgrees(path, query)) {
           std::printf("  (the report's total or count line differs from the query)\n");
         }
         std::printf("%-22s %9.2f %12.0f %11.1f MB  (%ju bytes of output)\n",
                     pdf ? "sorted report to PDF" : "sorted report to text", child.Seconds,
                     static_cast<double>(query.Rows) / child.Seconds, static_cast<double>(child.PeakKilobytes) / 1024.0,
-                    static_cast<std::uintmax_t>(fs::exists(request.OutputPath) ? fs::file_size(request.OutputPath) : 0));
+                    static_cast<std::uintmax_t>(fs::exists(path) ? fs::file_size(path) : 0));
       }
     }
     std::printf("%-22s %9.3f %12.0f\n", "SQLite select+sort", query.Seconds,

@@ -15,72 +15,38 @@
 // is used and removed.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/ui/ui.h"
+#include "tests/kestrun/report_text.h"
+#include "tests/vexos/store/report_builder.h"
 #include "tools/bench/bench_common.h"
 #include "tools/bench/processor_run.h"
-#include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
-#include "vexos/store/report_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace build = vexo::store::testing;
+using kestrun::testing::Money;
 
-// Adds (or finds) the benchmark's report in the office's transactions set; its number.
-int addReport(const std::string& office, const std::string& programFolder, const std::string& from,
-              const std::string& to) {
-  platform::ui::UnattendedUi ui;
-  platform::ui::ScopedUi scope(ui);
-  vexo::store::ReportSet set(vexo::store::ReportFamily::Transactions, office, programFolder,
-                             demo_office::kDemoWorkstationId);
-  if (set.Open() != vexo::store::OpenResult::Opened) {
-    throw std::runtime_error("The transactions report set cannot be opened.");
-  }
+// Adds the benchmark's report to the office's transactions set (or finds it there); its number.
+int addReport(const bench::BenchOffice& office, const std::string& from, const std::string& to) {
+  const build::SetPlace place{office.Folder(), office.ProgramFolder(), demo_office::kDemoWorkstationId};
   const std::string name = "Bench " + from.substr(0, 2) + to.substr(0, 2);
-  if (auto index = set.FindReport(name)) {
-    const int number = set.Reports().at(*index).number;
-    set.Close();
-    return number;
-  }
+  if (auto number = build::SavedReportNumber(vexo::store::ReportFamily::Transactions, place, name)) return *number;
   vexo::store::ReportDefinition d;
-  auto field = [&](int slot, const char* code, const char* kind, int column, int width) -> vexo::store::TFld& {
-    vexo::store::TFld& f = d.ReportFields[slot];
-    f.Code = code;
-    f.Kind = kind;
-    f.Column = column;
-    f.Line = 1;
-    f.Width = width;
-    f.Lines = 1;
-    return f;
-  };
-  vexo::store::TFld& client = field(1, "A01", "C", 1, 7);
-  client.SortOrder = 1;
-  client.SortType = "S";
-  vexo::store::TFld& date = field(2, "F01", "D", 2, 8);
-  date.RangeType = "I";
-  date.RangeFrom = from;
-  date.RangeTo = to;
-  field(3, "F11", "N", 3, 13);
-  field(4, "F12", "N", 4, 15);
-  field(5, "F14", "N", 5, 15);
-  set.AddingReport = true;
-  set.CurrentReportName = name;
-  set.TransactionType = 1;  // fees
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  const int number = set.NewReportNumber;
-  if (set.FieldsToFile(d) != vexo::store::SaveOutcome::Saved) throw std::runtime_error("The report was not saved.");
-  set.Close();
-  return number;
+  build::Sorted(build::FlowField(d, 1, "A01", "C", 1, 7), 1, "S");
+  build::Ranged(build::FlowField(d, 2, "F01", "D", 2, 8), "I", from, to);
+  build::FlowField(d, 3, "F11", "N", 3, 13);
+  build::FlowField(d, 4, "F12", "N", 4, 15);
+  build::FlowField(d, 5, "F14", "N", 5, 15);
+  return build::SaveNewReport(vexo::store::ReportFamily::Transactions, place, name, d, 1);  // fees
 }
 
 // packed(bytes): the whole number of a packed decimal.
@@ -160,32 +126,13 @@ QueryResult sqliteQuery(const std::string& office, const std::string& from, cons
   return result;
 }
 
-// "#,###,##0.00" of hundredths, as the report prints them.
-std::string money(std::int64_t cents) {
-  const bool negative = cents < 0;
-  std::int64_t value = negative ? -cents : cents;
-  std::string whole = std::to_string(value / 100);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-  const std::int64_t hundredths = value % 100;
-  return whole + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + (negative ? "-" : "");
-}
-
-// The report's grand total line (the line before the last "=" rule) and its
-// count line, as one text to compare.
+// The amounts of the report's grand total line (the line before the last
+// "=" rule) and its count line, as one text to compare.
 std::string reportEnd(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
+  const std::vector<std::string> lines = kestrun::testing::FileLines(path);
   std::string totals;
-  for (std::size_t i = lines.size(); i-- > 1;) {
-    const std::string& rule = lines[i];
-    if (rule.find("===") == std::string::npos || rule.find_first_not_of(" =") != std::string::npos) continue;
-    std::stringstream words(lines[i - 1]);
-    for (std::string word; words >> word;) totals += (totals.empty() ? "" : " ") + word;
-    break;
+  for (const std::string& amount : kestrun::testing::TotalAmounts(lines)) {
+    totals += (totals.empty() ? "" : " ") + amount;
   }
   return totals + " / " + (lines.empty() ? std::string() : lines.back());
 }
@@ -193,67 +140,31 @@ std::string reportEnd(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string office;
-  int runs = 1;
-  std::string from = "430101";
-  std::string to = "441231";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--office") office = argv[i + 1];
-    else if (arg == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (arg == "--from") from = argv[i + 1];
-    else if (arg == "--to") to = argv[i + 1];
-  }
+  const auto options = bench::Options(argc, argv);
+  const int runs = std::max(1, std::atoi(bench::Option(options, "--runs", "1").c_str()));
+  const std::string from = bench::Option(options, "--from", "430101");
+  const std::string to = bench::Option(options, "--to", "441231");
   try {
-    const std::string programFolder = fs::canonical("/proc/self/exe").parent_path().string();
-    std::unique_ptr<bench::Scratch> scratch;
-    if (office.empty()) {
-      scratch = std::make_unique<bench::Scratch>("bench-transactions");
-      office = scratch->file("office");
-    }
-    office = fs::absolute(office).lexically_normal().string();
-    if (!fs::exists(office + "/Fee.qf")) {
-      std::printf("generating the large demo office in %s ...\n", office.c_str());
-      demo_office::Options options;
-      options.OutDir = office;
-      options.Size = demo_office::OfficeSize::Large;
-      options.ProgramFolder = programFolder;
-      const auto start = std::chrono::steady_clock::now();
-      demo_office::GenerateDemoOffice(options);
-      std::printf("  done in %.1f s\n", bench::secondsSince(start));
-    }
-    const std::string registry = office + "/registry.ini";
-    ::setenv("VEXO_REGISTRY", registry.c_str(), 1);
-    const int number = addReport(office, programFolder, from, to);
-    const QueryResult query = sqliteQuery(office, from, to);
+    const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-transactions", "Fee.qf");
+    const int number = addReport(office, from, to);
+    const QueryResult query = sqliteQuery(office.Folder(), from, to);
     std::printf("fee file records: %ld; fees dated %s-%s: %ld of %ld clients\n", query.FileRecords, from.c_str(),
                 to.c_str(), query.All.Records, query.Clients);
-    const std::string expected = money(query.All.Hours) + " " + money(query.All.Actual) + " " +
-                                 money(query.All.Billable) + " / " + std::to_string(query.All.Records) +
+    const std::string expected = Money(query.All.Hours) + " " + Money(query.All.Actual) + " " +
+                                 Money(query.All.Billable) + " / " + std::to_string(query.All.Records) +
                                  " records printed.";
 
-    const std::string kestrun = programFolder + "/kestrun";
     std::printf("%-26s %9s %14s %14s %14s\n", "run", "seconds", "records read/s", "printed/s", "peak memory");
     for (int r = 0; r < runs; ++r) {
-      vexo::runprep::RunRequest request;
-      request.DataFolder = office;
-      request.Family = 'T';
-      request.ReportNumber = number;
-      request.SetNumber = demo_office::kDemoWorkstationId;
-      request.Output = vexo::runprep::OutputKind::Text;
-      request.OutputPath = office + "/bench-transactions.txt";
-      request.WorkDate = "441231";
-      request.Unattended = true;
-      fs::remove(request.OutputPath);
-      const auto run = vexo::runprep::PrepareRun(request);
-      const bench::ChildRun child = bench::RunProcessor(kestrun, run, registry);
+      const std::string path = office.Folder() + "/bench-transactions.txt";
+      const bench::ChildRun child = bench::RunReport(office, 'T', number, vexo::runprep::OutputKind::Text, path);
       if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
       std::printf("%-26s %9.2f %14.0f %14.0f %11.1f MB  (%ju bytes of output)\n", "sorted report to text",
                   child.Seconds, static_cast<double>(query.FileRecords) / child.Seconds,
                   static_cast<double>(query.All.Records) / child.Seconds,
                   static_cast<double>(child.PeakKilobytes) / 1024.0,
-                  static_cast<std::uintmax_t>(fs::exists(request.OutputPath) ? fs::file_size(request.OutputPath) : 0));
-      const std::string printed = reportEnd(request.OutputPath);
+                  static_cast<std::uintmax_t>(fs::exists(path) ? fs::file_size(path) : 0));
+      const std::string printed = reportEnd(path);
       std::printf("  report:  %s\n  SQLite:  %s  (%s)\n", printed.c_str(), expected.c_str(),
                   printed == expected ? "the same" : "DIFFERENT");
     }

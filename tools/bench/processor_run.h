@@ -1,6 +1,7 @@
-// What the report benchmarks share: the real processor run as a child process
-// with its own time and peak memory, and the packed decimals of the product
-// files decoded for the SQLite side.
+// What the report benchmarks share: their options, the large demo office
+// they run on, the real processor run as a child process with its own time
+// and peak memory, and the packed decimals of the product files decoded for
+// the SQLite side.
 #pragma once
 
 #include <sys/resource.h>
@@ -9,15 +10,68 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/bench/bench_common.h"
+#include "tools/demo-office/demo_office.h"
 #include "tools/runprep/run_prep.h"
 
 namespace bench {
+
+// The "--name value" pairs of the command line, by name.
+inline std::map<std::string, std::string> Options(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
+  return options;
+}
+
+inline std::string Option(const std::map<std::string, std::string>& options, const std::string& name,
+                          const std::string& fallback) {
+  const auto it = options.find(name);
+  return it == options.end() ? fallback : it->second;
+}
+
+// The large demo office of a report benchmark: the folder given, generated
+// into it when it has no `marker` file yet (and kept for the next run), or a
+// temporary one removed at the end. Its registry is the one runs read.
+class BenchOffice {
+ public:
+  BenchOffice(const std::string& folder, const char* tag, const char* marker)
+      : m_programFolder(std::filesystem::canonical("/proc/self/exe").parent_path().string()) {
+    std::string path = folder;
+    if (path.empty()) {
+      m_scratch = std::make_unique<Scratch>(tag);
+      path = m_scratch->file("office");
+    }
+    m_folder = std::filesystem::absolute(path).lexically_normal().string();
+    if (!std::filesystem::exists(m_folder + "/" + marker)) {
+      std::printf("generating the large demo office in %s ...\n", m_folder.c_str());
+      demo_office::Options options;
+      options.OutDir = m_folder;
+      options.Size = demo_office::OfficeSize::Large;
+      options.ProgramFolder = m_programFolder;
+      const auto start = std::chrono::steady_clock::now();
+      demo_office::GenerateDemoOffice(options);
+      std::printf("  done in %.1f s\n", secondsSince(start));
+    }
+    ::setenv("VEXO_REGISTRY", Registry().c_str(), 1);
+  }
+  const std::string& Folder() const { return m_folder; }
+  const std::string& ProgramFolder() const { return m_programFolder; }
+  std::string Registry() const { return m_folder + "/registry.ini"; }
+
+ private:
+  std::unique_ptr<Scratch> m_scratch;
+  std::string m_programFolder;
+  std::string m_folder;
+};
 
 struct ChildRun {
   double Seconds = 0;
@@ -53,6 +107,23 @@ inline ChildRun RunProcessor(const std::string& kestrun, const vexo::runprep::Pr
   result.PeakKilobytes = usage.ru_maxrss;
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+// Runs report `number` of `family` of the office to `kind` in `path` through
+// the real processor, unattended and as of the demo office's date.
+inline ChildRun RunReport(const BenchOffice& office, char family, int number, vexo::runprep::OutputKind kind,
+                          const std::string& path) {
+  vexo::runprep::RunRequest request;
+  request.DataFolder = office.Folder();
+  request.Family = family;
+  request.ReportNumber = number;
+  request.SetNumber = demo_office::kDemoWorkstationId;
+  request.Output = kind;
+  request.OutputPath = path;
+  request.WorkDate = "441231";
+  request.Unattended = true;
+  std::filesystem::remove(path);
+  return RunProcessor(office.ProgramFolder() + "/kestrun", vexo::runprep::PrepareRun(request), office.Registry());
 }
 
 // A packed decimal: one digit per half-byte, the sign in the last half-byte

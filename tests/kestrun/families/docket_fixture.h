@@ -19,11 +19,10 @@
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/work_files.h"
+#include "tests/kestrun/families/loop_harness.h"
 #include "tests/kestrun/setup/source_fixture.h"
 
 namespace kestrun::families::testing {
-
-using Cells = std::map<std::pair<int, int>, std::string>;
 
 // One calendar record.
 struct Entry {
@@ -55,34 +54,21 @@ class FakeRows : public DocketRowOutput {
 };
 
 // The output side: each printed row, and the end of the report.
-class FakeOutput : public LoopOutput {
+class FakeOutput : public PrintedRowsOutput {
  public:
-  explicit FakeOutput(FakeRows& rows) : m_rows(rows) {}
-  void StartDirectRow() override {}
-  std::string RowCell(int column, int line) override {
-    auto it = m_rows.Row.find({column, line});
-    return it == m_rows.Row.end() ? std::string() : it->second;
-  }
-  void PrintDirectRow(double&, double&, int&) override { Printed.push_back(m_rows.Row); }
-  void AddPercentBase(int, std::int64_t) override {}
+  explicit FakeOutput(FakeRows& rows) : PrintedRowsOutput(rows.Row) {}
   void FinishClientCaseReport(LoopState& loop, double&, double&, int&) override {
     ++Finished;
     CountAtFinish = loop.RecordsCounted;
     BlankBeforeCount = loop.BlankBeforeCount;
   }
-  void CloseTextOutput(double&, double&) override { ++Closed; }
 
-  std::vector<Cells> Printed;
   int Finished = 0;
-  int Closed = 0;
   int CountAtFinish = -1;
   bool BlankBeforeCount = false;
-
- private:
-  FakeRows& m_rows;
 };
 
-class DocketOffice {
+class DocketOffice : public LoopHarness {
  public:
   using R = demo_office::RecordBuilder;
 
@@ -151,18 +137,8 @@ class DocketOffice {
 
   // Runs the loop; `stopAfter` pumps the window answers terminating.
   void Run(int stopAfter = -1) {
-    setup::RunState& s = state();
-    s.Sources.WriteRowCell = [this](int column, int line, const std::string& text) {
-      rows.Row[{column, line}] = text;
-    };
-    window.SetProgress = [this](const std::string& text) { Progress.push_back(text); };
-    window.Pump = [this] { ++Pumps; };
-    window.Terminating = [this, stopAfter] { return Failed || (stopAfter >= 0 && Pumps >= stopAfter); };
-    window.Fail = [this](RunFailure) { Failed = true; };
-    LoopRun run{s, loop, output};
-    double y = 0;
-    double x = 0;
-    RunDocketLoop(run, rows, window, y, x);
+    RunLoop(state(), output, rows.Row, stopAfter,
+            [this](LoopRun& run, double& y, double& x) { RunDocketLoop(run, rows, window, y, x); });
   }
 
   // The records of the sort work file in key order.
@@ -178,14 +154,9 @@ class DocketOffice {
     return records;
   }
 
-  // The printed cell of a row ("" when it has none).
-  static std::string Cell(const Cells& row, int column, int line = 1) {
-    auto it = row.find({column, line});
-    return it == row.end() ? std::string() : it->second;
-  }
   std::vector<std::string> Column(int column, int line = 1) const {
     std::vector<std::string> cells;
-    for (const Cells& row : output.Printed) cells.push_back(setup::TrimmedRight(Cell(row, column, line)));
+    for (const Cells& row : output.Printed) cells.push_back(setup::TrimmedRight(CellOf(row, column, line)));
     return cells;
   }
 
@@ -194,11 +165,6 @@ class DocketOffice {
   setup::testing::SourceOffice office;
   FakeRows rows;
   FakeOutput output{rows};
-  LoopState loop;
-  RunWindow window;
-  std::vector<std::string> Progress;
-  int Pumps = 0;
-  bool Failed = false;
 
  private:
   static setup::testing::Fill employee(const char* code, const char* first, const char* last, const char* cls,

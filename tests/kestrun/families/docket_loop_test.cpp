@@ -80,9 +80,9 @@ TEST_F(DocketLoopTest, CodeColumnListsTheAttendeesOfAJoinReadByCount) {
   EXPECT_EQ(o.state().Setup.AttendeeSlots, 6);
   o.Run();
   ASSERT_EQ(o.output.Printed.size(), 2u);
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[0], 2, 1), "AAA  BBB  CCC ");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[0], 2, 2), "DDD           ");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[1], 2, 1), "BBB           ");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[0], 2, 1), "AAA  BBB  CCC ");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[0], 2, 2), "DDD           ");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[1], 2, 1), "BBB           ");
   EXPECT_EQ(o.output.CountAtFinish, 2);
 }
 
@@ -258,9 +258,9 @@ TEST_F(DocketLoopTest, ALongJoinFillsFiftyOneSlots) {
   EXPECT_EQ(o.state().Setup.AttendeeSlots, 51);
   o.Run();
   ASSERT_EQ(o.output.Printed.size(), 1u);
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[0], 2, 1), "E00  E01  E02 ");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[0], 2, 17), "E48  E49  E50 ");
-  EXPECT_EQ(setup::Trimmed(DocketOffice::Cell(o.output.Printed[0], 2, 18)), "");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[0], 2, 1), "E00  E01  E02 ");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[0], 2, 17), "E48  E49  E50 ");
+  EXPECT_EQ(setup::Trimmed(testing::CellOf(o.output.Printed[0], 2, 18)), "");
 }
 
 // --- Attorney names, classes and departments ------------------------------------------------------------
@@ -275,11 +275,11 @@ TEST_F(DocketLoopTest, NameColumnShowsTheFirstAttendeeOfEachCodeLine) {
   o.SetUp();
   o.Run();
   ASSERT_EQ(o.output.Printed.size(), 2u);
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(o.output.Printed[0], 3, 1)), "Amy            Adams");
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(o.output.Printed[0], 3, 2)), "Dan            Drake");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[0], 3, 3), "");
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(o.output.Printed[1], 3, 1)), "Ben            Brown");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[1], 3, 2), "none");  // a blank slot
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[0], 3, 1)), "Amy            Adams");
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[0], 3, 2)), "Dan            Drake");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[0], 3, 3), "");
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[1], 3, 1)), "Ben            Brown");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[1], 3, 2), "none");  // a blank slot
 }
 
 TEST_F(DocketLoopTest, NameRangeTestsTheLastName) {
@@ -290,7 +290,7 @@ TEST_F(DocketLoopTest, NameRangeTestsTheLastName) {
   o.SetUp();
   o.Run();
   ASSERT_EQ(o.output.Printed.size(), 1u);
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(o.output.Printed[0], 2)), "Ben            Brown");
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[0], 2)), "Ben            Brown");
 }
 
 struct DescriptionCase {
@@ -318,7 +318,7 @@ TEST_P(AttorneyDescriptions, NameTheEntrysAttorney) {
   ASSERT_EQ(o.output.Printed.size(), 1u);
   std::string f23, f25;
   for (int k = 0; k < static_cast<int>(c.codes.size()); ++k) {
-    const std::string cell = setup::TrimmedRight(DocketOffice::Cell(o.output.Printed[0], k + 2));
+    const std::string cell = setup::TrimmedRight(testing::CellOf(o.output.Printed[0], k + 2));
     if (c.codes[static_cast<std::size_t>(k)] == "F23") f23 = cell;
     if (c.codes[static_cast<std::size_t>(k)] == "F25") f25 = cell;
   }
@@ -362,12 +362,12 @@ TEST_F(DocketLoopTest, CalendarFieldsShowTheirPrintedForms) {
   o.Run();
   ASSERT_EQ(o.output.Printed.size(), 2u);
   const auto& row = o.output.Printed[0];
-  EXPECT_EQ(DocketOffice::Cell(row, 1), "05/06/24");
-  EXPECT_EQ(DocketOffice::Cell(row, 2), "  1:30PM");
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(row, 3)), "HR");
-  EXPECT_EQ(setup::TrimmedRight(DocketOffice::Cell(row, 4)), "Hearing");
-  EXPECT_EQ(DocketOffice::Cell(row, 5), "wrapped:Hearing time charged");
-  EXPECT_EQ(DocketOffice::Cell(o.output.Printed[1], 2), "");  // a blank time
+  EXPECT_EQ(testing::CellOf(row, 1), "05/06/24");
+  EXPECT_EQ(testing::CellOf(row, 2), "  1:30PM");
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(row, 3)), "HR");
+  EXPECT_EQ(setup::TrimmedRight(testing::CellOf(row, 4)), "Hearing");
+  EXPECT_EQ(testing::CellOf(row, 5), "wrapped:Hearing time charged");
+  EXPECT_EQ(testing::CellOf(o.output.Printed[1], 2), "");  // a blank time
   EXPECT_EQ(o.rows.Trims, 2);  // the item description may wrap
   EXPECT_TRUE(ui.shown().empty());
 }

@@ -30,11 +30,12 @@
 #include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/families/financial_fixture.h"
+#include "tests/kestrun/families/loop_harness.h"
 #include "tests/kestrun/setup/source_fixture.h"
 
 namespace kestrun::families::testing {
 
-using TxCells = std::map<std::pair<int, int>, std::string>;
+using TxCells = Cells;
 
 // The print engine's row and lookups, as cells and marked texts.
 class FakeTransactionRows : public TransactionRowOutput {
@@ -69,31 +70,19 @@ class FakeTransactionRows : public TransactionRowOutput {
   int CountAtFinish = -1;
 };
 
-class FakeTransactionOutput : public LoopOutput {
+class FakeTransactionOutput : public PrintedRowsOutput {
  public:
-  explicit FakeTransactionOutput(FakeTransactionRows& rows) : m_rows(rows) {}
-  void StartDirectRow() override {}
-  std::string RowCell(int column, int line) override {
-    auto it = m_rows.Row.find({column, line});
-    return it == m_rows.Row.end() ? std::string() : it->second;
-  }
-  void PrintDirectRow(double&, double&, int& printState) override {
+  explicit FakeTransactionOutput(FakeTransactionRows& rows) : PrintedRowsOutput(rows.Row) {}
+  void PrintDirectRow(double& y, double& x, int& printState) override {
     ++printState;
-    Printed.push_back(m_rows.Row);
+    PrintedRowsOutput::PrintDirectRow(y, x, printState);
   }
-  void AddPercentBase(int, std::int64_t) override {}
   void FinishClientCaseReport(LoopState&, double&, double&, int&) override { ++WrongFinisher; }
-  void CloseTextOutput(double&, double&) override { ++Closed; }
 
-  std::vector<TxCells> Printed;
-  int Closed = 0;
   int WrongFinisher = 0;
-
- private:
-  FakeTransactionRows& m_rows;
 };
 
-class TransactionOffice {
+class TransactionOffice : public LoopHarness {
  public:
   explicit TransactionOffice(int subtype) : fees('T') {
     State().Comm.ReportSubtype = subtype;
@@ -158,32 +147,20 @@ class TransactionOffice {
 
   // Runs the loop of the subtype; `stopAfter` pumps the window answers terminating.
   void Run(int stopAfter = -1) {
-    setup::RunState& s = State();
-    s.Sources.WriteRowCell = [this](int column, int line, const std::string& text) {
-      rows.Row[{column, line}] = text;
-    };
-    window.SetProgress = [this](const std::string& text) { Progress.push_back(text); };
-    window.Pump = [this] { ++Pumps; };
-    window.Terminating = [this, stopAfter] { return Failed || (stopAfter >= 0 && Pumps >= stopAfter); };
-    window.Fail = [this](RunFailure) { Failed = true; };
-    LoopRun run{s, loop, output};
-    double y = 0;
-    double x = 0;
-    if (s.Comm.ReportSubtype <= 3) {
-      RunFeeCostTrustLoop(run, rows, window, y, x);
-    } else {
-      RunBillingTransactionLoop(run, rows, window, y, x);
-    }
-    s.Sources.WriteRowCell = nullptr;
+    const bool fee = State().Comm.ReportSubtype <= 3;
+    RunLoop(State(), output, rows.Row, stopAfter, [this, fee](LoopRun& run, double& y, double& x) {
+      if (fee) {
+        RunFeeCostTrustLoop(run, rows, window, y, x);
+      } else {
+        RunBillingTransactionLoop(run, rows, window, y, x);
+      }
+    });
   }
 
   // Column `column` of every printed row, trimmed.
   std::vector<std::string> Column(int column, int line = 1) const {
     std::vector<std::string> cells;
-    for (const TxCells& row : output.Printed) {
-      auto it = row.find({column, line});
-      cells.push_back(it == row.end() ? std::string() : setup::Trimmed(it->second));
-    }
+    for (const TxCells& row : output.Printed) cells.push_back(setup::Trimmed(CellOf(row, column, line)));
     return cells;
   }
 
@@ -208,11 +185,6 @@ class TransactionOffice {
   FinancialOffice fees;
   FakeTransactionRows rows;
   FakeTransactionOutput output{rows};
-  LoopState loop;
-  RunWindow window;
-  std::vector<std::string> Progress;
-  int Pumps = 0;
-  bool Failed = false;
 };
 
 }  // namespace kestrun::families::testing

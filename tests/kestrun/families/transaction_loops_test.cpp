@@ -5,6 +5,8 @@
 // fails.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,39 +213,73 @@ TEST(FeeLoop, FeesAndCostsReadCostsThenFeesOfBothFiles) {
   EXPECT_EQ(o.rows.CountAtFinish, 4);
 }
 
-TEST(FeeLoop, ClientAndCaseRangesTakeOnlyCasesInsideTheCaseRange) {
+// A fee report's fields, ranged or not, on a small fee file: what the walk
+// takes over from the ranges and the rows it prints.
+struct ReportField {
+  const char* Code;
+  int Column;
+  char Kind;  // ' ': not ranged
+  const char* From;
+  const char* To;
+};
+
+struct RangeCase {
+  const char* Name;
+  std::vector<FeeItem> Fees;
+  std::vector<ReportField> Fields;
+  std::optional<int> FeeKeyKind, DateSlot;
+  std::map<int, std::vector<std::string>> Columns;  // printed column: its cells, trimmed
+};
+
+class FeeLoopRanges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(FeeLoopRanges, PrintOnlyTheRecordsInside) {
+  const RangeCase& c = GetParam();
   TransactionOffice o(1);
-  o.fees.WriteFees({Fee("1001", "7", 'F', {2024, 1, 1}, 1), Fee("1001", "8", 'F', {2024, 1, 1}, 2),
-                    Fee("1002", "1", 'F', {2024, 1, 1}, 3), Fee("1002", "7", 'F', {2024, 1, 1}, 4),
-                    Fee("1003", "7", 'F', {2024, 1, 1}, 5)});
-  const int client = o.Field("A01", 1);
-  const int cases = o.Field("B01", 2);
-  o.Field("F12", 3);
-  o.Range(client, 'I', "1001", "1002");
-  o.Range(cases, 'I', "      7", "      7");
+  o.fees.WriteFees(c.Fees);
+  for (const ReportField& f : c.Fields) {
+    const int index = o.Field(f.Code, f.Column);
+    if (f.Kind != ' ') o.Range(index, f.Kind, f.From, f.To);
+  }
   o.SetUp();
-  EXPECT_EQ(o.State().Transactions.FeeKeyKind, setup::kFeeKeyClientCase);
+  if (c.FeeKeyKind) {
+    EXPECT_EQ(o.State().Transactions.FeeKeyKind, *c.FeeKeyKind);
+  }
+  if (c.DateSlot) {
+    EXPECT_EQ(o.State().Transactions.DateSlot, *c.DateSlot);
+  }
   o.Run();
-  // 1002/7 is no case of the office: its fee has no case record.
-  EXPECT_EQ(o.Column(3), Strings({"1"}));
-  EXPECT_EQ(o.Column(1), Strings({"1001"}));
+  for (const auto& [column, cells] : c.Columns) EXPECT_EQ(o.Column(column), cells) << column;
+  EXPECT_EQ(o.rows.CountAtFinish, static_cast<int>(o.output.Printed.size()));
 }
 
-TEST(FeeLoop, ExcludedDatesAreSkippedAndTheKeyRangeEndsAfterItsLastEqualKey) {
-  TransactionOffice o(1);
-  o.fees.WriteFees({Fee("1001", "7", 'F', {2024, 1, 10}, 1), Fee("1001", "7", 'F', {2024, 2, 10}, 2),
-                    Fee("1001", "7", 'F', {2024, 2, 20}, 3), Fee("1001", "8", 'F', {2024, 3, 10}, 4),
-                    Fee("1002", "1", 'F', {2024, 1, 10}, 5)});
-  const int client = o.Field("A01", 1);
-  const int date = o.Field("F01", 2);
-  o.Field("F12", 3);
-  o.Range(client, 'I', "1001", "1001");
-  o.Range(date, 'E', "440201", "440229");
-  o.SetUp();
-  EXPECT_EQ(o.State().Transactions.DateSlot, -2);
-  o.Run();
-  EXPECT_EQ(o.Column(3), Strings({"1", "4"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    FeeLoop, FeeLoopRanges,
+    ::testing::Values(
+        // 1002/7 is no case of the office: its fee has no case record.
+        RangeCase{"ClientAndCaseRangesTakeOnlyCasesInsideTheCaseRange",
+                  {Fee("1001", "7", 'F', {2024, 1, 1}, 1), Fee("1001", "8", 'F', {2024, 1, 1}, 2),
+                   Fee("1002", "1", 'F', {2024, 1, 1}, 3), Fee("1002", "7", 'F', {2024, 1, 1}, 4),
+                   Fee("1003", "7", 'F', {2024, 1, 1}, 5)},
+                  {{"A01", 1, 'I', "1001", "1002"}, {"B01", 2, 'I', "      7", "      7"}, {"F12", 3, ' ', "", ""}},
+                  setup::kFeeKeyClientCase,
+                  std::nullopt,
+                  {{3, {"1"}}, {1, {"1001"}}}},
+        RangeCase{"ExcludedDatesAreSkippedAndTheKeyRangeEndsAfterItsLastEqualKey",
+                  {Fee("1001", "7", 'F', {2024, 1, 10}, 1), Fee("1001", "7", 'F', {2024, 2, 10}, 2),
+                   Fee("1001", "7", 'F', {2024, 2, 20}, 3), Fee("1001", "8", 'F', {2024, 3, 10}, 4),
+                   Fee("1002", "1", 'F', {2024, 1, 10}, 5)},
+                  {{"A01", 1, 'I', "1001", "1001"}, {"F01", 2, 'E', "440201", "440229"}, {"F12", 3, ' ', "", ""}},
+                  std::nullopt,
+                  -2,
+                  {{3, {"1", "4"}}}},
+        RangeCase{"ANameRangeOutsideTheLastNameRejects",
+                  {Fee("1001", "7", 'F', {2024, 4, 2}, 5000)},
+                  {{"F21", 1, 'I', "A", "M"}},
+                  std::nullopt,
+                  std::nullopt,
+                  {{1, {}}}}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.Name; });
 
 TEST(FeeLoop, ColumnsOfCodesNamesAndDescriptions) {
   TransactionOffice o(1);
@@ -278,17 +314,6 @@ TEST(FeeLoop, ColumnsOfCodesNamesAndDescriptions) {
   EXPECT_EQ(o.Column(5), Strings({"F"}));
   EXPECT_EQ(o.Column(6), Strings({"group F03"}));
   EXPECT_EQ(o.Column(7), Strings({"description 1"}));
-}
-
-TEST(FeeLoop, ANameRangeOutsideTheLastNameRejects) {
-  TransactionOffice o(1);
-  o.fees.WriteFees({Fee("1001", "7", 'F', {2024, 4, 2}, 5000)});
-  const int name = o.Field("F21", 1);
-  o.Range(name, 'I', "A", "M");
-  o.SetUp();
-  o.Run();
-  EXPECT_TRUE(o.output.Printed.empty());
-  EXPECT_EQ(o.rows.CountAtFinish, 0);
 }
 
 TEST(FeeLoop, BillingDateRangesAndUnbilledTransactions) {

@@ -57,6 +57,23 @@ class ReportSetupTest : public ::testing::Test {
   }
   int Width(int column) const { return state.Setup.ColumnWidths.at(static_cast<std::size_t>(column - 1)); }
 
+  // How a load that must fail ends: with a set-up error or another, and its text.
+  struct LoadFailure {
+    bool SetupError = false;
+    std::string Text;
+  };
+  LoadFailure FailedLoad() {
+    try {
+      Load();
+    } catch (const ReportSetupError& e) {
+      return {true, e.what()};
+    } catch (const std::runtime_error& e) {
+      return {false, e.what()};
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+  }
+
   RunState state;
   std::vector<RecordBuilder> m_builders;
   std::vector<std::vector<std::string>> m_pairs;
@@ -178,40 +195,28 @@ TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
   Printed("A01", "Client code");
   Record("A01").Set("Column", " 1").Set("Row", " 1");
   Record("B02").Set("Column", " 2").Set("Row", " 1");
-  try {
-    Load();
-    FAIL() << "no error";
-  } catch (const ReportSetupError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Unable to process report setup information. Find error: B02  (field not found)\r\rPlease contact "
-              "WFD, Inc. for assistance.");
-  }
+  const LoadFailure failure = FailedLoad();
+  EXPECT_TRUE(failure.SetupError);
+  EXPECT_EQ(failure.Text,
+            "Unable to process report setup information. Find error: B02  (field not found)\r\rPlease contact "
+            "WFD, Inc. for assistance.");
 }
 
 TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
   Family('C');
   state.Line.SetNumber = "01";
   Printed("A01", "Client code");
-  try {
-    Load();
-    FAIL() << "no error";
-  } catch (const ReportSetupError&) {
-    FAIL() << "wrong error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "The report set VCSDAT01.QF holds no definition of report 7.");
-  }
+  const LoadFailure failure = FailedLoad();
+  EXPECT_FALSE(failure.SetupError) << "wrong error";
+  EXPECT_EQ(failure.Text, "The report set VCSDAT01.QF holds no definition of report 7.");
 }
 
 TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
   Family('D');
   Record("F01").Set("Column", " 1");
-  try {
-    Load();
-    FAIL() << "no error";
-  } catch (const ReportSetupError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Unable to process report setup information. \r\rPlease contact WFD, Inc. for assistance.");
-  }
+  const LoadFailure failure = FailedLoad();
+  EXPECT_TRUE(failure.SetupError);
+  EXPECT_EQ(failure.Text, "Unable to process report setup information. \r\rPlease contact WFD, Inc. for assistance.");
 }
 
 struct BadRecord {
@@ -226,14 +231,9 @@ TEST_P(BadDefinitionRecord, IsASetUpError) {
   Family('C');
   Printed("F12", "Actual");
   Record("F12").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1").Set(GetParam().field, GetParam().value);
-  try {
-    Load();
-    FAIL() << "no error";
-  } catch (const ReportSetupError&) {
-    FAIL() << "wrong error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam().why), std::string::npos) << e.what();
-  }
+  const LoadFailure failure = FailedLoad();
+  EXPECT_FALSE(failure.SetupError) << "wrong error";
+  EXPECT_NE(failure.Text.find(GetParam().why), std::string::npos) << failure.Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadDefinitionRecord,
@@ -301,9 +301,13 @@ TEST_P(BreakLetter, SetsTheGroupingAndTheReportsSubtotals) {
   EXPECT_EQ(field.DateGrouping, c.dateGrouping);
   EXPECT_EQ(setup.DateGroupEntry, c.dateGrouping ? 0 : -1);
   EXPECT_EQ(setup.HideDetailGrouping, c.hideDetail);
-  if (c.dateGrouping) EXPECT_EQ(setup.GroupPeriod, c.period);
+  if (c.dateGrouping) {
+    EXPECT_EQ(setup.GroupPeriod, c.period);
+  }
   EXPECT_EQ(setup.PaginateOnBreak, c.paginate);
-  if (c.paginate) EXPECT_EQ(setup.PaginateCell.Column, 2);
+  if (c.paginate) {
+    EXPECT_EQ(setup.PaginateCell.Column, 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

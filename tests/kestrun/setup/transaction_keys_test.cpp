@@ -76,11 +76,14 @@ struct KeyCase {
   std::string EndKey;  // "" with no end key
 };
 
-class KeyChoice : public ::testing::TestWithParam<KeyCase> {
+// The key tests see the messages a preparation shows.
+class KeyTest : public ::testing::Test {
  protected:
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped{ui};
 };
+
+class KeyChoice : public KeyTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyChoice, KeyPathKindAndBounds) {
   const KeyCase& c = GetParam();
@@ -94,7 +97,9 @@ TEST_P(KeyChoice, KeyPathKindAndBounds) {
   EXPECT_EQ(fee ? t.FeeKeyKind : t.BillKeyKind, c.Kind);
   EXPECT_EQ(t.StartKey, c.StartKey);
   EXPECT_EQ(t.HasEndKey, !c.EndKey.empty());
-  if (!c.EndKey.empty()) EXPECT_EQ(t.EndKey, c.EndKey);
+  if (!c.EndKey.empty()) {
+    EXPECT_EQ(t.EndKey, c.EndKey);
+  }
   EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
 }
 
@@ -163,11 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1, "", ""}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.Name; });
 
-class KeyPreparation : public ::testing::Test {
- protected:
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scoped{ui};
-};
+class KeyPreparation : public KeyTest {};
 
 TEST_F(KeyPreparation, RangesTheKeyEnforcesAreSwitchedOff) {
   KeyOffice office(1);
@@ -194,11 +195,7 @@ struct WindowCase {
   std::string PeriodFrom, PeriodTo;
 };
 
-class DateWindow : public ::testing::TestWithParam<WindowCase> {
- protected:
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scoped{ui};
-};
+class DateWindow : public KeyTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(DateWindow, FromTheTransactionDateRange) {
   const WindowCase& c = GetParam();

@@ -87,6 +87,19 @@ TFld field(std::string code, std::string kind, int column, int line) {
 
 DateValue day(int y, int m, int d) { return ToDateValue(Date{y, m, d}); }
 
+// The field of slot 1, `width` wide, ranged (`rangeType` "I" or "E") on a
+// list of values shown `displayWidth` characters wide.
+TFld& multipleRangeField(ReportDefinition& def, std::string code, int width, std::string rangeType,
+                         int displayWidth) {
+  TFld& f = def.ReportFields[1];
+  f = field(std::move(code), "C", 1, 1);
+  f.EffectiveWidth = width;
+  f.RangeType = std::move(rangeType);
+  f.MultiRange = true;
+  f.DisplayWidth = displayWidth;
+  return f;
+}
+
 // ---- Byte-exact definition records ---------------------------------------------------
 
 struct RecordCase {
@@ -514,12 +527,7 @@ TEST_F(DefinitionRecords, CalculatedFieldWithFullRangeIsToldApartByItsCode) {
 
 TEST_F(DefinitionRecords, MultipleRangesOfWidth3InCasesAreCutInPiecesOf2) {
   ReportDefinition def;
-  TFld& f = def.ReportFields[1];
-  f = field("A11", "C", 1, 1);
-  f.EffectiveWidth = 2;
-  f.RangeType = "I";
-  f.MultiRange = true;
-  f.DisplayWidth = 3;
+  const TFld& f = multipleRangeField(def, "A11", 2, "I", 3);
   def.MultipleRanges[1] = {"01", "03"};
   def.MultipleRanges[2] = {"07", "07"};
   const auto records = write(def, ReportFamily::Cases);
@@ -545,12 +553,7 @@ TEST_F(DefinitionRecords, MultipleRangesOfWidth3InCasesAreCutInPiecesOf2) {
 
 TEST_F(DefinitionRecords, BlankPairsAreLeftOutAndEightPairsSpanTwoRecords) {
   ReportDefinition def;
-  TFld& f = def.ReportFields[1];
-  f = field("B08", "C", 1, 1);
-  f.EffectiveWidth = 2;
-  f.RangeType = "E";
-  f.MultiRange = true;
-  f.DisplayWidth = 4;
+  multipleRangeField(def, "B08", 2, "E", 4);
   def.MultipleRanges[1] = {"AA", "BB"};
   def.MultipleRanges[4] = {"CC", "DD"};
   ReportDefinition loaded = read(write(def, ReportFamily::Cases), ReportFamily::Cases);
@@ -571,12 +574,7 @@ TEST_F(DefinitionRecords, MultipleRangesBeyondTheCompanionWidthAreReadToTheirLas
   // Four pairs of nine characters fill 72 of the 78 characters of a revenue
   // allocation record: one more than an annotation piece holds.
   ReportDefinition def;
-  TFld& f = def.ReportFields[1];
-  f = field("A01", "C", 1, 1);
-  f.EffectiveWidth = 9;
-  f.RangeType = "I";
-  f.MultiRange = true;
-  f.DisplayWidth = 9;
+  TFld& f = multipleRangeField(def, "A01", 9, "I", 9);
   for (int pair = 1; pair <= 8; ++pair)
     def.MultipleRanges[pair] = {"FROM" + std::string(4, char('0' + pair)) + "F",
                                 "TO" + std::string(6, char('0' + pair)) + "T"};

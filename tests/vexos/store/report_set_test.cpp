@@ -8,6 +8,7 @@
 #include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
+#include "tests/vexos/store/report_builder.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
 #include "vexos/store/workstation_config.h"
@@ -54,32 +55,14 @@ class ReportSetTest : public ::testing::Test {
 
 ReportDefinition sample() {
   ReportDefinition def;
-  TFld& a = def.ReportFields[1];
-  a.Code = "A02";
-  a.Kind = "C";
-  a.Column = 1;
-  a.Line = 1;
-  a.EffectiveWidth = 30;
-  TFld& f = def.ReportFields[2];
-  f.Code = "F12";
-  f.Kind = "N";
-  f.Column = 2;
-  f.Line = 1;
+  testing::GridField(def, 1, "A02", "C", 1, 1, 30);
+  TFld& f = testing::Ranged(testing::GridField(def, 2, "F12", "N", 2, 1, 15), "I", "100", "900");
   f.TransFrom = day(2024, 1, 1);
   f.TransTo = day(2024, 12, 31);
-  f.EffectiveWidth = 15;
-  f.RangeType = "I";
   f.InvoiceStatus = 0;
-  f.RangeFrom = "100";
-  f.RangeTo = "900";
-  TFld& r = def.ReportFields[22];
-  r.Code = "B08";
-  r.Kind = "C";
-  r.RangeType = "I";
+  TFld& r = testing::Ranged(testing::GridField(def, 22, "B08", "C", 0, 0), "I", "01", "02");
   r.MultiRange = true;
   r.DisplayWidth = 2;
-  r.RangeFrom = "01";
-  r.RangeTo = "02";
   def.MultipleRanges[1] = {"01", "02"};
   def.MultipleRanges[2] = {"05", "09"};
   return def;
@@ -310,12 +293,7 @@ TEST_F(ReportSetTest, SameNameInAnotherCaseManagerCategoryIsNeverLoaded) {
   auto set = open(ReportFamily::CaseManager);
   ReportDefinition first, second;
   for (auto* def : {&first, &second}) {
-    TFld& f = def->ReportFields[1];
-    f.Code = def == &first ? "101" : "102";
-    f.Kind = "C";
-    f.Column = 1;
-    f.Line = 1;
-    f.EffectiveWidth = 20;
+    TFld& f = testing::GridField(*def, 1, def == &first ? "101" : "102", "C", 1, 1, 20);
     f.CmFileCode = "CD1";
     f.CmFieldCode = def == &first ? "1" : "2";
   }
@@ -442,20 +420,10 @@ TEST_F(ReportSetTest, EveryFamilyRoundTripsThroughItsFile) {
   for (ReportFamily family : kAllFamilies) {
     auto set = open(family);
     ReportDefinition def;
-    TFld& f = def.ReportFields[1];
-    f.Code = family == ReportFamily::CaseManager ? "105" : "A02";
-    f.Kind = "C";
-    f.Column = 1;
-    f.Line = 1;
-    f.RangeType = "E";
-    f.RangeFrom = "A";
-    f.RangeTo = "K";
-    if (FamilyHasRowLayout(family)) {
-      f.EffectiveWidth = 25;
-    } else {
-      f.Width = 25;
-      f.Lines = 1;
-    }
+    const std::string code = family == ReportFamily::CaseManager ? "105" : "A02";
+    TFld& f = FamilyHasRowLayout(family) ? testing::GridField(def, 1, code, "C", 1, 1, 25)
+                                         : testing::FlowField(def, 1, code, "C", 1, 25);
+    testing::Ranged(f, "E", "A", "K");
     if (family == ReportFamily::CaseManager) {
       f.CmFileCode = "CD";
       f.CmFieldCode = "3";

@@ -1,0 +1,112 @@
+#include "tests/kestrun/end_to_end.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "platform/process/process.h"
+#include "tests/vellumpress/pdf_test_support.h"
+
+namespace kestrun::testing {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+Rows QueryFile(const std::string& path, const std::string& sql) {
+  Rows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << path;
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db) << ": " << sql;
+    sqlite3_close(db);
+    return rows;
+  }
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const void* bytes = sqlite3_column_blob(statement, c);
+      row.emplace_back(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::int64_t PackedHex(const std::string& hex) {
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');
+  return !hex.empty() && hex.back() == 'F' ? value : -value;
+}
+
+int AddReport(vexo::store::ReportFamily family, const std::string& name, vexo::store::ReportDefinition definition,
+              int type, const std::string& folder) {
+  return vexo::store::testing::SaveNewReport(family, {folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId}, name,
+                                             std::move(definition), type);
+}
+
+std::vector<std::pair<std::string, std::string>> RunEnvironment(const std::string& registry) {
+  return {{"VEXO_REGISTRY", registry},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"VEXO_VIEWER_PROGRAM", "none"},
+          {"VEXO_PDF_READER_PROGRAM", "none"}};
+}
+
+ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
+                    const std::string& path) {
+  std::filesystem::remove(path);
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", family,
+                       "--report", std::to_string(number), "--set", demo_office::kDemoWorkstationId, "--output", kind,
+                       "--path", path, "--unattended", "--work-date", "441231", "--kestrun",
+                       std::string(VEXO_BIN_DIR) + "/kestrun"};
+  command.environment = RunEnvironment(folder + "/registry.ini");
+  auto child = platform::process::start(command);
+  EXPECT_TRUE(child.started()) << child.error();
+  const auto status = child.wait();
+  ToolRun out;
+  out.Status = status ? status->code : -1;
+  out.Lines = TextLines(kind == "pdf" ? PdfText(path) : FileText(path));
+  return out;
+}
+
+std::string PdfText(const std::string& pdf) {
+  EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
+  const std::string text = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
+  if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text << "\n";
+  return text;
+}
+
+void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runprep::PreparedRun& run,
+                           const std::string& setNumber, std::initializer_list<const char*> extensions) {
+  const std::string stem =
+      folder + "/" + std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + setNumber;
+  for (const char* extension : extensions) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+}
+
+void CopyOffice(const std::string& from, const std::string& to) {
+  std::filesystem::remove_all(to);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+  std::string registry = ReadAll(to + "/registry.ini");
+  for (std::size_t at = registry.find(from); at != std::string::npos; at = registry.find(from, at + to.size())) {
+    registry.replace(at, from.size(), to);
+  }
+  std::ofstream(to + "/registry.ini", std::ios::binary | std::ios::trunc) << registry;
+}
+
+}  // namespace kestrun::testing

@@ -1,0 +1,64 @@
+// What the end-to-end report tests share: the demo office's product files
+// read straight with SQLite (not through the processor's record layer),
+// reports added to its sets, runs through the run tool or the processor, and
+// their output read back.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/report_text.h"
+#include "tests/vexos/store/report_builder.h"
+#include "tools/runprep/run_prep.h"
+#include "vexos/store/report_set.h"
+
+namespace kestrun::testing {
+
+// The rows of an SQLite query over a product file, each column as its bytes.
+using Rows = std::vector<std::vector<std::string>>;
+Rows QueryFile(const std::string& path, const std::string& sql);
+
+// A packed decimal given as hexadecimal digits (SQLite's hex()): one digit
+// per half-byte, the sign in the last ("F" positive).
+std::int64_t PackedHex(const std::string& hex);
+
+// Adds `definition` as the new report `name` of the family's set of the
+// office in `folder` (the demo office by default), as the designer does; its
+// number. `type` is the type digit of a transactions or revenue allocation
+// report.
+int AddReport(vexo::store::ReportFamily family, const std::string& name, vexo::store::ReportDefinition definition,
+              int type = -1, const std::string& folder = DemoOffice::Get().Folder());
+
+// The environment of a run: the office's registry, no display, and neither
+// the viewer nor the PDF reader started.
+std::vector<std::pair<std::string, std::string>> RunEnvironment(const std::string& registry);
+
+struct ToolRun {
+  std::int32_t Status = -1;
+  std::vector<std::string> Lines;  // of the output file
+};
+
+// Runs report `number` of `family` ("c", "t", "r", ...) of the office in
+// `folder` through the run tool, unattended and as of the demo office's date,
+// to `kind` ("text", "delimited" or "pdf") in `path`: its status and the
+// output's lines (a PDF's as pdftotext lays them out, after its check).
+ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
+                    const std::string& path);
+
+// The text pdftotext lays out of a PDF, after qpdf finds no fault in it.
+std::string PdfText(const std::string& pdf);
+
+// Checks that a processor run left none of its work files behind: those
+// named after its Communication file and set, with these extensions.
+void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runprep::PreparedRun& run,
+                           const std::string& setNumber, std::initializer_list<const char*> extensions);
+
+// Copies the office in `from` to `to` (replacing what is there), the copy's
+// registry naming the copy.
+void CopyOffice(const std::string& from, const std::string& to);
+
+}  // namespace kestrun::testing
