@@ -7,6 +7,7 @@
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/coord_attorneys.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
@@ -34,14 +35,6 @@ std::string recordText(const RunState& state, int slot, int position, int length
   auto structure = state.Files.Structure(slot);
   if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
   return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
-}
-
-std::shared_ptr<vexo::common::TQCFileStructure> openStructure(RunState& state, int slot, const char* what) {
-  auto structure = state.Files.Structure(slot);
-  if (!state.Files.BtrIsOpen(slot) || !structure) {
-    throw std::runtime_error(std::string("The ") + what + " file is not open for this report.");
-  }
-  return structure;
 }
 
 bool unbilledAllocationWanted(const RunState& state) {
@@ -152,38 +145,7 @@ void packWorkRecord(RunState& state) {
 // An empty text: the message has been shown already.
 void reportRecordFailure(RunWindow& window, const std::string& text) {
   if (!text.empty()) platform::ui::showPlain(text);
-  if (window.Fail) window.Fail(RunFailure::RunFailed);
-  if (window.Pump) window.Pump();
-}
-
-bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
-void pump(RunWindow& window) {
-  if (window.Pump) window.Pump();
-}
-void progress(RunWindow& window, const std::string& text) {
-  if (window.SetProgress) window.SetProgress(text);
-}
-
-// The end of a loop: the finisher unless the run is ending, and always the
-// closing step.
-void endLoop(LoopRun& run, RunWindow& window, double& y, double& x, int& rowCounter) {
-  try {
-    if (!terminating(window)) {
-      progress(window, "Processing complete.");
-      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
-    }
-  } catch (...) {
-    try {
-      run.Output.CloseTextOutput(y, x);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  try {
-    run.Output.CloseTextOutput(y, x);
-  } catch (const std::exception& e) {
-    throw platform::ui::SilentAbort(e.what());
-  }
+  FailRun(window);
 }
 
 }  // namespace
@@ -228,7 +190,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
   RunState& state = run.State;
   requireParts(state, hooks);
   auto& files = state.Files;
-  auto client = openStructure(state, kClientSlot, "client");
+  auto client = OpenStructure(state, kClientSlot, "client");
   int rowCounter = 0;
   startLoop(run, false);
   if (!setup::PositionClientFile(state)) client->GetFirst(files);
@@ -252,9 +214,9 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     const std::string code = recordText(state, kClientSlot, 5, 7);
     try {
       run.Output.StartDirectRow();
-      progress(window, code);
-      pump(window);
-      if (terminating(window)) break;
+      ShowProgress(window, code);
+      PumpWindow(window);
+      if (WindowTerminating(window)) break;
 
       bool passes = true;
       for (fieldIndex = 1; fieldIndex <= state.Sources.ClientFieldCount(); ++fieldIndex) {
@@ -265,8 +227,8 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
       }
       if (passes && family == 'W') {
         allocate(run, hooks, code);
-        pump(window);
-        if (terminating(window)) break;
+        PumpWindow(window);
+        if (WindowTerminating(window)) break;
         more = next();
         continue;
       }
@@ -290,23 +252,23 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     } catch (const setup::AlreadyReported&) {
       // The allocation has shown its own message; the run ends.
       reportRecordFailure(window, {});
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const std::exception& e) {
       reportRecordFailure(window, "Failure reading YCLIENT.  x=" + std::to_string(fieldIndex) + "  " + e.what() +
                                       "\r" + "cl code is " + code);
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     }
   }
-  endLoop(run, window, y, x, rowCounter);
+  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
 }
 
 void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
   requireParts(state, hooks);
   auto& files = state.Files;
-  auto cases = openStructure(state, kCaseSlot, "case");
+  auto cases = OpenStructure(state, kCaseSlot, "case");
   int rowCounter = 0;
   startLoop(run, true);
   CaseKeyText key;
@@ -334,7 +296,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
     const std::string suffix = recordText(state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
-      progress(window, recordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+      ShowProgress(window, recordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
 
       bool failed = false;
       for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {
@@ -361,7 +323,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
         if (firstRead || caseKey != previousCaseKey) {
           firstRead = false;
           previousCaseKey = caseKey;
-          auto client = openStructure(state, kClientSlot, "client");
+          auto client = OpenStructure(state, kClientSlot, "client");
           clientPassed = client->FindRecord(files, caseKey.substr(0, 7), kEqual);
           for (fieldIndex = 1; clientPassed && fieldIndex <= sources.ClientFieldCount(); ++fieldIndex) {
             if (!setup::ClientFieldPasses(state, fieldIndex)) clientPassed = false;
@@ -402,22 +364,22 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
           AccumulatePercentBases(run);
         }
       }
-      pump(window);
-      if (terminating(window)) break;
+      PumpWindow(window);
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const setup::AlreadyReported&) {
       reportRecordFailure(window, {});
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const std::exception& e) {
       reportRecordFailure(window, "Failure reading YCASE.  x=" + std::to_string(fieldIndex) + "  " + e.what() + "\r" +
                                       "case sfx is " + suffix);
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     }
   }
-  pump(window);
-  endLoop(run, window, y, x, rowCounter);
+  PumpWindow(window);
+  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
 }
 
 FamilyLoops ClientCaseLoops(LoopOutput& output, LoopState& loop, FinancialHooks hooks) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
@@ -43,11 +44,7 @@ const setup::TVEXODat& entryOf(const RunState& state, int index) {
 }
 
 std::shared_ptr<vexo::common::TQCFileStructure> calendarOf(RunState& state) {
-  auto calendar = state.Files.Structure(kCalendarSlot);
-  if (!calendar || !state.Files.BtrIsOpen(kCalendarSlot)) {
-    throw std::runtime_error("The calendar file is not open for this report.");
-  }
-  return calendar;
+  return OpenStructure(state, kCalendarSlot, "calendar");
 }
 
 std::string bufferText(const vexo::common::TQCFileStructure& calendar, int position, int length) {

@@ -29,19 +29,6 @@ constexpr int kEqual = 0;
 constexpr int kGreaterOrEqual = 3;
 constexpr char kWalkFailureText[] = "Error reading data to prepare report:\r\r";
 
-bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
-void pump(RunWindow& window) {
-  if (window.Pump) window.Pump();
-}
-
-std::shared_ptr<vexo::common::TQCFileStructure> openStructure(RunState& state, int slot, const char* what) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure || !state.Files.BtrIsOpen(slot)) {
-    throw std::runtime_error(std::string("The ") + what + " file is not open for this report.");
-  }
-  return structure;
-}
-
 }  // namespace
 
 // --- ColumnWriter ------------------------------------------------------------------------------------
@@ -135,36 +122,10 @@ std::string AmountText(std::int64_t value, int width, int limit) {
 
 // --- CaseClientChecks -------------------------------------------------------------------------------
 
-CaseClientChecks::CaseClientChecks(RunState& state, TransactionRowOutput& rows) : m_state(state), m_rows(rows) {}
-
-bool CaseClientChecks::check(RememberedCheck& memory, const std::string& key, int slot, int fieldCount,
-                             bool (*fieldPasses)(RunState&, int)) {
-  if (memory.Known && memory.Key == key) {
-    if (memory.Passed && !m_state.Work.SortToWorkFile) {
-      for (const auto& [cell, text] : memory.Cells) m_rows.SetCell(cell.first, cell.second, text);
-    }
-    return memory.Passed;
-  }
-  memory = RememberedCheck{true, key, false, {}};
-  auto structure = openStructure(m_state, slot, slot == kCaseSlot ? "case" : "client");
-  if (!structure->FindRecord(m_state.Files, key, kEqual)) return false;
-  setup::RowCellWriter original = m_state.Sources.WriteRowCell;
-  m_state.Sources.WriteRowCell = [&memory, &original](int column, int line, const std::string& text) {
-    memory.Cells.push_back({{column, line}, text});
-    if (original) original(column, line, text);
-  };
-  bool passed = true;
-  try {
-    for (int i = 1; passed && i <= fieldCount; ++i) passed = fieldPasses(m_state, i);
-  } catch (...) {
-    m_state.Sources.WriteRowCell = original;
-    memory.Known = false;
-    throw;
-  }
-  m_state.Sources.WriteRowCell = original;
-  memory.Passed = passed;
-  return passed;
-}
+CaseClientChecks::CaseClientChecks(RunState& state, TransactionRowOutput& rows)
+    : m_state(state),
+      m_case(state, rows, kCaseSlot, setup::CaseFieldPasses),
+      m_client(state, rows, kClientSlot, setup::ClientFieldPasses) {}
 
 bool CaseClientChecks::Passes(int slot) {
   const setup::DataSourceState& sources = m_state.Sources;
@@ -172,15 +133,15 @@ bool CaseClientChecks::Passes(int slot) {
   const bool captions = !sources.CaptionFieldIndex.empty();
   bool passes = true;
   if (sources.CaseFieldCount() > 0 || captions) {
-    passes = check(m_case, caseKey, kCaseSlot, sources.CaseFieldCount(), setup::CaseFieldPasses);
+    passes = m_case.Passes(caseKey, sources.CaseFieldCount());
     // The captions read the case record itself: it must be this record's
     // case, whatever was read since its check.
     if (passes && captions && RecordText(m_state, kCaseSlot, 5, 14) != caseKey) {
-      passes = openStructure(m_state, kCaseSlot, "case")->FindRecord(m_state.Files, caseKey, kEqual);
+      passes = OpenStructure(m_state, kCaseSlot, "case")->FindRecord(m_state.Files, caseKey, kEqual);
     }
   }
   if (passes && sources.ClientFieldCount() > 0) {
-    passes = check(m_client, caseKey.substr(0, 7), kClientSlot, sources.ClientFieldCount(), setup::ClientFieldPasses);
+    passes = m_client.Passes(caseKey.substr(0, 7), sources.ClientFieldCount());
   }
   if (!passes) return false;
   setup::RunCaseFields caseFields(m_state);
@@ -194,7 +155,7 @@ bool CaseClientChecks::Passes(int slot) {
 
 WalkEnd WalkTransactionFile(RunState& state, RunWindow& window, int slot, const std::string& startKey,
                             const WalkSteps& steps) {
-  auto file = openStructure(state, slot, slot == 10 || slot == 12 ? "fee" : "billing");
+  auto file = OpenStructure(state, slot, slot == 10 || slot == 12 ? "fee" : "billing");
   auto& files = state.Files;
   if (setup::IsBlank(startKey)) {
     file->GetFirst(files);
@@ -205,64 +166,28 @@ WalkEnd WalkTransactionFile(RunState& state, RunWindow& window, int slot, const 
     if (steps.PastEnd && steps.PastEnd()) return WalkEnd::EndOfWalk;
     if (steps.Skip && steps.Skip()) continue;
     steps.Record();
-    pump(window);
-    if (terminating(window)) return WalkEnd::Stopped;
+    PumpWindow(window);
+    if (WindowTerminating(window)) return WalkEnd::Stopped;
     file->GetNext(files);
   }
   return WalkEnd::EndOfWalk;
 }
 
-void OutputTransaction(LoopRun& run, TransactionRowOutput& rows, double& y, double& x, int& printState) {
-  RunState& state = run.State;
-  ++run.Loop.RecordsCounted;
-  if (!state.Work.SortToWorkFile) {
-    if (std::max(state.Setup.MaxLines, 1) != 1) rows.TrimRowLines();
-    run.Output.PrintDirectRow(y, x, printState);
-    return;
-  }
-  auto work = state.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
-  work->PackFields();
-  state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
-}
-
-void StartTransactionLoop(LoopRun& run, TransactionRowOutput& rows) {
-  LoopState& loop = run.Loop;
-  loop = LoopState{};
-  // The count line follows an empty line, printed directly or sorted alike.
-  loop.NoFinancialColumns = true;
-  loop.BlankBeforeCount = true;
-  run.State.Comm.ExcludeZero = false;
-  if (!run.State.Work.SortToWorkFile) rows.StartLoop();
-}
-
 void ReportWalkFailure(RunWindow& window, const std::string& what) {
   platform::ui::showError(kWalkFailureText + what);
-  if (window.Fail) window.Fail(RunFailure::RunFailed);
-  pump(window);
+  FailRun(window);
 }
 
 void EndTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, bool failed, double& y,
                         double& x, int& printState) {
-  try {
+  FinishThenClose(run.Output, y, x, [&] {
     if (failed) {
       rows.AbandonOutput();
     } else {
-      if (window.SetProgress) window.SetProgress("Processing complete.");
-      if (!terminating(window)) rows.FinishTransactionReport(run.Loop, y, x, printState);
+      ShowProgress(window, "Processing complete.");
+      if (!WindowTerminating(window)) rows.FinishTransactionReport(run.Loop, y, x, printState);
     }
-  } catch (...) {
-    try {
-      run.Output.CloseTextOutput(y, x);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  try {
-    run.Output.CloseTextOutput(y, x);
-  } catch (const std::exception& e) {
-    throw platform::ui::SilentAbort(e.what());
-  }
+  });
 }
 
 }  // namespace kestrun::families

@@ -1,8 +1,8 @@
 // The per-record frame the fee and billing loops of the transactions family
 // share: the print engine's side they write to, where a column's value goes
 // (the row being printed, or the record's work column when the run sorts),
-// the cached case and client checks, the output of a passing record, the walk
-// over one file from its start key, and the end of the loop.
+// the case and client checks, the walk over one file from its start key, and
+// the end of the loop.
 //
 // A walk: positioned (start key or first record) -> per record: end test,
 // skip-ahead (back to the end-of-file test when it moved), fields, progress,
@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "kestrun/families/loop_output.h"
+#include "kestrun/families/record_checks.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/setup/run_state.h"
 
@@ -27,19 +27,8 @@ namespace kestrun::families {
 
 // What the transaction loops need of the output layer besides LoopOutput:
 // the row buffer, the description and rate lookups, and the end of the run.
-class TransactionRowOutput {
+class TransactionRowOutput : public RecordRowOutput {
  public:
-  virtual ~TransactionRowOutput() = default;
-  // The record line count becomes the greatest line count of the fields.
-  virtual void StartLoop() = 0;
-  // Empties every cell the record may fill.
-  virtual void ClearRow() = 0;
-  // A cell (print column 1-26, line from 1); a cell outside the row raises.
-  virtual void SetCell(int column, int line, const std::string& text) = 0;
-  // Spreads `text` by words over `lines` cells of `column` from `firstLine`.
-  virtual void WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) = 0;
-  // The record line count becomes the lines before the first blank line.
-  virtual void TrimRowLines() = 0;
   // The description of a group key (type letter and code) from the code table, "" when none.
   virtual std::string GroupDescription(const std::string& key) = 0;
   // The description lines of a transaction's sequence joined, "" when none.
@@ -104,15 +93,6 @@ inline constexpr std::int64_t kDescendingAmountBase = 99999999999LL;
 
 // --- The case and client checks --------------------------------------------------------------
 
-// The verdict of the last case (or client) read, with the cells its loaders
-// wrote, so that the next records of the same case print them too.
-struct RememberedCheck {
-  bool Known = false;
-  std::string Key;
-  bool Passed = false;
-  std::vector<std::pair<std::pair<int, int>, std::string>> Cells;
-};
-
 class CaseClientChecks {
  public:
   CaseClientChecks(setup::RunState& state, TransactionRowOutput& rows);
@@ -122,13 +102,9 @@ class CaseClientChecks {
   bool Passes(int slot);
 
  private:
-  bool check(RememberedCheck& memory, const std::string& key, int slot, int fieldCount,
-             bool (*fieldPasses)(setup::RunState&, int));
-
   setup::RunState& m_state;
-  TransactionRowOutput& m_rows;
-  RememberedCheck m_case;
-  RememberedCheck m_client;
+  RememberedRecordCheck m_case;
+  RememberedRecordCheck m_client;
 };
 
 // --- The walk -------------------------------------------------------------------------------------
@@ -148,13 +124,6 @@ enum class WalkEnd { EndOfWalk, Stopped };
 // Failures raise.
 WalkEnd WalkTransactionFile(setup::RunState& state, RunWindow& window, int slot, const std::string& startKey,
                             const WalkSteps& steps);
-
-// R7: the record goes into the report: printed at once, or into the sort work file.
-void OutputTransaction(LoopRun& run, TransactionRowOutput& rows, double& y, double& x, int& printState);
-
-// The start of a transaction loop: counters and the line count; the
-// exclude-without-activity option does not apply to transactions.
-void StartTransactionLoop(LoopRun& run, TransactionRowOutput& rows);
 
 // A failure while positioning or reading: the message "Error reading data to
 // prepare report: ..." and the run fails (the closing step follows).

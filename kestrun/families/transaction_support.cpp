@@ -8,6 +8,7 @@
 #include "common/delphi_format.h"
 #include "common/product_layouts.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/source_files.h"
@@ -168,7 +169,7 @@ void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
     case setup::kFeeKeyInvoice: text = RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8); break;
     default: return;
   }
-  if (window.SetProgress) window.SetProgress(text);
+  ShowProgress(window, text);
 }
 
 bool FeeKeyPastEnd(const RunState& state, int slot) {
