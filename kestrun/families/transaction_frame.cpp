@@ -1,11 +1,6 @@
 // The per-record frame of the transaction loops.
 #include "kestrun/families/transaction_frame.h"
 
-#include <algorithm>
-#include <stdexcept>
-
-#include "common/delphi_format.h"
-#include "common/file_date.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
@@ -30,95 +25,6 @@ constexpr int kGreaterOrEqual = 3;
 constexpr char kWalkFailureText[] = "Error reading data to prepare report:\r\r";
 
 }  // namespace
-
-// --- ColumnWriter ------------------------------------------------------------------------------------
-
-ColumnWriter::ColumnWriter(RunState& state, TransactionRowOutput& rows)
-    : m_state(state), m_rows(rows), m_sorted(state.Work.SortToWorkFile) {}
-
-const TVEXODat& ColumnWriter::Entry(int index) const {
-  return m_state.Setup.RunFields.at(static_cast<std::size_t>(index));
-}
-
-bool ColumnWriter::Printed(const TVEXODat& e) const { return e.PrintColumn >= 1 && e.PrintColumn <= setup::kColumnCount; }
-
-int ColumnWriter::PrintWidth(const TVEXODat& e) const {
-  if (!Printed(e)) return e.Width;
-  return m_state.Setup.ColumnWidths.at(static_cast<std::size_t>(e.PrintColumn - 1));
-}
-
-void ColumnWriter::ClearWork(const TVEXODat& e) {
-  if (m_sorted && e.WorkField) e.WorkField->SetAsString(std::string());
-}
-
-void ColumnWriter::Store(const TVEXODat& e, const std::string& cell, const std::string& work) {
-  if (m_sorted) {
-    if (!e.WorkField) return;
-    const std::size_t size = static_cast<std::size_t>(std::max(e.WorkField->GetSize(), 0));
-    e.WorkField->SetAsString(work.size() > size ? work.substr(0, size) : work);
-  } else if (Printed(e)) {
-    m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), cell);
-  }
-}
-
-void ColumnWriter::StoreAmount(const TVEXODat& e, std::int64_t value) {
-  const int width = PrintWidth(e);
-  if (m_sorted) {
-    if (!e.WorkField) return;
-    const std::int64_t stored = e.SortOrder > 0 ? kDescendingAmountBase - value : value;
-    e.WorkField->SetAsString(AmountText(stored, width, e.WorkField->GetSize()));
-  } else if (Printed(e)) {
-    m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), AmountText(value, width, 0));
-  }
-}
-
-void ColumnWriter::ClearLines(const TVEXODat& e) {
-  if (m_sorted || !Printed(e)) return;
-  const int first = std::max(e.PrintLine, 1);
-  for (int line = first; line < first + std::max(e.Lines, 1); ++line) m_rows.SetCell(e.PrintColumn, line, "");
-}
-
-void ColumnWriter::WrapText(const TVEXODat& e, const std::string& text) {
-  if (m_sorted || !Printed(e)) return;
-  ClearLines(e);
-  m_rows.WrapIntoColumn(text, e.PrintColumn, std::max(e.PrintLine, 1), std::max(e.Lines, 1));
-}
-
-std::string ColumnWriter::DisplayDate(const std::string& fileDate) const {
-  if (setup::IsBlank(fileDate)) return "";
-  return vexo::common::FileDateToDisplay(fileDate, /*quiet=*/true, m_state.Format);
-}
-
-std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) const {
-  const setup::ReportSetup& s = m_state.Setup;
-  if (index != s.DateGroupEntry || !s.HideDetailGrouping) return fileDate;
-  return PeriodStart(fileDate, s.GroupPeriod);
-}
-
-std::string PeriodStart(const std::string& fileDate, int period) {
-  if (fileDate.size() != 6 || !std::all_of(fileDate.begin(), fileDate.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return fileDate;
-  }
-  switch (period) {
-    case 0: return fileDate.substr(0, 4) + "01";
-    case 1: {
-      const int month = (fileDate[2] - '0') * 10 + (fileDate[3] - '0');
-      const int quarter = month < 1 ? 1 : (month - 1) / 3 + 1;
-      return fileDate.substr(0, 2) + (quarter < 10 ? "0" : "") + std::to_string(quarter) + "01";
-    }
-    case 2: return fileDate.substr(0, 2) + "0101";
-    default: return fileDate;
-  }
-}
-
-std::string AmountText(std::int64_t value, int width, int limit) {
-  std::string text = vexo::common::padLeft(std::to_string(value), static_cast<std::size_t>(std::max(width, 0)));
-  if (limit > 0 && static_cast<int>(text.size()) > limit) {
-    const std::size_t digits = text.size() - text.find_first_not_of(' ');
-    text = text.substr(text.size() - std::max(digits, static_cast<std::size_t>(limit)));
-  }
-  return text;
-}
 
 // --- CaseClientChecks -------------------------------------------------------------------------------
 
