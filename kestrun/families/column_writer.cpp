@@ -5,8 +5,11 @@
 
 #include "common/delphi_format.h"
 #include "common/file_date.h"
+#include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/text_lookups.h"
 
 namespace kestrun::families {
 
@@ -73,6 +76,59 @@ std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) co
   const setup::ReportSetup& s = m_state.Setup;
   if (index != s.DateGroupEntry || !s.HideDetailGrouping) return fileDate;
   return PeriodStart(fileDate, s.GroupPeriod);
+}
+
+bool ColumnWriter::DateColumn(int index, const TVEXODat& e, const std::string& fileDate) {
+  const setup::ReportSetup& s = m_state.Setup;
+  if (setup::HasSimpleRange(s, index) && !setup::TextRangePasses(s, index, fileDate)) return false;
+  Store(e, DisplayDate(fileDate), GroupedDate(index, fileDate));
+  return true;
+}
+
+bool ColumnWriter::BillingDateColumn(int index, const TVEXODat& e, const std::string& date) {
+  const setup::ReportSetup& s = m_state.Setup;
+  const bool ranged = setup::HasSimpleRange(s, index);
+  const bool include = ranged && e.RangeKind == 'I';
+  const bool none = setup::IsBlank(date);
+  if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
+  if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
+  if (m_sorted && index == s.DateGroupEntry && none) return false;
+  Store(e, DisplayDate(date), none ? std::string(6, ' ') : GroupedDate(index, date));
+  return true;
+}
+
+bool ColumnWriter::AmountColumn(int index, const TVEXODat& e, std::int64_t value) {
+  const setup::ReportSetup& s = m_state.Setup;
+  if (setup::HasSimpleRange(s, index) && !setup::NumericRangePasses(s, index, value, true)) return false;
+  StoreAmount(e, value);
+  return true;
+}
+
+void ColumnWriter::GroupDescriptionColumn(const TVEXODat& e, const std::string& code, const std::string& key) {
+  const bool blank = setup::IsBlank(code);
+  if (m_sorted) {
+    Store(e, "", blank ? std::string(3, ' ') : key);
+  } else if (!blank && Printed(e)) {
+    WrapText(e, expandedNarrative(m_rows.GroupDescription(key)));
+  }
+}
+
+bool ColumnWriter::DescriptionColumn(const TVEXODat& e, const std::string& sequence) {
+  const bool terms = m_state.Terms.GlobalTermFilter;
+  if (m_sorted && (e.WorkField || !terms)) {
+    Store(e, "", sequence);
+    return true;
+  }
+  if (!m_sorted && !Printed(e) && !terms) return true;
+  const std::string description =
+      expandedNarrative(setup::IsBlank(sequence) ? std::string() : m_rows.TransactionDescription(sequence));
+  if (terms && !setup::MatchesDescriptionTerms(m_state.Terms, description)) return false;
+  WrapText(e, description);
+  return true;
+}
+
+std::string ColumnWriter::expandedNarrative(const std::string& text) const {
+  return setup::ExpandNarrativeCodes(text, setup::SourceLookups(m_state).NarrativeCodes, m_state.Setup.OmitSlashText);
 }
 
 std::string PeriodStart(const std::string& fileDate, int period) {

@@ -39,7 +39,32 @@ class ColumnWriter {
   // the field groups by period and hides the detail.
   std::string GroupedDate(int index, const std::string& fileDate) const;
 
+  // --- The column rules fee and billing records share; false rejects the record ---
+
+  // A date of the record (YYMMDD as stored): tested as stored, shown as a
+  // date, its work value grouped by period.
+  bool DateColumn(int index, const setup::TVEXODat& e, const std::string& fileDate);
+  // The billing date of the record's invoice, `date` blank when it has none:
+  // an include range wants a date in the range, an exclude range tests only
+  // a date there is; the date the sorted run groups on must be there.
+  bool BillingDateColumn(int index, const setup::TVEXODat& e, const std::string& date);
+  // An amount (hundredths) tested against the field's range.
+  bool AmountColumn(int index, const setup::TVEXODat& e, std::int64_t value);
+  // The description of group `code`, whose code-table key is `key`: the
+  // key itself into the work column (blanks for no group), the description
+  // with its narrative codes written out into the row.
+  void GroupDescriptionColumn(const setup::TVEXODat& e, const std::string& code, const std::string& key);
+  // The description of the transaction `sequence`: the sequence into the
+  // work column (the print pass reads the description), tested here against
+  // the description terms when the field has no work column; in the row, the
+  // description with its narrative codes written out. A description without
+  // the terms rejects the record.
+  bool DescriptionColumn(const setup::TVEXODat& e, const std::string& sequence);
+
  private:
+  // The text with its narrative codes written out.
+  std::string expandedNarrative(const std::string& text) const;
+
   setup::RunState& m_state;
   TransactionRowOutput& m_rows;
   bool m_sorted;
