@@ -5,6 +5,7 @@
 
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
+#include "common/whole_division.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
@@ -26,22 +27,6 @@ constexpr int kEqual = 0;
 constexpr int kSequence = 73;
 constexpr int kEntryDate = 31;
 constexpr int kCaseRateCode = 120;
-
-// a / b rounded to the nearest whole number, halves to even.
-std::int64_t divideHalfEven(__int128 a, __int128 b) {
-  if (b < 0) {
-    a = -a;
-    b = -b;
-  }
-  __int128 q = a / b;
-  __int128 r = a % b;
-  if (r < 0) {
-    --q;
-    r += b;
-  }
-  if (2 * r > b || (2 * r == b && q % 2 != 0)) ++q;
-  return static_cast<std::int64_t>(q);
-}
 
 std::string blanks(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), ' '); }
 
@@ -79,7 +64,7 @@ std::int64_t FeeColumnAmount(int code, const FeeAmounts& a, char hndr) {
 std::int64_t FeeBillingRate(int code, const FeeAmounts& a) {
   const std::int64_t hours = code == 41 ? a.ActHrs : a.BilHrs;
   if (hours == 0) return 0;
-  return divideHalfEven(static_cast<__int128>(a.BilAmt) * 100, hours);
+  return static_cast<std::int64_t>(vexo::common::DivideHalfEven(static_cast<vexo::common::Int128>(a.BilAmt) * 100, hours));
 }
 
 FeeColumns::FeeColumns(RunState& state, TransactionRowOutput& rows, const TableRatePlan* plan)
