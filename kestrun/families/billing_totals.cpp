@@ -272,7 +272,7 @@ void StoreBillingColumns(RunState& state, const FinancialTotals& totals, bool& a
       }
     }
     const bool fails = setup::HasSimpleRange(state.Setup, i) && !state.Setup.SubtotalOnly;
-    const bool sortComplement = field.SortOrder != 0 && !state.Work.SecondPass;
+    const bool sortComplement = setup::WorkColumnHoldsComplement(field, state.Work.SecondPass);
     const bool hidden = HiddenOperand(state, i);
     if (c.ReceivableColumn || !(c.BillingRealization || c.CollectionRealization || c.BudgetPercent)) {
       if (field.Code == "X91") a = std::max<std::int64_t>(caseBudget(state, kFeeBudgetPosition) - a, 0);

@@ -15,6 +15,7 @@
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/work_file_layout.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::families {
@@ -29,7 +30,6 @@ using setup::sources::kClientSlot;
 
 constexpr int kEqual = 0;
 constexpr int kClientNameKey = 3;
-constexpr std::int64_t kDescendingBase = 99999999999LL;
 
 std::string recordText(const RunState& state, int slot, int position, int length) {
   auto structure = state.Files.Structure(slot);
@@ -182,7 +182,7 @@ void AccumulatePercentBases(LoopRun& run) {
     }
     // A sort field holds the sort complement outside the second pass.
     const bool plain = field.SortOrder == 0 || ((family == 'C' || family == 'W') && state.Work.SecondPass);
-    run.Output.AddPercentBase(slot.PrintColumn, plain ? number : kDescendingBase - number);
+    run.Output.AddPercentBase(slot.PrintColumn, plain ? number : setup::kDescendingAmountBase - number);
   }
 }
 

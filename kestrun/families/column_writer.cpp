@@ -10,6 +10,7 @@
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/text_lookups.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::families {
 
@@ -48,7 +49,7 @@ void ColumnWriter::StoreAmount(const TVEXODat& e, std::int64_t value) {
   const int width = PrintWidth(e);
   if (m_sorted) {
     if (!e.WorkField) return;
-    const std::int64_t stored = e.SortOrder > 0 ? kDescendingAmountBase - value : value;
+    const std::int64_t stored = setup::StoredAsComplement(e) ? setup::kDescendingAmountBase - value : value;
     e.WorkField->SetAsString(AmountText(stored, width, e.WorkField->GetSize()));
   } else if (Printed(e)) {
     m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), AmountText(value, width, 0));

@@ -27,7 +27,7 @@ class ColumnWriter {
   // column (sort mode, when the field has one; cut to the column).
   void Store(const setup::TVEXODat& e, const std::string& cell, const std::string& work);
   // An amount in hundredths as a right-aligned whole number; a sort field's
-  // work column holds DescendingAmountBase minus the amount.
+  // work column holds its complement (setup::StoredAsComplement).
   void StoreAmount(const setup::TVEXODat& e, std::int64_t value);
   // Empties the field's lines and spreads `text` over them (row mode).
   void WrapText(const setup::TVEXODat& e, const std::string& text);
@@ -77,8 +77,5 @@ std::string PeriodStart(const std::string& fileDate, int period);
 // An amount as text: its decimal digits right-aligned in `width`, and never
 // longer than `limit` characters of which only leading blanks are dropped.
 std::string AmountText(std::int64_t value, int width, int limit);
-
-// The amount the sort work file stores for a sort field, so that larger amounts sort first.
-inline constexpr std::int64_t kDescendingAmountBase = 99999999999LL;
 
 }  // namespace kestrun::families
