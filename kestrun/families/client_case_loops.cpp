@@ -8,6 +8,7 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/families/coord_attorneys.h"
 #include "kestrun/families/record_loop.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
@@ -30,12 +31,6 @@ using setup::sources::kClientSlot;
 
 constexpr int kEqual = 0;
 constexpr int kClientNameKey = 3;
-
-std::string recordText(const RunState& state, int slot, int position, int length) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
-  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
-}
 
 bool unbilledAllocationWanted(const RunState& state) {
   for (const setup::TVEXODat& field : state.Setup.RunFields) {
@@ -203,15 +198,15 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     if (client->GetEof()) return false;
     if (!state.Sources.UpperBoundActive) return true;
     const int key = files.BtrGetIndex(kClientSlot);
-    const std::string text = key == kClientNameKey ? recordText(state, kClientSlot, 48, 40)
-                                                   : recordText(state, kClientSlot, 5, 7);
+    const std::string text = key == kClientNameKey ? RecordText(state, kClientSlot, 48, 40)
+                                                   : RecordText(state, kClientSlot, 5, 7);
     return !TextPastBound(text, state.Sources.UpperBoundKey);
   };
 
   bool more = !client->GetEof();
   while (more) {
     int fieldIndex = 0;
-    const std::string code = recordText(state, kClientSlot, 5, 7);
+    const std::string code = RecordText(state, kClientSlot, 5, 7);
     try {
       run.Output.StartDirectRow();
       ShowProgress(window, code);
@@ -293,10 +288,10 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
   bool more = !cases->GetEof();
   while (more) {
     int fieldIndex = 0;
-    const std::string suffix = recordText(state, kCaseSlot, 12, 7);
+    const std::string suffix = RecordText(state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
-      ShowProgress(window, recordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+      ShowProgress(window, RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
 
       bool failed = false;
       for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {
@@ -307,7 +302,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
       }
       bool dropped = failed && !loop.KeepFailingCases;
 
-      const std::string caseKey = recordText(state, kCaseSlot, 5, 14);
+      const std::string caseKey = RecordText(state, kCaseSlot, 5, 14);
       if (!dropped) {
         setup::CodeLookups& lookups = setup::SourceLookups(state);
         bool loaded = true;
