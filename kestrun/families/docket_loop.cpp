@@ -11,6 +11,7 @@
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/docket_attendees.h"
 #include "kestrun/families/record_checks.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
@@ -33,10 +34,6 @@ using setup::sources::kClientSlot;
 
 constexpr int kEqual = 0;
 constexpr int kReadByAttorney = 15;
-
-std::string recordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
-  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
-}
 
 // One calendar record's pass over the report's fields.
 class EntryPass {
@@ -236,11 +233,11 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
   bool failed = false;
   while (more) {
     int fieldNumber = 0;
-    const std::string progressText = byAttorney ? recordText(*calendar, 19, 4) : recordText(*calendar, 5, 14);
+    const std::string progressText = byAttorney ? RecordText(*calendar, 19, 4) : RecordText(*calendar, 5, 14);
     try {
       // B1. A joined entry is taken once.
       bool taken = false;
-      const std::string prefix = recordText(*calendar, 33, 8);
+      const std::string prefix = RecordText(*calendar, 33, 8);
       if (indexOpen && !setup::IsBlank(prefix)) {
         taken = files.BtrKeyExists(setup::kDocketIndexSlot, prefix);
         if (!taken) files.BtrInsertText(setup::kDocketIndexSlot, prefix);
@@ -256,7 +253,7 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
         fieldNumber = 0;
         // B6.
         if (passes) {
-          const std::string caseKey = recordText(*calendar, 5, 14);
+          const std::string caseKey = RecordText(*calendar, 5, 14);
           if (caseRecordNeeded) passes = caseCheck.Passes(caseKey, sources.CaseFieldCount());
           setup::CodeLookups& lookups = setup::SourceLookups(state);
           if (passes && !sources.CaseDescFieldIndex.empty()) passes = lookups.LoadCaseDescriptionLines(caseKey, caseFields);

@@ -42,7 +42,11 @@ std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunStat
 std::string RecordText(const setup::RunState& state, int slot, int position, int length) {
   auto structure = state.Files.Structure(slot);
   if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
-  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
+  return RecordText(*structure, position, length);
+}
+
+std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
+  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
 }
 
 char RecordChar(const setup::RunState& state, int slot, int position) { return RecordText(state, slot, position, 1)[0]; }
