@@ -124,15 +124,13 @@ void printDirect(LoopRun& run, double& y, double& x, int& rowCounter) {
 }
 
 void insertWorkRecord(LoopRun& run) {
-  auto work = run.State.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(run.State);
   run.State.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
   ++run.Loop.RecordsCounted;
 }
 
 void packWorkRecord(RunState& state) {
-  auto work = state.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(state);
   work->PackFields();
 }
 

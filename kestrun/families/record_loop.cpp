@@ -32,6 +32,12 @@ std::shared_ptr<vexo::common::TQCFileStructure> OpenStructure(setup::RunState& s
   return structure;
 }
 
+std::shared_ptr<vexo::common::TQCFileStructure> SortWorkStructure(const setup::RunState& state) {
+  auto work = state.Files.Structure(setup::kSortWorkSlot);
+  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  return work;
+}
+
 void StartRowLoop(LoopRun& run, RecordRowOutput& rows) {
   LoopState& loop = run.Loop;
   loop = LoopState{};
@@ -50,8 +56,7 @@ void OutputRecord(LoopRun& run, RecordRowOutput& rows, double& y, double& x, int
     run.Output.PrintDirectRow(y, x, printState);
     return;
   }
-  auto work = state.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(state);
   work->PackFields();
   state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
 }

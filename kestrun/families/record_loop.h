@@ -48,6 +48,8 @@ void FailRun(RunWindow& window);
 // The slot's record structure, its file open; raises "The <what> file is not
 // open for this report." when either is missing.
 std::shared_ptr<vexo::common::TQCFileStructure> OpenStructure(setup::RunState& state, int slot, const char* what);
+// The sort work file's record structure; raises when it has none.
+std::shared_ptr<vexo::common::TQCFileStructure> SortWorkStructure(const setup::RunState& state);
 
 // --- The loop ------------------------------------------------------------------------------------
 
