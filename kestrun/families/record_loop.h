@@ -1,6 +1,6 @@
-// What the record loops that fill the print engine's row themselves (docket
-// entries, fee and billing transactions) share: that row, the window calls,
-// the output of a passing record and the closing step every loop ends with.
+// What the record loops share: the row the docket and transaction loops fill
+// themselves, the window calls, the files a loop cannot do without, the
+// output of a passing record and the closing step every loop ends with.
 #pragma once
 
 #include <functional>
