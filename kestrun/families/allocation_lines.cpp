@@ -8,6 +8,7 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/column_values.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/period_slots.h"
 #include "kestrun/setup/text_columns.h"
@@ -135,8 +136,7 @@ class LineWriter {
   // Writes the line's work record when some amount is not zero.
   void Finish(const Line& line) {
     if (!line.NonZero) return;
-    auto work = m_state.Files.Structure(setup::kSortWorkSlot);
-    if (!work) throw std::runtime_error("The sort work file has no record structure.");
+    auto work = SortWorkStructure(m_state);
     work->PackFields();
     if (m_state.Setup.HasFinancialRanges) AccumulatePercentBases(m_run);
     m_state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());

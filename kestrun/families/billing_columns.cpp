@@ -3,11 +3,9 @@
 
 #include "kestrun/families/transaction_support.h"
 #include "kestrun/families/transaction_walk.h"
-#include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
-#include "kestrun/setup/text_lookups.h"
 #include "kestrun/setup/transaction_keys.h"
 
 namespace kestrun::families {
@@ -67,7 +65,6 @@ std::int64_t InvoiceTotal(int code, const InvoiceSums& sums) {
 
 BillingColumns::BillingColumns(RunState& state, TransactionRowOutput& rows)
     : m_state(state),
-      m_rows(rows),
       m_out(state, rows),
       m_subtype(state.Comm.ReportSubtype),
       m_type(setup::TransactionTypeLetter(state.Comm.ReportSubtype)) {}
@@ -99,13 +96,6 @@ const InvoiceSums& BillingColumns::invoiceTotals() {
   return m_totals;
 }
 
-bool BillingColumns::amount(int index, const TVEXODat& e, std::int64_t value) {
-  const setup::ReportSetup& s = m_state.Setup;
-  if (setup::HasSimpleRange(s, index) && !setup::NumericRangePasses(s, index, value, true)) return false;
-  m_out.StoreAmount(e, value);
-  return true;
-}
-
 bool BillingColumns::field(int index) {
   const TVEXODat& e = m_out.Entry(index);
   const setup::ReportSetup& s = m_state.Setup;
@@ -114,12 +104,7 @@ bool BillingColumns::field(int index) {
   const bool hasInvoice = !setup::IsBlank(m_invoice);
   switch (n) {
     case 1:
-    case 3: {
-      const std::string raw = text(n == 1 ? bill::kDate : kEntryDate, 6);
-      if (ranged && !setup::TextRangePasses(s, index, raw)) return false;
-      m_out.Store(e, m_out.DisplayDate(raw), m_out.GroupedDate(index, raw));
-      return true;
-    }
+    case 3: return m_out.DateColumn(index, e, text(n == 1 ? bill::kDate : kEntryDate, 6));
     case 2: return billingDate(index, e);
     case 4:
     case 7:
@@ -131,32 +116,10 @@ bool BillingColumns::field(int index) {
     }
     case 5: {
       const std::string code = text(kGroup, 2);
-      const std::string key = std::string(1, m_type) + code;
-      const bool blank = setup::IsBlank(code);
-      if (m_out.Sorted()) {
-        m_out.Store(e, "", blank ? std::string(3, ' ') : key);
-      } else if (!blank && m_out.Printed(e)) {
-        m_out.WrapText(e, setup::ExpandNarrativeCodes(m_rows.GroupDescription(key),
-                                                      setup::SourceLookups(m_state).NarrativeCodes,
-                                                      s.OmitSlashText));
-      }
+      m_out.GroupDescriptionColumn(e, code, std::string(1, m_type) + code);
       return true;
     }
-    case 6: {
-      const std::string sequence = text(kSequence, 8);
-      const bool terms = m_state.Terms.GlobalTermFilter;
-      if (m_out.Sorted() && (e.WorkField || !terms)) {
-        m_out.Store(e, "", sequence);
-        return true;
-      }
-      if (!m_out.Sorted() && !m_out.Printed(e) && !terms) return true;
-      std::string description = setup::IsBlank(sequence) ? std::string() : m_rows.TransactionDescription(sequence);
-      description = setup::ExpandNarrativeCodes(description, setup::SourceLookups(m_state).NarrativeCodes,
-                                                s.OmitSlashText);
-      if (terms && !setup::MatchesDescriptionTerms(m_state.Terms, description)) return false;
-      m_out.WrapText(e, description);
-      return true;
-    }
+    case 6: return m_out.DescriptionColumn(e, text(kSequence, 8));
     case 21:
     case 22:
     case 23:
@@ -165,7 +128,7 @@ bool BillingColumns::field(int index) {
     case 26:
     case 27:
     case 28:
-    case 40: return amount(index, e, OwnAmount(n, m_subtype, m_amounts, hasInvoice));
+    case 40: return m_out.AmountColumn(index, e, OwnAmount(n, m_subtype, m_amounts, hasInvoice));
     case 31:
     case 32:
     case 33:
@@ -173,7 +136,7 @@ bool BillingColumns::field(int index) {
     case 35:
     case 36:
     case 37:
-    case 38: return amount(index, e, InvoiceTotal(n, invoiceTotals()));
+    case 38: return m_out.AmountColumn(index, e, InvoiceTotal(n, invoiceTotals()));
     default: return true;  // no value, no range test
   }
 }
@@ -185,16 +148,9 @@ bool BillingColumns::billingDate(int index, const TVEXODat& e) {
     // A billing is its own billing record: no value, no test.
     return !grouped;
   }
-  const bool ranged = setup::HasSimpleRange(s, index);
-  const bool include = ranged && e.RangeKind == 'I';
   const std::string date = setup::IsBlank(m_invoice) ? std::string()
                                                        : InvoiceBillingDateKeepingPosition(m_state, m_slot, m_invoice);
-  const bool none = setup::IsBlank(date);
-  if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
-  if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
-  if (grouped && none) return false;
-  m_out.Store(e, m_out.DisplayDate(date), none ? std::string(6, ' ') : m_out.GroupedDate(index, date));
-  return true;
+  return m_out.BillingDateColumn(index, e, date);
 }
 
 }  // namespace kestrun::families

@@ -42,12 +42,10 @@ class BillingColumns {
  private:
   bool field(int index);
   bool billingDate(int index, const setup::TVEXODat& e);
-  bool amount(int index, const setup::TVEXODat& e, std::int64_t value);
   const InvoiceSums& invoiceTotals();
   std::string text(int position, int length) const;
 
   setup::RunState& m_state;
-  TransactionRowOutput& m_rows;
   ColumnWriter m_out;
   int m_subtype;
   char m_type;

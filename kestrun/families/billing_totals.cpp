@@ -5,6 +5,7 @@
 
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
+#include "common/whole_division.h"
 #include "kestrun/families/column_values.h"
 #include "kestrun/setup/period_slots.h"
 #include "kestrun/setup/range_tests.h"
@@ -243,22 +244,7 @@ void AddCollectionBase(RunState& state, FinancialTotals& totals, int billingSlot
 
 std::int64_t RatioHundredthsOfPercent(std::int64_t amount, std::int64_t base) {
   if (base == 0) return 0;
-  __extension__ using Wide = __int128;
-  Wide num = static_cast<Wide>(amount) * 10000;
-  Wide den = base;
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  Wide quotient = num / den;
-  Wide remainder = num % den;
-  if (remainder < 0) {
-    quotient -= 1;
-    remainder += den;
-  }
-  // Halves go to the even neighbour.
-  if (remainder * 2 > den || (remainder * 2 == den && quotient % 2 != 0)) quotient += 1;
-  return static_cast<std::int64_t>(quotient);
+  return static_cast<std::int64_t>(vexo::common::DivideHalfEven(static_cast<vexo::common::Int128>(amount) * 10000, base));
 }
 
 void StoreBillingColumns(RunState& state, const FinancialTotals& totals, bool& activity, bool& nonZero,
@@ -286,7 +272,7 @@ void StoreBillingColumns(RunState& state, const FinancialTotals& totals, bool& a
       }
     }
     const bool fails = setup::HasSimpleRange(state.Setup, i) && !state.Setup.SubtotalOnly;
-    const bool sortComplement = field.SortOrder != 0 && !state.Work.SecondPass;
+    const bool sortComplement = setup::WorkColumnHoldsComplement(field, state.Work.SecondPass);
     const bool hidden = HiddenOperand(state, i);
     if (c.ReceivableColumn || !(c.BillingRealization || c.CollectionRealization || c.BudgetPercent)) {
       if (field.Code == "X91") a = std::max<std::int64_t>(caseBudget(state, kFeeBudgetPosition) - a, 0);

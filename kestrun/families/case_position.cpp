@@ -3,6 +3,7 @@
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/client_case_loops.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
@@ -19,12 +20,6 @@ constexpr int kClientKey = 1;
 constexpr int kSuffixKey = 2;
 constexpr int kAltIdKey = 3;
 constexpr char kSuffixBoundTail[] = "ZZZZZZZ";
-
-std::string recordText(const setup::RunState& state, int slot, int position, int length) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
-  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
-}
 
 std::string firstSortCode(const setup::RunState& state) {
   const setup::ReportSetup& s = state.Setup;
@@ -131,15 +126,15 @@ bool KeyPastUpperBound(setup::RunState& state) {
   if (family == 'C' || family == 'W') {
     if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
     switch (state.Files.BtrGetIndex(kCaseSlot)) {
-      case kClientKey: return TextPastBound(recordText(state, kCaseSlot, 5, 7), bound);
-      case kSuffixKey: return TextPastBound(recordText(state, kCaseSlot, 12, 7), bound);
-      case kAltIdKey: return TextPastBound(recordText(state, kCaseSlot, 19, 20), bound);
+      case kClientKey: return TextPastBound(RecordText(state, kCaseSlot, 5, 7), bound);
+      case kSuffixKey: return TextPastBound(RecordText(state, kCaseSlot, 12, 7), bound);
+      case kAltIdKey: return TextPastBound(RecordText(state, kCaseSlot, 19, 20), bound);
       default: return false;
     }
   }
   if (family == 'D') {
     if (!state.Files.BtrIsOpen(kCalendarSlot)) return false;
-    auto text = [&](int position, int length) { return recordText(state, kCalendarSlot, position, length); };
+    auto text = [&](int position, int length) { return RecordText(state, kCalendarSlot, position, length); };
     switch (state.Files.BtrGetIndex(kCalendarSlot)) {
       case 1: return TextPastBound(text(23, 6), bound);
       case 2: return TextPastBound(text(5, 14) + text(23, 6), bound);

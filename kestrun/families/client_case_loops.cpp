@@ -7,6 +7,8 @@
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/coord_attorneys.h"
+#include "kestrun/families/record_loop.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
@@ -14,6 +16,7 @@
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/work_file_layout.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::families {
@@ -28,21 +31,6 @@ using setup::sources::kClientSlot;
 
 constexpr int kEqual = 0;
 constexpr int kClientNameKey = 3;
-constexpr std::int64_t kDescendingBase = 99999999999LL;
-
-std::string recordText(const RunState& state, int slot, int position, int length) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
-  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
-}
-
-std::shared_ptr<vexo::common::TQCFileStructure> openStructure(RunState& state, int slot, const char* what) {
-  auto structure = state.Files.Structure(slot);
-  if (!state.Files.BtrIsOpen(slot) || !structure) {
-    throw std::runtime_error(std::string("The ") + what + " file is not open for this report.");
-  }
-  return structure;
-}
 
 bool unbilledAllocationWanted(const RunState& state) {
   for (const setup::TVEXODat& field : state.Setup.RunFields) {
@@ -136,15 +124,13 @@ void printDirect(LoopRun& run, double& y, double& x, int& rowCounter) {
 }
 
 void insertWorkRecord(LoopRun& run) {
-  auto work = run.State.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(run.State);
   run.State.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
   ++run.Loop.RecordsCounted;
 }
 
 void packWorkRecord(RunState& state) {
-  auto work = state.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(state);
   work->PackFields();
 }
 
@@ -152,38 +138,7 @@ void packWorkRecord(RunState& state) {
 // An empty text: the message has been shown already.
 void reportRecordFailure(RunWindow& window, const std::string& text) {
   if (!text.empty()) platform::ui::showPlain(text);
-  if (window.Fail) window.Fail(RunFailure::RunFailed);
-  if (window.Pump) window.Pump();
-}
-
-bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
-void pump(RunWindow& window) {
-  if (window.Pump) window.Pump();
-}
-void progress(RunWindow& window, const std::string& text) {
-  if (window.SetProgress) window.SetProgress(text);
-}
-
-// The end of a loop: the finisher unless the run is ending, and always the
-// closing step.
-void endLoop(LoopRun& run, RunWindow& window, double& y, double& x, int& rowCounter) {
-  try {
-    if (!terminating(window)) {
-      progress(window, "Processing complete.");
-      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
-    }
-  } catch (...) {
-    try {
-      run.Output.CloseTextOutput(y, x);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  try {
-    run.Output.CloseTextOutput(y, x);
-  } catch (const std::exception& e) {
-    throw platform::ui::SilentAbort(e.what());
-  }
+  FailRun(window);
 }
 
 }  // namespace
@@ -220,7 +175,7 @@ void AccumulatePercentBases(LoopRun& run) {
     }
     // A sort field holds the sort complement outside the second pass.
     const bool plain = field.SortOrder == 0 || ((family == 'C' || family == 'W') && state.Work.SecondPass);
-    run.Output.AddPercentBase(slot.PrintColumn, plain ? number : kDescendingBase - number);
+    run.Output.AddPercentBase(slot.PrintColumn, plain ? number : setup::kDescendingAmountBase - number);
   }
 }
 
@@ -228,7 +183,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
   RunState& state = run.State;
   requireParts(state, hooks);
   auto& files = state.Files;
-  auto client = openStructure(state, kClientSlot, "client");
+  auto client = OpenStructure(state, kClientSlot, "client");
   int rowCounter = 0;
   startLoop(run, false);
   if (!setup::PositionClientFile(state)) client->GetFirst(files);
@@ -241,20 +196,20 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     if (client->GetEof()) return false;
     if (!state.Sources.UpperBoundActive) return true;
     const int key = files.BtrGetIndex(kClientSlot);
-    const std::string text = key == kClientNameKey ? recordText(state, kClientSlot, 48, 40)
-                                                   : recordText(state, kClientSlot, 5, 7);
+    const std::string text = key == kClientNameKey ? RecordText(state, kClientSlot, 48, 40)
+                                                   : RecordText(state, kClientSlot, 5, 7);
     return !TextPastBound(text, state.Sources.UpperBoundKey);
   };
 
   bool more = !client->GetEof();
   while (more) {
     int fieldIndex = 0;
-    const std::string code = recordText(state, kClientSlot, 5, 7);
+    const std::string code = RecordText(state, kClientSlot, 5, 7);
     try {
       run.Output.StartDirectRow();
-      progress(window, code);
-      pump(window);
-      if (terminating(window)) break;
+      ShowProgress(window, code);
+      PumpWindow(window);
+      if (WindowTerminating(window)) break;
 
       bool passes = true;
       for (fieldIndex = 1; fieldIndex <= state.Sources.ClientFieldCount(); ++fieldIndex) {
@@ -265,8 +220,8 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
       }
       if (passes && family == 'W') {
         allocate(run, hooks, code);
-        pump(window);
-        if (terminating(window)) break;
+        PumpWindow(window);
+        if (WindowTerminating(window)) break;
         more = next();
         continue;
       }
@@ -290,23 +245,23 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     } catch (const setup::AlreadyReported&) {
       // The allocation has shown its own message; the run ends.
       reportRecordFailure(window, {});
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const std::exception& e) {
       reportRecordFailure(window, "Failure reading YCLIENT.  x=" + std::to_string(fieldIndex) + "  " + e.what() +
                                       "\r" + "cl code is " + code);
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     }
   }
-  endLoop(run, window, y, x, rowCounter);
+  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
 }
 
 void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
   requireParts(state, hooks);
   auto& files = state.Files;
-  auto cases = openStructure(state, kCaseSlot, "case");
+  auto cases = OpenStructure(state, kCaseSlot, "case");
   int rowCounter = 0;
   startLoop(run, true);
   CaseKeyText key;
@@ -331,10 +286,10 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
   bool more = !cases->GetEof();
   while (more) {
     int fieldIndex = 0;
-    const std::string suffix = recordText(state, kCaseSlot, 12, 7);
+    const std::string suffix = RecordText(state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
-      progress(window, recordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+      ShowProgress(window, RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
 
       bool failed = false;
       for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {
@@ -345,7 +300,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
       }
       bool dropped = failed && !loop.KeepFailingCases;
 
-      const std::string caseKey = recordText(state, kCaseSlot, 5, 14);
+      const std::string caseKey = RecordText(state, kCaseSlot, 5, 14);
       if (!dropped) {
         setup::CodeLookups& lookups = setup::SourceLookups(state);
         bool loaded = true;
@@ -361,7 +316,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
         if (firstRead || caseKey != previousCaseKey) {
           firstRead = false;
           previousCaseKey = caseKey;
-          auto client = openStructure(state, kClientSlot, "client");
+          auto client = OpenStructure(state, kClientSlot, "client");
           clientPassed = client->FindRecord(files, caseKey.substr(0, 7), kEqual);
           for (fieldIndex = 1; clientPassed && fieldIndex <= sources.ClientFieldCount(); ++fieldIndex) {
             if (!setup::ClientFieldPasses(state, fieldIndex)) clientPassed = false;
@@ -402,22 +357,22 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
           AccumulatePercentBases(run);
         }
       }
-      pump(window);
-      if (terminating(window)) break;
+      PumpWindow(window);
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const setup::AlreadyReported&) {
       reportRecordFailure(window, {});
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     } catch (const std::exception& e) {
       reportRecordFailure(window, "Failure reading YCASE.  x=" + std::to_string(fieldIndex) + "  " + e.what() + "\r" +
                                       "case sfx is " + suffix);
-      if (terminating(window)) break;
+      if (WindowTerminating(window)) break;
       more = next();
     }
   }
-  pump(window);
-  endLoop(run, window, y, x, rowCounter);
+  PumpWindow(window);
+  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
 }
 
 FamilyLoops ClientCaseLoops(LoopOutput& output, LoopState& loop, FinancialHooks hooks) {

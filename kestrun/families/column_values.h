@@ -8,12 +8,13 @@
 #include <string>
 
 #include "kestrun/setup/run_state.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::families {
 
 // A sort field's amount is kept as this base minus the amount, so that the
 // largest sorts first; the print pass turns it back.
-inline constexpr std::int64_t kDescendingAmountBase = 99999999999LL;
+using setup::kDescendingAmountBase;
 
 // The column's print width (0 for a range-only field).
 int PrintWidth(const setup::RunState& state, int index);

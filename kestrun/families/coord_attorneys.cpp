@@ -8,6 +8,7 @@
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/families/column_values.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/source_files.h"
@@ -137,8 +138,7 @@ bool AddCoordinatingAttorneyBreakdown(LoopRun& run, const std::string& clientCod
   // Without a money column there is nothing to share: the record stays whole.
   if (codes.empty() || columns.Money.empty()) return false;
 
-  auto work = state.Files.Structure(setup::kSortWorkSlot);
-  if (!work) throw std::runtime_error("The sort work file has no record structure.");
+  auto work = SortWorkStructure(state);
   const std::string unsplit = work->GetBuffer();
   std::vector<std::vector<std::int64_t>> shares;  // per money column, per attorney
   // Every totalled column the layout lists (up to 21) is shared: a column

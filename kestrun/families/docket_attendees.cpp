@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/families/record_loop.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
@@ -43,23 +45,15 @@ const setup::TVEXODat& entryOf(const RunState& state, int index) {
 }
 
 std::shared_ptr<vexo::common::TQCFileStructure> calendarOf(RunState& state) {
-  auto calendar = state.Files.Structure(kCalendarSlot);
-  if (!calendar || !state.Files.BtrIsOpen(kCalendarSlot)) {
-    throw std::runtime_error("The calendar file is not open for this report.");
-  }
-  return calendar;
-}
-
-std::string bufferText(const vexo::common::TQCFileStructure& calendar, int position, int length) {
-  return setup::FitLeft(setup::CopyOf(calendar.GetBuffer(), position, length), length);
+  return OpenStructure(state, kCalendarSlot, "calendar");
 }
 
 std::string prefixOf(const vexo::common::TQCFileStructure& calendar) {
-  return bufferText(calendar, kJoinPrefixPosition, kJoinPrefixLength);
+  return RecordText(calendar, kJoinPrefixPosition, kJoinPrefixLength);
 }
 
 std::string attorneyOf(const vexo::common::TQCFileStructure& calendar) {
-  return bufferText(calendar, kAttyPosition, kAttyLength);
+  return RecordText(calendar, kAttyPosition, kAttyLength);
 }
 
 // The join's records on the join prefix key; the file's key path, record

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "common/file_date.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/docket_attendees.h"
+#include "kestrun/families/record_checks.h"
+#include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
@@ -33,28 +34,6 @@ using setup::sources::kClientSlot;
 
 constexpr int kEqual = 0;
 constexpr int kReadByAttorney = 15;
-
-std::string recordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
-  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
-}
-
-bool terminating(RunWindow& window) { return window.Terminating && window.Terminating(); }
-void pump(RunWindow& window) {
-  if (window.Pump) window.Pump();
-}
-void progress(RunWindow& window, const std::string& text) {
-  if (window.SetProgress) window.SetProgress(text);
-}
-
-// The values the client or case field loaders wrote for one client or case,
-// kept so that the next calendar entries of the same case print them too
-// without reading and testing the record again.
-struct RememberedRecord {
-  bool Known = false;
-  std::string Key;
-  bool Passed = false;
-  std::vector<std::pair<std::pair<int, int>, std::string>> Cells;
-};
 
 // One calendar record's pass over the report's fields.
 class EntryPass {
@@ -229,101 +208,23 @@ class EntryPass {
   std::optional<std::string> m_description;
 };
 
-// Step B6.4/B6.5: the case (or client) fields of the entry's case (client),
-// read and tested only when the key changes. While printing directly the
-// loaders' cells are kept and written again for the next entries of the same
-// key, whose rows start empty.
-class RecordTest {
- public:
-  RecordTest(RunState& state, DocketRowOutput& rows) : m_state(state), m_rows(rows) {}
-
-  bool Passes(RememberedRecord& memory, const std::string& key, int slot, int fieldCount,
-              bool (*fieldPasses)(RunState&, int)) {
-    if (memory.Known && memory.Key == key) {
-      if (memory.Passed && !m_state.Work.SortToWorkFile) {
-        for (const auto& [cell, text] : memory.Cells) m_rows.SetCell(cell.first, cell.second, text);
-      }
-      return memory.Passed;
-    }
-    memory = RememberedRecord{true, key, false, {}};
-    auto structure = m_state.Files.Structure(slot);
-    if (!structure || !m_state.Files.BtrIsOpen(slot)) {
-      throw std::runtime_error(std::string("The ") + (slot == kCaseSlot ? "case" : "client") +
-                               " file is not open for this report.");
-    }
-    if (!structure->FindRecord(m_state.Files, key, kEqual)) return false;  // a missing record drops the entry
-    setup::RowCellWriter original = m_state.Sources.WriteRowCell;
-    m_state.Sources.WriteRowCell = [&memory, &original](int column, int line, const std::string& text) {
-      memory.Cells.push_back({{column, line}, text});
-      if (original) original(column, line, text);
-    };
-    bool passed = true;
-    try {
-      for (int i = 1; passed && i <= fieldCount; ++i) passed = fieldPasses(m_state, i);
-    } catch (...) {
-      m_state.Sources.WriteRowCell = original;
-      memory.Known = false;
-      throw;
-    }
-    m_state.Sources.WriteRowCell = original;
-    memory.Passed = passed;
-    return passed;
-  }
-
- private:
-  RunState& m_state;
-  DocketRowOutput& m_rows;
-};
-
-// The closing step of every way out of the loop, after the finisher unless
-// the run is ending.
-void endLoop(LoopRun& run, RunWindow& window, bool finish, double& y, double& x, int& rowCounter) {
-  try {
-    if (finish && !terminating(window)) {
-      progress(window, "Processing complete.");
-      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
-    }
-  } catch (...) {
-    try {
-      run.Output.CloseTextOutput(y, x);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  try {
-    run.Output.CloseTextOutput(y, x);
-  } catch (const std::exception& e) {
-    throw platform::ui::SilentAbort(e.what());
-  }
-}
-
 }  // namespace
 
 void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, double& y, double& x) {
   RunState& state = run.State;
   auto& files = state.Files;
-  auto calendar = files.Structure(kCalendarSlot);
-  if (!calendar || !files.BtrIsOpen(kCalendarSlot)) {
-    throw std::runtime_error("The calendar file is not open for this report.");
-  }
+  auto calendar = OpenStructure(state, kCalendarSlot, "calendar");
   const setup::DataSourceState& sources = state.Sources;
 
   // A. Start.
-  LoopState& loop = run.Loop;
-  loop = LoopState{};
-  loop.NoFinancialColumns = true;  // no amounts: an empty line goes before the count line
-  loop.BlankBeforeCount = true;
-  state.Comm.ExcludeZero = false;
+  StartRowLoop(run, rows);
   int rowCounter = 0;
   const bool sorted = state.Work.SortToWorkFile;
-  if (!sorted) rows.StartLoop();
   const bool byAttorney = sources.CalendarKeyStart == kReadByAttorney;
   const bool indexOpen = files.BtrIsOpen(setup::kDocketIndexSlot);
-  const int greatestLines = std::max(state.Setup.MaxLines, 1);
   DocketAttendees attendees;
-  RecordTest recordTest(state, rows);
-  RememberedRecord lastCase;
-  RememberedRecord lastClient;
+  RememberedRecordCheck caseCheck(state, rows, kCaseSlot, setup::CaseFieldPasses);
+  RememberedRecordCheck clientCheck(state, rows, kClientSlot, setup::ClientFieldPasses);
   setup::RunCaseFields caseFields(state);
   const bool caseRecordNeeded = sources.CaseFieldCount() > 0 || !sources.CaptionFieldIndex.empty();
 
@@ -332,11 +233,11 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
   bool failed = false;
   while (more) {
     int fieldNumber = 0;
-    const std::string progressText = byAttorney ? recordText(*calendar, 19, 4) : recordText(*calendar, 5, 14);
+    const std::string progressText = byAttorney ? RecordText(*calendar, 19, 4) : RecordText(*calendar, 5, 14);
     try {
       // B1. A joined entry is taken once.
       bool taken = false;
-      const std::string prefix = recordText(*calendar, 33, 8);
+      const std::string prefix = RecordText(*calendar, 33, 8);
       if (indexOpen && !setup::IsBlank(prefix)) {
         taken = files.BtrKeyExists(setup::kDocketIndexSlot, prefix);
         if (!taken) files.BtrInsertText(setup::kDocketIndexSlot, prefix);
@@ -345,61 +246,43 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
         // B2-B4.
         attendees.ResetAttendeeCodes();
         if (!sorted) rows.ClearRow();
-        progress(window, progressText);
+        ShowProgress(window, progressText);
         // B5.
         EntryPass pass(state, rows, attendees);
         bool passes = pass.Fields(fieldNumber);
         fieldNumber = 0;
         // B6.
         if (passes) {
-          const std::string caseKey = recordText(*calendar, 5, 14);
-          if (caseRecordNeeded) {
-            passes = recordTest.Passes(lastCase, caseKey, kCaseSlot, sources.CaseFieldCount(), setup::CaseFieldPasses);
-          }
+          const std::string caseKey = RecordText(*calendar, 5, 14);
+          if (caseRecordNeeded) passes = caseCheck.Passes(caseKey, sources.CaseFieldCount());
           setup::CodeLookups& lookups = setup::SourceLookups(state);
           if (passes && !sources.CaseDescFieldIndex.empty()) passes = lookups.LoadCaseDescriptionLines(caseKey, caseFields);
           if (passes && !sources.CaptionFieldIndex.empty()) passes = lookups.LoadDescriptionCaptions(caseFields);
           if (passes && sources.ClientFieldCount() > 0) {
-            passes = recordTest.Passes(lastClient, caseKey.substr(0, 7), kClientSlot, sources.ClientFieldCount(),
-                                       setup::ClientFieldPasses);
+            passes = clientCheck.Passes(caseKey.substr(0, 7), sources.ClientFieldCount());
           }
         }
-        if (passes) {
-          ++loop.RecordsCounted;
-          if (!sorted) {
-            if (greatestLines != 1) rows.TrimRowLines();
-            run.Output.PrintDirectRow(y, x, rowCounter);
-          } else {
-            auto work = files.Structure(setup::kSortWorkSlot);
-            if (!work) throw std::runtime_error("The sort work file has no record structure.");
-            work->PackFields();
-            files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
-          }
-        }
+        if (passes) OutputRecord(run, rows, y, x, rowCounter);
       }
       // B8-B9.
-      pump(window);
-      if (terminating(window)) break;
+      PumpWindow(window);
+      if (WindowTerminating(window)) break;
       calendar->GetNext(files);
       more = !calendar->GetEof() && !pastEnd();
     } catch (const std::exception& e) {
       platform::ui::showPlain("Failure reading CAL.QF.  x=" + std::to_string(fieldNumber) + "  " + e.what() + "\r" +
                               "code is " + progressText);
-      if (window.Fail) window.Fail(RunFailure::RunFailed);
-      pump(window);
+      FailRun(window);
       failed = true;
       break;
     }
   }
   // E.
-  endLoop(run, window, !failed, y, x, rowCounter);
+  EndClientCaseLoop(run, window, !failed, y, x, rowCounter);
 }
 
 LoopFunction DocketLoop(LoopOutput& output, DocketRowOutput& rows, LoopState& loop) {
-  return [&output, &rows, &loop](RunState& state, RunWindow& window, double& y, double& x) {
-    LoopRun run{state, loop, output};
-    RunDocketLoop(run, rows, window, y, x);
-  };
+  return BindRowLoop(output, rows, loop, RunDocketLoop);
 }
 
 }  // namespace kestrun::families

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kestrun/families/loop_output.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/setup/run_state.h"
 
@@ -22,20 +23,7 @@ namespace kestrun::families {
 
 // The row being printed as the docket loop fills it while the run prints
 // directly (implemented over the print engine's row buffer).
-class DocketRowOutput {
- public:
-  virtual ~DocketRowOutput() = default;
-  // The record line count becomes the greatest line count of the fields.
-  virtual void StartLoop() = 0;
-  // Empties every cell the record may fill.
-  virtual void ClearRow() = 0;
-  // A cell (print column 1-26, line from 1); a cell outside the row raises.
-  virtual void SetCell(int column, int line, const std::string& text) = 0;
-  // Spreads `text` by words over `lines` cells of `column` from `firstLine`.
-  virtual void WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) = 0;
-  // The record line count becomes the lines before the first blank line.
-  virtual void TrimRowLines() = 0;
-};
+using DocketRowOutput = RecordRowOutput;
 
 // RunDocketLoop. `y`, `x` are the output position. The calendar file stands
 // on the first record of the report (ChooseCalendarStartKey).

@@ -5,6 +5,7 @@
 
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
+#include "common/whole_division.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/code_lookups.h"
 #include "kestrun/setup/data_sources.h"
@@ -12,7 +13,6 @@
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
-#include "kestrun/setup/text_lookups.h"
 
 namespace kestrun::families {
 
@@ -27,22 +27,6 @@ constexpr int kEqual = 0;
 constexpr int kSequence = 73;
 constexpr int kEntryDate = 31;
 constexpr int kCaseRateCode = 120;
-
-// a / b rounded to the nearest whole number, halves to even.
-std::int64_t divideHalfEven(__int128 a, __int128 b) {
-  if (b < 0) {
-    a = -a;
-    b = -b;
-  }
-  __int128 q = a / b;
-  __int128 r = a % b;
-  if (r < 0) {
-    --q;
-    r += b;
-  }
-  if (2 * r > b || (2 * r == b && q % 2 != 0)) ++q;
-  return static_cast<std::int64_t>(q);
-}
 
 std::string blanks(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), ' '); }
 
@@ -80,7 +64,7 @@ std::int64_t FeeColumnAmount(int code, const FeeAmounts& a, char hndr) {
 std::int64_t FeeBillingRate(int code, const FeeAmounts& a) {
   const std::int64_t hours = code == 41 ? a.ActHrs : a.BilHrs;
   if (hours == 0) return 0;
-  return divideHalfEven(static_cast<__int128>(a.BilAmt) * 100, hours);
+  return static_cast<std::int64_t>(vexo::common::DivideHalfEven(static_cast<vexo::common::Int128>(a.BilAmt) * 100, hours));
 }
 
 FeeColumns::FeeColumns(RunState& state, TransactionRowOutput& rows, const TableRatePlan* plan)
@@ -126,12 +110,7 @@ bool FeeColumns::field(int index) {
   const int n = e.FieldNumber;
   switch (n) {
     case 1:
-    case 3: {
-      const std::string raw = text(n == 1 ? fee::kDate : kEntryDate, 6);
-      if (ranged && !setup::TextRangePasses(s, index, raw)) return false;
-      m_out.Store(e, m_out.DisplayDate(raw), m_out.GroupedDate(index, raw));
-      return true;
-    }
+    case 3: return m_out.DateColumn(index, e, text(n == 1 ? fee::kDate : kEntryDate, 6));
     case 2: return billingDate(index, e);
     case 4:
     case 7:
@@ -154,7 +133,7 @@ bool FeeColumns::field(int index) {
       return true;
     }
     case 5: return groupDescription(e);
-    case 6: return transactionDescription(e);
+    case 6: return m_out.DescriptionColumn(e, text(kSequence, 8));
     case 11:
     case 12:
     case 13:
@@ -165,10 +144,8 @@ bool FeeColumns::field(int index) {
     case 18:
     case 43:
     case 44: {
-      const std::int64_t value = FeeColumnAmount(n, m_amounts, RecordChar(m_state, m_slot, fee::kHndr));
-      if (ranged && !setup::NumericRangePasses(s, index, value, true)) return false;
-      m_out.StoreAmount(e, value);
-      return true;
+      const char hndr = RecordChar(m_state, m_slot, fee::kHndr);
+      return m_out.AmountColumn(index, e, FeeColumnAmount(n, m_amounts, hndr));
     }
     case 21:
     case 22:
@@ -187,22 +164,9 @@ bool FeeColumns::field(int index) {
 }
 
 bool FeeColumns::billingDate(int index, const TVEXODat& e) {
-  const setup::ReportSetup& s = m_state.Setup;
-  const bool ranged = setup::HasSimpleRange(s, index);
-  const bool include = ranged && e.RangeKind == 'I';
   const std::string invoice = text(fee::kInvoice, 8);
-  std::string date;
-  if (setup::IsBlank(invoice)) {
-    if (include) return false;
-  } else {
-    date = InvoiceBillingDate(m_state, invoice, m_history);
-  }
-  const bool none = setup::IsBlank(date);
-  if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
-  if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
-  if (m_out.Sorted() && index == s.DateGroupEntry && none) return false;
-  m_out.Store(e, m_out.DisplayDate(date), none ? blanks(6) : m_out.GroupedDate(index, date));
-  return true;
+  const std::string date = setup::IsBlank(invoice) ? std::string() : InvoiceBillingDate(m_state, invoice, m_history);
+  return m_out.BillingDateColumn(index, e, date);
 }
 
 bool FeeColumns::groupDescription(const TVEXODat& e) {
@@ -214,35 +178,9 @@ bool FeeColumns::groupDescription(const TVEXODat& e) {
     case 'T': key = "T" + code; break;
     default: key = "F" + code; break;
   }
-  const bool blank = setup::IsBlank(code);
-  if (m_out.Sorted()) {
-    m_out.Store(e, "", blank ? blanks(3) : key);
-    return true;
-  }
+  // The row's lines are emptied also when there is no description.
   m_out.ClearLines(e);
-  if (blank || !m_out.Printed(e)) return true;
-  const std::string description =
-      setup::ExpandNarrativeCodes(m_rows.GroupDescription(key), setup::SourceLookups(m_state).NarrativeCodes,
-                                  m_state.Setup.OmitSlashText);
-  m_out.WrapText(e, description);
-  return true;
-}
-
-bool FeeColumns::transactionDescription(const TVEXODat& e) {
-  const std::string sequence = text(kSequence, 8);
-  const bool terms = m_state.Terms.GlobalTermFilter;
-  // Sorted, the print pass reads the description of a work column; a field
-  // without one is tested here.
-  if (m_out.Sorted() && (e.WorkField || !terms)) {
-    m_out.Store(e, "", sequence);
-    return true;
-  }
-  if (!m_out.Sorted() && !m_out.Printed(e) && !terms) return true;
-  std::string description = setup::IsBlank(sequence) ? std::string() : m_rows.TransactionDescription(sequence);
-  description = setup::ExpandNarrativeCodes(description, setup::SourceLookups(m_state).NarrativeCodes,
-                                            m_state.Setup.OmitSlashText);
-  if (terms && !setup::MatchesDescriptionTerms(m_state.Terms, description)) return false;
-  m_out.WrapText(e, description);
+  m_out.GroupDescriptionColumn(e, code, key);
   return true;
 }
 
@@ -328,10 +266,7 @@ bool FeeColumns::rate(int index, const TVEXODat& e) {
     m_out.Store(e, "", padLeft(std::to_string(m_amounts.BilAmt), 15) + padLeft(std::to_string(hours), 15));
     return true;
   }
-  const std::int64_t value = FeeBillingRate(n, m_amounts);
-  if (setup::HasSimpleRange(s, index) && !setup::NumericRangePasses(s, index, value, true)) return false;
-  m_out.StoreAmount(e, value);
-  return true;
+  return m_out.AmountColumn(index, e, FeeBillingRate(n, m_amounts));
 }
 
 void FeeColumns::tableRate(const TVEXODat& e) {

@@ -45,7 +45,6 @@ class FeeColumns {
   bool field(int index);
   bool billingDate(int index, const setup::TVEXODat& e);
   bool groupDescription(const setup::TVEXODat& e);
-  bool transactionDescription(const setup::TVEXODat& e);
   bool employeeField(int index, const setup::TVEXODat& e);
   bool employeeDescription(int index, const setup::TVEXODat& e);
   bool rate(int index, const setup::TVEXODat& e);

@@ -217,8 +217,8 @@ void StoreFeeCostTrustColumns(RunState& state, const FinancialTotals& totals, bo
       excluded = true;
       if (!keepStoring) return;
     }
-    const std::int64_t stored =
-        field.SortOrder != 0 && !state.Work.SecondPass ? kDescendingAmountBase - total : total;
+    const bool complement = setup::WorkColumnHoldsComplement(field, state.Work.SecondPass);
+    const std::int64_t stored = complement ? kDescendingAmountBase - total : total;
     if (!state.Work.SortToWorkFile && total != 0 && !HiddenOperand(state, i)) nonZero = true;
     StoreAmountText(state, i, std::to_string(stored), PrintWidth(state, i));
   }

@@ -112,12 +112,6 @@ void countItem(RunState& state, AllocationCache& cache, int slot, AllocationPass
   bookItem(state, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
 }
 
-std::shared_ptr<vexo::common::TQCFileStructure> structureOf(RunState& state, int slot) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
-  return structure;
-}
-
 std::string describe(const std::exception& e) { return e.what(); }
 
 // The invoices of the current client or case in one billing file.
@@ -233,7 +227,7 @@ bool WorkerRangesPass(RunState& state, AllocationCache& cache, const std::string
         std::int64_t rate = 0;
         auto& files = state.Files;
         if (files.BtrIsOpen(vexo::common::kSlotEmployeeRates)) {
-          auto rates = structureOf(state, vexo::common::kSlotEmployeeRates);
+          auto rates = StructureOf(state, vexo::common::kSlotEmployeeRates);
           if (rates->FindRecord(files, padRight(worker, 4) + "+ ", kEqual)) {
             rate = RecordAmount(state, vexo::common::kSlotEmployeeRates, 11, 5);
           }
@@ -275,7 +269,7 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
   const int b = setup::PeriodPosition(state.Periods.BillingPeriodList, invoiceDate);
   if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
   const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
-  auto structure = structureOf(state, slot);
+  auto structure = StructureOf(state, slot);
   auto& files = state.Files;
   structure->SavePosition(files);
   files.BtrSetIndex(slot, kInvoiceKey);

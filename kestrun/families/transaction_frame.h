@@ -1,8 +1,7 @@
 // The per-record frame the fee and billing loops of the transactions family
-// share: the print engine's side they write to, where a column's value goes
-// (the row being printed, or the record's work column when the run sorts),
-// the cached case and client checks, the output of a passing record, the walk
-// over one file from its start key, and the end of the loop.
+// share: the case and client checks, the walk over one file from its start
+// key, and the end of the loop (the row they write to and where a column's
+// value goes: transaction_row.h, column_writer.h).
 //
 // A walk: positioned (start key or first record) -> per record: end test,
 // skip-ahead (back to the end-of-file test when it moved), fields, progress,
@@ -11,107 +10,20 @@
 // fails and its output is closed without totals.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "kestrun/families/column_writer.h"
 #include "kestrun/families/loop_output.h"
+#include "kestrun/families/record_checks.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/families/run_report.h"
+#include "kestrun/families/transaction_row.h"
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::families {
 
-// --- The print engine's side ------------------------------------------------------------------
-
-// What the transaction loops need of the output layer besides LoopOutput:
-// the row buffer, the description and rate lookups, and the end of the run.
-class TransactionRowOutput {
- public:
-  virtual ~TransactionRowOutput() = default;
-  // The record line count becomes the greatest line count of the fields.
-  virtual void StartLoop() = 0;
-  // Empties every cell the record may fill.
-  virtual void ClearRow() = 0;
-  // A cell (print column 1-26, line from 1); a cell outside the row raises.
-  virtual void SetCell(int column, int line, const std::string& text) = 0;
-  // Spreads `text` by words over `lines` cells of `column` from `firstLine`.
-  virtual void WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) = 0;
-  // The record line count becomes the lines before the first blank line.
-  virtual void TrimRowLines() = 0;
-  // The description of a group key (type letter and code) from the code table, "" when none.
-  virtual std::string GroupDescription(const std::string& key) = 0;
-  // The description lines of a transaction's sequence joined, "" when none.
-  virtual std::string TransactionDescription(const std::string& sequence) = 0;
-  // The table rate of the key parts: digits of cents right-aligned in 12,
-  // "000" when no rate applies; while the run sorts, the key found instead.
-  virtual std::string TableRate(const std::string& employee, const std::string& group, const std::string& caseRate,
-                                const std::string& classCode, const std::string& department) = 0;
-  // FinishTransactionReport: the print pass of a sorted run, or the last
-  // totals and the count line of a direct one; then the delivery.
-  virtual void FinishTransactionReport(LoopState& loop, double& y, double& x, int& printState) = 0;
-  // After a failure: a print job that has begun is cancelled.
-  virtual void AbandonOutput() = 0;
-};
-
-// --- Where a column's value goes ---------------------------------------------------------------
-
-class ColumnWriter {
- public:
-  ColumnWriter(setup::RunState& state, TransactionRowOutput& rows);
-
-  bool Sorted() const { return m_sorted; }
-  const setup::TVEXODat& Entry(int index) const;
-  bool Printed(const setup::TVEXODat& e) const;
-  // The print width of the field's column (its own width when not printed).
-  int PrintWidth(const setup::TVEXODat& e) const;
-
-  // Empties the field's work column (sort mode).
-  void ClearWork(const setup::TVEXODat& e);
-  // The value: `cell` into the printed row (row mode), `work` into the work
-  // column (sort mode, when the field has one; cut to the column).
-  void Store(const setup::TVEXODat& e, const std::string& cell, const std::string& work);
-  // An amount in hundredths as a right-aligned whole number; a sort field's
-  // work column holds DescendingAmountBase minus the amount.
-  void StoreAmount(const setup::TVEXODat& e, std::int64_t value);
-  // Empties the field's lines and spreads `text` over them (row mode).
-  void WrapText(const setup::TVEXODat& e, const std::string& text);
-  void ClearLines(const setup::TVEXODat& e);
-
-  // The display form of a file date ("" for a blank one).
-  std::string DisplayDate(const std::string& fileDate) const;
-  // The work value of a date: reduced to the first day of its period when
-  // the field groups by period and hides the detail.
-  std::string GroupedDate(int index, const std::string& fileDate) const;
-
- private:
-  setup::RunState& m_state;
-  TransactionRowOutput& m_rows;
-  bool m_sorted;
-};
-
-// The first day of the period (0 month, 1 quarter, 2 year) of a file date
-// YYMMDD; a text that is no file date stays as it is.
-std::string PeriodStart(const std::string& fileDate, int period);
-
-// An amount as text: its decimal digits right-aligned in `width`, and never
-// longer than `limit` characters of which only leading blanks are dropped.
-std::string AmountText(std::int64_t value, int width, int limit);
-
-// The amount the sort work file stores for a sort field, so that larger amounts sort first.
-inline constexpr std::int64_t kDescendingAmountBase = 99999999999LL;
-
 // --- The case and client checks --------------------------------------------------------------
-
-// The verdict of the last case (or client) read, with the cells its loaders
-// wrote, so that the next records of the same case print them too.
-struct RememberedCheck {
-  bool Known = false;
-  std::string Key;
-  bool Passed = false;
-  std::vector<std::pair<std::pair<int, int>, std::string>> Cells;
-};
 
 class CaseClientChecks {
  public:
@@ -122,13 +34,9 @@ class CaseClientChecks {
   bool Passes(int slot);
 
  private:
-  bool check(RememberedCheck& memory, const std::string& key, int slot, int fieldCount,
-             bool (*fieldPasses)(setup::RunState&, int));
-
   setup::RunState& m_state;
-  TransactionRowOutput& m_rows;
-  RememberedCheck m_case;
-  RememberedCheck m_client;
+  RememberedRecordCheck m_case;
+  RememberedRecordCheck m_client;
 };
 
 // --- The walk -------------------------------------------------------------------------------------
@@ -148,13 +56,6 @@ enum class WalkEnd { EndOfWalk, Stopped };
 // Failures raise.
 WalkEnd WalkTransactionFile(setup::RunState& state, RunWindow& window, int slot, const std::string& startKey,
                             const WalkSteps& steps);
-
-// R7: the record goes into the report: printed at once, or into the sort work file.
-void OutputTransaction(LoopRun& run, TransactionRowOutput& rows, double& y, double& x, int& printState);
-
-// The start of a transaction loop: counters and the line count; the
-// exclude-without-activity option does not apply to transactions.
-void StartTransactionLoop(LoopRun& run, TransactionRowOutput& rows);
 
 // A failure while positioning or reading: the message "Error reading data to
 // prepare report: ..." and the run fails (the closing step follows).

@@ -43,7 +43,7 @@ void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& wi
     TableRatePlan plan;
     const bool tableRate = state.Setup.TableRateWanted;
     if (tableRate) plan = PlanTableRateKeys(state);
-    StartTransactionLoop(run, rows);
+    StartRowLoop(run, rows);
     FeeColumns columns(state, rows, tableRate ? &plan : nullptr);
     CaseClientChecks checks(state, rows);
     char type = setup::TransactionTypeLetter(subtype);
@@ -62,7 +62,7 @@ void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& wi
           bool passes = columns.Fields(slot, type, history);
           ShowProgressKey(state, window, slot);
           if (passes) passes = checks.Passes(slot);
-          if (passes) OutputTransaction(run, rows, y, x, printState);
+          if (passes) OutputRecord(run, rows, y, x, printState);
         };
         stopped = WalkTransactionFile(state, window, slot, keys.StartKey, steps) == WalkEnd::Stopped;
       }
@@ -83,7 +83,7 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
   int printState = 0;
   bool failed = false;
   try {
-    StartTransactionLoop(run, rows);
+    StartRowLoop(run, rows);
     BillingColumns columns(state, rows);
     CaseClientChecks checks(state, rows);
     const char type = setup::TransactionTypeLetter(state.Comm.ReportSubtype);
@@ -98,7 +98,7 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
         bool passes = columns.Fields(slot);
         ShowProgressKey(state, window, slot);
         if (passes) passes = checks.Passes(slot);
-        if (passes) OutputTransaction(run, rows, y, x, printState);
+        if (passes) OutputRecord(run, rows, y, x, printState);
       };
       if (WalkTransactionFile(state, window, slot, keys.StartKey, steps) == WalkEnd::Stopped) break;
     }
@@ -110,17 +110,11 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
 }
 
 LoopFunction FeeCostTrustLoop(LoopOutput& output, TransactionRowOutput& rows, LoopState& loop) {
-  return [&output, &rows, &loop](RunState& state, RunWindow& window, double& y, double& x) {
-    LoopRun run{state, loop, output};
-    RunFeeCostTrustLoop(run, rows, window, y, x);
-  };
+  return BindRowLoop(output, rows, loop, RunFeeCostTrustLoop);
 }
 
 LoopFunction BillingTransactionLoop(LoopOutput& output, TransactionRowOutput& rows, LoopState& loop) {
-  return [&output, &rows, &loop](RunState& state, RunWindow& window, double& y, double& x) {
-    LoopRun run{state, loop, output};
-    RunBillingTransactionLoop(run, rows, window, y, x);
-  };
+  return BindRowLoop(output, rows, loop, RunBillingTransactionLoop);
 }
 
 }  // namespace kestrun::families

@@ -8,6 +8,7 @@
 #include "common/delphi_format.h"
 #include "common/product_layouts.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/source_files.h"
@@ -25,21 +26,8 @@ using setup::sources::kFeeFileSlot;
 using setup::sources::kFeeHistorySlot;
 
 constexpr int kEqual = 0;
-constexpr int kGreaterOrEqual = 3;
 constexpr int kBillInvoiceKey = 3;
 constexpr int kBilAmtField = 14;
-
-std::shared_ptr<vexo::common::TQCFileStructure> structureOf(const RunState& state, int slot) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
-  return structure;
-}
-
-void stepToNext(RunState& state, int slot) { structureOf(state, slot)->GetNext(state.Files); }
-
-void positionAtOrAfter(RunState& state, int slot, const std::string& key) {
-  structureOf(state, slot)->FindRecord(state.Files, key, kGreaterOrEqual);
-}
 
 // The key part of the walked record that the key kind bounds.
 std::string keyPart(const RunState& state, int slot, int kind, bool fee) {
@@ -83,7 +71,7 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
       key = group + want + t.PeriodFrom;
     } else if (type > wantedByte) {
       if (stepPastType) {
-        stepToNext(state, slot);
+        ReadNext(state, slot);
         moved = true;
       } else {
         key = group + "Z";
@@ -99,23 +87,23 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
       key = invoice + want;
     } else if (type > wantedByte) {
       if (stepPastType) {
-        stepToNext(state, slot);
+        ReadNext(state, slot);
         moved = true;
       } else {
         key = invoice + "Z";
       }
     } else if (!inWindow) {
-      stepToNext(state, slot);
+      ReadNext(state, slot);
       moved = true;
     }
   } else if (fee && (kind == setup::kFeeKeyEmployee || kind == setup::kFeeKeyInvoice)) {
     if (type != wantedByte || !inWindow) {
-      stepToNext(state, slot);
+      ReadNext(state, slot);
       moved = true;
     }
   }
   if (!key.empty()) {
-    positionAtOrAfter(state, slot, key);
+    PositionAtOrAfter(state, slot, key);
     moved = true;
   }
 
@@ -123,7 +111,7 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
   if (!moved && t.DateSlot < 0 && -t.DateSlot <= setup::kRangeSlotCount) {
     const setup::RangeSlot& excluded = state.Comm.RangeSlots.at(static_cast<std::size_t>(-t.DateSlot - 1));
     if (excluded.FromText <= date && date <= excluded.ToText) {
-      stepToNext(state, slot);
+      ReadNext(state, slot);
       moved = true;
     }
   }
@@ -133,7 +121,7 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
   if (fee && !moved && RecordChar(state, slot, fee::kHndr) == 'D' && state.Setup.ExcludedReturnedItems == 0 &&
       FieldRegistered(state, kFeeFileSlot, kBilAmtField, "BilAmt") &&
       RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize) == 0) {
-    stepToNext(state, slot);
+    ReadNext(state, slot);
     moved = true;
   }
   return moved;
@@ -143,7 +131,7 @@ std::string billingKey(const std::string& invoice) { return vexo::common::padLef
 
 // The date of the invoice's billing record in `slot`, read on the invoice key.
 bool findBillingDate(RunState& state, int slot, const std::string& key, std::string& date) {
-  auto structure = structureOf(state, slot);
+  auto structure = StructureOf(state, slot);
   if (!structure->FindRecord(state.Files, key, kEqual)) return false;
   date = RecordText(state, slot, bill::kDate, 6);
   return true;
@@ -168,7 +156,7 @@ void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
     case setup::kFeeKeyInvoice: text = RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8); break;
     default: return;
   }
-  if (window.SetProgress) window.SetProgress(text);
+  ShowProgress(window, text);
 }
 
 bool FeeKeyPastEnd(const RunState& state, int slot) {
@@ -199,7 +187,7 @@ std::string InvoiceBillingDate(RunState& state, const std::string& invoice, bool
 std::string InvoiceBillingDateKeepingPosition(RunState& state, int walkedSlot, const std::string& invoice) {
   const int kind = state.Transactions.BillKeyKind;
   const int other = walkedSlot == kBillFileSlot ? kBillHistorySlot : kBillFileSlot;
-  auto walked = structureOf(state, walkedSlot);
+  auto walked = StructureOf(state, walkedSlot);
   walked->SavePosition(state.Files);
   const int walkKey = kind == setup::kFeeKeyCase ? 2 : 1;
   auto restore = [&] {

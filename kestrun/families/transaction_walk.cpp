@@ -16,14 +16,8 @@ constexpr int kCaseKey = 1;
 constexpr int kGreater = 1;
 constexpr int kGreaterOrEqual = 3;
 
-std::shared_ptr<vexo::common::TQCFileStructure> structureOf(const setup::RunState& state, int slot) {
-  auto structure = state.Files.Structure(slot);
-  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
-  return structure;
-}
-
 bool keyedRead(setup::RunState& state, int slot, const std::string& key, int mode) {
-  auto structure = structureOf(state, slot);
+  auto structure = StructureOf(state, slot);
   const bool found = structure->FindRecord(state.Files, key, mode);
   return found && !structure->GetEof();
 }
@@ -39,10 +33,20 @@ bool caseExists(setup::RunState& state, const std::string& caseKey) {
 
 }  // namespace
 
+std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunState& state, int slot) {
+  auto structure = state.Files.Structure(slot);
+  if (!structure) throw std::runtime_error("The file in slot " + std::to_string(slot) + " has no record structure.");
+  return structure;
+}
+
 std::string RecordText(const setup::RunState& state, int slot, int position, int length) {
   auto structure = state.Files.Structure(slot);
   if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
-  return setup::FitLeft(setup::CopyOf(structure->GetBuffer(), position, length), length);
+  return RecordText(*structure, position, length);
+}
+
+std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
+  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
 }
 
 char RecordChar(const setup::RunState& state, int slot, int position) { return RecordText(state, slot, position, 1)[0]; }
@@ -51,7 +55,7 @@ std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, 
   vexo::common::TPacDecFieldInfo field(0);
   field.Name = "the amount at position " + std::to_string(position);
   field.SetSize(size);
-  auto structure = structureOf(state, slot);
+  auto structure = StructureOf(state, slot);
   field.SetRawValue(setup::CopyOf(structure->GetBuffer(), position, size));
   if (static_cast<int>(field.GetRawValue().size()) < size) {
     throw std::runtime_error("The record of slot " + std::to_string(slot) + " is too short for " + field.Name + ".");
@@ -75,7 +79,7 @@ bool PositionAfter(setup::RunState& state, int slot, const std::string& key) {
 }
 
 bool ReadNext(setup::RunState& state, int slot) {
-  auto structure = structureOf(state, slot);
+  auto structure = StructureOf(state, slot);
   structure->GetNext(state.Files);
   return !structure->GetEof();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@ namespace kestrun::families {
 
 // --- The current record of a file ---------------------------------------------------------
 
+// The slot's record structure; raises std::runtime_error when it has none.
+std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunState& state, int slot);
 // `length` characters from `position` (from 1) of the slot's current record,
 // blank-padded; blanks when the slot has no structure.
 std::string RecordText(const setup::RunState& state, int slot, int position, int length);
+// The same of the record a structure holds.
+std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length);
 char RecordChar(const setup::RunState& state, int slot, int position);
 // The packed decimal at `position`, `size` bytes, as a whole number of its
 // smallest unit (hundredths for money and hours). A malformed digit raises

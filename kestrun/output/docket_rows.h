@@ -6,22 +6,11 @@
 #include "kestrun/families/loop_output.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/print_context.h"
+#include "kestrun/output/row_buffer_rows.h"
 
 namespace kestrun::output {
 
-class DocketRows : public families::DocketRowOutput {
- public:
-  explicit DocketRows(PrintContext& ctx) : m_ctx(ctx) {}
-
-  void StartLoop() override;
-  void ClearRow() override;
-  void SetCell(int column, int line, const std::string& text) override;
-  void WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) override;
-  void TrimRowLines() override;
-
- private:
-  PrintContext& m_ctx;
-};
+using DocketRows = RowBufferRows<families::DocketRowOutput>;
 
 // RunDocketLoop on `ctx`'s row buffer, with `output` for printing and the end
 // of the report.

@@ -22,8 +22,6 @@ Int128 checkedAdd(Int128 a, Int128 b) {
   return out;
 }
 
-Int128 abs128(Int128 v) { return v < 0 ? -v : v; }
-
 }  // namespace
 
 double RoundHalfEven(double value) {
@@ -49,34 +47,6 @@ Int128 Power10(int exponent) {
   return p;
 }
 
-Int128 DivideTruncated(Int128 num, Int128 den) {
-  if (den == 0) throw std::domain_error("Division by zero.");
-  return num / den;
-}
-
-Int128 DivideHalfAway(Int128 num, Int128 den) {
-  if (den == 0) throw std::domain_error("Division by zero.");
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  const Int128 q = num / den;
-  const Int128 r = num % den;
-  if (2 * abs128(r) >= den) return num < 0 ? q - 1 : q + 1;
-  return q;
-}
-
-Int128 DivideHalfEven(Int128 num, Int128 den) {
-  if (den == 0) throw std::domain_error("Division by zero.");
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  const Int128 q = num / den;
-  const Int128 twice = 2 * abs128(num % den);
-  if (twice > den || (twice == den && q % 2 != 0)) return num < 0 ? q - 1 : q + 1;
-  return q;
-}
 
 std::int64_t NarrowToInt64(Int128 value) {
   if (value > INT64_MAX || value < INT64_MIN) throw ValueOverflow("A value is too large to be printed.");

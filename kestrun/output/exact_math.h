@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "common/format_settings.h"
+#include "common/whole_division.h"
 
 namespace kestrun::output {
 
-using Int128 = __int128;
+using vexo::common::Int128;
 
 // A value too large for the exact forms.
 class ValueOverflow : public std::overflow_error {
@@ -26,10 +27,10 @@ double RoundHalfEven(double value);
 // Round(value) as an integer.
 std::int64_t RoundToInt(double value);
 
-// num / den rounded to a whole number; den must not be 0.
-Int128 DivideHalfEven(Int128 num, Int128 den);
-Int128 DivideHalfAway(Int128 num, Int128 den);
-Int128 DivideTruncated(Int128 num, Int128 den);
+// num / den rounded to a whole number (den must not be 0).
+using vexo::common::DivideHalfAway;
+using vexo::common::DivideHalfEven;
+using vexo::common::DivideTruncated;
 // 10^exponent (0-36).
 Int128 Power10(int exponent);
 // The value as int64; raises ValueOverflow when it does not fit.

@@ -18,6 +18,7 @@
 
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/report_delivery.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::output {
 
@@ -57,7 +58,7 @@ void SetRateKeyFromRow(PrintContext& ctx);
 std::string UndoDescendingValue(const std::string& stored);
 // True when an amount field's work column holds the sort complement in the
 // sort work file (sort fields do, except a budget sorted after the first slot).
-bool StoredAsComplement(const setup::TVEXODat& field);
+using setup::StoredAsComplement;
 
 // --- Row operations -----------------------------------------------------------------------------
 

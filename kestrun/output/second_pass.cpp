@@ -11,6 +11,7 @@
 #include "kestrun/output/value_format.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::output {
 
@@ -19,7 +20,7 @@ namespace {
 using setup::TVEXODat;
 using vexo::common::padLeft;
 
-constexpr std::int64_t kDescendingBase = 99999999999LL;
+using setup::kDescendingAmountBase;
 
 const TVEXODat& entryOf(const PrintContext& ctx, int index) {
   return ctx.Setup().RunFields.at(static_cast<std::size_t>(index));
@@ -56,7 +57,7 @@ std::pair<std::int64_t, std::int64_t> ratioParts(const PrintContext& ctx, const 
   return {part(0), part(15)};
 }
 
-std::int64_t descendingOf(std::int64_t value) { return kDescendingBase - value; }
+std::int64_t descendingOf(std::int64_t value) { return kDescendingAmountBase - value; }
 
 // Revenue allocation per-cent cells.
 bool allocationSortKey(const PrintContext& ctx, int index, std::int64_t& value, bool descending) {
@@ -83,7 +84,7 @@ bool allocationSortKey(const PrintContext& ctx, int index, std::int64_t& value, 
   if (number == 26) return finish(NarrowToInt64(ratePercent().RoundedHalfAway(2)));
   if (d == 0) {
     if (!rangePasses(ctx, index, 0)) return false;
-    value = descending ? kDescendingBase : 0;
+    value = descending ? kDescendingAmountBase : 0;
     return true;
   }
   if (number == 21 || number == 22) return finish(NarrowToInt64(ratePercent().RoundedHalfAway(2)));
@@ -142,7 +143,7 @@ bool RatioSortKey(const PrintContext& ctx, int index, std::int64_t& value, bool 
   const auto [n, d] = ratioParts(ctx, e);
   if (d == 0) {
     if (!rangePasses(ctx, index, 0)) return false;
-    value = descending ? kDescendingBase : 0;
+    value = descending ? kDescendingAmountBase : 0;
     return true;
   }
   const Int128 scale = ctx.Family() == 'C' ? 10000 : 100;

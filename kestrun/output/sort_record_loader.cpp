@@ -15,6 +15,7 @@
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/text_lookups.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::output {
 
@@ -22,8 +23,6 @@ namespace {
 
 using setup::TVEXODat;
 using vexo::common::padLeft;
-
-constexpr std::int64_t kDescendingBase = 99999999999LL;
 
 std::string rightTrimmed(const std::string& text) { return setup::TrimmedRight(text); }
 
@@ -221,20 +220,13 @@ bool isAmount(const TVEXODat& e) { return e.ValueKind == setup::kValueAmount; }
 
 }  // namespace
 
-bool StoredAsComplement(const TVEXODat& e) {
-  if (!isAmount(e) || e.SortOrder == 0) return false;
-  // The budget loaders complement only the first sort field.
-  if ((e.Code == "B22" || e.Code == "B23") && e.SortOrder != 1) return false;
-  return true;
-}
-
 std::string UndoDescendingValue(const std::string& stored) {
   if (stored.size() == 45) {
     const std::int64_t number = wholeNumber(stored.substr(0, 15), "sort value");
-    return padLeft(std::to_string(kDescendingBase - number), 15) + padLeft(stored.substr(15), 30);
+    return padLeft(std::to_string(setup::kDescendingAmountBase - number), 15) + padLeft(stored.substr(15), 30);
   }
   const std::int64_t number = wholeNumber(stored, "sort value");
-  return padLeft(std::to_string(kDescendingBase - number), stored.size());
+  return padLeft(std::to_string(setup::kDescendingAmountBase - number), stored.size());
 }
 
 void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {

@@ -2,7 +2,6 @@
 // of a transactions run.
 #include "kestrun/output/transaction_rows.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "kestrun/families/transaction_loops.h"
@@ -15,8 +14,14 @@ namespace kestrun::output {
 
 namespace {
 
-void prepare(PrintContext& ctx) {
-  if (!ctx.Prepared()) ctx.PrepareForRun();
+using TransactionLoop = families::LoopFunction (*)(families::LoopOutput&, families::TransactionRowOutput&,
+                                                   families::LoopState&);
+
+// The loop bound to a row of its own over `ctx`'s row buffer.
+families::LoopFunction transactionLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
+                                         families::LoopState& loop, TransactionLoop bind) {
+  auto rows = std::make_shared<TransactionRows>(ctx, delivery);
+  return KeepingRows(rows, bind(output, *rows, loop));
 }
 
 }  // namespace
@@ -27,29 +32,6 @@ void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::Lo
   // (LoopState), so that both kinds of run end alike.
   FinishClientCaseReport(ctx, delivery, loop, y, x, printState);
 }
-
-void TransactionRows::StartLoop() {
-  prepare(m_ctx);
-  m_ctx.LinesPerRecord = std::max(m_ctx.Setup().MaxLines, 1);
-}
-
-void TransactionRows::ClearRow() {
-  prepare(m_ctx);
-  const int last = std::max({m_ctx.Setup().MaxLines, m_ctx.LinesPerRecord, 1});
-  m_ctx.RowBuffer.clearCells(std::min(last, m_ctx.RowBuffer.lineCount() - 1));
-}
-
-void TransactionRows::SetCell(int column, int line, const std::string& text) {
-  prepare(m_ctx);
-  m_ctx.RowBuffer.at(column, line) = text;
-}
-
-void TransactionRows::WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) {
-  prepare(m_ctx);
-  WrapTextIntoColumn(m_ctx, m_ctx.RowBuffer, text, column, firstLine, lines);
-}
-
-void TransactionRows::TrimRowLines() { output::TrimRowLines(m_ctx, 0); }
 
 std::string TransactionRows::GroupDescription(const std::string& key) { return LookupGroupDescription(m_ctx, key); }
 
@@ -75,20 +57,12 @@ void TransactionRows::AbandonOutput() {
 
 families::LoopFunction FeeCostTrustLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
                                           families::LoopState& loop) {
-  auto rows = std::make_shared<TransactionRows>(ctx, delivery);
-  families::LoopFunction run = families::FeeCostTrustLoop(output, *rows, loop);
-  return [rows, run](setup::RunState& state, families::RunWindow& window, double& y, double& x) {
-    run(state, window, y, x);
-  };
+  return transactionLoopOn(ctx, delivery, output, loop, families::FeeCostTrustLoop);
 }
 
 families::LoopFunction BillingTransactionLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
                                                 families::LoopState& loop) {
-  auto rows = std::make_shared<TransactionRows>(ctx, delivery);
-  families::LoopFunction run = families::BillingTransactionLoop(output, *rows, loop);
-  return [rows, run](setup::RunState& state, families::RunWindow& window, double& y, double& x) {
-    run(state, window, y, x);
-  };
+  return transactionLoopOn(ctx, delivery, output, loop, families::BillingTransactionLoop);
 }
 
 }  // namespace kestrun::output

@@ -8,6 +8,7 @@
 #include "kestrun/families/transaction_frame.h"
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/report_delivery.h"
+#include "kestrun/output/row_buffer_rows.h"
 
 namespace kestrun::output {
 
@@ -20,15 +21,10 @@ namespace kestrun::output {
 void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
                              int& printState);
 
-class TransactionRows : public families::TransactionRowOutput {
+class TransactionRows : public RowBufferRows<families::TransactionRowOutput> {
  public:
-  TransactionRows(PrintContext& ctx, Delivery& delivery) : m_ctx(ctx), m_delivery(delivery) {}
+  TransactionRows(PrintContext& ctx, Delivery& delivery) : RowBufferRows(ctx), m_delivery(delivery) {}
 
-  void StartLoop() override;
-  void ClearRow() override;
-  void SetCell(int column, int line, const std::string& text) override;
-  void WrapIntoColumn(const std::string& text, int column, int firstLine, int lines) override;
-  void TrimRowLines() override;
   std::string GroupDescription(const std::string& key) override;
   std::string TransactionDescription(const std::string& sequence) override;
   std::string TableRate(const std::string& employee, const std::string& group, const std::string& caseRate,
@@ -37,7 +33,6 @@ class TransactionRows : public families::TransactionRowOutput {
   void AbandonOutput() override;
 
  private:
-  PrintContext& m_ctx;
   Delivery& m_delivery;
 };
 

@@ -18,7 +18,6 @@ namespace kestrun::setup {
 namespace {
 
 constexpr int kCaseSlot = 2;
-constexpr std::int64_t kDescendingBase = 99999999999LL;
 constexpr int kNameWidth = 36;
 constexpr int kDateWidth = 6;
 
@@ -225,7 +224,7 @@ bool caseField(RunState& state, int index) {
   } else if (n == 22 || n == 23) {
     const std::int64_t cents = numberOf(field);
     const bool complement = WorkColumnHoldsComplement(field, state.Work.SecondPass);
-    const std::int64_t sorted = complement ? kDescendingBase - cents : cents;
+    const std::int64_t sorted = complement ? kDescendingAmountBase - cents : cents;
     value = Loaded{std::to_string(cents), vexo::common::padLeft(std::to_string(sorted), 12), true};
   } else if (n == 24) {
     value = same(vexo::common::padLeft(wholeText(numberOf(field), "######0", state), 7));

@@ -12,6 +12,9 @@ namespace kestrun::setup {
 
 namespace {
 
+// The case budgets, which their loader complements only in the first sort slot.
+bool isBudget(const TVEXODat& field) { return field.Code == "B22" || field.Code == "B23"; }
+
 constexpr int kProductCaseSlot = 2;
 constexpr int kAllocationKeyColumns = 21;
 
@@ -306,10 +309,13 @@ const WorkColumn* WorkFileLayout::ColumnOfTag(int tag) const {
 
 std::string WorkColumnName(int column) { return std::to_string(column); }
 
-bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass) {
+bool StoredAsComplement(const TVEXODat& field) {
   if (field.ValueKind != kValueAmount || field.SortOrder == 0) return false;
-  if (field.Code == "B22" || field.Code == "B23") return field.SortOrder == 1;
-  return !secondPass;
+  return !isBudget(field) || field.SortOrder == 1;
+}
+
+bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass) {
+  return StoredAsComplement(field) && (!secondPass || isBudget(field));
 }
 
 WorkFilePlan PlanWorkFiles(const RunState& state) {

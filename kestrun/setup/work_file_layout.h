@@ -25,6 +25,7 @@
 // columns lie outside the key); 1 to 255 bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,17 @@ struct WorkFilePlan {
   CoordAttyColumns CoordAtty;            // with CoordAttyBreakdown
 };
 
-// A sorted amount's work column holds 99999999999 minus the amount, so that
-// the largest sorts first: the budgets (B22, B23) when they are the first
-// sort field, the financial columns whenever they are sorted in a run
-// without a second pass (which sorts on the printed totals instead).
+// A sorted amount's work column holds kDescendingAmountBase minus the
+// amount, so that the largest sorts first.
+inline constexpr std::int64_t kDescendingAmountBase = 99999999999LL;
+
+// The rule as the record loops store a sorted amount: every amount sort
+// field, except a budget (B22, B23) sorted after the first slot, whose
+// loader stores it plain.
+bool StoredAsComplement(const TVEXODat& field);
+// The rule for a run with a second pass or none: the budgets when they are
+// the first sort field, the financial columns whenever they are sorted in a
+// run without a second pass (which sorts on the printed totals instead).
 bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass);
 
 // Works out the plan. Raises std::runtime_error (or std::out_of_range) for

@@ -1,0 +1,81 @@
+// Where a column of a fee or billing record puts its value (the row being
+// printed, or the record's work column when the run sorts), and the column
+// rules both kinds of record share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kestrun/families/transaction_row.h"
+#include "kestrun/setup/run_state.h"
+
+namespace kestrun::families {
+
+class ColumnWriter {
+ public:
+  ColumnWriter(setup::RunState& state, TransactionRowOutput& rows);
+
+  bool Sorted() const { return m_sorted; }
+  const setup::TVEXODat& Entry(int index) const;
+  bool Printed(const setup::TVEXODat& e) const;
+  // The print width of the field's column (its own width when not printed).
+  int PrintWidth(const setup::TVEXODat& e) const;
+
+  // Empties the field's work column (sort mode).
+  void ClearWork(const setup::TVEXODat& e);
+  // The value: `cell` into the printed row (row mode), `work` into the work
+  // column (sort mode, when the field has one; cut to the column).
+  void Store(const setup::TVEXODat& e, const std::string& cell, const std::string& work);
+  // An amount in hundredths as a right-aligned whole number; a sort field's
+  // work column holds its complement (setup::StoredAsComplement).
+  void StoreAmount(const setup::TVEXODat& e, std::int64_t value);
+  // Empties the field's lines and spreads `text` over them (row mode).
+  void WrapText(const setup::TVEXODat& e, const std::string& text);
+  void ClearLines(const setup::TVEXODat& e);
+
+  // The display form of a file date ("" for a blank one).
+  std::string DisplayDate(const std::string& fileDate) const;
+  // The work value of a date: reduced to the first day of its period when
+  // the field groups by period and hides the detail.
+  std::string GroupedDate(int index, const std::string& fileDate) const;
+
+  // --- The column rules fee and billing records share; false rejects the record ---
+
+  // A date of the record (YYMMDD as stored): tested as stored, shown as a
+  // date, its work value grouped by period.
+  bool DateColumn(int index, const setup::TVEXODat& e, const std::string& fileDate);
+  // The billing date of the record's invoice, `date` blank when it has none:
+  // an include range wants a date in the range, an exclude range tests only
+  // a date there is; the date the sorted run groups on must be there.
+  bool BillingDateColumn(int index, const setup::TVEXODat& e, const std::string& date);
+  // An amount (hundredths) tested against the field's range.
+  bool AmountColumn(int index, const setup::TVEXODat& e, std::int64_t value);
+  // The description of group `code`, whose code-table key is `key`: the
+  // key itself into the work column (blanks for no group), the description
+  // with its narrative codes written out into the row.
+  void GroupDescriptionColumn(const setup::TVEXODat& e, const std::string& code, const std::string& key);
+  // The description of the transaction `sequence`: the sequence into the
+  // work column (the print pass reads the description), tested here against
+  // the description terms when the field has no work column; in the row, the
+  // description with its narrative codes written out. A description without
+  // the terms rejects the record.
+  bool DescriptionColumn(const setup::TVEXODat& e, const std::string& sequence);
+
+ private:
+  // The text with its narrative codes written out.
+  std::string expandedNarrative(const std::string& text) const;
+
+  setup::RunState& m_state;
+  TransactionRowOutput& m_rows;
+  bool m_sorted;
+};
+
+// The first day of the period (0 month, 1 quarter, 2 year) of a file date
+// YYMMDD; a text that is no file date stays as it is.
+std::string PeriodStart(const std::string& fileDate, int period);
+
+// An amount as text: its decimal digits right-aligned in `width`, and never
+// longer than `limit` characters of which only leading blanks are dropped.
+std::string AmountText(std::int64_t value, int width, int limit);
+
+}  // namespace kestrun::families
