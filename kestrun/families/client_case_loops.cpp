@@ -150,7 +150,6 @@ void AccumulatePercentBases(LoopRun& run) {
   for (int n = 1; n <= setup::kColumnCount; ++n) {
     if (s.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1)).InUse()) highest = n;
   }
-  const char family = state.Line.FamilyLetter;
   for (int n = 1; n <= highest; ++n) {
     const setup::FinancialRangeSlot& slot = s.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1));
     if (slot.PrintColumn == -1 || !slot.InUse()) continue;
@@ -173,8 +172,9 @@ void AccumulatePercentBases(LoopRun& run) {
     if (used != value.size()) {
       throw std::runtime_error("The value \"" + value + "\" of field " + field.Code + " is not a whole number.");
     }
-    // A sort field holds the sort complement outside the second pass.
-    const bool plain = field.SortOrder == 0 || ((family == 'C' || family == 'W') && state.Work.SecondPass);
+    // A work column holds the sort complement where the work-file layout says
+    // so (a budget only in the first sort slot); a row cell is always plain.
+    const bool plain = !state.Work.SortToWorkFile || !setup::WorkColumnHoldsComplement(field, state.Work.SecondPass);
     run.Output.AddPercentBase(slot.PrintColumn, plain ? number : setup::kDescendingAmountBase - number);
   }
 }

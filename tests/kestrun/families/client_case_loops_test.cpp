@@ -10,6 +10,7 @@
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
+#include "kestrun/setup/work_file_layout.h"
 #include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
@@ -264,6 +265,54 @@ TEST_F(LoopTest, WithoutAmountsExcludeZeroIsSwitchedOff) {
   EXPECT_EQ(output->Printed.size(), 3u);
   EXPECT_FALSE(office.state->Comm.ExcludeZero);
 }
+
+// The per-cent base of a financial range column is the amount itself, read
+// back from the work column in whichever form the layout stored it there:
+// sorted amounts as their complement, except a budget past the first sort
+// slot, and outside the second pass for any but a budget.
+struct PercentBaseCase {
+  const char* name;
+  const char* code;
+  int sortOrder;
+  bool secondPass;
+  bool storedAsComplement;
+};
+
+class PercentBaseTest : public LoopTest, public ::testing::WithParamInterface<PercentBaseCase> {};
+
+TEST_P(PercentBaseTest, AddsTheAmountWhateverFormItIsStoredIn) {
+  const PercentBaseCase& c = GetParam();
+  setup::RunState& s = *office.state;
+  constexpr int kField = 5, kColumn = 3;
+  constexpr std::int64_t kAmount = 12345;
+  setup::TVEXODat& field = s.Setup.RunFields.at(kField);
+  field.Code = c.code;
+  field.ValueKind = setup::kValueAmount;
+  field.SortOrder = c.sortOrder;
+  field.WorkField = std::make_shared<vexo::common::TStringFieldInfo>();
+  const std::int64_t stored = c.storedAsComplement ? setup::kDescendingAmountBase - kAmount : kAmount;
+  field.WorkField->SetAsString(std::to_string(stored));
+  ASSERT_EQ(setup::WorkColumnHoldsComplement(field, c.secondPass), c.storedAsComplement);
+  s.Setup.HasFinancialRanges = true;
+  s.Setup.FinancialRangeSlots.at(0) = setup::FinancialRangeSlot{kColumn, kField, 1};
+  s.Work.SortToWorkFile = true;
+  s.Work.SecondPass = c.secondPass;
+  output = std::make_unique<RecordingOutput>(s);
+  LoopRun run{s, loop, *output};
+  AccumulatePercentBases(run);
+  EXPECT_EQ(output->Bases[kColumn], kAmount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, PercentBaseTest,
+    ::testing::Values(PercentBaseCase{"Unsorted", "F12", 0, false, false},
+                      PercentBaseCase{"SortedAmount", "F12", 1, false, true},
+                      PercentBaseCase{"SortedAmountSecondPass", "F12", 1, true, false},
+                      PercentBaseCase{"BudgetFirstSlot", "B22", 1, false, true},
+                      PercentBaseCase{"BudgetFirstSlotSecondPass", "B22", 1, true, true},
+                      PercentBaseCase{"BudgetSecondSlot", "B22", 2, false, false},
+                      PercentBaseCase{"BudgetSecondSlotSecondPass", "B23", 2, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Bounds ---------------------------------------------------------------------------------------------
 
