@@ -437,6 +437,32 @@ std::string CalculatedFieldCode(int n) {
   return "z" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits;
 }
 
+TCalcFld& AddCalculatedColumn(ReportDefinition& definition, int slot, int column, const std::string& name,
+                              const std::string& components, int action, int width) {
+  if (definition.CalcFieldCount >= ReportDefinition::kMaxCalcFields) {
+    throw DefinitionError("The report already has " + std::to_string(ReportDefinition::kMaxCalcFields) +
+                          " calculated fields.");
+  }
+  const int entry = ++definition.CalcFieldCount;
+  TFld& f = definition.ReportFields[slot];
+  f.Code = CalculatedFieldCode(2 * (entry - 1));
+  f.Kind = "N";
+  f.Column = column;
+  f.Line = 1;
+  f.Calculated = true;
+  f.CatalogueIndex = entry;
+  f.Caption = name;
+  f.Width = width;
+  TCalcFld& c = definition.CalcFields[entry];
+  c.Name = name;
+  c.Column = column;
+  c.Slot = slot;
+  c.Components = components;
+  c.Action = action;
+  c.Width = width;
+  return c;
+}
+
 bool IsDayCountField(const std::string& code) {
   return code == "A16" || code == "B12" || code == "B20";
 }

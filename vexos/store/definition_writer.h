@@ -52,6 +52,14 @@ bool IsAllocationPaymentField(ReportFamily family, const std::string& code);
 // The code of the n-th calculated-field record: "z" and two digits (z00, z01 ...).
 std::string CalculatedFieldCode(int n);
 
+// Adds a calculated column as the designer does: the next CalcFields entry,
+// shown in ReportFields `slot` at print `column` under `name`; `components`
+// are two-digit columns with "Y" (shown) or "N" (hidden) and `action` the
+// operation on them. Gives the entry for its remaining settings. Raises
+// DefinitionError when all twelve entries are in use.
+TCalcFld& AddCalculatedColumn(ReportDefinition& definition, int slot, int column, const std::string& name,
+                              const std::string& components, int action, int width);
+
 // True for the day-count fields A16, B12 and B20, whose range is "Y" or "N".
 bool IsDayCountField(const std::string& code);
 

@@ -94,25 +94,8 @@ class Sample {
   // or "N" (hidden).
   void calculated(int slot, int column, const std::string& name, const std::string& components,
                   int action, int resultFormat, int width) {
-    ReportDefinition& d = m_report.definition;
-    const int entry = ++d.CalcFieldCount;
-    TFld& f = d.ReportFields[slot];
-    f.Code = CalculatedFieldCode(2 * (entry - 1));  // calculated columns are added in slot order
-    f.Kind = "N";
-    f.Column = column;
-    f.Line = 1;
-    f.Calculated = true;
-    f.CatalogueIndex = entry;
-    f.Caption = name;
-    f.Width = width;
-    TCalcFld& c = d.CalcFields[entry];
-    c.Name = name;
-    c.Column = column;
-    c.Slot = slot;
-    c.Components = components;
-    c.Action = action;
-    c.ResultFormat = resultFormat;
-    c.Width = width;
+    AddCalculatedColumn(m_report.definition, slot, column, name, components, action, width).ResultFormat =
+        resultFormat;
   }
   void annotate(std::string text) { m_report.annotation = std::move(text); }
   void category(std::string code) { m_report.category = std::move(code); }

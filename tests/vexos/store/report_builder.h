@@ -54,30 +54,10 @@ inline TFld& Ranged(TFld& f, const std::string& type, const std::string& from, c
   return f;
 }
 
-// A calculated column in `slot`, printed at `column`, added after the
-// calculated columns the definition has: `components` are two-digit columns
-// with "Y" (shown) or "N" (hidden), `action` the operation on them. Gives the
-// calculation for its remaining settings.
+// A calculated column, as the designer adds it (AddCalculatedColumn).
 inline TCalcFld& CalculatedField(ReportDefinition& d, int slot, int column, const std::string& name,
                                  const std::string& components, int action, int width) {
-  const int entry = ++d.CalcFieldCount;
-  TFld& f = d.ReportFields[slot];
-  f.Code = CalculatedFieldCode(2 * (entry - 1));
-  f.Kind = "N";
-  f.Column = column;
-  f.Line = 1;
-  f.Calculated = true;
-  f.CatalogueIndex = entry;
-  f.Caption = name;
-  f.Width = width;
-  TCalcFld& c = d.CalcFields[entry];
-  c.Name = name;
-  c.Column = column;
-  c.Slot = slot;
-  c.Components = components;
-  c.Action = action;
-  c.Width = width;
-  return c;
+  return AddCalculatedColumn(d, slot, column, name, components, action, width);
 }
 
 // Where a report set is: the office's data folder, the program folder that
