@@ -133,6 +133,8 @@ class RecordFile {
   int loadStored(int64_t pos, std::string& record, bool& found);
   int checkLock(int64_t pos);
   int releaseLock(bool always = false);
+  // Binds the record (parameter 1) and its keys (from parameter 2).
+  int bindRecord(sqlite3_stmt* s, const char* record, uint32_t length);
   int bindKeys(sqlite3_stmt* s, const char* record, int firstParam);
   void noteChange();
 

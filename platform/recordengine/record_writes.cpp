@@ -223,6 +223,13 @@ int RecordFile::loadStored(int64_t pos, std::string& record, bool& found) {
   return st;
 }
 
+int RecordFile::bindRecord(sqlite3_stmt* s, const char* record, uint32_t length) {
+  // A key-only file keeps no record bytes, only its keys.
+  const int rc = m_keyOnly ? sqlite3_bind_zeroblob(s, 1, 0)
+                           : sqlite3_bind_blob(s, 1, record, static_cast<int>(length), SQLITE_STATIC);
+  return rc == SQLITE_OK ? bindKeys(s, record, 2) : rc;
+}
+
 int RecordFile::bindKeys(sqlite3_stmt* s, const char* record, int firstParam) {
   for (std::size_t k = 0; k < m_keys.size(); ++k) {
     const KeyDef& key = m_keys[k];
@@ -287,9 +294,7 @@ int RecordFile::insert(Call& c) {
       st = statusOf(rc);
     } else {
       StatementUse use(s);
-      rc = m_keyOnly ? sqlite3_bind_zeroblob(s, 1, 0)
-                     : sqlite3_bind_blob(s, 1, c.data, static_cast<int>(length), SQLITE_STATIC);
-      if (rc == SQLITE_OK) rc = bindKeys(s, c.data, 2);
+      rc = bindRecord(s, c.data, length);
       if (rc == SQLITE_OK) rc = sqlite3_step(s);
       if (rc == SQLITE_DONE) {
         pos = sqlite3_last_insert_rowid(m_db);
@@ -344,9 +349,7 @@ int RecordFile::update(Call& c) {
       st = statusOf(rc);
     } else {
       StatementUse use(s);
-      rc = m_keyOnly ? sqlite3_bind_zeroblob(s, 1, 0)
-                     : sqlite3_bind_blob(s, 1, c.data, static_cast<int>(length), SQLITE_STATIC);
-      if (rc == SQLITE_OK) rc = bindKeys(s, c.data, 2);
+      rc = bindRecord(s, c.data, length);
       if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, static_cast<int>(m_keys.size()) + 2, m_curPos);
       if (rc == SQLITE_OK) rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) st = statusOf(rc);
