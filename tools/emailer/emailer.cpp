@@ -10,13 +10,7 @@ namespace {
 
 constexpr char kUsage[] = "Usage: vexo-emailer FILE SUBJECT ADDRESS [BODY]";
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+bool isBlank(const std::string& text) { return Trimmed(text).empty(); }
 
 std::string serverName(const ServerSettings& server) { return server.Host + ":" + std::to_string(server.Port); }
 
@@ -40,7 +34,7 @@ int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader&
   if (arguments.size() < 3 || arguments.size() > 4) return failure(errors, kEmailerUsage, kUsage);
   const std::string& file = arguments[0];
   const std::string subject = isBlank(arguments[1]) ? std::string(kDefaultSubject) : arguments[1];
-  const std::string address = trimmed(arguments[2]);
+  const std::string address = Trimmed(arguments[2]);
   const std::string body = arguments.size() > 3 ? arguments[3] : std::string();
 
   // Nobody is there to pick a recipient from a list or type one in.

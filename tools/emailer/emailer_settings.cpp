@@ -19,14 +19,6 @@ namespace {
 
 constexpr int kLongestTimeout = 3600;
 
-std::string trimmed(std::string text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.back())) text.pop_back();
-  std::size_t first = 0;
-  while (first < text.size() && blank(text[first])) ++first;
-  return text.substr(first);
-}
-
 bool parseWhole(const std::string& text, int& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
@@ -78,13 +70,21 @@ std::string modeText(mode_t mode) {
 
 }  // namespace
 
+std::string Trimmed(std::string text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && blank(text[first])) ++first;
+  return text.substr(first);
+}
+
 Credentials::~Credentials() {
   // Kept off the heap's free lists as far as the library lets us.
   if (!Password.empty()) ::explicit_bzero(Password.data(), Password.size());
 }
 
 std::string CredentialsFilePath(const HostValueReader& readHostValue) {
-  std::string named = trimmed(readHostValue(kCredentialsValue));
+  std::string named = Trimmed(readHostValue(kCredentialsValue));
   return named.empty() ? platform::paths::join(platform::paths::configHome(), kDefaultCredentialsFile) : named;
 }
 
@@ -125,7 +125,7 @@ bool ReadCredentials(const std::string& path, bool mustExist, Credentials& crede
   }
   ::close(fd);
   if (ok) {
-    credentials.User = trimmed(platform::inifile::readIniValue(bytes, kCredentialsSection, "User"));
+    credentials.User = Trimmed(platform::inifile::readIniValue(bytes, kCredentialsSection, "User"));
     credentials.Password = platform::inifile::readIniValue(bytes, kCredentialsSection, "Password");
     if (credentials.User.empty() && !credentials.Password.empty()) {
       ok = false;
@@ -140,7 +140,7 @@ bool ReadCredentials(const std::string& path, bool mustExist, Credentials& crede
 
 bool LoadServerSettings(const HostValueReader& readHostValue, ServerSettings& settings, std::string& error) {
   namespace c = vexo::common;
-  const std::string host = trimmed(readHostValue(c::kAutoEmailHostValue));
+  const std::string host = Trimmed(readHostValue(c::kAutoEmailHostValue));
   settings.Host = hostForUrl(host);
   if (settings.Host.empty()) {
     error = host.empty() ? std::string("No outgoing mail server is set: give its name in the e-mail options "
@@ -150,13 +150,13 @@ bool LoadServerSettings(const HostValueReader& readHostValue, ServerSettings& se
     return false;
   }
 
-  const std::string tls = trimmed(readHostValue(kTlsValue));
+  const std::string tls = Trimmed(readHostValue(kTlsValue));
   if (!tlsModeOf(tls, settings.Tls)) {
     error = "The mail security \"" + tls + "\" (" + kTlsValue +
             ") is not known: leave it empty (STARTTLS when offered), or give \"required\" or \"implicit\".";
     return false;
   }
-  const std::string port = trimmed(readHostValue(c::kAutoEmailPortValue));
+  const std::string port = Trimmed(readHostValue(c::kAutoEmailPortValue));
   if (port.empty()) {
     settings.Port = settings.Tls == TlsMode::Implicit ? kImplicitTlsPort : kDefaultSmtpPort;
   } else if (!parseWhole(port, settings.Port) || settings.Port < 1 || settings.Port > 65535) {
@@ -166,7 +166,7 @@ bool LoadServerSettings(const HostValueReader& readHostValue, ServerSettings& se
   // Port 465 speaks TLS from its first byte; STARTTLS there would only wait.
   if (tls.empty() && settings.Port == kImplicitTlsPort) settings.Tls = TlsMode::Implicit;
 
-  settings.Sender = trimmed(readHostValue(c::kAutoEmailFromValue));
+  settings.Sender = Trimmed(readHostValue(c::kAutoEmailFromValue));
   if (!kestrun::output::IsSingleMailAddress(settings.Sender)) {
     error = settings.Sender.empty()
                 ? std::string("No sender address is set: the emailer cannot ask for one. Give it in the e-mail "
@@ -176,14 +176,14 @@ bool LoadServerSettings(const HostValueReader& readHostValue, ServerSettings& se
     return false;
   }
 
-  settings.CaFile = trimmed(readHostValue(kCaFileValue));
+  settings.CaFile = Trimmed(readHostValue(kCaFileValue));
   if (!settings.CaFile.empty() && (!platform::paths::exists(settings.CaFile) ||
                                    platform::paths::isFolder(settings.CaFile))) {
     error = "The certificate file " + settings.CaFile + " (" + kCaFileValue + ") does not exist.";
     return false;
   }
 
-  const std::string timeout = trimmed(readHostValue(kTimeoutValue));
+  const std::string timeout = Trimmed(readHostValue(kTimeoutValue));
   int seconds = static_cast<int>(kDefaultTimeout.count());
   if (!timeout.empty() && (!parseWhole(timeout, seconds) || seconds < 1 || seconds > kLongestTimeout)) {
     error = "The mail time-out \"" + timeout + "\" (" + kTimeoutValue + ") must be a number of seconds from 1 to " +
@@ -192,7 +192,7 @@ bool LoadServerSettings(const HostValueReader& readHostValue, ServerSettings& se
   }
   settings.Timeout = std::chrono::seconds(seconds);
 
-  const std::string named = trimmed(readHostValue(kCredentialsValue));
+  const std::string named = Trimmed(readHostValue(kCredentialsValue));
   if (!ReadCredentials(CredentialsFilePath(readHostValue), !named.empty(), settings.Login, error)) return false;
   if (!settings.Login.User.empty() && settings.Tls == TlsMode::WhenOffered) settings.Tls = TlsMode::Required;
   return true;

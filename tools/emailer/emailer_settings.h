@@ -42,7 +42,7 @@ enum class TlsMode {
 struct Credentials {
   std::string User;  // empty: the server is used without logging in
   std::string Password;
-  ~Credentials();  // the password does not outlive its use in memory
+  ~Credentials();  // clears the password's bytes
 };
 
 struct ServerSettings {
@@ -75,5 +75,8 @@ bool ReadCredentials(const std::string& path, bool mustExist, Credentials& crede
 
 // The credentials file named by the Host value, else the default one.
 std::string CredentialsFilePath(const HostValueReader& readHostValue);
+
+// A setting or argument without the blanks, tabs and line ends around it.
+std::string Trimmed(std::string text);
 
 }  // namespace emailer
