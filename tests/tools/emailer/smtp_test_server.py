@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A small SMTP server on 127.0.0.1 for the e-mail tests (aiosmtpd).
 
-It listens on a free port, writes the port number to --port-file once it
-listens, and writes each message it accepts into --out/<n>/ (n = 1, 2, ...):
+It listens on --port (default: a free one), writes the port number to
+--port-file once it listens, and writes each message it accepts into --out/<n>/ (n = 1, 2, ...):
 the envelope, whether the connection was secured and who logged in, the
 raw message, and its parts decoded (subject, sender, recipient, body text,
 attachment name, type and bytes). The folder appears whole, before the
@@ -99,7 +99,7 @@ async def serve(args):
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
     if args.hang:
-        server = await asyncio.start_server(hold, "127.0.0.1", 0)
+        server = await asyncio.start_server(hold, "127.0.0.1", args.port)
     else:
         recorder = Recorder(args.out, args.refuse_recipient)
         options = {"hostname": "vexo-test.localhost"}
@@ -110,7 +110,7 @@ async def serve(args):
             options["auth_required"] = True
             # Over implicit TLS the session counts as secured from the start.
             options["auth_require_tls"] = not args.implicit_tls
-        server = await loop.create_server(lambda: SMTP(recorder, loop=loop, **options), "127.0.0.1", 0,
+        server = await loop.create_server(lambda: SMTP(recorder, loop=loop, **options), "127.0.0.1", args.port,
                                           ssl=context if args.implicit_tls else None)
     port = server.sockets[0].getsockname()[1]
     partial = args.port_file + ".partial"
@@ -123,6 +123,7 @@ async def serve(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--cert")
