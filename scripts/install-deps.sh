@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation2 fontconfig
   qpdf poppler-utils
+  libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -1,5 +1,6 @@
 #include "kestrun/output/email_delivery.h"
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
+#include "platform/text/cp1252.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::output {
@@ -37,6 +39,18 @@ bool isFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// What the emailer wrote to standard error as message text: Windows-1252,
+// lines broken by "\r" as message boxes break them, no other control codes.
+std::string emailerMessage(const std::string& standardError) {
+  std::string text = platform::text::utf8ToCp1252(standardError);
+  for (char& c : text) {
+    if (c == '\n') c = '\r';
+    else if (static_cast<unsigned char>(c) < 0x20 && c != '\r') c = ' ';
+  }
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 // --- Settings ------------------------------------------------------------------------------
@@ -50,6 +64,12 @@ MailPrograms LoadMailPrograms(const setup::SettingReader& readSetting, const set
   programs.Thunderbird = setting(kThunderbirdProgramValue, kDefaultThunderbirdProgram);
   programs.MailClient = setting(kMailClientProgramValue, kDefaultMailClientProgram);
   programs.Emailer = setting(kEmailerProgramValue, platform::paths::join(program.ProgramFolder, kEmailerProgramName));
+  const std::string wait = setting(kEmailerWaitValue, "");
+  int seconds = 0;
+  const auto [end, error] = std::from_chars(wait.data(), wait.data() + wait.size(), seconds);
+  if (!wait.empty() && error == std::errc() && end == wait.data() + wait.size() && seconds > 0) {
+    programs.EmailerWait = std::chrono::seconds(seconds);
+  }
   return programs;
 }
 
@@ -121,6 +141,12 @@ std::array<int, 3> EmailDelivery::MethodOrder() const {
     }
   }
   return order;
+}
+
+bool EmailDelivery::someoneToSend(int method) {
+  if (!m_state.Line.UnattendedRun && !m_state.Line.DelayedRun) return true;
+  noteFailure(methodName(method), "not used in an unattended run: it only composes the message for someone to send.");
+  return false;
 }
 
 bool EmailDelivery::recipientUsable(const std::string& address) const {
@@ -204,6 +230,7 @@ bool EmailDelivery::SendByThunderbird(std::string& address) {
     const std::string& sender = m_state.Email.DefaultEmailAddress;
     address = sender.empty() ? " " : sender;
   }
+  if (!someoneToSend(kThunderbirdMethod)) return false;
   if (!recipientUsable(address)) {
     noteFailure(methodName(kThunderbirdMethod), "the address \"" + Trimmed(address) + "\" is not one address.");
     return false;
@@ -232,6 +259,7 @@ bool EmailDelivery::SendByMapi(std::string& address) {
       const std::string& sender = m_state.Email.DefaultEmailAddress;
       address = sender.empty() ? "@" : sender;
     }
+    if (!someoneToSend(kMapiMethod)) return false;
     // Blank and the bare "@" name nobody: the mail program asks for the
     // recipient.
     const std::string recipient = Trimmed(address);
@@ -272,15 +300,44 @@ bool EmailDelivery::SendByEVexo(std::string& address) {
   platform::process::Command command;
   command.arguments = {m_programs.Emailer, EmailerAttachment(), " ", trimmed.empty() ? address : trimmed,
                        MailArgument(m_state.Email.EmailBody)};
-  std::string error = platform::process::startDetached(command);
-  if (!error.empty()) {
-    noteFailure(methodName(kEmailerMethod), error);
+  command.captureStandardError = true;
+  platform::process::Child emailer = platform::process::start(command);
+  if (!emailer.started()) {
+    noteFailure(methodName(kEmailerMethod), emailer.error());
     platform::ui::showError(
         "Quillcastor is unable to email this report at this time.  Make sure the program 'EVexo.exe' is in your "
         "Quillcastor program directory.");
     return false;
   }
-  return true;
+
+  // The emailer's exit status says whether the mail server took the message,
+  // so the run waits for it, but not for ever: an emailer still running when
+  // the wait ends is stopped, and the report counts as not sent.
+  const auto deadline = std::chrono::steady_clock::now() + m_programs.EmailerWait;
+  std::optional<platform::process::ExitStatus> status = emailer.wait([&] {
+    if (m_pump) m_pump();
+    return std::chrono::steady_clock::now() < deadline;
+  });
+  std::string why;
+  if (!status) {
+    emailer.terminate();
+    why = "The emailer " + m_programs.Emailer + " did not finish within " +
+          std::to_string(std::chrono::ceil<std::chrono::seconds>(m_programs.EmailerWait).count()) +
+          " seconds and was stopped: the report may not have been sent.";
+  } else if (status->code == 0 && status->signal == 0) {
+    return true;
+  } else {
+    why = emailerMessage(emailer.standardError());
+    if (why.empty()) {
+      why = "The emailer " + m_programs.Emailer + " ended with " +
+            (status->signal != 0 ? "signal " + std::to_string(status->signal)
+                                 : "exit code " + std::to_string(status->code)) +
+            " without saying why.";
+    }
+  }
+  noteFailure(methodName(kEmailerMethod), why);
+  platform::ui::showError("The emailer could not send this report.\r\r" + why);
+  return false;
 }
 
 EmailResult EmailReport(const setup::RunState& state, const std::string& reportTextFile,

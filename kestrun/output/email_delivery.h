@@ -27,13 +27,17 @@ inline constexpr int kMapiMethod = 2;
 inline constexpr int kEmailerMethod = 3;
 
 // Host values that name the mail programs; an empty or missing value keeps
-// the default (Thunderbird and xdg-email from PATH, the emailer "EVexo" in
-// the program folder).
+// the default (Thunderbird and xdg-email from PATH, the emailer
+// "vexo-emailer" in the program folder).
 inline constexpr char kThunderbirdProgramValue[] = "VEXO_ThunderbirdProgram";
 inline constexpr char kMailClientProgramValue[] = "VEXO_MailClientProgram";
 inline constexpr char kEmailerProgramValue[] = "VEXO_EmailerProgram";
 inline constexpr char kDefaultThunderbirdProgram[] = "thunderbird";
-inline constexpr char kEmailerProgramName[] = "EVexo";
+inline constexpr char kEmailerProgramName[] = "vexo-emailer";
+// Seconds the run waits for the emailer's answer (default 300); an emailer
+// still running then is stopped, and the report counts as not sent.
+inline constexpr char kEmailerWaitValue[] = "VEXO_EmailerWait";
+inline constexpr std::chrono::seconds kDefaultEmailerWait{300};
 
 // The key whose default value names the workstation's default mail program.
 inline constexpr char kMailClientsKey[] = "HKEY_LOCAL_MACHINE\\Software\\Clients\\Mail";
@@ -45,10 +49,12 @@ struct MailPrograms {
   std::string Emailer;                                 // the product's emailer
   // How long the default mail program's hand-over is waited for (TMAPIMail::Wait).
   std::chrono::milliseconds MailClientWait{std::chrono::seconds(30)};
+  // How long the emailer's answer is waited for.
+  std::chrono::milliseconds EmailerWait{kDefaultEmailerWait};
 };
 
 // The programs by the Host values above; the emailer defaults to the
-// program folder's "EVexo".
+// program folder's "vexo-emailer".
 MailPrograms LoadMailPrograms(const setup::SettingReader& readSetting, const setup::ProgramSettings& program);
 
 // ReadDefaultMailClient: the default value of kMailClientsKey, never creating
@@ -88,7 +94,10 @@ class EmailDelivery {
   EmailResult EmailReport();
 
   // Each true when the message was handed over; `address` is adjusted as
-  // each method does and handed on to the next one.
+  // each method does and handed on to the next one. The emailer is waited
+  // for: true only when it says the mail server took the message. In an
+  // unattended or delayed run nobody is there to send a composed message,
+  // so Thunderbird and the default mail program answer false unstarted.
   bool SendByThunderbird(std::string& address);
   bool SendByMapi(std::string& address);
   bool SendByEVexo(std::string& address);
@@ -107,6 +116,9 @@ class EmailDelivery {
   // plain address (blank and "@" stand for no recipient).
   bool recipientUsable(const std::string& address) const;
   std::string refuseBeforeSending() const;
+  // False (with the reason noted) when nobody is at the screen to send
+  // what `method` would only compose.
+  bool someoneToSend(int method);
   void noteFailure(const std::string& method, const std::string& why);
 
   const setup::RunState& m_state;

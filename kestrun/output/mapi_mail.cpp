@@ -151,10 +151,14 @@ bool TMAPIMail::Send() {
   const auto deadline = std::chrono::steady_clock::now() + Wait;
   while (!child.finished()) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      // Still running: the mail program has the message open. The child is
-      // left to run and reaped when it ends.
-      LastError = kMapiSuccess;
-      return true;
+      // Still running: nothing says the message was handed over, so this is
+      // no success. The child is left to run (it may hold the mail
+      // program's window) and reaped when it ends.
+      m_lastFailure = Program + " was still running after " +
+                      std::to_string(std::chrono::ceil<std::chrono::seconds>(Wait).count()) +
+                      " seconds: the hand-over was not confirmed.";
+      LastError = kMapiFailure;
+      return false;
     }
     if (Pump) Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -51,8 +51,7 @@ class TMAPIMail {
   // The program started (a path, or a name looked up in PATH).
   std::string Program = kDefaultMailClientProgram;
   // How long Send waits for the hand-over to end and report its result; a
-  // hand-over still running then has the message open in the mail program
-  // and counts as done.
+  // hand-over still running then is not confirmed and counts as failed (2).
   std::chrono::milliseconds Wait{std::chrono::seconds(30)};
   // Called while Send waits, so that the caller's window stays alive.
   std::function<void()> Pump;

@@ -113,7 +113,25 @@ void splitLines(std::string_view bytes, std::vector<std::string>& lines, std::st
   }
 }
 
+std::string valueIn(const std::vector<std::string>& lines, std::string_view section, std::string_view name,
+                    std::string_view defaultValue) {
+  std::optional<Range> range = findSection(lines, section);
+  if (!range) return std::string(defaultValue);
+  std::optional<size_t> at = findValue(lines, *range, name);
+  if (!at) return std::string(defaultValue);
+  return unquote(classify(lines[*at]).value);
+}
+
 }  // namespace
+
+std::string readIniValue(std::string_view text, std::string_view section, std::string_view name,
+                         std::string_view defaultValue) {
+  std::vector<std::string> lines;
+  std::string lineEnd;
+  bool endsWithLineEnd = true;
+  splitLines(text, lines, lineEnd, endsWithLineEnd);
+  return valueIn(lines, section, name, defaultValue);
+}
 
 std::string windowsFolder() {
   std::string named = paths::environment("VEXO_WINDOWS_DIR");
@@ -163,11 +181,7 @@ std::string IniFile::readString(std::string_view section, std::string_view name,
                                 std::string_view defaultValue) const {
   Content content;
   if (!load(content)) return std::string(defaultValue);
-  std::optional<Range> range = findSection(content.lines, section);
-  if (!range) return std::string(defaultValue);
-  std::optional<size_t> at = findValue(content.lines, *range, name);
-  if (!at) return std::string(defaultValue);
-  return unquote(classify(content.lines[*at]).value);
+  return valueIn(content.lines, section, name, defaultValue);
 }
 
 std::vector<std::string> IniFile::sectionNames() const {

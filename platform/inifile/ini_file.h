@@ -23,6 +23,11 @@ std::string windowsFolder();
 // its value (or adds one), keeps every other line, comment and line ending,
 // and replaces the file whole (temporary file and rename), under a lock
 // against other writers.
+// A value of ini text read already (a file the caller opened and checked
+// itself), by the rules below; `defaultValue` when the section or name is missing.
+std::string readIniValue(std::string_view text, std::string_view section, std::string_view name,
+                         std::string_view defaultValue = {});
+
 class IniFile {
  public:
   // The file `fileName` in the Windows folder; the name is matched without

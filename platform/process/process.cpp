@@ -66,12 +66,12 @@ std::string runtimeFolder() {
   return "/tmp";
 }
 
-// A new, empty, private file for one child's exit code.
-std::string makeExitCodeFile(std::string& error) {
-  std::string path = paths::join(runtimeFolder(), "vexo-exit-XXXXXX");
+// A new, empty, private file for one child's exit code or standard error.
+std::string makePrivateFile(const char* stem, const char* what, std::string& error) {
+  std::string path = paths::join(runtimeFolder(), std::string(stem) + "-XXXXXX");
   int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = "Cannot create a file for the exit code in " + runtimeFolder() + ": " +
+    error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": " +
             paths::errnoText(errno) + ".";
     return {};
   }
@@ -93,8 +93,8 @@ struct SpawnSetup {
   }
 };
 
-pid_t spawn(const Command& command, const std::string& exitCodeFile, bool ownSession,
-            std::string& error) {
+pid_t spawn(const Command& command, const std::string& exitCodeFile, const std::string& standardErrorFile,
+            bool ownSession, std::string& error) {
   if (command.arguments.empty() || command.arguments[0].empty()) {
     error = "No program was named to start.";
     return -1;
@@ -103,6 +103,8 @@ pid_t spawn(const Command& command, const std::string& exitCodeFile, bool ownSes
   SpawnSetup setup;
   // The child gets no descriptor of ours beyond standard input and output.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  if (!standardErrorFile.empty())
+    posix_spawn_file_actions_addopen(&setup.actions, 2, standardErrorFile.c_str(), O_WRONLY | O_TRUNC, 0);
   if (!command.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&setup.actions, command.workingFolder.c_str());
   // Signal dispositions and mask as a fresh program expects them, whatever
@@ -159,10 +161,12 @@ std::optional<int32_t> readReportedCode(const std::string& file) {
 Child::Child(Child&& other) noexcept
     : m_pid(other.m_pid),
       m_exitCodeFile(std::move(other.m_exitCodeFile)),
+      m_standardErrorFile(std::move(other.m_standardErrorFile)),
       m_error(std::move(other.m_error)),
       m_status(std::move(other.m_status)) {
   other.m_pid = -1;
   other.m_exitCodeFile.clear();
+  other.m_standardErrorFile.clear();
 }
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -170,10 +174,12 @@ Child& Child::operator=(Child&& other) noexcept {
     release();
     m_pid = other.m_pid;
     m_exitCodeFile = std::move(other.m_exitCodeFile);
+    m_standardErrorFile = std::move(other.m_standardErrorFile);
     m_error = std::move(other.m_error);
     m_status = std::move(other.m_status);
     other.m_pid = -1;
     other.m_exitCodeFile.clear();
+    other.m_standardErrorFile.clear();
   }
   return *this;
 }
@@ -186,8 +192,11 @@ void Child::release() {
   } else {
     removeFile(m_exitCodeFile);
   }
+  // A child still writing keeps its open file; nobody reads it any more.
+  removeFile(m_standardErrorFile);
   m_pid = -1;
   m_exitCodeFile.clear();
+  m_standardErrorFile.clear();
 }
 
 void Child::collect(int waitStatus) {
@@ -252,16 +261,49 @@ std::optional<ExitStatus> Child::wait(const std::function<bool()>& pump,
   return m_status;
 }
 
+std::optional<ExitStatus> Child::terminate(std::chrono::milliseconds grace) {
+  if (m_pid <= 0) return std::nullopt;
+  if (finished()) return m_status;
+  ::kill(m_pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!finished()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(m_pid, SIGKILL);
+      return wait();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return m_status;
+}
+
+std::string Child::standardError(std::size_t limit) const {
+  if (m_standardErrorFile.empty()) return {};
+  paths::FileRead read = paths::readWholeFile(m_standardErrorFile);
+  if (!read.ok()) return {};
+  if (read.bytes.size() > limit) read.bytes.erase(0, read.bytes.size() - limit);
+  return read.bytes;
+}
+
 Child start(const Command& command) {
   reapFinished();
   Child child;
-  std::string exitCodeFile = makeExitCodeFile(child.m_error);
+  std::string exitCodeFile = makePrivateFile("vexo-exit", "the exit code", child.m_error);
   if (exitCodeFile.empty()) return child;
-  child.m_pid = spawn(command, exitCodeFile, false, child.m_error);
+  std::string standardErrorFile;
+  if (command.captureStandardError) {
+    standardErrorFile = makePrivateFile("vexo-stderr", "standard error", child.m_error);
+    if (standardErrorFile.empty()) {
+      removeFile(exitCodeFile);
+      return child;
+    }
+  }
+  child.m_pid = spawn(command, exitCodeFile, standardErrorFile, false, child.m_error);
   if (child.m_pid > 0) {
     child.m_exitCodeFile = exitCodeFile;
+    child.m_standardErrorFile = standardErrorFile;
   } else {
     removeFile(exitCodeFile);
+    removeFile(standardErrorFile);
   }
   return child;
 }
@@ -269,7 +311,7 @@ Child start(const Command& command) {
 std::string startDetached(const Command& command) {
   reapFinished();
   std::string error;
-  pid_t pid = spawn(command, {}, true, error);
+  pid_t pid = spawn(command, {}, {}, true, error);
   if (pid > 0) adopt(pid, {});
   return error;
 }

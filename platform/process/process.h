@@ -27,6 +27,9 @@ struct Command {
   std::string workingFolder;
   // Variables set (or replaced) for the child; the rest is inherited.
   std::vector<std::pair<std::string, std::string>> environment;
+  // True: what the child writes to standard error is kept in a private file
+  // for Child::standardError() instead of reaching ours (start() only).
+  bool captureStandardError = false;
 };
 
 struct ExitStatus {
@@ -71,6 +74,12 @@ class Child {
                                  std::chrono::milliseconds interval = std::chrono::milliseconds(20));
   // The exit status once finished.
   const std::optional<ExitStatus>& status() const { return m_status; }
+  // Ends a program still running: SIGTERM, and SIGKILL when it has not ended
+  // after `grace`. Gives its exit status (nothing when it was never started).
+  std::optional<ExitStatus> terminate(std::chrono::milliseconds grace = std::chrono::seconds(2));
+  // What the child wrote to standard error so far (the last `limit` bytes),
+  // when the command asked to capture it; "" otherwise.
+  std::string standardError(std::size_t limit = 64 * 1024) const;
 
  private:
   friend Child start(const Command& command);
@@ -80,6 +89,7 @@ class Child {
 
   pid_t m_pid = -1;
   std::string m_exitCodeFile;
+  std::string m_standardErrorFile;
   std::string m_error;
   std::optional<ExitStatus> m_status;
 };

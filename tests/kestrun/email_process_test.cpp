@@ -1,7 +1,8 @@
-// E-mailed cases reports through the real processor, started unattended
-// without a display on a generated office. The mail programs are recording
-// stand-ins named by the workstation's Host values; what each was handed,
-// the run's status and what it wrote to standard error are checked.
+// E-mailed cases reports through the real processor, started without a
+// display on a generated office. The mail programs are recording stand-ins
+// named by the workstation's Host values, or the real emailer sending to a
+// small SMTP server on 127.0.0.1; what each was handed or the server
+// received, the run's status and what it wrote to standard error are checked.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,6 +24,8 @@
 #include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/kestrun/output/thunderbird_reader.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/tools/emailer/smtp_test_server.h"
+#include "tools/emailer/emailer_settings.h"
 
 namespace kestrun {
 namespace {
@@ -128,8 +132,10 @@ class EmailProcess : public ::testing::Test {
 };
 
 TEST_F(EmailProcess, ThunderbirdComposesTheReportWithTheHeaderCommentAsBody) {
-  // A file name with a comma and quotes: still one attachment.
+  // A file name with a comma and quotes: still one attachment. Someone is at
+  // the screen to send what Thunderbird composes.
   auto r = request(vexo::runprep::OutputKind::Text, "Clients, 'Q1' \"final\".txt");
+  r.Unattended = false;
   ASSERT_EQ(run(r), kExitOk) << standardError;
   ASSERT_TRUE(std::filesystem::exists(r.OutputPath));
 
@@ -151,6 +157,7 @@ TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
   RecordingProgram failingClient(folder, "xdg-email-failing", 3);  // no mail program found
   setHost(output::kMailClientProgramValue, failingClient.path());
   auto r = request(vexo::runprep::OutputKind::Pdf, "clients-mailed.pdf", "@");  // the sender's own address
+  r.Unattended = false;
   ASSERT_EQ(run(r), kExitOk) << standardError;
   ASSERT_TRUE(std::filesystem::exists(r.OutputPath));
 
@@ -162,6 +169,15 @@ TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
   EXPECT_NE(standardError.find("Unable to launch email program successfully.\n\nGeneral MAPI failure"),
             std::string::npos)
       << standardError;
+}
+
+// Nobody is at the screen of an unattended run to send a composed message:
+// the emailer, which sends by itself, is the one method used.
+TEST_F(EmailProcess, AnUnattendedRunUsesTheEmailerOnly) {
+  auto r = request(vexo::runprep::OutputKind::Text, "clients-unattended.txt");
+  ASSERT_EQ(run(r), kExitOk) << standardError;
+  EXPECT_EQ(evexo.arguments(), (Args{r.OutputPath, " ", kRecipient, kBodyUtf8}));
+  EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail}));
 }
 
 struct UndeliveredCase {
@@ -199,6 +215,131 @@ INSTANTIATE_TEST_SUITE_P(
                         "The e-mail address \"client@firm.example,thief@evil.example\" cannot be used"},
         UndeliveredCase{"ComposeInjection", "a@b.example',attachment='/etc/passwd", true, "cannot be used"}),
     [](const ::testing::TestParamInfo<UndeliveredCase>& info) { return std::string(info.param.name); });
+
+// --- Through the emailer to a mail server ---------------------------------------------------------
+
+using testing_support::SmtpServerOptions;
+using testing_support::SmtpTestServer;
+
+constexpr char kSender[] = "billing@demo-law.example";  // the demo office's VEXO_AutoEmailFrom
+
+// The demo office as it is (method "E", the emailer beside the processor),
+// pointed at the test server.
+class MailServerProcess : public EmailProcess {
+ protected:
+  MailServerProcess() {
+    setHost(vexo::common::kVexoEmailValue, demo_office::kDemoVexoEmail);
+    setHost(output::kEmailerProgramValue, "");
+    setHost(emailer::kTimeoutValue, "10");
+  }
+  void pointAt(int port) { setHost(vexo::common::kAutoEmailPortValue, std::to_string(port)); }
+};
+
+struct DeliveredCase {
+  const char* name;
+  vexo::runprep::OutputKind output;
+  const char* file;
+  const char* type;
+};
+
+void PrintTo(const DeliveredCase& c, std::ostream* os) { *os << c.name; }
+
+class Delivered : public MailServerProcess, public ::testing::WithParamInterface<DeliveredCase> {};
+
+TEST_P(Delivered, TheServerReceivesTheReportByteForByte) {
+  const DeliveredCase& c = GetParam();
+  SmtpTestServer server;
+  pointAt(server.Port());
+  auto r = request(c.output, c.file);
+  ASSERT_EQ(run(r), kExitOk) << standardError << server.Log();
+
+  const auto mail = server.Received();
+  ASSERT_TRUE(mail) << server.Log();
+  EXPECT_EQ(mail->EnvelopeFrom, kSender);
+  EXPECT_EQ(mail->EnvelopeTo, kRecipient);
+  EXPECT_EQ(mail->From, kSender);
+  EXPECT_EQ(mail->To, kRecipient);
+  EXPECT_EQ(mail->Subject, "VEXO Report");
+  EXPECT_EQ(mail->Body, kBodyUtf8);  // the header comment, up to "!@#"
+  ASSERT_EQ(mail->AttachmentCount, 1);
+  EXPECT_EQ(mail->AttachmentName, c.file);
+  EXPECT_EQ(mail->AttachmentType, c.type);
+  const std::string report = testing_support::TempFolder::read(r.OutputPath);
+  ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(mail->Attachment == report) << "the attachment differs from " << r.OutputPath;
+  EXPECT_EQ(server.ReceivedCount(), 1);
+  EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail, &evexo}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Delivered,
+    ::testing::Values(DeliveredCase{"TextFile", vexo::runprep::OutputKind::Text, "Clients Q1.txt", "text/plain"},
+                      DeliveredCase{"Pdf", vexo::runprep::OutputKind::Pdf, "clients-mailed.pdf", "application/pdf"}),
+    [](const ::testing::TestParamInfo<DeliveredCase>& info) { return std::string(info.param.name); });
+
+struct ServerFailureCase {
+  const char* name;
+  bool listening;  // false: nothing listens on the port
+  SmtpServerOptions server;
+  const char* password;  // the credentials file's, when there is one
+  const char* timeout;
+  std::vector<std::string> words;  // what standard error says
+};
+
+void PrintTo(const ServerFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerFailures : public MailServerProcess, public ::testing::WithParamInterface<ServerFailureCase> {};
+
+TEST_P(ServerFailures, AreAClearFailureNeverASuccess) {
+  const ServerFailureCase& c = GetParam();
+  if (c.password) {
+    const std::string path = folder.write("login.ini", std::string("[SMTP]\nUser=billing\nPassword=") + c.password);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    setHost(emailer::kCredentialsValue, path);
+    setHost(emailer::kCaFileValue, testing_support::TestCertificate::Get().Certificate());
+  }
+  setHost(emailer::kTimeoutValue, c.timeout);
+  std::optional<SmtpTestServer> server;
+  if (c.listening) {
+    server.emplace(c.server);
+    pointAt(server->Port());
+  } else {
+    pointAt(testing_support::UnusedPort());
+  }
+
+  auto r = request(vexo::runprep::OutputKind::Text, "clients-not-mailed.txt");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(r), kExitNotDelivered) << standardError;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(std::filesystem::exists(r.OutputPath));  // the report itself was made
+  for (const std::string& words : c.words) EXPECT_NE(standardError.find(words), std::string::npos) << standardError;
+  EXPECT_NE(standardError.find("The report was not e-mailed."), std::string::npos) << standardError;
+  if (server) {
+    EXPECT_EQ(server->ReceivedCount(), 0);
+  }
+  EXPECT_EQ(standardError.find("not-the-password"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerFailures,
+    ::testing::Values(
+        ServerFailureCase{"NoServerListening", false, {}, nullptr, "10", {"could not be reached", "127.0.0.1:"}},
+        ServerFailureCase{"RecipientRefused",
+                          true,
+                          SmtpServerOptions().Refusing(kRecipient),
+                          nullptr,
+                          "10",
+                          {"refused the message to client@firm.example",
+                           "550 5.1.1 <client@firm.example>: Recipient address rejected"}},
+        ServerFailureCase{"LoginRefused",
+                          true,
+                          SmtpServerOptions().OfferingStartTls().WithLogin("billing", "the-password"),
+                          "not-the-password",
+                          "10",
+                          {"refused the user name or password", "535"}},
+        ServerFailureCase{"HungServer", true, SmtpServerOptions().Hanging(), nullptr, "2",
+                          {"did not answer within 2 seconds"}}),
+    [](const ::testing::TestParamInfo<ServerFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrun

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/constants.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
@@ -664,10 +665,15 @@ TEST_F(RunControllerTest, BadUnattendedRunLineEndsAtOnceWithADisplay) {
 
 TEST_F(RunControllerTest, RefusingToRunWithoutEmailEndsTheApplication) {
   auto request = office->Request('C', 1);
-  request.EmailAddress = "ann@example.com";  // the demo office enables no e-mail method
+  request.EmailAddress = "ann@example.com";
   ui.queueAnswer(platform::ui::Answer::No);
   Prepare(request);
+  // No e-mail method is enabled on this workstation.
+  namespace c = vexo::common;
+  const std::string methods = registry->readString(c::kHostKey, c::kVexoEmailValue).value_or("");
+  ASSERT_TRUE(registry->writeString(c::kHostKey, c::kVexoEmailValue, c::kVexoEmailDefault));
   controller->FormShow();
+  ASSERT_TRUE(registry->writeString(c::kHostKey, c::kVexoEmailValue, methods));
   EXPECT_TRUE(controller->Terminating());
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitRefused);

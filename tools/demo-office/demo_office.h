@@ -39,6 +39,12 @@ struct Summary {
 // The workstation id the demo office's ini file names.
 inline constexpr char kDemoWorkstationId[] = "01";
 
+// E-mail: the emailer only (method "E"), the header comment as the body,
+// and a test mail server on this machine.
+inline constexpr char kDemoVexoEmail[] = "|Eoi00";
+inline constexpr char kDemoMailHost[] = "127.0.0.1";
+inline constexpr char kDemoMailPort[] = "2525";
+
 // Writes the office. Failures raise std::runtime_error naming the file and
 // the reason.
 Summary GenerateDemoOffice(const Options& options);

@@ -31,11 +31,13 @@ void WriteSettings(const std::string& folder, Summary& summary) {
   Write(registry, c::kDataAliasKey, c::kPhysicalNameValue, dataFolder);
   Write(registry, c::kCaseManagerAliasKey, c::kPhysicalNameValue, dataFolder);
   Write(registry, c::kHostKey, c::kVexoFontValue, "Courier");
-  // No e-mail method is enabled: a demo run never sends mail by itself.
-  Write(registry, c::kHostKey, c::kVexoEmailValue, c::kVexoEmailDefault);
+  // E-mailed runs go through the emailer (method "E", the report's header
+  // comment as the body) to a test mail server on this machine; the README
+  // says how to name the office's real one.
+  Write(registry, c::kHostKey, c::kVexoEmailValue, kDemoVexoEmail);
   Write(registry, c::kHostKey, c::kAutoEmailFromValue, "billing@demo-law.example");
-  Write(registry, c::kHostKey, c::kAutoEmailHostValue, "localhost");
-  Write(registry, c::kHostKey, c::kAutoEmailPortValue, "25");
+  Write(registry, c::kHostKey, c::kAutoEmailHostValue, kDemoMailHost);
+  Write(registry, c::kHostKey, c::kAutoEmailPortValue, kDemoMailPort);
   Write(registry, c::kHostKey, c::kStatementEmailValue, "");
   Write(registry, c::kHostKey, c::kStatementEmailLogLimitValue, c::kStatementEmailLogLimitDefault);
   Write(registry, c::kHostKey, c::kSupressHeaderPromptValue, "N");

@@ -164,6 +164,100 @@ TEST_F(EmailDeliveryTest, EmptyBodyStaysEmpty) {
   EXPECT_EQ(evexo.arguments(), (Args{report, " ", "client@firm.example", ""}));
 }
 
+// --- The emailer's answer ----------------------------------------------------------------------
+
+TEST_F(EmailDeliveryTest, AnEmailerThatWasRefusedShowsWhyAndTheNextMethodIsTried) {
+  state.Email.EmailMethodOrder = {kEmailerMethod, kThunderbirdMethod, 0};
+  evexo = RecordingProgram(folder, "EVexo-refused", 5, 0,
+                           "The report was not sent: the mail server 127.0.0.1:2525 refused the message.");
+  EmailResult result = send();
+  EXPECT_TRUE(result.Sent);
+  EXPECT_EQ(result.Method, kThunderbirdMethod);
+  EXPECT_EQ(result.Tried, (std::vector<int>{kEmailerMethod, kThunderbirdMethod}));
+  EXPECT_TRUE(evexo.ran());
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Error);
+  EXPECT_EQ(ui.shown()[0].text,
+            "The emailer could not send this report.\r\rThe report was not sent: the mail server 127.0.0.1:2525 "
+            "refused the message.");
+}
+
+TEST_F(EmailDeliveryTest, AnEmailerThatSaysNothingIsNamedWithItsExitCode) {
+  state.Email.EmailMethodOrder = {kEmailerMethod, 0, 0};
+  evexo = RecordingProgram(folder, "EVexo-silent", 7);
+  EmailResult result = send();
+  EXPECT_FALSE(result.Sent);
+  EXPECT_NE(result.Failure.find("EVexo: The emailer " + evexo.path() + " ended with exit code 7"), std::string::npos)
+      << result.Failure;
+}
+
+// The emailer answers by its exit status; one still running when the wait
+// ends has confirmed nothing: it is stopped, and the report is not sent.
+TEST_F(EmailDeliveryTest, AnEmailerStillRunningWhenTheWaitEndsIsStoppedAndNoSuccess) {
+  state.Email.EmailMethodOrder = {kEmailerMethod, 0, 0};
+  evexo = RecordingProgram(folder, "EVexo-hung", 0, 30);
+  MailPrograms p = programs();
+  p.EmailerWait = std::chrono::milliseconds(300);
+  int pumps = 0;
+  EmailDelivery delivery(state, reportText, p, {}, [&] { ++pumps; });
+  const auto start = std::chrono::steady_clock::now();
+  EmailResult result = delivery.EmailReport();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(result.Sent);
+  EXPECT_TRUE(evexo.ran());
+  EXPECT_GT(pumps, 0);  // the window stayed alive while it waited
+  EXPECT_NE(result.Failure.find("seconds and was stopped: the report may not have been sent."), std::string::npos)
+      << result.Failure;
+}
+
+// Nobody is at the screen of an unattended or delayed run to send what
+// Thunderbird or the default mail program would only compose: only the
+// emailer, which sends by itself and says whether it did, is used.
+struct UnattendedCase {
+  const char* name;
+  bool unattended;
+  bool delayed;
+};
+
+void PrintTo(const UnattendedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnattendedEmailTest : public EmailDeliveryTest, public ::testing::WithParamInterface<UnattendedCase> {
+ protected:
+  void SetUp() override {
+    state.Line.UnattendedRun = GetParam().unattended;
+    state.Line.DelayedRun = GetParam().delayed;
+  }
+};
+
+TEST_P(UnattendedEmailTest, OnlyTheEmailerIsUsed) {
+  EmailResult result = send();
+  EXPECT_TRUE(result.Sent);
+  EXPECT_EQ(result.Method, kEmailerMethod);
+  EXPECT_EQ(result.Tried, (std::vector<int>{kThunderbirdMethod, kMapiMethod, kEmailerMethod}));
+  EXPECT_EQ(evexo.arguments(), (Args{report, " ", "client@firm.example", "Fees, as agreed"}));
+  EXPECT_FALSE(thunderbird.ran(kNotRun));
+  EXPECT_FALSE(xdgEmail.ran(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_P(UnattendedEmailTest, WithoutTheEmailerNothingIsSentAndTheRunSaysWhy) {
+  state.Email.EmailMethodOrder = {kMapiMethod, kThunderbirdMethod, 0};
+  EmailResult result = send();
+  EXPECT_FALSE(result.Sent);
+  EXPECT_FALSE(anyRan());
+  EXPECT_EQ(ui.lastText(), result.Failure);
+  for (const char* method : {"Thunderbird: not used in an unattended run", "Default mail program: not used"}) {
+    EXPECT_NE(result.Failure.find(method), std::string::npos) << result.Failure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnattendedEmailTest,
+                         ::testing::Values(UnattendedCase{"Unattended", true, false},
+                                           UnattendedCase{"Delayed", false, true}),
+                         [](const ::testing::TestParamInfo<UnattendedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // --- The order and the fall-through ---------------------------------------------------------------
 
 TEST_F(EmailDeliveryTest, AMethodThatCannotStartFallsThroughToTheNext) {
@@ -423,7 +517,8 @@ TEST(MailProgramsTest, DefaultsAndSettings) {
   MailPrograms defaults = LoadMailPrograms([](const std::string&, bool) { return std::string(); }, program);
   EXPECT_EQ(defaults.Thunderbird, "thunderbird");
   EXPECT_EQ(defaults.MailClient, "xdg-email");
-  EXPECT_EQ(defaults.Emailer, "/opt/quillcastor/EVexo");
+  EXPECT_EQ(defaults.Emailer, "/opt/quillcastor/vexo-emailer");
+  EXPECT_EQ(defaults.EmailerWait, kDefaultEmailerWait);
 
   MailPrograms set = LoadMailPrograms(
       [](const std::string& name, bool fromAlias) {
@@ -431,12 +526,21 @@ TEST(MailProgramsTest, DefaultsAndSettings) {
         if (name == kThunderbirdProgramValue) return std::string("/usr/lib/thunderbird/thunderbird");
         if (name == kMailClientProgramValue) return std::string(" /usr/local/bin/xdg-email ");
         if (name == kEmailerProgramValue) return std::string("/opt/evexo/evexo");
+        if (name == kEmailerWaitValue) return std::string(" 45 ");
         return std::string();
       },
       program);
   EXPECT_EQ(set.Thunderbird, "/usr/lib/thunderbird/thunderbird");
   EXPECT_EQ(set.MailClient, "/usr/local/bin/xdg-email");
   EXPECT_EQ(set.Emailer, "/opt/evexo/evexo");
+  EXPECT_EQ(set.EmailerWait, std::chrono::seconds(45));
+  // A wait that is not a positive number keeps the default.
+  for (const char* wait : {"0", "-5", "5 minutes", "99999999999"}) {
+    MailPrograms odd = LoadMailPrograms(
+        [wait](const std::string& name, bool) { return name == kEmailerWaitValue ? std::string(wait) : std::string(); },
+        program);
+    EXPECT_EQ(odd.EmailerWait, kDefaultEmailerWait) << wait;
+  }
 }
 
 TEST(ReadDefaultMailClientTest, ReadsTheKeysDefaultValue) {

@@ -18,19 +18,22 @@ namespace testing_support {
 class RecordingProgram {
  public:
   // Writes the script `name` into `folder`; it exits with `exitCode` after
-  // `sleepSeconds` (0: at once).
-  RecordingProgram(const TempFolder& folder, const std::string& name, int exitCode = 0, int sleepSeconds = 0)
+  // `sleepSeconds` (0: at once), having written `complaint` (no single
+  // quotes), when given, to standard error.
+  RecordingProgram(const TempFolder& folder, const std::string& name, int exitCode = 0, int sleepSeconds = 0,
+                   const std::string& complaint = {})
       : m_path(folder / name), m_record(folder / (name + ".record")) {
     // The script lets go of the test's output at once, so a stand-in left
     // running never holds the test runner's pipes open.
-    std::string script = "#!/bin/sh\n"
-                         "exec </dev/null >/dev/null 2>&1\n"
-                         "d='" + m_record + "'\n"
-                         "mkdir \"$d.tmp\" || exit 99\n"
-                         "i=0\n"
-                         "for a in \"$@\"; do i=$((i+1)); printf '%s' \"$a\" > \"$d.tmp/$i\"; done\n"
-                         "echo $i > \"$d.tmp/count\"\n"
-                         "mv \"$d.tmp\" \"$d\"\n";
+    std::string script = "#!/bin/sh\n";
+    if (!complaint.empty()) script += "printf '%s\\n' '" + complaint + "' >&2\n";
+    script += "exec </dev/null >/dev/null 2>&1\n"
+              "d='" + m_record + "'\n"
+              "mkdir \"$d.tmp\" || exit 99\n"
+              "i=0\n"
+              "for a in \"$@\"; do i=$((i+1)); printf '%s' \"$a\" > \"$d.tmp/$i\"; done\n"
+              "echo $i > \"$d.tmp/count\"\n"
+              "mv \"$d.tmp\" \"$d\"\n";
     if (sleepSeconds > 0) script += "sleep " + std::to_string(sleepSeconds) + "\n";
     script += "exit " + std::to_string(exitCode) + "\n";
     folder.write(name, script);

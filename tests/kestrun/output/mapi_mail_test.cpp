@@ -128,13 +128,17 @@ TEST_F(TMAPIMailSendTest, AMissingAttachmentStartsNothing) {
   EXPECT_FALSE(program.ran(std::chrono::milliseconds(100)));
 }
 
-TEST_F(TMAPIMailSendTest, AHandOverStillRunningAfterTheWaitCountsAsDone) {
-  RecordingProgram program(m_folder, "xdg-email", 4, 2);
+// A hand-over that has not ended when the wait does has not confirmed
+// anything: it is no success, even if it would later end well.
+TEST_F(TMAPIMailSendTest, AHandOverStillRunningAfterTheWaitIsNotASuccess) {
+  RecordingProgram program(m_folder, "xdg-email", 0, 10);
   TMAPIMail mail = mailWith(program);
   mail.Wait = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(mail.Send());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_FALSE(mail.Send());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(mail.LastError, kMapiFailure);
+  EXPECT_NE(mail.LastFailure().find("was still running"), std::string::npos) << mail.LastFailure();
   EXPECT_TRUE(program.ran());
 }
 

@@ -18,7 +18,7 @@ class IniFileTest : public testing::Test {
 };
 
 TEST_F(IniFileTest, ReadsWithWindowsRules) {
-  dir.write("Qcwfd.ini",
+  const std::string text =
             "; product settings\r\n"
             "orphan=before any section\r\n"
             "[Setup]\r\n"
@@ -33,7 +33,8 @@ TEST_F(IniFileTest, ReadsWithWindowsRules) {
             "[ Paths ]\r\n"
             "Data=C:\\QC\\DATA\r\n"
             "[setup]\r\n"
-            "Later=ignored, the first Setup counts\r\n");
+            "Later=ignored, the first Setup counts\r\n";
+  dir.write("Qcwfd.ini", text);
   IniFile ini(dir / "Qcwfd.ini");
   struct Case {
     const char* label;
@@ -55,7 +56,11 @@ TEST_F(IniFileTest, ReadsWithWindowsRules) {
       {"missing name", "Setup", "Nope", "default"},
       {"missing section", "Nope", "WSID", "default"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ini.readString(c.section, c.name, "default"), c.expected) << c.label;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini.readString(c.section, c.name, "default"), c.expected) << c.label;
+    // Text the caller read itself follows the same rules.
+    EXPECT_EQ(readIniValue(text, c.section, c.name, "default"), c.expected) << c.label;
+  }
   EXPECT_TRUE(ini.sectionExists("setup"));
   EXPECT_FALSE(ini.sectionExists("Set"));
   EXPECT_TRUE(ini.valueExists("Setup", "NoEquals"));

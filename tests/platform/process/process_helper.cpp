@@ -30,6 +30,16 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(number(2)));
     return static_cast<int>(number(3));
   }
+  if (mode == "complain") {  // complain <text> <code>: the text on standard error
+    std::fprintf(stderr, "%s\n", argc > 2 ? argv[2] : "");
+    return static_cast<int>(number(3));
+  }
+  if (mode == "stubborn") {  // stubborn <ready file> <ms>: ignores SIGTERM, says so, sleeps
+    ::signal(SIGTERM, SIG_IGN);
+    std::ofstream(argv[2]) << "ready\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(number(3)));
+    return 0;
+  }
   if (mode == "crash") {
     platform::process::reportExitCode(7);
     ::raise(SIGKILL);

@@ -178,6 +178,53 @@ TEST(Process, AWaitTheCallerEndsLeavesTheChildRunning) {
   EXPECT_TRUE(child.finished());
 }
 
+TEST(Process, StandardErrorIsKeptWhenAsked) {
+  Command command = helper({"complain", "550 recipient refused", "5"});
+  command.captureStandardError = true;
+  Child child = start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  ASSERT_TRUE(child.wait().has_value());
+  EXPECT_EQ(child.status()->code, 5);
+  EXPECT_EQ(child.standardError(), "550 recipient refused\n");
+  EXPECT_EQ(child.standardError(8), "refused\n");  // the end counts
+
+  Child plain = start(helper({"unreported", "0"}));
+  ASSERT_TRUE(plain.wait().has_value());
+  EXPECT_EQ(plain.standardError(), "");
+}
+
+TEST(Process, TerminatingEndsAProgramEvenOneThatIgnoresSigterm) {
+  TempFolder dir;
+  const std::string ready = dir / "ready";
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    int signal;
+  };
+  const Case cases[] = {
+      {"ends on SIGTERM", {"sleep", "60000"}, SIGTERM},
+      {"ignores SIGTERM", {"stubborn", ready, "60000"}, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    Child child = start(helper(c.arguments));
+    ASSERT_TRUE(child.started()) << child.error();
+    // A stubborn child is asked to end once it ignores the request.
+    if (c.signal == SIGKILL) {
+      ASSERT_TRUE(appears(ready));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<ExitStatus> status = child.terminate(300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.label;
+    ASSERT_TRUE(status.has_value()) << c.label;
+    EXPECT_EQ(status->signal, c.signal) << c.label;
+    EXPECT_TRUE(child.finished()) << c.label;
+  }
+  Child done = start(helper({"unreported", "4"}));
+  ASSERT_TRUE(done.wait().has_value());
+  EXPECT_EQ(done.terminate()->code, 4);  // already ended: its own status
+  EXPECT_FALSE(Child().terminate().has_value());
+}
+
 size_t filesIn(const std::string& folder) {
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.exists() ? 1 : 0;
