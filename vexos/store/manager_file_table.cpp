@@ -57,4 +57,26 @@ void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharA
 
 void ManagerFileTable::BtrBufferLength(int n, int& length) { length = checked(n).recordLength(); }
 
+void ManagerFileTable::BtrBeginTransaction(int n) {
+  std::uint32_t length = 0;
+  const int status = checked(n).execute(re::kOpBeginTransaction, nullptr, length);
+  if (status != re::status::kOk)
+    throw SilentAbort("A transaction could not be started on the file " + Slot(n).Name + ".\r" +
+                      BtrStatusLines(status));
+}
+
+void ManagerFileTable::BtrEndTransaction(int n) {
+  std::uint32_t length = 0;
+  const int status = checked(n).execute(re::kOpEndTransaction, nullptr, length);
+  if (status != re::status::kOk)
+    throw SilentAbort("The changes to the file " + Slot(n).Name + " could not be kept.\r" +
+                      BtrStatusLines(status));
+}
+
+void ManagerFileTable::BtrAbortTransaction(int n) {
+  if (!BtrIsOpen(n)) return;
+  std::uint32_t length = 0;
+  Slot(n).Engine->execute(re::kOpAbortTransaction, nullptr, length);
+}
+
 }  // namespace vexo::store
