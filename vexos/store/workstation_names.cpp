@@ -34,7 +34,7 @@ std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const
     for (bool found = table.first(); found; found = table.next()) {
       const WorkstationItem item{table.field("Wsid"), TrimRight(table.field("WsidName"))};
       if (item.wsid == ownWsid || !usableWsid(item.wsid)) continue;
-      if (platform::paths::exists(platform::paths::join(dataFolder, ReportSetFileName(family, item.wsid))))
+      if (platform::paths::findExisting(platform::paths::join(dataFolder, ReportSetFileName(family, item.wsid))))
         items.push_back(item);
     }
   } catch (const std::exception&) {
