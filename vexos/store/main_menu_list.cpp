@@ -23,6 +23,15 @@ std::optional<std::string> lineOf(ReportFamily family, const std::string& name) 
   return std::string(1, *digit) + Trim(name);
 }
 
+// Reads the list file before a change; false (the message shown) when it
+// cannot be read.
+bool readForChange(const std::string& path, LineListRead& file) {
+  file = ReadLineList(path);
+  if (file.status != LineListRead::Status::Failed) return true;
+  ui::showError(kProblem);
+  return false;
+}
+
 // Rewrites the list file, or deletes it when no line is left.
 bool storeLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string error;
@@ -72,11 +81,8 @@ MainMenuOutcome MainMenuList::Enable(ReportFamily family, const std::string& nam
   const auto line = lineOf(family, name);
   if (!line) return MainMenuOutcome::Unchanged;
   const std::string path = Path();
-  LineListRead file = ReadLineList(path);
-  if (file.status == LineListRead::Status::Failed) {
-    ui::showError(kProblem);
-    return MainMenuOutcome::Failed;
-  }
+  LineListRead file;
+  if (!readForChange(path, file)) return MainMenuOutcome::Failed;
   if (file.lines.size() >= kMainMenuListMax) {
     ui::showInformation(
         "Ten VEXO reports have already been chosen for this feature and this is the maximum allowed. However, you "
@@ -101,11 +107,8 @@ MainMenuOutcome MainMenuList::Disable(ReportFamily family, const std::string& na
   const auto line = lineOf(family, name);
   if (!line) return MainMenuOutcome::Unchanged;
   const std::string path = Path();
-  LineListRead file = ReadLineList(path);
-  if (file.status == LineListRead::Status::Failed) {
-    ui::showError(kProblem);
-    return MainMenuOutcome::Failed;
-  }
+  LineListRead file;
+  if (!readForChange(path, file)) return MainMenuOutcome::Failed;
   const auto kept = std::remove(file.lines.begin(), file.lines.end(), *line);
   if (kept == file.lines.end()) return MainMenuOutcome::Unchanged;
   file.lines.erase(kept, file.lines.end());

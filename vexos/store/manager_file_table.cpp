@@ -57,20 +57,18 @@ void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharA
 
 void ManagerFileTable::BtrBufferLength(int n, int& length) { length = checked(n).recordLength(); }
 
-void ManagerFileTable::BtrBeginTransaction(int n) {
+void ManagerFileTable::transactionStep(int n, int op, const std::string& failure) {
   std::uint32_t length = 0;
-  const int status = checked(n).execute(re::kOpBeginTransaction, nullptr, length);
-  if (status != re::status::kOk)
-    throw SilentAbort("A transaction could not be started on the file " + Slot(n).Name + ".\r" +
-                      BtrStatusLines(status));
+  const int status = checked(n).execute(op, nullptr, length);
+  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" + BtrStatusLines(status));
+}
+
+void ManagerFileTable::BtrBeginTransaction(int n) {
+  transactionStep(n, re::kOpBeginTransaction, "A transaction could not be started on the file");
 }
 
 void ManagerFileTable::BtrEndTransaction(int n) {
-  std::uint32_t length = 0;
-  const int status = checked(n).execute(re::kOpEndTransaction, nullptr, length);
-  if (status != re::status::kOk)
-    throw SilentAbort("The changes to the file " + Slot(n).Name + " could not be kept.\r" +
-                      BtrStatusLines(status));
+  transactionStep(n, re::kOpEndTransaction, "The changes could not be kept in the file");
 }
 
 void ManagerFileTable::BtrAbortTransaction(int n) {

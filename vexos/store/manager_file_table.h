@@ -46,6 +46,10 @@ class ManagerFileTable : public vexo::common::BtrFileLayer {
   void BtrBeginTransaction(int n);
   void BtrEndTransaction(int n);
   void BtrAbortTransaction(int n);
+
+ private:
+  // Runs a transaction operation; a failure raises `failure` + the file's name.
+  void transactionStep(int n, int op, const std::string& failure);
 };
 
 }  // namespace vexo::store
