@@ -7,6 +7,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
+#include "vexos/store/stack_file.h"
 
 namespace vexo::store {
 namespace {
@@ -318,19 +319,16 @@ std::optional<std::string> CheckStacksForReportName(ManagerFileTable& files, con
   const std::string wanted = FitText(reportName, 14);
   const std::string code = StackReportCode(family);
   for (const std::string& path : stacks) {
-    TDynCharArr record(512, '\0');
-    bool eof = false;
+    // Every entry of a stack is read: the report may be stacked in any of them.
+    std::vector<std::string> records;
     try {
-      files.BtrOpenFile(kStackCheckSlot, path, 0);
-      files.BtrGetFirst(kStackCheckSlot, record, eof, false);
+      records = ReadStackFile(files, path, kStackCheckSlot);
     } catch (const std::exception&) {
-      eof = true;
       ui::showError("Unable to open the stack file " + path);
+      continue;
     }
-    files.BtrCloseFile(kStackCheckSlot);
-    if (eof) continue;
-    const std::string data = record.substr(4);
-    if (TextAt(data, 1, 2) == code && TextAt(data, 157, 14) == wanted) return path;
+    for (const std::string& data : records)
+      if (StackReportCodeOf(data) == code && TextAt(data, 157, 14) == wanted) return path;
   }
   return std::nullopt;
 }

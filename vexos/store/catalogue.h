@@ -66,9 +66,9 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
 inline constexpr int kRenameSlot = 213;
 inline constexpr int kStackCheckSlot = 224;
 
-// The stack file (<data folder>/*.x99, any case) whose first record names the
-// report (padded to 14, at data position 157) for the family's stack code,
-// or nothing. A stack file that cannot be read shows "Unable to open the
+// The stack file (<data folder>/*.x99, any case) one of whose records names
+// the report (padded to 14, at data position 157) for the family's stack
+// code, or nothing; every record of every stack file is read. A stack file that cannot be read shows "Unable to open the
 // stack file " + its name, and the search goes on.
 std::optional<std::string> CheckStacksForReportName(ManagerFileTable& files, const std::string& dataFolder,
                                                     ReportFamily family, const std::string& reportName);

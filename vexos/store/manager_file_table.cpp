@@ -57,4 +57,24 @@ void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharA
 
 void ManagerFileTable::BtrBufferLength(int n, int& length) { length = checked(n).recordLength(); }
 
+void ManagerFileTable::transactionStep(int n, int op, const std::string& failure) {
+  std::uint32_t length = 0;
+  const int status = checked(n).execute(op, nullptr, length);
+  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" + BtrStatusLines(status));
+}
+
+void ManagerFileTable::BtrBeginTransaction(int n) {
+  transactionStep(n, re::kOpBeginTransaction, "A transaction could not be started on the file");
+}
+
+void ManagerFileTable::BtrEndTransaction(int n) {
+  transactionStep(n, re::kOpEndTransaction, "The changes could not be kept in the file");
+}
+
+void ManagerFileTable::BtrAbortTransaction(int n) {
+  if (!BtrIsOpen(n)) return;
+  std::uint32_t length = 0;
+  Slot(n).Engine->execute(re::kOpAbortTransaction, nullptr, length);
+}
+
 }  // namespace vexo::store

@@ -39,6 +39,17 @@ class ManagerFileTable : public vexo::common::BtrFileLayer {
   void BtrUpdate(int n, const std::string& text, const TDynCharArr& buffer);
   // The record length of the open file (the data length of reads).
   void BtrBufferLength(int n, int& length);
+
+  // One transaction on slot n's file: the writes between begin and end stay
+  // together or not at all. Abort (and closing the slot) undoes an
+  // unfinished one; abort never raises. Begin and end raise SilentAbort.
+  void BtrBeginTransaction(int n);
+  void BtrEndTransaction(int n);
+  void BtrAbortTransaction(int n);
+
+ private:
+  // Runs a transaction operation; a failure raises `failure` + the file's name.
+  void transactionStep(int n, int op, const std::string& failure);
 };
 
 }  // namespace vexo::store

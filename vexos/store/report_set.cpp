@@ -108,17 +108,12 @@ OpenResult ReportSet::Open() {
     }
   }
   try {
-    m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
+    openTable(path);
   } catch (const TableDefinitionError& e) {
     // The installation lacks its table layouts: that, not the set, is what to mend.
     platform::ui::showError(e.what() + kContact);
     return OpenResult::Unopenable;
-  }
-  try {
-    m_table->open(path);
-    restrictToDirectory();
   } catch (const std::exception&) {
-    m_table.reset();
     platform::ui::showError("The " + caption + " data file for Workstation " + m_wsid + "\r" +
                             "exists, but Quillcastor was unable to open it at this time." + "\r" +
                             kContact);
@@ -126,6 +121,30 @@ OpenResult ReportSet::Open() {
   }
   BuildLists();
   return OpenResult::Opened;
+}
+
+OpenResult ReportSet::OpenExisting() {
+  Close();
+  const std::string path = FilePath();
+  if (!platform::paths::exists(path)) return OpenResult::Unopenable;
+  try {
+    openTable(path);
+  } catch (const std::exception&) {
+    return OpenResult::Unopenable;
+  }
+  BuildLists();
+  return OpenResult::Opened;
+}
+
+void ReportSet::openTable(const std::string& path) {
+  try {
+    m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
+    m_table->open(path);
+    restrictToDirectory();
+  } catch (...) {
+    m_table.reset();
+    throw;
+  }
 }
 
 void ReportSet::Close() {
@@ -201,6 +220,24 @@ void ReportSet::Select(int index) {
   // The designer starts from the stored text, so a save that did not touch
   // the annotation leaves it as it is.
   DesignAnnotation = ReportAnnotation;
+}
+
+std::optional<int> ReportSet::StoredNumberOf(const ReportEntry& entry) {
+  // The directory record is read again: the report must still stand in it.
+  // Its slot is the one with the entry's name and number, so a report of
+  // another case manager category with the same name is never taken.
+  Table();
+  std::optional<int> number;
+  if (m_table->findAutoInc(entry.directoryAutoInc)) {
+    const std::string text = m_table->field("rptdata");
+    const int width = DirectorySlotWidth(m_family);
+    for (int k = 0; k < 3 && !number; ++k)
+      if (TextAt(text, k * width + 1, 14) == entry.paddedName() &&
+          NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)) == entry.number)
+        number = entry.number;
+  }
+  restrictToDirectory();
+  return number;
 }
 
 // ---- Directory, numbers and annotations -------------------------------------------------
@@ -307,18 +344,7 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
   if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
   const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
   try {
-    // The directory record is read again: the report must still stand in it.
-    // Its slot is the one with the entry's name and number, so a report of
-    // another case manager category with the same name is never taken.
-    std::optional<int> number;
-    if (m_table->findAutoInc(entry.directoryAutoInc)) {
-      const std::string text = m_table->field("rptdata");
-      const int width = DirectorySlotWidth(m_family);
-      for (int k = 0; k < 3 && !number; ++k)
-        if (TextAt(text, k * width + 1, 14) == entry.paddedName() &&
-            NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)) == entry.number)
-          number = entry.number;
-    }
+    const std::optional<int> number = StoredNumberOf(entry);
     if (!number || *number == 0) {
       restrictToDirectory();
       return notFound();
@@ -358,10 +384,8 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
   const bool newReport = AddingReport || CopyingReport;
   if (!IsOpen()) {
     try {
-      m_table = std::make_unique<TitanTable>(LoadTableDefinition(m_programFolder, FamilyLayoutName(m_family)));
-      m_table->open(FilePath());
+      openTable(FilePath());
     } catch (const std::exception&) {
-      m_table.reset();
       platform::ui::showError(std::string("Unable to open file.\r\r") + kContact);
       return SaveOutcome::OpenFailed;
     }

@@ -81,6 +81,10 @@ class ReportSet {
   // shown their error box; the manager abandons its window, or ends the
   // program for Unopenable.
   OpenResult Open();
+  // Opens the set only when its file exists (another workstation's set is
+  // never made from the template) and builds the lists; shows nothing.
+  // Unopenable when it is missing or cannot be opened.
+  OpenResult OpenExisting();
   void Close();
   bool IsOpen() const;
   // The open table; raises TableError when the set is closed.
@@ -104,6 +108,9 @@ class ReportSet {
   int SelectedIndex() const { return m_selected; }
   const ReportEntry* Selected() const;
   void Select(int index);
+  // The entry's number when its directory record still holds it (the slot
+  // with its name and number), or nothing. Raises TableError.
+  std::optional<int> StoredNumberOf(const ReportEntry& entry);
 
   // ---- Directory, numbers and annotations -----------------------------------------------
   // Every report of the set, listed or not (family m lists one category).
@@ -157,6 +164,8 @@ class ReportSet {
  private:
   // Restricts the table to the directory records again.
   void restrictToDirectory();
+  // Makes the table of the family's layout and opens the file; raises.
+  void openTable(const std::string& path);
   std::vector<std::string> readOwnRecords(int number);
   std::optional<std::string> readRecord(const std::string& key);
   void deleteReportRecords(int number, bool companions);

@@ -1,0 +1,55 @@
+#include "vexos/store/workstation_names.h"
+
+#include "platform/paths/paths.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/table_definition.h"
+#include "vexos/store/titan_table.h"
+
+namespace vexo::store {
+namespace {
+
+// The id names a report set file ("vcsdat" + id + ".qf"), so it must be two
+// characters that keep the name inside the data folder.
+bool usableWsid(const std::string& wsid) {
+  if (wsid.size() != 2 || IsBlank(wsid)) return false;
+  for (char c : wsid)
+    if (c == '/' || c == '\\' || c == '\0' || c == '.') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string WorkstationNamesPath(const std::string& programFolder) {
+  return platform::paths::resolveCase(platform::paths::join(programFolder, "wsname.qc"));
+}
+
+std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const std::string& programFolder,
+                                             const std::string& dataFolder, ReportFamily family,
+                                             const std::string& ownWsid) {
+  std::vector<WorkstationItem> items;
+  try {
+    TitanTable table(LoadTableDefinition(programFolder, "WSNAME"));
+    table.open(namesFile);
+    table.setIndex("1");
+    for (bool found = table.first(); found; found = table.next()) {
+      const WorkstationItem item{table.field("Wsid"), TrimRight(table.field("WsidName"))};
+      if (item.wsid == ownWsid || !usableWsid(item.wsid)) continue;
+      if (platform::paths::findExisting(platform::paths::join(dataFolder, ReportSetFileName(family, item.wsid))))
+        items.push_back(item);
+    }
+  } catch (const std::exception&) {
+    // A names file that cannot be opened or read leaves the menu without items.
+    return {};
+  }
+  return items;
+}
+
+bool StartsImportMenuColumn(std::size_t itemIndex) {
+  return itemIndex > 0 && itemIndex % kImportMenuColumnLength == 0;
+}
+
+WorkstationItem WorkstationOfCaption(const std::string& caption) {
+  return {TextAt(caption, 1, 2), TrimRight(TextAt(caption, 5, 50))};
+}
+
+}  // namespace vexo::store
