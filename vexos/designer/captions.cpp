@@ -12,6 +12,9 @@ using store::ReportFamily;
 
 bool in(int index, int first, int last) { return index >= first && index <= last; }
 
+// The docket calendar's code descriptions are the last captions with long forms.
+constexpr int kLastExpandable = 292;
+
 // Long forms of the financial words of the cases catalogue.
 void expandFinancialWords(std::string& text, bool all) {
   ReplaceFirstNoCase(text, "ir cost", "irect cost");
@@ -57,19 +60,23 @@ std::string expand(ReportFamily family, int index, std::string text) {
     if (family == ReportFamily::Cases) text = " Case" + text;
   } else if (index == 87 || index == 88)
     ReplaceFirstNoCase(text, "bill", "billing");
-  else if (in(index, 112, 148))
+  // From here on the ranges count the entries as they now stand: the
+  // financial words of the cases amounts (113-149), the unbilled costs
+  // (164-165), the unbilled and billed allocation amounts (254-269) and the
+  // allocation payments, adjustments and transfers (271-272).
+  else if (in(index, 113, 149))
     expandFinancialWords(text, true);
-  else if (index == 163 || index == 164)
+  else if (index == 164 || index == 165)
     expandFinancialWords(text, false);
-  else if (index == 230)
+  else if (index == 231)
     ReplaceFirstNoCase(text, "in chg", "inance charge");
-  else if (in(index, 253, 260))
+  else if (in(index, 254, 261))
     expandAllocationWords(text, "UNB");
-  else if (in(index, 261, 268))
+  else if (in(index, 262, 269))
     expandAllocationWords(text, "BILLED");
-  else if (index == 270 && text.find("(%)") != std::string::npos)
+  else if (index == 271 && text.find("(%)") != std::string::npos)
     ReplaceFirstNoCase(text, "adjust", "adj'");
-  else if (index == 271)
+  else if (index == 272)
     ReplaceFirstNoCase(text, "ret", "retainer");
   const std::size_t coll = FindNoCase(text, "collection");
   if (coll != std::string::npos) text.insert(coll + 4, "- ");
@@ -79,7 +86,7 @@ std::string expand(ReportFamily family, int index, std::string text) {
 }  // namespace
 
 std::string ExpandFieldCaption(ReportFamily family, int index, const std::string& caption) {
-  if (index < 0 || index > 291) return caption;
+  if (index < 0 || index > kLastExpandable) return caption;
   try {
     std::string text = expand(family, index, caption);
     if (text != caption) LowerFrom(text, 2);

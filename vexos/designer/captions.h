@@ -16,7 +16,7 @@ inline constexpr std::size_t kBoxRowWidth = 50;
 
 // The long form of a caption (" " + label text) of catalogue entry `index`
 // as the column shows it ("atty" -> "attorney", " Client" in front ...).
-// Only entries 0-291 have long forms; other captions come back unchanged.
+// Only entries 0-292 have long forms; other captions come back unchanged.
 std::string ExpandFieldCaption(store::ReportFamily family, int index, const std::string& caption);
 
 // The caption rows of a column box for `caption` of catalogue entry `index`

@@ -19,13 +19,16 @@ bool fits(const std::string& text, const TextMeasure& measure, int textWidth) {
 
 std::string row(const std::string& text) { return PadTo(text, kBoxRowWidth); }
 
+// Dates a short date can show: 1 January 1 to 31 December 9999.
+bool convertible(store::DateValue value) { return value >= -693593.0 && value < 2958466.0; }
+
 }  // namespace
 
 std::string FormatDateRange(const std::string& suffix, store::DateValue from, store::DateValue to,
                             const common::FormatSettings& settings) {
+  if (!convertible(to) || (suffix != "x" && !convertible(from))) return row("dates not valid!");
   const common::Date fromDate = store::FromDateValue(from);
   const common::Date toDate = store::FromDateValue(to);
-  if (!toDate.isValid() || (suffix != "x" && !fromDate.isValid())) return row("dates not valid!");
   if (suffix == "x") return row("  Through " + common::DateToStr(toDate, settings));
   return row(common::DateToStr(fromDate, settings) + "-" + common::DateToStr(toDate, settings) + suffix);
 }

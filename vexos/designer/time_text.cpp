@@ -54,7 +54,7 @@ std::optional<std::string> DisplayTimeToFile(const std::string& text, const comm
   if (!suffix.empty()) {
     const bool pm = FindNoCase(suffix, settings.timePMString) == 0;
     const bool am = FindNoCase(suffix, settings.timeAMString) == 0;
-    if ((!pm && !am) || *hours < 1 || *hours > 12) return std::nullopt;
+    if ((!pm && !am) || *hours > 12) return std::nullopt;
     if (pm && *hours != 12) *hours += 12;
     if (am && *hours == 12) *hours = 0;
   }
