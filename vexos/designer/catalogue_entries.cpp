@@ -3,7 +3,7 @@
 namespace vexo::designer {
 
 // Places: each page is a grid of label columns, seven rows 14 apart from top
-// 2. The Financial page holds two overlays that never show together: the
+// 2 (eight on the Allocation page, whose hours stand apart from the amounts). The Financial page holds two overlays that never show together: the
 // transaction amounts of types 0-3 and the billing, payment, adjustment and
 // transfer amounts of types 4-7.
 const std::array<BuiltInEntry, kBuiltInCount> kBuiltInEntries{{
@@ -260,34 +260,34 @@ const std::array<BuiltInEntry, kBuiltInCount> kBuiltInEntries{{
     {"rF24", "Working atty dept code", 2, 58, 2, 'C'},  // 250
     {"rF25", "Working atty dept name", 2, 72, 30, ' '},  // 251
     {"rF04", "group code", 2, 86, 2, ' '},  // 252
-    {"rF05", "group desc", 207, 2, 30, ' '},  // 253
-    {"rF31", "UNB Actual fee hrs", 207, 16, 13, 'N'},  // 254
-    {"rF32", "UNB Actual fee $", 207, 30, 15, 'N'},  // 255
-    {"rF33", "UNB Billable fee hrs", 207, 44, 13, 'N'},  // 256
-    {"rF34", "UNB Billable fee $", 207, 58, 15, 'N'},  // 257
-    {"rF35", "UNB Write up fee hrs", 207, 72, 13, 'N'},  // 258
-    {"rF36", "UNB Write up fee $", 207, 86, 15, 'N'},  // 259
-    {"rF37", "UNB Write dn fee hrs", 432, 2, 13, 'N'},  // 260
-    {"rF38", "UNB Write dn fee $", 432, 16, 15, 'N'},  // 261
-    {"rF11", "BILLED Actual fee hrs", 432, 30, 13, 'N'},  // 262
-    {"rF12", "BILLED Actual fee $", 432, 44, 15, 'N'},  // 263
-    {"rF13", "BILLED Billable fee hrs", 432, 58, 13, 'N'},  // 264
-    {"rF14", "BILLED Billable fee $", 432, 72, 15, 'N'},  // 265
-    {"rF15", "BILLED Write up fee hrs", 432, 86, 13, 'N'},  // 266
-    {"rF16", "BILLED Write up fee $", 657, 2, 15, 'N'},  // 267
-    {"rF17", "BILLED Write dn fee hrs", 657, 16, 13, 'N'},  // 268
-    {"rF18", "BILLED Write dn fee $", 657, 30, 15, 'N'},  // 269
-    {"rX01", "Fee payments", 657, 44, 15, 'N'},  // 270
-    {"rX02", "Fee adjustments", 657, 58, 15, 'N'},  // 271
-    {"rX03", "Fee transfers", 657, 72, 15, 'N'},  // 272
-    {"rX11", "Billing rate", 657, 86, 13, 'N'},  // 273
-    {"rX12", "Collection rate", 862, 2, 13, 'N'},  // 274
-    {"rF26", "Standard rate", 862, 16, 13, 'N'},  // 275
-    {"rX21", "Billing variance", 862, 30, 13, 'N'},  // 276
-    {"rX22", "Collection variance", 862, 44, 13, 'N'},  // 277
-    {"rX23", "Collection per cent", 862, 58, 13, 'N'},  // 278
-    {"rX30", "A/R", 862, 72, 15, 'N'},  // 279
-    {"rF06", "Direct/Indirect", 862, 86, 1, 'C'},  // 280
+    {"rF05", "group desc", 2, 100, 30, ' '},  // 253
+    {"rF31", "UNB Actual fee hrs", 842, 2, 13, 'N'},  // 254
+    {"rF32", "UNB Actual fee $", 412, 2, 15, 'N'},  // 255
+    {"rF33", "UNB Billable fee hrs", 842, 16, 13, 'N'},  // 256
+    {"rF34", "UNB Billable fee $", 412, 16, 15, 'N'},  // 257
+    {"rF35", "UNB Write up fee hrs", 842, 30, 13, 'N'},  // 258
+    {"rF36", "UNB Write up fee $", 412, 30, 15, 'N'},  // 259
+    {"rF37", "UNB Write dn fee hrs", 842, 44, 13, 'N'},  // 260
+    {"rF38", "UNB Write dn fee $", 412, 44, 15, 'N'},  // 261
+    {"rF11", "BILLED Actual fee hrs", 842, 58, 13, 'N'},  // 262
+    {"rF12", "BILLED Actual fee $", 637, 2, 15, 'N'},  // 263
+    {"rF13", "BILLED Billable fee hrs", 842, 72, 13, 'N'},  // 264
+    {"rF14", "BILLED Billable fee $", 637, 16, 15, 'N'},  // 265
+    {"rF15", "BILLED Write up fee hrs", 842, 86, 13, 'N'},  // 266
+    {"rF16", "BILLED Write up fee $", 637, 30, 15, 'N'},  // 267
+    {"rF17", "BILLED Write dn fee hrs", 842, 100, 13, 'N'},  // 268
+    {"rF18", "BILLED Write dn fee $", 637, 44, 15, 'N'},  // 269
+    {"rX01", "Fee payments", 412, 58, 15, 'N'},  // 270
+    {"rX02", "Fee adjustments", 412, 72, 15, 'N'},  // 271
+    {"rX03", "Fee transfers", 412, 86, 15, 'N'},  // 272
+    {"rX11", "Billing rate", 207, 16, 13, 'N'},  // 273
+    {"rX12", "Collection rate", 207, 30, 13, 'N'},  // 274
+    {"rF26", "Standard rate", 207, 44, 13, 'N'},  // 275
+    {"rX21", "Billing variance", 207, 58, 13, 'N'},  // 276
+    {"rX22", "Collection variance", 207, 72, 13, 'N'},  // 277
+    {"rX23", "Collection per cent", 207, 86, 13, 'N'},  // 278
+    {"rX30", "A/R", 207, 100, 15, 'N'},  // 279
+    {"rF06", "Direct/Indirect", 207, 2, 1, 'C'},  // 280
     {"dF01", "Date", 2, 2, 8, 'D'},  // 281
     {"dF02", "Time", 2, 16, 8, 'T'},  // 282
     {"dF20", "Attorney code", 2, 30, 4, 'C'},  // 283

@@ -86,14 +86,15 @@ void ColumnBoxView::paintEvent(QPaintEvent*) {
     painter.setFont(boxFont(row <= 1));
     painter.setPen(colour);
     const QString text = platform::ui::fromWindows1252(store::TrimRight(box.rows[static_cast<std::size_t>(row)]));
-    // The range rows leave room for the include/exclude mark in front.
-    const int indent = row == 4 && !text.isEmpty() ? 12 : 0;
-    painter.drawText(area.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
   }
+  // The range's mark beside its first row: green to include, red to
+  // exclude, doubled for multiple ranges.
   const std::string designation = store::Trim(field.RangeType);
   if (field.inUse() && !store::IsBlank(box.rows[4]) && (designation == "I" || designation == "E")) {
-    const QString mark = QString::fromStdString(designation) + (field.MultiRange ? "+" : "");
-    drawMark(painter, QRect(1, 4 * m_rowHeight, 11, m_rowHeight), mark, designation == "I" ? kGreen : Qt::red);
+    const QColor colour = designation == "I" ? kGreen : Qt::red;
+    painter.fillRect(QRect(1, 4 * m_rowHeight + 1, 2, m_rowHeight - 2), colour);
+    if (field.MultiRange) painter.fillRect(QRect(1, 5 * m_rowHeight + 1, 2, m_rowHeight - 2), colour);
   }
   if (field.inUse() && field.SortOrder >= 1 && field.SortOrder <= kSortPlaces && !field.PerCent) {
     const QString option = QString::fromStdString(store::Trim(field.SortType));

@@ -50,7 +50,9 @@ bool onPage(const CatalogueEntry& entry, const PageInfo& page) {
 QWidget* TEditVEXOF::buildCatalogue() {
   auto* panel = new QWidget(this);
   panel->setObjectName("PanelBottom");
-  panel->setFixedHeight(m_geometry.panelBottomHeight);
+  // Qt's tab bar, grid rows and buttons stand taller than the form's.
+  constexpr int kTallerControls = 32;
+  panel->setFixedHeight(m_geometry.panelBottomHeight + kTallerControls);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
   PageControl1 = new QTabWidget(panel);
@@ -96,7 +98,7 @@ QWidget* TEditVEXOF::buildCataloguePage(const PageInfo& page) {
     right = std::max(right, label->geometry().right());
     bottom = std::max(bottom, label->geometry().bottom());
   }
-  content->setMinimumSize(right + 4, bottom + 4);
+  content->setFixedSize(right + 4, bottom + 4);
   scroll->setWidget(content);
   return scroll;
 }
@@ -106,7 +108,8 @@ QWidget* TEditVEXOF::buildCataloguePage(const PageInfo& page) {
 QWidget* TEditVEXOF::buildRangesPage() {
   auto* sheet = new QWidget;
   auto* layout = new QVBoxLayout(sheet);
-  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setContentsMargins(4, 2, 4, 2);
+  layout->setSpacing(2);
   StringGridRO = new QTableWidget(kMaxRanges, 5, sheet);
   StringGridRO->setObjectName("StringGridRO");
   StringGridRO->setHorizontalHeaderLabels({" Range field name", " I/E", " from", " to", "only"});
@@ -117,11 +120,16 @@ QWidget* TEditVEXOF::buildRangesPage() {
   const int widths[] = {231, 22, 128, 128, 35};
   int total = 2;
   for (int c = 0; c < 5; ++c) {
-    const int width = m_geometry.scaled(widths[c]) + (c == 1 ? 8 : 0);
+    const int width = widths[c] + (c == 1 ? 8 : 0);
     StringGridRO->setColumnWidth(c, width);
     total += width;
   }
-  StringGridRO->verticalHeader()->setDefaultSectionSize(m_geometry.itemHeight + 5);
+  // Six rows in all, the heading 2 pixels shorter than the others.
+  const int rowHeight = m_geometry.scaled(16) + 5;
+  StringGridRO->verticalHeader()->setMinimumSectionSize(rowHeight);
+  StringGridRO->verticalHeader()->setDefaultSectionSize(rowHeight);
+  StringGridRO->horizontalHeader()->setFixedHeight(rowHeight - 2);
+  StringGridRO->setFixedHeight(rowHeight - 2 + kMaxRanges * rowHeight + 2);
   StringGridRO->setFixedWidth(total);
   StringGridRO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGridRO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,22 +159,29 @@ QWidget* TEditVEXOF::buildRangesPage() {
 }
 
 void TEditVEXOF::refreshRanges() {
-  StringGridRO->clearContents();
+  // The boxes in the grid go with their cells; the others are deleted here.
+  for (QCheckBox* box : RangeCheckBoxes)
+    if (box->parent() == StringGridRO) delete box;
   RangeCheckBoxes.clear();
+  for (int r = 0; r < kMaxRanges; ++r) StringGridRO->removeCellWidget(r, 4);
+  StringGridRO->clearContents();
   for (int r = 0; r < kMaxRanges; ++r) {
+    // Each range row has its "only" box; rows not in use show none.
     auto* box = new QCheckBox;
     box->setObjectName(QString("CheckBox%1").arg(r + 1));
     box->setEnabled(false);
+    RangeCheckBoxes.push_back(box);
+    if (r >= m_model.rangeCount()) {
+      box->setParent(StringGridRO);
+      box->hide();
+      continue;
+    }
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->setAlignment(Qt::AlignCenter);
     centre->addWidget(box);
     StringGridRO->setCellWidget(r, 4, holder);
-    RangeCheckBoxes.push_back(box);
-    const bool used = r < m_model.rangeCount();
-    holder->setVisible(used);
-    if (!used) continue;
     const RangeRow& row = m_model.rangeRows()[r + 1];
     const QString caption = fromCore(row.caption) + (row.multiple ? "  (+)" : "");
     StringGridRO->setItem(r, 0, new QTableWidgetItem(caption));

@@ -1,6 +1,7 @@
 #include "vexos/designer/windows/designer_window.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -86,6 +87,12 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   setFixedWidth(m_geometry.windowWidth);
   adjustSize();
   resize(m_geometry.windowWidth, std::min(sizeHint().height(), desktopHeight - 10));
+}
+
+// The last step of showing: column box 1 takes the focus.
+void TEditVEXOF::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  activateWindow();
   if (ColumnBoxView* first = columnBox(1)) first->setFocus();
 }
 
@@ -230,7 +237,8 @@ QWidget* TEditVEXOF::buildColumnArea() {
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setFixedHeight(m_geometry.scrollBoxHeight);
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The column scroll buttons move the view; the area has no scroll bars.
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Panel2 = new QWidget;
   Panel2->setObjectName("Panel2");
   Panel2->setFixedSize(kColumnBoxes * kTemplateBoxWidth + kColumnBoxes + 4,

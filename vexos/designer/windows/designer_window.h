@@ -97,6 +97,7 @@ class TEditVEXOF : public QDialog {
   void ActiveCatalogueFieldChanged(int index);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
