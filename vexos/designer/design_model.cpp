@@ -71,8 +71,11 @@ LoadResult DesignModel::show(const CaseManagerCatalogueLoader& caseManager, cons
   clearShownState();
   placeBoxes();
   m_highlighted = 0;
+  // A refused load leaves the definition as it came, not half normalised.
+  const store::ReportDefinition loaded = m_definition;
   const LoadResult result = showDefinition(prepareRun);
   if (result != LoadResult::Shown) {
+    m_definition = loaded;
     clearShownState();
     return result;
   }

@@ -237,6 +237,7 @@ TEST_F(Loading, AFieldTheCatalogueDoesNotKnowShowsNothing) {
     EXPECT_EQ(model().rangeCount(), 0);
     EXPECT_EQ(model().sortTable()[1], SortInfo{});
     EXPECT_EQ(m_runsPrepared, 0);
+    EXPECT_EQ(model().definition(), m_definition);
   }
 }
 

@@ -56,14 +56,24 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
   request.annotation = store::Trim(set.ReportAnnotation);
   request.caseManagerTemplateId = set.CaseManagerTemplateId;
   request.use = use;
+  request.mailLabels = hooks.mailLabels;
+  request.otherWorkstationRun = hooks.otherWorkstationRun;
   const FontTextMeasure measure;
   DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
   const bool shown = runDesigner(parent, model, hooks);
+  // A print that nothing prepared has no run to launch.
+  if (run && !hooks.prepareRun) {
+    model.flags().DesignPrintMode = false;
+    model.flags().StackerRun = false;
+  }
   if (flags) *flags = model.flags();
   if (!shown) return DesignOutcome::NotOpened;
   definition = model.definition();
-  if (run) return model.flags().DesignPrintMode || model.flags().StackerRun ? DesignOutcome::RunPrepared
-                                                                            : DesignOutcome::RunCancelled;
+  if (run) {
+    const DesignFlags& f = model.flags();
+    return (f.DesignPrintMode || f.StackerRun) && !f.PrintCancelled ? DesignOutcome::RunPrepared
+                                                                   : DesignOutcome::RunCancelled;
+  }
   if (!model.flags().DesignChanged) return DesignOutcome::Unchanged;
   set.CurrentReportName = entry->name;
   set.AddingReport = set.CopyingReport = false;

@@ -19,8 +19,12 @@ class TEditVEXOF;
 struct DesignerHooks {
   // Family m: reads the template's description files into the catalogue.
   CaseManagerCatalogueLoader caseManager;
-  // Print and stacker dispatches: the run preparation.
+  // Print and stacker dispatches: the run preparation. Without one no run
+  // is prepared (the dispatch ends as cancelled).
   RunPreparation prepareRun;
+  // A print of mailing labels; a print of another workstation's report.
+  bool mailLabels = false;
+  bool otherWorkstationRun = false;
   // Called once the window is shown (tests drive it from here; it must close it).
   std::function<void(TEditVEXOF&)> shown;
   // The screen the window is laid out for; 0: the real one.

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QScrollArea>
 
 #include "platform/ui/ui.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
@@ -171,6 +173,24 @@ TEST_F(DesignerWindow, TheFocusedCatalogueEntryIsHighlighted) {
   });
 }
 
+TEST_F(DesignerWindow, StackedLinesComeIntoViewLineByLine) {
+  open(F::Cases, "Mail Labels", DesignUse::Design, [](TEditVEXOF& window) {
+    const int oneLine = window.ScrollBox1->height();
+    EXPECT_TRUE(window.SpeedButtonDown->isVisible());
+    EXPECT_FALSE(window.SpeedButtonUp->isVisible());
+    window.SpeedButtonDown->click();
+    window.SpeedButtonDown->click();
+    EXPECT_GT(window.ScrollBox1->height(), 2 * oneLine);
+    EXPECT_FALSE(window.SpeedButtonDown->isVisible());
+    EXPECT_TRUE(window.SpeedButtonUp->isVisible());
+    EXPECT_LE(window.height(), 800);
+    SaveShot(window, kTest, "cases_mail_labels_three_lines");
+    window.SpeedButtonUp->click();
+    EXPECT_TRUE(window.SpeedButtonDown->isVisible());
+    window.ExitBitBtnClick();
+  });
+}
+
 TEST_F(DesignerWindow, RangesAndCalculatedFieldsTabsShowTheModel) {
   open(F::Cases, "Receivables", DesignUse::Design, [](TEditVEXOF& window) {
     EXPECT_EQ(window.StringGridRO->item(0, 0)->text().toStdString(), " Total A/R $");
@@ -280,6 +300,14 @@ TEST_F(DesignerWindow, APrintPreparesTheRunWithoutAWindow) {
   EXPECT_EQ(m_definition.ReportFields[1].Caption.empty(), false);
 }
 
+TEST_F(DesignerWindow, APrintWithoutPreparationLaunchesNothing) {
+  auto set = OpenDemoSet(F::Cases, "Client List");
+  DesignFlags flags;
+  EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Print, {}, &flags),
+            DesignOutcome::RunCancelled);
+  EXPECT_FALSE(flags.DesignPrintMode);
+}
+
 TEST_F(DesignerWindow, ANarrowScreenShowsSevenColumns) {
   auto set = OpenDemoSet(F::Cases, "Fees by Atty");
   DesignerHooks hooks;
@@ -299,9 +327,3 @@ TEST_F(DesignerWindow, ANarrowScreenShowsSevenColumns) {
 
 }  // namespace
 }  // namespace vexo::designer::windows
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -54,6 +54,7 @@ inline std::string SaveShot(QWidget& widget, const std::string& test, const std:
   const std::string folder = std::string(VEXO_BINARY_DIR) + "/screenshots/" + test;
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/" + name + ".png";
+  QApplication::processEvents();  // pending layouts first
   widget.grab().save(QString::fromStdString(path));
   return path;
 }
