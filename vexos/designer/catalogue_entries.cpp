@@ -3,9 +3,10 @@
 namespace vexo::designer {
 
 // Places: each page is a grid of label columns, seven rows 14 apart from top
-// 2 (eight on the Allocation page, whose hours stand apart from the amounts). The Financial page holds two overlays that never show together: the
-// transaction amounts of types 0-3 and the billing, payment, adjustment and
-// transfer amounts of types 4-7.
+// 2 (eight on the Allocation page, whose hours stand apart from the
+// amounts). The Financial page holds two overlays that never show together:
+// the transaction amounts of types 0-3 and the billing, payment, adjustment
+// and transfer amounts of types 4-7.
 const std::array<BuiltInEntry, kBuiltInCount> kBuiltInEntries{{
     {"cA01", "Client code", 2, 2, 7, 'C'},  // 0
     {"cA02", "Client first name", 2, 16, 30, ' '},  // 1

@@ -171,7 +171,8 @@ QWidget* TEditVEXOF::buildButtons() {
   EditFieldBitBtn = new QPushButton("Ed&it Field", panel);
   SaveBitBtn = new QPushButton("&Save", panel);
   ExitBitBtn = new QPushButton("E&xit", panel);
-  for (QPushButton* button : {GetFieldBitBtn, FullViewBitBtn, DeleteFieldBitBtn, EditFieldBitBtn, SaveBitBtn, ExitBitBtn}) {
+  for (QPushButton* button :
+       {GetFieldBitBtn, FullViewBitBtn, DeleteFieldBitBtn, EditFieldBitBtn, SaveBitBtn, ExitBitBtn}) {
     button->setAutoDefault(false);
     row->addWidget(button, 1);
   }

@@ -155,7 +155,7 @@ TEST_F(DialogWindows, ViewAllShowsTheLayoutGrid) {
   };
   for (int r = 0; r < 6; ++r) {
     std::vector<std::string> row(21);
-    for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(c)] = columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+    for (std::size_t c = 0; c < 3; ++c) row[c] = columns[c][static_cast<std::size_t>(r)];
     content.cells.push_back(row);
     content.rowHeights.push_back(r == 4 ? 0 : 14);
   }
