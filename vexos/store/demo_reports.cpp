@@ -125,7 +125,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(4, "A07", "C", 3, 1, 30);
     s.field(5, "A08", "C", 3, 2, 30);
     s.field(6, "A09", "C", 4, 1, 20);
-    s.rangeOnly(22, "A99", "C", "I", "Y", "Y");
+    s.rangeOnly(22, "A00", "C", "I", "Y", "Y");
     s.annotate("All active clients with their addresses and telephone numbers, sorted by last name.");
     reports.push_back(s.done());
   }
@@ -185,7 +185,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(5, "A07", "C", 2, 2, 30);
     s.field(6, "A08", "C", 2, 3, 30);
     s.rangeOnly(22, "T01", "C", "I", "C", "C");
-    s.rangeOnly(23, "A99", "C", "I", "Y", "Y");
+    s.rangeOnly(23, "A00", "C", "I", "Y", "Y");
     s.annotate("Mailing labels of the active clients at their own addresses, by last name.");
     reports.push_back(s.done());
   }

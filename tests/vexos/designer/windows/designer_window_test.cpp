@@ -1,0 +1,329 @@
+// The designer window opened on the demo office's reports of every family
+// through the entry point the report manager uses: what it shows, the
+// highlighted catalogue entry, view-only mode, leaving with and without
+// changes, a report it cannot open, and a print that never shows a window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QScrollArea>
+
+#include "platform/ui/ui.h"
+#include "tests/vexos/designer/windows/window_test_support.h"
+#include "vexos/designer/windows/column_box_view.h"
+#include "vexos/designer/windows/design_dialog_windows.h"
+#include "vexos/designer/windows/designer_window.h"
+#include "vexos/designer/windows/open_designer.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::designer::windows {
+namespace {
+
+using namespace designer::testing;
+using store::ReportFamily;
+using F = ReportFamily;
+
+constexpr char kTest[] = "vexo_designer_window_test";
+
+class DesignerWindow : public ::testing::Test {
+ protected:
+  // Opens `report` of `family` for `use`; `drive` sees the shown window and
+  // must leave it closed (or it is closed after it).
+  DesignOutcome open(F family, const std::string& report, DesignUse use,
+                     std::function<void(TEditVEXOF&)> drive, const std::string& folder = "") {
+    auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().folder() : folder);
+    DesignerHooks hooks;
+    hooks.caseManager = DemoCaseManagerFields;
+    hooks.screenWidth = 1280;
+    hooks.desktopHeight = 800;
+    hooks.shown = [&](TEditVEXOF& window) {
+      ++m_windowsShown;
+      drive(window);
+    };
+    hooks.prepareRun = [this](DesignModel&) { ++m_runsPrepared; };
+    session::Session session = DemoSession(DemoOffice::Get().folder());
+    return OpenSelectedReport(nullptr, session, *set, m_definition, use, hooks, &m_flags);
+  }
+
+  static std::vector<std::string> visibleTabs(const TEditVEXOF& window) {
+    std::vector<std::string> tabs;
+    for (int i = 0; i < window.PageControl1->count(); ++i)
+      if (window.PageControl1->isTabVisible(i)) tabs.push_back(window.PageControl1->tabText(i).toStdString());
+    return tabs;
+  }
+
+  static int visibleBoxes(const TEditVEXOF& window) {
+    int count = 0;
+    for (int slot = 1; slot <= kColumnBoxes; ++slot)
+      if (window.columnBox(slot)->isVisible()) ++count;
+    return count;
+  }
+
+  store::ReportDefinition m_definition;
+  DesignFlags m_flags;
+  int m_windowsShown = 0;
+  int m_runsPrepared = 0;
+  platform::ui::ScriptedUi m_ui;
+  platform::ui::ScopedUi m_scoped{m_ui};
+};
+
+// ---- Every family ------------------------------------------------------------------------------------
+
+TEST_F(DesignerWindow, ShowsAReportOfEveryFamily) {
+  struct Case {
+    F family;
+    const char* report;
+    const char* shot;
+    int fields;
+    std::vector<std::string> tabs;
+  };
+  const std::vector<std::string> common = {"Clien&t", "&Case", "Case &Description"};
+  auto tabs = [&common](std::initializer_list<std::string> more) {
+    std::vector<std::string> all = common;
+    all.insert(all.end(), more);
+    return all;
+  };
+  const Case cases[] = {
+      {F::Cases, "Fees by Atty", "cases_fees_by_atty", 7,
+       tabs({"S&plit", "&Fee, Cost && Trust", "&A/R - Ret. Bal.", "&Realization", "Ra&nges", "Calc&ulated Fields"})},
+      {F::Cases, "Mail Labels", "cases_mail_labels", 6,
+       tabs({"S&plit", "&Fee, Cost && Trust", "&A/R - Ret. Bal.", "&Realization", "Ra&nges", "Calc&ulated Fields"})},
+      {F::DocketCalendar, "Week Calendar", "docket_week_calendar", 5, tabs({"C&alendar", "Ra&nges"})},
+      {F::Transactions, "Fee Journal", "transactions_fee_journal", 7,
+       tabs({"Em&ployee, date, description", "&Financial", "Ra&nges"})},
+      {F::Transactions, "Billing List", "transactions_billing_list", 6, tabs({"&Financial", "Ra&nges"})},
+      {F::RevenueAllocation, "Cost Revenue", "allocation_cost_revenue", 5,
+       tabs({"&Allocation", "Ra&nges", "Calc&ulated Fields"})},
+      {F::CaseManager, "Intake Summary", "case_manager_intake_summary", 5, tabs({"C&ase Manager", "Ra&nges"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    m_ui.clear();
+    const DesignOutcome outcome = open(c.family, c.report, DesignUse::Design, [&](TEditVEXOF& window) {
+      EXPECT_LE(window.width(), 1280);
+      EXPECT_LE(window.height(), 800);
+      EXPECT_EQ(window.Panel4Caption->text().toStdString(), c.report);
+      EXPECT_EQ(window.LabelSysDate->text().toStdString(), "12/31/24  ");
+      EXPECT_EQ(window.Label1->text().toStdString(), window.model().reportWidthText());
+      // One box per field and the empty column waiting for the next.
+      EXPECT_EQ(visibleBoxes(window), c.fields + 1);
+      EXPECT_EQ(visibleTabs(window), c.tabs);
+      EXPECT_FALSE(window.SaveBitBtn->isEnabled());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_TRUE(window.columnBox(1)->hasFocus());
+      SaveShot(window, kTest, c.shot);
+      // The family's own catalogue page: the first after the three every family shows.
+      for (int i = 3; i < window.PageControl1->count(); ++i) {
+        if (!window.PageControl1->isTabVisible(i)) continue;
+        window.PageControl1->setCurrentIndex(i);
+        SaveShot(window, kTest, std::string(c.shot) + "_catalogue");
+        break;
+      }
+      window.PageControl1->setCurrentIndex(window.PageControl1->count() - 2);
+      if (window.PageControl1->isTabVisible(window.PageControl1->count() - 2))
+        SaveShot(window, kTest, std::string(c.shot) + "_ranges");
+      window.ExitBitBtnClick();
+    });
+    EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+    EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  }
+  EXPECT_EQ(m_windowsShown, 7);
+}
+
+TEST_F(DesignerWindow, CatalogueLabelsFollowTheFamilyRules) {
+  open(F::Transactions, "Billing List", DesignUse::Design, [](TEditVEXOF& window) {
+    // Billings: amounts read "Fee billing $", A/R amounts usable, no grouping.
+    EXPECT_EQ(window.catalogueLabel(219)->text().toStdString(), "Fee billing $");
+    EXPECT_TRUE(window.catalogueLabel(227)->isEnabled());
+    EXPECT_EQ(window.catalogueLabel(236)->text().toStdString(), "Pmt date (range only)");
+    EXPECT_FALSE(window.catalogueLabel(238)->isVisibleTo(window.catalogueLabel(238)->parentWidget()));
+    EXPECT_FALSE(window.catalogueLabel(300)->isVisibleTo(window.catalogueLabel(300)->parentWidget()));
+    EXPECT_FALSE(window.catalogueLabel(5)->isEnabled());
+    window.ExitBitBtnClick();
+  });
+  open(F::CaseManager, "Intake Summary", DesignUse::Design, [](TEditVEXOF& window) {
+    EXPECT_EQ(window.catalogueLabel(1)->text().toStdString(), "");
+    EXPECT_FALSE(window.catalogueLabel(1)->isEnabled());
+    EXPECT_EQ(window.catalogueLabel(2)->text().toStdString(), "Client Full Name");
+    EXPECT_EQ(window.catalogueLabel(303)->text().trimmed().toStdString(), "Matter");
+    window.ExitBitBtnClick();
+  });
+}
+
+TEST_F(DesignerWindow, TheFocusedCatalogueEntryIsHighlighted) {
+  open(F::Cases, "Client List", DesignUse::Design, [](TEditVEXOF& window) {
+    EXPECT_EQ(window.model().highlightedEntry(), 0);
+    EXPECT_TRUE(window.catalogueLabel(0)->styleSheet().contains("red"));
+    window.PageControl1->setCurrentIndex(1);
+    window.catalogueLabel(24)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(window.model().highlightedEntry(), 24);
+    EXPECT_TRUE(window.catalogueLabel(24)->styleSheet().contains("red"));
+    EXPECT_FALSE(window.catalogueLabel(0)->styleSheet().contains("red"));
+    SaveShot(window, kTest, "cases_case_tab_highlight");
+    window.ExitBitBtnClick();
+  });
+}
+
+TEST_F(DesignerWindow, StackedLinesComeIntoViewLineByLine) {
+  open(F::Cases, "Mail Labels", DesignUse::Design, [](TEditVEXOF& window) {
+    const int oneLine = window.ScrollBox1->height();
+    EXPECT_TRUE(window.SpeedButtonDown->isVisible());
+    EXPECT_FALSE(window.SpeedButtonUp->isVisible());
+    window.SpeedButtonDown->click();
+    window.SpeedButtonDown->click();
+    EXPECT_GT(window.ScrollBox1->height(), 2 * oneLine);
+    EXPECT_FALSE(window.SpeedButtonDown->isVisible());
+    EXPECT_TRUE(window.SpeedButtonUp->isVisible());
+    EXPECT_LE(window.height(), 800);
+    SaveShot(window, kTest, "cases_mail_labels_three_lines");
+    window.SpeedButtonUp->click();
+    EXPECT_TRUE(window.SpeedButtonDown->isVisible());
+    window.ExitBitBtnClick();
+  });
+}
+
+TEST_F(DesignerWindow, RangesAndCalculatedFieldsTabsShowTheModel) {
+  open(F::Cases, "Receivables", DesignUse::Design, [](TEditVEXOF& window) {
+    EXPECT_EQ(window.StringGridRO->item(0, 0)->text().toStdString(), " Total A/R $");
+    EXPECT_EQ(window.StringGridRO->item(1, 0)->text().toStdString(), " Client office code  (+)");
+    EXPECT_EQ(window.StringGridRO->item(1, 2)->text().toStdString(), "01");
+    EXPECT_FALSE(window.RangeCheckBoxes[0]->isChecked());
+    EXPECT_TRUE(window.RangeCheckBoxes[1]->isChecked());
+    window.Ranges1Click();
+    EXPECT_EQ(window.PageControl1->currentWidget()->objectName().toStdString(), "TabSheetRangeOnly");
+    window.ExitBitBtnClick();
+  });
+  open(F::Cases, "Fees by Atty", DesignUse::Design, [](TEditVEXOF& window) {
+    ASSERT_EQ(window.CBCalcFields->count(), 2);
+    EXPECT_EQ(window.CBCalcFields->itemText(1).toStdString(), "Write Up/Down");
+    EXPECT_EQ(window.StringGridSelected->rowCount(), 4);
+    window.PageControl1->setCurrentIndex(window.PageControl1->count() - 1);
+    SaveShot(window, kTest, "cases_calculated_fields");
+    window.ExitBitBtnClick();
+  });
+}
+
+// ---- Modes and leaving ---------------------------------------------------------------------------------
+
+TEST_F(DesignerWindow, ViewOnlyDisablesEveryEditingControl) {
+  const DesignOutcome outcome = open(F::Cases, "Client List", DesignUse::ViewOnly, [](TEditVEXOF& window) {
+    EXPECT_FALSE(window.GetFieldBitBtn->isEnabled());
+    EXPECT_FALSE(window.EditFieldBitBtn->isEnabled());
+    EXPECT_FALSE(window.DeleteFieldBitBtn->isEnabled());
+    EXPECT_FALSE(window.DelRngBitBtn->isEnabled());
+    EXPECT_FALSE(window.StringGridRO->isEnabled());
+    EXPECT_TRUE(window.ExitBitBtn->isEnabled());
+    for (QAction* action : window.MainMenu->actions())
+      if (action->text() == "Modif&y Annotation" || action->text() == "&Move Field to Report")
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+TEST_F(DesignerWindow, AChangedAnnotationIsStoredWhenSaved) {
+  testing_support::TempFolder copy;
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+    std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
+  const DesignOutcome outcome = open(
+      F::Cases, "Client List", DesignUse::Design,
+      [](TEditVEXOF& window) {
+        WhenDialogShows(&window, [](QWidget& dialog) {
+          auto* anno = dynamic_cast<TAnnoF*>(&dialog);
+          ASSERT_NE(anno, nullptr);
+          EXPECT_EQ(anno->windowTitle().toStdString(), "Full description of Client List");
+          anno->Memo1->setPlainText("Every active client, by last name.");
+          SaveShot(*anno, kTest, "annotation_dialog");
+          anno->OKBitBtn->click();
+        });
+        window.ModifyAnnotation1Click();
+        EXPECT_TRUE(window.SaveBitBtn->isEnabled());
+        window.SaveBitBtnClick();
+      },
+      copy.path());
+  EXPECT_EQ(outcome, DesignOutcome::Saved);
+  auto set = OpenDemoSet(F::Cases, "Client List", copy.path());
+  EXPECT_EQ(set->ReportAnnotation, "Every active client, by last name.");
+}
+
+TEST_F(DesignerWindow, ExitAfterAChangeAsksAndKeepsNothing) {
+  const DesignOutcome outcome = open(F::Cases, "Client List", DesignUse::Design, [this](TEditVEXOF& window) {
+    window.model().markChanged();
+    window.SaveBitBtn->setEnabled(true);
+    m_ui.queueAnswer(platform::ui::Answer::No);
+    window.ExitBitBtnClick();
+    EXPECT_TRUE(window.isVisible());
+    m_ui.queueAnswer(platform::ui::Answer::Yes);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+  ASSERT_EQ(m_ui.shown().size(), 2u);
+  EXPECT_EQ(m_ui.shown()[0].text, "Exit without saving changes?");
+  EXPECT_FALSE(m_flags.DesignChanged);
+}
+
+TEST_F(DesignerWindow, AReportWithAnUnknownFieldOpensNoWindow) {
+  testing_support::TempFolder copy;
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+    std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
+  {
+    auto set = OpenDemoSet(F::Cases, "Client List", copy.path());
+    store::ReportDefinition definition;
+    ASSERT_EQ(set->FileToFields(definition, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+    definition.ReportFields[2].Code = "A98";
+    set->CurrentReportName = "Client List";
+    ASSERT_EQ(set->FieldsToFile(definition), store::SaveOutcome::Saved);
+  }
+  const DesignOutcome outcome = open(F::Cases, "Client List", DesignUse::Design, [](TEditVEXOF&) {}, copy.path());
+  EXPECT_EQ(outcome, DesignOutcome::NotOpened);
+  EXPECT_EQ(m_windowsShown, 0);
+  EXPECT_EQ(m_ui.lastText(), "Field name not found.  Field code is cA98");
+}
+
+TEST_F(DesignerWindow, APrintPreparesTheRunWithoutAWindow) {
+  const DesignOutcome outcome = open(F::Transactions, "Fee Journal", DesignUse::Print, [](TEditVEXOF&) {});
+  EXPECT_EQ(outcome, DesignOutcome::RunPrepared);
+  EXPECT_EQ(m_windowsShown, 0);
+  EXPECT_EQ(m_runsPrepared, 1);
+  EXPECT_TRUE(m_flags.DesignPrintMode);
+  // The captions the run sends are fitted to the columns.
+  EXPECT_EQ(m_definition.ReportFields[1].Caption.empty(), false);
+}
+
+TEST_F(DesignerWindow, APrintWithoutPreparationLaunchesNothing) {
+  auto set = OpenDemoSet(F::Cases, "Client List");
+  DesignFlags flags;
+  EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Print, {}, &flags),
+            DesignOutcome::RunCancelled);
+  EXPECT_FALSE(flags.DesignPrintMode);
+}
+
+TEST_F(DesignerWindow, ANarrowScreenShowsSevenColumns) {
+  auto set = OpenDemoSet(F::Cases, "Fees by Atty");
+  DesignerHooks hooks;
+  hooks.screenWidth = 800;
+  hooks.desktopHeight = 600;
+  hooks.shown = [](TEditVEXOF& window) {
+    EXPECT_EQ(window.geometry().visibleColumnCount, 7);
+    EXPECT_LE(window.width(), 800);
+    EXPECT_TRUE(window.columnNumberLabel(6)->isVisible());
+    EXPECT_FALSE(window.columnNumberLabel(7)->isVisible());
+    SaveShot(window, kTest, "cases_narrow_screen");
+    window.ExitBitBtnClick();
+  };
+  EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Design, hooks),
+            DesignOutcome::Unchanged);
+}
+
+}  // namespace
+}  // namespace vexo::designer::windows

@@ -1,0 +1,79 @@
+// What the designer's window tests share: one demo office per test program,
+// its report sets opened as the manager opens them, pictures of the windows
+// they drive, and a way to answer a modal dialog that a click opens.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/vexos/designer/designer_test_support.h"
+#include "tools/demo-office/demo_office.h"
+
+namespace vexo::designer::testing {
+
+// The demo office of this test program, made at the first call.
+class DemoOffice {
+ public:
+  static const DemoOffice& Get() {
+    static std::unique_ptr<DemoOffice> office(new DemoOffice());
+    return *office;
+  }
+  const std::string& folder() const { return m_folder.path(); }
+
+ private:
+  DemoOffice() {
+    demo_office::Options options;
+    options.OutDir = m_folder.path();
+    options.ProgramFolder = VEXO_BIN_DIR;
+    demo_office::GenerateDemoOffice(options);
+  }
+  testing_support::TempFolder m_folder;
+};
+
+// The report set of a family of the demo office, open, with `report` selected.
+inline std::unique_ptr<store::ReportSet> OpenDemoSet(store::ReportFamily family, const std::string& report,
+                                                     const std::string& folder = DemoOffice::Get().folder()) {
+  auto set = std::make_unique<store::ReportSet>(family, folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
+  if (family == store::ReportFamily::CaseManager) set->CaseManagerTemplateId = "001";
+  if (set->Open() != store::OpenResult::Opened) throw std::runtime_error("the demo set does not open");
+  const auto index = set->FindReport(report);
+  if (!index) throw std::runtime_error("no sample report " + report);
+  set->Select(static_cast<int>(*index));
+  return set;
+}
+
+// Saves a picture of `widget` as build/screenshots/<test>/<name>.png.
+inline std::string SaveShot(QWidget& widget, const std::string& test, const std::string& name) {
+  const std::string folder = std::string(VEXO_BINARY_DIR) + "/screenshots/" + test;
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + name + ".png";
+  QApplication::processEvents();  // pending layouts first
+  widget.grab().save(QString::fromStdString(path));
+  return path;
+}
+
+// Runs `answer` on the modal dialog other than `owner` that the event loop
+// shows next (a click that opens one returns only when the dialog closes).
+// Gives up after a few seconds, leaving the dialog to the test's failure.
+inline void WhenDialogShows(const QWidget* owner, std::function<void(QWidget&)> answer) {
+  auto tries = std::make_shared<int>(0);
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [owner, answer, tries, attempt] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog && dialog != owner) {
+      answer(*dialog);
+      return;
+    }
+    if (++*tries < 500) QTimer::singleShot(10, *attempt);
+  };
+  QTimer::singleShot(0, *attempt);
+}
+
+}  // namespace vexo::designer::testing

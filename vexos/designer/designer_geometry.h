@@ -1,0 +1,30 @@
+// The designer window's measures that follow from the screen: how many
+// column boxes fit across it, the window's width, the column area's height
+// and the lower panel's, all scaled from the form's 120 dots per inch.
+#pragma once
+
+namespace vexo::designer {
+
+struct DesignerGeometry {
+  double scale = 1.0;          // dots per inch / 120
+  int itemHeight = 14;         // a row of a column box
+  int scrollBoxHeight = 102;   // the column area: 7.3 rows
+  int visibleColumnCount = 0;  // VisibleColumnCount
+  int windowWidth = 0;
+  int calcPanelLeft = 0;       // the calculated-field panels' left edge
+  int panelBottomHeight = 0;   // the catalogue's panel
+  int labelHeight = 14;        // a catalogue label
+
+  // A place of the catalogue (120 dots per inch) on this screen.
+  int scaled(int value) const;
+};
+
+// `speedButtonWidth` is the width of the column scroll buttons beside the
+// boxes; `boxWidth` the template column box's.
+DesignerGeometry ComputeDesignerGeometry(double dotsPerInch, int screenWidth, int boxWidth, int speedButtonWidth);
+
+// The window's client height: the column area and the page control with
+// their margins, at most the desktop's height less 10.
+int DesignerClientHeight(int scrollBoxTop, int scrollBoxHeight, int pageControlHeight, int desktopHeight);
+
+}  // namespace vexo::designer

@@ -1,0 +1,102 @@
+#include "vexos/designer/windows/open_designer.h"
+
+#include "platform/ui/qt_ui.h"
+#include "vexos/designer/windows/designer_window.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::designer::windows {
+namespace {
+
+// The type digit of a transactions or revenue allocation report.
+int typeOf(const store::ReportSet& set, const store::ReportEntry& entry) {
+  if (!store::FamilyHasTypeDigit(set.family()) || entry.extra.empty()) return -1;
+  const char digit = entry.extra[0];
+  return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+}
+
+// Shows the designer on `model` (or, in print and stacker modes, prepares
+// the run without a window); true when the model was shown.
+bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks) {
+  if (model.show(hooks.caseManager, hooks.prepareRun) != LoadResult::Shown) return false;
+  if (!model.designMode()) return true;
+  TEditVEXOF window(model, TEditVEXOF::Options{hooks.screenWidth, hooks.desktopHeight, 0}, parent);
+  platform::ui::QtUi ui(&window);
+  platform::ui::ScopedUi scoped(hooks.shown ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
+  if (hooks.shown) {
+    window.show();
+    hooks.shown(window);
+    if (window.isVisible()) window.close();
+  } else {
+    window.exec();
+  }
+  return true;
+}
+
+}  // namespace
+
+DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& session, store::ReportSet& set,
+                                 store::ReportDefinition& definition, DesignUse use, const DesignerHooks& hooks,
+                                 DesignFlags* flags) {
+  const store::ReportEntry* entry = set.Selected();
+  if (!entry) {
+    platform::ui::showInformation("No report name selected");
+    return DesignOutcome::NotOpened;
+  }
+  const bool run = use == DesignUse::Print || use == DesignUse::Stacker;
+  store::LoadOptions options;
+  options.ForRun = run;
+  options.FromMainList = !run;
+  if (set.FileToFields(definition, set.SelectedIndex(), options) != store::LoadOutcome::Loaded)
+    return DesignOutcome::NotOpened;
+
+  DesignRequest request;
+  request.family = set.family();
+  request.transactionType = typeOf(set, *entry);
+  request.reportName = store::Trim(entry->name);
+  request.annotation = store::Trim(set.ReportAnnotation);
+  request.caseManagerTemplateId = set.CaseManagerTemplateId;
+  request.use = use;
+  request.mailLabels = hooks.mailLabels;
+  request.otherWorkstationRun = hooks.otherWorkstationRun;
+  const FontTextMeasure measure;
+  DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
+  const bool shown = runDesigner(parent, model, hooks);
+  // A print that nothing prepared has no run to launch.
+  if (run && !hooks.prepareRun) {
+    model.flags().DesignPrintMode = false;
+    model.flags().StackerRun = false;
+  }
+  if (flags) *flags = model.flags();
+  if (!shown) return DesignOutcome::NotOpened;
+  definition = model.definition();
+  if (run) {
+    const DesignFlags& f = model.flags();
+    return (f.DesignPrintMode || f.StackerRun) && !f.PrintCancelled ? DesignOutcome::RunPrepared
+                                                                   : DesignOutcome::RunCancelled;
+  }
+  if (!model.flags().DesignChanged) return DesignOutcome::Unchanged;
+  set.CurrentReportName = entry->name;
+  set.AddingReport = set.CopyingReport = false;
+  set.DesignAnnotation = model.annotation();
+  return set.FieldsToFile(definition) == store::SaveOutcome::Saved ? DesignOutcome::Saved
+                                                                   : DesignOutcome::SaveFailed;
+}
+
+bool ShowDesigner(QWidget* parent, const session::Session& session, store::ReportSet& set,
+                  store::ReportDefinition& definition, const DesignerHooks& hooks) {
+  DesignRequest request;
+  request.family = set.family();
+  request.transactionType = set.TransactionType;
+  request.reportName = store::Trim(set.CurrentReportName);
+  request.annotation = store::Trim(set.DesignAnnotation);
+  request.caseManagerTemplateId = set.CaseManagerTemplateId;
+  request.saveEnabled = set.CopyingReport;
+  const FontTextMeasure measure;
+  DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
+  if (!runDesigner(parent, model, hooks) || !model.flags().DesignChanged) return false;
+  definition = model.definition();
+  set.DesignAnnotation = model.annotation();
+  return true;
+}
+
+}  // namespace vexo::designer::windows
