@@ -13,7 +13,6 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/temp_folder.h"
 #include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
 #include "vexos/manager/delayed_run_notice.h"
 #include "vexos/manager/delayed_time.h"
 
@@ -53,38 +52,30 @@ class DelayedRunProcess : public testing::Test {
   std::string folder() const { return s_office->path(); }
   std::string registryPath() const { return folder() + "/registry.ini"; }
 
-  // The processor command of a delayed run of the first transactions report
-  // into `output`, prepared as the report manager prepares it.
-  std::string delayedCommand(const std::string& output) const {
-    vexo::runprep::RunRequest request;
-    request.DataFolder = folder();
-    request.Family = 'T';
-    request.ReportNumber = 1;
-    request.SetNumber = demo_office::kDemoWorkstationId;
-    request.Output = vexo::runprep::OutputKind::Text;
-    request.OutputPath = output;
-    request.Delayed = true;
-    const vexo::runprep::PreparedRun run = vexo::runprep::PrepareRun(request);
-    std::string command = kBin + "/kestrun";
-    for (const std::string& argument : run.Arguments) command += " " + argument;
-    return command;
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"VEXO_REGISTRY", registryPath()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"VEXO_VIEWER_PROGRAM", "none"},
+            {"VEXO_PDF_READER_PROGRAM", "none"}};
   }
-  void storeSchedule(const std::string& command, Clock::time_point at) {
-    platform::registry::Registry registry(registryPath());
-    ASSERT_TRUE(registry.writeStrings(
-        common::kHostKey, {{common::kDelayedReportValue, command},
-                           {common::kDelayedReportTimeValue,
-                            manager::LongTimeText(manager::LocalTimeOfDay(at), {})},
-                           {common::kDelayedReportNameValue, "tFee Journal"}}))
-        << registry.lastError();
+  // Schedules the first transactions report into `output` at `at`, as the
+  // report manager does: the run tool prepares the run line and the
+  // Communication file and stores the command with its time and name.
+  void schedule(const std::string& output, Clock::time_point at) {
+    platform::process::Command command;
+    command.arguments = {kBin + "/vexo-run-report", "--data", folder(), "--family", "t", "--report", "1", "--set",
+                         demo_office::kDemoWorkstationId, "--output", "text", "--path", output, "--schedule",
+                         manager::LongTimeText(manager::LocalTimeOfDay(at), {})};
+    command.environment = environment();
+    auto child = platform::process::start(command);
+    ASSERT_TRUE(child.started()) << child.error();
+    auto status = child.wait();
+    ASSERT_TRUE(status && status->code == 0) << "the delayed run was not stored";
   }
   platform::process::Child startProgram() {
     platform::process::Command command;
     command.arguments = {kBin + "/vexo-delayed-run"};
-    command.environment = {{"VEXO_REGISTRY", registryPath()},
-                           {"QT_QPA_PLATFORM", "offscreen"},
-                           {"VEXO_VIEWER_PROGRAM", "none"},
-                           {"VEXO_PDF_READER_PROGRAM", "none"}};
+    command.environment = environment();
     platform::process::Child child = platform::process::start(command);
     EXPECT_TRUE(child.started()) << child.error();
     return child;
@@ -118,7 +109,7 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
   const std::string output = folder() + "/delayed.txt";
   // Whole seconds, as the stored time has them.
   const Clock::time_point due = Clock::from_time_t(Clock::to_time_t(Clock::now() + seconds(5)));
-  storeSchedule(delayedCommand(output), due);
+  schedule(output, due);
   platform::process::Child program = startProgram();
   EXPECT_EQ(endOf(program, seconds(120)), 0);
   ASSERT_TRUE(fs::exists(output));
@@ -131,7 +122,7 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
 
 TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {
   const std::string output = folder() + "/turned-off.txt";
-  storeSchedule(delayedCommand(output), Clock::now() + std::chrono::hours(1));
+  schedule(output, Clock::now() + std::chrono::hours(1));
   platform::process::Child program = startProgram();
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
   EXPECT_EQ(manager::SendTurnOffNotice(registryPath()), 1);
@@ -141,7 +132,7 @@ TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {
 
 TEST_F(DelayedRunProcess, AScheduleRemovedWithoutANoticeIsNotRunEither) {
   const std::string output = folder() + "/removed.txt";
-  storeSchedule(delayedCommand(output), Clock::now() + std::chrono::hours(1));
+  schedule(output, Clock::now() + std::chrono::hours(1));
   platform::process::Child program = startProgram();
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
   platform::registry::Registry registry(registryPath());
@@ -154,7 +145,10 @@ TEST_F(DelayedRunProcess, AScheduleRemovedWithoutANoticeIsNotRunEither) {
 
 TEST_F(DelayedRunProcess, AStoredCommandNamingAnotherProgramIsRefused) {
   const std::string marker = folder() + "/should-not-exist";
-  storeSchedule("/usr/bin/touch " + marker, Clock::now() + seconds(1));
+  platform::registry::Registry registry(registryPath());
+  ASSERT_TRUE(registry.writeStrings(common::kHostKey, {{common::kDelayedReportValue, "/usr/bin/touch " + marker},
+                                                       {common::kDelayedReportTimeValue, "9:30:00 PM"},
+                                                       {common::kDelayedReportNameValue, "tFee Journal"}}));
   platform::process::Child program = startProgram();
   EXPECT_EQ(endOf(program, seconds(30)), 2);
   EXPECT_FALSE(fs::exists(marker));
