@@ -135,7 +135,11 @@ std::optional<std::vector<std::string>> CheckedProcessorCommand(const std::strin
 }
 
 int RunDelayedReport(const RunnerOptions& options, std::ostream& log) {
-  // Listen first: a turn-off sent from here on is heard.
+  // One program serves a schedule: one still waiting for a schedule that has
+  // since been replaced is told to close. Then listen, so that a turn-off
+  // sent from here on is heard.
+  if (const int older = manager::SendTurnOffNotice(options.registryPath); older > 0)
+    say(log) << "Told " << older << " earlier delayed-run program(s) to close.\n";
   manager::TurnOffListener listener(options.registryPath);
   if (!listener.listening())
     say(log) << "Turn-off notices cannot be received (" << listener.error() << "); the settings are watched instead.\n";

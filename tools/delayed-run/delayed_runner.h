@@ -42,8 +42,9 @@ struct RunnerOptions {
   std::chrono::milliseconds recheck{1000};
 };
 
-// Waits for the scheduled time, starts the processor and waits for it. The
-// exit status above; what happens is told on `log`.
+// Tells any earlier program serving the same settings to close, waits for
+// the scheduled time, starts the processor and waits for it. The exit status
+// above; what happens is told on `log`.
 int RunDelayedReport(const RunnerOptions& options, std::ostream& log);
 
 }  // namespace vexo::delayedrun

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/constants.h"
+#include "common/text_lines.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -26,22 +27,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
-}
-
-// The lines of a CR LF file ("\n" alone also ends a line); a last line
-// without an end counts when it holds anything.
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The work file: a new file of a unique name beside the chosen one.
@@ -220,7 +205,7 @@ bool ProcessAppendedReport(const std::string& path) {
     platform::ui::showError("Unable to write to output file " + work.path + "." + kContactWfdLine);
     return false;
   }
-  const std::string table = buildTable(splitLines(read.bytes));
+  const std::string table = buildTable(common::SplitLines(read.bytes));
   if (table.empty()) {
     work.discard();
     return false;

@@ -1,5 +1,6 @@
 #include "vexos/manager/delayed_execution.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 

@@ -130,6 +130,19 @@ TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+TEST_F(DelayedRunProcess, ANewProgramClosesTheOneItReplaces) {
+  const std::string output = folder() + "/replaced.txt";
+  schedule(output, Clock::now() + std::chrono::hours(1));
+  platform::process::Child first = startProgram();
+  ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
+  platform::process::Child second = startProgram();
+  EXPECT_EQ(endOf(first, seconds(30)), 0);
+  ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
+  EXPECT_EQ(manager::SendTurnOffNotice(registryPath()), 1);  // only the second one is left
+  EXPECT_EQ(endOf(second, seconds(30)), 0);
+  EXPECT_FALSE(fs::exists(output));
+}
+
 TEST_F(DelayedRunProcess, AScheduleRemovedWithoutANoticeIsNotRunEither) {
   const std::string output = folder() + "/removed.txt";
   schedule(output, Clock::now() + std::chrono::hours(1));
