@@ -70,6 +70,23 @@ run "Client List, delimited data"              client-list.csv   --family c --re
 run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   --family r --report 1 --output text
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  --family r --report 2 --output text
 
+echo "== A delayed run"
+# Scheduled a few seconds ahead as the report manager schedules it; the
+# delayed-run program waits for the time, runs the report and ends.
+at="$(date -d '+5 seconds' '+%-I:%M:%S %p')"
+status=0
+{ "$bin/vexo-run-report" --data "$office" --set 01 --family c --report 1 --output text \
+      --path "$reports/client-list-delayed.txt" --schedule "$at" &&
+  "$bin/vexo-delayed-run"; } >"$reports/client-list-delayed.txt.log" 2>&1 || status=$?
+if [ "$status" = 0 ] && [ -f "$reports/client-list-delayed.txt" ]; then
+  echo "  ok       Client List at $at -> $reports/client-list-delayed.txt"
+  outputs+=("$reports/client-list-delayed.txt")
+  rm -f "$reports/client-list-delayed.txt.log"
+else
+  echo "  FAILED   Client List at $at (status $status; see $reports/client-list-delayed.txt.log)"
+  failed=1
+fi
+
 for pdf in cases-by-atty.pdf atty-calendar.pdf billing-list.pdf; do
   if command -v qpdf >/dev/null && [ -f "$reports/$pdf" ]; then
     qpdf --check "$reports/$pdf" >/dev/null && echo "  qpdf --check: $pdf is a valid PDF"

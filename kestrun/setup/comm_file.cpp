@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/text_lines.h"
 #include "kestrun/setup/financial_index.h"
 #include "kestrun/setup/text_columns.h"
 
@@ -15,27 +16,13 @@ namespace {
 constexpr int kFieldLinesEnd = 55;  // the last line of the printed columns
 constexpr char kRespAttorneysCaption[] = "Resp attorneys 1, 2 or 3";
 
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 [[noreturn]] void readFault(const std::string& why) {
   throw CommFileError(std::string(kReadFailureText) + "\r\r" + why);
 }
 
 class Lines {
  public:
-  explicit Lines(const std::string& bytes) : m_lines(splitLines(bytes)) {}
+  explicit Lines(const std::string& bytes) : m_lines(vexo::common::SplitLines(bytes)) {}
   int count() const { return static_cast<int>(m_lines.size()); }
   // Line n (from 1); a line past the end of the file reads as empty.
   std::string at(int n) const {

@@ -19,6 +19,7 @@
 #include "kestrun/setup/source_state.h"
 #include "kestrun/setup/transaction_key_state.h"
 #include "kestrun/setup/work_file_layout.h"
+#include "platform/paths/file_in_use.h"
 
 namespace kestrun::setup {
 
@@ -171,6 +172,9 @@ struct WorkFileState {
   CoordAttyColumns CoordAtty;
   // The files' checked paths ("" when not created).
   std::string SortFileName, SecondSortFileName, DocketIndexFileName;
+  // Held on each work file from its creation to the end of the process, so
+  // the manager's clean-up of old work files never deletes one in use.
+  std::vector<std::shared_ptr<platform::paths::InUseLock>> InUse;
 };
 
 // --- Run control ----------------------------------------------------------------------------------

@@ -17,6 +17,13 @@ namespace {
 
 using vexo::common::kContactWfdLine;
 
+// Marks a new work file as in use by this run (see WorkFileState::InUse). A
+// lock that cannot be taken only loses that protection: the run goes on.
+void holdInUse(RunState& state, const std::string& path) {
+  auto lock = std::make_shared<platform::paths::InUseLock>(path);
+  if (lock->held()) state.Work.InUse.push_back(std::move(lock));
+}
+
 // Key number 255 asks the layer for a key 0 that is no autoincrement key.
 constexpr std::uint8_t kPlainKeyZero = 255;
 
@@ -55,6 +62,7 @@ void createDocketIndex(RunState& state) {
     reported("Unable to create outputfile " + name + "." + "\r\r" + error + kContactWfdLine);
   }
   state.Work.DocketIndexFileName = name;
+  holdInUse(state, name);
   openWorkFile(state, kDocketIndexSlot, name + ";DI", true);
 }
 
@@ -68,6 +76,7 @@ void createSortFile(RunState& state, const std::string& name) {
     reported("Unable to create outputfile.\r\r" + error + kContactWfdLine);
   }
   state.Work.SortFileName = name;
+  holdInUse(state, name);
   openWorkFile(state, kSortWorkSlot, name + ";VO", false);
   auto structure = state.Files.Structure(kSortWorkSlot);
   if (!structure) {
@@ -94,6 +103,7 @@ void createSecondSortFile(RunState& state, const std::string& name) {
   auto& files = state.Files;
   files.BtrCloneFile(kSortWorkSlot, name);
   state.Work.SecondSortFileName = name;
+  holdInUse(state, name);
   openWorkFile(state, kSecondSortSlot, name, false);
   files.BtrSetIndex(kSecondSortSlot, 0);
   auto copy = vexo::common::CloneFileStructure(files, *files.Structure(kSortWorkSlot), kSecondSortSlot,

@@ -157,8 +157,15 @@ std::vector<std::string> Registry::subKeyNames(const std::string& key) const {
 
 bool Registry::writeString(const std::string& key, const std::string& name,
                            const std::string& value, bool createKey) {
+  return writeStrings(key, {{name, value}}, createKey);
+}
+
+bool Registry::writeStrings(const std::string& key,
+                            const std::vector<std::pair<std::string, std::string>>& values, bool createKey) {
   const std::vector<std::string> path = detail::splitKeyPath(key);
-  return change("the value '" + name + "' of " + key, [&](Tree& tree) {
+  const std::string what =
+      values.size() == 1 ? "the value '" + values.front().first + "' of " + key : "the values of " + key;
+  return change(what, [&](Tree& tree) {
     Key* found = tree.find(path);
     if (!found && createKey) {
       for (const std::string& part : path) {
@@ -173,7 +180,7 @@ bool Registry::writeString(const std::string& key, const std::string& name,
       m_lastError = "The key " + key + " does not exist.";
       return false;
     }
-    found->setValue(name, value);
+    for (const auto& [name, value] : values) found->setValue(name, value);
     return true;
   });
 }

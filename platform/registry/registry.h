@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::registry {
@@ -55,6 +56,10 @@ class Registry {
   // writeString fails (false) when the key does not exist and `createKey` is false.
   bool writeString(const std::string& key, const std::string& name, const std::string& value,
                    bool createKey = false);
+  // Writes several values of one key as one change: a reader sees all of them
+  // or none, and a failure leaves every one as it was.
+  bool writeStrings(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values,
+                    bool createKey = false);
   bool createKey(const std::string& key);
   bool deleteValue(const std::string& key, const std::string& name);
   // Deletes the key with its values and sub-keys.

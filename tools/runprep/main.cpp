@@ -7,9 +7,12 @@
 #include <map>
 #include <string>
 
+#include "common/constants.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "tools/runprep/run_prep.h"
+#include "vexos/manager/delayed_time.h"
 
 namespace {
 
@@ -20,12 +23,45 @@ constexpr char kUsage[] =
     "                       [--orientation R|C|D] [--header TEXT] [--mail-labels] [--title TEXT]\n"
     "                       [--subtype N] [--email ADDRESS] [--page-count] [--excluded-values PAGE]\n"
     "                       [--day-first] [--export-headers] [--label-tabs T1,T2,T3] [--kestrun PROGRAM]\n"
-    "                       [--prepare-only]\n"
+    "                       [--prepare-only] [--schedule TIME]\n"
+    "--schedule stores a delayed run of the report for TIME (\"9:30:00 PM\") as the report\n"
+    "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
     "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
 
 int usage(const std::string& why) {
   std::cerr << "vexo-run-report: " << why << "\n" << kUsage;
   return 2;
+}
+
+// The processor command line of a prepared run, as the report manager stores
+// it for a delayed run: the words separated by blanks, a word holding a blank
+// in double quotes.
+std::string commandLine(const std::string& kestrun, const vexo::runprep::PreparedRun& run) {
+  std::string command = kestrun;
+  for (const std::string& argument : run.Arguments)
+    command += " " + (argument.find(' ') == std::string::npos ? argument : "\"" + argument + "\"");
+  return command;
+}
+
+// Stores the delayed run's schedule: command, time and name in one write.
+int storeSchedule(const std::string& kestrun, const vexo::runprep::PreparedRun& run, char family,
+                  const std::string& time) {
+  const auto parsed = vexo::manager::ParseLongTime(time, {});
+  if (!parsed) return usage("--schedule needs a time of day, as 9:30:00 PM or 21:30");
+  std::string name = run.CommFileText.substr(0, run.CommFileText.find('\r'));
+  name = family == 'W' ? name.substr(0, 17) : name;
+  name.erase(name.find_last_not_of(' ') + 1);
+  const char letter = family == 'W' ? 'r' : static_cast<char>(family - 'A' + 'a');
+  platform::registry::Registry registry = platform::registry::Registry::openDefault();
+  const std::string text = vexo::manager::LongTimeText(*parsed, {});
+  if (!registry.writeStrings(vexo::common::kHostKey, {{vexo::common::kDelayedReportValue, commandLine(kestrun, run)},
+                                                      {vexo::common::kDelayedReportTimeValue, text},
+                                                      {vexo::common::kDelayedReportNameValue, letter + name}})) {
+    std::cerr << "vexo-run-report: the schedule could not be stored: " << registry.lastError() << "\n";
+    return 2;
+  }
+  std::cout << "scheduled: " << name << " at " << text << "\n";
+  return 0;
 }
 
 }  // namespace
@@ -34,6 +70,7 @@ int main(int argc, char** argv) {
   vexo::runprep::RunRequest request;
   std::string kestrun = platform::paths::join(platform::paths::programFolder(), "kestrun");
   bool prepareOnly = false;
+  std::string scheduleAt;
   const std::map<std::string, vexo::runprep::OutputKind> outputs = {
       {"text", vexo::runprep::OutputKind::Text},       {"pdf", vexo::runprep::OutputKind::Pdf},
       {"printer", vexo::runprep::OutputKind::Printer}, {"screen", vexo::runprep::OutputKind::Screen},
@@ -119,6 +156,9 @@ int main(int argc, char** argv) {
         kestrun = value();
       } else if (arg == "--prepare-only") {
         prepareOnly = true;
+      } else if (arg == "--schedule") {
+        scheduleAt = value();
+        request.Delayed = true;
       } else if (arg == "--help" || arg == "-h") {
         std::cout << kUsage;
         return 0;
@@ -135,6 +175,7 @@ int main(int argc, char** argv) {
 
   try {
     const vexo::runprep::PreparedRun run = vexo::runprep::PrepareRun(request);
+    if (!scheduleAt.empty()) return storeSchedule(kestrun, run, request.Family, scheduleAt);
     if (prepareOnly) {
       std::cout << "run line: " << run.RunLine << "\n"
                 << "communication file: " << run.CommFilePath << "\n";

@@ -12,6 +12,7 @@
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/field_loaders.h"
 #include "kestrun/setup/setup_stages.h"
+#include "platform/paths/file_in_use.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
 
@@ -112,6 +113,21 @@ TEST_F(WorkFilesTest, EarlierFilesOfTheSameNameAreReplaced) {
   EXPECT_EQ(second->GetField(0), first->GetField(0));
   EXPECT_EQ(second->GetBuffer().size(), first->GetBuffer().size());
   EXPECT_EQ(s.Files.Slot(kSecondSortSlot).Engine->recordLength(), s.Work.Layout.RecordLength);
+}
+
+// The manager's clean-up of old work files skips files a run holds.
+TEST_F(WorkFilesTest, TheRunMarksEachWorkFileInUse) {
+  SourceOffice office('C');
+  const int fees = office.AddField("F12", 1);
+  office.state->Setup.SubtotalOnly = true;
+  office.Sort(fees, 1, 'O');
+  CreateWorkFiles(*office.state);
+  const WorkFileState& work = office.state->Work;
+  ASSERT_FALSE(work.SecondSortFileName.empty());
+  EXPECT_TRUE(platform::paths::isInUse(work.SortFileName));
+  EXPECT_TRUE(platform::paths::isInUse(work.SecondSortFileName));
+  office.state->Work.InUse.clear();  // what the end of the process does
+  EXPECT_FALSE(platform::paths::isInUse(work.SortFileName));
 }
 
 TEST_F(WorkFilesTest, LargestAmountsComeFirstAndEqualKeysKeepTheirOrder) {

@@ -50,6 +50,17 @@ TEST_F(RegistryTest, WritesNeedAnExistingKeyUnlessAskedToCreate) {
             std::vector<std::string>{"Quillcastor"});
 }
 
+TEST_F(RegistryTest, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"DelayedReport", "cmd"}, {"DelayedReportTime", "9:30:00 PM"}, {"DelayedReportName", "tFee Journal"}};
+  EXPECT_FALSE(registry.writeStrings(kHost, values));  // no key: nothing written
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(registry.writeStrings(kHost, values, true)) << registry.lastError();
+  EXPECT_EQ(registry.valueNames(kHost),
+            (std::vector<std::string>{"DelayedReport", "DelayedReportTime", "DelayedReportName"}));
+  EXPECT_EQ(registry.readString(kHost, "DelayedReportTime"), "9:30:00 PM");
+}
+
 TEST_F(RegistryTest, KeysAndNamesIgnoreCaseAndKeepTheirFirstSpelling) {
   ASSERT_TRUE(registry.writeString(kHost, "OmitDblSlashText", "N", true));
   ASSERT_TRUE(registry.writeString("hkey_local_machine\\software\\wfd\\QUILLCASTOR\\host",

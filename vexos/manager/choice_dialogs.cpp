@@ -1,0 +1,39 @@
+#include "vexos/manager/choice_dialogs.h"
+
+#include "platform/ui/ui.h"
+
+namespace vexo::manager {
+
+namespace {
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+}  // namespace
+
+EmailRecipientChoice::EmailRecipientChoice(std::vector<std::string> recipients, std::string proposed)
+    : text(std::move(proposed)), m_recipients(std::move(recipients)) {}
+
+void EmailRecipientChoice::show() {
+  m_cancelled = true;
+  if (blank(text) && !m_recipients.empty()) text = m_recipients.front();
+}
+
+DuplicateNameChoice::DuplicateNameChoice(std::string oldName) : m_oldName(std::move(oldName)) {}
+
+std::string DuplicateNameChoice::explanation() const {
+  return "'" + m_oldName + "'" + " already exists in the destination VEXO set.  Please rename it to complete the operation.";
+}
+
+std::string DuplicateNameChoice::prompt() const { return "New Name for " + std::string("'") + m_oldName + "' :"; }
+
+bool DuplicateNameChoice::accept(const std::string& newName) {
+  if (blank(newName)) {
+    platform::ui::showInformation("You must supply a new name for the report\ror click on Cancel to end this operation.");
+    return false;
+  }
+  m_newName = newName;
+  m_given = true;
+  return true;
+}
+
+}  // namespace vexo::manager

@@ -1,0 +1,69 @@
+// The logic of three small manager dialogs, without widgets: the e-mail
+// recipient of a report, the run time of a timed (delayed) run, and a new
+// name for a report that collides on import or export. The windows in
+// vexos/manager/windows show these and send the user's choices here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vexos/manager/delayed_time.h"
+
+namespace vexo::manager {
+
+// `TEMailF`: "Please select an email recipient for this report".
+class EmailRecipientChoice {
+ public:
+  // The recipients the caller offers and the text it proposes.
+  EmailRecipientChoice(std::vector<std::string> recipients, std::string text = {});
+
+  // On show: cancelled until OK; an empty text takes the first recipient.
+  void show();
+  // OK: the text becomes the choice.
+  void accept() { m_cancelled = false; }
+
+  const std::vector<std::string>& recipients() const { return m_recipients; }
+  std::string text;
+  // `EmailRecipientCancelled`.
+  bool cancelled() const { return m_cancelled; }
+
+ private:
+  std::vector<std::string> m_recipients;
+  bool m_cancelled = true;
+};
+
+// `TNiteStkF`: "Quillcastor Timed Stack Execution".
+struct TimedRunChoice {
+  std::string reportName;  // `TimedRunReportName`, shown
+  TimeOfDay time;          // the picker's time
+  bool accepted = false;   // `TimedRunAccepted`: OK set it, Cancel cleared it
+};
+
+// `TImpExDupNameF`: "VEXO Import & Export".
+class DuplicateNameChoice {
+ public:
+  explicit DuplicateNameChoice(std::string oldName);
+
+  // The two label texts the caller sets: the quoted old name in front of the
+  // first, "New Name for " + the quoted old name + " :" as the second.
+  std::string explanation() const;
+  std::string prompt() const;
+
+  // OK with `newName`: refused (information box "You must supply a new name
+  // for the report\ror click on Cancel to end this operation.", false) when it
+  // is blank; otherwise taken as typed.
+  bool accept(const std::string& newName);
+  // `DuplicateNameGiven`.
+  bool given() const { return m_given; }
+  const std::string& newName() const { return m_newName; }
+
+ private:
+  std::string m_oldName;
+  std::string m_newName;
+  bool m_given = false;
+};
+
+// The longest report name the name edits take.
+inline constexpr int kReportNameLength = 14;
+
+}  // namespace vexo::manager

@@ -1,0 +1,162 @@
+#include "vexos/manager/delayed_execution.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "common/constants.h"
+#include "platform/paths/paths.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/delayed_run_notice.h"
+
+namespace vexo::manager {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The recorded name (family letter + name) names the entry of this family.
+bool namesEntry(const std::string& recorded, char family, const std::string& entryName) {
+  return !recorded.empty() && recorded[0] == family && trimmed(recorded.substr(1)) == trimmed(entryName);
+}
+
+// Fourteen characters, as the list holds names.
+std::string padded14(const std::string& name) {
+  std::string out = name.substr(0, std::min<std::size_t>(name.size(), 14));
+  out.resize(14, ' ');
+  return out;
+}
+
+}  // namespace
+
+bool DelayedLaunch::launch(const std::string& processorCommand) {
+  if (m_called) return false;
+  m_called = true;
+  DelayedSchedule schedule = m_pending;
+  schedule.command = processorCommand;
+  if (processorCommand.empty() || !m_store.write(schedule)) return false;
+  const std::string why = m_starter ? m_starter() : std::string("no delayed-run program is configured");
+  if (!why.empty()) {
+    std::fprintf(stderr, "delayed run: %s\n", why.c_str());
+    platform::ui::showError(kDelayedProgramStartFailed);
+    return false;
+  }
+  m_launched = true;
+  return true;
+}
+
+DelayedExecution::DelayedExecution(ScheduleStore& store, DelayedRunStarter starter, TurnOffNotifier notifier,
+                                   common::FormatSettings format)
+    : m_store(store), m_starter(std::move(starter)), m_notifier(std::move(notifier)), m_format(std::move(format)) {}
+
+void DelayedExecution::load() {
+  if (std::optional<DelayedSchedule> stored = m_store.read()) m_values = {stored->name, stored->time};
+}
+
+bool DelayedExecution::isScheduled(char family, const std::string& entryName) const {
+  return namesEntry(m_values.name, family, entryName);
+}
+
+std::string DelayedExecution::statusText(char family, const std::string& entryName) const {
+  if (!isScheduled(family, entryName)) return entryName;
+  return entryName + " is scheduled to execute at " + m_values.time;
+}
+
+bool DelayedExecution::turnOff() {
+  const bool cleared = m_store.write({});
+  if (cleared) {
+    m_values = {};
+  } else {
+    load();  // show what is still stored
+  }
+  // The program is told even when the values stay: the user asked it to stop.
+  if (m_notifier) m_notifier();
+  return cleared;
+}
+
+ScheduleOutcome DelayedExecution::schedule(const SelectedReport& report, RunTimePrompter& prompter,
+                                           const PrintDispatch& dispatch) {
+  // 1. One delayed report per workstation: an existing one is replaced only
+  // once the user agrees, and only after it has been turned off.
+  load();
+  const std::string recorded = m_values.name;
+  std::optional<TimeOfDay> initial;
+  if (!recorded.empty()) {
+    const std::string recordedName = trimmed(recorded.substr(1));
+    if (namesEntry(recorded, report.family, report.entryName)) {
+      if (!platform::ui::askYesNo(recordedName + " is already scheduled for delayed printing." + "\r" + "\r" +
+                                  "Do you wish to change the execution time or printing choices?"))
+        return ScheduleOutcome::Unchanged;
+      initial = ParseLongTime(m_values.time, m_format);
+    } else if (!platform::ui::askYesNo(
+                   "Quillcastor allows only one VEXO report to be printed on a delayed basis per workstation.\r\r"
+                   "You have already setup " +
+                   DelayedFamilyText(recorded[0]) + "report " + "'" + recordedName + "'" +
+                   " for delayed printing. Do you wish to replace it with " + "'" + padded14(report.entryName) +
+                   "'?")) {
+      return ScheduleOutcome::Unchanged;
+    }
+    if (!turnOff()) return ScheduleOutcome::Unchanged;
+  }
+
+  // 2-3. The time.
+  std::optional<TimeOfDay> time = prompter.askRunTime(
+      report.reportName, initial.value_or(LocalTimeOfDay(std::chrono::system_clock::now())));
+  if (!time) {
+    turnOff();
+    return ScheduleOutcome::NotScheduled;
+  }
+  DelayedSchedule pending;
+  pending.time = LongTimeText(*time, m_format);
+  pending.name = std::string(1, report.family) + report.reportName;
+
+  // 4. The print, whose launch stores the schedule and starts the program.
+  DelayedLaunch launch(m_store, m_starter, pending);
+  if (dispatch) dispatch(launch);
+  if (!launch.launched()) {
+    turnOff();
+    return ScheduleOutcome::NotScheduled;
+  }
+  m_values = {pending.name, pending.time};
+  return ScheduleOutcome::Scheduled;
+}
+
+std::string DelayedFamilyText(char family) {
+  switch (family) {
+    case 'c': return "the VEXO for Cases ";
+    case 'd': return "the VEXO for Docket Calendar ";
+    case 't': return "the VEXO for Transactions ";
+    case 'r': return "the VEXO for Revenue Allocation ";
+    case 'm': return "the VEXO for Case Manager ";
+    default: return "";
+  }
+}
+
+std::string DelayedExecutionCaption(const std::string& reportName) {
+  return "&Print " + reportName + " at a later time...";
+}
+
+std::string TurnOffDelayedCaption(const std::string& reportName) {
+  return "&Turn off delayed printing of " + reportName;
+}
+
+DelayedRunStarter ProgramStarter(store::WorkstationConfig& config, const std::string& programFolder) {
+  return [&config, programFolder]() -> std::string {
+    std::string program = config.registry().readString(common::kHostKey, kDelayedRunProgramValue).value_or("");
+    if (program.empty()) program = platform::paths::join(programFolder, kDelayedRunProgramName);
+    platform::process::Command command;
+    command.arguments = {program};
+    return platform::process::startDetached(command);
+  };
+}
+
+TurnOffNotifier LocalTurnOffNotifier(const platform::registry::Registry& registry) {
+  return [path = registry.filePath()] { SendTurnOffNotice(path); };
+}
+
+}  // namespace vexo::manager

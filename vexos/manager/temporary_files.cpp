@@ -1,0 +1,86 @@
+#include "vexos/manager/temporary_files.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "platform/paths/file_in_use.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
+
+namespace vexo::manager {
+
+namespace {
+
+// `text` with the pattern characters escaped, so it matches only itself.
+std::string literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The names of the plain files in `folder` (links and folders are never work
+// files of a run, and deleting one could reach elsewhere).
+std::vector<std::string> plainFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st;
+    const std::string name = entry->d_name;
+    if (::lstat(platform::paths::join(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+std::string FileDateText(const std::string& path, const common::FormatSettings& format) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::tm local{};
+  const std::time_t changed = st.st_mtim.tv_sec;
+  if (!::localtime_r(&changed, &local)) return {};
+  return common::DateToStr({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, format);
+}
+
+bool IsFileDated(const std::string& dateText, const std::string& path, const common::FormatSettings& format) {
+  const std::string date = FileDateText(path, format);
+  return !date.empty() && date == dateText;
+}
+
+std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId) {
+  return {"*.srt", "v??dat??.tmp", "V?????" + literal(workstationId), "VD*.idx"};
+}
+
+int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
+                         const common::Date& today, const common::FormatSettings& format) {
+  const std::string todayText = common::DateToStr(today, format);
+  int count = 0;
+  for (const std::string& pattern : TemporaryFilePatterns(workstationId)) {
+    for (const std::string& name : plainFiles(dataFolder)) {
+      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+      const std::string path = platform::paths::join(dataFolder, name);
+      // A file of today may belong to a run that is still going; a file that a
+      // running processor holds certainly does.
+      if (IsFileDated(todayText, path, format) || platform::paths::isInUse(path)) continue;
+      if (::unlink(path.c_str()) == 0) ++count;
+    }
+  }
+  return count;
+}
+
+void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
+                           const common::FormatSettings& format) {
+  const int count = DeleteTemporaryFiles(dataFolder, workstationId, common::Date::today(), format);
+  platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
+}
+
+}  // namespace vexo::manager
