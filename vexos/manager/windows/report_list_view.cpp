@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -66,10 +67,11 @@ class ReportDelegate : public QStyledItemDelegate {
 }  // namespace
 
 QPixmap TypeImage(int typeDigit) {
-  static std::array<QPixmap, 8> cache;
   if (typeDigit < 0 || typeDigit > 7) return {};
-  QPixmap& image = cache[static_cast<std::size_t>(typeDigit)];
-  if (!image.isNull()) return image;
+  // Qt's pixmap cache, not a static of ours: pixmaps must not outlive the application.
+  const QString key = QString("vexo-type-%1").arg(typeDigit);
+  QPixmap image;
+  if (QPixmapCache::find(key, &image)) return image;
   const TypeLook& look = kTypeLooks[static_cast<std::size_t>(typeDigit)];
   image = QPixmap(20, 13);
   image.fill(Qt::transparent);
@@ -84,6 +86,8 @@ QPixmap TypeImage(int typeDigit) {
   painter.setFont(font);
   painter.setPen(Qt::white);
   painter.drawText(QRect(0, 0, 20, 13), Qt::AlignCenter, look.letters);
+  painter.end();
+  QPixmapCache::insert(key, image);
   return image;
 }
 
