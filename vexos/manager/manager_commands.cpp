@@ -17,16 +17,24 @@ namespace ui = platform::ui;
 
 // ---- Rights ----------------------------------------------------------------------------------------
 
-bool ReportManager::designAllowed(const std::string& what) {
-  if (m_session.rights.granted(*store::DesignRightOf(store::FamilyLetter(m_family)))) return true;
-  ui::showInformation("Sorry, you do not have the right to " + what + " in " + store::FamilyCaption(m_family) + ".");
+namespace {
+
+// True when the user holds `right` in the family; else the refusal is said.
+bool allowed(const session::Session& session, std::optional<store::UserRight> right, store::ReportFamily family,
+             const std::string& what) {
+  if (right && session.rights.granted(*right)) return true;
+  ui::showInformation("Sorry, you do not have the right to " + what + " in " + store::FamilyCaption(family) + ".");
   return false;
 }
 
+}  // namespace
+
+bool ReportManager::designAllowed(const std::string& what) {
+  return allowed(m_session, store::DesignRightOf(store::FamilyLetter(m_family)), m_family, what);
+}
+
 bool ReportManager::printAllowed(const std::string& what) {
-  if (m_session.rights.granted(*store::PrintRightOf(store::FamilyLetter(m_family)))) return true;
-  ui::showInformation("Sorry, you do not have the right to " + what + " in " + store::FamilyCaption(m_family) + ".");
-  return false;
+  return allowed(m_session, store::PrintRightOf(store::FamilyLetter(m_family)), m_family, what);
 }
 
 // ---- Commands of a later version ----------------------------------------------------------------------

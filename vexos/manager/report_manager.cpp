@@ -64,9 +64,9 @@ ReportManager::ShowOutcome ReportManager::Show() {
   const int first = m_lists.listTexts.empty() ? -1 : 0;
   m_selectedIndex = m_selectedIndex == -2 ? first : m_selectedIndex;
 
-  if (m_mode.stackerCall && m_mode.stackAction == 'M') m_pendingStackModify = true;
-  if (!m_pendingStackModify) Select(m_selectedIndex);
-  else m_set->Select(m_selectedIndex);
+  // A stack entry to modify opens in the designer once the window is idle.
+  m_pendingStackModify = m_mode.stackerCall && m_mode.stackAction == 'M';
+  Select(m_selectedIndex);
   if (startup.suppressHeaderPrompt && m_config.WriteConfigValue(common::kSupressHeaderPromptValue, "Y"))
     m_settings.suppressHeaderPrompt = true;
 

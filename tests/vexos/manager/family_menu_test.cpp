@@ -17,11 +17,7 @@ using store::ReportFamily;
 
 class FamilyMenuTest : public ::testing::Test {
  protected:
-  session::Session start(const std::vector<std::string>& arguments) {
-    auto session = m_office.start(m_config, arguments);
-    EXPECT_TRUE(session.has_value()) << m_ui.lastText();
-    return session ? *session : session::Session{};
-  }
+  session::Session start(const std::vector<std::string>& arguments) { return m_office.started(m_config, arguments); }
 
   ScriptedUi m_ui;
   ScopedUi m_scope{m_ui};

@@ -7,36 +7,24 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/constants.h"
 #include "platform/inifile/ini_file.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/temp_folder.h"
-#include "tools/demo-office/demo_office.h"
+#include "tests/vexos/session/demo_office_once.h"
 #include "vexos/session/startup_settings.h"
 #include "vexos/store/manager_file_table.h"
 #include "vexos/store/workstation_config.h"
 
 namespace vexo::manager::testing {
 
-// The demo office generated once per test program.
-inline const std::string& MasterOffice() {
-  static testing_support::TempFolder folder;
-  static const bool made = [] {
-    demo_office::Options options;
-    options.OutDir = folder.path();
-    options.ProgramFolder = VEXO_BIN_DIR;
-    demo_office::GenerateDemoOffice(options);
-    return true;
-  }();
-  (void)made;
-  return folder.path();
-}
-
 // A copy of the demo office whose registry names the copy as data folder.
 class DemoOfficeCopy {
  public:
   DemoOfficeCopy() {
-    std::filesystem::copy(MasterOffice(), m_folder.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(vexo::testing::DemoOfficeOnce(), m_folder.path(), std::filesystem::copy_options::recursive);
     platform::registry::Registry registry(registryPath());
     registry.writeString(common::kDataAliasKey, common::kPhysicalNameValue, m_folder.path());
     registry.writeString(common::kCaseManagerAliasKey, common::kPhysicalNameValue, m_folder.path());
@@ -55,6 +43,12 @@ class DemoOfficeCopy {
                                         const std::vector<std::string>& arguments = {"441231"}) const {
     return session::StartSession(arguments, config, platform::inifile::IniFile(file("Qcwfd.ini")), VEXO_BIN_DIR,
                                  common::FormatSettings{});
+  }
+  // The same for a start that must succeed (a failure fails the test).
+  session::Session started(store::WorkstationConfig& config, const std::vector<std::string>& arguments) const {
+    auto session = start(config, arguments);
+    EXPECT_TRUE(session.has_value()) << "the start on the demo office failed";
+    return session ? std::move(*session) : session::Session{};
   }
 
  private:

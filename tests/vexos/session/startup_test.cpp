@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/vexos/session/demo_office_once.h"
 #include "tools/demo-office/demo_office.h"
 #include "vexos/session/startup_settings.h"
 #include "vexos/session/system_options.h"
@@ -21,20 +22,6 @@ using platform::ui::ScopedUi;
 namespace c = vexo::common;
 
 const std::string kContact = "\r\rPlease contact WFD, Inc. for assistance.";
-
-// One demo office for the whole program; tests that change its settings work on a copy.
-const std::string& DemoFolder() {
-  static testing_support::TempFolder folder;
-  static bool made = [] {
-    demo_office::Options options;
-    options.OutDir = folder.path();
-    options.ProgramFolder = VEXO_BIN_DIR;
-    demo_office::GenerateDemoOffice(options);
-    return true;
-  }();
-  (void)made;
-  return folder.path();
-}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -84,7 +71,7 @@ TEST_F(StartupTest, MissingIniFileEndsTheStart) {
 }
 
 TEST_F(StartupTest, StartsOnTheDemoOffice) {
-  const std::string& office = DemoFolder();
+  const std::string& office = vexo::testing::DemoOfficeOnce();
   store::WorkstationConfig config(platform::registry::Registry(office + "/registry.ini"));
   const platform::inifile::IniFile ini(office + "/Qcwfd.ini");
   const auto session = StartSession({"441231", "1"}, config, ini, VEXO_BIN_DIR, c::FormatSettings{});
@@ -109,7 +96,7 @@ TEST_F(StartupTest, StartsOnTheDemoOffice) {
 }
 
 TEST_F(StartupTest, RefusalsEndTheStart) {
-  const std::string& office = DemoFolder();
+  const std::string& office = vexo::testing::DemoOfficeOnce();
   const platform::inifile::IniFile ini(office + "/Qcwfd.ini");
   {
     store::WorkstationConfig config(platform::registry::Registry(office + "/registry.ini"));

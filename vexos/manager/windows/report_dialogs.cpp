@@ -16,16 +16,37 @@ namespace {
 constexpr int kNameLength = 14;
 constexpr char kNameLengthMessage[] = "Report Name must be 1 to 14 characters in length.";
 
-QDialogButtonBox* saveAndCancel(QDialog* dialog, const QString& saveText) {
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The label and the name edit (at most 14 characters) of a name dialog.
+QLineEdit* addNameEdit(QDialog* dialog, QVBoxLayout* layout, const char* label, const char* objectName) {
+  layout->addWidget(new QLabel(label, dialog));
+  auto* edit = new QLineEdit(dialog);
+  edit->setObjectName(objectName);
+  edit->setMaxLength(kNameLength);
+  layout->addWidget(edit);
+  return edit;
+}
+
+// "&Save" (default) and "&Cancel"; Save refuses a name that is blank and
+// keeps the focus on it.
+void addSaveAndCancel(QDialog* dialog, QVBoxLayout* layout, QLineEdit* name) {
   auto* buttons = new QDialogButtonBox(dialog);
-  auto* save = buttons->addButton(saveText, QDialogButtonBox::AcceptRole);
+  auto* save = buttons->addButton("&Save", QDialogButtonBox::AcceptRole);
   save->setDefault(true);
   buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, name] {
+    if (!blank(name->text())) {
+      dialog->accept();
+      return;
+    }
+    platform::ui::showInformation(kNameLengthMessage);
+    name->setFocus();
+  });
+  layout->addWidget(buttons);
+  dialog->setMinimumWidth(360);
 }
-
-bool blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -42,29 +63,14 @@ ReportNameDialog::ReportNameDialog(const QString& caption, bool offerCopyAnnotat
   setWindowTitle(caption);
   setObjectName("getrptnamef");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Enter New Report Name:", this));
-  m_name = new QLineEdit(this);
-  m_name->setObjectName("CopyEdit");
-  m_name->setMaxLength(kNameLength);
-  layout->addWidget(m_name);
+  m_name = addNameEdit(this, layout, "Enter New Report Name:", "CopyEdit");
   m_copyAnnotation = new QCheckBox("Copy Annotation", this);
   m_copyAnnotation->setObjectName("CopyAnnotationCB");
   m_copyAnnotation->setVisible(offerCopyAnnotation);
   layout->addWidget(m_copyAnnotation);
-  auto* buttons = saveAndCancel(this, "&Save");
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { save(); });
-  layout->addWidget(buttons);
-  setMinimumWidth(360);
+  addSaveAndCancel(this, layout, m_name);
 }
 
-void ReportNameDialog::save() {
-  if (blank(m_name->text())) {
-    platform::ui::showInformation(kNameLengthMessage);
-    m_name->setFocus();
-    return;
-  }
-  accept();
-}
 
 store::NameAnswer ReportNameDialog::answer() const {
   return {fromWindowText(m_name->text()), m_copyAnnotation->isVisible() && m_copyAnnotation->isChecked()};
@@ -82,11 +88,7 @@ AddReportDialog::AddReportDialog(store::ReportFamily family, QWidget* parent) : 
   setWindowTitle("Add Report");
   setObjectName("addrptf");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Enter new report name", this));
-  m_name = new QLineEdit(this);
-  m_name->setObjectName("Edit1");
-  m_name->setMaxLength(kNameLength);
-  layout->addWidget(m_name);
+  m_name = addNameEdit(this, layout, "Enter new report name", "Edit1");
 
   std::vector<std::pair<const char*, int>> types;
   if (family == store::ReportFamily::Transactions)
@@ -106,20 +108,9 @@ AddReportDialog::AddReportDialog(store::ReportFamily family, QWidget* parent) : 
     m_types.front().first->setChecked(true);
     layout->addWidget(group);
   }
-  auto* buttons = saveAndCancel(this, "&Save");
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { save(); });
-  layout->addWidget(buttons);
-  setMinimumWidth(360);
+  addSaveAndCancel(this, layout, m_name);
 }
 
-void AddReportDialog::save() {
-  if (blank(m_name->text())) {
-    platform::ui::showInformation(kNameLengthMessage);
-    m_name->setFocus();
-    return;
-  }
-  accept();
-}
 
 store::NewReportAnswer AddReportDialog::answer() const {
   store::NewReportAnswer result{fromWindowText(m_name->text()), -1};

@@ -32,7 +32,6 @@ class ReportNameDialog : public QDialog {
   static std::optional<store::NameAnswer> ask(QWidget* parent, const std::string& caption, bool offer);
 
  private:
-  void save();
   QLineEdit* m_name;
   QCheckBox* m_copyAnnotation;
 };
@@ -50,7 +49,6 @@ class AddReportDialog : public QDialog {
   static std::optional<store::NewReportAnswer> ask(QWidget* parent, store::ReportFamily family);
 
  private:
-  void save();
   QLineEdit* m_name;
   std::vector<std::pair<QRadioButton*, int>> m_types;
 };

@@ -100,6 +100,9 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (m_syncing) return;
+    // The window never gets smaller than it was at the user's first choice.
+    if (!m_minimumFixed) setMinimumSize(size());
+    m_minimumFixed = true;
     runThen([this, row] { m_manager.Select(row); });
   });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {

@@ -75,6 +75,7 @@ class ReportManagerWindow : public QDialog {
   std::map<int, QAction*> m_goTo;
   std::vector<std::string> m_shownTexts;  // the list texts the list shows
   bool m_syncing = false;
+  bool m_minimumFixed = false;
 };
 
 }  // namespace vexo::manager::windows

@@ -20,11 +20,7 @@ class FamilyMenuWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { windows::testing::App(); }
 
-  session::Session start(const std::vector<std::string>& arguments) {
-    auto session = m_office.start(m_config, arguments);
-    EXPECT_TRUE(session.has_value()) << m_ui.lastText();
-    return session ? *session : session::Session{};
-  }
+  session::Session start(const std::vector<std::string>& arguments) { return m_office.started(m_config, arguments); }
 
   ScriptedUi m_ui;
   ScopedUi m_scope{m_ui};
