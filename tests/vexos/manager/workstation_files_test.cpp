@@ -6,6 +6,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
+#include "vexos/manager/help.h"
 #include "vexos/manager/workstation_files.h"
 #include "vexos/store/record_text.h"
 
@@ -82,6 +83,18 @@ TEST_F(WorkstationFilesTest, MainMenuList) {
   EXPECT_TRUE(ListedInMainMenu(list, 1, "Report 9"));
   EXPECT_FALSE(ListedInMainMenu(list, 1, "Report 10"));
   EXPECT_FALSE(ListedInMainMenu(list, 3, "Report 1"));
+}
+
+TEST_F(WorkstationFilesTest, HelpFileIsOpenedOrItsAbsenceSaid) {
+  OpenHelp(m_folder.path(), "true");
+  EXPECT_EQ(m_ui.lastText(), "The help file " + m_folder.path() + "/qcwhelp.chm could not be found, so help cannot be shown.");
+  m_folder.write("QCWHELP.CHM", "help");
+  m_ui.clear();
+  OpenHelp(m_folder.path(), "true");
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  OpenHelp(m_folder.path(), m_folder / "no-such-viewer");
+  EXPECT_TRUE(m_ui.lastText().starts_with("The help file " + m_folder.path() + "/QCWHELP.CHM could not be opened."))
+      << m_ui.lastText();
 }
 
 }  // namespace

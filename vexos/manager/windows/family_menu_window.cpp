@@ -29,7 +29,7 @@ FamilyMenuWindow::FamilyMenuWindow(session::Session& session, store::Workstation
                     .arg(toWindowText(m_session.workingDate.display), toWindowText(m_session.startup.workstationId)));
   body->setAlignment(Qt::AlignCenter);
   setCentralWidget(body);
-  resize(640, 200);
+  resize(820, 200);  // the whole family menu in one row
   if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() < width())
     resize(screen->size().width() - 6, height());
 }
