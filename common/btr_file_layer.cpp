@@ -272,7 +272,7 @@ void BtrFileLayer::finishOpen(int n, const std::string& name, const std::string&
         pause();
         continue;
       }
-      if (platform::ui::askYesNo("File:  " + name + "\r\r" + kFileLockQuestion)) {
+      if (platform::ui::askYesNo("File:  " + name + "\r\r" + LockRetryPrompt)) {
         deadline = LockRetryDeadline();
         continue;
       }

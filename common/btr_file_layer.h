@@ -107,6 +107,11 @@ class BtrFileLayer {
   // The tick count at which the next lock question is due.
   std::uint32_t LockRetryDeadline() const;
 
+  // `LockRetryPrompt`: the question asked when a file stays locked past the
+  // retry interval while it is being opened. A caller that opens a file many
+  // users share sets a longer explanation around the open.
+  std::string LockRetryPrompt = kFileLockQuestion;
+
   // Slot n (checked: a number outside 0-255 raises the invalid-slot abort).
   const TBtrFile& Slot(int n) const;
   const BtrLayerSettings& Settings() const { return m_settings; }

@@ -141,5 +141,7 @@ void WriteDocket(const std::string& folder, const Office& office, Prng& prng, co
 void WriteClientAndCaseFiles(const std::string& folder, const Office& office, const OfficeDates& dates,
                              Summary& summary);
 void WriteSettings(const std::string& folder, Summary& summary);
+// The case manager's category list (cmdata/MASTER.DSC).
+void WriteCaseManagerCategories(const std::string& folder);
 
 }  // namespace demo_office

@@ -47,6 +47,7 @@ Summary GenerateDemoOffice(const Options& options) {
   // Last, as the transactions set the cases' posting and payment dates.
   WriteClientAndCaseFiles(options.OutDir, office, dates, summary);
   WriteSettings(options.OutDir, summary);
+  WriteCaseManagerCategories(options.OutDir);
   // Sample reports of every family for the demo workstation, dated in the
   // office's last year.
   const std::string programFolder =

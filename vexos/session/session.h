@@ -8,6 +8,8 @@
 
 #include "common/date.h"
 #include "common/format_settings.h"
+#include "vexos/session/command_line.h"
+#include "vexos/store/user_rights.h"
 
 namespace vexo::session {
 
@@ -40,12 +42,16 @@ struct StartupSettings {
   std::string caseManagerFolder;  // dataFolder + "/cmdata" when it exists, else empty
 };
 
-// Everything above, plus the number and date formats fixed at start-up.
+// Everything above, plus the number and date formats fixed at start-up, the
+// command line as taken apart, and the user's rights (flags 1-36; the report
+// rights are flags 1-26).
 struct Session {
   StartupSettings startup;
   SystemOptions systemOptions;
   WorkingDate workingDate;
   common::FormatSettings format;
+  CommandLine commandLine;
+  store::UserRightFlags rights;
 };
 
 }  // namespace vexo::session

@@ -1,0 +1,425 @@
+// The report manager on the demo office without a window: the lists per
+// family, selection and captions, the catalogue commands with their rights,
+// option toggles, the stacker and main-menu starts, and the commands of a
+// later version.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+
+#include "manager_test_support.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/report_manager.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::manager {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::ScopedUi;
+using platform::ui::ScriptedUi;
+using store::ReportFamily;
+namespace c = vexo::common;
+
+class ReportManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = m_office.start(m_config);
+    ASSERT_TRUE(session.has_value()) << m_ui.lastText();
+    m_session = std::move(*session);
+  }
+
+  std::unique_ptr<ReportManager> open(ReportFamily family, OpeningMode mode = {},
+                                      ReportManager::ShowOutcome expected = ReportManager::ShowOutcome::Shown) {
+    auto manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
+    manager->setDialogs(
+        {[this](const std::string& caption, bool offer) -> std::optional<store::NameAnswer> {
+           m_captions.push_back(caption);
+           m_offered = offer;
+           if (m_names.empty()) return std::nullopt;
+           store::NameAnswer answer{m_names.front(), m_copyAnnotation};
+           m_names.pop_front();
+           return answer;
+         },
+         [this](ReportFamily) -> std::optional<store::NewReportAnswer> {
+           if (m_names.empty()) return std::nullopt;
+           store::NewReportAnswer answer{m_names.front(), m_type};
+           m_names.pop_front();
+           return answer;
+         },
+         [this](const std::string& caption, const std::string&) -> std::optional<std::string> {
+           m_captions.push_back(caption);
+           return m_annotation;
+         }});
+    EXPECT_EQ(manager->Show(), expected) << m_ui.lastText();
+    return manager;
+  }
+
+  std::vector<std::string> names(const ReportManager& manager) const {
+    std::vector<std::string> result;
+    for (const std::string& text : manager.lists().listTexts)
+      result.push_back(store::TrimRight(EntryName(text, manager.family())));
+    return result;
+  }
+
+  void withRights(bool design, bool print) {
+    m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), design);
+    m_session.rights.set(static_cast<int>(store::UserRight::PrintCases), print);
+  }
+
+  ScriptedUi m_ui;
+  ScopedUi m_scope{m_ui};
+  testing::DemoOfficeCopy m_office;
+  store::WorkstationConfig m_config{m_office.registry()};
+  store::ManagerFileTable m_files;
+  session::Session m_session;
+  std::deque<std::string> m_names;
+  std::vector<std::string> m_captions;
+  bool m_offered = false;
+  bool m_copyAnnotation = false;
+  int m_type = 1;
+  std::optional<std::string> m_annotation;
+};
+
+// ---- Lists per family --------------------------------------------------------------------------
+
+struct ListCase {
+  const char* name;
+  ReportFamily family;
+  std::vector<std::string> listTexts;
+};
+
+class ListsPerFamily : public ReportManagerTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListsPerFamily, BuildsTheFourSortedLists) {
+  const ListCase& c = GetParam();
+  OpeningMode mode;
+  mode.caseManagerCategory = "Intake";
+  const auto manager = open(c.family, mode);
+  const ReportLists& lists = manager->lists();
+  std::vector<std::string> shown;
+  for (const std::string& text : lists.listTexts) shown.push_back(store::TrimRight(text));
+  EXPECT_EQ(shown, c.listTexts);
+  ASSERT_EQ(lists.keyList.size(), shown.size());
+  ASSERT_EQ(lists.numberList.size(), shown.size());
+  ASSERT_EQ(lists.nameNumberList.size(), shown.size());
+  EXPECT_TRUE(std::is_sorted(lists.numberList.begin(), lists.numberList.end()));
+  EXPECT_TRUE(std::is_sorted(lists.nameList.begin(), lists.nameList.end(), ListOrder));
+  EXPECT_TRUE(std::is_sorted(lists.nameNumberList.begin(), lists.nameNumberList.end(), ListOrder));
+  for (std::size_t i = 0; i < lists.keyList.size(); ++i) {
+    EXPECT_EQ(lists.keyList[i].substr(0, lists.listTexts[i].size()), lists.listTexts[i]);
+    EXPECT_EQ(lists.nameNumberList[i].size(), 17u);
+  }
+  EXPECT_EQ(manager->listColumns(), c.family == ReportFamily::CaseManager ? 4 : 5);
+  EXPECT_EQ(manager->selectedIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ListsPerFamily,
+    ::testing::Values(
+        ListCase{"Cases", ReportFamily::Cases,
+                 {"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Receivables"}},
+        ListCase{"DocketCalendar", ReportFamily::DocketCalendar, {"Atty Calendar", "Week Calendar"}},
+        // The type digit sorts first: fees before costs whatever the names.
+        ListCase{"Transactions", ReportFamily::Transactions,
+                 {"1Fee Journal", "2Cost Detail", "3Trust Activity", "4Billing List", "5Payments"}},
+        ListCase{"RevenueAllocation", ReportFamily::RevenueAllocation, {"1Fee Revenue", "2Cost Revenue"}},
+        ListCase{"CaseManager", ReportFamily::CaseManager, {"Intake Summary"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportManagerTest, CaseManagerListsOnlyTheSelectedCategory) {
+  OpeningMode mode;
+  mode.caseManagerCategory = "Litigation";
+  const auto manager = open(ReportFamily::CaseManager, mode);
+  ASSERT_TRUE(manager->categoryListShown());
+  const auto& categories = manager->categories();
+  ASSERT_EQ(categories.names.size(), 5u);
+  EXPECT_EQ(store::Trim(categories.names[categories.selected]), "Litigation");
+  EXPECT_EQ(categories.clientEmailCode, "010");
+  EXPECT_EQ(categories.matterEmailCode, "011");
+  EXPECT_TRUE(manager->lists().listTexts.empty());
+  EXPECT_EQ(manager->selectedIndex(), -1);
+  manager->SelectCategory(0);  // Intake
+  EXPECT_EQ(names(*manager), std::vector<std::string>{"Intake Summary"});
+  EXPECT_EQ(manager->selectedIndex(), 0);
+}
+
+TEST_F(ReportManagerTest, MissingSetIsCopiedFromItsTemplateAndAnExistingOneKept) {
+  std::filesystem::remove(m_office.file("vdcdat01.qf"));
+  const auto manager = open(ReportFamily::DocketCalendar);
+  EXPECT_TRUE(std::filesystem::exists(m_office.file("vdcdat01.qf")));
+  EXPECT_TRUE(manager->lists().listTexts.empty());
+  EXPECT_EQ(manager->selectedIndex(), -1);
+  // The cases set was there: its reports stay.
+  EXPECT_EQ(open(ReportFamily::Cases)->lists().listTexts.size(), 5u);
+}
+
+TEST_F(ReportManagerTest, MissingTemplateLeavesTheWindowUnshown) {
+  testing_support::TempFolder program;
+  std::filesystem::copy(std::string(VEXO_BIN_DIR) + "/resources", program / "resources",
+                        std::filesystem::copy_options::recursive);
+  m_session.startup.programFolder = program.path();
+  std::filesystem::remove(m_office.file("vcsdat01.qf"));
+  open(ReportFamily::Cases, {}, ReportManager::ShowOutcome::NotShown);
+  EXPECT_EQ(m_ui.lastText(), "Quillcastor was unable to open the VEXO for Cases\r data file for Workstation 01.\r\r"
+                             "The most likely cause is that the file " + program.path() +
+                                 "/vcsdat01.clo is missing.\r\r\rPlease contact WFD, Inc. for assistance.");
+}
+
+// ---- Selection, captions, annotation ----------------------------------------------------------------
+
+TEST_F(ReportManagerTest, SelectionSetsCaptionsAnnotationAndStatus) {
+  const auto manager = open(ReportFamily::Transactions);
+  manager->Select(1);
+  EXPECT_EQ(manager->selectedName(), "Cost Detail");
+  const SelectionCaptions captions = manager->selectionCaptions();
+  EXPECT_EQ(captions.modify, "&Modify 'Cost Detail'");
+  EXPECT_EQ(captions.rename, "Change name of  'Cost Detail'");
+  EXPECT_EQ(captions.mailLabels, "Mailing La&bels for 'Cost Detail'");
+  EXPECT_EQ(manager->statusText(), "Cost Detail");
+  EXPECT_EQ(manager->workstationText(), "WSID: 01");
+  EXPECT_EQ(manager->workingDateText(), "12/31/24");
+  manager->Select(0);
+  EXPECT_EQ(manager->annotation(), "Fee transactions of the year by employee, with monthly subtotals.");
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Enable execution of Fee Journal from main menu");
+  // The designer's caption carries the type of the selected report.
+  EXPECT_EQ(manager->SetCaption(), "VEXO for Transactions" + std::string(12, ' ') + "Fee Journal");
+  EXPECT_EQ(manager->reportSet().TransactionType, 1);
+}
+
+TEST_F(ReportManagerTest, MainMenuListedReportOffersToDisable) {
+  std::ofstream(m_office.file("VexoX.01")) << "3Fee Journal\r\n1Client List\r\n";
+  const auto manager = open(ReportFamily::Transactions);
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Disable execution of Fee Journal from main menu");
+  manager->Select(1);
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Enable execution of Cost Detail from main menu");
+}
+
+TEST_F(ReportManagerTest, DelayedReportIsMarkedOnlyInItsFamily) {
+  m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
+  m_office.setHostValue(c::kDelayedReportTimeValue, "11:30 PM");
+  const auto cases = open(ReportFamily::Cases);
+  EXPECT_FALSE(cases->isDelayedEntry(0));
+  EXPECT_TRUE(cases->isDelayedEntry(1));
+  cases->Select(1);
+  EXPECT_EQ(cases->statusText(), "Client List is scheduled to execute at 11:30 PM");
+  const auto docket = open(ReportFamily::DocketCalendar);
+  EXPECT_FALSE(docket->isDelayedEntry(0));
+  EXPECT_FALSE(docket->isDelayedEntry(1));
+}
+
+// ---- Catalogue commands ------------------------------------------------------------------------------
+
+TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
+  const auto manager = open(ReportFamily::Cases);
+  // Add: without the designer the manager asks whether to save the report as it stands.
+  m_names = {"Aged Cases"};
+  m_ui.queueAnswer(Answer::Yes);
+  manager->Add();
+  EXPECT_EQ(manager->selectedName(), "Aged Cases") << m_ui.lastText();
+  EXPECT_NE(m_ui.shown().back().text.find("not available"), std::string::npos);
+
+  // Copy takes the annotation along when asked.
+  manager->Select(*manager->reportSet().FindReport("Client List"));
+  m_names = {"Client Copy"};
+  m_copyAnnotation = true;
+  m_ui.queueAnswer(Answer::Yes);
+  manager->Copy();
+  EXPECT_TRUE(m_offered);
+  EXPECT_EQ(manager->selectedName(), "Client Copy");
+  EXPECT_EQ(manager->annotation(), "All active clients with their addresses and telephone numbers, sorted by last name.");
+
+  m_names = {"Client Copy 2"};
+  manager->Rename();
+  EXPECT_EQ(manager->selectedName(), "Client Copy 2");
+  EXPECT_EQ(m_captions.back(), "Enter new name for 'Client Copy   '");
+
+  m_annotation = "Copied to try a new order.";
+  manager->Annotate();
+  EXPECT_EQ(manager->annotation(), "Copied to try a new order.");
+
+  m_ui.queueAnswer(Answer::Ok);
+  manager->Delete();
+  EXPECT_EQ(names(*manager),
+            (std::vector<std::string>{"Aged Cases", "Cases by Atty", "Client List", "Fees by Atty", "Mail Labels",
+                                      "Receivables"}));
+  // A fresh read of the file sees the same.
+  EXPECT_EQ(names(*open(ReportFamily::Cases)), names(*manager));
+}
+
+TEST_F(ReportManagerTest, DeletingTheLastEntryKeepsTheSelectionInsideTheList) {
+  const auto manager = open(ReportFamily::Cases);
+  manager->Select(4);
+  m_ui.queueAnswer(Answer::Ok);
+  manager->Delete();
+  ASSERT_EQ(manager->lists().listTexts.size(), 4u);
+  EXPECT_EQ(manager->selectedIndex(), 3);
+  EXPECT_EQ(manager->selectedName(), "Mail Labels");
+  manager->Select(1);
+  m_ui.queueAnswer(Answer::Ok);
+  manager->Delete();
+  EXPECT_EQ(manager->selectedIndex(), 1);
+  EXPECT_EQ(manager->selectedName(), "Fees by Atty");
+}
+
+TEST_F(ReportManagerTest, RightsAreCheckedInsideEachCommand) {
+  withRights(false, true);
+  const auto manager = open(ReportFamily::Cases);
+  for (Command command : {Command::Add, Command::Modify, Command::Copy, Command::Delete})
+    EXPECT_FALSE(manager->state(command).enabled);
+  EXPECT_TRUE(manager->state(Command::Print).enabled);
+  const std::string refused = "Sorry, you do not have the right to ";
+  const std::vector<std::pair<Command, std::string>> commands = {
+      {Command::Add, "add reports"},       {Command::Copy, "copy reports"},
+      {Command::Delete, "delete reports"}, {Command::Rename, "rename reports"},
+      {Command::Annotate, "annotate reports"}, {Command::Modify, "modify reports"},
+      {Command::SuppressHeaderPrompt, "change the report options"}};
+  for (const auto& [command, what] : commands) {
+    m_names = {"Sneaked In"};
+    m_ui.clear();
+    manager->Run(command);
+    EXPECT_EQ(m_ui.lastText(), refused + what + " in VEXO for Cases.");
+  }
+  manager->SetFont(ReportFont::Ubuntu);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Courier");
+  EXPECT_EQ(names(*open(ReportFamily::Cases)).size(), 5u);
+
+  withRights(true, false);
+  const auto designer = open(ReportFamily::Cases);
+  EXPECT_FALSE(designer->state(Command::Print).enabled);
+  EXPECT_FALSE(designer->state(Command::MailLabels).enabled);
+  EXPECT_FALSE(designer->state(Command::LegacyPrint).enabled);
+  designer->Print();
+  EXPECT_EQ(m_ui.lastText(), refused + "print reports in VEXO for Cases.");
+}
+
+// ---- Options ------------------------------------------------------------------------------------------------
+
+TEST_F(ReportManagerTest, ToggleWritesTheSettingOrKeepsItsCheck) {
+  const auto manager = open(ReportFamily::Cases);
+  EXPECT_FALSE(manager->settings().omitDoubleSlashText);
+  manager->ToggleOption(OptionToggle::OmitDoubleSlashText);
+  EXPECT_TRUE(manager->settings().omitDoubleSlashText);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kOmitDblSlashTextValue), "Y");
+  EXPECT_TRUE(manager->reportSet().Options.OmitDblSlashText);
+
+  // The Host key gone: the write fails, the check stays and the user is told.
+  ASSERT_TRUE(m_office.registry().deleteKey(c::kHostKey));
+  m_ui.clear();
+  manager->ToggleOption(OptionToggle::UseBillingEmployee);
+  EXPECT_FALSE(manager->settings().useBillingEmployee);
+  EXPECT_EQ(m_ui.lastText(), "Unable to reset the 'UseBEmpForRevDistr' value at this time.\r\rPlease call WFD, Inc. "
+                             "for assistance.");
+  manager->ToggleOption(OptionToggle::OmitDoubleSlashText);
+  EXPECT_TRUE(manager->settings().omitDoubleSlashText);
+}
+
+TEST_F(ReportManagerTest, FontIsCheckedByItsName) {
+  m_office.setHostValue(c::kVexoFontValue, "Consolata");
+  auto manager = open(ReportFamily::Cases);
+  EXPECT_EQ(manager->settings().reportFont, ReportFont::Consolata);
+  manager->SetFont(ReportFont::Ubuntu);
+  EXPECT_EQ(manager->settings().reportFont, ReportFont::Ubuntu);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Ubuntu");
+  // A value too short to name a font becomes Courier, written back; so does an empty e-mail setting.
+  m_office.setHostValue(c::kVexoFontValue, "Cou");
+  m_office.setHostValue(c::kVexoEmailValue, "");
+  manager = open(ReportFamily::Cases);
+  EXPECT_EQ(manager->settings().reportFont, ReportFont::Courier);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Courier");
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoEmailValue), c::kVexoEmailDefault);
+  EXPECT_EQ(manager->settings().email.vexoEmail, c::kVexoEmailDefault);
+}
+
+// ---- Stacker and main-menu starts -------------------------------------------------------------------------
+
+TEST_F(ReportManagerTest, StackerCallSelectsTheStackReport) {
+  m_session.commandLine = session::ParseCommandLine({"441231", "1AC:\\QC\\NIGHT.X9901Client\xA0List"});
+  OpeningMode mode{true, 'A', false, {}};
+  const auto manager = open(ReportFamily::Cases, mode);
+  EXPECT_EQ(manager->selectedName(), "Client List");
+  EXPECT_EQ(manager->caption(), "VEXO for Cases  - Report Stacker Mode -     Stack Name: NIGHT");
+  EXPECT_FALSE(manager->state(Command::Copy).visible);
+  EXPECT_FALSE(manager->state(Command::Delete).enabled);
+  EXPECT_TRUE(manager->state(Command::AddToStack).visible);
+  EXPECT_FALSE(manager->state(Command::ImportExport).enabled);
+}
+
+TEST_F(ReportManagerTest, StackerAndMainMenuReportsNotFoundEndTheProgram) {
+  m_session.commandLine = session::ParseCommandLine({"441231", "1XC:\\QC\\NIGHT.X9901No\xA0Such"});
+  auto manager = open(ReportFamily::Cases, {true, 'X', false, {}}, ReportManager::ShowOutcome::EndProgram);
+  EXPECT_EQ(m_ui.lastText(), "Unable to find the stack report No Such.");
+
+  m_session.commandLine = session::ParseCommandLine({"441231Nothing", "1", "X"});
+  manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
+  EXPECT_EQ(m_ui.lastText(), "Unable to find the report Nothing.");
+
+  // Found, the main-menu report is run; printing comes in a later version and says so.
+  m_session.commandLine = session::ParseCommandLine({"441231Receivables", "1", "X"});
+  manager = open(ReportFamily::Cases, {false, 0, true, {}});
+  EXPECT_EQ(manager->selectedName(), "Receivables");
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Print));
+}
+
+TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindow) {
+  std::ofstream(m_office.file("NIGHT.X99")) << "stack";
+  m_session.commandLine = session::ParseCommandLine({"441231", "1M" + m_office.file("NIGHT.X99") + "01Receivables"});
+  const auto manager = open(ReportFamily::Cases, {true, 'M', false, {}});
+  EXPECT_TRUE(manager->pendingStackModify());
+  EXPECT_EQ(manager->selectedName(), "Receivables");
+  manager->RunPendingStackModify();
+  EXPECT_FALSE(manager->pendingStackModify());
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Modify));
+}
+
+TEST_F(ReportManagerTest, ModifyRunsItsHookOnTheSelectedReport) {
+  const auto manager = open(ReportFamily::Cases);
+  std::string modified;
+  manager->setModifyHook([&](ReportManager& m) { modified = m.selectedName(); });
+  manager->Select(2);
+  manager->Modify();
+  EXPECT_EQ(modified, "Fees by Atty");
+}
+
+// ---- Commands of a later version, Go to, help, layout ----------------------------------------------------------
+
+TEST_F(ReportManagerTest, LaterCommandsSaySoAndGoToCloses) {
+  const auto manager = open(ReportFamily::Transactions);
+  for (Command command : {Command::Print, Command::DeleteTemporaryFiles, Command::EmailOptions,
+                          Command::MainMenuListEdit, Command::ProcessAppendedReport, Command::ImportExport,
+                          Command::LegacyPrint, Command::DelayedExecution, Command::TurnOffDelayedPrinting,
+                          Command::MainMenuExecutionToggle, Command::AddToStack, Command::Modify}) {
+    m_ui.clear();
+    manager->Run(command);
+    ASSERT_EQ(m_ui.shown().size(), 1u);
+    EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(command));
+    EXPECT_NE(m_ui.lastText().find("not available"), std::string::npos);
+  }
+  EXPECT_FALSE(manager->goToEnabled(2));
+  EXPECT_TRUE(manager->goToEnabled(1));
+  EXPECT_FALSE(manager->closeRequested());
+  manager->GoTo(4);
+  EXPECT_TRUE(manager->closeRequested());
+  EXPECT_EQ(manager->exitChoice().goToFamily, 4);
+}
+
+TEST_F(ReportManagerTest, MissingHelpFileIsSaid) {
+  const auto manager = open(ReportFamily::Cases);
+  manager->Help();
+  EXPECT_EQ(m_ui.lastText(), "The help file " + std::string(VEXO_BIN_DIR) +
+                                 "/qcwhelp.chm could not be found, so help cannot be shown.");
+}
+
+TEST(ReportManagerLayout, ButtonWidthsAndDrops) {
+  EXPECT_EQ(ReportManager::ButtonWidths(1000), (std::vector<int>{134, 122, 137, 141, 189, 149, 116}));
+  EXPECT_TRUE(ReportManager::AcceptsDrop(Command::Delete, true));
+  EXPECT_FALSE(ReportManager::AcceptsDrop(Command::Delete, false));
+  EXPECT_FALSE(ReportManager::AcceptsDrop(Command::MailLabels, false));
+  EXPECT_TRUE(ReportManager::AcceptsDrop(Command::Print, false));
+  EXPECT_TRUE(ReportManager::AcceptsDrop(Command::Copy, false));
+  EXPECT_FALSE(ReportManager::AcceptsDrop(Command::Add, true));
+}
+
+}  // namespace
+}  // namespace vexo::manager

@@ -1,0 +1,290 @@
+// The report manager window on the demo office, driven as a user would:
+// select, add, copy, rename, annotate and delete reports through its buttons,
+// menus, dialogs and drops, then read the report set file afresh.
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "../manager_test_support.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/windows/report_dialogs.h"
+#include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/report_set.h"
+#include "window_test_support.h"
+
+namespace vexo::manager::windows {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::ScopedUi;
+using platform::ui::ScriptedUi;
+using store::ReportFamily;
+using windows::testing::AnswerNextDialog;
+using windows::testing::SaveScreenshot;
+
+class ReportManagerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windows::testing::App();
+    auto session = m_office.start(m_config);
+    ASSERT_TRUE(session.has_value()) << m_ui.lastText();
+    m_session = std::move(*session);
+  }
+
+  ReportManagerWindow& open(ReportFamily family, OpeningMode mode = {}) {
+    m_window.reset();
+    m_manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
+    EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
+    m_window = std::make_unique<ReportManagerWindow>(*m_manager);
+    m_window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    return *m_window;
+  }
+
+  // Clicks the list's entry `row` as a user would.
+  void clickRow(int row) {
+    ReportListView* list = m_window->reportList();
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  // The reports of the family as a fresh read of its report set file lists
+  // them, and a report's stored annotation.
+  std::vector<std::string> storedNames(ReportFamily family) {
+    store::ReportSet set(family, m_office.folder(), VEXO_BIN_DIR, "01");
+    EXPECT_EQ(set.Open(), store::OpenResult::Opened);
+    std::vector<std::string> names;
+    for (const auto& entry : set.Reports()) names.push_back(entry.name);
+    return names;
+  }
+  std::string storedAnnotation(ReportFamily family, const std::string& name) {
+    store::ReportSet set(family, m_office.folder(), VEXO_BIN_DIR, "01");
+    EXPECT_EQ(set.Open(), store::OpenResult::Opened);
+    const auto index = set.FindReport(name);
+    if (!index) return "<missing>";
+    return set.ReadAnnotation(set.Reports()[*index].number);
+  }
+
+  // Types `name` into the name dialog and saves it.
+  static void typeName(ReportNameDialog& dialog, const QString& name, bool copyAnnotation = false) {
+    dialog.nameEdit()->setText(name);
+    if (copyAnnotation) dialog.copyAnnotationBox()->setChecked(true);
+    SaveScreenshot(dialog, "name-dialog");
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text() == "&Save") button->click();
+  }
+
+  ScriptedUi m_ui;
+  ScopedUi m_scope{m_ui};
+  manager::testing::DemoOfficeCopy m_office;
+  store::WorkstationConfig m_config{m_office.registry()};
+  store::ManagerFileTable m_files;
+  session::Session m_session;
+  std::unique_ptr<ReportManager> m_manager;
+  std::unique_ptr<ReportManagerWindow> m_window;
+};
+
+TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  EXPECT_EQ(window.windowTitle(), "VEXO for Cases");
+  EXPECT_EQ(window.reportList()->count(), 5);
+  EXPECT_FALSE(window.categoryList()->isVisible());
+  EXPECT_EQ(window.statusPanel(1)->text(), "WSID: 01");
+  EXPECT_EQ(window.statusPanel(2)->text(), "12/31/24");
+  SaveScreenshot(window, "manager-cases");
+
+  // Select: the memo shows the annotation, the menus and the status bar the name.
+  clickRow(1);
+  EXPECT_EQ(m_manager->selectedName(), "Client List");
+  EXPECT_EQ(window.memo()->toPlainText(),
+            "All active clients with their addresses and telephone numbers, sorted by last name.");
+  EXPECT_EQ(window.action(Command::Copy)->text(), "&Copy 'Client List'");
+  EXPECT_EQ(window.statusPanel(0)->text(), "Client List");
+  SaveScreenshot(window, "selected");
+
+  // Add through the button: the name dialog, then the stand-in for the designer.
+  int dialogs = 0;
+  AnswerNextDialog<ReportNameDialog>([](ReportNameDialog& d) { typeName(d, "Open Matters"); }, &dialogs);
+  m_ui.queueAnswer(Answer::Yes);
+  QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(m_manager->selectedName(), "Open Matters") << m_ui.lastText();
+  EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Open Matters");
+
+  // Copy the selected report with its annotation.
+  clickRow(1);
+  ASSERT_EQ(m_manager->selectedName(), "Client List");
+  AnswerNextDialog<ReportNameDialog>(
+      [](ReportNameDialog& d) {
+        EXPECT_TRUE(d.copyAnnotationBox()->isVisible());
+        typeName(d, "Client List 2", true);
+      },
+      &dialogs);
+  m_ui.queueAnswer(Answer::Yes);
+  QTest::mouseClick(window.button(Command::Copy), Qt::LeftButton);
+  EXPECT_EQ(m_manager->selectedName(), "Client List 2");
+
+  // Rename it through the Options menu.
+  AnswerNextDialog<ReportNameDialog>(
+      [](ReportNameDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Enter new name for 'Client List 2 '");
+        typeName(d, "Clients Phone");
+      },
+      &dialogs);
+  window.action(Command::Rename)->trigger();
+  EXPECT_EQ(m_manager->selectedName(), "Clients Phone");
+
+  // Annotate by a double click on the memo.
+  AnswerNextDialog<AnnotationDialog>(
+      [](AnnotationDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Full description of Clients Phone ");
+        d.memo()->setPlainText("Clients with their telephone numbers only.");
+        SaveScreenshot(d, "annotation-dialog");
+        d.accept();
+      },
+      &dialogs);
+  QTest::mouseDClick(window.memo()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(window.memo()->toPlainText(), "Clients with their telephone numbers only.");
+  EXPECT_EQ(dialogs, 4);
+  SaveScreenshot(window, "after-changes");
+
+  // The file holds what the window shows.
+  EXPECT_EQ(storedNames(ReportFamily::Cases),
+            (std::vector<std::string>{"Cases by Atty", "Client List", "Clients Phone", "Fees by Atty", "Mail Labels",
+                                      "Open Matters", "Receivables"}));
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients Phone"), "Clients with their telephone numbers only.");
+
+  // Delete the renamed copy after the confirmation.
+  m_ui.queueAnswer(Answer::Ok);
+  QTest::mouseClick(window.button(Command::Delete), Qt::LeftButton);
+  EXPECT_EQ(m_ui.shown().back().text, "Delete Clients Phone?");
+  EXPECT_EQ(window.reportList()->count(), 6);
+  EXPECT_EQ(m_manager->selectedIndex(), 2);
+  EXPECT_EQ(storedNames(ReportFamily::Cases),
+            (std::vector<std::string>{"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Open Matters",
+                                      "Receivables"}));
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients Phone"), "<missing>");
+}
+
+TEST_F(ReportManagerWindowTest, TransactionReportIsAddedWithItsType) {
+  ReportManagerWindow& window = open(ReportFamily::Transactions);
+  SaveScreenshot(window, "manager-transactions");
+  AnswerNextDialog<AddReportDialog>([](AddReportDialog& d) {
+    ASSERT_EQ(d.typeButtons().size(), 8u);
+    d.nameEdit()->setText("Retainers");
+    d.typeButtons()[7].first->setChecked(true);  // Retainer Transfers
+    SaveScreenshot(d, "add-report-dialog");
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+      if (button->text() == "&Save") button->click();
+  });
+  m_ui.queueAnswer(Answer::Yes);
+  window.action(Command::Add)->trigger();
+  EXPECT_EQ(m_manager->selectedName(), "Retainers") << m_ui.lastText();
+  EXPECT_EQ(m_manager->lists().listTexts.back().substr(0, 10), "7Retainers");
+  store::ReportSet set(ReportFamily::Transactions, m_office.folder(), VEXO_BIN_DIR, "01");
+  ASSERT_EQ(set.Open(), store::OpenResult::Opened);
+  const auto index = set.FindReport("Retainers");
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(set.Reports()[*index].extra, "7");
+}
+
+TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
+  open(ReportFamily::Cases);
+  AnswerNextDialog<ReportNameDialog>([this](ReportNameDialog& d) {
+    d.nameEdit()->setText("   ");
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+      if (button->text() == "&Save") button->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(m_ui.lastText(), "Report Name must be 1 to 14 characters in length.");
+    d.reject();
+  });
+  m_window->button(Command::Add)->click();
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
+}
+
+TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  clickRow(4);  // Receivables
+  auto drop = [](QWidget* target, const QByteArray& source) {
+    QMimeData data;
+    data.setData(kReportDragType, source);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &dropped);
+    return true;
+  };
+  // Delete takes a report only from the report list.
+  EXPECT_FALSE(drop(window.button(Command::Delete), "ListBox2"));
+  m_ui.queueAnswer(Answer::Ok);
+  EXPECT_TRUE(drop(window.button(Command::Delete), kReportListSource));
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 4u);
+  // Print takes one from anywhere, and says it comes later.
+  EXPECT_TRUE(drop(window.button(Command::Print), "ListBox2"));
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Print));
+}
+
+TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
+  ReportManagerWindow& window = open(ReportFamily::RevenueAllocation);
+  EXPECT_TRUE(window.fontAction(ReportFont::Courier)->isChecked());
+  window.fontAction(ReportFont::Consolata)->trigger();
+  EXPECT_TRUE(window.fontAction(ReportFont::Consolata)->isChecked());
+  EXPECT_FALSE(window.fontAction(ReportFont::Ubuntu)->isChecked());
+  EXPECT_EQ(m_office.registry().readString(common::kHostKey, common::kVexoFontValue), "Consolata");
+  window.action(Command::UseBillingEmployee)->trigger();
+  EXPECT_TRUE(window.action(Command::UseBillingEmployee)->isChecked());
+  EXPECT_EQ(m_office.registry().readString(common::kHostKey, common::kUseBEmpForRevDistrValue), "Y");
+  window.action(Command::EmailOptions)->trigger();
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::EmailOptions));
+  EXPECT_FALSE(window.goToAction(3)->isEnabled());
+  SaveScreenshot(window, "manager-revenue-allocation");
+  window.goToAction(1)->trigger();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(m_manager->exitChoice().goToFamily, 1);
+}
+
+TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {
+  OpeningMode mode;
+  mode.caseManagerCategory = "Intake";
+  ReportManagerWindow& window = open(ReportFamily::CaseManager, mode);
+  EXPECT_TRUE(window.categoryList()->isVisible());
+  EXPECT_EQ(window.categoryList()->count(), 5);
+  EXPECT_EQ(window.categoryList()->currentItem()->text(), "Intake");
+  EXPECT_EQ(window.reportList()->count(), 1);
+  EXPECT_FALSE(window.action(Command::LegacyPrint)->isVisible());
+  SaveScreenshot(window, "manager-case-manager");
+  window.categoryList()->setCurrentRow(1);  // Litigation
+  EXPECT_EQ(window.reportList()->count(), 0);
+  EXPECT_EQ(window.memo()->toPlainText(), "");
+}
+
+TEST_F(ReportManagerWindowTest, PrintOnlyUserAndStackerMode) {
+  m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), false);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  for (Command command : {Command::Modify, Command::Add, Command::Copy, Command::Delete})
+    EXPECT_FALSE(window.button(command)->isEnabled());
+  EXPECT_TRUE(window.button(Command::Print)->isEnabled());
+  SaveScreenshot(window, "print-only");
+  // A double click on the list does not modify without the design right.
+  const QRect rect = window.reportList()->visualItemRect(window.reportList()->item(0));
+  m_ui.clear();
+  QTest::mouseDClick(window.reportList()->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_TRUE(m_ui.shown().empty());
+
+  m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), true);
+  m_session.commandLine = session::ParseCommandLine({"441231", "1AC:\\QC\\NIGHT.X9901Mail\xA0Labels"});
+  ReportManagerWindow& stacker = open(ReportFamily::Cases, {true, 'A', false, {}});
+  EXPECT_TRUE(stacker.button(Command::AddToStack)->isVisible());
+  EXPECT_FALSE(stacker.button(Command::Copy)->isVisible());
+  EXPECT_FALSE(stacker.button(Command::Print)->isVisible());
+  EXPECT_EQ(stacker.reportList()->currentItem()->text().trimmed(), "Mail Labels");
+  SaveScreenshot(stacker, "stacker-mode");
+}
+
+}  // namespace
+}  // namespace vexo::manager::windows

@@ -1,0 +1,61 @@
+// What the manager's window tests share: one application, the scripted UI
+// service for message boxes, answering a modal dialog from inside its event
+// loop, and a PNG of each window under build/screenshots/<test>/.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vexo::manager::windows::testing {
+
+// The application of the test program: made by the first test that needs
+// it and ended after the last test, before the program's statics go.
+inline QApplication& App() {
+  static std::unique_ptr<QApplication> app;
+  if (!app) {
+    static int argc = 1;
+    static char name[] = "vexos_window_test";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    struct Ending : ::testing::Environment {
+      void TearDown() override { app.reset(); }
+    };
+    ::testing::AddGlobalTestEnvironment(new Ending);
+  }
+  return *app;
+}
+
+// Saves the widget as build/screenshots/<test suite>/<name>.png and answers its path.
+inline std::string SaveScreenshot(QWidget& widget, const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString folder = QString(VEXO_BINARY_DIR "/screenshots/%1").arg(info->test_suite_name());
+  QDir().mkpath(folder);
+  const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+  EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+  return path.toStdString();
+}
+
+// Runs `answer` on the next modal dialog of type T once it is up (the call
+// that opens it runs its own event loop); `seen` counts the dialogs answered.
+template <typename T>
+void AnswerNextDialog(std::function<void(T&)> answer, int* seen = nullptr) {
+  auto* timer = new QTimer(&App());
+  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer), seen] {
+    auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    if (seen) ++*seen;
+    answer(*dialog);
+  });
+  timer->start(5);
+}
+
+}  // namespace vexo::manager::windows::testing

@@ -1,0 +1,65 @@
+// VEXOS, the report manager: started by the product's main menu or report
+// stacker with a working date and a report family. The start-up and the
+// windows live in the session and manager libraries; this is their entry.
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "common/constants.h"
+#include "platform/inifile/ini_file.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/qt_ui.h"
+#include "vexos/manager/windows/family_menu_window.h"
+#include "vexos/session/startup_settings.h"
+#include "vexos/store/manager_file_table.h"
+#include "vexos/store/workstation_config.h"
+
+namespace {
+
+// The desktop's short date format where it is all numbers (day, month and
+// year joined by one separator), else the product's usual M/d/yyyy.
+vexo::common::FormatSettings workstationFormat() {
+  vexo::common::FormatSettings format;
+  const std::string text = QLocale::system().dateFormat(QLocale::ShortFormat).toStdString();
+  char separator = 0;
+  for (char ch : text) {
+    if (ch == 'd' || ch == 'M' || ch == 'y') continue;
+    if (separator && ch != separator) return format;
+    if (ch != '/' && ch != '.' && ch != '-') return format;
+    separator = ch;
+  }
+  if (!separator || text.empty()) return format;
+  format.shortDateFormat = text;
+  format.dateSeparator = separator;
+  return format;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The start-up's arguments as the main menu gave them, before Qt reads its own.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("VEXOS");
+  platform::ui::QtUi ui;
+  platform::ui::install(&ui);
+
+  vexo::store::WorkstationConfig config(platform::registry::Registry::openDefault());
+  const auto ini = platform::inifile::IniFile::inWindowsFolder(vexo::common::kIniFileName);
+  auto session = vexo::session::StartSession(arguments, config, ini, platform::paths::programFolder(),
+                                             workstationFormat());
+  if (!session) return 1;
+
+  vexo::store::ManagerFileTable files;
+  vexo::manager::windows::FamilyMenuWindow window(*session, config, files);
+  ui.setParent(&window);
+  window.show();
+  QTimer::singleShot(0, &window, [&window] { window.start(); });
+  const int code = app.exec();
+  platform::ui::install(nullptr);
+  return code;
+}

@@ -1,0 +1,231 @@
+// The report manager's commands. Each command checks the user's right
+// itself, whatever the window has enabled; commands that come in a later
+// version say so instead of doing nothing.
+#include <algorithm>
+
+#include "common/constants.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/help.h"
+#include "vexos/manager/report_manager.h"
+#include "vexos/store/pdf_registration.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/user_rights.h"
+
+namespace vexo::manager {
+
+namespace ui = platform::ui;
+
+// ---- Rights ----------------------------------------------------------------------------------------
+
+namespace {
+
+// True when the user holds `right` in the family; else the refusal is said.
+bool allowed(const session::Session& session, std::optional<store::UserRight> right, store::ReportFamily family,
+             const std::string& what) {
+  if (right && session.rights.granted(*right)) return true;
+  ui::showInformation("Sorry, you do not have the right to " + what + " in " + store::FamilyCaption(family) + ".");
+  return false;
+}
+
+}  // namespace
+
+bool ReportManager::designAllowed(const std::string& what) {
+  return allowed(m_session, store::DesignRightOf(store::FamilyLetter(m_family)), m_family, what);
+}
+
+bool ReportManager::printAllowed(const std::string& what) {
+  return allowed(m_session, store::PrintRightOf(store::FamilyLetter(m_family)), m_family, what);
+}
+
+// ---- Commands of a later version ----------------------------------------------------------------------
+
+std::string ReportManager::NotAvailableText(Command command) {
+  std::string what;
+  switch (command) {
+    case Command::Modify: what = "Modifying a report in the report designer"; break;
+    case Command::Print: what = "Printing a report"; break;
+    case Command::MailLabels: what = "Printing mailing labels"; break;
+    case Command::AddToStack: what = "Adding a report to a report stack"; break;
+    case Command::DeleteTemporaryFiles: what = "Deleting the temporary files"; break;
+    case Command::EmailOptions: what = "Changing the e-mail options"; break;
+    case Command::MainMenuListEdit: what = "Editing the list of reports executable from the main menu"; break;
+    case Command::ProcessAppendedReport: what = "Processing an appended report"; break;
+    case Command::ImportExport: what = "Importing and exporting reports between workstations"; break;
+    case Command::LegacyPrint: what = "Legacy printing"; break;
+    case Command::DelayedExecution: what = "Printing a report at a later time"; break;
+    case Command::TurnOffDelayedPrinting: what = "Turning off delayed printing"; break;
+    case Command::MainMenuExecutionToggle: what = "Changing which reports the main menu may run"; break;
+    default: what = "This command"; break;
+  }
+  return what + " is not available in this version of VEXOS yet.";
+}
+
+void ReportManager::notAvailable(Command command) { ui::showInformation(NotAvailableText(command)); }
+
+void ReportManager::Run(Command command) {
+  switch (command) {
+    case Command::Modify: Modify(); break;
+    case Command::Add: Add(); break;
+    case Command::Copy: Copy(); break;
+    case Command::Print: Print(); break;
+    case Command::Delete: Delete(); break;
+    case Command::Exit: Exit(); break;
+    case Command::Annotate: Annotate(); break;
+    case Command::Rename: Rename(); break;
+    case Command::SuppressHeaderPrompt: ToggleOption(OptionToggle::SuppressHeaderPrompt); break;
+    case Command::UseBillingEmployee: ToggleOption(OptionToggle::UseBillingEmployee); break;
+    case Command::OmitDoubleSlashText: ToggleOption(OptionToggle::OmitDoubleSlashText); break;
+    case Command::TamrixInterrupt: ToggleTamrixInterrupt(); break;
+    case Command::RefreshPdfRegistry: RefreshPdfRegistry(); break;
+    case Command::Help: Help(); break;
+    case Command::AddendumConfirmation:
+      ui::showInformation("The addendum of excluded dollars is offered whenever a report excludes dollars; "
+                          "this item has no setting of its own.");
+      break;
+    case Command::MailLabels:
+      if (state(command).enabled && printAllowed("print mailing labels")) notAvailable(command);
+      break;
+    case Command::LegacyPrint:
+      if (printAllowed("print reports")) notAvailable(command);
+      break;
+    case Command::AddToStack:
+      if (designAllowed("add reports to a stack")) notAvailable(command);
+      break;
+    default: notAvailable(command); break;
+  }
+}
+
+// ---- The catalogue --------------------------------------------------------------------------------------
+
+store::CatalogueDialogs ReportManager::catalogueDialogs() {
+  store::CatalogueDialogs dialogs;
+  dialogs.askReportName = m_dialogs.askReportName;
+  dialogs.askNewReport = m_dialogs.askNewReport;
+  dialogs.editAnnotation = m_dialogs.editAnnotation;
+  dialogs.showDesigner = [this](store::ReportDefinition& definition, store::ReportSet& set) {
+    if (m_designer) return m_designer(definition, set);
+    return designerStandIn(definition, set);
+  };
+  dialogs.selectedCategoryCode = [this] { return SelectedCategoryCode(m_categories, m_categories.selected); };
+  return dialogs;
+}
+
+// Until the designer joins the manager, a new report is saved as it stands
+// when the user agrees: empty after Add, with the copied fields after Copy.
+bool ReportManager::designerStandIn(store::ReportDefinition&, store::ReportSet& set) {
+  const std::string contents = set.CopyingReport ? "with the fields of the report it copies" : "without fields";
+  return ui::askYesNo("The report designer is not available in this version of VEXOS yet.\r\rSave the report " +
+                      set.CurrentReportName + " now " + contents + "?");
+}
+
+void ReportManager::Add() {
+  if (!designAllowed("add reports")) return;
+  store::AddReport(*m_set, m_definition, catalogueDialogs());
+  refresh();
+  m_selectedIndex = m_set->SelectedIndex();
+}
+
+void ReportManager::Copy() {
+  if (m_mode.stackerCall) return;  // a stacker call only adds to or changes its stack
+  if (!designAllowed("copy reports")) return;
+  store::CopyReport(*m_set, m_definition, catalogueDialogs());
+  refresh();
+  m_selectedIndex = m_set->SelectedIndex();
+}
+
+void ReportManager::Delete() {
+  if (m_mode.stackerCall) return;
+  if (!designAllowed("delete reports")) return;
+  const int before = m_set->SelectedIndex();
+  const auto outcome = store::DeleteReport(*m_set, m_files);
+  refresh();
+  // The selection stays where it was, inside the shorter list.
+  if (outcome == store::CatalogueOutcome::Done) keepSelection(before);
+  else m_selectedIndex = m_set->SelectedIndex();
+}
+
+void ReportManager::Rename() {
+  if (!designAllowed("rename reports")) return;
+  store::RenameReport(*m_set, catalogueDialogs(), m_files);
+  refresh();
+  m_selectedIndex = m_set->SelectedIndex();
+}
+
+void ReportManager::Annotate() {
+  if (!designAllowed("annotate reports")) return;
+  store::AnnotateReport(*m_set, catalogueDialogs());
+}
+
+// ---- Modify and Print --------------------------------------------------------------------------------------
+
+void ReportManager::Modify() {
+  if (!designAllowed("modify reports")) return;
+  if (!m_set->Selected()) {
+    ui::showInformation("No report name selected");
+    return;
+  }
+  DispatchModify();
+}
+
+// The one place Modify reaches the designer: the hook opens it on the
+// selected report; without one the user is told it is not there yet.
+void ReportManager::DispatchModify() {
+  if (m_modify) m_modify(*this);
+  else notAvailable(Command::Modify);
+}
+
+void ReportManager::RunPendingStackModify() {
+  if (!m_pendingStackModify) return;
+  m_pendingStackModify = false;
+  Modify();
+}
+
+void ReportManager::Print() {
+  if (!printAllowed("print reports")) return;
+  notAvailable(Command::Print);
+}
+
+// ---- Options ---------------------------------------------------------------------------------------------
+
+void ReportManager::ToggleOption(OptionToggle toggle) {
+  // These settings hold for every report of the workstation.
+  if (!designAllowed("change the report options")) return;
+  bool* flag = nullptr;
+  switch (toggle) {
+    case OptionToggle::SuppressHeaderPrompt: flag = &m_settings.suppressHeaderPrompt; break;
+    case OptionToggle::UseBillingEmployee: flag = &m_settings.useBillingEmployee; break;
+    case OptionToggle::OmitDoubleSlashText: flag = &m_settings.omitDoubleSlashText; break;
+  }
+  *flag = manager::ToggleOption(m_config, toggle, *flag);
+  if (toggle == OptionToggle::SuppressHeaderPrompt) m_session.startup.suppressHeaderPrompt = *flag;
+  if (toggle == OptionToggle::UseBillingEmployee) m_session.startup.useBillingEmployee = *flag;
+  if (toggle == OptionToggle::OmitDoubleSlashText) m_set->Options.OmitDblSlashText = *flag;
+}
+
+void ReportManager::SetFont(ReportFont font) {
+  if (!designAllowed("change the report font")) return;
+  if (WriteReportFont(m_config, font)) m_settings.reportFont = font;
+}
+
+void ReportManager::ToggleTamrixInterrupt() { m_settings.tamrixInterrupt = !m_settings.tamrixInterrupt; }
+
+void ReportManager::RefreshPdfRegistry() {
+  if (store::RegisterPdfWriter(m_config.registry(), m_session.startup.programFolder + "/")) return;
+  ui::showInformation(
+      "Quillcastor is unable to gain access to a portion of the Windows Registry that appears to require "
+      "permissions or user rights that are currently not in place.  \r\rTo resolve this problem, find the "
+      "program 'QCREGFIX' in your Quillcastor program folder, RIGHT-CLICK on it and select 'RUN AS "
+      "ADMINISTRATOR'.  Select 'Yes' on the next window that appears and then click on 'Write VELLUM values "
+      "to registry'.\r\rYou will not be able to use Quillcastor's PDF creation feature until this is "
+      "accomplished." +
+      std::string(common::kContactWfdLine));
+}
+
+void ReportManager::Help() { OpenHelp(m_session.startup.programFolder); }
+
+void ReportManager::GoTo(int tag) {
+  m_goToFamily = std::clamp(tag, 0, 5);
+  m_closeRequested = true;
+}
+
+}  // namespace vexo::manager

@@ -1,0 +1,246 @@
+// The report manager's showing, list, selection and the state of its
+// commands. The commands themselves are in manager_commands.cpp.
+#include "vexos/manager/report_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/constants.h"
+#include "platform/ui/ui.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/user_rights.h"
+
+namespace vexo::manager {
+
+namespace {
+
+using store::ReportFamily;
+
+// The name compared as the stacker and the main menu give it: blanks and
+// byte A0 hex alike, trimmed on both sides.
+std::string searchName(const std::string& name) {
+  std::string text = name;
+  std::replace(text.begin(), text.end(), '\xA0', ' ');
+  return store::Trim(text);
+}
+
+}  // namespace
+
+ReportManager::ReportManager(session::Session& session, store::WorkstationConfig& config,
+                             store::ManagerFileTable& files, ReportFamily family, OpeningMode mode)
+    : m_session(session), m_config(config), m_files(files), m_family(family), m_mode(std::move(mode)) {
+  const auto& startup = m_session.startup;
+  m_set = std::make_unique<store::ReportSet>(m_family, startup.dataFolder, startup.programFolder,
+                                             startup.workstationId, m_session.format);
+}
+
+ReportManager::~ReportManager() { m_set->Close(); }
+
+int ReportManager::familyIndex() const { return static_cast<int>(m_family) + 1; }
+
+int ReportManager::listColumns() const { return m_family == ReportFamily::CaseManager ? 4 : 5; }
+
+// ---- Showing -----------------------------------------------------------------------------
+
+ReportManager::ShowOutcome ReportManager::Show() {
+  const auto& startup = m_session.startup;
+  m_settings = LoadManagerSettings(m_config, startup.useBillingEmployee);
+  m_caption = ManagerCaption(m_family, m_mode.stackerCall, m_session.commandLine.stacker.stackFileName);
+  // The categories are read for every family (and shown for the case
+  // manager), so their e-mail codes are known wherever a report is run.
+  m_categories = LoadCaseManagerCategories(m_files, startup.caseManagerFolder, m_mode.caseManagerCategory);
+  applyStates();
+  m_mainMenuList = ReadMainMenuList(startup.dataFolder, startup.workstationId);
+
+  if (m_family == ReportFamily::CaseManager)
+    m_set->CaseManagerTemplateId = SelectedCategoryCode(m_categories, m_categories.selected);
+  m_set->Options.OmitDblSlashText = m_settings.omitDoubleSlashText;
+  switch (m_set->Open()) {
+    case store::OpenResult::TemplateMissing: return ShowOutcome::NotShown;
+    case store::OpenResult::Unopenable: m_endProgram = true; return ShowOutcome::EndProgram;
+    case store::OpenResult::Opened: break;
+  }
+  m_lists = BuildReportLists(*m_set);
+  const int first = m_lists.listTexts.empty() ? -1 : 0;
+  m_selectedIndex = m_selectedIndex == -2 ? first : m_selectedIndex;
+
+  // A stack entry to modify opens in the designer once the window is idle.
+  m_pendingStackModify = m_mode.stackerCall && m_mode.stackAction == 'M';
+  Select(m_selectedIndex);
+  if (startup.suppressHeaderPrompt && m_config.WriteConfigValue(common::kSupressHeaderPromptValue, "Y"))
+    m_settings.suppressHeaderPrompt = true;
+
+  const std::string stackName = m_session.commandLine.stackReportName;
+  if (m_mode.stackerCall && m_mode.stackAction == 'X') {
+    if (!FindAndHighlightReport(stackName)) {
+      platform::ui::showError("Unable to find the stack report " + stackName + ".");
+    } else {
+      Print();
+    }
+    m_endProgram = true;
+    return ShowOutcome::EndProgram;
+  }
+  if (m_mode.stackerCall && !FindAndHighlightReport(stackName)) {
+    platform::ui::showError("Unable to find the stack report " + stackName + ".");
+    m_endProgram = true;
+    return ShowOutcome::EndProgram;
+  }
+  if (m_mode.mainMenuExecution) {
+    const std::string name = m_session.commandLine.mainMenuReportName;
+    if (!FindAndHighlightReport(name)) {
+      platform::ui::showError("Unable to find the report " + name + ".");
+      m_endProgram = true;
+      return ShowOutcome::EndProgram;
+    }
+    Print();
+  }
+  return ShowOutcome::Shown;
+}
+
+void ReportManager::Rebuild() {
+  m_set->BuildLists();
+  refresh();
+  keepSelection(m_selectedIndex);
+}
+
+void ReportManager::refresh() { m_lists = BuildReportLists(*m_set); }
+
+void ReportManager::keepSelection(int index) {
+  const int count = static_cast<int>(m_lists.listTexts.size());
+  Select(count == 0 ? -1 : std::clamp(index, 0, count - 1));
+}
+
+// ---- Command states ---------------------------------------------------------------------------
+
+void ReportManager::applyStates() {
+  m_states.clear();
+  const bool stacker = m_mode.stackerCall;
+  const bool cases = m_family == ReportFamily::Cases;
+  const char letter = store::FamilyLetter(m_family);
+  const bool design = m_session.rights.granted(*store::DesignRightOf(letter));
+  const bool print = m_session.rights.granted(*store::PrintRightOf(letter));
+  auto set = [this](Command command, bool enabled, bool visible = true) { m_states[command] = {enabled, visible}; };
+
+  set(Command::LegacyPrint, print && m_family != ReportFamily::CaseManager, m_family != ReportFamily::CaseManager);
+  set(Command::MainMenuListEdit, familyIndex() <= 4 && m_family != ReportFamily::CaseManager);
+  set(Command::MainMenuExecutionToggle, m_family != ReportFamily::CaseManager);
+  set(Command::ProcessAppendedReport, m_family == ReportFamily::Transactions && !stacker);
+  set(Command::MailLabels, cases && !stacker && print);
+  set(Command::ImportExport, !stacker);
+  set(Command::Print, !stacker && print, !stacker);
+  set(Command::Copy, !stacker && design, !stacker);
+  set(Command::Delete, !stacker && design);
+  set(Command::AddToStack, stacker, stacker);
+  set(Command::Add, design);
+  set(Command::Modify, design);
+}
+
+CommandState ReportManager::state(Command command) const {
+  const auto found = m_states.find(command);
+  return found == m_states.end() ? CommandState{} : found->second;
+}
+
+bool ReportManager::goToEnabled(int tag) const {
+  return tag != session::MenuTagOf(m_family);
+}
+
+// ---- Selection ----------------------------------------------------------------------------------
+
+int ReportManager::selectedIndex() const { return m_set->SelectedIndex(); }
+
+std::string ReportManager::selectedName() const {
+  const int index = selectedIndex();
+  if (index < 0 || index >= static_cast<int>(m_lists.listTexts.size())) return {};
+  return store::TrimRight(EntryName(m_lists.listTexts[static_cast<std::size_t>(index)], m_family));
+}
+
+const std::string& ReportManager::annotation() const { return m_set->ReportAnnotation; }
+
+void ReportManager::Select(int index) {
+  m_set->Select(index);
+  m_selectedIndex = m_set->SelectedIndex();
+}
+
+void ReportManager::SelectCategory(int index) {
+  if (index < 0 || index >= static_cast<int>(m_categories.names.size())) return;
+  m_categories.selected = index;
+  m_set->CaseManagerTemplateId = SelectedCategoryCode(m_categories, index);
+  Rebuild();
+}
+
+bool ReportManager::FindAndHighlightReport(const std::string& name) {
+  const std::string wanted = searchName(store::TextAt(name, 1, 14));
+  for (std::size_t i = 0; i < m_lists.listTexts.size(); ++i) {
+    if (searchName(EntryName(m_lists.listTexts[i], m_family)) == wanted) {
+      Select(static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+SelectionCaptions ReportManager::selectionCaptions() const { return CaptionsForSelection(selectedName()); }
+
+PopupCaptions ReportManager::popupCaptions() const {
+  const std::string name = selectedName();
+  return PopupCaptionsFor(name, ListedInMainMenu(m_mainMenuList, familyIndex(), name));
+}
+
+bool ReportManager::isDelayedEntry(int index) const {
+  const std::string& delayed = m_settings.delayedReportName;
+  if (delayed.empty() || delayed[0] != store::FamilyLetter(m_family)) return false;
+  if (index < 0 || index >= static_cast<int>(m_lists.listTexts.size())) return false;
+  return store::Trim(delayed.substr(1)) ==
+         store::Trim(EntryName(m_lists.listTexts[static_cast<std::size_t>(index)], m_family));
+}
+
+std::string ReportManager::statusText() const {
+  std::string text = selectedName();
+  if (!text.empty() && isDelayedEntry(selectedIndex()))
+    text += " is scheduled to execute at " + m_settings.delayedReportTime;
+  return text;
+}
+
+std::string ReportManager::workstationText() const { return "WSID: " + m_session.startup.workstationId; }
+
+std::string ReportManager::workingDateText() const { return m_session.workingDate.display; }
+
+std::string ReportManager::workstationHint() {
+  if (!m_workstationName)
+    m_workstationName = LookupWorkstationName(m_files, m_session.startup.programFolder, m_session.startup.workstationId);
+  return *m_workstationName;
+}
+
+std::vector<int> ReportManager::ButtonWidths(int width) {
+  static constexpr double kShares[] = {0.134, 0.122, 0.137, 0.141, 0.189, 0.149, 0.116};
+  std::vector<int> widths;
+  for (double share : kShares) widths.push_back(static_cast<int>(std::lround(width * share)));
+  return widths;
+}
+
+bool ReportManager::AcceptsDrop(Command button, bool fromReportList) {
+  switch (button) {
+    case Command::Delete:
+    case Command::MailLabels: return fromReportList;
+    case Command::Modify:
+    case Command::Print:
+    case Command::Copy: return true;
+    default: return false;
+  }
+}
+
+std::string ReportManager::SetCaption(const std::string& reportName) {
+  if (!m_set->AddingReport)
+    m_set->TransactionType = store::FamilyHasTypeDigit(m_family) && selectedIndex() >= 0
+                                 ? EntryTypeDigit(m_lists.listTexts[static_cast<std::size_t>(selectedIndex())], m_family)
+                                 : -1;
+  m_set->CurrentReportName = reportName.empty() ? selectedName() : reportName;
+  const std::string category =
+      m_categories.names.empty() ? std::string() : m_categories.names[static_cast<std::size_t>(
+                                                       std::clamp<int>(m_categories.selected, 0,
+                                                                       static_cast<int>(m_categories.names.size()) - 1))];
+  return DesignerCaption(m_caption, m_family, category, m_set->TransactionType, m_mode.stackerCall,
+                         m_set->CurrentReportName);
+}
+
+}  // namespace vexo::manager

@@ -1,0 +1,206 @@
+// The report manager of one report family, without widgets: it opens the
+// workstation's report set, keeps the report list with its selection, the
+// captions, the annotation and the state of every command, and carries out
+// the commands with the user's rights checked inside each of them. The
+// window shows this state and sends the user's actions here.
+//
+// States: created --Show()--> shown (the set open, the lists built) or not
+// shown (no template for a missing set) or ending (the set cannot be opened,
+// a stacker or main-menu report is not found); shown --GoTo()/Exit()-->
+// closing. Catalogue commands rebuild the lists and keep the state "shown".
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vexos/manager/captions.h"
+#include "vexos/manager/manager_settings.h"
+#include "vexos/manager/report_lists.h"
+#include "vexos/manager/workstation_files.h"
+#include "vexos/session/session.h"
+#include "vexos/store/catalogue.h"
+#include "vexos/store/manager_file_table.h"
+#include "vexos/store/report_definition.h"
+#include "vexos/store/report_set.h"
+#include "vexos/store/workstation_config.h"
+
+namespace vexo::manager {
+
+// Every command of the window's buttons and menus.
+enum class Command {
+  Modify, Add, Copy, Print, MailLabels, Delete, Exit, AddToStack, Annotate, Rename,
+  SuppressHeaderPrompt, DeleteTemporaryFiles, UseBillingEmployee, AddendumConfirmation,
+  OmitDoubleSlashText, RefreshPdfRegistry, EmailOptions, MainMenuListEdit, SetFont,
+  TamrixInterrupt, ProcessAppendedReport, ImportExport, LegacyPrint, DelayedExecution,
+  TurnOffDelayedPrinting, MainMenuExecutionToggle, Help,
+};
+
+struct CommandState {
+  bool enabled = true;
+  bool visible = true;  // buttons only; menu items stay visible
+};
+
+// How the family was opened (set by the family menu).
+struct OpeningMode {
+  bool stackerCall = false;
+  char stackAction = 0;  // 'A', 'M' or 'X'
+  bool mainMenuExecution = false;
+  std::string caseManagerCategory;  // argument 3 for the case manager family
+};
+
+// What the window reports when it closes.
+struct ManagerExit {
+  int goToFamily = 0;  // 0: end the program; 1-5 the family menu tag to open next
+};
+
+// The designer, shown modally on a definition; true when it closed with its
+// changes kept.
+using DesignerHook = std::function<bool(store::ReportDefinition&, store::ReportSet&)>;
+// What Modify runs for the selected report (rights and selection checked).
+using ModifyHook = std::function<void(class ReportManager&)>;
+
+// The dialogs of the catalogue the window answers (the name dialog, the Add
+// Report dialog, the annotation dialog); the designer and the category code
+// are the manager's.
+struct ManagerDialogs {
+  decltype(store::CatalogueDialogs::askReportName) askReportName;
+  decltype(store::CatalogueDialogs::askNewReport) askNewReport;
+  decltype(store::CatalogueDialogs::editAnnotation) editAnnotation;
+};
+
+class ReportManager {
+ public:
+  ReportManager(session::Session& session, store::WorkstationConfig& config, store::ManagerFileTable& files,
+                store::ReportFamily family, OpeningMode mode);
+  ~ReportManager();
+  ReportManager(const ReportManager&) = delete;
+  ReportManager& operator=(const ReportManager&) = delete;
+
+  void setDialogs(ManagerDialogs dialogs) { m_dialogs = std::move(dialogs); }
+  // Until a designer is set, Add and Copy ask whether to save the new report
+  // as it stands (empty, or as copied).
+  void setDesigner(DesignerHook designer) { m_designer = std::move(designer); }
+  void setModifyHook(ModifyHook hook) { m_modify = std::move(hook); }
+
+  // ---- Showing -------------------------------------------------------------------------
+  enum class ShowOutcome { Shown, NotShown, EndProgram };
+  // Reads the settings, the categories and the main-menu list, opens the set
+  // (from its template when missing) and builds the list; then selects the
+  // stack entry's report or runs the main-menu report.
+  ShowOutcome Show();
+  // The list built again from the file, the selected index kept inside it.
+  void Rebuild();
+
+  // ---- What the window shows -----------------------------------------------------------
+  store::ReportFamily family() const { return m_family; }
+  int familyIndex() const;  // 1-5, "cdtrm" order
+  const std::string& caption() const { return m_caption; }
+  const ReportLists& lists() const { return m_lists; }
+  int listColumns() const;  // 5, or 4 for the case manager
+  int selectedIndex() const;
+  std::string selectedName() const;  // trimmed; "" when none
+  const std::string& annotation() const;
+  SelectionCaptions selectionCaptions() const;
+  PopupCaptions popupCaptions() const;
+  CommandState state(Command command) const;
+  bool goToEnabled(int tag) const;  // 0-5
+  const ManagerSettings& settings() const { return m_settings; }
+  bool categoryListShown() const { return m_family == store::ReportFamily::CaseManager; }
+  const CaseManagerCategories& categories() const { return m_categories; }
+  // The entry drawn on gray: the report that waits for its delayed run.
+  bool isDelayedEntry(int index) const;
+  // Status bar: the selected report (and its delayed run), "WSID: " + id, the working date.
+  std::string statusText() const;
+  std::string workstationText() const;
+  std::string workingDateText() const;
+  // The hint of the workstation panel: the workstation's name.
+  std::string workstationHint();
+  // Button widths for a panel `width` pixels wide (Modify, Add, Copy, Print,
+  // Mail Labels, Delete, Exit).
+  static std::vector<int> ButtonWidths(int width);
+  // Whether a button accepts a report dragged onto it: Delete and Mail Labels
+  // only from the report list, Modify, Print and Copy from anywhere.
+  static bool AcceptsDrop(Command button, bool fromReportList);
+
+  // ---- Selection -------------------------------------------------------------------------
+  void Select(int index);
+  void SelectCategory(int index);
+  // `FindAndHighLightReport`: selects the entry named `name` (first 14
+  // characters, blanks or byte A0 hex alike); false when there is none.
+  bool FindAndHighlightReport(const std::string& name);
+
+  // ---- Commands --------------------------------------------------------------------------
+  void Run(Command command);
+  void Add();
+  void Copy();
+  void Delete();
+  void Rename();
+  void Annotate();
+  void Modify();
+  void Print();
+  void ToggleOption(OptionToggle toggle);
+  void SetFont(ReportFont font);
+  void ToggleTamrixInterrupt();
+  void RefreshPdfRegistry();
+  void Help();
+  void GoTo(int tag);
+  void Exit() { GoTo(0); }
+  // The Modify that a stacker call's modify action runs once the window is idle.
+  bool pendingStackModify() const { return m_pendingStackModify; }
+  void RunPendingStackModify();
+
+  bool closeRequested() const { return m_closeRequested; }
+  bool endProgramRequested() const { return m_endProgram; }
+  ManagerExit exitChoice() const { return {m_goToFamily}; }
+
+  // ---- For the designer and the run (later commands) ---------------------------------------
+  store::ReportSet& reportSet() { return *m_set; }
+  store::ReportDefinition& definition() { return m_definition; }
+  // `SetCaption`: the designer's caption for `reportName` (the selected
+  // report when empty); sets CurrentReportName and, unless a report is being
+  // added, the transaction type of the selected report.
+  std::string SetCaption(const std::string& reportName = {});
+  // The message of a command that comes in a later version.
+  static std::string NotAvailableText(Command command);
+
+ private:
+  bool designAllowed(const std::string& what);
+  bool printAllowed(const std::string& what);
+  void notAvailable(Command command);
+  void applyStates();
+  void refresh();
+  void keepSelection(int index);
+  store::CatalogueDialogs catalogueDialogs();
+  bool designerStandIn(store::ReportDefinition& definition, store::ReportSet& set);
+  void DispatchModify();
+
+  session::Session& m_session;
+  store::WorkstationConfig& m_config;
+  store::ManagerFileTable& m_files;
+  store::ReportFamily m_family;
+  OpeningMode m_mode;
+  ManagerDialogs m_dialogs;
+  DesignerHook m_designer;
+  ModifyHook m_modify;
+
+  std::unique_ptr<store::ReportSet> m_set;
+  store::ReportDefinition m_definition;
+  ManagerSettings m_settings;
+  CaseManagerCategories m_categories;
+  std::vector<std::string> m_mainMenuList;
+  ReportLists m_lists;
+  std::string m_caption;
+  std::map<Command, CommandState> m_states;
+  std::optional<std::string> m_workstationName;
+  int m_selectedIndex = -2;  // -2 until the first showing: select the first entry
+  int m_goToFamily = 0;
+  bool m_closeRequested = false;
+  bool m_endProgram = false;
+  bool m_pendingStackModify = false;
+};
+
+}  // namespace vexo::manager

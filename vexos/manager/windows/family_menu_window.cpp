@@ -1,0 +1,70 @@
+#include "vexos/manager/windows/family_menu_window.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "vexos/manager/windows/report_dialogs.h"
+
+namespace vexo::manager::windows {
+
+FamilyMenuWindow::FamilyMenuWindow(session::Session& session, store::WorkstationConfig& config,
+                                   store::ManagerFileTable& files, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_config(config), m_files(files), m_menu(session) {
+  setObjectName("RPMENUTEMP");
+  setWindowTitle("QUILLCASTOR '38 VEXO");
+  const std::pair<int, const char*> items[] = {{1, "VEXO &Cases"},
+                                               {2, "VEXO &Transactions"},
+                                               {3, "VEXO &Revenue Allocation"},
+                                               {4, "VEXO &Docket Calendar"},
+                                               {5, "VEXO Case &Manager"}};
+  for (const auto& [tag, text] : items) {
+    const int family = tag;
+    m_familyActions.emplace(tag, menuBar()->addAction(text, this, [this, family] { openFamily(family); }));
+  }
+  menuBar()->addAction("E&xit", this, [this] { end(); });
+  auto* body = new QLabel(this);
+  body->setText(QString("Working date %1    Workstation %2\n\nChoose a report family from the menu.")
+                    .arg(toWindowText(m_session.workingDate.display), toWindowText(m_session.startup.workstationId)));
+  body->setAlignment(Qt::AlignCenter);
+  setCentralWidget(body);
+  resize(820, 200);  // the whole family menu in one row
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() < width())
+    resize(screen->size().width() - 6, height());
+}
+
+void FamilyMenuWindow::start() {
+  switch (m_menu.Dispatch()) {
+    case FamilyMenu::Start::EndProgram: end(); return;
+    case FamilyMenu::Start::WaitInMenu: return;
+    case FamilyMenu::Start::OpenFamily: openFamily(0); return;
+  }
+}
+
+void FamilyMenuWindow::openFamily(int menuTag) {
+  const auto outcome = m_menu.OpenFamily(
+      menuTag, [this](store::ReportFamily family, const OpeningMode& mode) { return showManager(family, mode); });
+  if (outcome == FamilyMenu::Outcome::EndProgram) end();
+}
+
+FamilyMenu::Closed FamilyMenuWindow::showManager(store::ReportFamily family, const OpeningMode& mode) {
+  ReportManager manager(m_session, m_config, m_files, family, mode);
+  if (prepareManager) prepareManager(manager);
+  switch (manager.Show()) {
+    case ReportManager::ShowOutcome::EndProgram: return {true, 0};
+    case ReportManager::ShowOutcome::NotShown: return {false, 0, true};
+    case ReportManager::ShowOutcome::Shown: break;
+  }
+  ReportManagerWindow window(manager, this);
+  if (managerShown) managerShown(window);
+  window.exec();
+  return {manager.endProgramRequested(), manager.exitChoice().goToFamily};
+}
+
+void FamilyMenuWindow::end() {
+  m_ended = true;
+  close();
+}
+
+}  // namespace vexo::manager::windows

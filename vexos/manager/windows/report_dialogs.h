@@ -1,0 +1,72 @@
+// The small dialogs of the catalogue commands: the report name dialog
+// ("enter report name"), the Add Report dialog with the transaction type, and
+// the annotation memo. Each is shown modally and read afterwards.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vexos/store/catalogue.h"
+#include "vexos/store/report_family.h"
+
+namespace vexo::manager::windows {
+
+// `Tgetrptnamef`: "Enter New Report Name:" (at most 14 characters) and, when
+// offered, "Copy Annotation". Save refuses a blank name.
+class ReportNameDialog : public QDialog {
+ public:
+  ReportNameDialog(const QString& caption, bool offerCopyAnnotation, QWidget* parent = nullptr);
+  QLineEdit* nameEdit() const { return m_name; }
+  QCheckBox* copyAnnotationBox() const { return m_copyAnnotation; }
+  // The answer after exec() returned Accepted.
+  store::NameAnswer answer() const;
+
+  // Shows the dialog; nothing for Cancel.
+  static std::optional<store::NameAnswer> ask(QWidget* parent, const std::string& caption, bool offer);
+
+ private:
+  QLineEdit* m_name;
+  QCheckBox* m_copyAnnotation;
+};
+
+// `Taddrptf`: "Add Report" with the name and, for transactions and revenue
+// allocation, "Select Transaction Type".
+class AddReportDialog : public QDialog {
+ public:
+  AddReportDialog(store::ReportFamily family, QWidget* parent = nullptr);
+  QLineEdit* nameEdit() const { return m_name; }
+  // The type buttons in their order on the window, with their type digits.
+  const std::vector<std::pair<QRadioButton*, int>>& typeButtons() const { return m_types; }
+  store::NewReportAnswer answer() const;
+
+  static std::optional<store::NewReportAnswer> ask(QWidget* parent, store::ReportFamily family);
+
+ private:
+  QLineEdit* m_name;
+  std::vector<std::pair<QRadioButton*, int>> m_types;
+};
+
+// `TAnnoF`: the report's full description.
+class AnnotationDialog : public QDialog {
+ public:
+  AnnotationDialog(const QString& caption, const QString& text, QWidget* parent = nullptr);
+  QPlainTextEdit* memo() const { return m_memo; }
+
+  static std::optional<std::string> ask(QWidget* parent, const std::string& caption, const std::string& text);
+
+ private:
+  QPlainTextEdit* m_memo;
+};
+
+// Windows-1252 texts of the core and Unicode texts of the window.
+QString toWindowText(const std::string& text);
+std::string fromWindowText(const QString& text);
+
+}  // namespace vexo::manager::windows

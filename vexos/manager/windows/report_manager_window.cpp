@@ -1,0 +1,376 @@
+#include "vexos/manager/windows/report_manager_window.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/fonts/fonts.h"
+#include "vexos/manager/windows/report_dialogs.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::manager::windows {
+namespace {
+
+constexpr int kListHeight = 256;
+constexpr int kButtonHeight = 30;
+
+// The fixed-pitch face of the list: Courier New where it is installed, else
+// the face the fonts map puts in its place.
+QFont listFont() {
+  QString face = "Courier New";
+  if (!QFontDatabase::families().contains(face))
+    if (const auto* entry = platform::fonts::builtInFontMap().face("Courier New"))
+      face = QString::fromStdString(entry->standIn);
+  QFont font(face);
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(12);
+  return font;
+}
+
+struct ButtonSpec {
+  Command command;
+  const char* text;
+  const char* name;
+};
+
+// The button panel from the left: Modify, Add, Copy, Print, Mail Labels, Delete, Exit.
+const ButtonSpec kButtons[] = {
+    {Command::Modify, "&Modify", "BitBtn7"},      {Command::Add, "&Add", "BitBtn8"},
+    {Command::Copy, "&Copy", "BitBtn10"},         {Command::Print, "&Print", "BitBtn9"},
+    {Command::MailLabels, "Mail La&bels", "BitBtn1"}, {Command::Delete, "De&lete", "BitBtn11"},
+    {Command::Exit, "E&xit", "BitBtn12"},
+};
+
+}  // namespace
+
+ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent)
+    : QDialog(parent), m_manager(manager) {
+  setObjectName("VEXOF");
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  auto* bar = new QMenuBar(this);
+  layout->setMenuBar(bar);
+  buildMenus(bar);
+
+  auto* lists = new QHBoxLayout;
+  lists->setSpacing(1);
+  m_categories = new QListWidget(this);
+  m_categories->setObjectName("ListBoxCM");
+  m_categories->setFixedWidth(200);
+  m_list = new ReportListView(this);
+  m_list->setFont(listFont());
+  m_list->setMinimumHeight(kListHeight);
+  m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  lists->addWidget(m_categories);
+  lists->addWidget(m_list, 1);
+  layout->addLayout(lists, 1);
+
+  m_memo = new QPlainTextEdit(this);
+  m_memo->setObjectName("Memo1");
+  m_memo->setReadOnly(true);
+  m_memo->setFixedHeight(64);
+  m_memo->setToolTip("Double-click to annotate the report");
+  m_memo->viewport()->installEventFilter(this);
+  layout->addWidget(m_memo);
+
+  m_buttonPanel = new QWidget(this);
+  m_buttonPanel->setObjectName("Panel1");
+  m_buttonPanel->setFixedHeight(kButtonHeight + 4);
+  buildButtons(m_buttonPanel);
+  layout->addWidget(m_buttonPanel);
+
+  m_status = new QStatusBar(this);
+  m_status->setSizeGripEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    auto* label = new QLabel(m_status);
+    label->setObjectName(QString("StatusPanel%1").arg(i));
+    m_panels.push_back(label);
+    if (i == 0) m_status->addWidget(label, 1);
+    else {
+      label->setFixedWidth(90);
+      m_status->addPermanentWidget(label);
+    }
+  }
+  layout->addWidget(m_status);
+
+  connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (m_syncing) return;
+    // The window never gets smaller than it was at the user's first choice.
+    if (!m_minimumFixed) setMinimumSize(size());
+    m_minimumFixed = true;
+    runThen([this, row] { m_manager.Select(row); });
+  });
+  connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+    if (m_manager.state(Command::Modify).enabled) run(Command::Modify);
+  });
+  connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (m_manager.selectedIndex() < 0) return;
+    updatePopup();
+    m_popup->popup(m_list->viewport()->mapToGlobal(at));
+  });
+  connect(m_categories, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (m_syncing) return;
+    runThen([this, row] { m_manager.SelectCategory(row); });
+  });
+
+  m_popup = new QMenu(this);
+  m_popupModify = m_popup->addAction("&Modify", this, [this] { run(Command::Modify); });
+  m_popupDelayed = m_popup->addAction("&Delayed execution", this, [this] { run(Command::DelayedExecution); });
+  m_popupTurnOff = m_popup->addAction("&Turn off delayed printing of", this,
+                                      [this] { run(Command::TurnOffDelayedPrinting); });
+  m_popupMainMenu = m_popup->addAction("&Enable execution from main menu", this,
+                                       [this] { run(Command::MainMenuExecutionToggle); });
+
+  m_manager.setDialogs({
+      [this](const std::string& caption, bool offer) { return ReportNameDialog::ask(this, caption, offer); },
+      [this](store::ReportFamily family) { return AddReportDialog::ask(this, family); },
+      [this](const std::string& caption, const std::string& text) { return AnnotationDialog::ask(this, caption, text); },
+  });
+  setWindowTitle(toWindowText(m_manager.caption()));
+  m_categories->setVisible(m_manager.categoryListShown());
+  m_list->setColumns(m_manager.listColumns());
+  m_panels[1]->setText(toWindowText(m_manager.workstationText()));
+  m_panels[2]->setText(toWindowText(m_manager.workingDateText()));
+  m_panels[1]->installEventFilter(this);
+  sync();
+  resize(1000, 480);
+}
+
+// ---- Menus and buttons -------------------------------------------------------------------------
+
+QAction* ReportManagerWindow::addCommand(QMenu* menu, const QString& text, Command command) {
+  QAction* action = menu->addAction(text, this, [this, command] { run(command); });
+  m_actions.emplace(command, action);
+  return action;
+}
+
+void ReportManagerWindow::buildMenus(QMenuBar* bar) {
+  QMenu* file = bar->addMenu("&File");
+  file->addAction("E&xit", this, [this] { run(Command::Exit); });
+
+  QMenu* options = bar->addMenu("&Options");
+  addCommand(options, "&Add Report", Command::Add);
+  addCommand(options, "&Modify Report", Command::Modify);
+  addCommand(options, "&Print Report", Command::Print);
+  addCommand(options, "Mailing La&bels", Command::MailLabels);
+  addCommand(options, "&Copy Report", Command::Copy);
+  addCommand(options, "De&lete Report", Command::Delete);
+  addCommand(options, "Add Report To &Stack", Command::AddToStack);
+  addCommand(options, "A&nnotate Report", Command::Annotate);
+  addCommand(options, "Change Report Name", Command::Rename);
+  options->addSeparator();
+  addCommand(options, "Suppress &Header Record Prompt", Command::SuppressHeaderPrompt)->setCheckable(true);
+  addCommand(options, "&Delete All Temporary Files", Command::DeleteTemporaryFiles);
+  addCommand(options, "&Use Billable Employee For Revenue Allocation", Command::UseBillingEmployee)
+      ->setCheckable(true);
+  addCommand(options, "As&k for confirmation to print addendum of excluded dollars", Command::AddendumConfirmation);
+  addCommand(options, "&Omit text between double slashes", Command::OmitDoubleSlashText)->setCheckable(true);
+  addCommand(options, "&Refresh PDF registry settings", Command::RefreshPdfRegistry);
+  addCommand(options, "Modify &Email options", Command::EmailOptions);
+  addCommand(options, "&View/Modify list of reports executable from main menu", Command::MainMenuListEdit);
+  QMenu* fonts = options->addMenu("Set Font");
+  auto* fontGroup = new QActionGroup(this);
+  for (ReportFont font : {ReportFont::Courier, ReportFont::Ubuntu, ReportFont::Consolata}) {
+    QAction* item = fonts->addAction(QString::fromStdString(ReportFontName(font)), this, [this, font] {
+      runThen([this, font] { m_manager.SetFont(font); });
+    });
+    item->setCheckable(true);
+    fontGroup->addAction(item);
+    m_fonts.emplace(font, item);
+  }
+  addCommand(options, "Tam&rix Interrupt", Command::TamrixInterrupt)->setCheckable(true);
+  addCommand(options, "Process appended report", Command::ProcessAppendedReport);
+  options->addSeparator();
+  options->addAction("E&xit", this, [this] { run(Command::Exit); });
+
+  QMenu* transfer = bar->addMenu("&Import and Export");
+  m_actions.emplace(Command::ImportExport, transfer->menuAction());
+  for (const char* item : {"&Clear", "&Import", "&View", "&Print", "&Export"})
+    transfer->addAction(item, this, [this] { run(Command::ImportExport); });
+
+  QMenu* goTo = bar->addMenu("&Go to ...");
+  const std::pair<int, const char*> goToItems[] = {
+      {1, "VEXO for &Cases"},           {2, "VEXO for &Transactions"},   {3, "VEXO for &Revenue Allocation"},
+      {4, "VEXO for &Docket Calendar"}, {5, "VEXO for Case &Manager"},   {0, "&Main Menu"}};
+  for (const auto& [tag, text] : goToItems) {
+    const int target = tag;
+    m_goTo.emplace(tag, goTo->addAction(text, this, [this, target] { runThen([this, target] { m_manager.GoTo(target); }); }));
+  }
+  m_actions.emplace(Command::LegacyPrint, bar->addAction("Le&gacy Print", this, [this] { run(Command::LegacyPrint); }));
+  m_actions.emplace(Command::Help, bar->addAction("&Help", this, [this] { run(Command::Help); }));
+}
+
+void ReportManagerWindow::buildButtons(QWidget* panel) {
+  for (const ButtonSpec& spec : kButtons) {
+    auto* button = new DropButton(spec.text, panel);
+    button->setObjectName(spec.name);
+    const Command command = spec.command;
+    connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
+    if (command != Command::Exit && command != Command::Add) {
+      button->accepts = [command](bool fromList) { return ReportManager::AcceptsDrop(command, fromList); };
+      button->dropped = [this, command] { run(command); };
+    }
+    m_buttons.emplace(command, button);
+  }
+  auto* stack = new DropButton("&Add to Stack", panel);
+  stack->setObjectName("StackAddBitBtn");
+  connect(stack, &QPushButton::clicked, this, [this] { run(Command::AddToStack); });
+  m_buttons.emplace(Command::AddToStack, stack);
+}
+
+void ReportManagerWindow::layoutButtons() {
+  const int width = m_buttonPanel->width();
+  const std::vector<int> widths = ReportManager::ButtonWidths(width);
+  int left = 1;
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    DropButton* button = m_buttons.at(kButtons[i].command);
+    int w = widths[i];
+    // Exit ends at the panel's right edge whatever the rounding left over.
+    if (kButtons[i].command == Command::Exit) w = std::max(1, width - 1 - left);
+    button->setGeometry(left, 2, w, kButtonHeight);
+    left += w + 1;
+  }
+  // Add to Stack takes the place of Copy and Print, which a stacker call hides.
+  const QRect copy = m_buttons.at(Command::Copy)->geometry();
+  const QRect print = m_buttons.at(Command::Print)->geometry();
+  m_buttons.at(Command::AddToStack)->setGeometry(copy.left(), 2, copy.width() + print.width() + 1, kButtonHeight);
+}
+
+// ---- Showing the model ---------------------------------------------------------------------------
+
+void ReportManagerWindow::fillList() {
+  const auto& texts = m_manager.lists().listTexts;
+  if (texts == m_shownTexts && m_list->count() == static_cast<int>(texts.size())) {
+    for (int i = 0; i < m_list->count(); ++i) m_list->item(i)->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(i));
+    return;
+  }
+  m_list->clear();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto* item = new QListWidgetItem(toWindowText(EntryName(texts[i], m_manager.family())), m_list);
+    item->setData(ReportListView::kTypeRole, EntryTypeDigit(texts[i], m_manager.family()));
+    item->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(static_cast<int>(i)));
+  }
+  m_shownTexts = texts;
+}
+
+void ReportManagerWindow::sync() {
+  m_syncing = true;
+  fillList();
+  m_list->setCurrentRow(m_manager.selectedIndex());
+  if (m_manager.categoryListShown()) {
+    const auto& names = m_manager.categories().names;
+    if (m_categories->count() != static_cast<int>(names.size())) {
+      m_categories->clear();
+      for (const std::string& name : names) m_categories->addItem(toWindowText(store::TrimRight(name)));
+    }
+    m_categories->setCurrentRow(names.empty() ? -1 : m_manager.categories().selected);
+  }
+  m_memo->setPlainText(toWindowText(m_manager.annotation()).remove('\r'));
+
+  for (auto& [command, button] : m_buttons) {
+    const CommandState state = m_manager.state(command);
+    button->setEnabled(state.enabled);
+    button->setVisible(state.visible);
+  }
+  for (auto& [command, action] : m_actions) action->setEnabled(m_manager.state(command).enabled);
+  m_actions.at(Command::LegacyPrint)->setVisible(m_manager.state(Command::LegacyPrint).visible);
+
+  const SelectionCaptions captions = m_manager.selectionCaptions();
+  m_actions.at(Command::Modify)->setText(toWindowText(captions.modify));
+  m_actions.at(Command::Copy)->setText(toWindowText(captions.copy));
+  m_actions.at(Command::Print)->setText(toWindowText(captions.print));
+  m_actions.at(Command::Rename)->setText(toWindowText(captions.rename));
+  m_actions.at(Command::Delete)->setText(toWindowText(captions.remove));
+  m_actions.at(Command::Annotate)->setText(toWindowText(captions.annotate));
+  m_actions.at(Command::MailLabels)->setText(toWindowText(captions.mailLabels));
+
+  const ManagerSettings& settings = m_manager.settings();
+  m_actions.at(Command::SuppressHeaderPrompt)->setChecked(settings.suppressHeaderPrompt);
+  m_actions.at(Command::UseBillingEmployee)->setChecked(settings.useBillingEmployee);
+  m_actions.at(Command::OmitDoubleSlashText)->setChecked(settings.omitDoubleSlashText);
+  m_actions.at(Command::TamrixInterrupt)->setChecked(settings.tamrixInterrupt);
+  for (auto& [font, action] : m_fonts) action->setChecked(font == settings.reportFont);
+  for (auto& [tag, action] : m_goTo) action->setEnabled(m_manager.goToEnabled(tag));
+
+  m_panels[0]->setText(toWindowText(m_manager.statusText()));
+  m_syncing = false;
+}
+
+void ReportManagerWindow::updatePopup() {
+  const PopupCaptions captions = m_manager.popupCaptions();
+  m_popupModify->setText(toWindowText(captions.modify));
+  m_popupModify->setEnabled(m_manager.state(Command::Modify).enabled);
+  m_popupDelayed->setText(toWindowText(captions.delayed));
+  m_popupTurnOff->setText(toWindowText(captions.turnOffDelayed));
+  m_popupTurnOff->setEnabled(m_manager.isDelayedEntry(m_manager.selectedIndex()));
+  m_popupMainMenu->setText(toWindowText(captions.mainMenu));
+  m_popupMainMenu->setEnabled(m_manager.state(Command::MainMenuExecutionToggle).enabled);
+}
+
+void ReportManagerWindow::run(Command command) {
+  runThen([this, command] { m_manager.Run(command); });
+}
+
+void ReportManagerWindow::runThen(const std::function<void()>& step) {
+  step();
+  sync();
+  if (m_manager.closeRequested() || m_manager.endProgramRequested()) accept();
+}
+
+// ---- Events --------------------------------------------------------------------------------------------
+
+DropButton* ReportManagerWindow::button(Command command) const {
+  const auto found = m_buttons.find(command);
+  return found == m_buttons.end() ? nullptr : found->second;
+}
+
+QAction* ReportManagerWindow::action(Command command) const {
+  const auto found = m_actions.find(command);
+  return found == m_actions.end() ? nullptr : found->second;
+}
+
+QAction* ReportManagerWindow::fontAction(ReportFont font) const { return m_fonts.at(font); }
+
+QAction* ReportManagerWindow::goToAction(int tag) const { return m_goTo.at(tag); }
+
+QLabel* ReportManagerWindow::statusPanel(int index) const { return m_panels.at(static_cast<std::size_t>(index)); }
+
+void ReportManagerWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  layoutButtons();
+}
+
+void ReportManagerWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  layoutButtons();
+  // A stacker call's modify action opens its report once the window is up.
+  if (m_manager.pendingStackModify())
+    QTimer::singleShot(0, this, [this] { runThen([this] { m_manager.RunPendingStackModify(); }); });
+}
+
+void ReportManagerWindow::closeEvent(QCloseEvent* event) {
+  if (!m_manager.closeRequested()) m_manager.Exit();
+  QDialog::closeEvent(event);
+}
+
+void ReportManagerWindow::reject() {
+  if (!m_manager.closeRequested()) m_manager.Exit();
+  QDialog::reject();
+}
+
+bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    run(Command::Annotate);
+    return true;
+  }
+  if (watched == m_panels[1] && event->type() == QEvent::ToolTip && m_panels[1]->toolTip().isEmpty())
+    m_panels[1]->setToolTip(toWindowText(m_manager.workstationHint()));
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace vexo::manager::windows

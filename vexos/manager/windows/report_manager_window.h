@@ -1,0 +1,81 @@
+// The report manager window `TVEXOF`: the report list of one family with the
+// case manager's category list, the annotation memo, the button panel, the
+// menus and the status bar. It shows the ReportManager's state and sends the
+// user's actions to it; nothing here decides anything.
+#pragma once
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+#include <map>
+
+#include "vexos/manager/report_manager.h"
+#include "vexos/manager/windows/report_list_view.h"
+
+namespace vexo::manager::windows {
+
+class ReportManagerWindow : public QDialog {
+ public:
+  // `manager` has been shown (ReportManager::Show answered Shown).
+  explicit ReportManagerWindow(ReportManager& manager, QWidget* parent = nullptr);
+
+  ReportManager& manager() { return m_manager; }
+  // Brings every control in line with the manager's state.
+  void sync();
+
+  // ---- The controls (for the window tests) ----------------------------------------------------
+  ReportListView* reportList() const { return m_list; }
+  QListWidget* categoryList() const { return m_categories; }
+  QPlainTextEdit* memo() const { return m_memo; }
+  DropButton* button(Command command) const;
+  QAction* action(Command command) const;
+  QAction* fontAction(ReportFont font) const;
+  QAction* goToAction(int tag) const;
+  QMenu* popupMenu() const { return m_popup; }
+  QLabel* statusPanel(int index) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus(QMenuBar* bar);
+  void buildButtons(QWidget* panel);
+  QAction* addCommand(QMenu* menu, const QString& text, Command command);
+  void run(Command command);
+  void runThen(const std::function<void()>& step);
+  void fillList();
+  void layoutButtons();
+  void updatePopup();
+
+  ReportManager& m_manager;
+  ReportListView* m_list = nullptr;
+  QListWidget* m_categories = nullptr;
+  QPlainTextEdit* m_memo = nullptr;
+  QWidget* m_buttonPanel = nullptr;
+  QStatusBar* m_status = nullptr;
+  std::vector<QLabel*> m_panels;
+  QMenu* m_popup = nullptr;
+  QAction* m_popupMainMenu = nullptr;
+  QAction* m_popupDelayed = nullptr;
+  QAction* m_popupTurnOff = nullptr;
+  QAction* m_popupModify = nullptr;
+  std::map<Command, DropButton*> m_buttons;
+  std::map<Command, QAction*> m_actions;
+  std::map<ReportFont, QAction*> m_fonts;
+  std::map<int, QAction*> m_goTo;
+  std::vector<std::string> m_shownTexts;  // the list texts the list shows
+  bool m_syncing = false;
+  bool m_minimumFixed = false;
+};
+
+}  // namespace vexo::manager::windows
