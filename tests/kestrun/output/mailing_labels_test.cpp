@@ -1,6 +1,7 @@
 // Mailing labels side by side: text output through the label format with its
-// margin and columns, printer output at the label columns, a label row kept
-// on one page, and an empty buffer printing nothing.
+// margin and columns, printer output at the label columns in a font small
+// enough for all of them, a label row kept on one page, and an empty buffer
+// printing nothing.
 #include "kestrun/output/mailing_labels.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,30 @@ TEST_F(PrinterLabels, ALabelRowThatWouldRunOffThePageStartsANewPage) {
                                   [](const FakePrinterDevice::Drawn& d) { return d.Text == "Adams"; });
   ASSERT_NE(adams, device.drawn.end());
   EXPECT_LT(adams->Y, 5 * lineHeight);  // near the top of the new page
+}
+
+// Three label columns of 40 characters are wider than the page in the
+// report font: the font is made smaller until the last one ends on it.
+TEST(PrinterLabelsAcross, ThreeColumnsOfTheSystemOptionsFitThePage) {
+  ReportFixture r;
+  FakePrinterDevice device;
+  r.run.Comm.MailLabels = true;
+  r.run.Comm.LabelTabs = {1, 41, 81};
+  r.run.Comm.LabelColumns = 3;
+  r.run.Line.DeviceOutput = true;
+  r.ctx->Device = &device;
+  r.start();
+  PrintReportHeading(*r.ctx, r.y, r.x);
+  const int a = device.TextWidth("A");
+  EXPECT_LE((81 + 40) * a, device.caps.HorzRes - 100);
+  EXPECT_EQ(r.ctx->LabelTabs.at(2), 81 * a);
+  device.drawn.clear();
+  LabelPrintState state;
+  collect(*r.ctx, {{"Adams"}, {"Baker"}, {"Clark"}});
+  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  ASSERT_GE(device.drawn.size(), 3u);
+  EXPECT_EQ(device.drawn[2].Text, "Clark");
+  EXPECT_EQ(device.drawn[2].X, 81 * a);
 }
 
 }  // namespace
