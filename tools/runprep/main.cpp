@@ -21,6 +21,8 @@ constexpr char kUsage[] =
     "                       [--subtype N] [--email ADDRESS] [--page-count] [--excluded-values PAGE]\n"
     "                       [--day-first] [--export-headers] [--label-tabs T1,T2,T3] [--kestrun PROGRAM]\n"
     "                       [--prepare-only]\n"
+    "The run carries the office's system options (Sysop.qc) and the report's annotation, as the\n"
+    "report manager writes them; --day-first and --label-tabs take the place of the stored options.\n"
     "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
 
 int usage(const std::string& why) {
@@ -99,10 +101,11 @@ int main(int argc, char** argv) {
       } else if (arg == "--export-headers") {
         request.ExportHeaders = true;
       } else if (arg == "--label-tabs") {
-        // The label columns' start positions of the system options (0: no column).
+        // The label columns' start positions in place of the system options' (0: no column).
         const std::string tabs = value();
         std::size_t from = 0;
-        for (int& tab : request.LabelTabs) {
+        request.LabelTabs.emplace();
+        for (int& tab : *request.LabelTabs) {
           const std::size_t comma = tabs.find(',', from);
           const std::string part = tabs.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
           auto n = kestrun::setup::ToInteger(part);
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
 
   try {
     const vexo::runprep::PreparedRun run = vexo::runprep::PrepareRun(request);
+    for (const std::string& warning : run.Warnings) std::cerr << "vexo-run-report: " << warning << "\n";
     if (prepareOnly) {
       std::cout << "run line: " << run.RunLine << "\n"
                 << "communication file: " << run.CommFilePath << "\n";
