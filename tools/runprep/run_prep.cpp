@@ -61,6 +61,7 @@ std::string captionOf(char family, const std::string& code) {
   std::vector<std::string> candidates;
   if (family == 'D' && code == "F03") candidates.push_back("A01");
   if (family == 'D' && code == "F04") candidates.push_back("B01");
+  if (family == 'C' && code == "A00") candidates.push_back("A99");  // the designer's "Active" is the processor's A99
   if (family == 'D') candidates.push_back("d" + code);
   if (family == 'T') candidates.push_back("t" + code);
   if (family == 'W') {

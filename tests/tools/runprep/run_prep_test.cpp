@@ -112,6 +112,16 @@ TEST(PrepareRun, WritesTheCommunicationFileOfAStoredReport) {
   std::filesystem::remove(run.CommFilePath);
 }
 
+// The designer stores "Active" as A00; the processor reads it as its A99
+// and the range slot carries that field's caption.
+TEST(PrepareRun, TheActiveFlagTravelsAsTheDesignerStoresIt) {
+  const PreparedRun run = PrepareRun(DemoOffice::Get().Request('C', 1));
+  const std::vector<std::string> lines = Lines(run.CommFileText);
+  EXPECT_EQ(lines.at(3), "A00C");
+  EXPECT_EQ(lines.at(4), "Act");
+  std::filesystem::remove(run.CommFilePath);
+}
+
 TEST(PrepareRun, CommunicationFileNamesAreNeverReused) {
   const auto request = DemoOffice::Get().Request('C', 1);
   const PreparedRun first = PrepareRun(request);
