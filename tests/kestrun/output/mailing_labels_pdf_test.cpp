@@ -5,6 +5,8 @@
 // annotation reads as text and the labels marker is never printed.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/mailing_labels.h"
 #include "kestrun/setup/comm_file.h"
@@ -17,19 +19,24 @@
 namespace kestrun::output::testing {
 namespace {
 
-TEST(PdfLabels, LabelColumnsAreMeasuredInCharactersOfTheReportFont) {
+// A labels run to PDF with `columns` label columns at `tabs`, its heading printed.
+void StartPdfLabels(ReportFixture& r, FakePrinterDevice& device, std::array<int, 3> tabs, int columns) {
   ASSERT_EQ(platform::com::registerServer(VELLUMPRESS_LIBRARY), platform::com::S_OK);
-  FakePrinterDevice device;
-  ReportFixture r;
   r.run.Comm.MailLabels = true;
-  r.run.Comm.LabelTabs = {2, 40, 0};
-  r.run.Comm.LabelColumns = 2;
+  r.run.Comm.LabelTabs = tabs;
+  r.run.Comm.LabelColumns = columns;
   r.run.Line.DeviceOutput = true;
   r.run.Line.PdfOutput = true;
   r.run.Line.OutputFileName = r.folder / "labels.pdf";
   r.ctx->Device = &device;
   r.start();
   PrintReportHeading(*r.ctx, r.y, r.x);
+}
+
+TEST(PdfLabels, LabelColumnsAreMeasuredInCharactersOfTheReportFont) {
+  FakePrinterDevice device;
+  ReportFixture r;
+  StartPdfLabels(r, device, {2, 40, 0}, 2);
   double a = 0;
   platform::com::Bstr letter(u"A");
   CheckPdf(r.ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
@@ -72,20 +79,11 @@ std::string SavedText(ReportFixture& r) {
 }
 
 TEST(PdfLabels, ThreeLabelsAcrossAllLandOnThePageUnderTheAnnotation) {
-  ASSERT_EQ(platform::com::registerServer(VELLUMPRESS_LIBRARY), platform::com::S_OK);
   FakePrinterDevice device;
   ReportFixture r;
   r.run.Comm.HeaderComment = std::string(setup::kMailLabelsMarker) +
                              "!@#Labels of the active clients, by last name.`Printed for the spring mailing.";
-  r.run.Comm.MailLabels = true;
-  r.run.Comm.LabelTabs = {1, 41, 81};  // the system options' usual three columns
-  r.run.Comm.LabelColumns = 3;
-  r.run.Line.DeviceOutput = true;
-  r.run.Line.PdfOutput = true;
-  r.run.Line.OutputFileName = r.folder / "labels.pdf";
-  r.ctx->Device = &device;
-  r.start();
-  PrintReportHeading(*r.ctx, r.y, r.x);
+  StartPdfLabels(r, device, {1, 41, 81}, 3);  // the system options' usual three columns
   LabelPrintState state;
   r.ctx->LabelBuffer.assign(4, LabelLines{});
   const char* const names[] = {"", "Adams Holding Company", "Baker and Sons Limited", "Clarkson Partners LLP"};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kestrun/output/report_start.h"
@@ -80,18 +81,22 @@ TEST(MailingLabels, NothingCollectedPrintsNothing) {
   EXPECT_EQ(t.r.ctx->NextLabel, 1);
 }
 
+// A labels run to the printer with `columns` label columns at `tabs`, its
+// heading printed and forgotten.
+void StartPrinterLabels(ReportFixture& r, FakePrinterDevice& device, std::array<int, 3> tabs, int columns) {
+  r.run.Comm.MailLabels = true;
+  r.run.Comm.LabelTabs = tabs;
+  r.run.Comm.LabelColumns = columns;
+  r.run.Line.DeviceOutput = true;
+  r.ctx->Device = &device;
+  r.start();
+  PrintReportHeading(*r.ctx, r.y, r.x);
+  device.drawn.clear();
+}
+
 class PrinterLabels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    r.run.Comm.MailLabels = true;
-    r.run.Comm.LabelTabs = {5, 40, 0};
-    r.run.Comm.LabelColumns = 2;
-    r.run.Line.DeviceOutput = true;
-    r.ctx->Device = &device;
-    r.start();
-    PrintReportHeading(*r.ctx, r.y, r.x);
-    device.drawn.clear();
-  }
+  void SetUp() override { StartPrinterLabels(r, device, {5, 40, 0}, 2); }
   ReportFixture r;
   FakePrinterDevice device;
   LabelPrintState state;
@@ -135,17 +140,10 @@ TEST_F(PrinterLabels, ALabelRowThatWouldRunOffThePageStartsANewPage) {
 TEST(PrinterLabelsAcross, ThreeColumnsOfTheSystemOptionsFitThePage) {
   ReportFixture r;
   FakePrinterDevice device;
-  r.run.Comm.MailLabels = true;
-  r.run.Comm.LabelTabs = {1, 41, 81};
-  r.run.Comm.LabelColumns = 3;
-  r.run.Line.DeviceOutput = true;
-  r.ctx->Device = &device;
-  r.start();
-  PrintReportHeading(*r.ctx, r.y, r.x);
+  StartPrinterLabels(r, device, {1, 41, 81}, 3);
   const int a = device.TextWidth("A");
   EXPECT_LE((81 + 40) * a, device.caps.HorzRes - 100);
   EXPECT_EQ(r.ctx->LabelTabs.at(2), 81 * a);
-  device.drawn.clear();
   LabelPrintState state;
   collect(*r.ctx, {{"Adams"}, {"Baker"}, {"Clark"}});
   PrintPendingLabels(*r.ctx, state, r.y, r.x);
