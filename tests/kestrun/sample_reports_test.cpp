@@ -55,13 +55,6 @@ std::vector<BillRow> ReadBills() {
   return rows;
 }
 
-std::set<std::string> CaseKeys() {
-  std::set<std::string> keys;
-  for (const auto& r : QueryFile(DemoOffice::Get().Folder() + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) {
-    keys.insert(r[0]);
-  }
-  return keys;
-}
 
 std::vector<std::string> RunSample(const char* family, int number) {
   const std::string path = DemoOffice::Get().Folder() + "/sample-" + family + std::to_string(number) + ".txt";
@@ -80,7 +73,7 @@ TEST(SampleReports, ReceivablesAreWhatTheClientsOfTwoOfficesOwe) {
     if (r[1] == "01" || r[1] == "02") clients.insert(r[0]);
   }
   const std::vector<BillRow> bills = ReadBills();
-  const std::set<std::string> cases = CaseKeys();
+  const std::set<std::string> cases = testing::CaseKeys(DemoOffice::Get().Folder());
   std::map<std::string, std::array<std::int64_t, 2>> owed;  // client -> fee, total
   for (const BillRow& bill : bills) {
     const std::string client = bill.CaseKey.substr(0, 7);
@@ -135,7 +128,7 @@ TEST(SampleReports, FeesByAttyWritesUpOrDownByTheBillableLessTheActual) {
 
 // Trust Activity: every deposit and disbursement with its amount.
 TEST(SampleReports, TrustActivityListsTheTrustTransactionsWithTheirAmounts) {
-  const std::set<std::string> cases = CaseKeys();
+  const std::set<std::string> cases = testing::CaseKeys(DemoOffice::Get().Folder());
   int count = 0;
   std::int64_t amount = 0;
   for (const char* file : {"Fee.qf", "HFee.qf"}) {
@@ -159,7 +152,7 @@ TEST(SampleReports, TrustActivityListsTheTrustTransactionsWithTheirAmounts) {
 // Payments: the payments' own fee, cost and total amounts (a payment's
 // stored amounts reduce what is owed, so they print negated), by month.
 TEST(SampleReports, PaymentsAreThePaymentsOwnAmounts) {
-  const std::set<std::string> cases = CaseKeys();
+  const std::set<std::string> cases = testing::CaseKeys(DemoOffice::Get().Folder());
   std::int64_t fee = 0, cost = 0, total = 0;
   for (const BillRow& r : ReadBills()) {
     if (r.Type != "P" || !cases.count(r.CaseKey)) continue;

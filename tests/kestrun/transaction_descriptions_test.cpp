@@ -54,11 +54,6 @@ std::map<std::string, std::string> Descriptions(const std::string& folder) {
   return texts;
 }
 
-std::set<std::string> CaseKeys(const std::string& folder) {
-  std::set<std::string> keys;
-  for (const auto& r : QueryFile(folder + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) keys.insert(r[0]);
-  return keys;
-}
 
 // The code table's group descriptions by their six-byte key ("GF01  ").
 std::map<std::string, std::string> CodeTableGroups(const std::string& folder) {
@@ -91,7 +86,7 @@ struct Expected {
 // Fees (type F) whose description holds the term; the "Actual $" column.
 Expected ExpectedFees(const std::string& folder) {
   const auto texts = Descriptions(folder);
-  const auto cases = CaseKeys(folder);
+  const auto cases = testing::CaseKeys(folder);
   Expected e;
   for (const char* file : {"/Fee.qf", "/HFee.qf"}) {
     for (const auto& r : QueryFile(folder + file,
@@ -114,7 +109,7 @@ Expected ExpectedFees(const std::string& folder) {
 // Payments whose description holds the term; "Total Bill $" (negated).
 Expected ExpectedPayments(const std::string& folder) {
   const auto texts = Descriptions(folder);
-  const auto cases = CaseKeys(folder);
+  const auto cases = testing::CaseKeys(folder);
   Expected e;
   for (const char* file : {"/Bill.qf", "/HBill.qf"}) {
     for (const auto& r : QueryFile(folder + file,
