@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kLabelLines = 5;
 constexpr int kLabelRowLines = kLabelLines + 1;
+constexpr int kLoneLabelWidth = 72;  // the one label column of text output
 
 // The line of label `label` (1-based), "" when the label was not collected.
 std::string labelLine(const PrintContext& ctx, int label, int line) {
@@ -78,6 +79,14 @@ void printDeviceRow(PrintContext& ctx, int columns, double& y, double& x) {
 }
 
 }  // namespace
+
+int LabelLineWidth(const setup::CommFileResults& comm) {
+  const int columns = std::clamp(comm.LabelColumns, 1, 3);
+  const int last = comm.LabelTabs.at(static_cast<std::size_t>(columns - 1));
+  const int width =
+      columns == 1 ? kLoneLabelWidth : last - comm.LabelTabs.at(static_cast<std::size_t>(columns - 2));
+  return std::max(last, 0) + std::max(width, 1);
+}
 
 void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, double& y, double& x) {
   if (ctx.NextLabel <= 1) {

@@ -21,4 +21,10 @@ struct LabelPrintState {
 // Nothing is printed when no label was collected.
 void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, double& y, double& x);
 
+// LabelLineWidth: the characters a row of labels takes on a printer or PDF
+// page, from the left edge to the end of the last label column (a lone
+// column is as wide as text output makes it). The page set-up fits the
+// report font to it, so that every label lands on the page.
+int LabelLineWidth(const setup::CommFileResults& comm);
+
 }  // namespace kestrun::output

@@ -8,6 +8,7 @@
 
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/exact_math.h"
+#include "kestrun/output/mailing_labels.h"
 #include "kestrun/output/printer_device.h"
 #include "platform/com/bstr.h"
 #include "platform/text/cp1252.h"
@@ -115,31 +116,34 @@ void SetupFonts(PrintContext& ctx, bool portrait, bool pdf) {
 }
 
 void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
+  const bool labels = ctx.Run.Comm.MailLabels;
+  // A labels run has no report line: its line is the row of label columns,
+  // which must fit the page as a report line must (and wraps the annotation).
+  if (labels) ctx.Layout.LineWidth = LabelLineWidth(ctx.Run.Comm);
   const int lineWidth = ctx.Layout.LineWidth;
   if (!pdf) {
     PrinterDevice& device = deviceOf(ctx);
     const DeviceCaps caps = device.Caps();
     const int room = caps.HorzRes - 100;
-    if (ctx.Run.Comm.MailLabels) {
-      const int a = device.TextWidth("A");
+    int a = device.TextWidth("A");
+    const int need = a * lineWidth;
+    if (room >= need) {
+      if (!labels) x = std::min((room - need) / 2, 5 * a);
+    } else {
+      x = 0;
+      const int smallest = std::max(1, mulDiv(caps.LogPixelsY, static_cast<int>(kSmallestFontPoints), 72));
+      int height = device.FontHeight();
+      while (a * lineWidth > room && height > smallest) {
+        device.SetFontHeight(--height);
+        a = device.TextWidth("A");
+      }
+      if (a * lineWidth > room) reportLineTooWide(ctx);
+    }
+    if (labels) {
+      // The label columns, held in characters, become pixels of the fitted font.
       for (double& tab : ctx.LabelTabs) tab *= a;
       ctx.EmitLine("", y, x, 0);
       x = 0;
-    } else {
-      int a = device.TextWidth("A");
-      const int need = a * lineWidth;
-      if (room >= need) {
-        x = std::min((room - need) / 2, 5 * a);
-      } else {
-        x = 0;
-        const int smallest = std::max(1, mulDiv(caps.LogPixelsY, static_cast<int>(kSmallestFontPoints), 72));
-        int height = device.FontHeight();
-        while (a * lineWidth > room && height > smallest) {
-          device.SetFontHeight(--height);
-          a = device.TextWidth("A");
-        }
-        if (a * lineWidth > room) reportLineTooWide(ctx);
-      }
     }
     ctx.Metrics.LineHeight = static_cast<double>(RoundToInt(device.FontHeight() / 1.125));
     return;

@@ -45,7 +45,8 @@ ViewerPrograms LoadViewerPrograms(const setup::SettingReader& readSetting, const
   ViewerPrograms programs;
   programs.Viewer = programOf(kViewerProgramVariable, readSetting ? readSetting(kViewerProgramValue, false) : "");
   programs.PdfReader = programOf(kPdfReaderProgramVariable, state.Program.PdfReaderPath);
-  programs.Start = !state.Line.UnattendedRun;
+  // Nobody watches an unattended or a delayed run: nothing is opened for them.
+  programs.Start = !state.Line.UnattendedRun && !state.Line.DelayedRun;
   return programs;
 }
 

@@ -29,7 +29,8 @@ struct ViewerPrograms {
   // file in its default program (xdg-open); "none" starts nothing.
   std::string Viewer;
   std::string PdfReader;
-  // False in unattended runs: nobody is there to look, nothing is started.
+  // False in unattended and delayed runs: nobody is there to look, nothing
+  // is started.
   bool Start = true;
 };
 

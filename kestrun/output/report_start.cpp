@@ -10,6 +10,7 @@
 #include "kestrun/output/page_setup.h"
 #include "kestrun/output/printer_device.h"
 #include "kestrun/output/text_sink.h"
+#include "kestrun/setup/comm_file.h"
 
 namespace kestrun::output {
 namespace {
@@ -58,6 +59,9 @@ void SplitHeaderComment(std::string& comment, std::string& annotation) {
 HeaderTexts ReportHeaderTexts(const PrintContext& ctx) {
   HeaderTexts texts;
   texts.Comment = ctx.Run.Comm.HeaderComment;
+  // The labels marker tells the kind of run; it is no text of the heading.
+  const std::string marker = setup::kMailLabelsMarker;
+  if (ctx.Run.Comm.MailLabels && texts.Comment.rfind(marker, 0) == 0) texts.Comment.erase(0, marker.size());
   SplitHeaderComment(texts.Comment, texts.Annotation);
   return texts;
 }

@@ -97,6 +97,15 @@ void loadCalcValue(PrintContext& ctx, RowTable& row, int n, const std::string& s
 
 bool codeListField(const TVEXODat& e) { return e.FieldNumber == 20; }
 
+// The description terms select transactions by their own description (F06,
+// X06) in every mode, as the record loops do when they print directly; a
+// group description (F05, X05) is never tested against them.
+bool failsDescriptionTerms(const PrintContext& ctx, const TVEXODat& e, const std::string& description) {
+  const bool transactionDescription = ctx.Family() == 'T' && (e.Code == "F06" || e.Code == "X06");
+  return transactionDescription && ctx.Run.Terms.GlobalTermFilter &&
+         !setup::MatchesDescriptionTerms(ctx.Run.Terms, description);
+}
+
 // One text field of several lines (no subtotal-only merging).
 void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const std::string& stored, bool& skip,
                    int& field21Column, int& field21Lines) {
@@ -112,7 +121,7 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
       text = n == 5 ? LookupGroupDescription(ctx, stored) : LookupTransactionDescription(ctx, stored);
     }
     text = setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit);
-    if (ctx.Run.Terms.GlobalTermFilter && !setup::MatchesDescriptionTerms(ctx.Run.Terms, text)) {
+    if (failsDescriptionTerms(ctx, e, text)) {
       skip = true;
       return;
     }
@@ -144,8 +153,9 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
   }
 }
 
-// A text field of one line.
-std::string oneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored) {
+// A text field of one line; `skip` is set when the record fails the
+// description terms.
+std::string oneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip) {
   const bool financialCode = setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X");
   if (ctx.Family() != 'T' || !financialCode) return stored;
   auto& lookups = setup::SourceLookups(ctx.Run);
@@ -160,7 +170,9 @@ std::string oneLineText(PrintContext& ctx, const TVEXODat& e, const std::string&
   }
   if (e.FieldNumber == 6) {
     const std::string text = setup::Trimmed(stored).empty() ? "" : LookupTransactionDescription(ctx, stored);
-    return cutTo(setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit), width);
+    const std::string description = setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit);
+    skip = failsDescriptionTerms(ctx, e, description);
+    return cutTo(description, width);
   }
   if (e.FieldNumber == 9 && e.Code == "F09" && setup::Trimmed(stored).empty()) return "F";
   return stored;
@@ -190,8 +202,9 @@ std::string amountText(const PrintContext& ctx, const TVEXODat& e, const std::st
   return UndoDescendingValue(stored);
 }
 
-// A text field of a subtotal-only report.
-std::string summaryText(PrintContext& ctx, const TVEXODat& e, const std::string& stored) {
+// A text field of a subtotal-only report; `skip` is set when the record
+// fails the description terms.
+std::string summaryText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip) {
   const char family = ctx.Family();
   auto& lookups = setup::SourceLookups(ctx.Run);
   const bool omit = ctx.Setup().OmitSlashText;
@@ -199,7 +212,9 @@ std::string summaryText(PrintContext& ctx, const TVEXODat& e, const std::string&
   if (family == 'T' && e.FieldNumber == 6) {
     if (ctx.SecondPass) return stored;
     const std::string text = setup::Trimmed(stored).empty() ? "" : LookupTransactionDescription(ctx, stored);
-    return cutTo(setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit), width);
+    const std::string description = setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit);
+    skip = failsDescriptionTerms(ctx, e, description);
+    return cutTo(description, width);
   }
   if ((family == 'W' || family == 'T') && (e.Code == "F05" || e.Code == "X05")) {
     if (ctx.SecondPass) return stored;
@@ -280,13 +295,13 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
             // Every line of a text of several lines prints in the merged row too.
             loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
           } else {
-            cell = summaryText(ctx, e, stored);
+            cell = summaryText(ctx, e, stored, skip);
           }
         } else if ((lineCount(e) > 1 || (family == 'D' && codeListField(e))) && !ctx.SecondPass) {
           // A docket code list is spread out even on one line.
           loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
         } else {
-          cell = oneLineText(ctx, e, stored);
+          cell = oneLineText(ctx, e, stored, skip);
         }
         break;
       case setup::kValueDate:

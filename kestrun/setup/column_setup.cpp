@@ -95,10 +95,13 @@ int CataloguePlace(const RunState& state, const std::string& code) {
 std::string ColumnHeadingFor(const RunState& state, int index, int where) {
   const char family = state.Line.FamilyLetter;
   const int subtype = state.Comm.ReportSubtype;
-  (void)state.Setup.RunFields.at(static_cast<std::size_t>(index));  // a bad index is refused
+  const TVEXODat& field = state.Setup.RunFields.at(static_cast<std::size_t>(index));  // a bad index is refused
   const std::string pc = PlaceCode(where);
   std::string heading = where > 0 ? FieldCatalogue(where).Heading : "";
   if (family == 'C') return heading;
+  // The balance of revenue allocation has no place in the processor's
+  // catalogue: it is headed with the designer's caption.
+  if (family == 'W' && where == 0 && field.Code == "X30") return "A/R";
 
   const bool t = family == 'T';
   const bool tHours = t && subtype >= 0 && subtype <= 2;

@@ -48,6 +48,12 @@ Rows QueryFile(const std::string& path, const std::string& sql) {
   return rows;
 }
 
+std::set<std::string> CaseKeys(const std::string& folder) {
+  std::set<std::string> keys;
+  for (const auto& r : QueryFile(folder + "/YCase.qf", "SELECT substr(data,5,14) FROM records")) keys.insert(r[0]);
+  return keys;
+}
+
 std::int64_t PackedHex(const std::string& hex) {
   std::int64_t value = 0;
   for (std::size_t i = 0; i + 1 < hex.size(); ++i) value = value * 10 + (hex[i] - '0');

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@ namespace kestrun::testing {
 // The rows of an SQLite query over a product file, each column as its bytes.
 using Rows = std::vector<std::vector<std::string>>;
 Rows QueryFile(const std::string& path, const std::string& sql);
+
+// The keys (client code and case suffix, 14 characters) of the cases in the
+// case file of the office in `folder`.
+std::set<std::string> CaseKeys(const std::string& folder);
 
 // A packed decimal given as hexadecimal digits (SQLite's hex()): one digit
 // per half-byte, the sign in the last ("F" positive).

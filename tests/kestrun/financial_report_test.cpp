@@ -7,6 +7,7 @@
 // record layer), by the rules the columns follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -385,6 +386,14 @@ TEST_F(FinancialReport, CostRevenueSampleSharesTheYearsCostPaymentsByCostGroup) 
   EXPECT_TRUE(expected.PaidFirstHalf.Holds(Cents(total[1]))) << total[1];
   EXPECT_TRUE(expected.PaidSecondHalf.Holds(Cents(total[2]))) << total[2];
   EXPECT_TRUE(expected.Owed.Holds(Cents(total[3]))) << total[3];
+  // The balance column (X30) is headed with the designer's caption, on the
+  // line of the other columns' captions.
+  const auto captions = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Cost Payment $") != std::string::npos;
+  });
+  ASSERT_NE(captions, lines.end());
+  const std::string caption = Trim(*captions);
+  EXPECT_EQ(caption.substr(caption.find_last_of(' ') + 1), "A/R") << *captions;
   for (const auto& [group, amount] : expected.Billed) {
     const auto amounts = LineAmounts(lines, group);
     ASSERT_EQ(amounts.size(), 4u) << group;

@@ -1,7 +1,8 @@
 // The real processor started as a separate process without a display, as
 // the report manager starts it: its exit status (with the full code through
-// the exit-code file), what its window showed, and the Communication file it
-// deletes or keeps.
+// the exit-code file), what its window showed, the Communication file it
+// deletes or keeps, and the viewer and PDF reader a run nobody watches
+// never starts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "kestrun/exit_codes.h"
 #include "platform/process/process.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "tests/kestrun/output/mail_stand_ins.h"
 
 namespace kestrun {
 namespace {
@@ -136,6 +138,49 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   EXPECT_EQ(Window().at("destination"), "Printing to Screen");
   EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }
+
+// A run nobody watches, unattended or delayed to a set time, starts neither
+// the viewer nor the PDF reader, whatever programs are configured.
+struct QuietRun {
+  const char* Name;
+  bool Delayed;  // else unattended
+  bool Pdf;      // else to the screen
+};
+
+void PrintTo(const QuietRun& c, std::ostream* os) { *os << c.Name; }
+
+class QuietRunTest : public KestrunProcess, public ::testing::WithParamInterface<QuietRun> {};
+
+TEST_P(QuietRunTest, StartsNoViewerNorPdfReader) {
+  const QuietRun& c = GetParam();
+  testing_support::TempFolder programs;
+  testing_support::RecordingProgram viewer(programs, "viewer");
+  testing_support::RecordingProgram reader(programs, "reader");
+  auto environment = Environment();
+  for (auto& [name, value] : environment) {
+    if (name == "VEXO_VIEWER_PROGRAM") value = viewer.path();
+    if (name == "VEXO_PDF_READER_PROGRAM") value = reader.path();
+  }
+  auto request = DemoOffice::Get().Request('C', 2);
+  request.Output = c.Pdf ? vexo::runprep::OutputKind::Pdf : vexo::runprep::OutputKind::Screen;
+  request.OutputPath = c.Pdf ? DemoOffice::Get().Folder() + "/quiet.pdf" : "";
+  request.Delayed = c.Delayed;
+  request.Unattended = !c.Delayed;
+  const auto run = vexo::runprep::PrepareRun(request);
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
+  EXPECT_TRUE(!c.Pdf || std::filesystem::exists(request.OutputPath));
+  // A program the run started would record its arguments within moments.
+  EXPECT_FALSE(viewer.ran(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(reader.ran(std::chrono::milliseconds(0)));
+  std::filesystem::remove(run.CommFilePath);  // a delayed run keeps it
+  if (c.Pdf) std::filesystem::remove(request.OutputPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, QuietRunTest,
+                         ::testing::Values(QuietRun{"UnattendedScreen", false, false},
+                                           QuietRun{"UnattendedPdf", false, true},
+                                           QuietRun{"DelayedScreen", true, false}, QuietRun{"DelayedPdf", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace kestrun

@@ -139,8 +139,7 @@ TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
 TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
   auto r = request(labelsReport, vexo::runprep::OutputKind::Text, "labels.txt");
   r.MailLabels = true;
-  r.LabelTabs[0] = 5;
-  r.LabelTabs[1] = 45;
+  r.LabelTabs = std::array<int, 3>{5, 45, 0};
   ASSERT_EQ(run(r), kExitOk);
   const auto lines = FileLines(r.OutputPath);
   ASSERT_GT(lines.size(), 12u);

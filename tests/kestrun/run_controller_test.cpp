@@ -282,9 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"TrustActivity", 'T', 3, "QUILLCASTOR VEXO for Transactions",
                "VEXO Trust Activity Report:  Trust Activity",
                [](const setup::RunState& s) {
-                 EXPECT_TRUE(Field(s, "F41").PairedAmountFlags[0]);
-                 // Registered as the non-billable hours of the fee file (catalogue entry 107).
-                 EXPECT_EQ(Field(s, "F43").Heading, "Non-Billable*Hours");
+                 // A trust transaction is a deposit or a disbursement.
+                 EXPECT_EQ(Field(s, "F09").Heading, "D/C");
+                 EXPECT_EQ(Field(s, "F12").Heading, "Actual*Dollars");
                }},
         Sample{"BillingList", 'T', 4, "QUILLCASTOR VEXO for Transactions",
                "VEXO Billing Transactions Report:  Billing List  ",

@@ -1,10 +1,12 @@
 // Fee, cost and trust transactions of every case with their descriptions,
 // and the billings, payments, adjustments and retainer transfers that refer
-// to them; what was settled before the history cutoff goes to the history
-// files. Money is in cents, hours in hundredths, all of it whole numbers.
+// to them; an invoice settled before the history cutoff goes to the history
+// files together with all of its transactions, as the product moves it.
+// Money is in cents, hours in hundredths, all of it whole numbers.
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 
 #include "tools/demo-office/demo_model.h"
 #include "tools/demo-office/file_out.h"
@@ -210,6 +212,15 @@ class CaseWriter {
       Settle(c, invoice, retainer, records, prng);
       invoices.push_back(invoice);
     }
+    // An invoice settled before the cutoff is moved to history with every
+    // one of its transactions, so that its sums read one file.
+    m_historyInvoices.clear();
+    for (const Invoice& invoice : invoices) {
+      Day last = invoice.Date;
+      for (const BillingRecord& record : records)
+        if (record.Invoice == invoice.Number) last = std::max(last, record.Date);
+      if (Sum(invoice.Open) == 0 && last < m_dates.HistoryCutoff) m_historyInvoices.insert(invoice.Number);
+    }
     // Now and then a payment that no invoice has claimed yet.
     if (prng.Chance(3)) {
       BillingRecord unapplied;
@@ -282,7 +293,7 @@ class CaseWriter {
 
   void WriteItem(const Case& c, const Item& item) {
     const Client& client = m_office.Clients[static_cast<std::size_t>(c.ClientIndex)];
-    const bool history = item.Invoice ? item.Billed < m_dates.HistoryCutoff
+    const bool history = item.Invoice ? m_historyInvoices.count(item.Invoice) > 0
                                       : item.Type == 'T' && item.Date < m_dates.HistoryCutoff;
     const long sequence = m_nextSequence++;
     FileOut& out = history ? m_historyFee : m_fee;
@@ -326,7 +337,8 @@ class CaseWriter {
 
   void WriteBilling(const Case& c, const BillingRecord& r) {
     const Client& client = m_office.Clients[static_cast<std::size_t>(c.ClientIndex)];
-    const bool history = r.Date < m_dates.HistoryCutoff;
+    // Unapplied cash stays in the current file until an invoice claims it.
+    const bool history = r.Invoice && m_historyInvoices.count(r.Invoice) > 0;
     FileOut& out = history ? m_historyBill : m_bill;
     auto& b = out.New()
                   .Text("ClientCode", client.Code)
@@ -346,6 +358,7 @@ class CaseWriter {
   OfficeDates m_dates;
   FileOut m_fee, m_historyFee, m_bill, m_historyBill, m_descriptions;
   std::vector<const Employee*> m_partners;
+  std::set<long> m_historyInvoices;  // of the case being written
   long m_nextInvoice = 10001;
   long m_nextSequence = 1;
 };

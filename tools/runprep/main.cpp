@@ -26,6 +26,8 @@ constexpr char kUsage[] =
     "                       [--prepare-only] [--schedule TIME]\n"
     "--schedule stores a delayed run of the report for TIME (\"9:30:00 PM\") as the report\n"
     "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
+    "The run carries the office's system options (Sysop.qc) and the report's annotation, as the\n"
+    "report manager writes them; --day-first and --label-tabs take the place of the stored options.\n"
     "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
 
 int usage(const std::string& why) {
@@ -136,10 +138,11 @@ int main(int argc, char** argv) {
       } else if (arg == "--export-headers") {
         request.ExportHeaders = true;
       } else if (arg == "--label-tabs") {
-        // The label columns' start positions of the system options (0: no column).
+        // The label columns' start positions in place of the system options' (0: no column).
         const std::string tabs = value();
         std::size_t from = 0;
-        for (int& tab : request.LabelTabs) {
+        request.LabelTabs.emplace();
+        for (int& tab : *request.LabelTabs) {
           const std::size_t comma = tabs.find(',', from);
           const std::string part = tabs.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
           auto n = kestrun::setup::ToInteger(part);
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
 
   try {
     const vexo::runprep::PreparedRun run = vexo::runprep::PrepareRun(request);
+    for (const std::string& warning : run.Warnings) std::cerr << "vexo-run-report: " << warning << "\n";
     if (!scheduleAt.empty()) return storeSchedule(kestrun, run, request.Family, scheduleAt);
     if (prepareOnly) {
       std::cout << "run line: " << run.RunLine << "\n"

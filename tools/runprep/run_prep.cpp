@@ -12,6 +12,7 @@
 #include "common/date.h"
 #include "common/delphi_format.h"
 #include "common/file_date.h"
+#include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/definition_records.h"
 #include "kestrun/setup/field_catalogue.h"
 #include "kestrun/setup/run_line.h"
@@ -19,6 +20,7 @@
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
+#include "tools/runprep/system_options.h"
 
 namespace vexo::runprep {
 
@@ -59,6 +61,7 @@ std::string captionOf(char family, const std::string& code) {
   std::vector<std::string> candidates;
   if (family == 'D' && code == "F03") candidates.push_back("A01");
   if (family == 'D' && code == "F04") candidates.push_back("B01");
+  if (family == 'C' && code == "A00") candidates.push_back("A99");  // the designer's "Active" is the processor's A99
   if (family == 'D') candidates.push_back("d" + code);
   if (family == 'T') candidates.push_back("t" + code);
   if (family == 'W') {
@@ -117,6 +120,58 @@ std::optional<DirectoryEntry> findInDirectory(kestrun::setup::DefinitionSource& 
     }
   }
   return std::nullopt;
+}
+
+// The report's annotation: records hex number + "A" to "J", each holding
+// its `rptdata` less seven characters, joined (as the report manager reads
+// it); none for a number past the companions' range.
+std::string readAnnotation(kestrun::setup::DefinitionSource& source, int number) {
+  constexpr int kFirstNumberWithoutCompanions = 256;
+  constexpr int kRecordHead = 7;  // the autoincrement key and the report key
+  if (number < 1 || number >= kFirstNumberWithoutCompanions) return {};
+  std::string text;
+  for (char letter = 'A'; letter <= 'J'; ++letter) {
+    const auto record = source.Companion(kestrun::setup::CompanionKey(number, letter));
+    if (!record) continue;
+    const int dataWidth = static_cast<int>(record->size()) - kRecordHead;
+    text += fit(CopyOf(*record, kRecordHead + 1, dataWidth), static_cast<std::size_t>(std::max(dataWidth - 7, 0)));
+  }
+  return kestrun::setup::TrimmedRight(text);
+}
+
+// The Communication file's second line: the header comment (for mailing
+// labels their marker), then the annotation after "!@#" with its carriage
+// returns left out and each line feed written as a grave accent.
+std::string commentLine(const RunRequest& request, const std::string& annotation) {
+  std::string line = request.MailLabels ? std::string(kestrun::setup::kMailLabelsMarker) : request.HeaderComment;
+  if (Trimmed(annotation).empty()) return line;
+  line += "!@#";
+  for (char c : annotation) {
+    if (c == '\n') {
+      line += '`';
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  return line;
+}
+
+// The system options the run carries: the office's, with the request's own
+// values in their place.
+std::vector<std::string> optionLines(const RunRequest& request, std::vector<std::string>& warnings) {
+  SystemOptions options;
+  std::string error;
+  if (!ReadSystemOptions(request.DataFolder, options, error)) warnings.push_back(error);
+  if (request.UniqueCaseSuffix) options.UniqueCaseSuffix = *request.UniqueCaseSuffix;
+  if (request.MonthFirstDates) options.MonthFirstDates = *request.MonthFirstDates;
+  if (request.ExcludeZero) options.ExcludeZero = *request.ExcludeZero;
+  if (request.LabelTabs) {
+    for (std::size_t t = 0; t < 3; ++t) options.LabelTabs.at(t) = std::to_string(request.LabelTabs->at(t));
+  }
+  std::vector<std::string> lines{options.UniqueCaseSuffix ? "1" : "0", options.MonthFirstDates ? "M" : "D",
+                                 options.ExcludeZero};
+  lines.insert(lines.end(), options.LabelTabs.begin(), options.LabelTabs.end());
+  return lines;
 }
 
 std::string outputField(const RunRequest& request) {
@@ -193,10 +248,12 @@ PreparedRun PrepareRun(const RunRequest& request) {
   vexo::common::BtrFileTable files;
   std::vector<std::string> records;
   std::optional<DirectoryEntry> entry;
+  std::string annotation;
   {
     kestrun::setup::ReportSetFile source(files, request.DataFolder, family, request.SetNumber);
     records = source.ReportRecords(kestrun::setup::ReportKey(request.ReportNumber));
     entry = findInDirectory(source, family, request.ReportNumber);
+    annotation = readAnnotation(source, request.ReportNumber);
   }
   if (records.empty()) {
     throw std::runtime_error("Report " + std::to_string(request.ReportNumber) + " has no definition in " +
@@ -267,15 +324,13 @@ PreparedRun PrepareRun(const RunRequest& request) {
     if (static_cast<unsigned char>(c) > 128) c = ' ';
   }
   lines.push_back(first);
-  lines.push_back(request.MailLabels ? std::string("\xFE\xFD\xFE\xFD") : request.HeaderComment);
+  lines.push_back(commentLine(request, annotation));
   lines.push_back(vexo::common::formatInt(request.ReportNumber, 3));
   lines.insert(lines.end(), rangeLines.begin(), rangeLines.end());
   lines.insert(lines.end(), printedLines.begin(), printedLines.end());
   if (family == 'T' || family == 'W') lines.push_back(std::to_string(subtype));
-  lines.push_back(request.UniqueCaseSuffix ? "1" : "0");
-  lines.push_back(request.MonthFirstDates ? "M" : "D");
-  lines.push_back(request.ExcludeZero);
-  for (int tab : request.LabelTabs) lines.push_back(std::to_string(tab));
+  const std::vector<std::string> options = optionLines(request, run.Warnings);
+  lines.insert(lines.end(), options.begin(), options.end());
   lines.push_back(request.ExportHeaders ? "Y" : "N");
   for (const std::string& line : lines) run.CommFileText += line + "\r\n";
   run.CommFilePath = platform::paths::join(request.DataFolder, commName);

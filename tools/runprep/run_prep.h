@@ -5,6 +5,7 @@
 // reports itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,11 +34,13 @@ struct RunRequest {
   std::string EmailAddress;    // "" none; "@" the configured sender
   bool PageCountPass = false;  // end mark ","
   std::optional<int> ExcludedValuesStartPage;  // end mark ";" + page + ";"
-  // Options of the product's system options.
-  bool UniqueCaseSuffix = false;
-  bool MonthFirstDates = true;
-  std::string ExcludeZero = "N";
-  int LabelTabs[3] = {0, 0, 0};
+  // The product's system options: PrepareRun takes them from the office's
+  // Sysop.qc, as the report manager does; a value given here takes the
+  // place of the stored one.
+  std::optional<bool> UniqueCaseSuffix;
+  std::optional<bool> MonthFirstDates;
+  std::optional<std::string> ExcludeZero;
+  std::optional<std::array<int, 3>> LabelTabs;  // characters; 0: no column
   bool ExportHeaders = false;
   // Revenue allocation: revenue is allocated by billing employee.
   bool BillingEmployeeAllocation = false;
@@ -48,10 +51,14 @@ struct PreparedRun {
   std::string CommFilePath;     // in the data folder
   std::string CommFileText;     // the file's bytes as written
   std::vector<std::string> Arguments;  // the processor's parameters (run line as sent, with 0x84)
+  // What could not be read and was left out (the run goes on without it),
+  // as the report manager would have shown it.
+  std::vector<std::string> Warnings;
 };
 
-// Reads the report's definition and directory entry from its report set file
-// and writes the Communication file. Raises std::runtime_error naming what
+// Reads the report's definition, directory entry and annotation from its
+// report set file and the office's system options, and writes the
+// Communication file as the report manager writes it. Raises std::runtime_error naming what
 // is missing or does not fit (an output path longer than the run line's 42
 // characters that does not lie in the data folder, an unknown report).
 PreparedRun PrepareRun(const RunRequest& request);

@@ -111,6 +111,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
   const int year = workingDate.year;
   const DateValue jan1 = ToDateValue({year, 1, 1}), jun30 = ToDateValue({year, 6, 30}),
                   jul1 = ToDateValue({year, 7, 1}), dec31 = ToDateValue({year, 12, 31});
+  const DateValue longAgo = ToDateValue({1990, 1, 1});  // before any transaction of the office
   const common::FormatSettings settings;
   const std::string fileJan1 = common::DateToFileDate(true, {year, 1, 1}, settings);
   const std::string fileDec31 = common::DateToFileDate(true, {year, 12, 31}, settings);
@@ -125,7 +126,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.field(4, "A07", "C", 3, 1, 30);
     s.field(5, "A08", "C", 3, 2, 30);
     s.field(6, "A09", "C", 4, 1, 20);
-    s.rangeOnly(22, "A00", "C", "I", "Y", "Y");
+    s.rangeOnly(22, "A00", "C", "I", "Y", "Y");  // the designer's "Active"
     s.annotate("All active clients with their addresses and telephone numbers, sorted by last name.");
     reports.push_back(s.done());
   }
@@ -159,20 +160,25 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     Sample::dates(billable, jan1, dec31);
     Sample::range(billable, "I", "1", "999999");
     billable.InvoiceStatus = 0;
-    s.calculated(7, 6, "Write Up/Down", "05Y04Y", 1, 0, 15);
+    s.calculated(7, 6, "Write Up/Down", "05Y04Y", 2, 0, 15);  // billable less actual
     s.annotate("Actual and billable fees of the year per attorney and case, with the write-up or "
                "write-down; hours of the last 365 days.");
     reports.push_back(s.done());
   }
   {
+    // What the clients of two offices owe at the year's end: every billing,
+    // payment, adjustment and transfer up to that day.
     Sample s(F::Cases, "Receivables");
     Sample::sort(s.field(1, "A01", "C", 1, 1, 7), 1, " ");
     s.field(2, "A03", "C", 2, 1, 40);
-    s.field(3, "X51", "N", 3, 1);
-    Sample::range(s.field(4, "X58", "N", 4, 1), "E", "0", "0");
+    Sample::dates(s.field(3, "X51", "N", 3, 1), longAgo, dec31);
+    TFld& owed = s.field(4, "X58", "N", 4, 1);
+    Sample::dates(owed, longAgo, dec31);
+    Sample::range(owed, "E", "0", "0");
     TFld& offices = s.rangeOnly(22, "A11", "C", "I", "", "");
     s.multipleRanges(offices, 2, {{"01", "02"}});
-    s.rangeOnly(23, "A16", "C", "I", "Y", "Y");
+    s.annotate("Fee and total receivables at the year's end of the clients of the main and downtown offices "
+               "who owe anything.");
     reports.push_back(s.done());
   }
 
@@ -242,10 +248,11 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     Sample s(F::Transactions, "Trust Activity", 3);
     Sample::sort(s.field(1, "F01", "D", 1, 8), 1, " ");
     s.field(2, "A01", "C", 2, 7);
-    s.field(3, "A03", "C", 3, 40);
-    s.field(4, "F41", "N", 4, 15);
-    s.field(5, "F42", "N", 5, 15);
-    s.field(6, "F43", "N", 6, 15);
+    s.field(3, "A03", "C", 3, 30);
+    s.field(4, "F09", "C", 4, 1);  // deposit or disbursement
+    s.field(5, "F06", "C", 5, 34);
+    s.field(6, "F12", "N", 6, 15);
+    s.annotate("Deposits to and disbursements from the clients' trust accounts, by date.");
     reports.push_back(s.done());
   }
   {
@@ -260,12 +267,15 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     reports.push_back(s.done());
   }
   {
+    // The payments' own amounts (X21-X28), not their invoices' totals.
     Sample s(F::Transactions, "Payments", 5);
     Sample::sort(s.field(1, "X01", "D", 1, 8), 1, "m");
     s.field(2, "X07", "C", 2, 8);
     s.field(3, "A01", "C", 3, 7);
-    s.field(4, "X31", "N", 4, 15);
-    s.field(5, "X38", "N", 5, 15);
+    s.field(4, "X21", "N", 4, 15);
+    s.field(5, "X27", "N", 5, 15);
+    s.field(6, "X28", "N", 6, 15);
+    s.annotate("Fee, cost and total payments received, subtotalled by month.");
     reports.push_back(s.done());
   }
 

@@ -1,11 +1,13 @@
 // Mailing labels side by side: text output through the label format with its
-// margin and columns, printer output at the label columns, a label row kept
-// on one page, and an empty buffer printing nothing.
+// margin and columns, printer output at the label columns in a font small
+// enough for all of them, a label row kept on one page, and an empty buffer
+// printing nothing.
 #include "kestrun/output/mailing_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kestrun/output/report_start.h"
@@ -79,18 +81,22 @@ TEST(MailingLabels, NothingCollectedPrintsNothing) {
   EXPECT_EQ(t.r.ctx->NextLabel, 1);
 }
 
+// A labels run to the printer with `columns` label columns at `tabs`, its
+// heading printed and forgotten.
+void StartPrinterLabels(ReportFixture& r, FakePrinterDevice& device, std::array<int, 3> tabs, int columns) {
+  r.run.Comm.MailLabels = true;
+  r.run.Comm.LabelTabs = tabs;
+  r.run.Comm.LabelColumns = columns;
+  r.run.Line.DeviceOutput = true;
+  r.ctx->Device = &device;
+  r.start();
+  PrintReportHeading(*r.ctx, r.y, r.x);
+  device.drawn.clear();
+}
+
 class PrinterLabels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    r.run.Comm.MailLabels = true;
-    r.run.Comm.LabelTabs = {5, 40, 0};
-    r.run.Comm.LabelColumns = 2;
-    r.run.Line.DeviceOutput = true;
-    r.ctx->Device = &device;
-    r.start();
-    PrintReportHeading(*r.ctx, r.y, r.x);
-    device.drawn.clear();
-  }
+  void SetUp() override { StartPrinterLabels(r, device, {5, 40, 0}, 2); }
   ReportFixture r;
   FakePrinterDevice device;
   LabelPrintState state;
@@ -127,6 +133,23 @@ TEST_F(PrinterLabels, ALabelRowThatWouldRunOffThePageStartsANewPage) {
                                   [](const FakePrinterDevice::Drawn& d) { return d.Text == "Adams"; });
   ASSERT_NE(adams, device.drawn.end());
   EXPECT_LT(adams->Y, 5 * lineHeight);  // near the top of the new page
+}
+
+// Three label columns of 40 characters are wider than the page in the
+// report font: the font is made smaller until the last one ends on it.
+TEST(PrinterLabelsAcross, ThreeColumnsOfTheSystemOptionsFitThePage) {
+  ReportFixture r;
+  FakePrinterDevice device;
+  StartPrinterLabels(r, device, {1, 41, 81}, 3);
+  const int a = device.TextWidth("A");
+  EXPECT_LE((81 + 40) * a, device.caps.HorzRes - 100);
+  EXPECT_EQ(r.ctx->LabelTabs.at(2), 81 * a);
+  LabelPrintState state;
+  collect(*r.ctx, {{"Adams"}, {"Baker"}, {"Clark"}});
+  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  ASSERT_GE(device.drawn.size(), 3u);
+  EXPECT_EQ(device.drawn[2].Text, "Clark");
+  EXPECT_EQ(device.drawn[2].X, 81 * a);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/demo-office/demo_office.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -296,6 +297,7 @@ TEST_F(References, TransactionsBillingsAndHistoryAgree) {
   ASSERT_FALSE(billed.empty());
   std::map<std::string, std::string> bills;  // invoice -> file of its billing record
   std::map<std::string, std::int64_t> balance;
+  std::map<std::string, std::set<std::string>> invoiceFiles;  // invoice -> the billing files of its records
   std::set<char> types;
   for (const char* file : {"Bill.qf", "HBill.qf"}) {
     for (const auto& r : Records(file)) {
@@ -317,9 +319,21 @@ TEST_F(References, TransactionsBillingsAndHistoryAgree) {
         EXPECT_LE(sum, 0) << "payments, adjustments and transfers reduce what is owed";
       }
       if (At(r, 19, 1) == "R") sum -= Packed(r, 65, 6);  // the transfer's retainer part
-      if (!Trim(invoice).empty()) balance[invoice] += sum;
+      if (!Trim(invoice).empty()) {
+        balance[invoice] += sum;
+        invoiceFiles[invoice].insert(file);
+      }
     }
   }
+  // An invoice moves to history with all of its transactions, once it is
+  // settled: the sums of an invoice, which read one file, are whole.
+  for (const auto& [invoice, files] : invoiceFiles) {
+    EXPECT_EQ(files.size(), 1u) << invoice << " lies in both billing files";
+    if (files.count("HBill.qf")) {
+      EXPECT_EQ(balance[invoice], 0) << invoice << " is owed but in history";
+    }
+  }
+  EXPECT_TRUE(std::any_of(bills.begin(), bills.end(), [](const auto& bill) { return bill.second == "HBill.qf"; }));
   EXPECT_EQ(types, (std::set<char>{'A', 'B', 'P', 'R'}));
   for (const auto& [invoice, sums] : billed) EXPECT_TRUE(bills.count(invoice)) << invoice;
   for (const auto& [invoice, owed] : balance) {

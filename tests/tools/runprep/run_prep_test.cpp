@@ -1,5 +1,6 @@
 // Run preparation: the run line's columns for each output, the
-// Communication file of a stored report, and requests that cannot be met.
+// Communication file of a stored report with its annotation and the office's
+// system options, and requests that cannot be met.
 #include "tools/runprep/run_prep.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "kestrun/setup/run_line.h"
 #include "kestrun/setup/text_columns.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "tests/vexos/store/report_builder.h"
 
 namespace vexo::runprep {
 namespace {
@@ -87,12 +89,18 @@ TEST(PrepareRun, WritesTheCommunicationFileOfAStoredReport) {
   const std::vector<std::string> lines = Lines(run.CommFileText);
   ASSERT_EQ(lines.size(), 63u);  // 55 + the subtype + 7 option lines
   EXPECT_EQ(lines[0], "Fee Journal   ");
-  EXPECT_EQ(lines[1], "Year end");
+  // The header comment, then the report's annotation.
+  EXPECT_EQ(lines[1], "Year end!@#Fee transactions of the year by employee, with monthly subtotals.");
   EXPECT_EQ(lines[2], "  1");
   EXPECT_EQ(lines[3], "F01D");  // the ranged date first
   EXPECT_EQ(lines[13], "F01");  // ... and again first among the printed columns
   EXPECT_EQ(lines[55], "1");    // fees
+  // The office's system options as stored: unique case suffixes, month-first
+  // dates, no exclusion of clients without activity, three label columns.
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 56, lines.begin() + 62),
+            (std::vector<std::string>{"1", "M", "N", "001", "041", "081"}));
   EXPECT_EQ(lines[62], "N");
+  EXPECT_TRUE(run.Warnings.empty());
   std::ifstream in(run.CommFilePath, std::ios::binary);
   std::string onDisk((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(onDisk, run.CommFileText);
@@ -101,6 +109,16 @@ TEST(PrepareRun, WritesTheCommunicationFileOfAStoredReport) {
   ASSERT_EQ(run.Arguments.size(), 1u);
   EXPECT_EQ(run.Arguments[0].find(' '), std::string::npos);
   EXPECT_EQ(kestrun::setup::DecodeRunLine(run.Arguments[0]), run.RunLine);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+// The designer stores "Active" as A00; the processor reads it as its A99
+// and the range slot carries that field's caption.
+TEST(PrepareRun, TheActiveFlagTravelsAsTheDesignerStoresIt) {
+  const PreparedRun run = PrepareRun(DemoOffice::Get().Request('C', 1));
+  const std::vector<std::string> lines = Lines(run.CommFileText);
+  EXPECT_EQ(lines.at(3), "A00C");
+  EXPECT_EQ(lines.at(4), "Act");
   std::filesystem::remove(run.CommFilePath);
 }
 
@@ -137,6 +155,66 @@ TEST(PrepareRun, RefusesWhatTheRunLineCannotCarry) {
   const PreparedRun run = PrepareRun(request);
   EXPECT_EQ(kestrun::setup::Trimmed(ColumnsOf(run.RunLine, 93, 134)).size() <= 42, true);
   std::filesystem::remove(run.CommFilePath);
+}
+
+// An annotation of several lines and records travels on the comment's line:
+// its carriage returns left out, each line feed a grave accent; a labels run
+// sends the labels marker in place of a comment.
+TEST(PrepareRun, TheAnnotationFollowsTheCommentOnOneLine) {
+  const std::string folder = DemoOffice::Get().Folder();
+  const std::string annotation = "Clients to write to before the spring term." + std::string(40, '.') +
+                                 "\r\nSecond paragraph\r\n\r\nafter an empty line.";
+  vexo::store::testing::SetPlace place{folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId};
+  vexo::store::ReportDefinition definition;
+  vexo::store::testing::GridField(definition, 1, "A01", "C", 1);
+  const int number = vexo::store::testing::SaveNewReport(vexo::store::ReportFamily::Cases, place, "Annotated",
+                                                         definition);
+  {
+    vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, folder, VEXO_BIN_DIR,
+                               demo_office::kDemoWorkstationId);
+    ASSERT_EQ(set.Open(), vexo::store::OpenResult::Opened);
+    set.WriteAnnotationRecords(annotation, number);
+    set.Close();
+  }
+  auto request = DemoOffice::Get().Request('C', number);
+  request.HeaderComment = "Spring";
+  PreparedRun run = PrepareRun(request);
+  const std::string sent = "!@#Clients to write to before the spring term." + std::string(40, '.') +
+                           "`Second paragraph``after an empty line.";
+  EXPECT_EQ(Lines(run.CommFileText).at(1), "Spring" + sent);
+  std::filesystem::remove(run.CommFilePath);
+  request.MailLabels = true;
+  run = PrepareRun(request);
+  EXPECT_EQ(Lines(run.CommFileText).at(1), "\xFE\xFD\xFE\xFD" + sent);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+// The request's own options take the place of the stored ones; an office
+// whose system options cannot be read runs with the usual ones, and the
+// preparation says what it could not read.
+TEST(PrepareRun, SystemOptionsOfTheRequestOrTheUsualOnes) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.MonthFirstDates = false;
+  request.LabelTabs = std::array<int, 3>{5, 45, 0};
+  PreparedRun run = PrepareRun(request);
+  std::vector<std::string> lines = Lines(run.CommFileText);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
+            (std::vector<std::string>{"1", "D", "N", "5", "45", "0"}));
+  std::filesystem::remove(run.CommFilePath);
+
+  const std::filesystem::path copy = DemoOffice::Get().Folder() + "-without-options";
+  std::filesystem::remove_all(copy);
+  std::filesystem::copy(DemoOffice::Get().Folder(), copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(copy / "Sysop.qc");
+  request = DemoOffice::Get().Request('C', 1);
+  request.DataFolder = copy.string();
+  run = PrepareRun(request);
+  lines = Lines(run.CommFileText);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
+            (std::vector<std::string>{"0", "M", "N", "0", "0", "0"}));
+  ASSERT_EQ(run.Warnings.size(), 1u);
+  EXPECT_NE(run.Warnings[0].find("Sysop.qc"), std::string::npos) << run.Warnings[0];
+  std::filesystem::remove_all(copy);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The demo office's sample reports: every one loads back as it was written.
+// The demo office's sample reports: every one loads back as it was written,
+// and holds what the designer would store.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,6 +53,23 @@ TEST(DemoReports, WritingAgainReplacesTheSets) {
   for (const DemoReport& report : DemoReports(workingDate))
     if (report.family == ReportFamily::Transactions) ++expected;
   EXPECT_EQ(static_cast<int>(set.Reports().size()), expected);
+}
+
+// What the designer stores: codes of its catalogue ("Active" is A00, never
+// the processor's own A99), and a transaction date range on every amount
+// column of a cases report (without one the column covers a single day).
+TEST(DemoReports, SamplesHoldWhatTheDesignerStores) {
+  for (const DemoReport& report : DemoReports({2024, 12, 31})) {
+    for (const TFld& f : report.definition.ReportFields) {
+      if (!f.inUse()) continue;
+      EXPECT_NE(f.Code, "A99") << report.name;
+      const bool amount = f.Kind == "N" && (f.Code[0] == 'F' || f.Code[0] == 'X');
+      if (report.family == ReportFamily::Cases && amount) {
+        EXPECT_NE(f.TransFrom, kNoDate) << report.name << " " << f.Code;
+        EXPECT_NE(f.TransTo, kNoDate) << report.name << " " << f.Code;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Runs a set of the demo office's sample reports through the report processor
+# (Kestrun), unattended and without a display, and checks what each one
+# wrote: a report that fails, or whose output lacks what a finished report
+# holds (its count line, its labels, its data lines), fails the job.
+#
+#   scripts/demo-reports.sh BIN OFFICE
+#
+# BIN holds vexo-run-report (and Kestrun); OFFICE is a demo office written by
+# vexo-demo-office. The outputs go to OFFICE/reports.
+# Exit status: 0 when every report ran and its output is whole; 1 otherwise.
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BIN OFFICE" >&2
+  exit 2
+fi
+bin="$(realpath -m "$1")"
+office="$(realpath -m "$2")"
+reports="$office/reports"
+mkdir -p "$reports"
+
+# The programs find the office through its registry and ini files. Kestrun
+# runs off screen; an unattended run shows no dialog (messages go to
+# standard error) and starts no viewer.
+export VEXO_REGISTRY="$office/registry.ini"
+export VEXO_WINDOWS_DIR="$office"
+export QT_QPA_PLATFORM=offscreen
+workdate=441231  # the office's data are as of 31 December 2024
+
+failed=0
+outputs=()
+declare -A counts  # output file -> the records it says it holds
+
+# The count line that ends a finished report: "<n> records printed." (n > 0).
+count_of() { LC_ALL=C sed -n -E 's/^[[:space:]]*([1-9][0-9]*) records printed\.[[:space:]]*$/\1/p' | tail -n 1; }
+
+# content FILE KIND: says what the output holds ("41 records"), or why it is
+# not whole (and fails).
+#   text        a report text file, ending with its count line
+#   pdf         a PDF file that qpdf finds sound, whose text holds the count line
+#   labels      mailing labels in a text file: labels, and no count line
+#   pdf-labels  mailing labels in a PDF file that qpdf finds sound
+#   delimited   a data file: its header line and one line per record, no count line
+content() {
+  local file="$1" kind="$2" text n
+  if [ ! -s "$file" ]; then echo "no output"; return 1; fi
+  case "$kind" in
+    pdf | pdf-labels)
+      qpdf --check "$file" >/dev/null 2>&1 || { echo "qpdf --check finds faults"; return 1; }
+      text="$(pdftotext -layout "$file" - 2>/dev/null)"
+      ;;
+    *) text="$(tr -d '\r' <"$file")" ;;
+  esac
+  case "$kind" in
+    text)
+      n="$(grep -av '^[[:space:]]*$' <<<"$text" | tail -n 1 | count_of)"
+      [ -n "$n" ] || { echo "no count line at its end"; return 1; }
+      ;;
+    pdf)
+      n="$(count_of <<<"$text")"
+      [ -n "$n" ] || { echo "no count line in its text"; return 1; }
+      ;;
+    labels | pdf-labels)
+      if [ -n "$(count_of <<<"$text")" ]; then echo "a count line among the labels"; return 1; fi
+      n="$(grep -ac '[^[:space:]]' <<<"$text" || true)"
+      [ "$n" -gt 0 ] || { echo "no labels"; return 1; }
+      echo "$n label lines"
+      return 0
+      ;;
+    delimited)
+      if [ -n "$(count_of <<<"$text")" ]; then echo "a count line among the data"; return 1; fi
+      n="$(( $(grep -ac '[^[:space:]]' <<<"$text" || true) - 1 ))"  # the header line leads
+      [ "$n" -gt 0 ] || { echo "no data lines"; return 1; }
+      ;;
+    *)
+      echo "unknown kind $kind"
+      return 1
+      ;;
+  esac
+  counts["$file"]="$n"
+  echo "$n records"
+}
+
+# run LABEL FILE KIND ARGUMENTS...: one report through vexo-run-report.
+run() {
+  local label="$1" file="$2" kind="$3"
+  shift 3
+  local path="$reports/$file" status=0 found
+  rm -f "$path"  # a text report is appended to an existing file
+  "$bin/vexo-run-report" --data "$office" --set 01 --unattended --work-date "$workdate" \
+      --path "$path" "$@" 2>"$path.log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "  FAILED   $label (status $status; see $path.log)"
+    failed=1
+  elif ! found="$(content "$path" "$kind")"; then
+    echo "  FAILED   $label: $found (see $path.log)"
+    failed=1
+  else
+    echo "  ok       $label -> $path ($found)"
+    outputs+=("$path")
+    rm -f "$path.log"
+  fi
+}
+
+# same_count A B: one report written twice holds the same records in both.
+same_count() {
+  local a="$reports/$1" b="$reports/$2"
+  [ -n "${counts[$a]:-}" ] && [ -n "${counts[$b]:-}" ] || return 0
+  if [ "${counts[$a]}" != "${counts[$b]}" ]; then
+    echo "  FAILED   $1 holds ${counts[$a]} records, $2 ${counts[$b]}"
+    failed=1
+  fi
+}
+
+echo "== Sample reports"
+run "Client List, a text file"                 client-list.txt   text      --family c --report 1 --output text
+run "Cases by Atty (sorted, subtotalled), PDF" cases-by-atty.pdf pdf       --family c --report 2 --output pdf
+run "Cases by Atty, a text file"               cases-by-atty.txt text      --family c --report 2 --output text
+run "Mail Labels, a text file"                 mail-labels.txt   labels    --family c --report 5 --output text \
+    --mail-labels
+run "Mail Labels, PDF"                         mail-labels.pdf   pdf-labels --family c --report 5 --output pdf \
+    --mail-labels
+run "Week Calendar (hearings), a text file"   week-calendar.txt text      --family d --report 1 --output text
+run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf pdf       --family d --report 2 --output pdf
+run "Fee Journal (fees of the year), text"     fee-journal.txt   text      --family t --report 1 --output text
+run "Billing List (invoices of the year), PDF" billing-list.pdf  pdf       --family t --report 4 --output pdf
+run "Client List, delimited data"              client-list.csv   delimited --family c --report 1 --output delimited \
+    --export-headers
+run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --family r --report 1 --output text
+run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
+same_count client-list.txt client-list.csv
+same_count cases-by-atty.txt cases-by-atty.pdf
+
+echo "== A delayed run"
+# Scheduled a few seconds ahead as the report manager schedules it; the
+# delayed-run program waits for the time, runs the report and ends.
+delayed="$reports/client-list-delayed.txt"
+rm -f "$delayed"
+at="$(date -d '+5 seconds' '+%-I:%M:%S %p')"
+status=0
+{ "$bin/vexo-run-report" --data "$office" --set 01 --family c --report 1 --output text \
+      --path "$delayed" --schedule "$at" &&
+  "$bin/vexo-delayed-run"; } >"$delayed.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "  FAILED   Client List at $at (status $status; see $delayed.log)"
+  failed=1
+elif ! found="$(content "$delayed" text)"; then
+  echo "  FAILED   Client List at $at: $found (see $delayed.log)"
+  failed=1
+else
+  echo "  ok       Client List at $at -> $delayed ($found)"
+  outputs+=("$delayed")
+  rm -f "$delayed.log"
+  same_count client-list.txt client-list-delayed.txt
+fi
+
+echo "== The outputs are in $reports"
+for file in "${outputs[@]}"; do
+  printf '  %-40s %8s bytes\n' "$(basename "$file")" "$(stat -c %s "$file")"
+done
+exit "$failed"
