@@ -63,11 +63,10 @@ const std::vector<ExpectedReport> kReports = {
     {F::Cases, "Receivables",
      {"Client code", "Client last name", "Fee A/R $", "Total A/R $"},
      {{1, {1, " "}}},
-     {{" Total A/R $", "E", "0", "0", false, 4},
-      {" Client office code", "I", "01", "02", true, 22},
-      {" Client sales tax", "I", "Y", "Y", true, 23}},
+     {{" Total A/R $ (01/01/90-12/31/24)", "E", "0", "0", false, 4},
+      {" Client office code", "I", "01", "02", true, 22}},
      {},
-     50},
+     80},
     {F::Cases, "Mail Labels",
      {"Client first name", "Client address line 1", "Client address line 2", "Client last name", "Client city",
       "Client state/zip/country"},
@@ -101,12 +100,11 @@ const std::vector<ExpectedReport> kReports = {
      {},
      67},
     {F::Transactions, "Trust Activity",
-     {"Transaction date", "Client code", "Client last name", "Effective billing rate", "Apparent billing rate",
-      "Non-billable hours"},
+     {"Transaction date", "Client code", "Client last name", "Debit/Credit", "Transaction description", "Actual $"},
      {{1, {1, " "}}},
      {},
      {},
-     105},
+     102},
     {F::Transactions, "Billing List",
      {"Billing date", "Invoice number", "Client code", "Fee billing $", "Total cost billing $", "Total billing $"},
      {{1, {2, " "}}},
@@ -114,11 +112,11 @@ const std::vector<ExpectedReport> kReports = {
      {},
      73},
     {F::Transactions, "Payments",
-     {"Payment date", "Invoice number", "Client code", "Fee A/R $", "Total A/R $"},
+     {"Payment date", "Invoice number", "Client code", "Fee payment $", "Total cost payment $", "Total payment $"},
      {{1, {1, "m"}}},
      {},
      {},
-     57},
+     73},
     {F::RevenueAllocation, "Fee Revenue",
      {"Working atty code", "Working atty name", "Billed actual fee $", "Fee payments", "Billing rate",
       "Collected %"},
@@ -252,7 +250,7 @@ TEST_F(DemoLoading, DrawsDatesRangesAndWidthsInTheBoxes) {
     EXPECT_EQ(store::TrimRight(m.box(4).rows[2]), "  365 - 0 days");
     EXPECT_EQ(store::TrimRight(m.box(5).rows[2]), " 01/01/24-12/31/24");
     EXPECT_EQ(store::TrimRight(m.box(6).rows[4]), " I 1 to 999999");
-    EXPECT_EQ(store::TrimRight(m.box(7).rows[2]), " Add 5+4");
+    EXPECT_EQ(store::TrimRight(m.box(7).rows[2]), " Subtract 4 from 5");
     // The calculated field's components are the columns with dates and itself.
     std::vector<int> columns;
     for (const ComponentRow& row : m.componentRows()) columns.push_back(row.column);

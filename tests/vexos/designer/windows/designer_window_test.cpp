@@ -193,7 +193,7 @@ TEST_F(DesignerWindow, StackedLinesComeIntoViewLineByLine) {
 
 TEST_F(DesignerWindow, RangesAndCalculatedFieldsTabsShowTheModel) {
   open(F::Cases, "Receivables", DesignUse::Design, [](TEditVEXOF& window) {
-    EXPECT_EQ(window.StringGridRO->item(0, 0)->text().toStdString(), " Total A/R $");
+    EXPECT_EQ(window.StringGridRO->item(0, 0)->text().toStdString(), " Total A/R $ (01/01/90-12/31/24)");
     EXPECT_EQ(window.StringGridRO->item(1, 0)->text().toStdString(), " Client office code  (+)");
     EXPECT_EQ(window.StringGridRO->item(1, 2)->text().toStdString(), "01");
     EXPECT_FALSE(window.RangeCheckBoxes[0]->isChecked());
