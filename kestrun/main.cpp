@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/report_run.h"
+#include "kestrun/rate_gate.h"
 #include "kestrun/run_controller.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
@@ -30,6 +32,9 @@ namespace {
 // The environment variable that names a file the window's state is written
 // to when the process ends (runs without a display, tests).
 constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
+
+// How often the window's events are handled while records are processed.
+constexpr std::chrono::milliseconds kPumpInterval{100};
 
 bool hasDisplay() {
   return !platform::paths::environment("DISPLAY").empty() || !platform::paths::environment("WAYLAND_DISPLAY").empty();
@@ -80,7 +85,13 @@ int main(int argc, char** argv) {
   kestrun::RunController controller(state, window, readSetting,
                                     report.WithOutputStages(kestrun::families::DefaultSetupStages()),
                                     report.Loops(kestrun::families::DefaultFinancialHooks()),
-                                    [] { QCoreApplication::processEvents(); }, options);
+                                    [gate = kestrun::RateGate(kPumpInterval)]() mutable {
+                                      // The loops pump after every record: the events
+                                      // are handled a few times a second, enough for
+                                      // the window and Exit, without slowing the run.
+                                      if (gate.Due()) QCoreApplication::processEvents();
+                                    },
+                                    options);
   window.SetController(&controller);
   window.show();
   controller.FormShow();

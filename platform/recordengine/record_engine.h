@@ -170,10 +170,10 @@ struct Settings {
   // answers 85.
   int busyTimeoutMs = 1000;
   // Sequential reads (next, previous, step) are served from rows fetched
-  // ahead in one read; rows fetched longer ago than this are fetched again, so
-  // another process's changes are seen after at most this delay. Changes made
-  // through any handle of this process are seen at once. 0 fetches every time.
-  int readAheadMs = 20;
+  // ahead in one read, by them or by the read that positioned the handle.
+  // Rows are dropped as soon as the file has changed, through any handle of
+  // any process, so a commit is seen at once. false fetches every time.
+  bool readAhead = true;
 };
 
 // ---- The entry point ----------------------------------------------------------

@@ -288,6 +288,7 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
     return st;
   }
   f->m_owner = registerOwner();
+  f->m_watch.attach(f->m_db, !f->m_workFile && !f->m_exclusive);
   out = std::move(f);
   return status::kOk;
 }
@@ -376,6 +377,7 @@ int RecordFile::close() {
     releaseOwner(m_owner);
     m_owner.clear();
   }
+  m_watch.detach();
   m_statements.clear();
   const int rc = sqlite3_close_v2(m_db);
   if (st == status::kOk && rc != SQLITE_OK) st = statusFromSqlite(rc);

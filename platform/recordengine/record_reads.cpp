@@ -1,5 +1,6 @@
 // Record files: the operation dispatch and every read (get, step, direct,
 // stat, position), with the read-ahead that keeps sequential reads fast.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/recordengine/record_file.h"
@@ -7,11 +8,31 @@
 namespace platform::recordengine {
 namespace {
 
+// A positioning read fetches this many rows (itself and what follows it):
+// enough for a lookup that reads on for a line or two, little more.
+constexpr std::size_t kKeyedReadAhead = 4;
 constexpr std::size_t kFirstReadAhead = 16;
 constexpr std::size_t kMaxReadAhead = 512;
 
 bool isSequential(int op) {
   return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
+}
+
+// The sequential operation that goes on from a positioning read, in the
+// order the positioning read's own query returns rows; -1 for none.
+int followOn(int op) {
+  switch (op) {
+    case kOpGetFirst:
+    case kOpGetEqual:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual: return kOpGetNext;
+    case kOpGetLast:
+    case kOpGetLess:
+    case kOpGetLessOrEqual: return kOpGetPrevious;
+    case kOpStepFirst: return kOpStepNext;
+    case kOpStepLast: return kOpStepPrevious;
+    default: return -1;
+  }
 }
 
 bool isPhysical(int op) {
@@ -101,21 +122,11 @@ int RecordFile::read(Call& c) {
   bool found = false;
   if (c.lock) {
     st = lockedFetch(c, keyNumber, row, found);
-  } else if (sequential && m_settings.readAheadMs > 0) {
+  } else if (sequential && m_settings.readAhead) {
     ReadAhead& a = m_ahead;
-    const auto now = std::chrono::steady_clock::now();
-    const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
-    const uint64_t stamp = m_shared->changes.load(std::memory_order_acquire);
-    if (!same || a.next >= a.count || a.stamp != stamp ||
-        now - a.taken > std::chrono::milliseconds(m_settings.readAheadMs)) {
-      a.size = same ? std::min(std::max(a.size * 2, kFirstReadAhead), kMaxReadAhead) : kFirstReadAhead;
-      a.op = c.op;
-      a.keyNumber = keyNumber;
-      a.keysOnly = c.keysOnly;
-      a.stamp = stamp;
-      a.taken = now;
-      a.next = 0;
-      a.count = 0;
+    if (!aheadValid(c, keyNumber)) {
+      const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
+      startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
@@ -125,6 +136,8 @@ int RecordFile::read(Call& c) {
     } else {
       a.op = -1;
     }
+  } else if (m_settings.readAhead && followOn(c.op) >= 0) {
+    st = fetchAhead(c, keyNumber, withData, row, found);
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
   }
@@ -139,35 +152,78 @@ int RecordFile::read(Call& c) {
   return status::kOk;
 }
 
+bool RecordFile::aheadValid(const Call& c, int keyNumber) {
+  const ReadAhead& a = m_ahead;
+  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count &&
+         a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+}
+
+void RecordFile::startAhead(int op, int keyNumber, bool keysOnly, std::size_t size) {
+  ReadAhead& a = m_ahead;
+  // Both stamps are taken before the fetch: a commit landing during it
+  // drops the rows at the next call.
+  a.stamp = m_shared->changes.load(std::memory_order_acquire);
+  a.fileStamp = m_watch.take();
+  a.op = op;
+  a.keyNumber = keyNumber;
+  a.keysOnly = keysOnly;
+  a.size = size;
+  a.next = 0;
+  a.count = 0;
+}
+
+int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
+  // The positioning read and the rows after it in one statement: a lookup
+  // that reads on for a few records makes one read of the file.
+  ReadAhead& a = m_ahead;
+  startAhead(followOn(c.op), keyNumber, c.keysOnly, kKeyedReadAhead);
+  const int st = fetchPositioning(c, keyNumber, withData, a.size, a.rows, a.count);
+  found = st == status::kOk && a.count > 0;
+  if (!found) {
+    a.op = -1;
+    return st;
+  }
+  row = &a.rows[0];
+  a.next = 1;
+  return st;
+}
+
 int RecordFile::fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
   std::size_t count = 0;
+  const int st = fetchPositioning(c, keyNumber, withData, 1, m_one, count);
+  found = st == status::kOk && count > 0;
+  row = m_one.data();
+  return st;
+}
+
+int RecordFile::fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit,
+                                 std::vector<Row>& rows, std::size_t& count) {
+  count = 0;
   int st = status::kOk;
   if (takesKey(c.op)) {
     m_inputKey.assign(c.key, static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length));
   }
   const std::string* key = &m_inputKey;
   switch (c.op) {
-    case kOpGetFirst: st = fetch(kQFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpGetLast: st = fetch(kQLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpGetEqual: st = fetch(kQEqual, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetGreater: st = fetch(kQNextAfter, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetGreaterOrEqual: st = fetch(kQGreaterEq, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetLess: st = fetch(kQPrevBefore, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpGetFirst: st = fetch(kQFirst, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpGetLast: st = fetch(kQLast, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpGetEqual: st = fetch(kQEqual, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetGreater: st = fetch(kQNextAfter, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetGreaterOrEqual: st = fetch(kQGreaterEq, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetLess: st = fetch(kQPrevBefore, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, limit, rows, count); break;
     case kOpGetDirect: {
       const auto* b = reinterpret_cast<const unsigned char*>(c.data);
       const int64_t pos = static_cast<int64_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
                                                (static_cast<uint32_t>(b[2]) << 16) |
                                                (static_cast<uint32_t>(b[3]) << 24));
-      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, 1, m_one, count);
+      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, limit, rows, count);
       break;
     }
-    default: st = fetchSequential(c.op, withData, keyNumber, 1, m_one, count); break;
+    default: st = fetchSequential(c.op, withData, keyNumber, limit, rows, count); break;
   }
-  found = st == status::kOk && count > 0;
-  row = m_one.data();
   return st;
 }
 
