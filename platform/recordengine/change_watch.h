@@ -30,6 +30,9 @@ class ChangeWatch {
   ChangeStamp take();
   // True when no commit of another connection has landed since `stamp`.
   bool unchanged(const ChangeStamp& stamp);
+  // True when a read transaction may stay open across calls: the watch sees
+  // a commit without starting a transaction of its own (after a take()).
+  bool seesWithoutTransaction() const { return !m_watched || m_index != nullptr; }
 
  private:
   bool walHeader(uint32_t out[12]);

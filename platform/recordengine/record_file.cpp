@@ -365,6 +365,7 @@ RecordFile::~RecordFile() { close(); }
 
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
+  endHeldRead();
   int st = status::kOk;
   if (m_batchTxn) st = commitBatch();
   if (m_explicitTxn) {

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,6 +119,11 @@ class RecordFile {
   int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows,
                        std::size_t& count);
   int fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  // The handle's reads share one read transaction while the file stays as
+  // it was (checked through the change watch) for a short while: opening a
+  // read transaction costs system calls, serving reads from one does not.
+  void holdRead();
+  void endHeldRead();
   bool aheadValid(const Call& c, int keyNumber);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
@@ -183,6 +189,10 @@ class RecordFile {
 
   ReadAhead m_ahead;
   ChangeWatch m_watch;
+  bool m_readHeld = false;
+  uint64_t m_readStamp = 0;
+  ChangeStamp m_readFileStamp;
+  std::chrono::steady_clock::time_point m_readSince;
   std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
   std::string m_inputKey;                          // the key a keyed read looks for
 };

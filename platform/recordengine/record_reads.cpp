@@ -35,6 +35,32 @@ int followOn(int op) {
   }
 }
 
+bool isRead(int op) {
+  switch (op) {
+    case kOpGetEqual:
+    case kOpGetNext:
+    case kOpGetPrevious:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual:
+    case kOpGetLess:
+    case kOpGetLessOrEqual:
+    case kOpGetFirst:
+    case kOpGetLast:
+    case kOpGetDirect:
+    case kOpStepFirst:
+    case kOpStepLast:
+    case kOpStepNext:
+    case kOpStepPrevious:
+    case kOpGetPosition:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How long a handle keeps one read transaction for its reads at most.
+constexpr std::chrono::milliseconds kHeldReadTime{200};
+
 bool isPhysical(int op) {
   return op == kOpStepFirst || op == kOpStepLast || op == kOpStepNext || op == kOpStepPrevious;
 }
@@ -53,6 +79,9 @@ bool isForward(int op) {
 
 int RecordFile::run(Call& c) {
   if (c.op != kOpGetPosition && c.op != kOpStat && !(isSequential(c.op) && !c.lock)) m_ahead.op = -1;
+  // Anything that may write (a lock, its release, a write, a transaction)
+  // starts from no read transaction.
+  if (m_readHeld && (c.lock || m_lockedPos != 0 || !isRead(c.op))) endHeldRead();
   switch (c.op) {
     case kOpInsert: return insert(c);
     case kOpUpdate: return update(c);
@@ -125,6 +154,7 @@ int RecordFile::read(Call& c) {
   } else if (sequential && m_settings.readAhead) {
     ReadAhead& a = m_ahead;
     if (!aheadValid(c, keyNumber)) {
+      holdRead();
       const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
       startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
@@ -137,8 +167,10 @@ int RecordFile::read(Call& c) {
       a.op = -1;
     }
   } else if (m_settings.readAhead && followOn(c.op) >= 0) {
+    holdRead();
     st = fetchAhead(c, keyNumber, withData, row, found);
   } else {
+    if (m_settings.readAhead) holdRead();
     st = fetchOne(c, keyNumber, withData, row, found);
   }
   if (st != status::kOk) return st;
@@ -150,6 +182,41 @@ int RecordFile::read(Call& c) {
   }
   deliver(c, keyNumber, physical, *row);
   return status::kOk;
+}
+
+void RecordFile::holdRead() {
+  const auto now = std::chrono::steady_clock::now();
+  if (m_readHeld) {
+    if (m_readStamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(m_readFileStamp) &&
+        now - m_readSince < kHeldReadTime) {
+      return;
+    }
+    endHeldRead();
+  }
+  if (!sqlite3_get_autocommit(m_db)) return;  // a transaction of the handle's own is open
+  // Taken before the transaction starts: a commit landing meanwhile ends it at the next read.
+  m_readStamp = m_shared->changes.load(std::memory_order_acquire);
+  m_readFileStamp = m_watch.take();
+  if (!m_watch.seesWithoutTransaction()) return;
+  int rc = SQLITE_OK;
+  sqlite3_stmt* begin = statement(kSBeginRead, rc);
+  if (begin == nullptr) return;
+  rc = sqlite3_step(begin);
+  sqlite3_reset(begin);
+  m_readHeld = rc == SQLITE_DONE;
+  m_readSince = now;
+}
+
+void RecordFile::endHeldRead() {
+  if (!m_readHeld) return;
+  m_readHeld = false;
+  int rc = SQLITE_OK;
+  if (sqlite3_get_autocommit(m_db)) return;  // SQLite ended it (an error)
+  sqlite3_stmt* commit = statement(kSCommit, rc);
+  if (commit != nullptr) {
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+  }
 }
 
 bool RecordFile::aheadValid(const Call& c, int keyNumber) {
