@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/qt_ui.h"
 #include "platform/ui/ui.h"
@@ -32,6 +34,10 @@ namespace {
 // The environment variable that names a file the window's state is written
 // to when the process ends (runs without a display, tests).
 constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
+
+// The page caches of all the record files a run reads, together: the run's
+// peak memory stays the same whatever the size of the office.
+constexpr std::int64_t kRecordCacheBytes = 16 << 20;
 
 // How often the window's events are handled while records are processed.
 constexpr std::chrono::milliseconds kPumpInterval{100};
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
   if (platform::paths::environment("QT_QPA_PLATFORM").empty() && !hasDisplay()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  platform::recordengine::limitCacheMemory(kRecordCacheBytes);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VEXO Processing");
   const QString platformName = QGuiApplication::platformName();

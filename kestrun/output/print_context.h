@@ -42,6 +42,9 @@ class RowTable {
     return m_cells[static_cast<std::size_t>(column * m_lines + line)];
   }
   const std::string& at(int column, int line) const { return const_cast<RowTable*>(this)->at(column, line); }
+  // The cells of `column`, lines 0..lineCount()-1, one after the other.
+  std::string* columnCells(int column) { return &at(column, 0); }
+  const std::string* columnCells(int column) const { return &at(column, 0); }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 

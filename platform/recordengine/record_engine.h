@@ -165,6 +165,30 @@ std::string encodeSpec(const FileSpec& spec, uint32_t recordCount = 0);
 int decodeSpec(const void* data, std::size_t size, FileSpec& spec);
 
 // ---- Engine settings (per handle, fixed at open) ------------------------------
+// Whether files created and opened from now on by this process wait for the
+// disk at each commit (true unless changed). Only a program writing scratch
+// data that it can write again (a test's demo office) turns it off, and only
+// while it writes that data: see WritesSyncedScope.
+bool writesSynced();
+void setWritesSynced(bool synced);
+
+// Turns synced writes off (or on) for its lifetime, then back as they were.
+class WritesSyncedScope {
+ public:
+  explicit WritesSyncedScope(bool synced) : m_before(writesSynced()) { setWritesSynced(synced); }
+  ~WritesSyncedScope() { setWritesSynced(m_before); }
+  WritesSyncedScope(const WritesSyncedScope&) = delete;
+  WritesSyncedScope& operator=(const WritesSyncedScope&) = delete;
+
+ private:
+  bool m_before;
+};
+
+// Bounds the memory the page caches of all files open in this process take
+// together (SQLite frees cached pages beyond it), so that a program reading
+// many large files keeps a flat peak memory. 0: no bound.
+void limitCacheMemory(int64_t bytes);
+
 struct Settings {
   // How long an operation waits for a file held by another writer before it
   // answers 85.
@@ -174,6 +198,8 @@ struct Settings {
   // Rows are dropped as soon as the file has changed, through any handle of
   // any process, so a commit is seen at once. false fetches every time.
   bool readAhead = true;
+  // Commits of a product file wait for the disk (work files never do).
+  bool syncWrites = writesSynced();
 };
 
 // ---- The entry point ----------------------------------------------------------
