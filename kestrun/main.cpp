@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   platform::recordengine::limitCacheMemory(kRecordCacheBytes);
+  // The run reads its files in long runs of reads; it gives the shared read
+  // transactions up whenever it handles events and when the run is over.
+  platform::recordengine::setReadsHeld(true);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VEXO Processing");
   const QString platformName = QGuiApplication::platformName();
@@ -96,14 +99,19 @@ int main(int argc, char** argv) {
                                       // The loops pump after every record: the events
                                       // are handled a few times a second, enough for
                                       // the window and Exit, without slowing the run.
-                                      if (gate.Due()) QCoreApplication::processEvents();
+                                      if (!gate.Due()) return;
+                                      platform::recordengine::releaseHeldReads();
+                                      QCoreApplication::processEvents();
                                     },
                                     options);
   window.SetController(&controller);
   window.show();
   controller.FormShow();
   if (!controller.Terminating()) {
-    QTimer::singleShot(0, &window, [&controller] { controller.StartRunWhenIdle(); });
+    QTimer::singleShot(0, &window, [&controller] {
+      controller.StartRunWhenIdle();
+      platform::recordengine::releaseHeldReads();
+    });
     app.exec();
   }
   controller.FormDestroy();

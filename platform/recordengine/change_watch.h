@@ -30,9 +30,12 @@ class ChangeWatch {
   ChangeStamp take();
   // True when no commit of another connection has landed since `stamp`.
   bool unchanged(const ChangeStamp& stamp);
-  // True when a read transaction may stay open across calls: the watch sees
-  // a commit without starting a transaction of its own (after a take()).
-  bool seesWithoutTransaction() const { return !m_watched || m_index != nullptr; }
+  // True when the file is watched through its WAL index (known after the
+  // first take()): a commit of any process is seen without a transaction.
+  bool watchesWalIndex() {
+    if (m_watched && !m_probed) take();
+    return m_index != nullptr;
+  }
 
  private:
   bool walHeader(uint32_t out[12]);

@@ -20,6 +20,7 @@ std::string pathFromKey(const void* key, uint32_t keyLength) {
 }
 
 std::atomic<bool> g_writesSynced{true};
+std::atomic<bool> g_readsHeld{false};
 
 }  // namespace
 
@@ -27,6 +28,10 @@ bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
 void setWritesSynced(bool synced) { g_writesSynced.store(synced, std::memory_order_relaxed); }
 
 void limitCacheMemory(int64_t bytes) { sqlite3_soft_heap_limit64(bytes); }
+
+void setReadsHeld(bool held) { g_readsHeld.store(held, std::memory_order_relaxed); }
+bool readsHeld() { return g_readsHeld.load(std::memory_order_relaxed); }
+void releaseHeldReads() { RecordFile::releaseHeldReads(); }
 
 PositionBlock::PositionBlock() = default;
 PositionBlock::~PositionBlock() = default;

@@ -184,6 +184,19 @@ class WritesSyncedScope {
   bool m_before;
 };
 
+// Whether handles opened from now on by this process keep one read
+// transaction for a run of reads of a WAL product file (false unless
+// changed): reads are served from it while the file stays unchanged, which
+// saves the locking system calls of a transaction per read. A held
+// transaction keeps other processes from taking the file exclusively, so a
+// program that turns this on calls releaseHeldReads() whenever it pauses
+// (handles events, waits for the user) and the holder gives it up by itself
+// after a fraction of a second of reading.
+void setReadsHeld(bool held);
+bool readsHeld();
+// Ends every read transaction held by a handle of this process.
+void releaseHeldReads();
+
 // Bounds the memory the page caches of all files open in this process take
 // together (SQLite frees cached pages beyond it), so that a program reading
 // many large files keeps a flat peak memory. 0: no bound.
@@ -200,6 +213,8 @@ struct Settings {
   bool readAhead = true;
   // Commits of a product file wait for the disk (work files never do).
   bool syncWrites = writesSynced();
+  // See setReadsHeld.
+  bool holdReads = readsHeld();
 };
 
 // ---- The entry point ----------------------------------------------------------

@@ -64,6 +64,8 @@ class RecordFile {
 
   int close();
   int run(Call& c);
+  // Ends the read transactions that handles of this process hold.
+  static void releaseHeldReads();
   const FileSpec& spec() const { return m_spec; }
 
  private:

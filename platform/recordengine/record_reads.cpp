@@ -166,11 +166,12 @@ int RecordFile::read(Call& c) {
     } else {
       a.op = -1;
     }
-  } else if (m_settings.readAhead && followOn(c.op) >= 0) {
+  } else if (m_settings.readAhead && followOn(c.op) >= 0 && m_watch.watchesWalIndex()) {
+    // Only where another process's commit is seen at once: the rows after
+    // the one read wait for the next calls.
     holdRead();
     st = fetchAhead(c, keyNumber, withData, row, found);
   } else {
-    if (m_settings.readAhead) holdRead();
     st = fetchOne(c, keyNumber, withData, row, found);
   }
   if (st != status::kOk) return st;
@@ -184,7 +185,24 @@ int RecordFile::read(Call& c) {
   return status::kOk;
 }
 
+namespace {
+
+// The handles of this process that hold a read transaction (one thread uses
+// the engine at a time, as for every handle).
+std::vector<RecordFile*>& holders() {
+  static std::vector<RecordFile*> handles;
+  return handles;
+}
+
+}  // namespace
+
+void RecordFile::releaseHeldReads() {
+  const std::vector<RecordFile*> handles = holders();
+  for (RecordFile* file : handles) file->endHeldRead();
+}
+
 void RecordFile::holdRead() {
+  if (!m_settings.holdReads) return;
   const auto now = std::chrono::steady_clock::now();
   if (m_readHeld) {
     if (m_readStamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(m_readFileStamp) &&
@@ -197,7 +215,8 @@ void RecordFile::holdRead() {
   // Taken before the transaction starts: a commit landing meanwhile ends it at the next read.
   m_readStamp = m_shared->changes.load(std::memory_order_acquire);
   m_readFileStamp = m_watch.take();
-  if (!m_watch.seesWithoutTransaction()) return;
+  // Only a WAL file: a reader of any other file would keep its writers out.
+  if (!m_watch.watchesWalIndex()) return;
   int rc = SQLITE_OK;
   sqlite3_stmt* begin = statement(kSBeginRead, rc);
   if (begin == nullptr) return;
@@ -205,11 +224,14 @@ void RecordFile::holdRead() {
   sqlite3_reset(begin);
   m_readHeld = rc == SQLITE_DONE;
   m_readSince = now;
+  if (m_readHeld) holders().push_back(this);
 }
 
 void RecordFile::endHeldRead() {
   if (!m_readHeld) return;
   m_readHeld = false;
+  auto& handles = holders();
+  handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());
   int rc = SQLITE_OK;
   if (sqlite3_get_autocommit(m_db)) return;  // SQLite ended it (an error)
   sqlite3_stmt* commit = statement(kSCommit, rc);

@@ -278,6 +278,45 @@ TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
   EXPECT_EQ(child.reap(), 0);
 }
 
+TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
+  // Reads sharing one read transaction see another process's commit at the
+  // next call, and go on after the transaction was given up.
+  Settings held;
+  held.holdReads = true;
+  Child child([&](Child& self) {
+    Handle h;
+    if (self.receive() != 'u' || h.open(path) != 0) return 1;
+    std::string r;
+    if (h.read(kOpGetEqual, r, 0, "B") != 0) return 2;
+    r = "Bchanged!!";
+    if (h.run(kOpUpdate, r) != 0) return 3;
+    self.send('U');
+    if (self.receive() != 'd' || h.read(kOpGetEqual, r, 0, "A") != 0 || h.run(kOpDelete, r) != 0) return 4;
+    self.send('D');
+    self.receive();
+    return 0;
+  });
+  Handle h(held);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A"), 0);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "C"), 0);  // from the same read transaction
+  child.send('u');
+  ASSERT_EQ(child.receive(), 'U');
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(r, "Bchanged!!");
+  releaseHeldReads();
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'A');
+  child.send('d');
+  ASSERT_EQ(child.receive(), 'D');
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A"), status::kKeyNotFound);
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'B');
+  child.send('q');
+  EXPECT_EQ(child.reap(), 0);
+}
+
 TEST_F(Locks, ReplacingAFileInUseIsRefused) {
   {
     Handle h;
