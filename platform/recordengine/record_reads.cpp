@@ -35,6 +35,7 @@ int followOn(int op) {
   }
 }
 
+// The reads (get, step, direct, position).
 bool isRead(int op) {
   switch (op) {
     case kOpGetEqual:
@@ -95,23 +96,8 @@ int RecordFile::run(Call& c) {
       const int st = commitBatch();
       return st != status::kOk ? st : releaseLock();
     }
-    case kOpGetEqual:
-    case kOpGetNext:
-    case kOpGetPrevious:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual:
-    case kOpGetLess:
-    case kOpGetLessOrEqual:
-    case kOpGetFirst:
-    case kOpGetLast:
-    case kOpGetDirect:
-    case kOpStepFirst:
-    case kOpStepLast:
-    case kOpStepNext:
-    case kOpStepPrevious:
-      return read(c);
     default:
-      return status::kInvalidOperation;
+      return isRead(c.op) ? read(c) : status::kInvalidOperation;
   }
 }
 

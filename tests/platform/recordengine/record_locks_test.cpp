@@ -232,6 +232,14 @@ TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
   EXPECT_EQ(child.reap(), 0);
 }
 
+// Rewrites record B as "Bchanged!!" through `h`.
+bool changeB(Handle& h) {
+  std::string r;
+  if (h.read(kOpGetEqual, r, 0, "B") != 0) return false;
+  r = "Bchanged!!";
+  return h.run(kOpUpdate, r) == 0;
+}
+
 TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
   // Read-ahead on: the rows the handle fetched ahead are dropped as soon as
   // the other process commits, with no delay to wait out.
@@ -239,9 +247,7 @@ TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
     Handle h;
     if (self.receive() != 'u' || h.open(path) != 0) return 1;
     std::string r;
-    if (h.read(kOpGetEqual, r, 0, "B") != 0) return 2;
-    r = "Bchanged!!";
-    if (h.run(kOpUpdate, r) != 0) return 3;
+    if (!changeB(h)) return 2;
     if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 4;
     self.send('U');
     if (self.receive() != 'h' || h.read(kOpGetEqual, r, 0, "H") != 0) return 5;
@@ -287,9 +293,7 @@ TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
     Handle h;
     if (self.receive() != 'u' || h.open(path) != 0) return 1;
     std::string r;
-    if (h.read(kOpGetEqual, r, 0, "B") != 0) return 2;
-    r = "Bchanged!!";
-    if (h.run(kOpUpdate, r) != 0) return 3;
+    if (!changeB(h)) return 2;
     self.send('U');
     if (self.receive() != 'd' || h.read(kOpGetEqual, r, 0, "A") != 0 || h.run(kOpDelete, r) != 0) return 4;
     self.send('D');
