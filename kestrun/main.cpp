@@ -37,7 +37,7 @@ constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
 
 // The page caches of all the record files a run reads, together: the run's
 // peak memory stays the same whatever the size of the office.
-constexpr std::int64_t kRecordCacheBytes = 16 << 20;
+constexpr std::int64_t kRecordCacheBytes = 24 << 20;
 
 // How often the window's events are handled while records are processed.
 constexpr std::chrono::milliseconds kPumpInterval{100};
