@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/report_run.h"
+#include "kestrun/rate_gate.h"
 #include "kestrun/run_controller.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
@@ -21,6 +24,7 @@
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/qt_ui.h"
 #include "platform/ui/ui.h"
@@ -30,6 +34,13 @@ namespace {
 // The environment variable that names a file the window's state is written
 // to when the process ends (runs without a display, tests).
 constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
+
+// The page caches of all the record files a run reads, together: the run's
+// peak memory stays the same whatever the size of the office.
+constexpr std::int64_t kRecordCacheBytes = 24 << 20;
+
+// How often the window's events are handled while records are processed.
+constexpr std::chrono::milliseconds kPumpInterval{100};
 
 bool hasDisplay() {
   return !platform::paths::environment("DISPLAY").empty() || !platform::paths::environment("WAYLAND_DISPLAY").empty();
@@ -50,6 +61,10 @@ int main(int argc, char** argv) {
   if (platform::paths::environment("QT_QPA_PLATFORM").empty() && !hasDisplay()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  platform::recordengine::limitCacheMemory(kRecordCacheBytes);
+  // The run reads its files in long runs of reads; it gives the shared read
+  // transactions up whenever it handles events and when the run is over.
+  platform::recordengine::setReadsHeld(true);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VEXO Processing");
   const QString platformName = QGuiApplication::platformName();
@@ -80,12 +95,23 @@ int main(int argc, char** argv) {
   kestrun::RunController controller(state, window, readSetting,
                                     report.WithOutputStages(kestrun::families::DefaultSetupStages()),
                                     report.Loops(kestrun::families::DefaultFinancialHooks()),
-                                    [] { QCoreApplication::processEvents(); }, options);
+                                    [gate = kestrun::RateGate(kPumpInterval)]() mutable {
+                                      // The loops pump after every record: the events
+                                      // are handled a few times a second, enough for
+                                      // the window and Exit, without slowing the run.
+                                      if (!gate.Due()) return;
+                                      platform::recordengine::releaseHeldReads();
+                                      QCoreApplication::processEvents();
+                                    },
+                                    options);
   window.SetController(&controller);
   window.show();
   controller.FormShow();
   if (!controller.Terminating()) {
-    QTimer::singleShot(0, &window, [&controller] { controller.StartRunWhenIdle(); });
+    QTimer::singleShot(0, &window, [&controller] {
+      controller.StartRunWhenIdle();
+      platform::recordengine::releaseHeldReads();
+    });
     app.exec();
   }
   controller.FormDestroy();

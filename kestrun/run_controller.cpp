@@ -83,6 +83,9 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
   m_window.SetProgress = [this](const std::string& text) { m_view.SetProgress(text); };
   m_window.SetDestination = [this](const std::string& text) { m_view.SetDestination(text); };
   m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
+  m_window.SetPreviewFile = [this](const std::string& path, std::uint64_t offset) {
+    m_view.SetPreviewFile(path, offset);
+  };
   m_window.Pump = [this] {
     if (m_pumping || !m_pump) return;
     m_pumping = true;

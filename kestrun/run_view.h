@@ -2,6 +2,7 @@
 // controller runs (and is tested) without widgets.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kestrun {
@@ -14,6 +15,9 @@ class RunView {
   virtual void SetProgress(const std::string& text) = 0;     // Label2: repainted at once
   virtual void SetDestination(const std::string& text) = 0;  // Label3: where the output goes
   virtual void AppendPreview(const std::string& text) = 0;   // RichEdit1
+  // The report text file whose lines from byte `offset` on are the previewed
+  // lines: a window that keeps only the newest lines pages back through it.
+  virtual void SetPreviewFile(const std::string& /*path*/, std::uint64_t /*offset*/) {}
   virtual void HidePreview() = 0;  // printer and PDF output: no preview, a low window
   // Closes the window and asks the application to end (a no-op when the
   // application's event loop has not started yet: the caller checks first).

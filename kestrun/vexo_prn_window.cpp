@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "kestrun/run_controller.h"
 #include "platform/ui/qt_ui.h"
@@ -21,6 +24,12 @@ constexpr int kLowHeight = 110;
 // How often the preview takes the lines written since (milliseconds): often
 // enough to watch, seldom enough that repainting it never holds up the run.
 constexpr int kPreviewInterval = 100;
+// How often the progress line is repainted at most.
+constexpr std::chrono::milliseconds kProgressInterval{200};
+// Lines the preview shows at once, and the newest lines kept in memory (more,
+// so that paging back never needs a line the report file has not got yet).
+constexpr std::size_t kPreviewWindowLines = 2000;
+constexpr std::size_t kPreviewKeptLines = 8000;
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
 
@@ -37,7 +46,9 @@ TVexoPrnF::TVexoPrnF()
       Label2(new QLabel(this)),
       RichEdit1(new QPlainTextEdit(this)),
       Button1(new QPushButton("Exit", this)),
-      Label3(new QLabel(this)) {
+      Label3(new QLabel(this)),
+      m_progressGate(kProgressInterval),
+      m_pages(kPreviewKeptLines) {
   setWindowTitle("Quillcastor VEXO for Cases");
   resize(kWidth, kHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -50,6 +61,8 @@ TVexoPrnF::TVexoPrnF()
   RichEdit1->setReadOnly(true);
   RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QObject::connect(RichEdit1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this](int value) { previewScrolled(value); });
   Label3->setAlignment(Qt::AlignHCenter);
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   placeControls();
@@ -74,7 +87,20 @@ void TVexoPrnF::SetCaption(const std::string& text) { setWindowTitle(fromCore(te
 void TVexoPrnF::SetTitleLine(const std::string& text) { Label1->setText(fromCore(text)); }
 
 void TVexoPrnF::SetProgress(const std::string& text) {
-  Label2->setText(fromCore(text));
+  m_progress = text;
+  if (m_progressGate.Due()) {
+    paintProgress();
+  } else if (!m_progressPending) {
+    m_progressPending = true;
+    QTimer::singleShot(kProgressInterval, this, [this] { paintProgress(); });
+  }
+}
+
+void TVexoPrnF::paintProgress() const {
+  m_progressPending = false;
+  const QString text = fromCore(m_progress);
+  if (Label2->text() == text) return;
+  Label2->setText(text);
   Label2->repaint();
 }
 
@@ -84,14 +110,83 @@ void TVexoPrnF::SetDestination(const std::string& text) {
 }
 
 void TVexoPrnF::AppendPreview(const std::string& text) {
+  m_pages.Append(text);
+  if (!m_following) return;  // the user reads older lines: the new ones wait in m_pages
   m_pendingPreview.append(fromCore(text));
+  // Lines beyond the window would only be dropped again.
+  if (static_cast<std::size_t>(m_pendingPreview.size()) > kPreviewWindowLines) m_pendingPreview.removeFirst();
   if (m_pendingPreview.size() == 1) QTimer::singleShot(kPreviewInterval, this, [this] { flushPreview(); });
 }
 
+void TVexoPrnF::SetPreviewFile(const std::string& path, std::uint64_t offset) { m_pages.SetFile(path, offset); }
+
 void TVexoPrnF::flushPreview() const {
   if (m_pendingPreview.isEmpty()) return;
-  RichEdit1->appendPlainText(m_pendingPreview.join('\n'));
+  const auto shown = static_cast<std::size_t>(RichEdit1->document()->blockCount());
+  if (shown + static_cast<std::size_t>(m_pendingPreview.size()) <= 2 * kPreviewWindowLines) {
+    RichEdit1->appendPlainText(m_pendingPreview.join('\n'));
+  } else {
+    // Dropping lines from the top one by one costs a layout each: the
+    // preview starts again from the newest window of lines instead.
+    const std::size_t total = m_pages.LineCount();
+    QStringList lines;
+    for (const std::string& line : m_pages.Lines(total - std::min(total, kPreviewWindowLines), kPreviewWindowLines)) {
+      lines.append(fromCore(line));
+    }
+    m_loadingPreview = true;
+    RichEdit1->setPlainText(lines.join('\n'));
+    QScrollBar* bar = RichEdit1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    m_loadingPreview = false;
+  }
   m_pendingPreview.clear();
+}
+
+void TVexoPrnF::previewScrolled(int value) {
+  if (m_loadingPreview) return;
+  const QScrollBar* bar = RichEdit1->verticalScrollBar();
+  const std::size_t shown = static_cast<std::size_t>(RichEdit1->document()->blockCount());
+  const std::size_t total = m_pages.LineCount();
+  const std::size_t first =
+      m_following ? total - std::min(total, shown + static_cast<std::size_t>(m_pendingPreview.size())) : m_firstShown;
+  const std::size_t half = kPreviewWindowLines / 2;
+  if (value == bar->minimum() && first > 0) {
+    // Page back: the earlier half window before the line now at the top.
+    showPreviewLines(first > half ? first - half : 0, first);
+  } else if (value == bar->maximum() && !m_following) {
+    if (first + shown >= total || first + half + kPreviewWindowLines >= total) {
+      followPreview();
+    } else {
+      showPreviewLines(first + half, first + shown - 1);
+    }
+  }
+}
+
+void TVexoPrnF::showPreviewLines(std::size_t first, std::size_t keepInView) {
+  flushPreview();
+  m_loadingPreview = true;
+  QStringList lines;
+  for (const std::string& line : m_pages.Lines(first, kPreviewWindowLines)) lines.append(fromCore(line));
+  m_following = false;
+  m_firstShown = first;
+  RichEdit1->setPlainText(lines.join('\n'));
+  // Without word wrap the scroll bar counts lines: the line the user was at stays in view.
+  RichEdit1->verticalScrollBar()->setValue(static_cast<int>(keepInView - first));
+  m_loadingPreview = false;
+}
+
+void TVexoPrnF::followPreview() {
+  m_loadingPreview = true;
+  const std::size_t total = m_pages.LineCount();
+  const std::size_t first = total - std::min(total, kPreviewWindowLines);
+  QStringList lines;
+  for (const std::string& line : m_pages.Lines(first, kPreviewWindowLines)) lines.append(fromCore(line));
+  m_pendingPreview.clear();
+  m_following = true;
+  RichEdit1->setPlainText(lines.join('\n'));
+  QScrollBar* bar = RichEdit1->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  m_loadingPreview = false;
 }
 
 void TVexoPrnF::HidePreview() {
@@ -101,6 +196,7 @@ void TVexoPrnF::HidePreview() {
 
 void TVexoPrnF::CloseWindow() {
   flushPreview();
+  if (m_progressPending) paintProgress();
   m_closing = true;
   close();
   QCoreApplication::quit();
@@ -122,6 +218,7 @@ void TVexoPrnF::closeEvent(QCloseEvent* event) {
 
 std::string TVexoPrnF::StateText() const {
   flushPreview();
+  if (m_progressPending) paintProgress();
   std::string out;
   out += "caption=" + oneLine(windowTitle()) + "\n";
   out += "title=" + oneLine(Label1->text()) + "\n";

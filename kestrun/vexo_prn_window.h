@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "kestrun/preview_pages.h"
+#include "kestrun/rate_gate.h"
 #include "kestrun/run_view.h"
 
 namespace kestrun {
@@ -30,6 +32,7 @@ class TVexoPrnF : public QWidget, public RunView {
   void SetProgress(const std::string& text) override;
   void SetDestination(const std::string& text) override;
   void AppendPreview(const std::string& text) override;
+  void SetPreviewFile(const std::string& path, std::uint64_t offset) override;
   void HidePreview() override;
   void CloseWindow() override;
 
@@ -47,6 +50,15 @@ class TVexoPrnF : public QWidget, public RunView {
   // Lines reach the preview in blocks a few times a second: a line at a time
   // would make a long report's run wait on repainting the preview.
   void flushPreview() const;
+  // The progress line is repainted a few times a second at most; the text
+  // set last is always the one shown once the run pauses or ends.
+  void paintProgress() const;
+  // The preview shows a window of lines: the newest while the report is
+  // followed; scrolling against its top or bottom pages through the older
+  // lines, which are read back from the report file.
+  void previewScrolled(int value);
+  void showPreviewLines(std::size_t first, std::size_t keepInView);
+  void followPreview();
 
   QLabel* Label1;
   QLabel* Label2;
@@ -56,6 +68,13 @@ class TVexoPrnF : public QWidget, public RunView {
   RunController* m_controller = nullptr;
   bool m_closing = false;
   mutable QStringList m_pendingPreview;
+  mutable std::string m_progress;
+  mutable bool m_progressPending = false;
+  RateGate m_progressGate;
+  mutable PreviewPages m_pages;
+  bool m_following = true;        // the preview shows the newest lines
+  std::size_t m_firstShown = 0;   // while paging: the line shown first
+  mutable bool m_loadingPreview = false;
 };
 
 }  // namespace kestrun

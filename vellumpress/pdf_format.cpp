@@ -163,9 +163,20 @@ std::string escapeLiteral(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// zlib's default level. Content streams are operator text whose lines repeat
+// with different numbers: the filtered strategy (and the larger hash memory)
+// finds those repeats better, making smaller streams at no extra time.
+int startDeflate(z_stream& z) {
+  return deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_FILTERED);
+}
+
+}  // namespace
+
 std::string DeflateString(std::string_view text) {
   z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+  if (startDeflate(z) != Z_OK) throw std::bad_alloc();
   std::string out;
   out.resize(deflateBound(&z, static_cast<uLong>(text.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
@@ -188,7 +199,7 @@ struct Deflater::Impl {
 };
 
 Deflater::Deflater() : m_impl(new Impl) {
-  if (deflateInit(&m_impl->z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+  if (startDeflate(m_impl->z) != Z_OK) {
     delete m_impl;
     throw std::bad_alloc();
   }

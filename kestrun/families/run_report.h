@@ -2,6 +2,7 @@
 // its record loop, and what a loop may reach of the processor's window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,7 @@ struct RunWindow {
   std::function<void(const std::string&)> SetProgress;     // the progress line
   std::function<void(const std::string&)> SetDestination;  // where the output goes
   std::function<void(const std::string&)> AppendPreview;   // the text preview
+  std::function<void(const std::string&, std::uint64_t)> SetPreviewFile;  // file and offset of the previewed lines
   std::function<void()> Pump;                               // window events, once
   std::function<bool()> Terminating;
   std::function<void()> FinishAndClose;

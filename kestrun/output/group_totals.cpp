@@ -249,13 +249,18 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
   const RowTable& row = ctx.RowBuffer;
   const int lines = std::min(previous.lineCount(), row.lineCount());
   if (!rejected && !dropped) {
-    for (int column = 0; column < kRowColumns; ++column) {
+    // Every cell of every record: most are empty on both sides.
+    for (int column = 0; column < kRowColumns && lines > 0; ++column) {
+      std::string* cells = previous.columnCells(column);
+      const std::string* source = row.columnCells(column);
       for (int line = 1; line < lines; ++line) {
-        std::string& cell = previous.at(column, line);
-        if (!cell.empty() && cell.front() == kHeldMarker) {
+        std::string& cell = cells[line];
+        if (cell.empty()) {
+          if (!source[line].empty()) cell = source[line];
+        } else if (cell.front() == kHeldMarker) {
           cell.erase(0, 1);  // the raw amount of the printed record
         } else {
-          cell = row.at(column, line);
+          cell = source[line];
         }
       }
     }

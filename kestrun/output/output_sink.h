@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class PreviewTarget {
   // Shows the lines of an existing report (the excluded-values pass).
   virtual void LoadLines(const std::vector<std::string>& lines) = 0;
   virtual void SetItalic() = 0;
+  // The report text file whose lines from byte `offset` on are the
+  // preview's lines, one for one (a preview that keeps only the newest lines
+  // reads older ones back from it).
+  virtual void SetFile(const std::string& /*path*/, std::uint64_t /*offset*/) {}
 };
 
 }  // namespace kestrun::output

@@ -34,15 +34,10 @@ void RowTable::resize(int lines) {
   m_lines = lines;
 }
 
-std::string& RowTable::at(int column, int line) {
-  if (column < 0 || column >= kRowColumns || line < 0 || line >= m_lines) {
-    throw std::out_of_range("The row has no cell " + cellName(column, line) + " (columns 0-26, lines 0-" +
-                            std::to_string(m_lines - 1) + ").");
-  }
-  return m_cells[static_cast<std::size_t>(column * m_lines + line)];
+void RowTable::outOfRange(int column, int line) const {
+  throw std::out_of_range("The row has no cell " + cellName(column, line) + " (columns 0-26, lines 0-" +
+                          std::to_string(m_lines - 1) + ").");
 }
-
-const std::string& RowTable::at(int column, int line) const { return const_cast<RowTable*>(this)->at(column, line); }
 
 void RowTable::clearCells(int lastLine) {
   lastLine = std::min(lastLine, m_lines - 1);

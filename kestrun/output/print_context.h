@@ -36,12 +36,20 @@ class RowTable {
   // Lines 0..lines-1 exist afterwards (kept texts stay).
   void resize(int lines);
   int lineCount() const { return m_lines; }
-  std::string& at(int column, int line);
-  const std::string& at(int column, int line) const;
+  // Inline: the record loops reach every cell of the row for each record.
+  std::string& at(int column, int line) {
+    if (column < 0 || column >= kRowColumns || line < 0 || line >= m_lines) outOfRange(column, line);
+    return m_cells[static_cast<std::size_t>(column * m_lines + line)];
+  }
+  const std::string& at(int column, int line) const { return const_cast<RowTable*>(this)->at(column, line); }
+  // The cells of `column`, lines 0..lineCount()-1, one after the other.
+  std::string* columnCells(int column) { return &at(column, 0); }
+  const std::string* columnCells(int column) const { return &at(column, 0); }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 
  private:
+  [[noreturn]] void outOfRange(int column, int line) const;
   int m_lines = 0;
   std::vector<std::string> m_cells;  // column-major
 };

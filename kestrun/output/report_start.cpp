@@ -1,6 +1,8 @@
 // The start of a report's output.
 #include "kestrun/output/report_start.h"
 
+#include <filesystem>
+
 #include <stdexcept>
 
 #include "kestrun/output/device_sinks.h"
@@ -179,11 +181,16 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
     if (ctx.Preview) {
       ctx.Preview->LoadLines(ReadReportLines(path));
       ctx.Preview->SetItalic();
+      ctx.Preview->SetFile(path, 0);
     }
     ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false);
   } else {
     ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, line.DelayedRun);
     ctx.Page.PageNumber = 0;
+    // The file is appended to: the preview's lines start at its end.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ctx.Preview) ctx.Preview->SetFile(path, ec ? 0 : static_cast<std::uint64_t>(size));
   }
   ctx.TextOutputOpen = true;
   if (line.DelimitedExport) return;

@@ -3,6 +3,7 @@
 // controller's view appends lines); what the window cannot do is left out.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ class WindowPreview : public PreviewTarget {
     std::function<void()> DeleteLastLine;                // optional
     std::function<void()> Clear;                         // optional, before loading a report
     std::function<void()> SetItalic;                     // optional
+    std::function<void(const std::string&, std::uint64_t)> SetFile;  // optional
   };
 
   explicit WindowPreview(Functions functions) : m(std::move(functions)) {}
@@ -35,6 +37,9 @@ class WindowPreview : public PreviewTarget {
   }
   void SetItalic() override {
     if (m.SetItalic) m.SetItalic();
+  }
+  void SetFile(const std::string& path, std::uint64_t offset) override {
+    if (m.SetFile) m.SetFile(path, offset);
   }
 
  private:

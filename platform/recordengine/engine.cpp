@@ -1,4 +1,7 @@
 // The engine's entry point: operation codes and biases to handle calls.
+#include <atomic>
+#include <sqlite3.h>
+
 #include <cstring>
 
 #include "platform/recordengine/record_engine.h"
@@ -16,7 +19,19 @@ std::string pathFromKey(const void* key, uint32_t keyLength) {
   return std::string(text, size);
 }
 
+std::atomic<bool> g_writesSynced{true};
+std::atomic<bool> g_readsHeld{false};
+
 }  // namespace
+
+bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
+void setWritesSynced(bool synced) { g_writesSynced.store(synced, std::memory_order_relaxed); }
+
+void limitCacheMemory(int64_t bytes) { sqlite3_soft_heap_limit64(bytes); }
+
+void setReadsHeld(bool held) { g_readsHeld.store(held, std::memory_order_relaxed); }
+bool readsHeld() { return g_readsHeld.load(std::memory_order_relaxed); }
+void releaseHeldReads() { RecordFile::releaseHeldReads(); }
 
 PositionBlock::PositionBlock() = default;
 PositionBlock::~PositionBlock() = default;

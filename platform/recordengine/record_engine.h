@@ -165,15 +165,56 @@ std::string encodeSpec(const FileSpec& spec, uint32_t recordCount = 0);
 int decodeSpec(const void* data, std::size_t size, FileSpec& spec);
 
 // ---- Engine settings (per handle, fixed at open) ------------------------------
+// Whether files created and opened from now on by this process wait for the
+// disk at each commit (true unless changed). Only a program writing scratch
+// data that it can write again (a test's demo office) turns it off, and only
+// while it writes that data: see WritesSyncedScope.
+bool writesSynced();
+void setWritesSynced(bool synced);
+
+// Turns synced writes off (or on) for its lifetime, then back as they were.
+class WritesSyncedScope {
+ public:
+  explicit WritesSyncedScope(bool synced) : m_before(writesSynced()) { setWritesSynced(synced); }
+  ~WritesSyncedScope() { setWritesSynced(m_before); }
+  WritesSyncedScope(const WritesSyncedScope&) = delete;
+  WritesSyncedScope& operator=(const WritesSyncedScope&) = delete;
+
+ private:
+  bool m_before;
+};
+
+// Whether handles opened from now on by this process keep one read
+// transaction for a run of reads of a WAL product file (false unless
+// changed): reads are served from it while the file stays unchanged, which
+// saves the locking system calls of a transaction per read. A held
+// transaction keeps other processes from taking the file exclusively, so a
+// program that turns this on calls releaseHeldReads() whenever it pauses
+// (handles events, waits for the user) and the holder gives it up by itself
+// after a fraction of a second of reading.
+void setReadsHeld(bool held);
+bool readsHeld();
+// Ends every read transaction held by a handle of this process.
+void releaseHeldReads();
+
+// Bounds the memory the page caches of all files open in this process take
+// together (SQLite frees cached pages beyond it), so that a program reading
+// many large files keeps a flat peak memory. 0: no bound.
+void limitCacheMemory(int64_t bytes);
+
 struct Settings {
   // How long an operation waits for a file held by another writer before it
   // answers 85.
   int busyTimeoutMs = 1000;
   // Sequential reads (next, previous, step) are served from rows fetched
-  // ahead in one read; rows fetched longer ago than this are fetched again, so
-  // another process's changes are seen after at most this delay. Changes made
-  // through any handle of this process are seen at once. 0 fetches every time.
-  int readAheadMs = 20;
+  // ahead in one read, by them or by the read that positioned the handle.
+  // Rows are dropped as soon as the file has changed, through any handle of
+  // any process, so a commit is seen at once. false fetches every time.
+  bool readAhead = true;
+  // Commits of a product file wait for the disk (work files never do).
+  bool syncWrites = writesSynced();
+  // See setReadsHeld.
+  bool holdReads = readsHeld();
 };
 
 // ---- The entry point ----------------------------------------------------------

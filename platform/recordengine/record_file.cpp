@@ -120,12 +120,13 @@ int retireExisting(const std::string& path, const Settings& settings) {
 }
 
 int writeSchema(sqlite3* db, const FileSpec& spec, const std::vector<KeyDef>& keys, const void* specBytes,
-                std::size_t specSize) {
+                std::size_t specSize, bool synced) {
   const bool work = spec.fileFlags & kFileFlagWorkFile;
   std::string sql = "PRAGMA page_size=" + std::to_string(sqlitePageSize(spec.pageSize)) +
                     "; PRAGMA application_id=" + std::to_string(kApplicationId) +
                     "; PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
-  sql += work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;" : "PRAGMA synchronous=FULL;";
+  sql += work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"
+              : (synced ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
   sql +=
       "BEGIN;"
       "CREATE TABLE spec(format INTEGER NOT NULL, record_length INTEGER NOT NULL, key_count INTEGER NOT NULL,"
@@ -219,7 +220,7 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(sqliteName(temp).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) rc = writeSchema(db, spec, keys, specBytes, specSize);
+  if (rc == SQLITE_OK) rc = writeSchema(db, spec, keys, specBytes, specSize, settings.syncWrites);
   const int closeRc = sqlite3_close_v2(db);
   if (rc == SQLITE_OK) rc = closeRc;
   if (rc != SQLITE_OK) {
@@ -232,7 +233,7 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
     ::unlink(temp.c_str());
     return (err == EACCES || err == EPERM) ? status::kPermissionError : status::kCreateError;
   }
-  if (!(spec.fileFlags & kFileFlagWorkFile)) syncFolder(target);
+  if (!(spec.fileFlags & kFileFlagWorkFile) && settings.syncWrites) syncFolder(target);
   return status::kOk;
 }
 
@@ -288,6 +289,7 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
     return st;
   }
   f->m_owner = registerOwner();
+  f->m_watch.attach(f->m_db, !f->m_workFile && !f->m_exclusive);
   out = std::move(f);
   return status::kOk;
 }
@@ -337,7 +339,7 @@ int RecordFile::readSpec() {
 int RecordFile::configure(int mode) {
   std::string sql = "PRAGMA cache_size=-8192;";
   sql += m_workFile ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA temp_store=MEMORY;"
-                    : "PRAGMA synchronous=FULL;";
+                    : (m_settings.syncWrites ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
   int rc = execSql(m_db, sql.c_str());
   if (rc == SQLITE_OK && mode == kModeExclusive) {
     // Holding the file's exclusive lock until close keeps every other
@@ -364,6 +366,7 @@ RecordFile::~RecordFile() { close(); }
 
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
+  endHeldRead();
   int st = status::kOk;
   if (m_batchTxn) st = commitBatch();
   if (m_explicitTxn) {
@@ -376,6 +379,7 @@ int RecordFile::close() {
     releaseOwner(m_owner);
     m_owner.clear();
   }
+  m_watch.detach();
   m_statements.clear();
   const int rc = sqlite3_close_v2(m_db);
   if (st == status::kOk && rc != SQLITE_OK) st = statusFromSqlite(rc);

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recordengine/change_watch.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/shared_files.h"
 #include "platform/recordengine/sqlite_util.h"
@@ -63,6 +64,8 @@ class RecordFile {
 
   int close();
   int run(Call& c);
+  // Ends the read transactions that handles of this process hold.
+  static void releaseHeldReads();
   const FileSpec& spec() const { return m_spec; }
 
  private:
@@ -73,7 +76,8 @@ class RecordFile {
     std::string data;
     std::string key;
   };
-  // Rows read ahead for next/previous/step calls.
+  // Rows read ahead for next/previous/step calls: fetched by a sequential
+  // call, or by the keyed or first/last read that positioned the handle.
   struct ReadAhead {
     int op = -1;  // the operation they serve, -1 when empty
     int keyNumber = 0;
@@ -81,9 +85,9 @@ class RecordFile {
     std::vector<Row> rows;
     std::size_t count = 0;
     std::size_t next = 0;
-    uint64_t stamp = 0;
-    std::chrono::steady_clock::time_point taken;
-    std::size_t size = 0;  // rows to ask for next time
+    uint64_t stamp = 0;      // this process's changes to the file when fetched
+    ChangeStamp fileStamp;   // the file's state when fetched
+    std::size_t size = 0;    // rows to ask for next time
   };
   enum class Edge { None, BeforeFirst, AfterLast };
   // Statement kinds that read rows.
@@ -114,6 +118,16 @@ class RecordFile {
   int fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows,
                       std::size_t& count);
   int fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows,
+                       std::size_t& count);
+  int fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  // The handle's reads share one read transaction while the file stays as
+  // it was (checked through the change watch) for a short while: opening a
+  // read transaction costs system calls, serving reads from one does not.
+  void holdRead();
+  void endHeldRead();
+  bool aheadValid(const Call& c, int keyNumber);
+  void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
   void deliver(const Call& c, int keyNumber, bool physical, Row& row);
@@ -176,6 +190,11 @@ class RecordFile {
   int64_t m_lockedPos = 0;
 
   ReadAhead m_ahead;
+  ChangeWatch m_watch;
+  bool m_readHeld = false;
+  uint64_t m_readStamp = 0;
+  ChangeStamp m_readFileStamp;
+  std::chrono::steady_clock::time_point m_readSince;
   std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
   std::string m_inputKey;                          // the key a keyed read looks for
 };

@@ -1,5 +1,6 @@
 // Record files: the operation dispatch and every read (get, step, direct,
 // stat, position), with the read-ahead that keeps sequential reads fast.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/recordengine/record_file.h"
@@ -7,12 +8,59 @@
 namespace platform::recordengine {
 namespace {
 
+// A positioning read fetches this many rows (itself and what follows it):
+// enough for a lookup that reads on for a line or two, little more.
+constexpr std::size_t kKeyedReadAhead = 4;
 constexpr std::size_t kFirstReadAhead = 16;
 constexpr std::size_t kMaxReadAhead = 512;
 
 bool isSequential(int op) {
   return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
 }
+
+// The sequential operation that goes on from a positioning read, in the
+// order the positioning read's own query returns rows; -1 for none.
+int followOn(int op) {
+  switch (op) {
+    case kOpGetFirst:
+    case kOpGetEqual:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual: return kOpGetNext;
+    case kOpGetLast:
+    case kOpGetLess:
+    case kOpGetLessOrEqual: return kOpGetPrevious;
+    case kOpStepFirst: return kOpStepNext;
+    case kOpStepLast: return kOpStepPrevious;
+    default: return -1;
+  }
+}
+
+// The reads (get, step, direct, position).
+bool isRead(int op) {
+  switch (op) {
+    case kOpGetEqual:
+    case kOpGetNext:
+    case kOpGetPrevious:
+    case kOpGetGreater:
+    case kOpGetGreaterOrEqual:
+    case kOpGetLess:
+    case kOpGetLessOrEqual:
+    case kOpGetFirst:
+    case kOpGetLast:
+    case kOpGetDirect:
+    case kOpStepFirst:
+    case kOpStepLast:
+    case kOpStepNext:
+    case kOpStepPrevious:
+    case kOpGetPosition:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How long a handle keeps one read transaction for its reads at most.
+constexpr std::chrono::milliseconds kHeldReadTime{200};
 
 bool isPhysical(int op) {
   return op == kOpStepFirst || op == kOpStepLast || op == kOpStepNext || op == kOpStepPrevious;
@@ -32,6 +80,9 @@ bool isForward(int op) {
 
 int RecordFile::run(Call& c) {
   if (c.op != kOpGetPosition && c.op != kOpStat && !(isSequential(c.op) && !c.lock)) m_ahead.op = -1;
+  // Anything that may write (a lock, its release, a write, a transaction)
+  // starts from no read transaction.
+  if (m_readHeld && (c.lock || m_lockedPos != 0 || !isRead(c.op))) endHeldRead();
   switch (c.op) {
     case kOpInsert: return insert(c);
     case kOpUpdate: return update(c);
@@ -45,23 +96,8 @@ int RecordFile::run(Call& c) {
       const int st = commitBatch();
       return st != status::kOk ? st : releaseLock();
     }
-    case kOpGetEqual:
-    case kOpGetNext:
-    case kOpGetPrevious:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual:
-    case kOpGetLess:
-    case kOpGetLessOrEqual:
-    case kOpGetFirst:
-    case kOpGetLast:
-    case kOpGetDirect:
-    case kOpStepFirst:
-    case kOpStepLast:
-    case kOpStepNext:
-    case kOpStepPrevious:
-      return read(c);
     default:
-      return status::kInvalidOperation;
+      return isRead(c.op) ? read(c) : status::kInvalidOperation;
   }
 }
 
@@ -101,21 +137,12 @@ int RecordFile::read(Call& c) {
   bool found = false;
   if (c.lock) {
     st = lockedFetch(c, keyNumber, row, found);
-  } else if (sequential && m_settings.readAheadMs > 0) {
+  } else if (sequential && m_settings.readAhead) {
     ReadAhead& a = m_ahead;
-    const auto now = std::chrono::steady_clock::now();
-    const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
-    const uint64_t stamp = m_shared->changes.load(std::memory_order_acquire);
-    if (!same || a.next >= a.count || a.stamp != stamp ||
-        now - a.taken > std::chrono::milliseconds(m_settings.readAheadMs)) {
-      a.size = same ? std::min(std::max(a.size * 2, kFirstReadAhead), kMaxReadAhead) : kFirstReadAhead;
-      a.op = c.op;
-      a.keyNumber = keyNumber;
-      a.keysOnly = c.keysOnly;
-      a.stamp = stamp;
-      a.taken = now;
-      a.next = 0;
-      a.count = 0;
+    if (!aheadValid(c, keyNumber)) {
+      holdRead();
+      const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
+      startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
@@ -125,6 +152,11 @@ int RecordFile::read(Call& c) {
     } else {
       a.op = -1;
     }
+  } else if (m_settings.readAhead && followOn(c.op) >= 0 && m_watch.watchesWalIndex()) {
+    // Only where another process's commit is seen at once: the rows after
+    // the one read wait for the next calls.
+    holdRead();
+    st = fetchAhead(c, keyNumber, withData, row, found);
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
   }
@@ -139,35 +171,134 @@ int RecordFile::read(Call& c) {
   return status::kOk;
 }
 
+namespace {
+
+// The handles of this process that hold a read transaction (one thread uses
+// the engine at a time, as for every handle).
+std::vector<RecordFile*>& holders() {
+  static std::vector<RecordFile*> handles;
+  return handles;
+}
+
+}  // namespace
+
+void RecordFile::releaseHeldReads() {
+  const std::vector<RecordFile*> handles = holders();
+  for (RecordFile* file : handles) file->endHeldRead();
+}
+
+void RecordFile::holdRead() {
+  if (!m_settings.holdReads) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_readHeld) {
+    if (m_readStamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(m_readFileStamp) &&
+        now - m_readSince < kHeldReadTime) {
+      return;
+    }
+    endHeldRead();
+  }
+  if (!sqlite3_get_autocommit(m_db)) return;  // a transaction of the handle's own is open
+  // Taken before the transaction starts: a commit landing meanwhile ends it at the next read.
+  m_readStamp = m_shared->changes.load(std::memory_order_acquire);
+  m_readFileStamp = m_watch.take();
+  // Only a WAL file: a reader of any other file would keep its writers out.
+  if (!m_watch.watchesWalIndex()) return;
+  int rc = SQLITE_OK;
+  sqlite3_stmt* begin = statement(kSBeginRead, rc);
+  if (begin == nullptr) return;
+  rc = sqlite3_step(begin);
+  sqlite3_reset(begin);
+  m_readHeld = rc == SQLITE_DONE;
+  m_readSince = now;
+  if (m_readHeld) holders().push_back(this);
+}
+
+void RecordFile::endHeldRead() {
+  if (!m_readHeld) return;
+  m_readHeld = false;
+  auto& handles = holders();
+  handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());
+  int rc = SQLITE_OK;
+  if (sqlite3_get_autocommit(m_db)) return;  // SQLite ended it (an error)
+  sqlite3_stmt* commit = statement(kSCommit, rc);
+  if (commit != nullptr) {
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+  }
+}
+
+bool RecordFile::aheadValid(const Call& c, int keyNumber) {
+  const ReadAhead& a = m_ahead;
+  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count &&
+         a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+}
+
+void RecordFile::startAhead(int op, int keyNumber, bool keysOnly, std::size_t size) {
+  ReadAhead& a = m_ahead;
+  // Both stamps are taken before the fetch: a commit landing during it
+  // drops the rows at the next call.
+  a.stamp = m_shared->changes.load(std::memory_order_acquire);
+  a.fileStamp = m_watch.take();
+  a.op = op;
+  a.keyNumber = keyNumber;
+  a.keysOnly = keysOnly;
+  a.size = size;
+  a.next = 0;
+  a.count = 0;
+}
+
+int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
+  // The positioning read and the rows after it in one statement: a lookup
+  // that reads on for a few records makes one read of the file.
+  ReadAhead& a = m_ahead;
+  startAhead(followOn(c.op), keyNumber, c.keysOnly, kKeyedReadAhead);
+  const int st = fetchPositioning(c, keyNumber, withData, a.size, a.rows, a.count);
+  found = st == status::kOk && a.count > 0;
+  if (!found) {
+    a.op = -1;
+    return st;
+  }
+  row = &a.rows[0];
+  a.next = 1;
+  return st;
+}
+
 int RecordFile::fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
   std::size_t count = 0;
+  const int st = fetchPositioning(c, keyNumber, withData, 1, m_one, count);
+  found = st == status::kOk && count > 0;
+  row = m_one.data();
+  return st;
+}
+
+int RecordFile::fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit,
+                                 std::vector<Row>& rows, std::size_t& count) {
+  count = 0;
   int st = status::kOk;
   if (takesKey(c.op)) {
     m_inputKey.assign(c.key, static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length));
   }
   const std::string* key = &m_inputKey;
   switch (c.op) {
-    case kOpGetFirst: st = fetch(kQFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpGetLast: st = fetch(kQLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpGetEqual: st = fetch(kQEqual, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetGreater: st = fetch(kQNextAfter, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetGreaterOrEqual: st = fetch(kQGreaterEq, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetLess: st = fetch(kQPrevBefore, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, 1, m_one, count); break;
-    case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
-    case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, 1, m_one, count); break;
+    case kOpGetFirst: st = fetch(kQFirst, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpGetLast: st = fetch(kQLast, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpGetEqual: st = fetch(kQEqual, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetGreater: st = fetch(kQNextAfter, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetGreaterOrEqual: st = fetch(kQGreaterEq, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetLess: st = fetch(kQPrevBefore, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, limit, rows, count); break;
+    case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, limit, rows, count); break;
+    case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, limit, rows, count); break;
     case kOpGetDirect: {
       const auto* b = reinterpret_cast<const unsigned char*>(c.data);
       const int64_t pos = static_cast<int64_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
                                                (static_cast<uint32_t>(b[2]) << 16) |
                                                (static_cast<uint32_t>(b[3]) << 24));
-      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, 1, m_one, count);
+      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, limit, rows, count);
       break;
     }
-    default: st = fetchSequential(c.op, withData, keyNumber, 1, m_one, count); break;
+    default: st = fetchSequential(c.op, withData, keyNumber, limit, rows, count); break;
   }
-  found = st == status::kOk && count > 0;
-  row = m_one.data();
   return st;
 }
 

@@ -50,6 +50,7 @@ class DemoOffice {
     options.OutDir = m_folder;
     options.Seed = 7;
     options.ProgramFolder = VEXO_BIN_DIR;
+    options.SyncWrites = false;  // scratch data: made again by every test program
     demo_office::GenerateDemoOffice(options);
   }
   std::string m_folder;

@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "kestrun/exit_codes.h"
 #include "platform/process/process.h"
@@ -57,6 +60,27 @@ TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
   EXPECT_EQ(window.at("preview-visible"), "yes");
   EXPECT_EQ(window.at("exit-code"), "0");
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
+  // The preview shows the report's newest lines, as the file has them
+  // without trailing blanks, and no more than its window holds.
+  std::vector<std::string> fileLines;
+  std::ifstream report(DemoOffice::Get().Folder() + "/out.txt", std::ios::binary);
+  for (std::string line; std::getline(report, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.erase(line.find_last_not_of(' ') + 1);
+    fileLines.push_back(line);
+  }
+  std::vector<std::string> previewLines;
+  const std::string preview = window.at("preview");
+  for (std::size_t at = 0;;) {
+    const std::size_t end = preview.find("\\n", at);
+    previewLines.push_back(preview.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  ASSERT_GT(fileLines.size(), 1000u);
+  ASSERT_LE(previewLines.size(), fileLines.size());
+  EXPECT_LE(previewLines.size(), 4000u);
+  EXPECT_TRUE(std::equal(previewLines.begin(), previewLines.end(), fileLines.end() - previewLines.size()));
 }
 
 // Set-up of every family reaches the run (a run whose loop, or a part of

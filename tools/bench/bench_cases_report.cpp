@@ -23,28 +23,12 @@
 #include <vector>
 
 #include "tests/kestrun/report_text.h"
-#include "tests/vexos/store/report_builder.h"
 #include "tools/bench/bench_common.h"
-#include "tools/bench/processor_run.h"
+#include "tools/bench/bench_reports.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace build = vexo::store::testing;
-
-// Adds the benchmark's report to the office's cases set (or finds it there); its number.
-int addReport(const bench::BenchOffice& office) {
-  const build::SetPlace place{office.Folder(), office.ProgramFolder(), demo_office::kDemoWorkstationId};
-  const std::string name = "Bench Budgets";
-  if (auto number = build::SavedReportNumber(vexo::store::ReportFamily::Cases, place, name)) return *number;
-  vexo::store::ReportDefinition d;
-  build::Sorted(build::GridField(d, 1, "B05", "C", 1, 1, 4), 1, "S");
-  build::GridField(d, 2, "A01", "C", 2, 1, 7);
-  build::GridField(d, 3, "B01", "C", 3, 1, 7);
-  build::GridField(d, 4, "B22", "N", 4);
-  build::GridField(d, 5, "B23", "N", 5);
-  return build::SaveNewReport(vexo::store::ReportFamily::Cases, place, name, d);
-}
 
 struct QueryResult {
   double Seconds = 0;
@@ -95,7 +79,7 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, std::atoi(bench::Option(options, "--runs", "1").c_str()));
   try {
     const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-cases", "YCase.qf");
-    const int number = addReport(office);
+    const int number = bench::AddCaseBudgetsReport(office);
     const QueryResult query = sqliteQuery(office.Folder());
     std::printf("cases: %ld (fee budgets %lld.%02lld, cost budgets %lld.%02lld)\n", query.Rows,
                 static_cast<long long>(query.Fees / 100), static_cast<long long>(query.Fees % 100),

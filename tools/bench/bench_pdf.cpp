@@ -1,11 +1,15 @@
 // Writes the same 1,000-page report with VELLUMPRESS and with libharu, side by
 // side: 60 lines of 132 Courier characters a page, once in the standard
 // Courier font and once in an embedded TrueType font, and prints the time and
-// file size of each.
+// file size of each. The two writers take turns, the order swapped each
+// round, and the medians of the rounds are compared, so that a loaded machine
+// weighs on both alike. Targets: at most 0.9 x libharu's time and 1.05 x its
+// size.
 //
-//   bench_pdf [pages] [output folder]
+//   bench_pdf [pages] [output folder] [rounds]
 #include <hpdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,15 +138,20 @@ void writeHaru(const std::vector<std::string>& lines, int pages, const std::stri
 }
 
 double seconds(const std::function<void()>& run) {
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
 }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+constexpr double kTimeTarget = 0.9;
+constexpr double kSizeTarget = 1.05;
 
 }  // namespace
 
@@ -155,6 +164,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "No TrueType font for Cour.ttf is installed.\n");
     return 1;
   }
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   const auto lines = reportLines(pages);
   std::printf("%d pages, %d lines of %d characters a page; TrueType font %s\n", pages,
               kLinesPerPage, kLineWidth, ttf->c_str());
@@ -165,16 +175,31 @@ int main(int argc, char** argv) {
     const std::string kind = font.empty() ? "standard Courier" : "embedded TrueType";
     const auto vPath = (folder / ("bench-vellum-" + std::to_string(font.size()) + ".pdf")).string();
     const auto hPath = (folder / ("bench-haru-" + std::to_string(font.size()) + ".pdf")).string();
-    const double tv = seconds([&] { writeVellum(lines, pages, font, vPath); });
-    const double th = seconds([&] { writeHaru(lines, pages, font, hPath); });
+    std::vector<double> vellum, haru, ratios;
+    for (int round = 0; round < rounds; ++round) {
+      double v = 0, h = 0;
+      if (round % 2 == 0) {
+        v = seconds([&] { writeVellum(lines, pages, font, vPath); });
+        h = seconds([&] { writeHaru(lines, pages, font, hPath); });
+      } else {
+        h = seconds([&] { writeHaru(lines, pages, font, hPath); });
+        v = seconds([&] { writeVellum(lines, pages, font, vPath); });
+      }
+      vellum.push_back(v);
+      haru.push_back(h);
+      ratios.push_back(v / h);
+    }
+    const double tv = median(vellum), th = median(haru), ratio = median(ratios);
     const auto sv = std::filesystem::file_size(vPath);
     const auto sh = std::filesystem::file_size(hPath);
     std::printf("%-28s %10.3f %12ju\n", ("libharu, " + kind).c_str(), th, static_cast<uintmax_t>(sh));
-    std::printf("%-28s %10.3f %12ju %10.2f %10.3f\n", ("VELLUMPRESS, " + kind).c_str(), tv,
-                static_cast<uintmax_t>(sv), tv / th, static_cast<double>(sv) / static_cast<double>(sh));
-    ok = ok && tv <= th && static_cast<double>(sv) <= 1.1 * static_cast<double>(sh);
+    std::printf("%-28s %10.3f %12ju %10.2f %10.3f   (ratios of the %d rounds: %.2f-%.2f)\n",
+                ("VELLUMPRESS, " + kind).c_str(), tv, static_cast<uintmax_t>(sv), ratio,
+                static_cast<double>(sv) / static_cast<double>(sh), rounds,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    ok = ok && ratio <= kTimeTarget && static_cast<double>(sv) <= kSizeTarget * static_cast<double>(sh);
   }
-  std::printf("%s\n", ok ? "targets met (time <= libharu, size <= 1.1 x libharu)"
-                         : "TARGETS MISSED");
+  std::printf("%s (median time ratio <= %.2f, size <= %.2f x libharu)\n", ok ? "targets met" : "TARGETS MISSED",
+              kTimeTarget, kSizeTarget);
   return ok ? 0 : 2;
 }

@@ -1,6 +1,8 @@
 // Scan of a record file in key order: the engine's Get First + Get Next
 // against one plain SQLite SELECT ... ORDER BY over the same file.
-// Usage: bench_record_scan [records [read-ahead ms]]   (default 1,000,000 and the engine's default)
+// Usage: bench_record_scan [records [read-ahead 0|1]]   (default 1,000,000, read-ahead on)
+// With read-ahead on, every row served from a batch is first checked against
+// the file's change counter (the WAL index header), as in real use.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -111,7 +113,7 @@ double scanPlain(const std::string& path, long& rows, uint64_t& sum) {
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
   re::Settings settings;
-  if (argc > 2) settings.readAheadMs = std::atoi(argv[2]);
+  if (argc > 2) settings.readAhead = std::atoi(argv[2]) != 0;
   bench::Scratch dir("bench-scan");
   const std::string path = dir.file("Scan.qf");
   const auto start = std::chrono::steady_clock::now();
@@ -130,8 +132,8 @@ int main(int argc, char** argv) {
     }
   }
   const double ratio = bestEngine / bestPlain;
-  std::printf("engine Get First + Get Next: %.3f s (%.0f ns/record, read-ahead %d ms)\n", bestEngine,
-              bestEngine * 1e9 / count, settings.readAheadMs);
+  std::printf("engine Get First + Get Next: %.3f s (%.0f ns/record, read-ahead %s)\n", bestEngine,
+              bestEngine * 1e9 / count, settings.readAhead ? "on, checked against each commit" : "off");
   std::printf("plain SELECT ... ORDER BY:   %.3f s (%.0f ns/record)\n", bestPlain, bestPlain * 1e9 / count);
   std::printf("ratio %.2f (target at most 3.00): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT MET");
   return ratio <= 3.0 ? 0 : 2;

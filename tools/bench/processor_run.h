@@ -75,9 +75,24 @@ class BenchOffice {
 
 struct ChildRun {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system
   long PeakKilobytes = 0;
   int Status = -1;
 };
+
+// Waits for child `pid` started at `start`: its time, processor time and peak memory.
+inline ChildRun WaitChild(pid_t pid, std::chrono::steady_clock::time_point start) {
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  ChildRun result;
+  result.Seconds = secondsSince(start);
+  result.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  result.PeakKilobytes = usage.ru_maxrss;
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
 
 // Runs the processor with the prepared run, off screen and without viewers;
 // the child's own rusage.
@@ -99,14 +114,7 @@ inline ChildRun RunProcessor(const std::string& kestrun, const vexo::runprep::Pr
     ::execv(argv[0], argv.data());
     std::_Exit(127);
   }
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-  ChildRun result;
-  result.Seconds = secondsSince(start);
-  result.PeakKilobytes = usage.ru_maxrss;
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return WaitChild(pid, start);
 }
 
 // Runs report `number` of `family` of the office to `kind` in `path` through

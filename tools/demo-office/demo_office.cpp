@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/paths/paths.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/registry/registry.h"
 #include "tools/demo-office/demo_model.h"
 #include "vexos/store/demo_reports.h"
@@ -27,6 +28,7 @@ Summary GenerateDemoOffice(const Options& options) {
   if (!std::filesystem::is_directory(options.OutDir))
     throw std::runtime_error("The folder " + options.OutDir + " could not be created: " + error.message());
 
+  const platform::recordengine::WritesSyncedScope syncing(options.SyncWrites);
   const SizePlan plan = PlanFor(options.Size);
   const OfficeDates dates = DemoDates();
   Prng root(options.Seed);

@@ -26,6 +26,9 @@ struct Options {
   // Where the table layouts of the report set files are found (its
   // "resources" folder); empty: the running program's folder.
   std::string ProgramFolder;
+  // Commits wait for the disk, as for any product file. A test's office,
+  // written again whenever it is lost, is written without (much faster).
+  bool SyncWrites = true;
 };
 
 struct Summary {

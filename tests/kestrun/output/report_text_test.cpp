@@ -307,7 +307,7 @@ TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
   std::vector<std::string> preview;
   bool italic = false;
   WindowPreview window({[&](const std::string& line) { preview.push_back(line); }, nullptr,
-                        [&] { preview.clear(); }, [&] { italic = true; }});
+                        [&] { preview.clear(); }, [&] { italic = true; }, nullptr});
   ClientReport r('-');
   r.ctx->Preview = &window;
   r.run.Line.ExcludedValuesPass = true;

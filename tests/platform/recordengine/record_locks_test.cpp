@@ -206,7 +206,7 @@ TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
 TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
   // Read-ahead off: every next call reads the file as it is now.
   Settings exact = fastSettings();
-  exact.readAheadMs = 0;
+  exact.readAhead = false;
   Child child([&](Child& self) {
     if (self.receive() != 'i') return 1;
     Handle h;
@@ -229,6 +229,95 @@ TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
   for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
   EXPECT_EQ(rest, "BD");  // C deleted, D inserted by the other process
   child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
+// Rewrites record B as "Bchanged!!" through `h`.
+bool changeB(Handle& h) {
+  std::string r;
+  if (h.read(kOpGetEqual, r, 0, "B") != 0) return false;
+  r = "Bchanged!!";
+  return h.run(kOpUpdate, r) == 0;
+}
+
+TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
+  // Read-ahead on: the rows the handle fetched ahead are dropped as soon as
+  // the other process commits, with no delay to wait out.
+  Child child([&](Child& self) {
+    Handle h;
+    if (self.receive() != 'u' || h.open(path) != 0) return 1;
+    std::string r;
+    if (!changeB(h)) return 2;
+    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 4;
+    self.send('U');
+    if (self.receive() != 'h' || h.read(kOpGetEqual, r, 0, "H") != 0) return 5;
+    r = "Hchanged!!";
+    if (h.run(kOpUpdate, r) != 0) return 6;
+    self.send('H');
+    self.receive();
+    return 0;
+  });
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);  // fetches the rows after A too
+  EXPECT_EQ(r[0], 'A');
+  child.send('u');
+  ASSERT_EQ(child.receive(), 'U');
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r, "Bchanged!!");
+  EXPECT_EQ(h.read(kOpGetNext, r), status::kEndOfFile);  // C is gone
+  // A batch fetched by a sequential read is dropped the same way.
+  for (const char* key : {"E", "F", "G", "H", "I", "J", "K"}) ASSERT_EQ(h.insert(std::string(key) + "........."), 0);
+  std::string order;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  for (int i = 0; i < 4; ++i) {  // B, E, F from the first read's rows, then G fetches the rest
+    ASSERT_EQ(h.read(kOpGetNext, r), 0);
+    order += r[0];
+  }
+  EXPECT_EQ(order, "BEFG");
+  child.send('h');
+  ASSERT_EQ(child.receive(), 'H');
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r, "Hchanged!!");
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
+TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
+  // Reads sharing one read transaction see another process's commit at the
+  // next call, and go on after the transaction was given up.
+  Settings held;
+  held.holdReads = true;
+  Child child([&](Child& self) {
+    Handle h;
+    if (self.receive() != 'u' || h.open(path) != 0) return 1;
+    std::string r;
+    if (!changeB(h)) return 2;
+    self.send('U');
+    if (self.receive() != 'd' || h.read(kOpGetEqual, r, 0, "A") != 0 || h.run(kOpDelete, r) != 0) return 4;
+    self.send('D');
+    self.receive();
+    return 0;
+  });
+  Handle h(held);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A"), 0);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "C"), 0);  // from the same read transaction
+  child.send('u');
+  ASSERT_EQ(child.receive(), 'U');
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(r, "Bchanged!!");
+  releaseHeldReads();
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'A');
+  child.send('d');
+  ASSERT_EQ(child.receive(), 'D');
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A"), status::kKeyNotFound);
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r[0], 'B');
+  child.send('q');
   EXPECT_EQ(child.reap(), 0);
 }
 
