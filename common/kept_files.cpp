@@ -1,9 +1,12 @@
 // The files the programs keep.
 #include "common/kept_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/paths/paths.h"
@@ -67,11 +70,15 @@ std::optional<std::string> kindByName(const std::string& name) {
 }
 
 bool isRecordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  // Only a regular file is read: opening a named pipe would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
   char header[sizeof kRecordFileHeader] = {};
-  in.read(header, sizeof header);
-  return in.gcount() == static_cast<std::streamsize>(sizeof header) &&
+  ssize_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof header) &&
          std::string_view(header, sizeof header) == std::string_view(kRecordFileHeader, sizeof kRecordFileHeader);
 }
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation2 fontconfig
   qpdf poppler-utils
+  clang libclang-rt-14-dev llvm-14
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -56,9 +56,16 @@ void takeEndMarker(RunState& state) {
   line.erase(before);
 }
 
-// A report output never appends to or replaces a file the programs keep.
+// A report output never appends to or replaces a file the programs keep,
+// nor goes to a folder, a named pipe or a device (which would never let an
+// unattended run end).
 void refuseKeptFile(const std::string& path, const char* what) {
   if (auto refusal = vexo::common::KeptFileRefusal(path, what)) fault(*refusal);
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    fault(std::string("The ") + what + " " + path + " is not a file a report can be written to.");
+  }
 }
 
 // The file name of a path without its extension, upper-cased.

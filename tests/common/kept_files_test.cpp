@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -51,6 +52,13 @@ TEST(KeptFiles, ARecordFileIsKeptWhateverItsName) {
   const std::string path = dir.write("looks-like-a-report.txt", std::string("SQLite format 3\0\x10\0\x01\x01", 20));
   EXPECT_EQ(KeptFileKind(path), "record file");
   EXPECT_FALSE(KeptFileKind(dir.write("plain.txt", "SQLite format 2 and more")).has_value());
+}
+
+TEST(KeptFiles, ANamedPipeIsJudgedWithoutWaitingForAWriter) {
+  TempFolder dir;
+  const std::string pipe = dir / "report.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  EXPECT_FALSE(KeptFileKind(pipe).has_value());
 }
 
 TEST(KeptFiles, TheRegistryInUseIsKeptWhateverItsName) {

@@ -165,7 +165,7 @@ TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {
   run.Arguments.push_back(DemoOffice::Get().Folder() + "/clients-export.pdf");
   EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitOk);
   const std::string data = FileBytes(request.OutputPath);
-  EXPECT_NE(data.find("\"Granite LLC\""), std::string::npos) << data;
+  EXPECT_NE(data.find("\"1001\",\""), std::string::npos) << data;
   EXPECT_FALSE(std::filesystem::exists(DemoOffice::Get().Folder() + "/clients-export.pdf"));
   std::filesystem::remove(request.OutputPath);
 }

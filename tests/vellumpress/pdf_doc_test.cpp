@@ -146,7 +146,7 @@ TEST_F(Document, OddSettingsStillMakeAValidFile) {
   m_doc.TextInclination = 720;
   m_doc.TextRendering = 99;
   m_doc.SetPageSize(-10, 0);
-  m_doc.currentPage().TextOutEx(std::string("nul\0tab\tend (\x01)", 18), 1e12, -1e12);
+  m_doc.currentPage().TextOutEx(std::string("nul\0tab\tend (\x01)", 15), 1e12, -1e12);
   m_doc.FontHeight = -12;
   m_doc.setParagraphWidth(20);
   m_doc.currentPage().TextOutEx("negative size wraps oddly but safely", 10, 10);

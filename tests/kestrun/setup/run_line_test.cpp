@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -366,6 +367,14 @@ TEST_F(RunLineTest, AKeptFileIsRefusedByItsContentAndThroughALink) {
                RunLineError);
   EXPECT_EQ(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "fees.txt"; })))), ParseOutcome::Run);
   EXPECT_EQ(state->Line.OutputFileName, Data("fees.txt"));
+}
+
+TEST_F(RunLineTest, ANamedPipeOrAFolderIsNoOutput) {
+  ASSERT_EQ(::mkfifo((m_folder / "pipe.txt").c_str(), 0666), 0);
+  std::filesystem::create_directories(m_folder / "folder.pdf");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "pipe.txt"; })))), RunLineError);
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))), Data("folder.pdf")),
+               RunLineError);
 }
 
 TEST_F(RunLineTest, ADataExportWritesItsFileWhateverTheSecondParameterEndsIn) {
