@@ -7,13 +7,12 @@
 #include "kestrun/output/report_run.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/constants.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace kestrun {
 namespace {
@@ -263,15 +263,12 @@ TEST_F(ReportRunTest, AReportThatCannotBeWrittenOutFailsTheRunAndKeepsTheEarlier
   // The limit holds from the first record on, once the set-up has read the
   // office.
   earlierReport = "An earlier report\r\n";
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* savedHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1024;
-  pump = [&] { ::setrlimit(RLIMIT_FSIZE, &limited); };
+  std::optional<testing_support::FileSizeLimit> fullDisk;
+  pump = [&] {
+    if (!fullDisk) fullDisk.emplace(1024);
+  };
   const std::int32_t code = RunReport(Request(1));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, savedHandler);
+  fullDisk.reset();
   EXPECT_EQ(code, kExitRunFailed);
   EXPECT_EQ(Text(), earlierReport);
   const auto errors = Shown(platform::ui::Kind::Error);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "platform/ui/ui.h"
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
@@ -121,21 +120,14 @@ TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
   TextSink sink(path, nullptr, false);
   double y = 0, x = 0;
   sink.EmitLine(std::string(4000, 'x'), y, x, 0);
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* savedHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   bool failed = false;
   try {
+    testing_support::FileSizeLimit fullDisk(1000);
     sink.Close();
   } catch (const std::runtime_error& e) {
     failed = true;
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, savedHandler);
   EXPECT_TRUE(failed);
   EXPECT_EQ(fileText(path), "first run\r\n");
 }

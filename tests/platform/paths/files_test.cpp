@@ -1,14 +1,13 @@
 #include "platform/paths/files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
@@ -147,16 +146,11 @@ TEST(StagedFile, AWriteErrorFailsTheCommitAndKeepsTheOldContent) {
   std::string error;
   StagedFile staged;
   ASSERT_TRUE(staged.open(file, StagedFile::Start::WithOldContent, error)) << error;
-  bool written = staged.write(std::string(1000, 'x'), error);
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* savedHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 512;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool committed = written && staged.commit(error);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, savedHandler);
+  bool committed = staged.write(std::string(1000, 'x'), error);
+  {
+    testing_support::FileSizeLimit fullDisk(512);
+    committed = committed && staged.commit(error);
+  }
   EXPECT_FALSE(committed);
   EXPECT_NE(error.find("fees.txt"), std::string::npos) << error;
   EXPECT_EQ(staged.lastErrno(), EFBIG);
