@@ -59,7 +59,7 @@ void takeEndMarker(RunState& state) {
 // A report output never appends to or replaces a file the programs keep,
 // nor goes to a folder, a named pipe or a device (which would never let an
 // unattended run end).
-void refuseKeptFile(const std::string& path, const char* what) {
+void checkOutputTarget(const std::string& path, const char* what) {
   if (auto refusal = vexo::common::KeptFileRefusal(path, what)) fault(*refusal);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -175,7 +175,7 @@ std::string CheckedOutputPath(const std::string& name, const std::string& dataFo
   if (path.front() != '/') {
     auto inside = platform::paths::insideFolder(dataFolder, path);
     if (!inside.ok()) fault(inside.error);
-    refuseKeptFile(inside.path, what);
+    checkOutputTarget(inside.path, what);
     return inside.path;
   }
   std::filesystem::path p(path);
@@ -187,7 +187,7 @@ std::string CheckedOutputPath(const std::string& name, const std::string& dataFo
   if (platform::paths::fileName(path).empty()) {
     fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
   }
-  refuseKeptFile(path, what);
+  checkOutputTarget(path, what);
   return path;
 }
 
@@ -321,7 +321,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";
-    refuseKeptFile(screen.path, "screen file");
+    checkOutputTarget(screen.path, "screen file");
     run.OutputFileName = screen.path;
     run.DelimitedExport = false;
   } else {
