@@ -8,5 +8,12 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VEXO_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
+# VEXO_SANITIZE=1: the sanitizer build (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets); see scripts/sanitized-tests.sh.
+checks=()
+if [ "${VEXO_SANITIZE:-0}" = 1 ]; then
+  checks=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVEXO_SANITIZE=ON -DVEXO_FUZZ=ON)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VEXO_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" \
+  "${checks[@]}"
 cmake --build "$build" -j "$(nproc)"

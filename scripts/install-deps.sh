@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2 fontconfig
   qpdf poppler-utils
   libcurl4-openssl-dev python3-aiosmtpd openssl
+  clang libclang-rt-14-dev llvm-14
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -97,6 +97,10 @@ std::string FormatPDFFloat(std::string_view pattern, double value) {
 }
 
 void appendNumber(std::string& out, double value, int minDecimals, int maxDecimals) {
+  // Bounded, so that no coordinate, size or width can make a file readers
+  // refuse (not a number stays 0, see appendFormatted).
+  if (value > kLargestNumber) value = kLargestNumber;
+  if (value < -kLargestNumber) value = -kLargestNumber;
   appendFormatted(out, value, 1, minDecimals, maxDecimals);
 }
 

@@ -17,9 +17,16 @@ inline constexpr std::string_view kCRLF = "\r\n";
 // (a PDF number cannot be anything else).
 std::string FormatPDFFloat(std::string_view pattern, double value);
 
+// The largest number that page content and page sizes hold: PDF 1.3's limit
+// for real numbers (no page reaches that far: its largest page is 14400
+// points wide).
+inline constexpr double kLargestNumber = 32767;
+
 // The fast form used while content is built: appends `value` with at least
 // `minDecimals` and at most `maxDecimals` decimals (trailing zeros dropped
-// down to `minDecimals`).
+// down to `minDecimals`). Values beyond kLargestNumber either way are
+// written as that bound, so every number of a saved file is one a reader
+// takes.
 void appendNumber(std::string& out, double value, int minDecimals, int maxDecimals);
 void appendInt(std::string& out, long long value);
 

@@ -2,6 +2,7 @@
 #include "vellumpress/pdf_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,19 @@ std::string systemReason(int error) { return std::strerror(error); }
 
 FileOutput::FileOutput(std::string path) : m_path(std::move(path)) {
   if (m_path.empty()) throw PdfError("Cannot create file \"\". No file name was given.");
+  // The rename at the end would put the document in place of whatever the
+  // name holds: never of a folder, a named pipe or a device, nor of a file
+  // its owner made read-only.
+  struct stat existing;
+  if (::stat(m_path.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      throw PdfError("Cannot create file \"" + m_path + "\". It is not a regular file.");
+    }
+    if (::faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0) {
+      const int error = errno;
+      throw PdfError("Cannot create file \"" + m_path + "\". " + systemReason(error));
+    }
+  }
   // A temporary name in the same folder, so the final rename stays on one
   // file system; O_EXCL never reuses a file someone else made.
   for (int attempt = 0; attempt < 100; ++attempt) {

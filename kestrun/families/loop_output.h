@@ -51,6 +51,9 @@ class LoopOutput {
   // The closing step of every way out of a loop: ends the report text file
   // when it is open (failures there are the caller's silent abort).
   virtual void CloseTextOutput(double& y, double& x) = 0;
+  // The closing step when a loop or its finisher failed: the report text
+  // file, when open, is dropped and its target keeps what it held.
+  virtual void AbandonTextOutput() {}
 };
 
 // What a financial or allocation part reaches while a loop runs.

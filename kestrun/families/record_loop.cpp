@@ -66,7 +66,7 @@ void FinishThenClose(LoopOutput& output, double& y, double& x, const std::functi
     finish();
   } catch (...) {
     try {
-      output.CloseTextOutput(y, x);
+      output.AbandonTextOutput();
     } catch (const std::exception&) {
       // The finisher's failure is the one to report.
     }

@@ -33,6 +33,9 @@ struct RunWindow {
   std::function<bool()> Terminating;
   std::function<void()> FinishAndClose;
   std::function<void(RunFailure)> Fail;
+  // True once the run has failed: a report file it was writing is dropped,
+  // not put in place half made.
+  std::function<bool()> HasFailed;
 };
 
 // A loop found that the report needs a part this build does not have (named

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "common/date.h"
 #include "kestrun/output/group_totals.h"
@@ -28,6 +30,11 @@ bool textOutput(const PrintContext& ctx) { return ctx.Sink && ctx.Sink->Kind() =
 
 void PrintPageHeader(PrintContext& ctx, double& y, double& x) {
   LineLayout& layout = ctx.Layout;
+  // A page number handed over on the run line may stand at the top of its
+  // range: the next page would have none.
+  if (ctx.Page.PageNumber == std::numeric_limits<int>::max()) {
+    throw std::runtime_error("The report cannot be numbered past page " + std::to_string(ctx.Page.PageNumber) + ".");
+  }
   ++ctx.Page.PageNumber;
   if (layout.LineWidthAtFirstHeader == 0) layout.LineWidthAtFirstHeader = layout.LineWidth;
   const int width = std::max(layout.LineWidth, layout.LineWidthAtFirstHeader) + 2;

@@ -178,6 +178,7 @@ struct PrintContext {
   // --- Output ----------------------------------------------------------------------------
   bool HeadingPrinted = false;
   bool TextOutputOpen = false;
+  bool OutputFailed = false;  // writing or finishing the report failed: its file is not kept
   bool DeviceOutputOpen = false;
   std::string ReportTextPath;   // the report text file
   std::string ViewerArgument;   // the viewer's argument for screen output

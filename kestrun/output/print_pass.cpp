@@ -203,6 +203,7 @@ void PassRun::run() {
       }
     }
   } catch (...) {
+    ctx.OutputFailed = true;  // a report cut short is not put in place
     try {
       closePass(ctx, m_delivery, m_y, m_x);
     } catch (const std::exception&) {

@@ -50,8 +50,21 @@ ViewerPrograms LoadViewerPrograms(const setup::SettingReader& readSetting, const
   return programs;
 }
 
+void AbandonTextOutput(PrintContext& ctx) {
+  ctx.OutputFailed = true;
+  if (!ctx.TextOutputOpen) return;
+  ctx.TextOutputOpen = false;
+  if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Abandon();
+}
+
 void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
   if (!ctx.TextOutputOpen) return;
+  // The report of a failed run is not put in place. (A run the user
+  // stopped keeps what it printed, without totals, as a printer would.)
+  if (ctx.OutputFailed || (ctx.Hooks.HasFailed && ctx.Hooks.HasFailed())) {
+    AbandonTextOutput(ctx);
+    return;
+  }
   const bool pageCountPass = ctx.Run.Line.PageCountPass;
   try {
     if (pageCountPass) {
@@ -60,7 +73,11 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x
     ctx.TextOutputOpen = false;
     if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Close();
   } catch (const std::exception& e) {
+    // The file keeps what it held before; the run is no success.
+    AbandonTextOutput(ctx);
     platform::ui::showError(kCloseFailureText + std::string(e.what()));
+    if (ctx.Hooks.Terminate) ctx.Hooks.Terminate();
+    return;
   }
   // The report manager starts the second run with this run's last page.
   if (pageCountPass && delivery.FinishAndClose) delivery.FinishAndClose();

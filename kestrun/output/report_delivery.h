@@ -54,11 +54,15 @@ struct Delivery {
 
 // --- Steps -----------------------------------------------------------------------------------
 
-// CloseTextOutput: ends the report text file when it is open; in a
-// page-count pass pads it to the end of its page first and then ends the
-// run. A failure shows "The following error was encountered in attempting
-// to close a temporary file:  ..." and the run goes on.
+// CloseTextOutput: ends the report text file when it is open and puts it in
+// place; in a page-count pass pads it to the end of its page first and then
+// ends the run. A failure shows "The following error was encountered in
+// attempting to close a temporary file:  ..." and fails the run (the file
+// keeps what it held before). A run that has failed drops its file instead.
 void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x);
+// Drops the report text file when it is open (a failed run): the file keeps
+// what it held before the run.
+void AbandonTextOutput(PrintContext& ctx);
 
 // OpenReportViewer: closes the text file if still open and starts the viewer
 // on it. A start failure shows the viewer message with the reason.

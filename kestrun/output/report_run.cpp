@@ -66,6 +66,7 @@ void ReportRun::Attach(families::RunWindow& window) {
   m_ctx.Hooks.Terminate = [w] {
     if (w->Fail) w->Fail(families::RunFailure::RunFailed);
   };
+  m_ctx.Hooks.HasFailed = [w] { return w->HasFailed && w->HasFailed(); };
   m_ctx.Hooks.SetDestination = [w](const std::string& text) {
     if (w->SetDestination) w->SetDestination(text);
   };
@@ -138,5 +139,7 @@ void ReportRun::FinishClientCaseReport(families::LoopState& loop, double& y, dou
 }
 
 void ReportRun::CloseTextOutput(double& y, double& x) { output::CloseTextOutput(m_ctx, m_delivery, y, x); }
+
+void ReportRun::AbandonTextOutput() { output::AbandonTextOutput(m_ctx); }
 
 }  // namespace kestrun::output

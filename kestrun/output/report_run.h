@@ -59,6 +59,7 @@ class ReportRun : public families::LoopOutput {
   void AddPercentBase(int column, std::int64_t value) override;
   void FinishClientCaseReport(families::LoopState& loop, double& y, double& x, int& rowCounter) override;
   void CloseTextOutput(double& y, double& x) override;
+  void AbandonTextOutput() override;
 
  private:
   // The set-up results the print engine reads (names, labels, passes).

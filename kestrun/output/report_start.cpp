@@ -176,16 +176,20 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
   }
   opened = true;
   ctx.ReportTextPath = path;
+  // Another run writing the same file is waited for, window events handled.
+  OutputFileWait wait;
+  wait.Pump = ctx.Hooks.Pump;
+  wait.Terminating = ctx.Hooks.Terminating;
   if (line.ExcludedValuesPass) {
     // The first run's pages stay; this run's follow them.
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait);
     if (ctx.Preview) {
       ctx.Preview->LoadLines(ReadReportLines(path));
       ctx.Preview->SetItalic();
       ctx.Preview->SetFile(path, 0);
     }
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false);
   } else {
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, line.DelayedRun);
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, line.DelayedRun, wait);
     ctx.Page.PageNumber = 0;
     // The file is appended to: the preview's lines start at its end.
     std::error_code ec;

@@ -63,7 +63,11 @@ std::int64_t descendingOf(std::int64_t value) { return kDescendingAmountBase - v
 bool allocationSortKey(const PrintContext& ctx, int index, std::int64_t& value, bool descending) {
   const TVEXODat& e = entryOf(ctx, index);
   const int number = e.FieldNumber;
-  const auto [n, d] = number == 26 ? std::pair<std::int64_t, std::int64_t>{0, 1} : ratioParts(ctx, e);
+  // Plain names, not a structured binding: the lambdas below use them.
+  const std::pair<std::int64_t, std::int64_t> parts =
+      number == 26 ? std::pair<std::int64_t, std::int64_t>{0, 1} : ratioParts(ctx, e);
+  const std::int64_t n = parts.first;
+  const std::int64_t d = parts.second;
   auto finish = [&](std::int64_t v) {
     if (!rangePasses(ctx, index, v)) return false;
     value = descending ? descendingOf(v) : v;

@@ -1,11 +1,9 @@
 // The report text file sink.
 #include "kestrun/output/text_sink.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/ui/ui.h"
 
@@ -14,46 +12,64 @@ namespace {
 
 // The report files keep the line ends of the product's text files.
 constexpr const char* kLineEnd = "\r\n";
+constexpr std::chrono::milliseconds kLockPollInterval{50};
 
 std::string rightTrimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::runtime_error ioError(const std::string& what, const std::string& path, int err) {
-  return std::runtime_error("I/O error " + std::to_string(err) + " " + what + " " + path + ": " +
-                            std::strerror(err));
+// Takes the writers' lock of the file, waiting while another run holds it.
+std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, const OutputFileWait& wait) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait.Limit;
+  for (;;) {
+    auto lock = std::make_unique<platform::paths::WriteLock>(path, platform::paths::WriteLock::Wait::No);
+    if (lock->locked()) return lock;
+    if (!lock->busy()) throw std::runtime_error("Cannot write " + path + ". " + lock->error());
+    if (wait.Pump) wait.Pump();
+    if (wait.Terminating && wait.Terminating()) {
+      throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
+    }
+    if (Clock::now() >= deadline) {
+      throw std::runtime_error("The file " + path +
+                               " is being written by another report run.  Run this report again when that run has "
+                               "ended.");
+    }
+    std::this_thread::sleep_for(kLockPollInterval);
+  }
 }
 
 }  // namespace
 
-TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate)
+TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait)
     : m_path(std::move(path)), m_preview(preview) {
-  if (recreate && std::remove(m_path.c_str()) != 0 && errno != ENOENT) {
-    throw ioError("deleting", m_path, errno);
-  }
-  m_file = std::fopen(m_path.c_str(), "ab");
-  if (!m_file) throw ioError("opening", m_path, errno);
+  m_lock = lockOutput(m_path, wait);
+  std::string error;
+  const auto start = recreate ? platform::paths::StagedFile::Start::Empty
+                              : platform::paths::StagedFile::Start::WithOldContent;
+  if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
 }
 
-TextSink::~TextSink() {
-  if (m_file) std::fclose(m_file);
-}
+TextSink::~TextSink() = default;
 
 void TextSink::Close() {
-  if (!m_file) return;
-  std::FILE* file = m_file;
-  m_file = nullptr;
-  if (std::fclose(file) != 0) throw ioError("closing", m_path, errno);
+  if (!m_file.isOpen()) return;
+  std::string error;
+  const bool written = m_file.commit(error);
+  m_lock.reset();
+  if (!written) throw std::runtime_error(error);
+}
+
+void TextSink::Abandon() {
+  m_file.abandon();
+  m_lock.reset();
 }
 
 void TextSink::writeLine(const std::string& text) {
-  if (!m_file) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
-  const std::size_t end = std::strlen(kLineEnd);
-  if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size() ||
-      std::fwrite(kLineEnd, 1, end, m_file) != end) {
-    throw ioError("writing", m_path, errno);
-  }
+  if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
+  std::string error;
+  if (!m_file.write(text, error) || !m_file.write(kLineEnd, error)) throw std::runtime_error(error);
 }
 
 void TextSink::showInPreview(const std::string& text) {

@@ -2,20 +2,41 @@
 // line goes to the file and, trailing blanks removed, to the window's preview.
 #pragma once
 
-#include <cstdio>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kestrun/output/output_sink.h"
+#include "platform/paths/files.h"
 
 namespace kestrun::output {
 
+// How long a run waits for an output file that another run is writing.
+inline constexpr std::chrono::milliseconds kOutputFileWaitLimit{5 * 60 * 1000};
+
+// What the sink does while another run writes the same file: it waits its
+// turn, letting window events be handled (Exit stays usable), and gives up
+// when the run ends or the limit has passed.
+struct OutputFileWait {
+  std::function<void()> Pump;         // default: nothing
+  std::function<bool()> Terminating;  // default: false
+  std::chrono::milliseconds Limit = kOutputFileWaitLimit;
+};
+
+// The report file is written beside its target and moved into place when
+// Close succeeds, so the target holds its old content or the whole report,
+// never a part: a run that fails, is stopped or killed leaves it as it was.
+// The target is locked against other runs from the open to the end.
 class TextSink : public OutputSink {
  public:
-  // Opens `path` for appending, creating it when missing; with `recreate` an
-  // existing file is deleted first. Raises std::runtime_error naming the file
-  // when it cannot be opened. `preview` may be null.
-  TextSink(std::string path, PreviewTarget* preview, bool recreate);
+  // Opens `path` for appending (the old content, then this run's lines),
+  // creating it when missing; with `recreate` the run's lines replace the old
+  // content. Raises std::runtime_error naming the file when it cannot be
+  // written (not a regular file, read-only, no room beside it) or another
+  // run keeps writing it. `preview` may be null.
+  TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait = {});
   ~TextSink() override;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -26,10 +47,13 @@ class TextSink : public OutputSink {
   void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
   void NewPage() override {}
 
-  // Closes the file; raises when the data cannot be written out. Closing a
-  // closed sink does nothing.
+  // Ends the report: the file takes its place under the target's name.
+  // Raises when it cannot be written out (the target then keeps its old
+  // content). Closing a closed sink does nothing.
   void Close();
-  bool IsOpen() const { return m_file != nullptr; }
+  // Drops the report: the target keeps its old content.
+  void Abandon();
+  bool IsOpen() const { return m_file.isOpen(); }
   const std::string& Path() const { return m_path; }
 
  private:
@@ -38,7 +62,8 @@ class TextSink : public OutputSink {
 
   std::string m_path;
   PreviewTarget* m_preview;
-  std::FILE* m_file = nullptr;
+  std::unique_ptr<platform::paths::WriteLock> m_lock;  // released after the file is in place
+  platform::paths::StagedFile m_file;
 };
 
 // The lines of a report text file (line ends CR LF or LF), for the preview of

@@ -52,6 +52,7 @@ void TransactionRows::FinishTransactionReport(families::LoopState& loop, double&
 }
 
 void TransactionRows::AbandonOutput() {
+  m_ctx.OutputFailed = true;
   if (m_ctx.Device && m_ctx.Device->Printing()) m_ctx.Device->Abort();
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/constants.h"
 #include "common/file_date.h"
+#include "common/kept_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -53,6 +54,18 @@ void takeEndMarker(RunState& state) {
   state.Line.ExcludedValuesPass = true;
   state.Page.PageNumber = *page;
   line.erase(before);
+}
+
+// A report output never appends to or replaces a file the programs keep,
+// nor goes to a folder, a named pipe or a device (which would never let an
+// unattended run end).
+void checkOutputTarget(const std::string& path, const char* what) {
+  if (auto refusal = vexo::common::KeptFileRefusal(path, what)) fault(*refusal);
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    fault(std::string("The ") + what + " " + path + " is not a file a report can be written to.");
+  }
 }
 
 // The file name of a path without its extension, upper-cased.
@@ -162,6 +175,7 @@ std::string CheckedOutputPath(const std::string& name, const std::string& dataFo
   if (path.front() != '/') {
     auto inside = platform::paths::insideFolder(dataFolder, path);
     if (!inside.ok()) fault(inside.error);
+    checkOutputTarget(inside.path, what);
     return inside.path;
   }
   std::filesystem::path p(path);
@@ -173,6 +187,7 @@ std::string CheckedOutputPath(const std::string& name, const std::string& dataFo
   if (platform::paths::fileName(path).empty()) {
     fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
   }
+  checkOutputTarget(path, what);
   return path;
 }
 
@@ -202,6 +217,15 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   }
   std::string commName = Trimmed(ColumnsOf(line, 139, 150));
   if (commName.empty()) fault("The run line names no Communication file in columns 139-150.");
+  // The processor deletes its Communication file: only that file's own name
+  // form (or the developer test file) may be named there.
+  const bool developerFile = !state.Program.DeveloperTestFile.empty() &&
+                             platform::paths::equalsIgnoreCase(commName, state.Program.DeveloperTestFile);
+  if (!vexo::common::IsCommunicationFileName(commName) && !developerFile) {
+    fault("The name " + inQuotes(commName) +
+          " in columns 139-150 of the run line is not a Communication file's name (report-kind code, four "
+          "letters or digits and \".txt\").");
+  }
   char family = CharAt(line, 8);
   if (family != 'C' && family != 'D' && family != 'T' && family != 'W') {
     fault("The run line names an unknown report family " + inQuotes(std::string(1, family)) + " in column 8.");
@@ -268,7 +292,9 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   run.DeviceOutput = !run.DelimitedExport && ColumnsOf(line, 16, 18) == "255";
   run.UnattendedRun = IsUnattendedRunLine(line);
 
-  // 10. Output.
+  // 10. Output. A data export writes its file whatever the second parameter
+  // ends in: column 15 decides the output, as it does over columns 16-18.
+  if (run.DelimitedExport) run.PdfOutput = false;
   if (run.DeviceOutput || (run.UnattendedRun && run.PdfOutput)) {
     if (run.PdfOutput) {
       run.DeviceOutput = true;
@@ -295,6 +321,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";
+    checkOutputTarget(screen.path, "screen file");
     run.OutputFileName = screen.path;
     run.DelimitedExport = false;
   } else {

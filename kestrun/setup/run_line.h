@@ -64,7 +64,9 @@ int ExportDelimiterOf(const std::string& quotePipe);
 
 // An output path taken from the run line or the command line: a full Linux
 // path without "." or ".." parts, or a bare name that is then placed inside
-// the data folder. Windows drive names are refused. Raises RunLineError.
+// the data folder. Windows drive names, files the programs keep (see
+// common/kept_files.h) and anything but a regular file (a folder, a named
+// pipe, a device) are refused. Raises RunLineError.
 std::string CheckedOutputPath(const std::string& name, const std::string& dataFolder,
                               const char* what);
 

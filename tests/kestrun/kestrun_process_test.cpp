@@ -148,6 +148,86 @@ TEST_F(KestrunProcess, BadRunLineIsNoRun) {
   EXPECT_EQ(Window().at("progress"), ".");
 }
 
+// --- A run never writes what is not its own --------------------------------------------------------
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct KeptOutput {
+  const char* Name;    // a relative output path: a file of the data folder
+  bool Delayed;        // a delayed run would replace the file
+};
+
+class KeptFileOutput : public KestrunProcess, public ::testing::WithParamInterface<KeptOutput> {};
+
+TEST_P(KeptFileOutput, IsRefusedAndLeftAsItWas) {
+  const std::string kept = DemoOffice::Get().Folder() + "/" + GetParam().Name;
+  const std::string bytes = std::string("SQLite format 3\0", 16) + "records of the office";
+  { std::ofstream(kept, std::ios::binary) << bytes; }
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.OutputPath = GetParam().Name;
+  request.Delayed = GetParam().Delayed;
+  const auto run = vexo::runprep::PrepareRun(request);
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoRun);
+  EXPECT_EQ(FileBytes(kept), bytes);
+  std::filesystem::remove(kept);
+  std::filesystem::remove(run.CommFilePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfficeFiles, KeptFileOutput,
+                         ::testing::Values(KeptOutput{"Spare.qf", false}, KeptOutput{"Spare.qf", true},
+                                           KeptOutput{"spare.ini", false}, KeptOutput{"VCSDAT77.QF", true},
+                                           KeptOutput{"clients.txt", false}));
+
+TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.Unattended = true;
+  request.OutputPath = DemoOffice::Get().Folder() + "/clients-export.txt";
+  std::filesystem::remove(request.OutputPath);
+  auto run = vexo::runprep::PrepareRun(request);
+  run.Arguments.push_back(DemoOffice::Get().Folder() + "/clients-export.pdf");
+  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitOk);
+  const std::string data = FileBytes(request.OutputPath);
+  EXPECT_NE(data.find("\"1001\",\""), std::string::npos) << data;
+  EXPECT_FALSE(std::filesystem::exists(DemoOffice::Get().Folder() + "/clients-export.pdf"));
+  std::filesystem::remove(request.OutputPath);
+}
+
+TEST_F(KestrunProcess, TwoRunsWritingOneFileWriteOneWholeReportAfterTheOther) {
+  auto request = DemoOffice::Get().Request('T', 1);
+  request.OutputPath = DemoOffice::Get().Folder() + "/two-runs.txt";
+  request.Unattended = true;
+  std::filesystem::remove(request.OutputPath);
+  const auto single = vexo::runprep::PrepareRun(request);
+  ASSERT_EQ(vexo::runprep::StartProcessor(kKestrun, single, Environment()), kExitOk);
+  const std::string one = FileBytes(request.OutputPath);
+  ASSERT_GT(one.size(), 1000u);
+  std::filesystem::remove(request.OutputPath);
+  // Both at once: each waits for the other's file to be whole.
+  std::vector<platform::process::Child> children;
+  for (int n = 0; n < 2; ++n) {
+    const auto run = vexo::runprep::PrepareRun(request);
+    platform::process::Command command;
+    command.arguments.push_back(kKestrun);
+    command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
+    for (const auto& variable : Environment()) {
+      if (variable.first != "KESTRUN_WINDOW_STATE") command.environment.push_back(variable);
+    }
+    children.push_back(platform::process::start(command));
+    ASSERT_TRUE(children.back().started()) << children.back().error();
+  }
+  for (auto& child : children) {
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, kExitOk);
+  }
+  EXPECT_EQ(FileBytes(request.OutputPath), one + one);
+  std::filesystem::remove(request.OutputPath);
+}
+
 TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder(),

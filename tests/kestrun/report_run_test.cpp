@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/constants.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace kestrun {
 namespace {
@@ -79,6 +81,7 @@ class ReportRunTest : public ::testing::Test {
   std::int32_t RunReport(const vexo::runprep::RunRequest& request, output::ReportRun::Options options = {},
                          families::FinancialHooks hooks = {}) {
     std::filesystem::remove(output);
+    if (!earlierReport.empty()) std::ofstream(output, std::ios::binary) << earlierReport;
     prepared = vexo::runprep::PrepareRun(request);
     state = std::make_unique<setup::RunState>();
     state->Arguments.Parameter1 = prepared.Arguments.at(0);
@@ -138,6 +141,7 @@ class ReportRunTest : public ::testing::Test {
   }
 
   std::string output = DemoOffice::Get().Folder() + "/report-run.txt";
+  std::string earlierReport;  // what the output file holds before the run (none when empty)
   std::unique_ptr<platform::registry::Registry> registry;
   setup::SettingReader readSetting;
   vexo::runprep::PreparedRun prepared;
@@ -194,7 +198,7 @@ TEST_F(ReportRunTest, ExitDuringThePrintPassStopsWithoutTotalsAndLeavesNoWorkFil
   // Exit is pressed once the print pass has started printing.
   bool stopped = false;
   pump = [&] {
-    if (!stopped && std::filesystem::exists(output)) {
+    if (!stopped && !view.Preview.empty()) {
       stopped = true;
       controller->Button1Click();
     }
@@ -225,6 +229,63 @@ TEST_F(ReportRunTest, AFailingFinancialPartEndsTheRunAsFailed) {
   EXPECT_EQ(plain[0].rfind("Failure reading YCASE.  x=", 0), 0u) << plain[0];
   EXPECT_NE(plain[0].find("the fee file is damaged\rcase sfx is "), std::string::npos) << plain[0];
   EXPECT_FALSE(WorkFilesLeft());
+}
+
+// --- The output file holds its old content or the whole report -------------------------------------
+
+TEST_F(ReportRunTest, ARunThatFailsMidwayLeavesTheEarlierReportAsItWas) {
+  // The fifth client printed cannot be read; a rerun must not find half a
+  // report appended to the earlier one.
+  earlierReport = "An earlier report\r\n";
+  output::ReportRun::Options options;
+  int records = 0;
+  options.InstallExtras = [&records](output::PrintContext& ctx) {
+    auto passes = ctx.Hooks.AddressPassCount;
+    ctx.Hooks.AddressPassCount = [&records, passes](output::PrintContext& c) {
+      if (++records == 5) throw std::runtime_error("the client file is damaged");
+      return passes ? passes(c) : 1;
+    };
+  };
+  EXPECT_EQ(RunReport(Request(1), std::move(options)), kExitRunFailed);
+  EXPECT_EQ(records, 5);
+  EXPECT_EQ(Text(), earlierReport);
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder())) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".report-run.txt.", 0) == 0 &&
+                  entry.path().filename() != ".report-run.txt.lock",
+              false)
+        << "a staging file was left: " << entry.path();
+  }
+}
+
+TEST_F(ReportRunTest, AReportThatCannotBeWrittenOutFailsTheRunAndKeepsTheEarlierReport) {
+  // A file size limit fails the writes as a full disk does: the report,
+  // larger than the limit, can only fail when it is written out at its end.
+  // The limit holds from the first record on, once the set-up has read the
+  // office.
+  earlierReport = "An earlier report\r\n";
+  std::optional<testing_support::FileSizeLimit> fullDisk;
+  pump = [&] {
+    if (!fullDisk) fullDisk.emplace(1024);
+  };
+  const std::int32_t code = RunReport(Request(1));
+  fullDisk.reset();
+  EXPECT_EQ(code, kExitRunFailed);
+  EXPECT_EQ(Text(), earlierReport);
+  const auto errors = Shown(platform::ui::Kind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("The following error was encountered in attempting to close a temporary file:  \r\r", 0),
+            0u)
+      << errors[0];
+  EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
+}
+
+TEST_F(ReportRunTest, AWholeReportFollowsTheEarlierOne) {
+  earlierReport = "An earlier report\r\n";
+  EXPECT_EQ(RunReport(Request(1)), kExitOk);
+  const std::string text = Text();
+  EXPECT_EQ(text.rfind(earlierReport, 0), 0u);
+  EXPECT_GT(text.size(), 1024u);
+  EXPECT_TRUE(IsCountLine(Lines().back()));
 }
 
 TEST_F(ReportRunTest, AReportWhoseColumnsAreNotBuiltIsRefusedBeforeAnyRecord) {

@@ -602,6 +602,30 @@ TEST_F(RunControllerTest, ReportNumberTheSetDoesNotHoldIsASetUpError) {
   EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
 }
 
+TEST_F(RunControllerTest, ARunLineNamingAnOfficeFileAsItsCommunicationFileDeletesNothing) {
+  // The processor deletes the file it read as its Communication file: a run
+  // line that names a record file there must leave it alone, even when that
+  // file holds what a Communication file holds.
+  Prepare(office->Request('C', 1));
+  const std::string spare = office->Folder() + "/Spare.qf";
+  std::filesystem::copy_file(run.CommFilePath, spare, std::filesystem::copy_options::overwrite_existing);
+  std::string line = run.Arguments.at(0);
+  const std::string commName = std::filesystem::path(run.CommFilePath).filename().string();
+  line.replace(line.size() - commName.size(), commName.size(), "Spare.qf\x84\x84");
+  MakeController({line});
+  controller->FormShow();
+  EXPECT_EQ(controller->Phase(), RunPhase::NoRun);
+  EXPECT_TRUE(std::filesystem::exists(spare));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("\"Spare.qf\" in columns 139-150 of the run line is not a Communication file's name"),
+            std::string::npos)
+      << Errors()[0];
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitNoRun);
+  std::filesystem::remove(spare);
+  std::filesystem::remove(run.CommFilePath);
+}
+
 TEST_F(RunControllerTest, MissingCommunicationFileEndsTheRun) {
   Prepare(office->Request('C', 1));
   std::filesystem::remove(run.CommFilePath);

@@ -3,11 +3,15 @@
 #include "vellumpress/pdf_doc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <regex>
 #include <locale>
 
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "vellumpress/pdf_output.h"
 
@@ -142,7 +146,7 @@ TEST_F(Document, OddSettingsStillMakeAValidFile) {
   m_doc.TextInclination = 720;
   m_doc.TextRendering = 99;
   m_doc.SetPageSize(-10, 0);
-  m_doc.currentPage().TextOutEx(std::string("nul\0tab\tend (\x01)", 18), 1e12, -1e12);
+  m_doc.currentPage().TextOutEx(std::string("nul\0tab\tend (\x01)", 15), 1e12, -1e12);
   m_doc.FontHeight = -12;
   m_doc.setParagraphWidth(20);
   m_doc.currentPage().TextOutEx("negative size wraps oddly but safely", 10, 10);
@@ -151,6 +155,58 @@ TEST_F(Document, OddSettingsStillMakeAValidFile) {
   m_doc.SaveToFile(path);
   EXPECT_EQ(qpdfProblems(path), "");
   EXPECT_EQ(parsePdf(testing::readFile(path)).problem, "");
+}
+
+TEST_F(Document, CoordinatesFarOffThePageStillMakeAValidFile) {
+  // Readers refuse numbers that large; the writer bounds every number of
+  // the page content and the page size.
+  m_doc.SetPageSize(1e8, 1e8);
+  m_doc.currentPage().TextOutEx("far away", 1e16, -3e16);
+  m_doc.AddPage();
+  m_doc.currentPage().TextOutEx("far away", 1e20, 1e20);
+  m_doc.currentPage().DrawLine(1, 1e16, 2e16, -1e16, 3e16);
+  const std::string path = m_folder / "far.pdf";
+  m_doc.SaveToFile(path);
+  EXPECT_EQ(qpdfProblems(path), "");
+  const std::string bytes = testing::readFile(path);
+  EXPECT_NE(bytes.find("/MediaBox[0 0 32767 32767]"), std::string::npos);
+  // Every number of the page content lies within PDF 1.3's limit.
+  const auto parsed = parsePdf(bytes);
+  const std::regex number("-?[0-9]+(\\.[0-9]+)?");
+  int contents = 0;
+  for (const auto& [id, text] : parsed.objects) {
+    if (text.find("/FlateDecode") == std::string::npos || text.find("/Length1") != std::string::npos) continue;
+    ++contents;
+    const std::string content = testing::streamData(text);
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), number); it != std::sregex_iterator(); ++it) {
+      EXPECT_LE(std::fabs(std::stod(it->str())), 32767.0) << it->str() << " in object " << id;
+    }
+  }
+  EXPECT_EQ(contents, 2);
+}
+
+TEST_F(Document, SaveRefusesATargetThatIsNoRegularFile) {
+  // A named pipe would stand in the way of the rename that saves the file.
+  const std::string pipe = m_folder / "report.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  EXPECT_THROW(m_doc.SaveToFile(pipe), PdfError);
+  struct stat st;
+  ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Document, SaveRefusesAReadOnlyFile) {
+  const std::string path = m_folder.write("kept.pdf", "kept");
+  testing_support::RunUnprivileged({m_folder.path()}, [&] {
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    try {
+      m_doc.SaveToFile(path);
+      ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const PdfError& e) {
+      EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(testing::readFile(path), "kept");
+  });
 }
 
 TEST_F(Document, SaveToAMissingFolderFailsAndEndsTheDocument) {

@@ -39,6 +39,18 @@ TEST(FormatPDFFloat, HugeValuesStayPlainNumbers) {
   EXPECT_EQ(s, "100000000000000000000");
 }
 
+TEST(AppendNumber, ContentNumbersStayWithinWhatReadersTake) {
+  const std::pair<double, const char*> cases[] = {
+      {1e16, "32767"}, {-1e16, "-32767"}, {32767.004, "32767"}, {1e300, "32767"},
+      {-std::numeric_limits<double>::infinity(), "-32767"}, {12345.678, "12345.68"},
+      {std::numeric_limits<double>::quiet_NaN(), "0"}};
+  for (const auto& [value, expected] : cases) {
+    std::string out;
+    appendNumber(out, value, 0, 2);
+    EXPECT_EQ(out, expected) << value;
+  }
+}
+
 // A locale that writes "1.234,5": nothing of the writer may follow it.
 struct CommaPunct : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

@@ -224,7 +224,7 @@ TEST_F(AddressRows, LabelsOfTheClientAndOfTheCaseAddressesTwoAcross) {
   // Three labels: the client's and two alternate addresses; the third waits
   // for the finisher.
   r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.y, r.x);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   std::vector<std::string> lines = r.lines();
   for (std::string& line : lines) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -253,7 +253,7 @@ TEST_F(AddressRows, LabelRowsFollowEachOtherEverySixLines) {
   r.row(std::initializer_list<std::pair<int, std::string>>{{1, "1001"}, {2, "      9"}, {3, "Adams"}});
   r.row(std::initializer_list<std::pair<int, std::string>>{{1, "1001"}, {2, "      7"}, {3, "Baker"}});
   r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.y, r.x);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   const std::vector<std::string> lines = r.lines();
   const long first = LineWith(lines, "Adams");
   ASSERT_GE(first, 0);

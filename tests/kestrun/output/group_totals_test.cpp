@@ -163,7 +163,7 @@ TEST(SubtotalLines, ANegativeSubtotalInATwelveWideColumn) {
   r.open();
   r.ctx->Totals.GroupTotals.at(1).at(2) = -123450;
   PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "           1,234.50-  ");
@@ -196,7 +196,7 @@ TEST_P(AmountWidths, EachWidthHasItsSubtotalAndTotalCell) {
   r.ctx->Totals.GrandTotals.at(2) = 98765432;
   PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
   PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   std::vector<std::string> expected = {c.subtotalUnder, c.subtotal};
   if (*c.total != '\0') {
     // The total's own underline in dashes stands above it (and closes the block).
@@ -230,7 +230,7 @@ TEST(SubtotalLines, TheOwedUnderlineClosesTheBlock) {
   r.ctx->Totals.GroupTotals.at(1).at(2) = 100;
   PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
   PrintSubtotalLine(*r.ctx, r.y, r.x, 1, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2], lines[0]);
@@ -251,7 +251,7 @@ TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
   r.ctx->Totals.GrandPairTotals.at(2) = {5000, 0};
   PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
   PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1], "              0.00  ");
@@ -266,7 +266,7 @@ TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
   s.open();
   s.ctx->Totals.GrandPairTotals.at(2) = {4500, 6000};
   PrintTotalLine(*s.ctx, s.y, s.x, 0, false);
-  s.ctx->Sink.reset();
+  CloseReportFile(*s.ctx);
   EXPECT_EQ(s.lines().at(1), "             75.00  ");
 }
 
@@ -295,7 +295,7 @@ TEST(TotalLines, APercentChangeWithAZeroComponentIsBlank) {
   PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
   r.ctx->Totals.GrandTotals.at(1) = 60000;
   PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1].substr(34), "            ");
@@ -330,7 +330,7 @@ TEST(TotalLines, AHiddenCalculatedColumnStillFeedsTheFieldsComputedFromIt) {
   r.ctx->Totals.GrandTotals.at(1) = 10000;
   r.ctx->Totals.GrandTotals.at(2) = 5000;
   PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   EXPECT_EQ(r.lines().at(1), "         100.00            50.00        50.00 ");
 }
 
@@ -345,7 +345,7 @@ TEST(TotalLines, TheRecordCountColumnShowsTheCount) {
   EXPECT_EQ(r.ctx->ColumnWidth(3), 8);
   r.ctx->Totals.GrandTotals.at(2) = 100;
   PrintTotalLine(*r.ctx, r.y, r.x, 42, false);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   EXPECT_EQ(r.lines().at(1), "                   1.00         42");
 }
 

@@ -21,7 +21,7 @@ struct Blocks : ReportFixture {
     } else {
       PrintRangesBlock(*ctx, y, x);
     }
-    ctx->Sink.reset();
+    CloseReportFile(*ctx);
     return lines();
   }
   setup::RangeSlot& range(int n, const std::string& code, const std::string& caption, char kind, const std::string& from,

@@ -46,7 +46,7 @@ struct TextLabels {
   }
   std::vector<std::string> print() {
     PrintPendingLabels(*r.ctx, state, r.y, r.x);
-    r.ctx->Sink.reset();
+    CloseReportFile(*r.ctx);
     auto lines = rightTrimmed(r.lines());
     lines.erase(lines.begin());  // the blank line the labels run starts with
     return lines;

@@ -23,7 +23,7 @@ struct Pages : ReportFixture {
     ctx->Sink = std::make_unique<TextSink>(run.Line.OutputFileName, nullptr, true);
   }
   std::vector<std::string> close() {
-    ctx->Sink.reset();
+    CloseReportFile(*ctx);
     return lines();
   }
 };
@@ -40,6 +40,20 @@ TEST(PageHeader, TitleCaptionDateAndPageNumber) {
   EXPECT_EQ(lines.at(0), "Fee Summary" + pad + "QUILLCASTOR VEXO for Cases" + pad + "01/15/24  Pg 1");
   EXPECT_EQ(lines.at(1).substr(lines.at(1).size() - 9), "  Pg 1234");
   EXPECT_EQ(p.y, 2);
+}
+
+TEST(PageHeader, APageNumberAtTheTopOfItsRangeIsRefusedNotWrapped) {
+  // An excluded-values pass may be handed any start page on its run line.
+  Pages p;
+  p.run.Line.ExcludedValuesPass = true;
+  p.open(10);
+  p.ctx->Page.PageNumber = 2147483646;
+  PrintPageHeader(*p.ctx, p.y, p.x);
+  EXPECT_EQ(p.ctx->Page.PageNumber, 2147483647);
+  EXPECT_THROW(PrintPageHeader(*p.ctx, p.y, p.x), std::runtime_error);
+  EXPECT_EQ(p.ctx->Page.PageNumber, 2147483647);
+  const auto lines = p.close();
+  EXPECT_NE(lines.at(0).find("  Pg 2147483647"), std::string::npos);
 }
 
 TEST(PageHeader, AtLeastThreeBlanksStandAroundTheCaption) {

@@ -235,7 +235,7 @@ TEST(PrintRecord, TheFirstPassOfATwoPassReportWritesSecondSortRecordsOnly) {
   r.row({{1, "ADAMS"}, {2, "100"}});
   r.row({{1, "BAKER"}, {2, "0"}});
   EXPECT_EQ(written, (std::vector<std::string>{"100", "0"}));  // raw amounts, none dropped
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   EXPECT_EQ(r.text().find("ADAMS"), std::string::npos);
 }
 
@@ -253,7 +253,7 @@ TEST(PrintRecord, ADelimitedExportHandsEachRecordToTheExport) {
   r.row({{1, "ADAMS"}, {2, "123456"}});
   EXPECT_EQ(exported, std::vector<std::string>{"       1,234.56 "});
   EXPECT_EQ(r.ctx->RecordsPrinted, 1);
-  r.ctx->Sink.reset();
+  CloseReportFile(*r.ctx);
   EXPECT_EQ(r.text(), "");  // an export has no heading
 }
 

@@ -15,10 +15,18 @@
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/print_record.h"
 #include "kestrun/output/report_start.h"
+#include "kestrun/output/text_sink.h"
 #include "kestrun/setup/run_state.h"
 #include "tests/platform/temp_folder.h"
 
 namespace kestrun::output::testing {
+
+// Ends the report file as the end of a run does (a text file is put in
+// place) and drops the sink.
+inline void CloseReportFile(PrintContext& ctx) {
+  if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Close();
+  ctx.Sink.reset();
+}
 
 inline constexpr const char* kMask15 = "###,###,##0.00 ;###,###,##0.00-";
 inline constexpr const char* kMask13 = "#,###,##0.00 ;#,###,##0.00-";
@@ -165,7 +173,7 @@ class ReportFixture {
     int count = 0;
     PrintRecord(*ctx, y, x, count, run.Setup.PaginateOnBreak);
     if (countLine && y >= 0) ctx->EmitLine(std::to_string(ctx->RecordsPrinted) + " records printed.", y, x, 0);
-    ctx->Sink.reset();  // closes the report file
+    CloseReportFile(*ctx);
   }
 
   // The report text file with its line ends as LF.

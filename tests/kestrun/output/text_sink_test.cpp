@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/ui/ui.h"
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged.h"
 
 namespace kestrun::output {
 namespace {
@@ -71,13 +77,134 @@ TEST(TextSink, AnExistingFileIsAddedToUnlessTheRunRecreatesIt) {
   {
     TextSink sink(path, nullptr, false);
     sink.EmitLine("second run", y, x, 0);
+    sink.Close();
   }
   EXPECT_EQ(fileText(path), "first run\r\nsecond run\r\n");
   {
     TextSink sink(path, nullptr, true);
     sink.EmitLine("delayed run", y, x, 0);
+    sink.Close();
   }
   EXPECT_EQ(fileText(path), "delayed run\r\n");
+}
+
+// --- The file holds the old content or the whole report ---------------------------------------
+
+TEST(TextSink, ARunThatEndsWithoutClosingLeavesTheFileAsItWas) {
+  // A run that fails midway (or is killed) never leaves a part of its report
+  // under the file's name, so a later run appends to the old content only.
+  testing_support::TempFolder folder;
+  const std::string path = folder.write("r.txt", "first run\r\n");
+  double y = 0, x = 0;
+  for (bool recreate : {false, true}) {
+    TextSink sink(path, nullptr, recreate);
+    for (int n = 0; n < 5000; ++n) sink.EmitLine("half a report", y, x, 0);
+    EXPECT_EQ(fileText(path), "first run\r\n");
+  }
+  EXPECT_EQ(fileText(path), "first run\r\n");
+  {
+    TextSink sink(path, nullptr, false);
+    sink.EmitLine("half a report", y, x, 0);
+    sink.Abandon();
+    EXPECT_FALSE(sink.IsOpen());
+  }
+  EXPECT_EQ(fileText(path), "first run\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            2);  // the file and the writers' lock beside it
+}
+
+TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
+  // A file size limit fails the writes as a full disk does.
+  testing_support::TempFolder folder;
+  const std::string path = folder.write("r.txt", "first run\r\n");
+  TextSink sink(path, nullptr, false);
+  double y = 0, x = 0;
+  sink.EmitLine(std::string(4000, 'x'), y, x, 0);
+  bool failed = false;
+  try {
+    testing_support::FileSizeLimit fullDisk(1000);
+    sink.Close();
+  } catch (const std::runtime_error& e) {
+    failed = true;
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(fileText(path), "first run\r\n");
+}
+
+TEST(TextSink, ANamedPipeOrAFolderIsRefusedAtOnce) {
+  testing_support::TempFolder folder;
+  const std::string pipe = folder / "report.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  std::filesystem::create_directories(folder / "folder.txt");
+  for (const std::string& path : {pipe, folder / "folder.txt"}) {
+    for (bool recreate : {false, true}) {
+      EXPECT_THROW(TextSink(path, nullptr, recreate), std::runtime_error) << path;
+    }
+  }
+}
+
+TEST(TextSink, AReadOnlyFileIsRefusedAndKept) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.write("r.txt", "kept\r\n");
+  testing_support::RunUnprivileged({folder.path()}, [&] {
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    for (bool recreate : {false, true}) {
+      try {
+        TextSink sink(path, nullptr, recreate);
+        ADD_FAILURE() << "a read-only file was opened for writing";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(fileText(path), "kept\r\n");
+  });
+}
+
+// --- Two runs writing one file ---------------------------------------------------------------
+
+TEST(TextSink, ASecondRunWaitsItsTurnAndAppendsAfterTheFirst) {
+  testing_support::TempFolder folder;
+  const std::string path = folder / "r.txt";
+  auto first = std::make_unique<TextSink>(path, nullptr, false);
+  double y = 0, x = 0;
+  first->EmitLine("first run", y, x, 0);
+  // The second run's window events go on while it waits; the first run
+  // ends meanwhile.
+  int pumps = 0;
+  OutputFileWait wait;
+  wait.Pump = [&] {
+    if (++pumps == 3) {
+      first->EmitLine("first run ends", y, x, 0);
+      first->Close();
+    }
+  };
+  TextSink second(path, nullptr, false, wait);
+  EXPECT_EQ(pumps, 3);
+  second.EmitLine("second run", y, x, 0);
+  second.Close();
+  EXPECT_EQ(fileText(path), "first run\r\nfirst run ends\r\nsecond run\r\n");
+}
+
+TEST(TextSink, ASecondRunGivesUpClearlyWhenTheFileStaysBusy) {
+  testing_support::TempFolder folder;
+  const std::string path = folder / "r.txt";
+  TextSink first(path, nullptr, false);
+  OutputFileWait wait;
+  wait.Limit = std::chrono::milliseconds(0);
+  try {
+    TextSink second(path, nullptr, false, wait);
+    FAIL() << "the second run wrote a file the first one was writing";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "The file " + path +
+                                         " is being written by another report run.  Run this report again when that "
+                                         "run has ended.");
+  }
+  bool ending = false;
+  wait.Limit = kOutputFileWaitLimit;
+  wait.Pump = [&] { ending = true; };
+  wait.Terminating = [&] { return ending; };
+  EXPECT_THROW(TextSink(path, nullptr, false, wait), std::runtime_error);
 }
 
 TEST(TextSink, ThePreviewShowsLinesWithoutTrailingBlanks) {

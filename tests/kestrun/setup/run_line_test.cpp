@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -324,8 +325,74 @@ INSTANTIATE_TEST_SUITE_P(
                 "../x.txt"},
         BadCase{"PdfPathClimbsOut",
                 [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))); },
-                "/tmp/../r.pdf", "may not hold"}),
+                "/tmp/../r.pdf", "may not hold"},
+        // The processor deletes its Communication file: a run line may not
+        // name the office's own files there.
+        BadCase{"CommunicationFileIsARecordFile",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.CommFile = "YClient.qf"; }))); }, "",
+                "\"YClient.qf\" in columns 139-150 of the run line is not a Communication file's name"},
+        BadCase{"CommunicationFileIsTheRegistry",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.CommFile = "registry.ini"; }))); }, "",
+                "\"registry.ini\" in columns 139-150"},
+        BadCase{"CommunicationFileOfAnotherKind",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.CommFile = "VCAB12.qf"; }))); }, "",
+                "\"VCAB12.qf\" in columns 139-150"},
+        // A report output may never be a file the programs keep.
+        BadCase{"TextOutputIsARecordFile",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "Fee.qf"; }))); }, "",
+                "Fee.qf is a record file of the office"},
+        BadCase{"TextOutputIsTheSettings",
+                [] { return Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "registry.ini"; }))); }, "",
+                "registry.ini is a settings file of the office"},
+        BadCase{"DataOutputIsAReportSet",
+                [] {
+                  return Encoded(BuildRunLine(With([](RunLineSpec& s) {
+                    s.Format = "D";
+                    s.Columns93 = "/office/VCSDAT01.QF";
+                  })));
+                },
+                "", "/office/VCSDAT01.QF is a report set of the office"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(RunLineTest, AKeptFileIsRefusedByItsContentAndThroughALink) {
+  // A record file under a report's name, and a link to the office's ini file.
+  {
+    std::ofstream(m_folder / "clients.txt", std::ios::binary) << std::string("SQLite format 3\0", 16) << "pages";
+    std::ofstream(m_folder / "Qcwfd.ini") << "[Setup]\r\nWSID=01\r\n";
+  }
+  std::filesystem::create_symlink(m_folder / "Qcwfd.ini", m_folder / "pdf-link.pdf");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "clients.txt"; })))),
+               RunLineError);
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))), Data("pdf-link.pdf")),
+               RunLineError);
+  EXPECT_EQ(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "fees.txt"; })))), ParseOutcome::Run);
+  EXPECT_EQ(state->Line.OutputFileName, Data("fees.txt"));
+}
+
+TEST_F(RunLineTest, ANamedPipeOrAFolderIsNoOutput) {
+  ASSERT_EQ(::mkfifo((m_folder / "pipe.txt").c_str(), 0666), 0);
+  std::filesystem::create_directories(m_folder / "folder.pdf");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "pipe.txt"; })))), RunLineError);
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))), Data("folder.pdf")),
+               RunLineError);
+}
+
+TEST_F(RunLineTest, ADataExportWritesItsFileWhateverTheSecondParameterEndsIn) {
+  // The report stacker's unattended run with a PDF path: column 15 still
+  // asks for a data file, which goes where columns 93-134 say.
+  const std::string line = Encoded(BuildRunLine(With([](RunLineSpec& s) {
+    s.Format = "D";
+    s.Printer = "##";
+    s.Columns93 = "/tmp/out/clients.txt";
+  })));
+  ASSERT_EQ(Parse(line, "/tmp/out/clients.pdf"), ParseOutcome::Run);
+  const RunLineResults& r = state->Line;
+  EXPECT_EQ(r.Mode(), OutputMode::Delimited);
+  EXPECT_TRUE(r.DelimitedExport);
+  EXPECT_FALSE(r.DeviceOutput);
+  EXPECT_FALSE(r.PdfOutput);
+  EXPECT_EQ(r.OutputFileName, "/tmp/out/clients.txt");
+}
 
 TEST_F(RunLineTest, DeveloperPathCopiesTheTestFileWhenConfigured) {
   state->Program.DeveloperTestFile = "vcdel297.txt";

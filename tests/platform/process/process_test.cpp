@@ -44,10 +44,22 @@ void restoreEnv(const char* name, const std::string& value) {
   }
 }
 
+// Waits until `done` holds, looking again every few milliseconds, for at
+// most `limit` (a child of a sanitizer build may take a while to start);
+// the condition's last answer.
+template <typename Done>
+bool waitUntil(Done done, std::chrono::milliseconds limit = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 // Waits for a file a detached program writes.
 bool appears(const std::string& file) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(10ms);
-  return std::filesystem::exists(file);
+  return waitUntil([&] { return std::filesystem::exists(file); });
 }
 
 TEST(Process, FullExitCodesCrossTheFile) {
@@ -138,7 +150,7 @@ TEST(Process, AnInheritedExitCodeFileIsNotPassedOn) {
   ::unsetenv(kExitCodeFileVariable);
   ASSERT_EQ(error, "");
   ASSERT_TRUE(appears(out));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(waitUntil([&] { return TempFolder::read(out).find("exitfile:") != std::string::npos; }));
   EXPECT_NE(TempFolder::read(out).find("exitfile:<unset>\n"), std::string::npos);
 }
 
@@ -241,10 +253,11 @@ TEST(Process, ExitCodeFilesAreRemovedOnceRead) {
   ASSERT_TRUE(waited.started() && left.started());
   EXPECT_EQ(filesIn(runtime.path()), 2u);
   ASSERT_TRUE(waited.wait().has_value());
-  left = Child();  // left to run, reaped later
-  std::this_thread::sleep_for(200ms);
-  reapFinished();
-  EXPECT_EQ(filesIn(runtime.path()), 0u);
+  left = Child();  // left to run, reaped once it has ended
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return filesIn(runtime.path()) == 0u;
+  }));
 }
 
 TEST(Process, ChildrenLeftToRunAreReaped) {
@@ -254,10 +267,11 @@ TEST(Process, ChildrenLeftToRunAreReaped) {
     ASSERT_TRUE(child.started());
     pid = child.pid();
   }  // left to run
-  std::this_thread::sleep_for(300ms);
-  reapFinished();
-  EXPECT_EQ(::kill(pid, 0), -1);  // gone, not a zombie
-  EXPECT_EQ(errno, ESRCH);
+  // Gone once it has ended, not a zombie.
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+  }));
 }
 
 TEST(Process, ReportingNeedsAFileFromTheParent) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged.h"
 
 namespace platform::registry {
 namespace {
@@ -165,17 +166,17 @@ TEST_F(RegistryTest, ReadingNeedsOnlyReadAccess) {
   ASSERT_TRUE(registry.writeString(kHost, "VEXOFont", "Courier", true));
   const std::string lock = dir / "vexo/.registry.ini.lock";
   std::filesystem::remove(lock);
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  ASSERT_EQ(::chmod((dir / "vexo").c_str(), 0555), 0);
-  Registry reader(file);
-  EXPECT_TRUE(reader.available());
-  EXPECT_EQ(reader.readString(kHost, "VEXOFont"), "Courier");
-  EXPECT_FALSE(std::filesystem::exists(lock));
-  if (::geteuid() != 0) {
+  testing_support::RunUnprivileged({dir.path()}, [&] {
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((dir / "vexo").c_str(), 0555), 0);
+    Registry reader(file);
+    EXPECT_TRUE(reader.available());
+    EXPECT_EQ(reader.readString(kHost, "VEXOFont"), "Courier");
+    EXPECT_FALSE(std::filesystem::exists(lock));
     EXPECT_FALSE(reader.writeString(kHost, "VEXOFont", "Ubuntu"));
     EXPECT_FALSE(reader.lastError().empty());
     EXPECT_EQ(reader.readString(kHost, "VEXOFont"), "Courier");
-  }
+  });
 }
 
 TEST(RegistryDefaultPath, FollowsTheEnvironment) {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs each fuzz target (fuzz/*_fuzz.cpp) on its seed corpus fuzz/corpus/<target>
+# for SECONDS (default 600), as many at once as there are processors.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      (targets: run_line comm_file ...)
+# The targets come from the sanitizer build (build-asan/, or
+# $VEXO_ASAN_BUILD_DIR), which is made when it lacks them. Inputs that reach
+# new code are kept in <build>/fuzz-corpus/<target>; an input that makes a
+# target fail is saved in <build>/fuzz-findings/<target>/ and ends this
+# script with a non-zero status. Each target's executions are listed at the end.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VEXO_ASAN_BUILD_DIR:-$root/build-asan}"
+seconds="${1:-600}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(run_line comm_file definition_records product_records image metafile)
+fi
+missing=0
+for t in "${targets[@]}"; do
+  [ -x "$build/fuzz/fuzz_$t" ] || missing=1
+done
+if [ "$missing" = 1 ]; then
+  VEXO_BUILD_DIR="$build" VEXO_SANITIZE=1 "$root/scripts/build.sh"
+fi
+# shellcheck source=sanitizers/env.sh
+source "$root/scripts/sanitizers/env.sh"
+
+run_target() {
+  local t="$1"
+  local work="$build/fuzz-corpus/$t" findings="$build/fuzz-findings/$t" log="$build/fuzz-logs/$t.log"
+  mkdir -p "$work" "$findings" "$(dirname "$log")"
+  # New inputs go to the first folder, never into the seeds of the repository.
+  if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
+    echo ok >"$log.result"
+  else
+    echo fault >"$log.result"
+  fi
+}
+
+jobs="$(nproc)"
+running=0
+for t in "${targets[@]}"; do
+  run_target "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+faults=0
+for t in "${targets[@]}"; do
+  log="$build/fuzz-logs/$t.log"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  corpus="$(find "$build/fuzz-corpus/$t" -type f | wc -l)"
+  result="$(cat "$log.result")"
+  printf 'fuzz %-20s %12s executions in %ss, %6s inputs kept: %s\n' "$t" "${runs:-?}" "$seconds" "$corpus" \
+    "$([ "$result" = ok ] && echo "no fault" || echo "FAULT (see $log)")"
+  if [ "$result" != ok ]; then
+    faults=$((faults + 1))
+    tail -n 60 "$log"
+  fi
+done
+if [ "$faults" -gt 0 ]; then
+  echo "fuzz: $faults of ${#targets[@]} targets found a fault"
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets ran, no fault found"

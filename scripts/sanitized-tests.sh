@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds VEXO with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# (and the fuzz targets) into build-asan/ (or $VEXO_ASAN_BUILD_DIR) and runs
+# every test there: a read outside a buffer, a use after free, undefined
+# behaviour or a leak of ours fails the test that caused it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VEXO_ASAN_BUILD_DIR:-$root/build-asan}"
+VEXO_BUILD_DIR="$build" VEXO_SANITIZE=1 "$root/scripts/build.sh"
+# shellcheck source=sanitizers/env.sh
+source "$root/scripts/sanitizers/env.sh"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
