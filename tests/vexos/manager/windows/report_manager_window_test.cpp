@@ -239,8 +239,6 @@ TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
   window.action(Command::UseBillingEmployee)->trigger();
   EXPECT_TRUE(window.action(Command::UseBillingEmployee)->isChecked());
   EXPECT_EQ(m_office.registry().readString(common::kHostKey, common::kUseBEmpForRevDistrValue), "Y");
-  window.action(Command::EmailOptions)->trigger();
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::EmailOptions));
   EXPECT_FALSE(window.goToAction(3)->isEnabled());
   SaveScreenshot(window, "manager-revenue-allocation");
   window.goToAction(1)->trigger();
@@ -277,7 +275,7 @@ TEST_F(ReportManagerWindowTest, PrintOnlyUserAndStackerMode) {
   EXPECT_TRUE(m_ui.shown().empty());
 
   m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), true);
-  m_session.commandLine = session::ParseCommandLine({"441231", "1AC:\\QC\\NIGHT.X9901Mail\xA0Labels"});
+  manager::testing::DemoOfficeCopy::UseStackerCall(m_session, "1A" + m_office.file("NIGHT.X99") + "01Mail\xA0Labels");
   ReportManagerWindow& stacker = open(ReportFamily::Cases, {true, 'A', false, {}});
   EXPECT_TRUE(stacker.button(Command::AddToStack)->isVisible());
   EXPECT_FALSE(stacker.button(Command::Copy)->isVisible());

@@ -38,6 +38,7 @@ inline std::string SaveScreenshot(QWidget& widget, const std::string& name) {
   const QString folder = QString(VEXO_BINARY_DIR "/screenshots/%1").arg(info->test_suite_name());
   QDir().mkpath(folder);
   const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+  QApplication::processEvents();  // pending layouts first
   EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
   return path.toStdString();
 }
