@@ -282,6 +282,7 @@ void ReportManager::RefreshPdfRegistry() {
 void ReportManager::Help() { OpenHelp(m_session.startup.programFolder); }
 
 void ReportManager::GoTo(int tag) {
+  ClearStrip();  // the other workstation's set is closed before the window goes
   m_goToFamily = std::clamp(tag, 0, 5);
   m_closeRequested = true;
 }

@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../manager_test_support.h"
 #include "platform/paths/files.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -34,12 +33,13 @@
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/family_menu_window.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
+#include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
 #include "vexos/store/table_definition.h"
 #include "vexos/store/titan_table.h"
-#include "window_test_support.h"
+#include "manager_window_fixture.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -55,15 +55,8 @@ using windows::testing::SaveScreenshot;
 namespace fs = std::filesystem;
 namespace c = vexo::common;
 
-class ManagerWiringTest : public ::testing::Test {
+class ManagerWiringTest : public windows::testing::ManagerWindowTest {
  protected:
-  void SetUp() override {
-    windows::testing::App();
-    auto session = m_office.start(m_config);
-    ASSERT_TRUE(session.has_value()) << m_ui.lastText();
-    m_session = std::move(*session);
-  }
-
   // The designer as the manager opens it, laid out for 1280 x 800; `m_drive`
   // works the shown window.
   designer::windows::DesignerHooks designerHooks() {
@@ -77,53 +70,13 @@ class ManagerWiringTest : public ::testing::Test {
     return hooks;
   }
 
-  ReportManagerWindow& open(ReportFamily family) {
-    m_window.reset();
-    m_manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, OpeningMode{});
-    JoinDesigner(*m_manager, [this] { return static_cast<QWidget*>(m_window.get()); }, designerHooks());
-    EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
-    m_window = std::make_unique<ReportManagerWindow>(*m_manager);
-    m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    return *m_window;
+  // The manager of `family` with the designer joined, as the family menu joins it.
+  ReportManagerWindow& openJoined(ReportFamily family) {
+    return open(family, {}, [this](ReportManager& manager) {
+      JoinDesigner(manager, [this] { return static_cast<QWidget*>(m_window.get()); }, designerHooks());
+    });
   }
 
-  static void clickRow(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-  }
-  static int rowOf(QListWidget* list, const QString& name) {
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().trimmed() == name) return i;
-    return -1;
-  }
-
-  // A report set of the office as a fresh read of its file sees it.
-  std::unique_ptr<store::ReportSet> storedSet(ReportFamily family, const std::string& wsid) {
-    auto set = std::make_unique<store::ReportSet>(family, m_office.folder(), m_session.startup.programFolder, wsid);
-    EXPECT_EQ(set->OpenExisting(), store::OpenResult::Opened) << wsid;
-    return set;
-  }
-  std::vector<std::string> storedNames(ReportFamily family, const std::string& wsid) {
-    std::vector<std::string> names;
-    const auto set = storedSet(family, wsid);
-    for (const auto& entry : set->Reports()) names.push_back(entry.name);
-    return names;
-  }
-  std::string storedAnnotation(ReportFamily family, const std::string& wsid, const std::string& name) {
-    auto set = storedSet(family, wsid);
-    const auto index = set->FindReport(name);
-    return index ? set->ReadAnnotation(set->Reports()[*index].number) : "<missing>";
-  }
-
-  ScriptedUi m_ui;
-  ScopedUi m_scope{m_ui};
-  manager::testing::DemoOfficeCopy m_office;
-  store::WorkstationConfig m_config{m_office.registry()};
-  store::ManagerFileTable m_files;
-  session::Session m_session;
-  std::unique_ptr<ReportManager> m_manager;
-  std::unique_ptr<ReportManagerWindow> m_window;
   std::function<void(TEditVEXOF&)> m_drive;
   int m_designerShown = 0;
 };
@@ -134,11 +87,11 @@ TEST_F(ManagerWiringTest, ModifyFromTheFamilyMenuOpensTheDesignerAndStoresOnlyCh
   session::Session session = m_office.started(m_config, {"441231", "1"});
   FamilyMenuWindow menu(session, m_config, m_files);
   menu.designerHooks = designerHooks();
-  const std::string before = storedAnnotation(ReportFamily::Cases, "01", "Client List");
+  const std::string before = storedAnnotation(ReportFamily::Cases, "Client List", "01");
   const auto fileTime = fs::last_write_time(m_office.file("vcsdat01.qf"));
   menu.managerShown = [&](ReportManagerWindow& window) {
     QTimer::singleShot(0, &window, [&] {
-      clickRow(window.reportList(), rowOf(window.reportList(), "Client List"));
+      clickRow(rowOf(window.reportList(), "Client List"), window.reportList());
       // Unchanged: the designer closes by Exit and nothing is written.
       m_drive = [&](TEditVEXOF& designer) {
         EXPECT_EQ(designer.windowTitle().toStdString(), "VEXO for Cases" + std::string(12, ' ') + "Client List");
@@ -172,15 +125,58 @@ TEST_F(ManagerWiringTest, ModifyFromTheFamilyMenuOpensTheDesignerAndStoresOnlyCh
   menu.start();
   EXPECT_TRUE(menu.ended());
   EXPECT_NE(before, "Every active client with address and telephone.");
-  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "01", "Client List"),
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Client List", "01"),
             "Every active client with address and telephone.");
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
+TEST_F(ManagerWiringTest, AddAndCopyOpenTheDesignerOnTheNewReport) {
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  auto typeName = [](const QString& name) {
+    AnswerNextDialog<ReportNameDialog>([name](ReportNameDialog& dialog) {
+      dialog.nameEdit()->setText(name);
+      for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "&Save") button->click();
+    });
+  };
+  // Add: an empty report in the designer; left without saving, nothing is stored.
+  typeName("Aged Cases");
+  m_drive = [](TEditVEXOF& designer) {
+    EXPECT_EQ(designer.windowTitle().toStdString(), "VEXO for Cases" + std::string(12, ' ') + "Aged Cases");
+    EXPECT_EQ(designer.model().boxesInUse(), 0);
+    SaveScreenshot(designer, "designer-add");
+    designer.ExitBitBtnClick();
+  };
+  QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
+  EXPECT_EQ(m_designerShown, 1);
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
+
+  // Copy: the copied fields in the designer, stored under the new name by Save.
+  clickRow(rowOf(window.reportList(), "Client List"));
+  typeName("Client Copy");
+  int fields = 0;
+  m_drive = [&fields](TEditVEXOF& designer) {
+    fields = designer.model().boxesInUse();
+    EXPECT_TRUE(designer.SaveBitBtn->isEnabled());
+    designer.SaveBitBtnClick();
+  };
+  QTest::mouseClick(window.button(Command::Copy), Qt::LeftButton);
+  EXPECT_EQ(m_designerShown, 2);
+  EXPECT_GT(fields, 0);
+  EXPECT_EQ(m_manager->selectedName(), "Client Copy");
+  const auto set = storedSet(ReportFamily::Cases);
+  store::ReportDefinition original, copy;
+  ASSERT_EQ(set->FileToFields(original, static_cast<int>(*set->FindReport("Client List")), {}),
+            store::LoadOutcome::Loaded);
+  ASSERT_EQ(set->FileToFields(copy, static_cast<int>(*set->FindReport("Client Copy")), {}), store::LoadOutcome::Loaded);
+  for (int slot = 1; slot <= 26; ++slot)
+    EXPECT_EQ(copy.ReportFields[slot].Code, original.ReportFields[slot].Code) << "slot " << slot;
+}
+
 TEST_F(ManagerWiringTest, PrintOnlyUserCannotModify) {
   m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), false);
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   window.updatePopup();
   EXPECT_FALSE(window.popupAction(Command::Modify)->isEnabled());
   // The dispatch itself refuses, however it is reached.
@@ -228,7 +224,7 @@ class ImportExportTest : public ManagerWiringTest {
 };
 
 TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   // Only the workstation with a cases set is offered.
   ASSERT_EQ(m_manager->importMenu().size(), 1u);
   QMenu* menu = window.transferMenu();
@@ -249,7 +245,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   EXPECT_EQ(strip->list()->count(), 0);
 
   // Export "Client List" from the own list: the focus on it offers Export only.
-  clickRow(window.reportList(), rowOf(window.reportList(), "Client List"));
+  clickRow(rowOf(window.reportList(), "Client List"));
   EXPECT_TRUE(strip->button(Command::StripExport)->isEnabled());
   EXPECT_FALSE(strip->button(Command::StripImport)->isEnabled());
   QTest::mouseClick(strip->button(Command::StripExport), Qt::LeftButton);
@@ -264,11 +260,11 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   window.action(Command::StripExport)->trigger();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(storedNames(ReportFamily::Cases, "02"), (std::vector<std::string>{"Client List", "Client List 2"}));
-  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "02", "Client List 2"),
-            storedAnnotation(ReportFamily::Cases, "01", "Client List"));
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Client List 2", "02"),
+            storedAnnotation(ReportFamily::Cases, "Client List", "01"));
 
   // Import 02's "Client List" back: taken in 01, renamed; the own list selects it.
-  clickRow(strip->list(), rowOf(strip->list(), "Client List"));
+  clickRow(rowOf(strip->list(), "Client List"), strip->list());
   EXPECT_TRUE(strip->button(Command::StripImport)->isEnabled());
   EXPECT_FALSE(strip->button(Command::StripExport)->isEnabled());
   AnswerNextDialog<DuplicateNameDialog>([](DuplicateNameDialog& d) { rename(d, "Clients of 02", "duplicate-import"); },
@@ -277,8 +273,8 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   EXPECT_EQ(dialogs, 2);
   EXPECT_EQ(m_manager->selectedName(), "Clients of 02");
   EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Clients of 02");
-  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "01", "Clients of 02"),
-            storedAnnotation(ReportFamily::Cases, "01", "Client List"));
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients of 02", "01"),
+            storedAnnotation(ReportFamily::Cases, "Client List", "01"));
 
   // A cancelled name writes nothing.
   AnswerNextDialog<DuplicateNameDialog>([](DuplicateNameDialog& d) { d.reject(); }, &dialogs);
@@ -287,7 +283,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
 
   // View shows 02's report read-only under the workstation's name; nothing is written.
-  clickRow(strip->list(), rowOf(strip->list(), "Client List 2"));
+  clickRow(rowOf(strip->list(), "Client List 2"), strip->list());
   const auto otherFileTime = fs::last_write_time(m_office.file("vcsdat02.qf"));
   m_drive = [&](TEditVEXOF& designer) {
     EXPECT_TRUE(designer.model().flags().DesignViewOnly);
@@ -319,19 +315,10 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
 }
 
 TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   window.transferMenu()->findChild<QPushButton*>("ImportMenuItem0")->click();
-  auto drop = [](QWidget* target, const QByteArray& source) {
-    QMimeData data;
-    data.setData(kReportDragType, source);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &dropped);
-    return true;
-  };
-  clickRow(window.reportList(), rowOf(window.reportList(), "Receivables"));
+  const auto drop = windows::testing::DropReport;
+  clickRow(rowOf(window.reportList(), "Receivables"));
   // The strip takes only reports of the own list (an export), the own list only the strip's (an import).
   EXPECT_FALSE(drop(window.strip()->list()->viewport(), kStripListSource));
   EXPECT_TRUE(drop(window.strip()->list()->viewport(), kReportListSource));
@@ -339,7 +326,7 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   m_ui.queueAnswer(Answer::Ok);
   window.button(Command::Delete)->click();
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 4u);
-  clickRow(window.strip()->list(), 0);
+  clickRow(0, window.strip()->list());
   EXPECT_FALSE(drop(window.reportList()->viewport(), kReportListSource));
   EXPECT_TRUE(drop(window.reportList()->viewport(), kStripListSource));
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
@@ -359,7 +346,7 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
     fs::last_write_time(m_office.file(name), yesterday);
   }
   std::ofstream(m_office.file("VTODAY01.SRT")) << "x";  // dated today: a run may use it
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   window.action(Command::DeleteTemporaryFiles)->trigger();
   EXPECT_EQ(m_ui.lastText(), "4 temporary VEXO report files have been successfully deleted.");
   for (const auto& [name, deleted] : files) EXPECT_EQ(fs::exists(m_office.file(name)), !deleted) << name;
@@ -374,8 +361,8 @@ TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
                                            "Client|Date|Fee Payments|\r\n"
                                            "100|01/05/24|125.00|\r\n";
   // Cases reports have no appended sections: the item is not offered.
-  EXPECT_FALSE(open(ReportFamily::Cases).action(Command::ProcessAppendedReport)->isEnabled());
-  ReportManagerWindow& window = open(ReportFamily::Transactions);
+  EXPECT_FALSE(openJoined(ReportFamily::Cases).action(Command::ProcessAppendedReport)->isEnabled());
+  ReportManagerWindow& window = openJoined(ReportFamily::Transactions);
   ASSERT_TRUE(window.action(Command::ProcessAppendedReport)->isEnabled());
   // Cancelling the dialog changes nothing and says nothing.
   AnswerNextDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
@@ -397,7 +384,7 @@ TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
 }
 
 TEST_F(ManagerWiringTest, EmailSettingsAreChangedThroughTheirDialog) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   int shown = 0;
   AnswerNextDialog<EmailSettingsDialog>(
       [](EmailSettingsDialog& dialog) {
@@ -419,11 +406,11 @@ TEST_F(ManagerWiringTest, EmailSettingsAreChangedThroughTheirDialog) {
 }
 
 TEST_F(ManagerWiringTest, MainMenuListIsFilledFromThePopupAndEdited) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   window.action(Command::MainMenuListEdit)->trigger();
   EXPECT_EQ(m_ui.lastText(), "No reports currently selected for main menu execution. Nothing to do!");
   for (const char* name : {"Client List", "Receivables", "Mail Labels"}) {
-    clickRow(window.reportList(), rowOf(window.reportList(), name));
+    clickRow(rowOf(window.reportList(), name));
     window.updatePopup();
     QAction* toggle = window.popupAction(Command::MainMenuExecutionToggle);
     EXPECT_EQ(toggle->text(), QString("&Enable execution of %1 from main menu").arg(name));
@@ -450,7 +437,7 @@ TEST_F(ManagerWiringTest, MainMenuListIsFilledFromThePopupAndEdited) {
   });
   window.action(Command::MainMenuListEdit)->trigger();
   EXPECT_EQ(platform::paths::readWholeFile(list).bytes, "1Mail Labels\r\n1Client List\r\n");
-  clickRow(window.reportList(), rowOf(window.reportList(), "Receivables"));
+  clickRow(rowOf(window.reportList(), "Receivables"));
   window.updatePopup();
   EXPECT_EQ(window.popupAction(Command::MainMenuExecutionToggle)->text(),
             "&Enable execution of Receivables from main menu");
@@ -475,16 +462,16 @@ TEST_F(ManagerWiringTest, ScheduledReportIsGrayUntilTurnedOff) {
   m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
   m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
   m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD");
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
   const int scheduled = rowOf(window.reportList(), "Client List");
   EXPECT_TRUE(window.reportList()->item(scheduled)->data(ReportListView::kDelayedRole).toBool());
   EXPECT_FALSE(window.reportList()->item(0)->data(ReportListView::kDelayedRole).toBool());
-  clickRow(window.reportList(), 0);
+  clickRow(0);
   window.updatePopup();
   EXPECT_FALSE(window.popupAction(Command::TurnOffDelayedPrinting)->isEnabled());
   SaveScreenshot(window, "scheduled-report-gray");
 
-  clickRow(window.reportList(), scheduled);
+  clickRow(scheduled);
   EXPECT_EQ(window.statusPanel(0)->text(), "Client List is scheduled to execute at 11:30:00 PM");
   window.updatePopup();
   EXPECT_EQ(window.popupAction(Command::DelayedExecution)->text(), "&Print Client List at a later time...");
