@@ -50,14 +50,4 @@ std::string DesignerCaption(const std::string& managerCaption, store::ReportFami
   return caption + (stackerCall ? "    ReportName:  " : std::string(12, ' ')) + reportName;
 }
 
-PopupCaptions PopupCaptionsFor(const std::string& trimmedName, bool listedInMainMenu) {
-  PopupCaptions captions;
-  captions.modify = "&Modify " + trimmedName;
-  captions.delayed = "&Print " + trimmedName + " at a later time...";
-  captions.turnOffDelayed = "&Turn off delayed printing of " + trimmedName;
-  captions.mainMenu = (listedInMainMenu ? "&Disable execution of " : "&Enable execution of ") + trimmedName +
-                      " from main menu";
-  return captions;
-}
-
 }  // namespace vexo::manager

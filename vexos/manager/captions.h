@@ -38,13 +38,24 @@ std::string DesignerCaption(const std::string& managerCaption, store::ReportFami
                             const std::string& category, int transactionType, bool stackerCall,
                             const std::string& reportName);
 
-// The popup menu's captions for a report (trimmed name).
+// The popup menu's captions for the selected report.
 struct PopupCaptions {
-  std::string modify;
-  std::string delayed;
-  std::string turnOffDelayed;
-  std::string mainMenu;  // enable or disable execution from the main menu
+  std::string modify;          // "&Modify " + name
+  std::string delayed;         // "&Print " + name + " at a later time..."
+  std::string turnOffDelayed;  // "&Turn off delayed printing of " + name
+  std::string mainMenu;        // enable or disable execution from the main menu
 };
-PopupCaptions PopupCaptionsFor(const std::string& trimmedName, bool listedInMainMenu);
+
+// The Import and Export menu's items and the strip's two labels. Without a
+// workstation the items have their plain captions.
+struct TransferCaptions {
+  std::string clear = "&Clear";
+  std::string importItem = "&Import";
+  std::string view = "&View";
+  std::string print = "&Print";
+  std::string exportItem = "&Export";
+  std::string stripTitle;   // the window caption + " reports for"
+  std::string workstation;  // id + "  " + name
+};
 
 }  // namespace vexo::manager

@@ -18,13 +18,7 @@ void EmailRecipientChoice::show() {
   if (blank(text) && !m_recipients.empty()) text = m_recipients.front();
 }
 
-DuplicateNameChoice::DuplicateNameChoice(std::string oldName) : m_oldName(std::move(oldName)) {}
-
-std::string DuplicateNameChoice::explanation() const {
-  return "'" + m_oldName + "'" + " already exists in the destination VEXO set.  Please rename it to complete the operation.";
-}
-
-std::string DuplicateNameChoice::prompt() const { return "New Name for " + std::string("'") + m_oldName + "' :"; }
+DuplicateNameChoice::DuplicateNameChoice(store::DuplicateNamePrompt prompt) : m_prompt(std::move(prompt)) {}
 
 bool DuplicateNameChoice::accept(const std::string& newName) {
   if (blank(newName)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexos/manager/delayed_time.h"
+#include "vexos/store/workstation_transfer.h"
 
 namespace vexo::manager {
 
@@ -42,12 +43,13 @@ struct TimedRunChoice {
 // `TImpExDupNameF`: "VEXO Import & Export".
 class DuplicateNameChoice {
  public:
-  explicit DuplicateNameChoice(std::string oldName);
+  // The texts come from the import or export that asks.
+  explicit DuplicateNameChoice(store::DuplicateNamePrompt prompt);
 
-  // The two label texts the caller sets: the quoted old name in front of the
-  // first, "New Name for " + the quoted old name + " :" as the second.
-  std::string explanation() const;
-  std::string prompt() const;
+  // The two label texts: the quoted old name in front of the first,
+  // "New Name for " + the quoted old name + " :" as the second.
+  const std::string& explanation() const { return m_prompt.firstLabel; }
+  const std::string& prompt() const { return m_prompt.secondLabel; }
 
   // OK with `newName`: refused (information box "You must supply a new name
   // for the report\ror click on Cancel to end this operation.", false) when it
@@ -58,7 +60,7 @@ class DuplicateNameChoice {
   const std::string& newName() const { return m_newName; }
 
  private:
-  std::string m_oldName;
+  store::DuplicateNamePrompt m_prompt;
   std::string m_newName;
   bool m_given = false;
 };

@@ -1,14 +1,27 @@
 #include "vexos/manager/family_menu.h"
 
-#include "common/constants.h"
-#include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
+#include "vexos/store/stack_file.h"
 #include "vexos/store/user_rights.h"
 
 namespace vexo::manager {
 
 namespace ui = platform::ui;
 using session::StartForm;
+
+namespace {
+
+// The action letter of the stacker's argument: 'A', 'M' or 'X'.
+char actionLetter(store::StackAction action) {
+  switch (action) {
+    case store::StackAction::Add: return 'A';
+    case store::StackAction::Modify: return 'M';
+    case store::StackAction::Execute: return 'X';
+  }
+  return '\0';
+}
+
+}  // namespace
 
 FamilyMenu::FamilyMenu(session::Session& session) : m_session(session) {}
 
@@ -19,21 +32,12 @@ FamilyMenu::Start FamilyMenu::Dispatch() {
       m_mainMenuExecution = true;
       return Start::OpenFamily;
     case StartForm::OpenFamily: return Start::OpenFamily;
-    case StartForm::BadStacker:
-      ui::showError(session::BadStackerMessage(line.argument2));
-      return Start::EndProgram;
-    case StartForm::CaseManagerStacker:
     case StartForm::Stacker: {
-      const session::StackerRequest& stacker = line.stacker;
-      if (stacker.action == 'M' && !platform::paths::exists(platform::paths::resolveCase(stacker.stackPath))) {
-        ui::showError("Unable to locate " + m_session.startup.dataFolder + "/" + stacker.stackFileName + "." +
-                      common::kContactWfdLine);
-        return Start::EndProgram;
-      }
-      if (line.form == StartForm::CaseManagerStacker) {
-        ui::showInformation("Case Manager VEXO reports do not function in the report stacker.");
-        return Start::EndProgram;
-      }
+      // One parser of the stacker's argument, the one that also keeps the
+      // stack file inside the data folder; its refusals end the program.
+      auto request = store::ParseStackerArgument(line.argument2, m_session.startup.dataFolder);
+      if (!request) return Start::EndProgram;
+      m_session.stacker = std::move(*request);
       m_stackerCall = true;
       return Start::OpenFamily;
     }
@@ -64,7 +68,7 @@ FamilyMenu::Outcome FamilyMenu::OpenFamily(int menuTag, const ShowManager& show)
     }
     OpeningMode mode;
     mode.stackerCall = m_stackerCall;
-    mode.stackAction = m_stackerCall ? m_session.commandLine.stacker.action : '\0';
+    mode.stackAction = m_stackerCall && m_session.stacker ? actionLetter(m_session.stacker->action) : '\0';
     mode.mainMenuExecution = m_mainMenuExecution;
     if (*family == store::ReportFamily::CaseManager) mode.caseManagerCategory = m_session.commandLine.argument3;
     const Closed closed = show(*family, mode);

@@ -43,19 +43,31 @@ std::string ReportManager::NotAvailableText(Command command) {
   std::string what;
   switch (command) {
     case Command::Modify: what = "Modifying a report in the report designer"; break;
-    case Command::Print: what = "Printing a report"; break;
-    case Command::MailLabels: what = "Printing mailing labels"; break;
-    case Command::AddToStack: what = "Adding a report to a report stack"; break;
-    case Command::DeleteTemporaryFiles: what = "Deleting the temporary files"; break;
+    case Command::Print: return NotAvailableText(RunKind::Print);
+    case Command::MailLabels: return NotAvailableText(RunKind::MailLabels);
+    case Command::LegacyPrint: return NotAvailableText(RunKind::LegacyPrint);
+    case Command::AddToStack: return NotAvailableText(RunKind::AddToStack);
+    case Command::StripPrint: return NotAvailableText(RunKind::OtherWorkstationPrint);
+    case Command::StripView: what = "Viewing another workstation's report"; break;
     case Command::EmailOptions: what = "Changing the e-mail options"; break;
     case Command::MainMenuListEdit: what = "Editing the list of reports executable from the main menu"; break;
     case Command::ProcessAppendedReport: what = "Processing an appended report"; break;
-    case Command::ImportExport: what = "Importing and exporting reports between workstations"; break;
-    case Command::LegacyPrint: what = "Legacy printing"; break;
     case Command::DelayedExecution: what = "Printing a report at a later time"; break;
-    case Command::TurnOffDelayedPrinting: what = "Turning off delayed printing"; break;
-    case Command::MainMenuExecutionToggle: what = "Changing which reports the main menu may run"; break;
     default: what = "This command"; break;
+  }
+  return what + " is not available in this version of VEXOS yet.";
+}
+
+std::string ReportManager::NotAvailableText(RunKind kind) {
+  std::string what;
+  switch (kind) {
+    case RunKind::Print: what = "Printing a report"; break;
+    case RunKind::MailLabels: what = "Printing mailing labels"; break;
+    case RunKind::LegacyPrint: what = "Legacy printing"; break;
+    case RunKind::OtherWorkstationPrint: what = "Printing another workstation's report"; break;
+    case RunKind::AddToStack: what = "Adding a report to a report stack"; break;
+    case RunKind::StackerExecute: what = "Running a stacked report"; break;
+    case RunKind::MainMenuExecution: what = "Running a report from the main menu"; break;
   }
   return what + " is not available in this version of VEXOS yet.";
 }
@@ -78,20 +90,34 @@ void ReportManager::Run(Command command) {
     case Command::TamrixInterrupt: ToggleTamrixInterrupt(); break;
     case Command::RefreshPdfRegistry: RefreshPdfRegistry(); break;
     case Command::Help: Help(); break;
+    case Command::DeleteTemporaryFiles: DeleteTemporaryFiles(); break;
+    case Command::ProcessAppendedReport: ProcessAppendedReportFile(); break;
+    case Command::EmailOptions: ModifyEmailOptions(); break;
+    case Command::MainMenuListEdit: EditMainMenuList(); break;
+    case Command::MainMenuExecutionToggle: ToggleMainMenuExecution(); break;
+    case Command::DelayedExecution: ScheduleDelayedRun(); break;
+    case Command::TurnOffDelayedPrinting: TurnOffDelayedPrinting(); break;
+    case Command::StripClear: ClearStrip(); break;
+    case Command::StripImport: Import(); break;
+    case Command::StripExport: Export(); break;
+    case Command::StripView: ViewOther(); break;
+    case Command::StripPrint: PrintOther(); break;
     case Command::AddendumConfirmation:
       ui::showInformation("The addendum of excluded dollars is offered whenever a report excludes dollars; "
                           "this item has no setting of its own.");
       break;
     case Command::MailLabels:
-      if (state(command).enabled && printAllowed("print mailing labels")) notAvailable(command);
+      if (state(command).enabled && printAllowed("print mailing labels")) DispatchRun({RunKind::MailLabels});
       break;
     case Command::LegacyPrint:
-      if (printAllowed("print reports")) notAvailable(command);
+      if (printAllowed("print reports")) DispatchRun({RunKind::LegacyPrint});
       break;
     case Command::AddToStack:
-      if (designAllowed("add reports to a stack")) notAvailable(command);
+      if (state(command).enabled && designAllowed("add reports to a stack")) DispatchRun({RunKind::AddToStack});
       break;
-    default: notAvailable(command); break;
+    // The menu itself and Set Font (whose items carry the font) do nothing alone.
+    case Command::ImportExport:
+    case Command::SetFont: break;
   }
 }
 
@@ -156,22 +182,43 @@ void ReportManager::Annotate() {
   store::AnnotateReport(*m_set, catalogueDialogs());
 }
 
-// ---- Modify and Print --------------------------------------------------------------------------------------
+// ---- Modify and the runs ----------------------------------------------------------------------------------
 
-void ReportManager::Modify() {
+// The one place Modify reaches the designer. Each dispatch starts from fresh
+// flags and checks the right itself, whichever way it was reached (button,
+// menu, popup, double click, drop, the stacker's modify call).
+void ReportManager::DispatchModify() {
+  m_dispatchFlags.Clear();
   if (!designAllowed("modify reports")) return;
   if (!m_set->Selected()) {
     ui::showInformation("No report name selected");
     return;
   }
-  DispatchModify();
+  if (!m_modify) {
+    notAvailable(Command::Modify);
+    return;
+  }
+  const DesignResult result = m_modify(*this);
+  // The annotation may have changed, and a save rebuilds nothing by itself.
+  Rebuild();
+  if (m_mode.stackerCall && m_mode.stackAction == 'M') finishStackModify(result);
 }
 
-// The one place Modify reaches the designer: the hook opens it on the
-// selected report; without one the user is told it is not there yet.
-void ReportManager::DispatchModify() {
-  if (m_modify) m_modify(*this);
-  else notAvailable(Command::Modify);
+// A stacker's modify call: a changed report updates its stack entry; an
+// unchanged one only when the user wants to change the header or the
+// printing information, otherwise the program ends.
+void ReportManager::finishStackModify(DesignResult result) {
+  if (result == DesignResult::Saved) {
+    DispatchRun({RunKind::AddToStack});
+  } else if (result == DesignResult::Unchanged) {
+    if (!ui::askYesNo("Change the report header or the printing information?")) {
+      m_endProgram = true;
+      return;
+    }
+    RunRequest request{RunKind::AddToStack};
+    request.stackEntryUnchanged = true;
+    DispatchRun(request);
+  }
 }
 
 void ReportManager::RunPendingStackModify() {
@@ -182,7 +229,18 @@ void ReportManager::RunPendingStackModify() {
 
 void ReportManager::Print() {
   if (!printAllowed("print reports")) return;
-  notAvailable(Command::Print);
+  DispatchRun({RunKind::Print});
+}
+
+// The one place a run reaches the processor launch.
+void ReportManager::DispatchRun(const RunRequest& request) {
+  m_dispatchFlags.Clear();
+  if (!m_runDispatch) {
+    ui::showInformation(NotAvailableText(request.kind));
+    return;
+  }
+  m_runDispatch(*this, request);
+  Rebuild();
 }
 
 // ---- Options ---------------------------------------------------------------------------------------------
@@ -224,6 +282,7 @@ void ReportManager::RefreshPdfRegistry() {
 void ReportManager::Help() { OpenHelp(m_session.startup.programFolder); }
 
 void ReportManager::GoTo(int tag) {
+  ClearStrip();  // the other workstation's set is closed before the window goes
   m_goToFamily = std::clamp(tag, 0, 5);
   m_closeRequested = true;
 }

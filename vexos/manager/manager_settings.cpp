@@ -29,13 +29,22 @@ ReportFont ReportFontOfValue(const std::string& value) {
 
 ManagerSettings LoadManagerSettings(store::WorkstationConfig& config, bool useBillingEmployee) {
   ManagerSettings settings;
-  settings.delayedReportName = config.ReadConfigValue(c::kDelayedReportNameValue);
-  settings.delayedReportTime = config.ReadConfigValue(c::kDelayedReportTimeValue);
   settings.suppressHeaderPrompt = config.ReadConfigValue(c::kSupressHeaderPromptValue) == "Y";
   settings.useBillingEmployee = useBillingEmployee;
   settings.omitDoubleSlashText = config.ReadConfigValue(c::kOmitDblSlashTextValue) == "Y";
+  settings.email = ReadManagerEmailValues(config);
 
-  ManagerEmailValues& email = settings.email;
+  std::string font = config.ReadConfigValue(c::kVexoFontValue);
+  if (font.size() < 4) {
+    font = c::kVexoFontDefault;
+    config.WriteConfigValue(c::kVexoFontValue, font);
+  }
+  settings.reportFont = ReportFontOfValue(font);
+  return settings;
+}
+
+ManagerEmailValues ReadManagerEmailValues(store::WorkstationConfig& config) {
+  ManagerEmailValues email;
   email.vexoEmail = config.ReadConfigValue(c::kVexoEmailValue);
   if (email.vexoEmail.empty()) {
     // The form the processor reads: every method off, the header comment as body.
@@ -46,14 +55,7 @@ ManagerSettings LoadManagerSettings(store::WorkstationConfig& config, bool useBi
   email.autoEmailHost = config.ReadConfigValue(c::kAutoEmailHostValue);
   email.statementEmail = config.ReadConfigValue(c::kStatementEmailValue);
   email.autoEmailPort = config.ReadConfigValue(c::kAutoEmailPortValue);
-
-  std::string font = config.ReadConfigValue(c::kVexoFontValue);
-  if (font.size() < 4) {
-    font = c::kVexoFontDefault;
-    config.WriteConfigValue(c::kVexoFontValue, font);
-  }
-  settings.reportFont = ReportFontOfValue(font);
-  return settings;
+  return email;
 }
 
 const char* OptionValueName(OptionToggle toggle) {

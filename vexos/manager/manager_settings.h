@@ -23,9 +23,8 @@ struct ManagerEmailValues {
   std::string vexoEmail, autoEmailFrom, autoEmailHost, statementEmail, autoEmailPort;
 };
 
+// The delayed run's values are the DelayedExecution's (delayed_execution.h).
 struct ManagerSettings {
-  std::string delayedReportName;  // family letter + report name
-  std::string delayedReportTime;
   bool suppressHeaderPrompt = false;
   bool useBillingEmployee = false;
   bool omitDoubleSlashText = false;
@@ -43,6 +42,10 @@ ManagerSettings LoadManagerSettings(store::WorkstationConfig& config, bool useBi
 // The Host value an option toggle writes.
 enum class OptionToggle { SuppressHeaderPrompt, UseBillingEmployee, OmitDoubleSlashText };
 const char* OptionValueName(OptionToggle toggle);
+
+// `ManagerEmailValues` as stored; an empty VEXO_Email becomes the default the
+// processor reads (no method enabled) and is written back.
+ManagerEmailValues ReadManagerEmailValues(store::WorkstationConfig& config);
 
 // Flips the option: writes "N" when `checked`, else "Y"; only when the write
 // succeeds the check (and the flag it stands for) flips. A failed write keeps

@@ -8,27 +8,27 @@
 #include "common/constants.h"
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
+#include "vexos/store/report_search.h"
 #include "vexos/store/user_rights.h"
 
 namespace vexo::manager {
 
-namespace {
-
 using store::ReportFamily;
-
-// The name compared as the stacker and the main menu give it: blanks and
-// byte A0 hex alike, trimmed on both sides.
-std::string searchName(const std::string& name) {
-  std::string text = name;
-  std::replace(text.begin(), text.end(), '\xA0', ' ');
-  return store::Trim(text);
-}
-
-}  // namespace
+namespace ui = platform::ui;
 
 ReportManager::ReportManager(session::Session& session, store::WorkstationConfig& config,
                              store::ManagerFileTable& files, ReportFamily family, OpeningMode mode)
-    : m_session(session), m_config(config), m_files(files), m_family(family), m_mode(std::move(mode)) {
+    : m_session(session),
+      m_config(config),
+      m_files(files),
+      m_family(family),
+      m_mode(std::move(mode)),
+      m_scheduleStore(config),
+      m_delayed(m_scheduleStore, ProgramStarter(config, session.startup.programFolder),
+                LocalTurnOffNotifier(config.registry()), session.format),
+      m_mainMenu(session.startup.dataFolder, session.startup.workstationId),
+      m_transfer(family, session.startup.dataFolder, session.startup.programFolder, session.startup.workstationId,
+                 session.format) {
   const auto& startup = m_session.startup;
   m_set = std::make_unique<store::ReportSet>(m_family, startup.dataFolder, startup.programFolder,
                                              startup.workstationId, m_session.format);
@@ -45,15 +45,16 @@ int ReportManager::listColumns() const { return m_family == ReportFamily::CaseMa
 ReportManager::ShowOutcome ReportManager::Show() {
   const auto& startup = m_session.startup;
   m_settings = LoadManagerSettings(m_config, startup.useBillingEmployee);
-  m_caption = ManagerCaption(m_family, m_mode.stackerCall, m_session.commandLine.stacker.stackFileName);
+  m_delayed.load();
+  m_caption = ManagerCaption(m_family, m_mode.stackerCall,
+                             m_session.stacker ? m_session.stacker->stackFileName : std::string());
   // The categories are read for every family (and shown for the case
   // manager), so their e-mail codes are known wherever a report is run.
   m_categories = LoadCaseManagerCategories(m_files, startup.caseManagerFolder, m_mode.caseManagerCategory);
   applyStates();
-  m_mainMenuList = ReadMainMenuList(startup.dataFolder, startup.workstationId);
+  m_mainMenu.Load();
 
-  if (m_family == ReportFamily::CaseManager)
-    m_set->CaseManagerTemplateId = SelectedCategoryCode(m_categories, m_categories.selected);
+  if (m_family == ReportFamily::CaseManager) m_set->CaseManagerTemplateId = categoryCode();
   m_set->Options.OmitDblSlashText = m_settings.omitDoubleSlashText;
   switch (m_set->Open()) {
     case store::OpenResult::TemplateMissing: return ShowOutcome::NotShown;
@@ -67,32 +68,33 @@ ReportManager::ShowOutcome ReportManager::Show() {
   // A stack entry to modify opens in the designer once the window is idle.
   m_pendingStackModify = m_mode.stackerCall && m_mode.stackAction == 'M';
   Select(m_selectedIndex);
+  if (state(Command::ImportExport).enabled)
+    m_importMenu = store::BuildImportMenu(store::WorkstationNamesPath(startup.programFolder), startup.programFolder,
+                                          startup.dataFolder, m_family, startup.workstationId);
   if (startup.suppressHeaderPrompt && m_config.WriteConfigValue(common::kSupressHeaderPromptValue, "Y"))
     m_settings.suppressHeaderPrompt = true;
 
-  const std::string stackName = m_session.commandLine.stackReportName;
-  if (m_mode.stackerCall && m_mode.stackAction == 'X') {
-    if (!FindAndHighlightReport(stackName)) {
-      platform::ui::showError("Unable to find the stack report " + stackName + ".");
-    } else {
-      Print();
+  if (m_mode.stackerCall) {
+    const std::string name = m_session.stacker ? m_session.stacker->stackReportName : std::string();
+    if (!FindAndHighlightReport(name)) {
+      ui::showError(store::StackReportNotFoundText(name));
+      m_endProgram = true;
+      return ShowOutcome::EndProgram;
     }
-    m_endProgram = true;
-    return ShowOutcome::EndProgram;
-  }
-  if (m_mode.stackerCall && !FindAndHighlightReport(stackName)) {
-    platform::ui::showError("Unable to find the stack report " + stackName + ".");
-    m_endProgram = true;
-    return ShowOutcome::EndProgram;
+    if (m_mode.stackAction == 'X') {
+      DispatchRun({RunKind::StackerExecute});
+      m_endProgram = true;
+      return ShowOutcome::EndProgram;
+    }
   }
   if (m_mode.mainMenuExecution) {
     const std::string name = m_session.commandLine.mainMenuReportName;
     if (!FindAndHighlightReport(name)) {
-      platform::ui::showError("Unable to find the report " + name + ".");
+      ui::showError(store::MainMenuReportNotFoundText(name));
       m_endProgram = true;
       return ShowOutcome::EndProgram;
     }
-    Print();
+    DispatchRun({RunKind::MainMenuExecution});
   }
   return ShowOutcome::Shown;
 }
@@ -102,6 +104,8 @@ void ReportManager::Rebuild() {
   refresh();
   keepSelection(m_selectedIndex);
 }
+
+std::string ReportManager::categoryCode() const { return SelectedCategoryCode(m_categories, m_categories.selected); }
 
 void ReportManager::refresh() { m_lists = BuildReportLists(*m_set); }
 
@@ -133,9 +137,21 @@ void ReportManager::applyStates() {
   set(Command::AddToStack, stacker, stacker);
   set(Command::Add, design);
   set(Command::Modify, design);
+  set(Command::DelayedExecution, !stacker && print);
 }
 
 CommandState ReportManager::state(Command command) const {
+  const bool print = m_session.rights.granted(*store::PrintRightOf(store::FamilyLetter(m_family)));
+  switch (command) {
+    // What the strip and the popup offer follows the selections.
+    case Command::StripClear: return {stripShown()};
+    case Command::StripImport:
+    case Command::StripView: return {m_transfer.SelectedOther() != nullptr};
+    case Command::StripPrint: return {m_transfer.SelectedOther() != nullptr && print};
+    case Command::StripExport: return {m_transfer.HasWorkstation() && m_set->Selected() != nullptr};
+    case Command::TurnOffDelayedPrinting: return {isDelayedEntry(selectedIndex())};
+    default: break;
+  }
   const auto found = m_states.find(command);
   return found == m_states.end() ? CommandState{} : found->second;
 }
@@ -164,41 +180,35 @@ void ReportManager::Select(int index) {
 void ReportManager::SelectCategory(int index) {
   if (index < 0 || index >= static_cast<int>(m_categories.names.size())) return;
   m_categories.selected = index;
-  m_set->CaseManagerTemplateId = SelectedCategoryCode(m_categories, index);
+  m_set->CaseManagerTemplateId = categoryCode();
   Rebuild();
+  // The strip lists the same category of the other workstation.
+  if (stripShown()) m_transfer.LoadWorkstationReports(categoryCode());
 }
 
 bool ReportManager::FindAndHighlightReport(const std::string& name) {
-  const std::string wanted = searchName(store::TextAt(name, 1, 14));
-  for (std::size_t i = 0; i < m_lists.listTexts.size(); ++i) {
-    if (searchName(EntryName(m_lists.listTexts[i], m_family)) == wanted) {
-      Select(static_cast<int>(i));
-      return true;
-    }
-  }
-  return false;
+  const auto found = store::FindAndHighLightReport(*m_set, name);
+  if (found) Select(static_cast<int>(*found));
+  return found.has_value();
 }
 
 SelectionCaptions ReportManager::selectionCaptions() const { return CaptionsForSelection(selectedName()); }
 
 PopupCaptions ReportManager::popupCaptions() const {
   const std::string name = selectedName();
-  return PopupCaptionsFor(name, ListedInMainMenu(m_mainMenuList, familyIndex(), name));
+  return {"&Modify " + name, DelayedExecutionCaption(name), TurnOffDelayedCaption(name),
+          m_mainMenu.MenuCaption(m_family, name)};
 }
 
 bool ReportManager::isDelayedEntry(int index) const {
-  const std::string& delayed = m_settings.delayedReportName;
-  if (delayed.empty() || delayed[0] != store::FamilyLetter(m_family)) return false;
   if (index < 0 || index >= static_cast<int>(m_lists.listTexts.size())) return false;
-  return store::Trim(delayed.substr(1)) ==
-         store::Trim(EntryName(m_lists.listTexts[static_cast<std::size_t>(index)], m_family));
+  return m_delayed.isScheduled(store::FamilyLetter(m_family),
+                               EntryName(m_lists.listTexts[static_cast<std::size_t>(index)], m_family));
 }
 
 std::string ReportManager::statusText() const {
-  std::string text = selectedName();
-  if (!text.empty() && isDelayedEntry(selectedIndex()))
-    text += " is scheduled to execute at " + m_settings.delayedReportTime;
-  return text;
+  const std::string name = selectedName();
+  return name.empty() ? name : m_delayed.statusText(store::FamilyLetter(m_family), name);
 }
 
 std::string ReportManager::workstationText() const { return "WSID: " + m_session.startup.workstationId; }
@@ -230,7 +240,9 @@ bool ReportManager::AcceptsDrop(Command button, bool fromReportList) {
 }
 
 std::string ReportManager::SetCaption(const std::string& reportName) {
-  if (!m_set->AddingReport)
+  if (m_dispatchFlags.DesignViewOnly)
+    m_set->TransactionType = m_transfer.SelectedOtherType();
+  else if (!m_set->AddingReport)
     m_set->TransactionType = store::FamilyHasTypeDigit(m_family) && selectedIndex() >= 0
                                  ? EntryTypeDigit(m_lists.listTexts[static_cast<std::size_t>(selectedIndex())], m_family)
                                  : -1;

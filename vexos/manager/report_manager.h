@@ -18,59 +18,18 @@
 #include <vector>
 
 #include "vexos/manager/captions.h"
+#include "vexos/manager/delayed_execution.h"
 #include "vexos/manager/manager_settings.h"
+#include "vexos/manager/manager_types.h"
 #include "vexos/manager/report_lists.h"
 #include "vexos/manager/workstation_files.h"
 #include "vexos/session/session.h"
-#include "vexos/store/catalogue.h"
+#include "vexos/store/main_menu_list.h"
 #include "vexos/store/manager_file_table.h"
-#include "vexos/store/report_definition.h"
-#include "vexos/store/report_set.h"
-#include "vexos/store/workstation_config.h"
+#include "vexos/store/workstation_names.h"
+#include "vexos/store/workstation_transfer.h"
 
 namespace vexo::manager {
-
-// Every command of the window's buttons and menus.
-enum class Command {
-  Modify, Add, Copy, Print, MailLabels, Delete, Exit, AddToStack, Annotate, Rename,
-  SuppressHeaderPrompt, DeleteTemporaryFiles, UseBillingEmployee, AddendumConfirmation,
-  OmitDoubleSlashText, RefreshPdfRegistry, EmailOptions, MainMenuListEdit, SetFont,
-  TamrixInterrupt, ProcessAppendedReport, ImportExport, LegacyPrint, DelayedExecution,
-  TurnOffDelayedPrinting, MainMenuExecutionToggle, Help,
-};
-
-struct CommandState {
-  bool enabled = true;
-  bool visible = true;  // buttons only; menu items stay visible
-};
-
-// How the family was opened (set by the family menu).
-struct OpeningMode {
-  bool stackerCall = false;
-  char stackAction = 0;  // 'A', 'M' or 'X'
-  bool mainMenuExecution = false;
-  std::string caseManagerCategory;  // argument 3 for the case manager family
-};
-
-// What the window reports when it closes.
-struct ManagerExit {
-  int goToFamily = 0;  // 0: end the program; 1-5 the family menu tag to open next
-};
-
-// The designer, shown modally on a definition; true when it closed with its
-// changes kept.
-using DesignerHook = std::function<bool(store::ReportDefinition&, store::ReportSet&)>;
-// What Modify runs for the selected report (rights and selection checked).
-using ModifyHook = std::function<void(class ReportManager&)>;
-
-// The dialogs of the catalogue the window answers (the name dialog, the Add
-// Report dialog, the annotation dialog); the designer and the category code
-// are the manager's.
-struct ManagerDialogs {
-  decltype(store::CatalogueDialogs::askReportName) askReportName;
-  decltype(store::CatalogueDialogs::askNewReport) askNewReport;
-  decltype(store::CatalogueDialogs::editAnnotation) editAnnotation;
-};
 
 class ReportManager {
  public:
@@ -82,15 +41,19 @@ class ReportManager {
 
   void setDialogs(ManagerDialogs dialogs) { m_dialogs = std::move(dialogs); }
   // Until a designer is set, Add and Copy ask whether to save the new report
-  // as it stands (empty, or as copied).
+  // as it stands (empty, or as copied); Modify and View say they are not there.
   void setDesigner(DesignerHook designer) { m_designer = std::move(designer); }
   void setModifyHook(ModifyHook hook) { m_modify = std::move(hook); }
+  void setViewHook(ViewHook hook) { m_view = std::move(hook); }
+  // Until a run dispatch is set, every run says it is not available yet.
+  void setRunDispatch(RunDispatch dispatch) { m_runDispatch = std::move(dispatch); }
 
   // ---- Showing -------------------------------------------------------------------------
   enum class ShowOutcome { Shown, NotShown, EndProgram };
-  // Reads the settings, the categories and the main-menu list, opens the set
-  // (from its template when missing) and builds the list; then selects the
-  // stack entry's report or runs the main-menu report.
+  // Reads the settings, the delayed run, the categories and the main-menu
+  // list, opens the set (from its template when missing), builds the list and
+  // the workstation menu; then selects the stack entry's report or runs the
+  // main-menu report.
   ShowOutcome Show();
   // The list built again from the file, the selected index kept inside it.
   void Rebuild();
@@ -113,6 +76,7 @@ class ReportManager {
   const CaseManagerCategories& categories() const { return m_categories; }
   // The entry drawn on gray: the report that waits for its delayed run.
   bool isDelayedEntry(int index) const;
+  const DelayedExecution& delayed() const { return m_delayed; }
   // Status bar: the selected report (and its delayed run), "WSID: " + id, the working date.
   std::string statusText() const;
   std::string workstationText() const;
@@ -133,14 +97,15 @@ class ReportManager {
   // characters, blanks or byte A0 hex alike); false when there is none.
   bool FindAndHighlightReport(const std::string& name);
 
-  // ---- Commands --------------------------------------------------------------------------
+  // ---- Commands (manager_commands.cpp) -----------------------------------------------------
   void Run(Command command);
   void Add();
   void Copy();
   void Delete();
   void Rename();
   void Annotate();
-  void Modify();
+  // Modify: the dispatch that opens the designer on the selected report.
+  void Modify() { DispatchModify(); }
   void Print();
   void ToggleOption(OptionToggle toggle);
   void SetFont(ReportFont font);
@@ -153,19 +118,52 @@ class ReportManager {
   bool pendingStackModify() const { return m_pendingStackModify; }
   void RunPendingStackModify();
 
+  // ---- Maintenance and the delayed run (manager_options.cpp) ----------------------------------
+  void DeleteTemporaryFiles();
+  void ProcessAppendedReportFile();
+  void ModifyEmailOptions();
+  void EditMainMenuList();
+  void ToggleMainMenuExecution();
+  void ScheduleDelayedRun();
+  void TurnOffDelayedPrinting();
+
+  // ---- The import and export strip (manager_transfer.cpp) ---------------------------------------
+  // The other workstations of the Import and Export menu.
+  const std::vector<store::WorkstationItem>& importMenu() const { return m_importMenu; }
+  // `ImportMenuClick`: the strip opens on the workstation of item `index`.
+  void OpenWorkstation(std::size_t index);
+  bool stripShown() const { return m_transfer.HasWorkstation(); }
+  const store::WorkstationTransfer& transfer() const { return m_transfer; }
+  store::WorkstationTransfer& transfer() { return m_transfer; }
+  // The strip's list texts (the type digit in front for t and r).
+  std::vector<std::string> otherListTexts();
+  int otherSelectedIndex();
+  void SelectOther(int index);
+  TransferCaptions transferCaptions() const;
+  void ClearStrip();
+  void Import();
+  void Export();
+  void ViewOther();
+  void PrintOther();
+
   bool closeRequested() const { return m_closeRequested; }
   bool endProgramRequested() const { return m_endProgram; }
   ManagerExit exitChoice() const { return {m_goToFamily}; }
 
-  // ---- For the designer and the run (later commands) ---------------------------------------
+  // ---- For the designer and the run -----------------------------------------------------------
+  const session::Session& session() const { return m_session; }
   store::ReportSet& reportSet() { return *m_set; }
   store::ReportDefinition& definition() { return m_definition; }
+  // The flags of the dispatch that runs now; every dispatch starts them afresh.
+  store::OtherWorkstationFlags& dispatchFlags() { return m_dispatchFlags; }
   // `SetCaption`: the designer's caption for `reportName` (the selected
   // report when empty); sets CurrentReportName and, unless a report is being
-  // added, the transaction type of the selected report.
+  // added, the transaction type of the selected report (of the strip's
+  // selected report when it is viewed).
   std::string SetCaption(const std::string& reportName = {});
-  // The message of a command that comes in a later version.
+  // The message of a command, or a run, that comes in a later version.
   static std::string NotAvailableText(Command command);
+  static std::string NotAvailableText(RunKind kind);
 
  private:
   bool designAllowed(const std::string& what);
@@ -176,7 +174,12 @@ class ReportManager {
   void keepSelection(int index);
   store::CatalogueDialogs catalogueDialogs();
   bool designerStandIn(store::ReportDefinition& definition, store::ReportSet& set);
+  // The one way Modify reaches the designer, and the one way a run reaches
+  // the processor launch; each starts its flags afresh and checks the rights.
   void DispatchModify();
+  void DispatchRun(const RunRequest& request);
+  void finishStackModify(DesignResult result);
+  std::string categoryCode() const;
 
   session::Session& m_session;
   store::WorkstationConfig& m_config;
@@ -186,12 +189,19 @@ class ReportManager {
   ManagerDialogs m_dialogs;
   DesignerHook m_designer;
   ModifyHook m_modify;
+  ViewHook m_view;
+  RunDispatch m_runDispatch;
 
   std::unique_ptr<store::ReportSet> m_set;
   store::ReportDefinition m_definition;
+  store::OtherWorkstationFlags m_dispatchFlags;
   ManagerSettings m_settings;
+  RegistryScheduleStore m_scheduleStore;
+  DelayedExecution m_delayed;
   CaseManagerCategories m_categories;
-  std::vector<std::string> m_mainMenuList;
+  store::MainMenuList m_mainMenu;
+  std::vector<store::WorkstationItem> m_importMenu;
+  store::WorkstationTransfer m_transfer;
   ReportLists m_lists;
   std::string m_caption;
   std::map<Command, CommandState> m_states;

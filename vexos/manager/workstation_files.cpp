@@ -1,8 +1,5 @@
 #include "vexos/manager/workstation_files.h"
 
-#include <algorithm>
-#include <sstream>
-
 #include "common/constants.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
@@ -17,7 +14,6 @@ constexpr char kCategoryLockPrompt[] =
     "requires exclusive\raccess to this file.  You may retry this operation and this message will "
     "reappear if\rthe file remains inaccessable.  Otherwise, contact WFD, Inc. for assistance.\r\rRetry "
     "opening the file?";
-constexpr std::size_t kMainMenuLines = 10;
 
 void categoryError(const std::string& lead, const std::string& failure) {
   platform::ui::showError(lead + failure + "\r\r" +
@@ -108,25 +104,6 @@ std::string LookupWorkstationName(store::ManagerFileTable& files, const std::str
   }
   files.BtrCloseFile(kWorkstationNameSlot);
   return result;
-}
-
-std::vector<std::string> ReadMainMenuList(const std::string& dataFolder, const std::string& workstationId) {
-  std::vector<std::string> lines;
-  const auto path = platform::paths::findExisting(platform::paths::join(dataFolder, "VexoX." + workstationId));
-  if (!path) return lines;
-  const platform::paths::FileRead read = platform::paths::readWholeFile(*path);
-  if (!read.ok()) return lines;
-  std::istringstream in(read.bytes);
-  for (std::string line; lines.size() < kMainMenuLines && std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool ListedInMainMenu(const std::vector<std::string>& list, int familyIndex, const std::string& trimmedName) {
-  const std::string wanted = std::to_string(familyIndex) + trimmedName;
-  return std::find(list.begin(), list.end(), wanted) != list.end();
 }
 
 }  // namespace vexo::manager

@@ -1,6 +1,6 @@
 // Small files of the workstation the report manager reads: the case manager
-// category list (MASTER.DSC), the workstation names (WSName.QC) and the list
-// of reports the main menu may run (VexoX.<workstation id>).
+// category list (MASTER.DSC) and the workstation names (WSName.QC). The list
+// of reports the main menu may run is the store's (main_menu_list.h).
 #pragma once
 
 #include <string>
@@ -40,13 +40,5 @@ std::string SelectedCategoryCode(const CaseManagerCategories& categories, int in
 // workstation ID"; "" when the file cannot be read.
 std::string LookupWorkstationName(store::ManagerFileTable& files, const std::string& programFolder,
                                   const std::string& id);
-
-// ---- The main-menu report list ------------------------------------------------------------------
-// The lines of <data folder>/VexoX.<workstation id> (at most ten are used),
-// nothing when the file does not exist.
-std::vector<std::string> ReadMainMenuList(const std::string& dataFolder, const std::string& workstationId);
-// True when a line is the family digit (1-4, "cdtrm" order) followed by
-// exactly the trimmed name.
-bool ListedInMainMenu(const std::vector<std::string>& list, int familyIndex, const std::string& trimmedName);
 
 }  // namespace vexo::manager

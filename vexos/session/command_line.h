@@ -17,21 +17,8 @@ enum class StartForm {
   FamilyMenu,         // only a working date: the family menu waits for the user
   OpenFamily,         // argument 2 is a family digit 1-5
   MainMenuExecution,  // working date + report name in argument 1, "X" as argument 3
-  Stacker,            // argument 2 carries the stack entry
-  BadStacker,         // a stacker argument that is not well formed
-  CaseManagerStacker  // a stacker call for the case manager family (refused)
-};
-
-// The stack entry of a report stacker call (argument 2: family digit, action
-// letter, stack file path ending in ".X99", entry number, report name).
-struct StackerRequest {
-  char familyDigit = 0;      // '1'-'4'
-  char action = 0;           // 'A' add, 'M' modify, 'X' execute
-  std::string stackPath;     // the path as given, "\" turned into "/"
-  std::string stackFolder;   // its folder, with a trailing "/" ("" when none)
-  std::string stackFileName; // the rest
-  std::string entry;         // the two-character entry number
-  std::string reportName;    // byte A0 hex read as a blank
+  Stacker,            // argument 2 carries a stack entry (taken apart by the
+                      // store's ParseStackerArgument, which knows the data folder)
 };
 
 struct CommandLine {
@@ -42,10 +29,6 @@ struct CommandLine {
   std::string workingDate;
   // Characters 7-20 of argument 1 when argument 3 is "X" (used unchanged).
   std::string mainMenuReportName;
-  // The stack entry's report name (from argument 1 first, from the stack
-  // argument in a stacker call).
-  std::string stackReportName;
-  StackerRequest stacker;  // filled for StartForm::Stacker
   // Handed on to the processor: an output path or an e-mail address.
   std::string outputTarget() const { return argument4; }
 };
@@ -64,7 +47,8 @@ int MenuTagOf(store::ReportFamily family);
 
 // The family a family opening shows (Part of the start-up): by the main-menu
 // digit in a main-menu execution; by argument 2 on the first opening; by the
-// menu item (tag 1-5) that was chosen; by the stacker's digit; else cases.
+// menu item (tag 1-5) that was chosen; by the stacker's digit (the first
+// character of argument 2); else cases.
 // Nothing when a main-menu execution names no family (the opening is refused).
 struct FamilyChoice {
   bool mainMenuExecution = false;
@@ -73,8 +57,5 @@ struct FamilyChoice {
   bool stackerCall = false;
 };
 std::optional<store::ReportFamily> FamilyToOpen(const CommandLine& line, const FamilyChoice& choice);
-
-// The message of a stacker argument that cannot be taken apart.
-std::string BadStackerMessage(const std::string& argument2);
 
 }  // namespace vexo::session

@@ -4,11 +4,13 @@
 // it once and passes it on by reference.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/date.h"
 #include "common/format_settings.h"
 #include "vexos/session/command_line.h"
+#include "vexos/store/stack_file.h"
 #include "vexos/store/user_rights.h"
 
 namespace vexo::session {
@@ -43,14 +45,16 @@ struct StartupSettings {
 };
 
 // Everything above, plus the number and date formats fixed at start-up, the
-// command line as taken apart, and the user's rights (flags 1-36; the report
-// rights are flags 1-26).
+// command line as taken apart, the stacker's request of a stacker call, and
+// the user's rights (flags 1-36; the report rights are flags 1-26).
 struct Session {
   StartupSettings startup;
   SystemOptions systemOptions;
   WorkingDate workingDate;
   common::FormatSettings format;
   CommandLine commandLine;
+  // Set by the start-up's dispatch once a stacker argument passed its checks.
+  std::optional<store::StackerRequest> stacker;
   store::UserRightFlags rights;
 };
 

@@ -28,11 +28,10 @@ TEST(EmailRecipientChoice, ShowingProposesTheFirstRecipientAndOnlyOkAccepts) {
 TEST(DuplicateNameChoice, ABlankNameIsRefusedAndLeadingBlanksAreKept) {
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
-  DuplicateNameChoice choice("Fee Journal");
-  EXPECT_EQ(choice.explanation(),
-            "'Fee Journal' already exists in the destination VEXO set.  Please rename it to complete the "
-            "operation.");
-  EXPECT_EQ(choice.prompt(), "New Name for 'Fee Journal' :");
+  DuplicateNameChoice choice({"VEXO Import & Export",
+                              "'Fee Journal' already exists in the destination VEXO set.  Please rename it to "
+                              "complete the operation.",
+                              "New Name for 'Fee Journal' :"});
   EXPECT_FALSE(choice.accept("   "));
   EXPECT_FALSE(choice.given());
   ASSERT_EQ(ui.shown().size(), 1u);

@@ -48,25 +48,43 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"DateOnly", {"441231"}, FamilyMenu::Start::WaitInMenu, ""},
         DispatchCase{"Family", {"441231", "4"}, FamilyMenu::Start::OpenFamily, ""},
         DispatchCase{"MainMenu", {"441231Fee Journal", "3", "X"}, FamilyMenu::Start::OpenFamily, ""},
-        DispatchCase{"StackerAdd", {"441231", "1A/nowhere/S.X9901Client List"}, FamilyMenu::Start::OpenFamily, ""},
+        // A stack file named without a folder lies in the data folder.
+        DispatchCase{"StackerAdd", {"441231", "1AS.X9901Client List"}, FamilyMenu::Start::OpenFamily, ""},
         DispatchCase{"BadStacker", {"441231", "1Z/x/S.X9901Name"}, FamilyMenu::Start::EndProgram,
                      "Unable to Add/Modify a stacked VEXO report at this time.\rPassed value is: 1Z/x/S.X9901Name"
                      "\r\rPlease contact WFD, Inc. for assistance."},
-        DispatchCase{"CaseManagerStacker", {"441231", "5A/x/S.X9901Intake"}, FamilyMenu::Start::EndProgram,
+        DispatchCase{"CaseManagerStacker", {"441231", "5AS.X9901Intake"}, FamilyMenu::Start::EndProgram,
                      "Case Manager VEXO reports do not function in the report stacker."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FamilyMenuTest, ModifyOfAMissingStackFileEndsTheProgram) {
-  session::Session session = start({"441231", "1M/nowhere/NIGHT.X9901Client List"});
+  session::Session session = start({"441231", "1M" + m_office.file("NIGHT.X99") + "01Client List"});
   FamilyMenu menu(session);
   EXPECT_EQ(menu.Dispatch(), FamilyMenu::Start::EndProgram);
   EXPECT_EQ(m_ui.lastText(), "Unable to locate " + session.startup.dataFolder +
                                  "/NIGHT.X99.\r\rPlease contact WFD, Inc. for assistance.");
+  EXPECT_FALSE(session.stacker.has_value());
   std::ofstream(m_office.file("NIGHT.X99")) << "stack";
   session = start({"441231", "1M" + m_office.file("NIGHT.X99") + "01Client List"});
   FamilyMenu found(session);
   EXPECT_EQ(found.Dispatch(), FamilyMenu::Start::OpenFamily);
   EXPECT_TRUE(found.stackerCall());
+  ASSERT_TRUE(session.stacker.has_value());
+  EXPECT_EQ(session.stacker->StackPath(), session.startup.dataFolder + "/NIGHT.X99");
+  EXPECT_EQ(session.stacker->stackEntry, "01");
+  EXPECT_EQ(session.stacker->stackReportName, "Client List");
+}
+
+// The start-up takes the stacker's argument apart with the one parser that
+// also keeps the stack file inside the data folder.
+TEST_F(FamilyMenuTest, StackFileOutsideTheDataFolderEndsTheProgram) {
+  session::Session session = start({"441231", "1A/nowhere/NIGHT.X9901Client List"});
+  FamilyMenu menu(session);
+  EXPECT_EQ(menu.Dispatch(), FamilyMenu::Start::EndProgram);
+  EXPECT_FALSE(menu.stackerCall());
+  EXPECT_TRUE(m_ui.lastText().starts_with("Unable to Add/Modify a stacked VEXO report at this time.\rPassed value "
+                                          "is: 1A/nowhere/NIGHT.X9901Client List\r\rThe stack file"))
+      << m_ui.lastText();
 }
 
 TEST_F(FamilyMenuTest, GoToOpensTheNextFamilyUntilTheMainMenu) {

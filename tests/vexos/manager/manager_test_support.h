@@ -44,6 +44,14 @@ class DemoOfficeCopy {
     return session::StartSession(arguments, config, platform::inifile::IniFile(file("Qcwfd.ini")), VEXO_BIN_DIR,
                                  common::FormatSettings{});
   }
+  // Makes `session` the session of a stacker call with `argument2` (family
+  // digit, action, stack path, entry, report name), as the start-up's
+  // dispatch takes it apart.
+  static void UseStackerCall(session::Session& session, const std::string& argument2) {
+    session.commandLine = session::ParseCommandLine({"441231", argument2});
+    session.stacker = store::ParseStackerArgument(argument2, session.startup.dataFolder);
+    EXPECT_TRUE(session.stacker.has_value()) << argument2;
+  }
   // The same for a start that must succeed (a failure fails the test).
   session::Session started(store::WorkstationConfig& config, const std::vector<std::string>& arguments) const {
     auto session = start(config, arguments);

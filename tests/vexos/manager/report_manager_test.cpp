@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "manager_test_support.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/report_manager.h"
+#include "platform/paths/files.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::manager {
@@ -33,25 +35,27 @@ class ReportManagerTest : public ::testing::Test {
   std::unique_ptr<ReportManager> open(ReportFamily family, OpeningMode mode = {},
                                       ReportManager::ShowOutcome expected = ReportManager::ShowOutcome::Shown) {
     auto manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
-    manager->setDialogs(
-        {[this](const std::string& caption, bool offer) -> std::optional<store::NameAnswer> {
-           m_captions.push_back(caption);
-           m_offered = offer;
-           if (m_names.empty()) return std::nullopt;
-           store::NameAnswer answer{m_names.front(), m_copyAnnotation};
-           m_names.pop_front();
-           return answer;
-         },
-         [this](ReportFamily) -> std::optional<store::NewReportAnswer> {
-           if (m_names.empty()) return std::nullopt;
-           store::NewReportAnswer answer{m_names.front(), m_type};
-           m_names.pop_front();
-           return answer;
-         },
-         [this](const std::string& caption, const std::string&) -> std::optional<std::string> {
-           m_captions.push_back(caption);
-           return m_annotation;
-         }});
+    ManagerDialogs dialogs;
+    dialogs.askReportName = [this](const std::string& caption, bool offer) -> std::optional<store::NameAnswer> {
+      m_captions.push_back(caption);
+      m_offered = offer;
+      if (m_names.empty()) return std::nullopt;
+      store::NameAnswer answer{m_names.front(), m_copyAnnotation};
+      m_names.pop_front();
+      return answer;
+    };
+    dialogs.askNewReport = [this](ReportFamily) -> std::optional<store::NewReportAnswer> {
+      if (m_names.empty()) return std::nullopt;
+      store::NewReportAnswer answer{m_names.front(), m_type};
+      m_names.pop_front();
+      return answer;
+    };
+    dialogs.editAnnotation = [this](const std::string& caption, const std::string&) -> std::optional<std::string> {
+      m_captions.push_back(caption);
+      return m_annotation;
+    };
+    dialogs.runTimePrompter = &m_prompter;
+    manager->setDialogs(std::move(dialogs));
     EXPECT_EQ(manager->Show(), expected) << m_ui.lastText();
     return manager;
   }
@@ -80,6 +84,11 @@ class ReportManagerTest : public ::testing::Test {
   bool m_copyAnnotation = false;
   int m_type = 1;
   std::optional<std::string> m_annotation;
+  // The time dialog of a delayed run: the time given, or Cancel.
+  struct FixedTime : RunTimePrompter {
+    std::optional<TimeOfDay> time;
+    std::optional<TimeOfDay> askRunTime(const std::string&, const TimeOfDay&) override { return time; }
+  } m_prompter;
 };
 
 // ---- Lists per family --------------------------------------------------------------------------
@@ -335,7 +344,7 @@ TEST_F(ReportManagerTest, FontIsCheckedByItsName) {
 // ---- Stacker and main-menu starts -------------------------------------------------------------------------
 
 TEST_F(ReportManagerTest, StackerCallSelectsTheStackReport) {
-  m_session.commandLine = session::ParseCommandLine({"441231", "1AC:\\QC\\NIGHT.X9901Client\xA0List"});
+  testing::DemoOfficeCopy::UseStackerCall(m_session, "1A" + m_office.file("NIGHT.X99") + "01Client\xA0List");
   OpeningMode mode{true, 'A', false, {}};
   const auto manager = open(ReportFamily::Cases, mode);
   EXPECT_EQ(manager->selectedName(), "Client List");
@@ -344,52 +353,192 @@ TEST_F(ReportManagerTest, StackerCallSelectsTheStackReport) {
   EXPECT_FALSE(manager->state(Command::Delete).enabled);
   EXPECT_TRUE(manager->state(Command::AddToStack).visible);
   EXPECT_FALSE(manager->state(Command::ImportExport).enabled);
+  EXPECT_TRUE(manager->importMenu().empty());
+  // Storing the entry needs the processor launch's run preparation.
+  m_ui.clear();
+  manager->Run(Command::AddToStack);
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::AddToStack));
 }
 
 TEST_F(ReportManagerTest, StackerAndMainMenuReportsNotFoundEndTheProgram) {
-  m_session.commandLine = session::ParseCommandLine({"441231", "1XC:\\QC\\NIGHT.X9901No\xA0Such"});
+  testing::DemoOfficeCopy::UseStackerCall(m_session, "1X" + m_office.file("NIGHT.X99") + "01No\xA0Such");
   auto manager = open(ReportFamily::Cases, {true, 'X', false, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(m_ui.lastText(), "Unable to find the stack report No Such.");
 
+  // Found, a stack entry to execute goes to the run dispatch and the program ends.
+  testing::DemoOfficeCopy::UseStackerCall(m_session, "1X" + m_office.file("NIGHT.X99") + "01Receivables");
+  std::vector<RunKind> runs;
+  manager = std::make_unique<ReportManager>(m_session, m_config, m_files, ReportFamily::Cases,
+                                            OpeningMode{true, 'X', false, {}});
+  manager->setRunDispatch([&](ReportManager& m, const RunRequest& request) {
+    EXPECT_EQ(m.selectedName(), "Receivables");
+    runs.push_back(request.kind);
+  });
+  EXPECT_EQ(manager->Show(), ReportManager::ShowOutcome::EndProgram);
+  EXPECT_EQ(runs, std::vector<RunKind>{RunKind::StackerExecute});
+
+  m_session.stacker.reset();
   m_session.commandLine = session::ParseCommandLine({"441231Nothing", "1", "X"});
   manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(m_ui.lastText(), "Unable to find the report Nothing.");
 
-  // Found, the main-menu report is run; printing comes in a later version and says so.
+  // Found, the main-menu report is run; the run dispatch comes in a later version and says so.
   m_session.commandLine = session::ParseCommandLine({"441231Receivables", "1", "X"});
   manager = open(ReportFamily::Cases, {false, 0, true, {}});
   EXPECT_EQ(manager->selectedName(), "Receivables");
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Print));
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::MainMenuExecution));
 }
 
-TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindow) {
+// ---- The Modify dispatch ---------------------------------------------------------------------------------
+
+TEST_F(ReportManagerTest, ModifyRunsItsHookOnTheSelectedReportWithFreshFlags) {
+  const auto manager = open(ReportFamily::Cases);
+  std::string modified;
+  manager->setModifyHook([&](ReportManager& m) {
+    modified = m.selectedName();
+    // Nothing an earlier dispatch left reaches this one.
+    EXPECT_FALSE(m.dispatchFlags().DesignViewOnly);
+    EXPECT_FALSE(m.dispatchFlags().OtherWorkstationRun);
+    return DesignResult::Unchanged;
+  });
+  manager->dispatchFlags().DesignViewOnly = true;
+  manager->dispatchFlags().OtherWorkstationRun = true;
+  manager->Select(2);
+  manager->Modify();
+  EXPECT_EQ(modified, "Fees by Atty");
+  EXPECT_FALSE(manager->endProgramRequested());
+}
+
+TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindowAndChecksTheRight) {
   std::ofstream(m_office.file("NIGHT.X99")) << "stack";
-  m_session.commandLine = session::ParseCommandLine({"441231", "1M" + m_office.file("NIGHT.X99") + "01Receivables"});
-  const auto manager = open(ReportFamily::Cases, {true, 'M', false, {}});
+  testing::DemoOfficeCopy::UseStackerCall(m_session, "1M" + m_office.file("NIGHT.X99") + "01Receivables");
+  auto manager = open(ReportFamily::Cases, {true, 'M', false, {}});
   EXPECT_TRUE(manager->pendingStackModify());
   EXPECT_EQ(manager->selectedName(), "Receivables");
   manager->RunPendingStackModify();
   EXPECT_FALSE(manager->pendingStackModify());
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Modify));
+
+  // The idle-time dispatch checks the design right like every other way in.
+  withRights(false, true);
+  manager = open(ReportFamily::Cases, {true, 'M', false, {}});
+  bool opened = false;
+  manager->setModifyHook([&](ReportManager&) {
+    opened = true;
+    return DesignResult::Unchanged;
+  });
+  manager->RunPendingStackModify();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(m_ui.lastText(), "Sorry, you do not have the right to modify reports in VEXO for Cases.");
 }
 
-TEST_F(ReportManagerTest, ModifyRunsItsHookOnTheSelectedReport) {
+TEST_F(ReportManagerTest, StackModifyAfterTheDesignerUpdatesTheEntryOrEnds) {
+  std::ofstream(m_office.file("NIGHT.X99")) << "stack";
+  testing::DemoOfficeCopy::UseStackerCall(m_session, "1M" + m_office.file("NIGHT.X99") + "01Receivables");
+  struct Case {
+    DesignResult result;
+    std::optional<Answer> answer;  // to "Change the report header or the printing information?"
+    std::vector<RunRequest> runs;
+    bool ends;
+  };
+  const Case cases[] = {
+      {DesignResult::Saved, std::nullopt, {{RunKind::AddToStack, nullptr, false}}, false},
+      {DesignResult::Unchanged, Answer::Yes, {{RunKind::AddToStack, nullptr, true}}, false},
+      {DesignResult::Unchanged, Answer::No, {}, true},
+      {DesignResult::SaveFailed, std::nullopt, {}, false},
+  };
+  for (const Case& c : cases) {
+    const auto manager = open(ReportFamily::Cases, {true, 'M', false, {}});
+    std::vector<RunRequest> runs;
+    manager->setModifyHook([&](ReportManager&) { return c.result; });
+    manager->setRunDispatch([&](ReportManager&, const RunRequest& request) { runs.push_back(request); });
+    m_ui.clear();
+    if (c.answer) m_ui.queueAnswer(*c.answer);
+    manager->RunPendingStackModify();
+    ASSERT_EQ(runs.size(), c.runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].kind, c.runs[i].kind);
+      EXPECT_EQ(runs[i].stackEntryUnchanged, c.runs[i].stackEntryUnchanged);
+    }
+    EXPECT_EQ(manager->endProgramRequested(), c.ends);
+    EXPECT_EQ(m_ui.shown().size(), c.answer ? 1u : 0u);
+  }
+}
+
+// ---- The delayed run, the main-menu list, the e-mail options --------------------------------------------------
+
+TEST_F(ReportManagerTest, DelayedRunIsScheduledOnlyWhenTheLaunchStoresIt) {
   const auto manager = open(ReportFamily::Cases);
-  std::string modified;
-  manager->setModifyHook([&](ReportManager& m) { modified = m.selectedName(); });
-  manager->Select(2);
-  manager->Modify();
-  EXPECT_EQ(modified, "Fees by Atty");
+  manager->Select(1);  // Client List
+  // Without the run dispatch nothing is asked or stored.
+  manager->ScheduleDelayedRun();
+  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::DelayedExecution));
+
+  // A print that does not launch (its printing choices cancelled) leaves no schedule.
+  m_prompter.time = TimeOfDay{23, 30, 0};
+  int dispatched = 0;
+  manager->setRunDispatch([&](ReportManager&, const RunRequest& request) {
+    ++dispatched;
+    EXPECT_EQ(request.kind, RunKind::Print);
+    ASSERT_NE(request.delayed, nullptr);
+    EXPECT_EQ(request.delayed->pending().name, "cClient List");
+  });
+  manager->ScheduleDelayedRun();
+  EXPECT_EQ(dispatched, 1);
+  EXPECT_FALSE(manager->isDelayedEntry(1));
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportNameValue).value_or(""), "");
+
+  // The launch stores the command with the time and starts the delayed-run program.
+  m_office.setHostValue(kDelayedRunProgramValue, "/bin/true");
+  manager->setRunDispatch([](ReportManager&, const RunRequest& request) {
+    if (request.delayed) request.delayed->launch("kestrun DELAYD-run-line");
+  });
+  manager->ScheduleDelayedRun();
+  EXPECT_TRUE(manager->isDelayedEntry(1));
+  EXPECT_TRUE(manager->state(Command::TurnOffDelayedPrinting).enabled);
+  EXPECT_EQ(manager->statusText(), "Client List is scheduled to execute at " + manager->delayed().values().time);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportValue), "kestrun DELAYD-run-line");
+
+  // Turned off from another report: refused; from the scheduled one: cleared.
+  manager->Select(0);
+  EXPECT_FALSE(manager->state(Command::TurnOffDelayedPrinting).enabled);
+  manager->TurnOffDelayedPrinting();
+  EXPECT_EQ(m_ui.lastText(), "Cases by Atty is not scheduled for delayed printing.");
+  EXPECT_TRUE(manager->isDelayedEntry(1));
+  manager->Select(1);
+  manager->Run(Command::TurnOffDelayedPrinting);
+  EXPECT_FALSE(manager->isDelayedEntry(1));
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportValue).value_or(""), "");
+}
+
+TEST_F(ReportManagerTest, MainMenuExecutionIsEnabledAndDisabledFromThePopup) {
+  const auto manager = open(ReportFamily::Transactions);
+  manager->Select(0);
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Enable execution of Fee Journal from main menu");
+  manager->Run(Command::MainMenuExecutionToggle);
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Disable execution of Fee Journal from main menu");
+  EXPECT_EQ(platform::paths::readWholeFile(m_office.file("VexoX.01")).bytes, "3Fee Journal\r\n");
+  manager->Run(Command::MainMenuExecutionToggle);
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Enable execution of Fee Journal from main menu");
+  EXPECT_EQ(m_ui.lastText(), "The report you selected was successfully removed from the list of reports executable "
+                             "from the Quillcastor main menu.");
+  EXPECT_FALSE(std::filesystem::exists(m_office.file("VexoX.01")));
+  // The case manager's reports are never run from the main menu.
+  EXPECT_FALSE(open(ReportFamily::CaseManager)->state(Command::MainMenuExecutionToggle).enabled);
+}
+
+TEST_F(ReportManagerTest, EmailOptionsNeedTheDesignRight) {
+  withRights(false, true);
+  const auto manager = open(ReportFamily::Cases);
+  manager->ModifyEmailOptions();
+  EXPECT_EQ(m_ui.lastText(), "Sorry, you do not have the right to change the e-mail options in VEXO for Cases.");
 }
 
 // ---- Commands of a later version, Go to, help, layout ----------------------------------------------------------
 
 TEST_F(ReportManagerTest, LaterCommandsSaySoAndGoToCloses) {
   const auto manager = open(ReportFamily::Transactions);
-  for (Command command : {Command::Print, Command::DeleteTemporaryFiles, Command::EmailOptions,
-                          Command::MainMenuListEdit, Command::ProcessAppendedReport, Command::ImportExport,
-                          Command::LegacyPrint, Command::DelayedExecution, Command::TurnOffDelayedPrinting,
-                          Command::MainMenuExecutionToggle, Command::AddToStack, Command::Modify}) {
+  for (Command command : {Command::Print, Command::LegacyPrint, Command::DelayedExecution, Command::Modify}) {
     m_ui.clear();
     manager->Run(command);
     ASSERT_EQ(m_ui.shown().size(), 1u);

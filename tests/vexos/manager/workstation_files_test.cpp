@@ -73,18 +73,6 @@ TEST_F(WorkstationFilesTest, WorkstationNames) {
   EXPECT_FALSE(m_files.BtrIsOpen(kWorkstationNameSlot));
 }
 
-TEST_F(WorkstationFilesTest, MainMenuList) {
-  EXPECT_TRUE(ReadMainMenuList(m_folder.path(), "01").empty());
-  std::string lines;
-  for (int i = 0; i < 12; ++i) lines += "1Report " + std::to_string(i) + "\r\n";
-  m_folder.write("VEXOX.01", lines);
-  const auto list = ReadMainMenuList(m_folder.path(), "01");
-  ASSERT_EQ(list.size(), 10u);
-  EXPECT_TRUE(ListedInMainMenu(list, 1, "Report 9"));
-  EXPECT_FALSE(ListedInMainMenu(list, 1, "Report 10"));
-  EXPECT_FALSE(ListedInMainMenu(list, 3, "Report 1"));
-}
-
 TEST_F(WorkstationFilesTest, HelpFileIsOpenedOrItsAbsenceSaid) {
   OpenHelp(m_folder.path(), "true");
   EXPECT_EQ(m_ui.lastText(), "The help file " + m_folder.path() + "/qcwhelp.chm could not be found, so help cannot be shown.");

@@ -15,7 +15,6 @@ struct FormCase {
   StartForm form;
   const char* workingDate;
   const char* mainMenuReport;
-  const char* stackReport;
 };
 
 class CommandLineForms : public ::testing::TestWithParam<FormCase> {};
@@ -26,55 +25,38 @@ TEST_P(CommandLineForms, TakesTheLineApart) {
   EXPECT_EQ(line.form, c.form);
   EXPECT_EQ(line.workingDate, c.workingDate);
   EXPECT_EQ(line.mainMenuReportName, c.mainMenuReport);
-  EXPECT_EQ(line.stackReportName, c.stackReport);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLineForms,
     ::testing::Values(
-        FormCase{"Nothing", {}, StartForm::NoArguments, "", "", ""},
-        FormCase{"EmptyFirst", {"", "1"}, StartForm::NoArguments, "", "", ""},
-        FormCase{"DateOnly", {"441231"}, StartForm::FamilyMenu, "441231", "", ""},
-        FormCase{"FamilyDigit", {"441231", "3"}, StartForm::OpenFamily, "441231", "", ""},
-        FormCase{"CaseManagerWithCategory", {"441231", "5", "Intake"}, StartForm::OpenFamily, "441231", "", ""},
-        FormCase{"NotADigit", {"441231", "7"}, StartForm::FamilyMenu, "441231", "", ""},
-        FormCase{"TwoDigits", {"441231", "12"}, StartForm::FamilyMenu, "441231", "", ""},
+        FormCase{"Nothing", {}, StartForm::NoArguments, "", ""},
+        FormCase{"EmptyFirst", {"", "1"}, StartForm::NoArguments, "", ""},
+        FormCase{"DateOnly", {"441231"}, StartForm::FamilyMenu, "441231", ""},
+        FormCase{"FamilyDigit", {"441231", "3"}, StartForm::OpenFamily, "441231", ""},
+        FormCase{"CaseManagerWithCategory", {"441231", "5", "Intake"}, StartForm::OpenFamily, "441231", ""},
+        FormCase{"NotADigit", {"441231", "7"}, StartForm::FamilyMenu, "441231", ""},
+        FormCase{"TwoDigits", {"441231", "12"}, StartForm::FamilyMenu, "441231", ""},
         // Six characters never name a report, even with "X"; the digit opens its family.
-        FormCase{"SixCharactersWithX", {"441231", "3", "X"}, StartForm::OpenFamily, "441231", "", ""},
+        FormCase{"SixCharactersWithX", {"441231", "3", "X"}, StartForm::OpenFamily, "441231", ""},
         FormCase{"MainMenuExecution",
                  {"441231Fee Journal   ", "3", "X", "/tmp/out.pdf"},
-                 StartForm::MainMenuExecution, "441231", "Fee Journal   ", ""},
+                 StartForm::MainMenuExecution, "441231", "Fee Journal   "},
         FormCase{"MainMenuNameCutAt20", {"441231ABCDEFGHIJKLMNOPQ", "1", "X"}, StartForm::MainMenuExecution,
-                 "441231", "ABCDEFGHIJKLMN", ""},
+                 "441231", "ABCDEFGHIJKLMN"},
         FormCase{"MainMenuNameKeepsA0", {"441231Fee\xA0Journal", "3", "X"}, StartForm::MainMenuExecution,
-                 "441231", "Fee\xA0Journal", ""},
-        FormCase{"StackerAdd", {"441231", "1AC:\\QC\\STACK1.X9903Client\xA0List"}, StartForm::Stacker, "441231",
-                 "", "Client List"},
-        FormCase{"StackerExecute", {"441231", "3XC:\\QC\\S.X9901Fees", "runline"}, StartForm::Stacker, "441231",
-                 "", "Fees"},
-        FormCase{"StackerBadFamily", {"441231", "6AC:\\QC\\S.X9901Fees"}, StartForm::BadStacker, "441231", "", ""},
-        FormCase{"StackerBadAction", {"441231", "1QC:\\QC\\S.X9901Fees"}, StartForm::BadStacker, "441231", "", ""},
-        FormCase{"StackerWithoutX99", {"441231", "1AC:\\QC\\STACK.DAT01Fees"}, StartForm::BadStacker, "441231",
-                 "", ""},
-        FormCase{"StackerWithoutEntry", {"441231", "1AC:\\QC\\S.X99"}, StartForm::BadStacker, "441231", "", ""},
-        FormCase{"StackerCaseManager", {"441231", "5AC:\\QC\\S.X9901Intake"}, StartForm::CaseManagerStacker,
-                 "441231", "", "Intake"}),
+                 "441231", "Fee\xA0Journal"},
+        // A long second argument without "X" is a stacker call, well formed or
+        // not: the start-up's dispatch takes it apart and refuses it.
+        FormCase{"StackerAdd", {"441231", "1AC:\\QC\\STACK1.X9903Client\xA0List"}, StartForm::Stacker, "441231", ""},
+        FormCase{"StackerExecute", {"441231", "3XC:\\QC\\S.X9901Fees", "runline"}, StartForm::Stacker, "441231", ""},
+        FormCase{"StackerBadFamily", {"441231", "6AC:\\QC\\S.X9901Fees"}, StartForm::Stacker, "441231", ""},
+        FormCase{"LongSecondWithX", {"441231", "1AC:\\QC\\S.X9901Fees", "X"}, StartForm::FamilyMenu, "441231", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, StackerArgumentParts) {
-  const CommandLine line = ParseCommandLine({"441231", "2MC:\\QC\\DATA\\NIGHT.X9907Docket\xA0Week", "", "a@b.example"});
-  ASSERT_EQ(line.form, StartForm::Stacker);
-  EXPECT_EQ(line.stacker.familyDigit, '2');
-  EXPECT_EQ(line.stacker.action, 'M');
-  EXPECT_EQ(line.stacker.stackPath, "C:/QC/DATA/NIGHT.X99");
-  EXPECT_EQ(line.stacker.stackFolder, "C:/QC/DATA/");
-  EXPECT_EQ(line.stacker.stackFileName, "NIGHT.X99");
-  EXPECT_EQ(line.stacker.entry, "07");
-  EXPECT_EQ(line.stacker.reportName, "Docket Week");
-  EXPECT_EQ(line.outputTarget(), "a@b.example");
-  EXPECT_EQ(BadStackerMessage("1Q"),
-            "Unable to Add/Modify a stacked VEXO report at this time.\rPassed value is: 1Q\r\rPlease contact "
-            "WFD, Inc. for assistance.");
+TEST(CommandLine, FourthArgumentIsHandedOn) {
+  EXPECT_EQ(ParseCommandLine({"441231", "2MC:\\QC\\NIGHT.X9907Docket", "", "a@b.example"}).outputTarget(),
+            "a@b.example");
 }
 
 struct FamilyCase {

@@ -20,6 +20,7 @@ bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks
   if (model.show(hooks.caseManager, hooks.prepareRun) != LoadResult::Shown) return false;
   if (!model.designMode()) return true;
   TEditVEXOF window(model, TEditVEXOF::Options{hooks.screenWidth, hooks.desktopHeight, 0}, parent);
+  if (!hooks.caption.empty()) window.setWindowTitle(platform::ui::fromWindows1252(hooks.caption));
   platform::ui::QtUi ui(&window);
   platform::ui::ScopedUi scoped(hooks.shown ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
   if (hooks.shown) {
@@ -74,7 +75,8 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
     return (f.DesignPrintMode || f.StackerRun) && !f.PrintCancelled ? DesignOutcome::RunPrepared
                                                                    : DesignOutcome::RunCancelled;
   }
-  if (!model.flags().DesignChanged) return DesignOutcome::Unchanged;
+  // A report viewed read-only is never written back, whatever the window did.
+  if (!model.flags().DesignChanged || use == DesignUse::ViewOnly) return DesignOutcome::Unchanged;
   set.CurrentReportName = entry->name;
   set.AddingReport = set.CopyingReport = false;
   set.DesignAnnotation = model.annotation();
@@ -97,6 +99,19 @@ bool ShowDesigner(QWidget* parent, const session::Session& session, store::Repor
   definition = model.definition();
   set.DesignAnnotation = model.annotation();
   return true;
+}
+
+bool ViewReport(QWidget* parent, const session::Session& session, const ViewedReport& report,
+                const store::ReportDefinition& definition, const DesignerHooks& hooks) {
+  DesignRequest request;
+  request.family = report.family;
+  request.transactionType = report.transactionType;
+  request.reportName = report.title;
+  request.caseManagerTemplateId = report.caseManagerTemplateId;
+  request.use = DesignUse::ViewOnly;
+  const FontTextMeasure measure;
+  DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
+  return runDesigner(parent, model, hooks);
 }
 
 }  // namespace vexo::designer::windows

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "vexos/designer/design_model.h"
 #include "vexos/session/session.h"
@@ -25,6 +26,8 @@ struct DesignerHooks {
   // A print of mailing labels; a print of another workstation's report.
   bool mailLabels = false;
   bool otherWorkstationRun = false;
+  // The window's caption (the manager's designer caption); empty: its own.
+  std::string caption;
   // Called once the window is shown (tests drive it from here; it must close it).
   std::function<void(TEditVEXOF&)> shown;
   // The screen the window is laid out for; 0: the real one.
@@ -56,5 +59,19 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
 // stores the report (the catalogue's showDesigner).
 bool ShowDesigner(QWidget* parent, const session::Session& session, store::ReportSet& set,
                   store::ReportDefinition& definition, const DesignerHooks& hooks = {});
+
+// What another workstation's report is shown as (the import strip's View).
+struct ViewedReport {
+  store::ReportFamily family = store::ReportFamily::Cases;
+  int transactionType = -1;
+  std::string title;  // the report name panel: name + "  (" + id + "  " + workstation name + ")"
+  std::string caseManagerTemplateId;
+};
+
+// The designer read-only on a definition the caller loaded: every editing
+// control disabled, no annotation, and nothing stored. False when it could
+// not be shown (its message was shown).
+bool ViewReport(QWidget* parent, const session::Session& session, const ViewedReport& report,
+                const store::ReportDefinition& definition, const DesignerHooks& hooks = {});
 
 }  // namespace vexo::designer::windows

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_dialogs.h"
 
 namespace vexo::manager::windows {
@@ -50,6 +51,8 @@ void FamilyMenuWindow::openFamily(int menuTag) {
 
 FamilyMenu::Closed FamilyMenuWindow::showManager(store::ReportFamily family, const OpeningMode& mode) {
   ReportManager manager(m_session, m_config, m_files, family, mode);
+  JoinDesigner(manager, [this]() -> QWidget* { return m_managerWindow ? static_cast<QWidget*>(m_managerWindow) : this; },
+               designerHooks);
   if (prepareManager) prepareManager(manager);
   switch (manager.Show()) {
     case ReportManager::ShowOutcome::EndProgram: return {true, 0};
@@ -57,8 +60,10 @@ FamilyMenu::Closed FamilyMenuWindow::showManager(store::ReportFamily family, con
     case ReportManager::ShowOutcome::Shown: break;
   }
   ReportManagerWindow window(manager, this);
+  m_managerWindow = &window;
   if (managerShown) managerShown(window);
   window.exec();
+  m_managerWindow = nullptr;
   return {manager.endProgramRequested(), manager.exitChoice().goToFamily};
 }
 

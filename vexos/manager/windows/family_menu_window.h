@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "vexos/designer/windows/open_designer.h"
 #include "vexos/manager/family_menu.h"
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/windows/report_manager_window.h"
@@ -29,8 +30,11 @@ class FamilyMenuWindow : public QMainWindow {
   // True once the program is to end (the window has closed itself).
   bool ended() const { return m_ended; }
 
-  // Called for every manager before it is shown (the designer joins here).
+  // Called for every manager before it is shown, after the designer joined
+  // it (tests put their own hooks in here).
   std::function<void(ReportManager&)> prepareManager;
+  // What the designer is opened with (tests drive its window through `shown`).
+  designer::windows::DesignerHooks designerHooks;
   // Called with every manager window just before it runs modally (tests
   // drive the window from here).
   std::function<void(ReportManagerWindow&)> managerShown;
@@ -45,6 +49,7 @@ class FamilyMenuWindow : public QMainWindow {
   store::WorkstationConfig& m_config;
   store::ManagerFileTable& m_files;
   FamilyMenu m_menu;
+  ReportManagerWindow* m_managerWindow = nullptr;  // while one is shown
   std::map<int, QAction*> m_familyActions;
   bool m_ended = false;
 };

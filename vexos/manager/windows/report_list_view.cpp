@@ -10,6 +10,9 @@
 
 #include <array>
 
+#include "platform/ui/qt_ui.h"
+#include "vexos/manager/report_lists.h"
+
 namespace vexo::manager::windows {
 namespace {
 
@@ -91,8 +94,17 @@ QPixmap TypeImage(int typeDigit) {
   return image;
 }
 
-ReportListView::ReportListView(QWidget* parent) : QListWidget(parent) {
-  setObjectName("ListBox1");
+namespace {
+
+// The source list of a report drag, or "" when the drag carries no report.
+QString dragSource(const QMimeData* data) {
+  return data && data->hasFormat(kReportDragType) ? QString::fromUtf8(data->data(kReportDragType)) : QString();
+}
+
+}  // namespace
+
+ReportListView::ReportListView(QWidget* parent, const QString& name) : QListWidget(parent) {
+  setObjectName(name);
   setItemDelegate(new ReportDelegate(this));
   setViewMode(QListView::ListMode);
   setFlow(QListView::TopToBottom);
@@ -127,18 +139,55 @@ void ReportListView::updateGrid() {
 void ReportListView::startDrag(Qt::DropActions actions) {
   if (!currentItem()) return;
   auto* data = new QMimeData;
-  data->setData(kReportDragType, kReportListSource);
+  data->setData(kReportDragType, objectName().toUtf8());
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
   drag->exec(actions == Qt::IgnoreAction ? Qt::CopyAction : actions);
 }
 
+bool ReportListView::showTexts(const std::vector<std::string>& listTexts, store::ReportFamily family) {
+  if (listTexts == m_texts && count() == static_cast<int>(listTexts.size())) return false;
+  clear();
+  for (const std::string& text : listTexts) {
+    auto* item = new QListWidgetItem(platform::ui::fromWindows1252(EntryName(text, family)), this);
+    item->setData(kTypeRole, EntryTypeDigit(text, family));
+  }
+  m_texts = listTexts;
+  return true;
+}
+
+void ReportListView::setDrop(ReportDrop drop) {
+  m_drop = std::move(drop);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+}
+
+// Only reports from another list are taken; the list never rearranges itself.
+bool ReportListView::takes(const QMimeData* data) const {
+  const QString source = dragSource(data);
+  return isEnabled() && m_drop.accepts && !source.isEmpty() && source != objectName() && m_drop.accepts(source);
+}
+
+void ReportListView::dragEnterEvent(QDragEnterEvent* event) {
+  if (takes(event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void ReportListView::dragMoveEvent(QDragMoveEvent* event) {
+  if (takes(event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void ReportListView::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  if (m_drop.dropped) m_drop.dropped();
+}
+
 DropButton::DropButton(const QString& text, QWidget* parent) : QPushButton(text, parent) { setAcceptDrops(true); }
 
 void DropButton::dragEnterEvent(QDragEnterEvent* event) {
-  const QMimeData* data = event->mimeData();
-  const bool fromList = data->hasFormat(kReportDragType) && data->data(kReportDragType) == kReportListSource;
-  if (isEnabled() && accepts && accepts(fromList)) {
+  const QString source = dragSource(event->mimeData());
+  if (isEnabled() && drop.accepts && !source.isEmpty() && drop.accepts(source)) {
     setCursor(Qt::BusyCursor);
     event->acceptProposedAction();
   } else {
@@ -154,7 +203,7 @@ void DropButton::dragLeaveEvent(QDragLeaveEvent* event) {
 void DropButton::dropEvent(QDropEvent* event) {
   unsetCursor();
   event->acceptProposedAction();
-  if (dropped) dropped();
+  if (drop.dropped) drop.dropped();
 }
 
 }  // namespace vexo::manager::windows

@@ -2,12 +2,15 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/fonts/fonts.h"
+#include "vexos/manager/windows/email_settings_dialog.h"
+#include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/store/record_text.h"
 
@@ -69,6 +72,19 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   lists->addWidget(m_categories);
   lists->addWidget(m_list, 1);
   layout->addLayout(lists, 1);
+  // A report of the strip dropped on the own list is imported.
+  m_list->setDrop({[](const QString& source) { return source == kStripListSource; }, [this] { run(Command::StripImport); }});
+  m_list->installEventFilter(this);
+
+  m_strip = new TransferStrip([this](Command command) { run(command); },
+                              [this](int row) { runThen([this, row] { m_manager.SelectOther(row); }); }, this);
+  m_strip->list()->setFont(listFont());
+  m_strip->list()->installEventFilter(this);
+  // A click takes a side even where the window is not active and gets no focus events.
+  connect(m_list, &QListWidget::itemPressed, this, [this] { setSide(true); });
+  connect(m_strip->list(), &QListWidget::itemPressed, this, [this] { setSide(false); });
+  m_strip->hide();
+  layout->addWidget(m_strip);
 
   m_memo = new QPlainTextEdit(this);
   m_memo->setObjectName("Memo1");
@@ -119,18 +135,17 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   });
 
   m_popup = new QMenu(this);
-  m_popupModify = m_popup->addAction("&Modify", this, [this] { run(Command::Modify); });
-  m_popupDelayed = m_popup->addAction("&Delayed execution", this, [this] { run(Command::DelayedExecution); });
-  m_popupTurnOff = m_popup->addAction("&Turn off delayed printing of", this,
-                                      [this] { run(Command::TurnOffDelayedPrinting); });
-  m_popupMainMenu = m_popup->addAction("&Enable execution from main menu", this,
-                                       [this] { run(Command::MainMenuExecutionToggle); });
+  const std::pair<Command, const char*> popupItems[] = {
+      {Command::Modify, "&Modify"},
+      {Command::DelayedExecution, "&Delayed execution"},
+      {Command::TurnOffDelayedPrinting, "&Turn off delayed printing of"},
+      {Command::MainMenuExecutionToggle, "&Enable execution from main menu"}};
+  for (const auto& [command, text] : popupItems) {
+    const Command item = command;
+    m_popupActions.emplace(item, m_popup->addAction(text, this, [this, item] { run(item); }));
+  }
 
-  m_manager.setDialogs({
-      [this](const std::string& caption, bool offer) { return ReportNameDialog::ask(this, caption, offer); },
-      [this](store::ReportFamily family) { return AddReportDialog::ask(this, family); },
-      [this](const std::string& caption, const std::string& text) { return AnnotationDialog::ask(this, caption, text); },
-  });
+  installDialogs();
   setWindowTitle(toWindowText(m_manager.caption()));
   m_categories->setVisible(m_manager.categoryListShown());
   m_list->setColumns(m_manager.listColumns());
@@ -188,10 +203,16 @@ void ReportManagerWindow::buildMenus(QMenuBar* bar) {
   options->addSeparator();
   options->addAction("E&xit", this, [this] { run(Command::Exit); });
 
-  QMenu* transfer = bar->addMenu("&Import and Export");
-  m_actions.emplace(Command::ImportExport, transfer->menuAction());
-  for (const char* item : {"&Clear", "&Import", "&View", "&Print", "&Export"})
-    transfer->addAction(item, this, [this] { run(Command::ImportExport); });
+  m_transferMenu = bar->addMenu("&Import and Export");
+  m_actions.emplace(Command::ImportExport, m_transferMenu->menuAction());
+  addCommand(m_transferMenu, "&Clear", Command::StripClear);
+  addCommand(m_transferMenu, "&Import", Command::StripImport);
+  addCommand(m_transferMenu, "&View", Command::StripView);
+  addCommand(m_transferMenu, "&Print", Command::StripPrint);
+  addCommand(m_transferMenu, "&Export", Command::StripExport);
+  m_transferMenu->addSeparator();
+  AddWorkstationItems(m_transferMenu, m_manager.importMenu(), [this](std::size_t index) { openWorkstation(index); });
+  connect(m_transferMenu, &QMenu::aboutToShow, this, [this] { updateTransferMenu(); });
 
   QMenu* goTo = bar->addMenu("&Go to ...");
   const std::pair<int, const char*> goToItems[] = {
@@ -212,8 +233,9 @@ void ReportManagerWindow::buildButtons(QWidget* panel) {
     const Command command = spec.command;
     connect(button, &QPushButton::clicked, this, [this, command] { run(command); });
     if (command != Command::Exit && command != Command::Add) {
-      button->accepts = [command](bool fromList) { return ReportManager::AcceptsDrop(command, fromList); };
-      button->dropped = [this, command] { run(command); };
+      button->drop = {
+          [command](const QString& source) { return ReportManager::AcceptsDrop(command, source == kReportListSource); },
+          [this, command] { run(command); }};
     }
     m_buttons.emplace(command, button);
   }
@@ -244,18 +266,10 @@ void ReportManagerWindow::layoutButtons() {
 // ---- Showing the model ---------------------------------------------------------------------------
 
 void ReportManagerWindow::fillList() {
-  const auto& texts = m_manager.lists().listTexts;
-  if (texts == m_shownTexts && m_list->count() == static_cast<int>(texts.size())) {
-    for (int i = 0; i < m_list->count(); ++i) m_list->item(i)->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(i));
-    return;
-  }
-  m_list->clear();
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    auto* item = new QListWidgetItem(toWindowText(EntryName(texts[i], m_manager.family())), m_list);
-    item->setData(ReportListView::kTypeRole, EntryTypeDigit(texts[i], m_manager.family()));
-    item->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(static_cast<int>(i)));
-  }
-  m_shownTexts = texts;
+  m_list->showTexts(m_manager.lists().listTexts, m_manager.family());
+  // The scheduled report is drawn on gray; the schedule changes without the list.
+  for (int i = 0; i < m_list->count(); ++i)
+    m_list->item(i)->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(i));
 }
 
 void ReportManagerWindow::sync() {
@@ -271,6 +285,16 @@ void ReportManagerWindow::sync() {
     m_categories->setCurrentRow(names.empty() ? -1 : m_manager.categories().selected);
   }
   m_memo->setPlainText(toWindowText(m_manager.annotation()).remove('\r'));
+  // The strip takes the memo's place and 65 pixels of the list.
+  const bool strip = m_manager.stripShown();
+  m_strip->setVisible(strip);
+  m_memo->setVisible(!strip);
+  m_list->setMinimumHeight(strip ? kListHeight - 65 : kListHeight);
+  if (strip) {
+    m_strip->sync(m_manager, m_ownSide);
+  } else if (m_list->font().bold() || m_list->font().italic()) {
+    m_list->setFont(listFont());
+  }
 
   for (auto& [command, button] : m_buttons) {
     const CommandState state = m_manager.state(command);
@@ -278,6 +302,8 @@ void ReportManagerWindow::sync() {
     button->setVisible(state.visible);
   }
   for (auto& [command, action] : m_actions) action->setEnabled(m_manager.state(command).enabled);
+  // Annotating goes through the memo, which the strip hides.
+  m_actions.at(Command::Annotate)->setEnabled(!strip);
   m_actions.at(Command::LegacyPrint)->setVisible(m_manager.state(Command::LegacyPrint).visible);
 
   const SelectionCaptions captions = m_manager.selectionCaptions();
@@ -303,13 +329,85 @@ void ReportManagerWindow::sync() {
 
 void ReportManagerWindow::updatePopup() {
   const PopupCaptions captions = m_manager.popupCaptions();
-  m_popupModify->setText(toWindowText(captions.modify));
-  m_popupModify->setEnabled(m_manager.state(Command::Modify).enabled);
-  m_popupDelayed->setText(toWindowText(captions.delayed));
-  m_popupTurnOff->setText(toWindowText(captions.turnOffDelayed));
-  m_popupTurnOff->setEnabled(m_manager.isDelayedEntry(m_manager.selectedIndex()));
-  m_popupMainMenu->setText(toWindowText(captions.mainMenu));
-  m_popupMainMenu->setEnabled(m_manager.state(Command::MainMenuExecutionToggle).enabled);
+  const std::pair<Command, const std::string*> texts[] = {{Command::Modify, &captions.modify},
+                                                           {Command::DelayedExecution, &captions.delayed},
+                                                           {Command::TurnOffDelayedPrinting, &captions.turnOffDelayed},
+                                                           {Command::MainMenuExecutionToggle, &captions.mainMenu}};
+  for (const auto& [command, text] : texts) {
+    QAction* action = m_popupActions.at(command);
+    action->setText(toWindowText(*text));
+    action->setEnabled(m_manager.state(command).enabled);
+  }
+}
+
+// `Import1Click`: the items name the reports they act on.
+void ReportManagerWindow::updateTransferMenu() {
+  const TransferCaptions captions = m_manager.transferCaptions();
+  const std::pair<Command, const std::string*> texts[] = {{Command::StripClear, &captions.clear},
+                                                           {Command::StripImport, &captions.importItem},
+                                                           {Command::StripView, &captions.view},
+                                                           {Command::StripPrint, &captions.print},
+                                                           {Command::StripExport, &captions.exportItem}};
+  for (const auto& [command, text] : texts) {
+    m_actions.at(command)->setText(toWindowText(*text));
+    m_actions.at(command)->setEnabled(m_manager.state(command).enabled);
+  }
+}
+
+// `ImportMenuClick`: the strip opens on the workstation and its list takes the focus.
+void ReportManagerWindow::openWorkstation(std::size_t index) {
+  runThen([this, index] { m_manager.OpenWorkstation(index); });
+  if (m_manager.stripShown()) {
+    m_strip->list()->setFocus();
+    setSide(false);
+  }
+}
+
+// `ListBox1Enter`, `ListBox2Enter`: the list the user went to last is in
+// bold, the other in italic, and the strip offers the buttons of its side.
+void ReportManagerWindow::setSide(bool own) {
+  if (!m_manager.stripShown()) return;
+  m_ownSide = own;
+  QFont ownFont = m_list->font();
+  QFont otherFont = m_strip->list()->font();
+  ownFont.setBold(own);
+  ownFont.setItalic(!own);
+  otherFont.setBold(!own);
+  otherFont.setItalic(own);
+  m_list->setFont(ownFont);
+  m_strip->list()->setFont(otherFont);
+  m_strip->sync(m_manager, m_ownSide);
+}
+
+void ReportManagerWindow::installDialogs() {
+  ManagerDialogs dialogs;
+  dialogs.askReportName = [this](const std::string& caption, bool offer) {
+    return ReportNameDialog::ask(this, caption, offer);
+  };
+  dialogs.askNewReport = [this](store::ReportFamily family) { return AddReportDialog::ask(this, family); };
+  dialogs.editAnnotation = [this](const std::string& caption, const std::string& text) {
+    return AnnotationDialog::ask(this, caption, text);
+  };
+  dialogs.askImportExportName = [this](const store::DuplicateNamePrompt& prompt) -> std::optional<std::string> {
+    DuplicateNameChoice choice(prompt);
+    DuplicateNameDialog dialog(choice, this);
+    dialog.exec();
+    if (!choice.given()) return std::nullopt;
+    return choice.newName();
+  };
+  dialogs.chooseAppendedReport = [this]() -> std::optional<std::string> {
+    QFileDialog dialog(this, "Process appended report", toWindowText(m_manager.session().startup.dataFolder));
+    dialog.setObjectName("AppendedReportDialog");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({"Delimited data files (*.txt *.csv *.out *.asc)", "All files (*)"});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  };
+  dialogs.editEmailSettings = [this](store::WorkstationConfig& config) { EmailSettingsDialog::EmailSetup(config, this); };
+  dialogs.editMainMenuList = [this](store::MainMenuListEditor& editor) { MainMenuListDialog::Edit(editor, this); };
+  dialogs.runTimePrompter = &m_runTimePrompter;
+  m_manager.setDialogs(std::move(dialogs));
 }
 
 void ReportManagerWindow::run(Command command) {
@@ -338,6 +436,11 @@ QAction* ReportManagerWindow::fontAction(ReportFont font) const { return m_fonts
 
 QAction* ReportManagerWindow::goToAction(int tag) const { return m_goTo.at(tag); }
 
+QAction* ReportManagerWindow::popupAction(Command command) const {
+  const auto found = m_popupActions.find(command);
+  return found == m_popupActions.end() ? nullptr : found->second;
+}
+
 QLabel* ReportManagerWindow::statusPanel(int index) const { return m_panels.at(static_cast<std::size_t>(index)); }
 
 void ReportManagerWindow::resizeEvent(QResizeEvent* event) {
@@ -364,6 +467,8 @@ void ReportManagerWindow::reject() {
 }
 
 bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == m_list || watched == m_strip->list()) && event->type() == QEvent::FocusIn)
+    setSide(watched == m_list);
   if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     run(Command::Annotate);
     return true;

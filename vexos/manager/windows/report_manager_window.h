@@ -16,7 +16,9 @@
 #include <map>
 
 #include "vexos/manager/report_manager.h"
+#include "vexos/manager/windows/choice_dialogs.h"
 #include "vexos/manager/windows/report_list_view.h"
+#include "vexos/manager/windows/transfer_strip.h"
 
 namespace vexo::manager::windows {
 
@@ -38,7 +40,14 @@ class ReportManagerWindow : public QDialog {
   QAction* fontAction(ReportFont font) const;
   QAction* goToAction(int tag) const;
   QMenu* popupMenu() const { return m_popup; }
+  // The popup's items: Modify, Delayed execution, Turn off delayed printing,
+  // Enable/Disable execution from the main menu.
+  QAction* popupAction(Command command) const;
+  // Brings the popup's captions and states in line with the selection.
+  void updatePopup();
   QLabel* statusPanel(int index) const;
+  QMenu* transferMenu() const { return m_transferMenu; }
+  TransferStrip* strip() const { return m_strip; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -55,7 +64,10 @@ class ReportManagerWindow : public QDialog {
   void runThen(const std::function<void()>& step);
   void fillList();
   void layoutButtons();
-  void updatePopup();
+  void updateTransferMenu();
+  void installDialogs();
+  void openWorkstation(std::size_t index);
+  void setSide(bool own);
 
   ReportManager& m_manager;
   ReportListView* m_list = nullptr;
@@ -65,17 +77,17 @@ class ReportManagerWindow : public QDialog {
   QStatusBar* m_status = nullptr;
   std::vector<QLabel*> m_panels;
   QMenu* m_popup = nullptr;
-  QAction* m_popupMainMenu = nullptr;
-  QAction* m_popupDelayed = nullptr;
-  QAction* m_popupTurnOff = nullptr;
-  QAction* m_popupModify = nullptr;
+  std::map<Command, QAction*> m_popupActions;
+  QMenu* m_transferMenu = nullptr;
+  TransferStrip* m_strip = nullptr;
+  TimedRunPrompter m_runTimePrompter{this};
   std::map<Command, DropButton*> m_buttons;
   std::map<Command, QAction*> m_actions;
   std::map<ReportFont, QAction*> m_fonts;
   std::map<int, QAction*> m_goTo;
-  std::vector<std::string> m_shownTexts;  // the list texts the list shows
   bool m_syncing = false;
   bool m_minimumFixed = false;
+  bool m_ownSide = false;  // the own list, not the strip's, had the focus last
 };
 
 }  // namespace vexo::manager::windows

@@ -154,7 +154,10 @@ TEST_F(ManagerDialogsTest, TimedRunDialog) {
 }
 
 TEST_F(ManagerDialogsTest, DuplicateNameDialogRefusesABlankName) {
-  DuplicateNameChoice choice("Fee Journal");
+  DuplicateNameChoice choice({"VEXO Import & Export",
+                              "'Fee Journal' already exists in the destination VEXO set.  Please rename it to "
+                              "complete the operation.",
+                              "New Name for 'Fee Journal' :"});
   DuplicateNameDialog dialog(choice);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "VEXO Import & Export");

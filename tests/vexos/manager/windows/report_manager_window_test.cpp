@@ -8,13 +8,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "../manager_test_support.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
-#include "window_test_support.h"
+#include "manager_window_fixture.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -26,49 +25,8 @@ using store::ReportFamily;
 using windows::testing::AnswerNextDialog;
 using windows::testing::SaveScreenshot;
 
-class ReportManagerWindowTest : public ::testing::Test {
+class ReportManagerWindowTest : public windows::testing::ManagerWindowTest {
  protected:
-  void SetUp() override {
-    windows::testing::App();
-    auto session = m_office.start(m_config);
-    ASSERT_TRUE(session.has_value()) << m_ui.lastText();
-    m_session = std::move(*session);
-  }
-
-  ReportManagerWindow& open(ReportFamily family, OpeningMode mode = {}) {
-    m_window.reset();
-    m_manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
-    EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
-    m_window = std::make_unique<ReportManagerWindow>(*m_manager);
-    m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    return *m_window;
-  }
-
-  // Clicks the list's entry `row` as a user would.
-  void clickRow(int row) {
-    ReportListView* list = m_window->reportList();
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-  }
-
-  // The reports of the family as a fresh read of its report set file lists
-  // them, and a report's stored annotation.
-  std::vector<std::string> storedNames(ReportFamily family) {
-    store::ReportSet set(family, m_office.folder(), VEXO_BIN_DIR, "01");
-    EXPECT_EQ(set.Open(), store::OpenResult::Opened);
-    std::vector<std::string> names;
-    for (const auto& entry : set.Reports()) names.push_back(entry.name);
-    return names;
-  }
-  std::string storedAnnotation(ReportFamily family, const std::string& name) {
-    store::ReportSet set(family, m_office.folder(), VEXO_BIN_DIR, "01");
-    EXPECT_EQ(set.Open(), store::OpenResult::Opened);
-    const auto index = set.FindReport(name);
-    if (!index) return "<missing>";
-    return set.ReadAnnotation(set.Reports()[*index].number);
-  }
-
   // Types `name` into the name dialog and saves it.
   static void typeName(ReportNameDialog& dialog, const QString& name, bool copyAnnotation = false) {
     dialog.nameEdit()->setText(name);
@@ -77,15 +35,6 @@ class ReportManagerWindowTest : public ::testing::Test {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
       if (button->text() == "&Save") button->click();
   }
-
-  ScriptedUi m_ui;
-  ScopedUi m_scope{m_ui};
-  manager::testing::DemoOfficeCopy m_office;
-  store::WorkstationConfig m_config{m_office.registry()};
-  store::ManagerFileTable m_files;
-  session::Session m_session;
-  std::unique_ptr<ReportManager> m_manager;
-  std::unique_ptr<ReportManagerWindow> m_window;
 };
 
 TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
@@ -209,16 +158,7 @@ TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
 TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   clickRow(4);  // Receivables
-  auto drop = [](QWidget* target, const QByteArray& source) {
-    QMimeData data;
-    data.setData(kReportDragType, source);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &dropped);
-    return true;
-  };
+  const auto drop = windows::testing::DropReport;
   // Delete takes a report only from the report list.
   EXPECT_FALSE(drop(window.button(Command::Delete), "ListBox2"));
   m_ui.queueAnswer(Answer::Ok);
@@ -239,8 +179,6 @@ TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
   window.action(Command::UseBillingEmployee)->trigger();
   EXPECT_TRUE(window.action(Command::UseBillingEmployee)->isChecked());
   EXPECT_EQ(m_office.registry().readString(common::kHostKey, common::kUseBEmpForRevDistrValue), "Y");
-  window.action(Command::EmailOptions)->trigger();
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::EmailOptions));
   EXPECT_FALSE(window.goToAction(3)->isEnabled());
   SaveScreenshot(window, "manager-revenue-allocation");
   window.goToAction(1)->trigger();
@@ -277,7 +215,7 @@ TEST_F(ReportManagerWindowTest, PrintOnlyUserAndStackerMode) {
   EXPECT_TRUE(m_ui.shown().empty());
 
   m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), true);
-  m_session.commandLine = session::ParseCommandLine({"441231", "1AC:\\QC\\NIGHT.X9901Mail\xA0Labels"});
+  manager::testing::DemoOfficeCopy::UseStackerCall(m_session, "1A" + m_office.file("NIGHT.X99") + "01Mail\xA0Labels");
   ReportManagerWindow& stacker = open(ReportFamily::Cases, {true, 'A', false, {}});
   EXPECT_TRUE(stacker.button(Command::AddToStack)->isVisible());
   EXPECT_FALSE(stacker.button(Command::Copy)->isVisible());

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "vexos/manager/windows/report_list_view.h"
 
 namespace vexo::manager::windows::testing {
 
@@ -38,8 +42,22 @@ inline std::string SaveScreenshot(QWidget& widget, const std::string& name) {
   const QString folder = QString(VEXO_BINARY_DIR "/screenshots/%1").arg(info->test_suite_name());
   QDir().mkpath(folder);
   const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+  QApplication::processEvents();  // pending layouts first
   EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
   return path.toStdString();
+}
+
+// Drags a report from the list named `source` ("ListBox1", "ListBox2") onto
+// `target` and drops it there when it accepts it; true when it did.
+inline bool DropReport(QWidget* target, const QByteArray& source) {
+  QMimeData data;
+  data.setData(kReportDragType, source);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &dropped);
+  return true;
 }
 
 // Runs `answer` on the next modal dialog of type T once it is up (the call

@@ -1,0 +1,87 @@
+// The fixture of the manager window tests: a fresh copy of the demo office
+// with the session VEXOS starts on it, the scripted UI service, the report
+// manager of a family shown in its window, clicks on its lists, and the
+// report sets as a fresh read of their files sees them.
+#pragma once
+
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../manager_test_support.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/store/report_set.h"
+#include "window_test_support.h"
+
+namespace vexo::manager::windows::testing {
+
+class ManagerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    auto session = m_office.start(m_config);
+    ASSERT_TRUE(session.has_value()) << m_ui.lastText();
+    m_session = std::move(*session);
+  }
+
+  // The manager of `family` shown in its window; `prepare` sees the manager
+  // before it is shown (to join the designer or other hooks).
+  ReportManagerWindow& open(store::ReportFamily family, OpeningMode mode = {},
+                            const std::function<void(ReportManager&)>& prepare = {}) {
+    m_window.reset();
+    m_manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
+    if (prepare) prepare(*m_manager);
+    EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
+    m_window = std::make_unique<ReportManagerWindow>(*m_manager);
+    m_window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    return *m_window;
+  }
+
+  // Clicks entry `row` of `list` (the report list when none is named) as a user would.
+  void clickRow(int row, QListWidget* list = nullptr) {
+    if (!list) list = m_window->reportList();
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  static int rowOf(QListWidget* list, const QString& name) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().trimmed() == name) return i;
+    return -1;
+  }
+
+  // A workstation's report set of a family, opened afresh from its file.
+  std::unique_ptr<store::ReportSet> storedSet(store::ReportFamily family, const std::string& wsid = "01") {
+    auto set = std::make_unique<store::ReportSet>(family, m_office.folder(), m_session.startup.programFolder, wsid);
+    EXPECT_EQ(set->OpenExisting(), store::OpenResult::Opened) << wsid;
+    return set;
+  }
+  std::vector<std::string> storedNames(store::ReportFamily family, const std::string& wsid = "01") {
+    std::vector<std::string> names;
+    const auto set = storedSet(family, wsid);
+    for (const auto& entry : set->Reports()) names.push_back(entry.name);
+    return names;
+  }
+  std::string storedAnnotation(store::ReportFamily family, const std::string& name, const std::string& wsid = "01") {
+    const auto set = storedSet(family, wsid);
+    const auto index = set->FindReport(name);
+    return index ? set->ReadAnnotation(set->Reports()[*index].number) : "<missing>";
+  }
+
+  platform::ui::ScriptedUi m_ui;
+  platform::ui::ScopedUi m_scope{m_ui};
+  manager::testing::DemoOfficeCopy m_office;
+  store::WorkstationConfig m_config{m_office.registry()};
+  store::ManagerFileTable m_files;
+  session::Session m_session;
+  std::unique_ptr<ReportManager> m_manager;
+  std::unique_ptr<ReportManagerWindow> m_window;
+};
+
+}  // namespace vexo::manager::windows::testing

@@ -1,0 +1,93 @@
+// The report manager's maintenance commands (temporary files, appended
+// reports, e-mail settings, the main-menu report list) and the delayed run
+// of its popup menu. Each one says what it did or why it did nothing.
+#include "platform/ui/ui.h"
+#include "vexos/manager/appended_report.h"
+#include "vexos/manager/report_manager.h"
+#include "vexos/manager/temporary_files.h"
+
+namespace vexo::manager {
+
+namespace ui = platform::ui;
+
+void ReportManager::DeleteTemporaryFiles() {
+  DeleteAllScratchFiles(m_session.startup.dataFolder, m_session.startup.workstationId, m_session.format);
+}
+
+void ReportManager::ProcessAppendedReportFile() {
+  // Only transactions runs write appended sections, and a stacker call only stacks.
+  if (!state(Command::ProcessAppendedReport).enabled) return;
+  if (!m_dialogs.chooseAppendedReport) {
+    notAvailable(Command::ProcessAppendedReport);
+    return;
+  }
+  const std::optional<std::string> path = m_dialogs.chooseAppendedReport();
+  if (!path || path->empty()) return;  // no file chosen: nothing to do
+  ProcessAppendedReport(*path);
+}
+
+void ReportManager::ModifyEmailOptions() {
+  // How reports leave the workstation holds for every report, like the option toggles: the design right.
+  if (!designAllowed("change the e-mail options")) return;
+  if (!m_dialogs.editEmailSettings) {
+    notAvailable(Command::EmailOptions);
+    return;
+  }
+  m_settings.email = ReadManagerEmailValues(m_config);
+  m_dialogs.editEmailSettings(m_config);
+  m_settings.email = ReadManagerEmailValues(m_config);
+}
+
+void ReportManager::EditMainMenuList() {
+  if (!state(Command::MainMenuListEdit).enabled) return;
+  store::ViewModifyMainMenuList(m_mainMenu, [this](store::MainMenuListEditor& editor) {
+    if (m_dialogs.editMainMenuList) m_dialogs.editMainMenuList(editor);
+    else notAvailable(Command::MainMenuListEdit);
+  });
+}
+
+void ReportManager::ToggleMainMenuExecution() {
+  if (!state(Command::MainMenuExecutionToggle).enabled) return;
+  if (!m_set->Selected()) {
+    ui::showInformation("No report name selected");
+    return;
+  }
+  const std::string name = selectedName();
+  if (m_mainMenu.Lists(m_family, name)) m_mainMenu.Disable(m_family, name);
+  else m_mainMenu.Enable(m_family, name);
+}
+
+// ---- The delayed run ------------------------------------------------------------------------------
+
+// The scheduled print goes through the run dispatch, whose launcher stores
+// the processor command with the time; until a run dispatch is joined,
+// nothing is scheduled and the user is told so.
+void ReportManager::ScheduleDelayedRun() {
+  if (!m_runDispatch || !m_dialogs.runTimePrompter) {
+    notAvailable(Command::DelayedExecution);
+    return;
+  }
+  if (!printAllowed("print reports")) return;
+  if (!m_set->Selected()) {
+    ui::showInformation("No report name selected");
+    return;
+  }
+  const std::string name = selectedName();
+  m_delayed.schedule({store::FamilyLetter(m_family), name, name}, *m_dialogs.runTimePrompter,
+                     [this](DelayedLaunch& launch) {
+                       RunRequest request{RunKind::Print};
+                       request.delayed = &launch;
+                       DispatchRun(request);
+                     });
+}
+
+void ReportManager::TurnOffDelayedPrinting() {
+  // Only the scheduled report offers this; anything else would end another report's schedule.
+  if (!isDelayedEntry(selectedIndex())) {
+    ui::showInformation(selectedName() + " is not scheduled for delayed printing.");
+    return;
+  }
+  m_delayed.turnOff();
+}
+
+}  // namespace vexo::manager
