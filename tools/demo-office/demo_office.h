@@ -45,6 +45,11 @@ inline constexpr char kDemoVexoEmail[] = "|Eoi00";
 inline constexpr char kDemoMailHost[] = "127.0.0.1";
 inline constexpr char kDemoMailPort[] = "2525";
 
+// Writes the description files of the demo office's case manager templates
+// (Intake 001 with its secondary file of opposing parties, Litigation 002)
+// into folder/cmdata, without their data: what the designer needs of them.
+void WriteCaseManagerDescriptions(const std::string& folder);
+
 // Writes the office. Failures raise std::runtime_error naming the file and
 // the reason.
 Summary GenerateDemoOffice(const Options& options);
