@@ -161,7 +161,7 @@ bool RecordPass::buildRecord(const std::string& record) {
   bool descriptionsDone = false, statementsDone = false;
   std::vector<int> secondariesDone;
   for (int s = 1; s <= 26; ++s) {
-    const CaseManagerSlot& slot = m_layout.slots[s];
+    const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (slot.source == kSourceCaseDescription && !descriptionsDone) {
       descriptionsDone = true;
       if (!descriptionCells(caseFound)) return false;
@@ -180,7 +180,7 @@ bool RecordPass::buildRecord(const std::string& record) {
   if (m_layout.clientFields || m_layout.caseFields) {
     if (m_files.LookupDisplayField(clientFound, caseFound, 26)) return false;
     for (int s = 1; s <= 26; ++s) {
-      const CaseManagerSlot& slot = m_layout.slots[s];
+      const CaseManagerSlot& slot = m_layout.slotPlans[s];
       if (slot.source != kSourceClient && slot.source != kSourceCase) continue;
       placeText(s, m_files.displayText(slot.column, std::min(slot.line, 21)));
     }
@@ -209,11 +209,11 @@ void RecordPass::readProductRecords(const std::string& record, bool& clientFound
 bool RecordPass::descriptionCells(bool caseFound) {
   const std::string& found = m_files.caseRecord();
   for (int s = 1; s <= 26; ++s) {
-    if (m_layout.slots[s].source != kSourceCaseDescription) continue;
+    if (m_layout.slotPlans[s].source != kSourceCaseDescription) continue;
     std::string text(kDescriptionLength, ' ');
     const std::string key = common::padRight(Trim(TextAt(found, 5, 7)), 7) +
                             common::padLeft(Trim(TextAt(found, 12, 7)), 7) +
-                            common::padLeft(std::to_string(m_layout.slots[s].fieldNumber), 2);
+                            common::padLeft(std::to_string(m_layout.slotPlans[s].fieldNumber), 2);
     if (caseFound && m_table.BtrGetEqual(kCaseDescriptionSlot, FitText(key, 16), m_files.caseDescriptionRecord(), false))
       text = TextAt(m_files.caseDescriptionRecord(), kDescriptionText, kDescriptionLength);
     if (!passes(s, text)) return false;
@@ -230,7 +230,7 @@ bool RecordPass::statementCells(bool caseFound) {
     found = m_table.BtrGetEqual(kStatementSlot, key, m_files.statementRecord(), false);
   }
   for (int s = 1; s <= 26; ++s) {
-    const CaseManagerSlot& slot = m_layout.slots[s];
+    const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (slot.source != kSourceStatement) continue;
     const int position = statementCaptionPosition(slot.fieldNumber);
     std::string text(kCaptionLength, ' ');
@@ -247,20 +247,20 @@ bool RecordPass::statementCells(bool caseFound) {
 bool RecordPass::secondaryCells(int k, const std::string& record) {
   const int source = kSourceTemplate + k;
   int linkNumber = -1, linkLength = 0;
-  for (const CaseManagerSlot& slot : m_layout.slots)
+  for (const CaseManagerSlot& slot : m_layout.slotPlans)
     if (slot.source == source && slot.linkNumber > 0) linkNumber = slot.linkNumber, linkLength = slot.linkLength;
   if (linkNumber <= 0) return true;
   const std::string key = TextAt(record, linkNumber + linkLength, 4);
   if (!m_table.BtrGetEqual(kTemplateDataSlot + k, key, m_secondary, false)) return true;
   for (int s = 1; s <= 26; ++s)
-    if (m_layout.slots[s].source == source && !formatSlotValue(s, m_secondary)) return false;
+    if (m_layout.slotPlans[s].source == source && !formatSlotValue(s, m_secondary)) return false;
   return true;
 }
 
 // FormatSlotValue: the slot's value at its field number, range-tested and
 // made printable by its kind. False when the record is excluded.
 bool RecordPass::formatSlotValue(int s, const std::string& record) {
-  const CaseManagerSlot& slot = m_layout.slots[s];
+  const CaseManagerSlot& slot = m_layout.slotPlans[s];
   const std::string value = Trim(TextAt(record, slot.fieldNumber, slot.length));
   if (slot.kind == 'N') {
     if (!passes(s, value)) return false;
@@ -284,13 +284,13 @@ bool RecordPass::formatSlotValue(int s, const std::string& record) {
 }
 
 bool RecordPass::passes(int s, const std::string& value) {
-  const CaseManagerSlot& slot = m_layout.slots[s];
+  const CaseManagerSlot& slot = m_layout.slotPlans[s];
   return ValueInRanges(value, m_files.ranges().at(slot.column, std::min(slot.line, 21)), m_files.multipleRanges);
 }
 
 // The text into the slot's cell, spread over the lines below when it wraps.
 void RecordPass::placeText(int s, const std::string& text) {
-  const CaseManagerSlot& slot = m_layout.slots[s];
+  const CaseManagerSlot& slot = m_layout.slotPlans[s];
   if (m_values[s].empty()) m_values[s] = text;
   if (!slot.wrap || static_cast<int>(text.size()) <= slot.effectiveWidth) {
     m_cells[slot.column][slot.line] = text;
@@ -313,7 +313,7 @@ std::string RecordPass::payload() const {
   std::string text;
   text.reserve(static_cast<std::size_t>(m_layout.payloadLength));
   for (int s = 1; s <= 26; ++s) {
-    const CaseManagerSlot& slot = m_layout.slots[s];
+    const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (slot.used()) text += FitText(m_values[s], static_cast<std::size_t>(std::max(slot.length, 0)));
   }
   return text;
@@ -329,7 +329,7 @@ int RecordPass::sortPass(const PrintRecord& print) {
     ClearGrid(m_cells);
     bool excluded = false;
     for (int s = 1; s <= 26 && !excluded; ++s) {
-      const CaseManagerSlot& slot = m_layout.slots[s];
+      const CaseManagerSlot& slot = m_layout.slotPlans[s];
       if (!slot.used()) continue;
       std::string value = Trim(TextAt(m_sortRecord, slot.sortPosition, slot.length));
       m_values[s].clear();

@@ -42,7 +42,7 @@ class Planner {
  private:
   // ---- Step A ---------------------------------------------------------------------------------
   void planSlot(int s, const TFld& f) {
-    CaseManagerSlot& slot = m_layout.slots[s];
+    CaseManagerSlot& slot = m_layout.slotPlans[s];
     const int index = f.CatalogueIndex;
     if (index < 0 || index > m_catalogue.last())
       throw std::runtime_error("The field " + f.Code + " in slot " + std::to_string(s) +

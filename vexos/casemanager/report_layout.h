@@ -69,7 +69,7 @@ struct SortLevel {
 };
 
 struct ReportLayout {
-  store::NumberedTable<CaseManagerSlot, 1, 26> slots;
+  store::NumberedTable<CaseManagerSlot, 1, 26> slotPlans;
   int highestColumn = 0;
   int highestLine = 0;
   bool wrap = false;

@@ -32,7 +32,9 @@ std::string CaseManagerLine(const CellGrid& cells, int line, const store::Number
   std::string text;
   for (int column = 1; column <= 21; ++column) {
     const int w = widths[column];
-    if (w > 0) text += store::FitText(cells[column][line], static_cast<std::size_t>(w + 1));
+    // The value cut to the column, then its separating blank: a long value
+    // never runs into the next column.
+    if (w > 0) text += store::FitText(store::FitText(cells[column][line], static_cast<std::size_t>(w)), static_cast<std::size_t>(w + 1));
   }
   return text;
 }
@@ -233,7 +235,7 @@ void ReportPages::exportRecord(const CellGrid& cells) {
   std::vector<std::string> fields;
   for (int s = 1; s <= store::ReportDefinition::kPrintedSlots; ++s) {
     const store::TFld& f = m_report.definition.ReportFields[s];
-    const CaseManagerSlot& slot = m_layout.slots[s];
+    const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (!slot.used() || f.Column <= 0 || f.RangeOnly) continue;
     fields.push_back(slotText(cells, slot));
   }
@@ -244,7 +246,7 @@ void ReportPages::exportHeadings() {
   std::vector<std::string> fields;
   for (int s = 1; s <= store::ReportDefinition::kPrintedSlots; ++s) {
     const store::TFld& f = m_report.definition.ReportFields[s];
-    const CaseManagerSlot& slot = m_layout.slots[s];
+    const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (!slot.used() || f.Column <= 0 || f.RangeOnly) continue;
     fields.push_back(Trim(f.Caption));
   }

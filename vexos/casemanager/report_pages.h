@@ -28,7 +28,7 @@ struct PageDevices {
 };
 
 // The line of `cells` line `line` by the columns' printed widths: each
-// column of width w above 0 as w + 1 characters.
+// column of width w above 0 as its text cut to w and one blank.
 std::string CaseManagerLine(const CellGrid& cells, int line, const store::NumberedTable<int, 1, 21>& widths);
 
 // The page header line (PrintCaseManagerPageHeader).

@@ -91,6 +91,21 @@ bool showReport(const CaseManagerRun& run, ShownReport& shown) {
   return shown.model->show(loader) == designer::LoadResult::Shown && shown.description.mainFileRead;
 }
 
+// Every slot the run may have opened: product, sort, data and secondary
+// files. A slot that will not close is freed all the same.
+void CloseEngineSlots(store::ManagerFileTable& table) {
+  auto close = [&table](int slot) {
+    try {
+      if (table.BtrIsOpen(slot)) table.BtrCloseFile(slot);
+    } catch (const std::exception&) {
+    }
+  };
+  for (int slot = kClientSlot; slot <= kCaseAddressSlot; ++slot) close(slot);
+  close(kStatementSlot);
+  close(kSortFileSlot);
+  for (int slot = kTemplateDataSlot; slot <= kTemplateDataSlot + designer::kMaxSecondaryFiles; ++slot) close(slot);
+}
+
 }  // namespace
 
 std::string CaseManagerScreenFile(const std::string& folder, const std::string& timeName, const std::string& wsid) {
@@ -115,7 +130,8 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
   report.lineWidth = shown.model->reportWidth();
   report.title = store::Trim(run.reportName);
 
-  store::ManagerFileTable table;
+  store::ManagerFileTable own;
+  store::ManagerFileTable& table = services.files ? *services.files : own;
   ProductFiles files(table, session.startup.dataFolder, session.format);
   std::unique_ptr<platform::printer::PrinterDevice> printer;
   std::unique_ptr<ReportPages> pages;
@@ -153,8 +169,7 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
     if (pages) pages->abandon(choices.printFile);
     platform::ui::showError(kRunFailure + std::string(e.what()));
   }
-  // Every slot the run opened (product, data, secondary and sort files).
-  table.FreeAllFiles();
+  CloseEngineSlots(table);
   if (outcome != CaseManagerOutcome::Delivered) return outcome;
 
   if (choices.destination == Destination::Screen && !ShowInViewer(textFile, services.readHostValue))

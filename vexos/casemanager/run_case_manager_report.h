@@ -15,6 +15,7 @@
 #include "vexos/casemanager/line_writers.h"
 #include "vexos/casemanager/print_choices.h"
 #include "vexos/session/session.h"
+#include "vexos/store/manager_file_table.h"
 #include "vexos/store/report_definition.h"
 
 namespace vexo::casemanager {
@@ -31,6 +32,9 @@ struct CaseManagerServices {
   std::function<std::string(const std::string& name)> readHostValue;
   // Keeps the window alive while the emailer is waited for.
   std::function<void()> pump;
+  // The record-file table the run opens its files in (default: its own).
+  // Only the engine's slots (11-17, 30, 99-150) are used and closed again.
+  store::ManagerFileTable* files = nullptr;
 };
 
 enum class CaseManagerOutcome {

@@ -340,8 +340,8 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     reports.push_back(s.done());
   }
   {
-    // Intakes by referral source, a page each, largest value first within
-    // a source: sorted through the sort file. The opposing party links the
+    // Intakes by referral source, a page each, by estimated value within a
+    // source: sorted through the sort file. The opposing party links the
     // secondary file of parties; the notes wrap within their column.
     Sample s(F::CaseManager, "Intake Sources");
     s.category("001");
