@@ -24,7 +24,7 @@ struct CaseManagerPrintChoices {
   // names its own file in `printFileFolder`.
   std::string printFile;
   std::string printFileFolder;  // PrintFileFolder: where a screen file is made
-  std::string timeName;         // TimeName of the screen file (4 characters; made from the clock when empty)
+  std::string timeName;         // TimeName: names the screen file (4 characters)
   bool portrait = true;         // PrintSize "R"; "C" and "D" are landscape
   std::string pageLength = "66";  // PageLen: lines per page
   bool emailRequested = false;  // EmailRequested: a PDF file is handed to the emailer

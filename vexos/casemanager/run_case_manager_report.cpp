@@ -1,9 +1,5 @@
 #include "vexos/casemanager/run_case_manager_report.h"
 
-#include <atomic>
-#include <chrono>
-#include <unistd.h>
-
 #include "common/constants.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
@@ -24,21 +20,6 @@ namespace {
 constexpr const char* kRunFailure =
     "Unable to process your VEXO Report at this time.  The following error was encountered:\r\r";
 constexpr const char* kNoData = "This report did not produce any data.\r\rYour ranges are too restrictive.";
-
-// Four characters of 0-9 and A-Z from the clock, different at every call.
-std::string clockTimeName() {
-  static std::atomic<std::uint64_t> counter{0};
-  static const char* const kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::uint64_t value =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() / 1000) +
-      static_cast<std::uint64_t>(::getpid()) * 7919 + counter.fetch_add(1) * 104729;
-  std::string name(4, '0');
-  for (int i = 3; i >= 0; --i) {
-    name[static_cast<std::size_t>(i)] = kDigits[value % 36];
-    value /= 36;
-  }
-  return name;
-}
 
 CaseManagerServices withDefaults(CaseManagerServices services) {
   if (!services.makePrinter)
@@ -65,8 +46,9 @@ std::string textFileOf(const CaseManagerRun& run) {
   const CaseManagerPrintChoices& c = run.choices;
   if (c.destination == Destination::Screen) {
     const std::string folder = c.printFileFolder.empty() ? run.session.startup.dataFolder : c.printFileFolder;
-    return CaseManagerScreenFile(folder, c.timeName.empty() ? clockTimeName() : c.timeName,
-                                 run.session.startup.workstationId);
+    // The printing choices name the screen file by their time name.
+    if (store::Trim(c.timeName).empty()) return {};
+    return CaseManagerScreenFile(folder, store::Trim(c.timeName), run.session.startup.workstationId);
   }
   return c.printFile;
 }

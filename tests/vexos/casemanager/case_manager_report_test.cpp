@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -26,6 +27,7 @@
 #include "tests/vellumpress/pdf_test_support.h"
 #include "tests/vexos/casemanager/case_manager_test_support.h"
 #include "tests/vexos/session/demo_office_once.h"
+#include "vexos/casemanager/field_locations.h"
 #include "vexos/casemanager/record_pass.h"
 #include "vexos/store/record_text.h"
 
@@ -199,6 +201,17 @@ TEST_F(DemoCaseManagerReports, IntakeSummaryToTextPrintsTheOpenIntakesInKeyOrder
   EXPECT_EQ(total, expectedTotal);
   EXPECT_EQ(blankDates, expectedBlankDates);
   EXPECT_EQ(output().find("01/01/81"), std::string::npos);
+  // The client's full name from the client file, last name first.
+  std::map<std::string, std::string> names;
+  for (const std::string& r : RecordsOf(m_office + "/YClient.qf"))
+    names[Trim(TextAt(r, 5, 7))] = FormatLastFirstName(TextAt(r, 18, 70), 30, 40);
+  const std::size_t nameAt = heading->find("Client Full Name");
+  std::multiset<std::string> printedNames, expectedNames;
+  for (const std::string& line : lines)
+    if (line.size() > nameAt && std::isdigit(static_cast<unsigned char>(line[0])))
+      printedNames.insert(Trim(line.substr(nameAt)));
+  for (const Intake& i : expected) expectedNames.insert(Trim(names[i.client].substr(0, 30)));
+  EXPECT_EQ(printedNames, expectedNames);
   // Two lines a record (client, then case): an empty line after each.
   EXPECT_EQ(Count(output(), "\r\n\r\n"), static_cast<int>(expected.size()) + 5);
 }
@@ -225,6 +238,36 @@ TEST_F(DemoCaseManagerReports, ASingleLineReportLeavesALineAfterEveryFifthRecord
   const int records = static_cast<int>(Intakes(m_office).size());
   ASSERT_EQ(runs.size(), static_cast<std::size_t>((records + 4) / 5));
   for (std::size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 5);
+}
+
+TEST_F(DemoCaseManagerReports, ASortLevelBeyondTheKeyPathGoesThroughTheSortFile) {
+  const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
+  std::filesystem::remove(sortFile);
+  CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+  r.definition.ReportFields[3].SortOrder = 3;  // the matter: K2 has no third segment
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  EXPECT_TRUE(std::filesystem::exists(sortFile));
+  EXPECT_NE(output().find("                        Matter\r\n"), std::string::npos);
+  // Still by stage and date, the same records and values.
+  int expected = 0;
+  std::int64_t total = 0;
+  for (const Intake& i : Intakes(m_office)) {
+    if (i.stage < "A" || i.stage > "M") continue;
+    ++expected;
+    total += i.value;
+  }
+  EXPECT_EQ(SumOfAmounts(output()), total);
+  EXPECT_EQ(Count(output(), "\r\n\r\n"), expected + 5);
+}
+
+TEST_F(DemoCaseManagerReports, ASecondaryFileWithoutItsLinkOnTheReportLeavesItsFieldsEmpty) {
+  CaseManagerRun r = run("Intake Sources", "001", Destination::TextFile);
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  ASSERT_NE(output().find("Fischer"), std::string::npos);
+  r.definition.ReportFields[5] = store::TFld{};  // the opposing party, which links the parties' file
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  for (const char* counsel : {"Greene", "Castillo", "Osei", "Fischer", "Bradley", "Kim &"})
+    EXPECT_EQ(output().find(counsel), std::string::npos) << counsel;
 }
 
 // ---- PDF, through the sort file ---------------------------------------------------------------------
