@@ -31,27 +31,6 @@ std::string CaseManagerFolder(const std::string& folder) {
   return cmdata.string();
 }
 
-// Creates `name` in the case manager folder (replacing it) with key 0 the
-// record number and `keys` after it, and inserts `records` (each without
-// its first four bytes, which the engine numbers) in order.
-void WriteRecordFile(const std::string& cmdata, const std::string& name, int recordLength,
-                     const std::vector<BtrKeySegment>& keys, const std::vector<std::string>& records) {
-  const std::string path = (std::filesystem::path(cmdata) / name).string();
-  std::vector<BtrKeySegment> segments{{0, 1, 4, false, false, true}};
-  segments.insert(segments.end(), keys.begin(), keys.end());
-  ManagerFileTable files;
-  std::string error;
-  if (!files.BtrCreateFile(path, recordLength, segments, false, error))
-    throw std::runtime_error("The file " + path + " could not be created: " + error);
-  files.BtrOpenFile(kWriteSlot, path, 0);
-  for (const std::string& record : records) {
-    if (static_cast<int>(record.size()) != recordLength)
-      throw std::logic_error("A record of " + name + " is not " + std::to_string(recordLength) + " bytes long.");
-    files.BtrInsert(kWriteSlot, record.substr(4));
-  }
-  files.BtrCloseFile(kWriteSlot);
-}
-
 // ---- The templates -----------------------------------------------------------------------------
 
 DescriptionField Field(const char* name, char kind, int number, int width, const char* code, bool keepsCode = false) {
@@ -272,6 +251,24 @@ void WriteLitigationData(const std::string& cmdata, const Office& office, Prng& 
 }
 
 }  // namespace
+
+void WriteRecordFile(const std::string& folder, const std::string& name, int recordLength,
+                     const std::vector<vexo::store::BtrKeySegment>& keys, const std::vector<std::string>& records) {
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  std::vector<BtrKeySegment> segments{{0, 1, 4, false, false, true}};
+  segments.insert(segments.end(), keys.begin(), keys.end());
+  ManagerFileTable files;
+  std::string error;
+  if (!files.BtrCreateFile(path, recordLength, segments, false, error))
+    throw std::runtime_error("The file " + path + " could not be created: " + error);
+  files.BtrOpenFile(kWriteSlot, path, 0);
+  for (const std::string& record : records) {
+    if (static_cast<int>(record.size()) != recordLength)
+      throw std::logic_error("A record of " + name + " is not " + std::to_string(recordLength) + " bytes long.");
+    files.BtrInsert(kWriteSlot, record.substr(4));
+  }
+  files.BtrCloseFile(kWriteSlot);
+}
 
 void WriteCaseManagerCategories(const std::string& folder) {
   const std::string cmdata = CaseManagerFolder(folder);

@@ -19,16 +19,14 @@ namespace {
 using F = store::ReportFamily;
 namespace col = description_columns;
 
-// Writes a description file of `records` (each a whole record; its first
-// four bytes are numbered by the engine) with records of `length` bytes.
+// Writes a description file of `records` (each a whole record, padded to
+// `length`) with records of `length` bytes.
 void WriteDescription(const std::string& path, const std::vector<std::string>& records,
                       int length = col::kRecordLength) {
-  store::ManagerFileTable files;
-  std::string error;
-  ASSERT_TRUE(files.BtrCreateFile(path, length, {{0, 1, 4, false, false, true}}, false, error)) << error;
-  files.BtrOpenFile(1, path, 0);
-  for (const std::string& record : records) files.BtrInsert(1, store::FitText(record, static_cast<std::size_t>(length)).substr(4));
-  files.BtrCloseFile(1);
+  std::vector<std::string> padded;
+  for (const std::string& record : records) padded.push_back(store::FitText(record, static_cast<std::size_t>(length)));
+  demo_office::WriteRecordFile(std::filesystem::path(path).parent_path(), std::filesystem::path(path).filename(), length,
+                               {}, padded);
 }
 
 DescriptionField Field(const std::string& name, char kind, int number, int width, const std::string& code) {
