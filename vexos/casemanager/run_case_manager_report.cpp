@@ -56,7 +56,7 @@ std::string textFileOf(const CaseManagerRun& run) {
 // The report as the designer shows it: its template's fields in the
 // catalogue, each slot matched with its entry, the layout's column widths.
 struct ShownReport {
-  designer::FixedWidthMeasure measure{6};
+  designer::FontTextMeasure measure;
   std::unique_ptr<designer::DesignModel> model;
   designer::CaseManagerDescription description;
 };
