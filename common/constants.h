@@ -68,4 +68,17 @@ inline constexpr char kVexoFontValue[] = "VEXOFont";
 inline constexpr char kVexoFontDefault[] = "Courier";  // when the value is empty
 inline constexpr char kDefPrintToFilePathValue[] = "DefPrintToFilePath";
 
+// --- The workstation's programs that show and send reports ------------------------------
+
+// Host value naming the report viewer (empty: the desktop's default program).
+inline constexpr char kViewerProgramValue[] = "VEXO_ViewerProgram";
+// Environment variable that overrides the viewer (tests, unattended
+// machines); the value "none" starts nothing.
+inline constexpr char kViewerProgramVariable[] = "VEXO_VIEWER_PROGRAM";
+inline constexpr char kNoProgram[] = "none";
+// Host value naming the product's emailer; empty or missing: "vexo-emailer"
+// in the program folder.
+inline constexpr char kEmailerProgramValue[] = "VEXO_EmailerProgram";
+inline constexpr char kEmailerProgramName[] = "vexo-emailer";
+
 }  // namespace vexo::common

@@ -65,25 +65,6 @@ std::string captionAt(const PrintContext& ctx, int column, int line) {
   return "";
 }
 
-// A field's text as the delimiter allows it: line breaks (and, between
-// separators, the separator itself) would split the line or the field.
-std::string cleaned(const std::string& text, char separator) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c == '\r' || c == '\n' || (separator != '\0' && c == separator)) c = ' ';
-  }
-  return out;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : cleaned(text, '\0')) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 const setup::TVEXODat* moneyEntry(const PrintContext& ctx, int index) {
   const setup::TVEXODat& field = ctx.Setup().RunFields.at(static_cast<std::size_t>(index));
   if (!field.InUse() || field.ValueKind != setup::kValueAmount || field.PrintColumn < 1) return nullptr;
@@ -165,20 +146,6 @@ std::vector<std::string> ExportHeaderFields(const PrintContext& ctx) {
     }
   }
   return fields;
-}
-
-std::string DelimitedLine(const std::vector<std::string>& fields, int delimiter) {
-  std::string line;
-  if (delimiter == kPipeDelimiter || delimiter == kTabDelimiter) {
-    const char separator = delimiter == kPipeDelimiter ? '|' : '\t';
-    for (const std::string& field : fields) line += cleaned(field, separator) + separator;
-    return line;
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line += ',';
-    line += quoted(fields[i]);
-  }
-  return line;
 }
 
 ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y, double& x, int pass, bool further,

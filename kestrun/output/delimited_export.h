@@ -3,21 +3,20 @@
 // headings, subtotals, totals or count line go into the file.
 #pragma once
 
-// Delimiters (ExportDelimiter): 1 every field in double quotes, a double
-// quote inside a field doubled, fields separated by commas; 0 and 2 fields
-// separated by "|" or a tab, each field followed by the separator.
-
 #include <string>
 #include <vector>
 
+#include "common/delimited_line.h"
 #include "kestrun/output/case_address_rows.h"
 #include "kestrun/output/print_context.h"
 
 namespace kestrun::output {
 
-inline constexpr int kPipeDelimiter = 0;
-inline constexpr int kQuotedCommaDelimiter = 1;
-inline constexpr int kTabDelimiter = 2;
+// Delimiters and the line of fields are the shared ones (common/delimited_line.h).
+using vexo::common::DelimitedLine;
+using vexo::common::kPipeDelimiter;
+using vexo::common::kQuotedCommaDelimiter;
+using vexo::common::kTabDelimiter;
 
 // The columns an export writes: print columns 1-21 with a width.
 inline constexpr int kExportColumns = 21;
@@ -30,8 +29,6 @@ std::vector<std::string> ExportFields(const PrintContext& ctx);
 // heading lines joined with single blanks; for a column of several lines in
 // families C and W, the caption of the field on each line.
 std::vector<std::string> ExportHeaderFields(const PrintContext& ctx);
-// One line of fields in the run's delimiter ("" when there are none).
-std::string DelimitedLine(const std::vector<std::string>& fields, int delimiter);
 
 // The export of one row (ExportRecord). On the record's first row (pass 1,
 // not a further address): the first pass of a report sorted on totals hands

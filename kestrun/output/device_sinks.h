@@ -5,7 +5,7 @@
 
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/print_context.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 
 namespace kestrun::output {
 

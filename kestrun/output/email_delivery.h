@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/constants.h"
 #include "kestrun/output/mapi_mail.h"
 #include "kestrun/setup/run_line.h"
 #include "kestrun/setup/run_state.h"
@@ -31,9 +32,9 @@ inline constexpr int kEmailerMethod = 3;
 // "vexo-emailer" in the program folder).
 inline constexpr char kThunderbirdProgramValue[] = "VEXO_ThunderbirdProgram";
 inline constexpr char kMailClientProgramValue[] = "VEXO_MailClientProgram";
-inline constexpr char kEmailerProgramValue[] = "VEXO_EmailerProgram";
+using vexo::common::kEmailerProgramValue;
 inline constexpr char kDefaultThunderbirdProgram[] = "thunderbird";
-inline constexpr char kEmailerProgramName[] = "vexo-emailer";
+using vexo::common::kEmailerProgramName;
 // Seconds the run waits for the emailer's answer (default 300); an emailer
 // still running then is stopped, and the report counts as not sent.
 inline constexpr char kEmailerWaitValue[] = "VEXO_EmailerWait";

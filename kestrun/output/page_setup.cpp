@@ -9,7 +9,7 @@
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/exact_math.h"
 #include "kestrun/output/mailing_labels.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "platform/com/bstr.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/ui.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "kestrun/output/output_sink.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 

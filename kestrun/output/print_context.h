@@ -18,9 +18,18 @@
 #include "platform/com/com.h"
 #include "vellumpress/ipdf_document.h"
 
+namespace platform::printer {
+class PrinterDevice;
+struct DeviceCaps;
+class QtPrinterDevice;
+}  // namespace platform::printer
+
 namespace kestrun::output {
 
-class PrinterDevice;
+// The printer layer's device, as the print engine names it.
+using platform::printer::DeviceCaps;
+using platform::printer::PrinterDevice;
+using platform::printer::QtPrinterDevice;
 
 inline constexpr int kRowColumns = 27;      // print columns 0-26 (0 holds hidden cells)
 inline constexpr int kNotesLines = 36;      // lines of a record with a notes column

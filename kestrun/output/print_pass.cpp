@@ -9,7 +9,7 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/print_record.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "kestrun/output/device_sinks.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "kestrun/output/text_sink.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"

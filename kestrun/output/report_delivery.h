@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/constants.h"
 #include "kestrun/output/email_delivery.h"
 #include "kestrun/output/print_context.h"
 #include "kestrun/setup/run_line.h"
@@ -16,13 +17,12 @@ namespace kestrun::output {
 
 // --- Programs ------------------------------------------------------------------------------
 
-// Host value naming the report viewer (empty: the desktop's default program).
-inline constexpr char kViewerProgramValue[] = "VEXO_ViewerProgram";
-// Environment variables that override the viewer and the PDF reader (tests,
-// unattended machines); the value "none" starts nothing.
-inline constexpr char kViewerProgramVariable[] = "VEXO_VIEWER_PROGRAM";
+// The viewer's Host value and environment variable, and "none", are the
+// shared ones (common/constants.h). The PDF reader's variable works alike.
+using vexo::common::kNoProgram;
+using vexo::common::kViewerProgramValue;
+using vexo::common::kViewerProgramVariable;
 inline constexpr char kPdfReaderProgramVariable[] = "VEXO_PDF_READER_PROGRAM";
-inline constexpr char kNoProgram[] = "none";
 
 struct ViewerPrograms {
   // A program path or name given the file as its one argument; "" opens the

@@ -5,7 +5,7 @@
 
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::output {

@@ -6,7 +6,7 @@
 #include "kestrun/output/docket_rows.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
-#include "kestrun/output/qt_printer_device.h"
+#include "platform/printer/qt_printer_device.h"
 #include "kestrun/output/report_finisher.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/output/second_pass.h"

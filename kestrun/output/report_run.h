@@ -11,7 +11,7 @@
 #include "kestrun/families/loop_output.h"
 #include "kestrun/families/run_report.h"
 #include "kestrun/output/print_context.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "kestrun/output/record_extras.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/window_preview.h"

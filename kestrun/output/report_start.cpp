@@ -10,7 +10,7 @@
 #include "kestrun/output/line_format.h"
 #include "kestrun/output/page_layout.h"
 #include "kestrun/output/page_setup.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "kestrun/output/text_sink.h"
 #include "kestrun/setup/comm_file.h"
 

@@ -7,7 +7,7 @@
 #include "kestrun/families/transaction_loops.h"
 #include "kestrun/output/billing_rates.h"
 #include "kestrun/output/print_pass.h"
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 #include "kestrun/output/report_finisher.h"
 
 namespace kestrun::output {

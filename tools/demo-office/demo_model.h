@@ -141,7 +141,10 @@ void WriteDocket(const std::string& folder, const Office& office, Prng& prng, co
 void WriteClientAndCaseFiles(const std::string& folder, const Office& office, const OfficeDates& dates,
                              Summary& summary);
 void WriteSettings(const std::string& folder, Summary& summary);
-// The case manager's category list (cmdata/MASTER.DSC).
+// The case manager's files in folder/cmdata: the category list MASTER.DSC,
+// the templates' description files and their data files.
 void WriteCaseManagerCategories(const std::string& folder);
+void WriteCaseManagerFiles(const std::string& folder, const Office& office, Prng& prng, const OfficeDates& dates,
+                           Summary& summary);
 
 }  // namespace demo_office

@@ -37,6 +37,7 @@ Summary GenerateDemoOffice(const Options& options) {
   Prng caseFiles = root.Fork(3);
   Prng transactions = root.Fork(4);
   Prng docket = root.Fork(5);
+  Prng caseManager = root.Fork(6);
 
   Office office;
   Summary summary;
@@ -49,7 +50,7 @@ Summary GenerateDemoOffice(const Options& options) {
   // Last, as the transactions set the cases' posting and payment dates.
   WriteClientAndCaseFiles(options.OutDir, office, dates, summary);
   WriteSettings(options.OutDir, summary);
-  WriteCaseManagerCategories(options.OutDir);
+  WriteCaseManagerFiles(options.OutDir, office, caseManager, dates, summary);
   // Sample reports of every family for the demo workstation, dated in the
   // office's last year.
   const std::string programFolder =

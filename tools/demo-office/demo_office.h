@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "vexos/store/manager_file_table.h"
 
 namespace demo_office {
 
@@ -47,6 +50,18 @@ inline constexpr char kDemoWorkstationId[] = "01";
 inline constexpr char kDemoVexoEmail[] = "|Eoi00";
 inline constexpr char kDemoMailHost[] = "127.0.0.1";
 inline constexpr char kDemoMailPort[] = "2525";
+
+// Creates the record file `folder`/`name` (replacing it) with key 0 the
+// record number and `keys` after it, and inserts `records` in order (each
+// exactly `recordLength` bytes; its first four bytes are numbered by the
+// engine). Failures raise naming the file.
+void WriteRecordFile(const std::string& folder, const std::string& name, int recordLength,
+                     const std::vector<vexo::store::BtrKeySegment>& keys, const std::vector<std::string>& records);
+
+// Writes the description files of the demo office's case manager templates
+// (Intake 001 with its secondary file of opposing parties, Litigation 002)
+// into folder/cmdata, without their data: what the designer needs of them.
+void WriteCaseManagerDescriptions(const std::string& folder);
 
 // Writes the office. Failures raise std::runtime_error naming the file and
 // the reason.

@@ -107,6 +107,10 @@ class FieldCatalogue {
   const std::vector<PageInfo>& pages() const { return m_pages; }
   PageInfo& page(CataloguePage page, int section = 0);
   const PageInfo& page(CataloguePage page, int section = 0) const;
+  // The page in front when the designer opens (the Client page unless the
+  // case manager reader chose its own).
+  CataloguePage activePage() const { return m_activePage; }
+  void setActivePage(CataloguePage page) { m_activePage = page; }
 
  private:
   void addBuiltInEntries();
@@ -118,6 +122,7 @@ class FieldCatalogue {
   std::vector<PageInfo> m_pages;
   std::vector<int> m_sectionStarts;
   int m_caseManagerCount = 0;
+  CataloguePage m_activePage = CataloguePage::Client;
 };
 
 // The layout text "%3d%3d%3d" + kind of a label place, width and kind.

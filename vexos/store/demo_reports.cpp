@@ -32,13 +32,22 @@ class Sample {
     f.Column = column;
     if (FamilyHasRowLayout(m_report.family)) {
       f.Line = lineOrWidth;
-      f.EffectiveWidth = kind == "N" ? 0 : effectiveWidth;
+      // The case manager keeps every column's width; the others none for numbers.
+      f.EffectiveWidth = kind == "N" && m_report.family != F::CaseManager ? 0 : effectiveWidth;
     } else {
       f.Line = 1;
       f.Width = lineOrWidth;
     }
     // A cases fee or cost field comes back with its invoice status (all).
     if (m_report.family == F::Cases && code[0] == 'F' && code[2] != '9') f.InvoiceStatus = 2;
+    return f;
+  }
+  // A field of a case manager template: its description file and field code.
+  TFld& templateField(int slot, const std::string& code, const std::string& file, const std::string& fieldCode,
+                      const std::string& kind, int column, int line, int effectiveWidth) {
+    TFld& f = field(slot, code, kind, column, line, effectiveWidth);
+    f.CmFileCode = file;
+    f.CmFieldCode = fieldCode;
     return f;
   }
   TFld& rangeOnly(int slot, const std::string& code, const std::string& kind, const std::string& type,
@@ -310,20 +319,56 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
   }
 
   // ---- Case manager ----------------------------------------------------------------------------
+  // Template fields are known by their description file and field code
+  // (Intake "001", its opposing parties "OPP", Litigation "002"); their codes
+  // are the running numbers the designer gives the template's fields.
   {
+    // Open intakes (stages A-M) by stage and intake date: the order of the
+    // template's second key path, so the data file is read in key order.
     Sample s(F::CaseManager, "Intake Summary");
     s.category("001");
     s.field(1, "A01", "C", 1, 1, 7);
     s.field(2, "B01", "C", 1, 2, 7);
-    TFld& matter = s.field(3, "101", "C", 2, 1, 30);
-    matter.CmFileCode = "CD1";
-    matter.CmFieldCode = "1";
-    TFld& stage = s.field(4, "102", "C", 3, 1, 20);
-    stage.CmFileCode = "CD1";
-    stage.CmFieldCode = "2";
+    s.templateField(3, "003", "001", "03", "C", 2, 1, 30);
+    TFld& stage = s.templateField(4, "004", "001", "04", "C", 3, 1, 20);
     Sample::range(stage, "I", "A", "M");
-    s.field(5, "B04", "C", 4, 1, 50);
-    s.annotate("New matters of the intake category with their stage.");
+    Sample::sort(stage, 1, " ");
+    Sample::sort(s.templateField(5, "006", "001", "06", "D", 4, 1, 8), 2, " ");
+    s.templateField(6, "007", "001", "07", "N", 5, 1, 12);
+    s.field(7, "A03", "C", 6, 1, 30);
+    s.annotate("Matters taken in and still open, by stage and intake date, with their estimated value.");
+    reports.push_back(s.done());
+  }
+  {
+    // Intakes by referral source, a page each, by estimated value within a
+    // source: sorted through the sort file. The opposing party links the
+    // secondary file of parties; the notes wrap within their column.
+    Sample s(F::CaseManager, "Intake Sources");
+    s.category("001");
+    Sample::sort(s.templateField(1, "005", "001", "05", "C", 1, 1, 20), 1, "P");
+    Sample::sort(s.templateField(2, "007", "001", "07", "N", 2, 1, 12), 2, " ");
+    s.field(3, "A01", "C", 3, 1, 7);
+    s.templateField(4, "003", "001", "03", "C", 4, 1, 25);
+    s.templateField(5, "009", "001", "09", "C", 5, 1, 20);
+    s.templateField(6, "00c", "OPP", "02", "C", 6, 1, 25);
+    s.templateField(7, "008", "001", "08", "C", 7, 1, 36);
+    s.annotate("Every intake by referral source, a page per source, with the opposing party's counsel.");
+    reports.push_back(s.done());
+  }
+  {
+    // Litigated matters not yet closed, a page per court, in docket order.
+    Sample s(F::CaseManager, "Trial Docket");
+    s.category("002");
+    Sample::sort(s.templateField(1, "003", "002", "03", "C", 1, 1, 26), 1, "P");
+    Sample::sort(s.templateField(2, "004", "002", "04", "C", 2, 1, 14), 2, " ");
+    s.field(3, "A01", "C", 3, 1, 7);
+    s.field(4, "B01", "C", 3, 2, 7);
+    s.templateField(5, "005", "002", "05", "C", 4, 1, 20);
+    s.templateField(6, "006", "002", "06", "D", 5, 1, 8);
+    s.templateField(7, "007", "002", "07", "D", 6, 1, 8);
+    s.templateField(8, "008", "002", "08", "N", 7, 1, 14);
+    Sample::range(s.templateField(9, "009", "002", "09", "C", 8, 1, 12), "E", "Closed", "Closed");
+    s.annotate("Litigated matters not yet closed by court and docket number, with filing and trial dates.");
     reports.push_back(s.done());
   }
   return reports;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 
 namespace kestrun::output::testing {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "kestrun/output/qt_printer_device.h"
+#include "platform/printer/qt_printer_device.h"
 #include "tests/kestrun/output/report_fixture.h"
 #include "tests/vellumpress/pdf_test_support.h"
 

@@ -131,9 +131,22 @@ const std::vector<ExpectedReport> kReports = {
      {},
      66},
     {F::CaseManager, "Intake Summary",
-     {"Client code", "Case suffix", "Matter", "Stage", "Case description 1"},
-     {},
+     {"Client code", "Case suffix", "Matter", "Stage", "Intake date", "Estimated value", "Client Full Name"},
+     {{1, {4, " "}}, {2, {5, " "}}},
      {{" Stage", "I", "A", "M", false, 4}},
+     {},
+     -1},
+    {F::CaseManager, "Intake Sources",
+     {"Referral source", "Estimated value", "Client code", "Matter", "Opposing party", "Counsel", "Notes"},
+     {{1, {1, "P"}}, {2, {2, " "}}},
+     {},
+     {},
+     -1},
+    {F::CaseManager, "Trial Docket",
+     {"Court", "Docket number", "Client code", "Case suffix", "Judge", "Filing date", "Trial date", "Damages claimed",
+      "Status"},
+     {{1, {1, "P"}}, {2, {2, " "}}},
+     {{" Status", "E", "Closed", "Closed", false, 9}},
      {},
      -1},
 };
@@ -147,7 +160,7 @@ class DemoLoading : public ::testing::Test {
 
   Shown showReport(F family, const std::string& name) {
     store::ReportSet set(family, s_sets->folder(), VEXO_BIN_DIR, kWorkstation);
-    if (family == F::CaseManager) set.CaseManagerTemplateId = "001";
+    if (family == F::CaseManager) set.CaseManagerTemplateId = name == "Trial Docket" ? "002" : "001";
     EXPECT_EQ(set.Open(), store::OpenResult::Opened);
     const auto index = set.FindReport(name);
     EXPECT_TRUE(index.has_value()) << name;
@@ -161,7 +174,7 @@ class DemoLoading : public ::testing::Test {
     request.caseManagerTemplateId = set.CaseManagerTemplateId;
     auto model = std::make_unique<DesignModel>(request, DesignEnvironment::FromSession(DemoSession()),
                                                definition, m_measure);
-    const LoadResult result = model->show(DemoCaseManagerFields);
+    const LoadResult result = model->show(DemoCaseManagerFields(s_sets->folder()));
     return {result, std::move(model)};
   }
 
@@ -289,11 +302,17 @@ TEST_F(DemoLoading, MatchesCaseManagerFieldsByTheirDescriptionFileCodes) {
   Shown shown = showReport(F::CaseManager, "Intake Summary");
   ASSERT_EQ(shown.result, LoadResult::Shown);
   const DesignModel& m = *shown.model;
-  // The fields take the codes of the catalogue entries they match.
-  EXPECT_EQ(m.slot(3).Code, "001");
-  EXPECT_EQ(m.slot(3).CatalogueIndex, 303);
-  EXPECT_EQ(m.slot(4).Code, "002");
+  // The fields take the codes of the catalogue entries they match: the
+  // template's third and fourth fields.
+  EXPECT_EQ(m.slot(3).Code, "003");
+  EXPECT_EQ(m.slot(3).CatalogueIndex, 305);
+  EXPECT_EQ(m.slot(4).Code, "004");
   EXPECT_EQ(store::TrimRight(m.box(4).rows[4]), " I A to M");
+  // A field of the secondary file of opposing parties.
+  Shown sources = showReport(F::CaseManager, "Intake Sources");
+  ASSERT_EQ(sources.result, LoadResult::Shown);
+  EXPECT_EQ(sources.model->slot(6).Code, "00c");
+  EXPECT_EQ(sources.model->catalogue().entry(sources.model->slot(6).CatalogueIndex).section, 1);
 }
 
 TEST_F(DemoLoading, ACaseManagerReportWithoutItsDescriptionOpensNothing) {
@@ -307,7 +326,7 @@ TEST_F(DemoLoading, ACaseManagerReportWithoutItsDescriptionOpensNothing) {
   request.caseManagerTemplateId = "001";
   DesignModel model(request, DesignEnvironment::FromSession(DemoSession()), definition, m_measure);
   EXPECT_EQ(model.show(), LoadResult::FieldNotFound);
-  EXPECT_EQ(m_ui.lastText(), "Field name not found.  Field code is m101");
+  EXPECT_EQ(m_ui.lastText(), "Field name not found.  Field code is m005");
   for (int s = 1; s <= kColumnBoxes; ++s) EXPECT_FALSE(model.box(s).visible) << "slot " << s;
 }
 

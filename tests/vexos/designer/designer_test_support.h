@@ -1,12 +1,13 @@
 // What the designer tests share: the session of a demo workstation, the
 // demo office's sample report sets written to a scratch folder, and a
-// stand-in for the case manager description files of the demo template.
+// loader of the demo office's case manager description files.
 #pragma once
 
 #include <string>
 
-#include "common/delphi_format.h"
 #include "tests/platform/temp_folder.h"
+#include "tools/demo-office/demo_office.h"
+#include "vexos/designer/case_manager_description.h"
 #include "vexos/designer/design_model.h"
 #include "vexos/designer/field_catalogue.h"
 #include "vexos/session/session.h"
@@ -33,34 +34,24 @@ inline session::Session DemoSession(const std::string& dataFolder = "") {
   return s;
 }
 
-// The sample report sets of every family in a scratch folder.
+// The sample report sets of every family, and the description files of the
+// case manager templates, in a scratch folder.
 class DemoReportSets {
  public:
-  DemoReportSets() { store::WriteDemoReportSets(m_folder.path(), VEXO_BIN_DIR, kWorkstation, kWorkingDate); }
+  DemoReportSets() {
+    store::WriteDemoReportSets(m_folder.path(), VEXO_BIN_DIR, kWorkstation, kWorkingDate);
+    demo_office::WriteCaseManagerDescriptions(m_folder.path());
+  }
   const std::string& folder() const { return m_folder.path(); }
 
  private:
   testing_support::TempFolder m_folder;
 };
 
-// The demo template's description: its two fields, "Matter" and "Stage", of
-// description file CD1 (what the case manager reader will read from its
-// description files).
-inline void DemoCaseManagerFields(FieldCatalogue& catalogue, const std::string&) {
-  catalogue.beginSection(0);
-  struct Field {
-    const char* name;
-    const char* code;
-    int width;
-  };
-  const Field fields[] = {{"Matter", "1", 30}, {"Stage", "2", 20}};
-  int k = 0;
-  for (const Field& f : fields) {
-    ++k;
-    const std::string caption = common::padRight(f.name, 26) + "CD1" + common::padLeft(f.code, 2) +
-                                common::padLeft(std::to_string(k), 4) + " ";
-    catalogue.appendCaseManagerField(0, caption, LayoutText(8, (k - 1) * 16 + 2, f.width, 'C'));
-  }
+// The case manager description files of the demo office's templates,
+// read from `dataFolder`/cmdata as the designer reads them.
+inline CaseManagerCatalogueLoader DemoCaseManagerFields(const std::string& dataFolder) {
+  return CaseManagerDescriptionLoader(dataFolder + "/cmdata");
 }
 
 }  // namespace vexo::designer::testing

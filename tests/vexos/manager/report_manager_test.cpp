@@ -134,24 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"Transactions", ReportFamily::Transactions,
                  {"1Fee Journal", "2Cost Detail", "3Trust Activity", "4Billing List", "5Payments"}},
         ListCase{"RevenueAllocation", ReportFamily::RevenueAllocation, {"1Fee Revenue", "2Cost Revenue"}},
-        ListCase{"CaseManager", ReportFamily::CaseManager, {"Intake Summary"}}),
+        ListCase{"CaseManager", ReportFamily::CaseManager, {"Intake Sources", "Intake Summary"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportManagerTest, CaseManagerListsOnlyTheSelectedCategory) {
   OpeningMode mode;
-  mode.caseManagerCategory = "Litigation";
+  mode.caseManagerCategory = "Estate Planning";
   const auto manager = open(ReportFamily::CaseManager, mode);
   ASSERT_TRUE(manager->categoryListShown());
   const auto& categories = manager->categories();
   ASSERT_EQ(categories.names.size(), 5u);
-  EXPECT_EQ(store::Trim(categories.names[categories.selected]), "Litigation");
+  EXPECT_EQ(store::Trim(categories.names[categories.selected]), "Estate Planning");
   EXPECT_EQ(categories.clientEmailCode, "010");
   EXPECT_EQ(categories.matterEmailCode, "011");
   EXPECT_TRUE(manager->lists().listTexts.empty());
   EXPECT_EQ(manager->selectedIndex(), -1);
   manager->SelectCategory(0);  // Intake
-  EXPECT_EQ(names(*manager), std::vector<std::string>{"Intake Summary"});
+  EXPECT_EQ(names(*manager), (std::vector<std::string>{"Intake Sources", "Intake Summary"}));
   EXPECT_EQ(manager->selectedIndex(), 0);
+  manager->SelectCategory(1);  // Litigation
+  EXPECT_EQ(names(*manager), std::vector<std::string>{"Trial Docket"});
 }
 
 TEST_F(ReportManagerTest, MissingSetIsCopiedFromItsTemplateAndAnExistingOneKept) {

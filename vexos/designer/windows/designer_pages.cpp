@@ -72,8 +72,12 @@ QWidget* TEditVEXOF::buildCatalogue() {
     PageControl1->setTabEnabled(at, page.enabled);
     if (!page.hint.empty()) PageControl1->setTabToolTip(at, fromCore(page.hint));
   }
-  // The Client tab in front, entry 0 highlighted.
+  // The Client tab in front (a case manager report: its template's tab),
+  // entry 0 highlighted.
   PageControl1->setCurrentIndex(0);
+  const auto& pages = catalogue.pages();
+  for (std::size_t at = 0; at < pages.size(); ++at)
+    if (pages[at].page == catalogue.activePage() && pages[at].visible) PageControl1->setCurrentIndex(static_cast<int>(at));
   if (CatalogueLabel* first = catalogueLabel(m_model.highlightedEntry())) first->setHighlighted(true);
   return panel;
 }

@@ -41,7 +41,7 @@ class DesignerWindow : public ::testing::Test {
                      std::function<void(TEditVEXOF&)> drive, const std::string& folder = "") {
     auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().folder() : folder);
     DesignerHooks hooks;
-    hooks.caseManager = DemoCaseManagerFields;
+    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().folder());
     hooks.screenWidth = 1280;
     hooks.desktopHeight = 800;
     hooks.shown = [&](TEditVEXOF& window) {
@@ -102,7 +102,8 @@ TEST_F(DesignerWindow, ShowsAReportOfEveryFamily) {
       {F::Transactions, "Billing List", "transactions_billing_list", 6, tabs({"&Financial", "Ra&nges"})},
       {F::RevenueAllocation, "Cost Revenue", "allocation_cost_revenue", 5,
        tabs({"&Allocation", "Ra&nges", "Calc&ulated Fields"})},
-      {F::CaseManager, "Intake Summary", "case_manager_intake_summary", 5, tabs({"C&ase Manager", "Ra&nges"})},
+      {F::CaseManager, "Intake Summary", "case_manager_intake_summary", 7,
+       tabs({"Intake", "Opposing Parties", "Ra&nges"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
@@ -153,7 +154,7 @@ TEST_F(DesignerWindow, CatalogueLabelsFollowTheFamilyRules) {
     EXPECT_EQ(window.catalogueLabel(1)->text().toStdString(), "");
     EXPECT_FALSE(window.catalogueLabel(1)->isEnabled());
     EXPECT_EQ(window.catalogueLabel(2)->text().toStdString(), "Client Full Name");
-    EXPECT_EQ(window.catalogueLabel(303)->text().trimmed().toStdString(), "Matter");
+    EXPECT_EQ(window.catalogueLabel(305)->text().trimmed().toStdString(), "Matter");
     window.ExitBitBtnClick();
   });
 }

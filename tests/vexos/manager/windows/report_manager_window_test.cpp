@@ -193,10 +193,12 @@ TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {
   EXPECT_TRUE(window.categoryList()->isVisible());
   EXPECT_EQ(window.categoryList()->count(), 5);
   EXPECT_EQ(window.categoryList()->currentItem()->text(), "Intake");
-  EXPECT_EQ(window.reportList()->count(), 1);
+  EXPECT_EQ(window.reportList()->count(), 2);
   EXPECT_FALSE(window.action(Command::LegacyPrint)->isVisible());
   SaveScreenshot(window, "manager-case-manager");
   window.categoryList()->setCurrentRow(1);  // Litigation
+  EXPECT_EQ(window.reportList()->count(), 1);
+  window.categoryList()->setCurrentRow(2);  // Estate Planning
   EXPECT_EQ(window.reportList()->count(), 0);
   EXPECT_EQ(window.memo()->toPlainText(), "");
 }

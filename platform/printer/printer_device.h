@@ -1,13 +1,13 @@
-// The printer as the print engine sees it: the installed printers, the
+// The printer as the print engines see it: the installed printers, the
 // current printer's device capabilities, its canvas font and its print job.
-// The Qt implementation (qt_printer_device.h) is the only part of the output
-// layer that needs a display system; tests may use their own device.
+// The Qt implementation (qt_printer_device.h) needs a display system (an
+// offscreen one is enough); tests may use their own device.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace kestrun::output {
+namespace platform::printer {
 
 // Device capabilities of the current printer (pixels and pixels per inch).
 struct DeviceCaps {
@@ -50,4 +50,4 @@ class PrinterDevice {
   virtual void TextOut(int x, int y, const std::string& text) = 0;
 };
 
-}  // namespace kestrun::output
+}  // namespace platform::printer

@@ -1,15 +1,15 @@
 // The printer through Qt Print Support: the installed printers by name, the
 // device capabilities from QPrinter's page layout, the canvas font and the
-// print job drawn with QPainter. The only display-bound unit of the output
-// layer: it needs a QGuiApplication (offscreen is enough).
+// print job drawn with QPainter. It needs a QGuiApplication (offscreen is
+// enough).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "kestrun/output/printer_device.h"
+#include "platform/printer/printer_device.h"
 
-namespace kestrun::output {
+namespace platform::printer {
 
 class QtPrinterDevice : public PrinterDevice {
  public:
@@ -45,4 +45,4 @@ class QtPrinterDevice : public PrinterDevice {
   std::unique_ptr<Impl> m;
 };
 
-}  // namespace kestrun::output
+}  // namespace platform::printer

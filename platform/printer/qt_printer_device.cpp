@@ -1,5 +1,5 @@
 // The Qt printer device.
-#include "kestrun/output/qt_printer_device.h"
+#include "platform/printer/qt_printer_device.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -13,7 +13,7 @@
 
 #include "platform/text/cp1252.h"
 
-namespace kestrun::output {
+namespace platform::printer {
 namespace {
 
 QString fromCore(const std::string& text) {
@@ -145,4 +145,4 @@ void QtPrinterDevice::TextOut(int x, int y, const std::string& text) {
   m->painter.drawText(x, y + metrics.ascent(), fromCore(text));
 }
 
-}  // namespace kestrun::output
+}  // namespace platform::printer

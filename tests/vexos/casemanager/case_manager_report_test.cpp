@@ -1,0 +1,455 @@
+// Case manager reports of the demo office run from their stored definitions
+// to text, PDF, the printer, the screen and data files, and handed to the
+// emailer; what they print is checked against the template's data file
+// read here record by record. Also the runs that end early: no data, a
+// missing data file, an output that cannot be written, and every slot the
+// engine opened closed again whatever ended it.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "common/constants.h"
+#include "platform/com/activation.h"
+#include "platform/com/error_info.h"
+#include "platform/printer/qt_printer_device.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/output/mail_stand_ins.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/vellumpress/pdf_test_support.h"
+#include "tests/vexos/casemanager/case_manager_test_support.h"
+#include "tests/vexos/session/demo_office_once.h"
+#include "vexos/casemanager/field_locations.h"
+#include "vexos/casemanager/record_pass.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::casemanager {
+namespace {
+
+using namespace testing;
+using store::TextAt;
+using store::Trim;
+using store::TrimRight;
+using testing_support::TempFolder;
+
+// ---- The data file, read here ----------------------------------------------------------------
+
+std::int64_t Cents(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  text = Trim(text);
+  if (text.empty()) return 0;
+  const auto point = text.find('.');
+  const std::int64_t whole = std::stoll(text.substr(0, point));
+  return whole * 100 + (point == std::string::npos ? 0 : std::stoll((text.substr(point + 1) + "00").substr(0, 2)));
+}
+
+struct Intake {
+  std::string client, matter, stage, source, date, counsel;
+  std::int64_t value = 0;
+};
+
+std::vector<Intake> Intakes(const std::string& office) {
+  std::vector<Intake> out;
+  for (const std::string& r : RecordsOf(office + "/cmdata/MGRDT001.QCM"))
+    out.push_back({Trim(TextAt(r, 5, 7)), Trim(TextAt(r, 19, 30)), Trim(TextAt(r, 49, 20)), Trim(TextAt(r, 69, 30)),
+                   Trim(TextAt(r, 99, 8)), "", Cents(TextAt(r, 107, 12))});
+  return out;
+}
+
+// Every grouped amount ("1,234.56") of a text, summed.
+std::int64_t SumOfAmounts(const std::string& text) {
+  static const std::regex amount(R"((^|\s)(\d{1,3}(,\d{3})*\.\d{2})(?=\s|$))");
+  std::int64_t sum = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), amount), end; it != end; ++it) sum += Cents((*it)[2]);
+  return sum;
+}
+
+// The text of a PDF file in its lines and columns, once qpdf finds no fault.
+std::string PdfText(const std::string& pdf) {
+  EXPECT_EQ(vellum::testing::qpdfProblems(pdf), "");
+  return vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// ---- The fixture ---------------------------------------------------------------------------------
+
+class DemoCaseManagerReports : public ::testing::Test {
+ protected:
+  CaseManagerRun run(const std::string& name, const std::string& templateId, Destination destination) {
+    CaseManagerRun r{m_session, LoadSample(m_office, name, templateId), name, templateId, {}};
+    r.choices.destination = destination;
+    r.choices.printFile = m_out / (destination == Destination::Pdf ? "report.pdf" : "report.txt");
+    r.choices.portrait = false;
+    return r;
+  }
+
+  CaseManagerServices services() {
+    CaseManagerServices s;
+    s.today = [] { return common::Date{2025, 1, 15}; };
+    s.createPdfDocument = [this] {
+      PdfDocumentPtr document;
+      platform::com::checkResult(platform::com::createInstance(platform::registry::Registry(m_office + "/registry.ini"),
+                                                               vellum::CLSID_PDFDocument, vellum::IID_IPDFDocument,
+                                                               document.put()));
+      return document;
+    };
+    s.readHostValue = [this](const std::string& name) {
+      const auto found = m_hostValues.find(name);
+      return found == m_hostValues.end() ? std::string() : found->second;
+    };
+    s.files = &m_files;
+    return s;
+  }
+
+  CaseManagerOutcome go(const CaseManagerRun& r) { return RunCaseManagerReport(r, services()); }
+  std::string output(const char* name = "report.txt") const { return TempFolder::read(m_out / name); }
+
+  void expectEngineSlotsClosed() const {
+    for (int slot = 0; slot < store::ManagerFileTable::kSlotCount; ++slot)
+      if (slot != kCallerSlot) {
+        EXPECT_FALSE(m_files.BtrIsOpen(slot)) << "slot " << slot;
+      }
+    EXPECT_TRUE(m_files.BtrIsOpen(kCallerSlot));
+  }
+
+  void SetUp() override {
+    // A file the caller holds open in the same table stays open.
+    m_files.BtrOpenFile(kCallerSlot, m_office + "/cmdata/MASTER.DSC", 0);
+  }
+
+  static constexpr int kCallerSlot = 5;
+  const std::string& m_office = vexo::testing::DemoOfficeOnce();
+  session::Session m_session = DemoSession(m_office);
+  TempFolder m_out;
+  store::ManagerFileTable m_files;
+  std::map<std::string, std::string> m_hostValues;
+  platform::ui::ScriptedUi m_ui;
+  platform::ui::ScopedUi m_scoped{m_ui};
+};
+
+// ---- Text ----------------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, IntakeSummaryToTextPrintsTheOpenIntakesInKeyOrder) {
+  const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
+  std::filesystem::remove(sortFile);
+  ASSERT_EQ(go(run("Intake Summary", "001", Destination::TextFile)), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  expectEngineSlotsClosed();
+  // Its sort levels are the template's second key path: no sort file.
+  EXPECT_FALSE(std::filesystem::exists(sortFile));
+
+  std::vector<Intake> expected;
+  for (const Intake& i : Intakes(m_office))
+    if (i.stage >= "A" && i.stage <= "M") expected.push_back(i);
+  ASSERT_GT(expected.size(), 5u);
+
+  const std::vector<std::string> lines = Lines(output());
+  EXPECT_EQ(lines[1].substr(0, 14), "Intake Summary");
+  EXPECT_NE(lines[1].find("Quillcastor Case Manager VEXO Report"), std::string::npos);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 16), "01/15/25  Page 1");
+  EXPECT_EQ(lines[4], "          Sort Fields:  Stage");
+  EXPECT_EQ(Trim(lines[5]), "Intake date");
+  EXPECT_EQ(TrimRight(lines[7]), "         Range Fields:  Stage                       I  A                    - M");
+
+  // Each intake once, by stage and intake date; the values add up; blank
+  // dates and values print blank.
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Client", 0) == 0; });
+  ASSERT_NE(heading, lines.end());
+  const std::size_t stageAt = heading->find("Stage"), dateAt = heading->find("Intake d"), valueAt = heading->find("Estimated");
+  std::vector<std::pair<std::string, std::string>> order;
+  std::int64_t total = 0;
+  int blankDates = 0;
+  for (const std::string& line : lines) {
+    const std::string stage = Trim(TextAt(line, static_cast<int>(stageAt) + 1, 20));
+    if (stage != "Engaged" && stage != "Conflict check" && stage != "Awaiting retainer" && stage != "Declined") continue;
+    const std::string date = Trim(TextAt(line, static_cast<int>(dateAt) + 1, 8));
+    blankDates += date.empty();
+    order.emplace_back(stage, date.empty() ? "" : date.substr(6, 2) + date.substr(0, 2) + date.substr(3, 2));
+    total += Cents(TextAt(line, static_cast<int>(valueAt) + 1, 12));
+  }
+  EXPECT_EQ(order.size(), expected.size());
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  std::int64_t expectedTotal = 0;
+  int expectedBlankDates = 0;
+  for (const Intake& i : expected) {
+    expectedTotal += i.value;
+    expectedBlankDates += i.date.empty();
+  }
+  EXPECT_EQ(total, expectedTotal);
+  EXPECT_EQ(blankDates, expectedBlankDates);
+  EXPECT_EQ(output().find("01/01/81"), std::string::npos);
+  // The client's full name from the client file, last name first.
+  std::map<std::string, std::string> names;
+  for (const std::string& r : RecordsOf(m_office + "/YClient.qf"))
+    names[Trim(TextAt(r, 5, 7))] = FormatLastFirstName(TextAt(r, 18, 70), 30, 40);
+  const std::size_t nameAt = heading->find("Client Full Name");
+  std::multiset<std::string> printedNames, expectedNames;
+  for (const std::string& line : lines)
+    if (line.size() > nameAt && std::isdigit(static_cast<unsigned char>(line[0])))
+      printedNames.insert(Trim(line.substr(nameAt)));
+  for (const Intake& i : expected) expectedNames.insert(Trim(names[i.client].substr(0, 30)));
+  EXPECT_EQ(printedNames, expectedNames);
+  // Two lines a record (client, then case): an empty line after each.
+  EXPECT_EQ(Count(output(), "\r\n\r\n"), static_cast<int>(expected.size()) + 5);
+}
+
+TEST_F(DemoCaseManagerReports, ASingleLineReportLeavesALineAfterEveryFifthRecord) {
+  CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+  r.definition.ReportFields[2] = store::TFld{};  // the case suffix under the client
+  r.definition.ReportFields[4].RangeType = " ";  // every stage
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  const std::vector<std::string> lines = Lines(output());
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Client", 0) == 0; });
+  ASSERT_NE(heading, lines.end());
+  std::vector<int> runs;  // record lines between empty lines
+  int current = 0;
+  for (auto it = heading + 2; it != lines.end(); ++it) {
+    if (Trim(*it).empty()) {
+      if (current) runs.push_back(current);
+      current = 0;
+    } else {
+      ++current;
+    }
+  }
+  if (current) runs.push_back(current);
+  const int records = static_cast<int>(Intakes(m_office).size());
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>((records + 4) / 5));
+  for (std::size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 5);
+}
+
+TEST_F(DemoCaseManagerReports, ASortLevelBeyondTheKeyPathGoesThroughTheSortFile) {
+  const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
+  std::filesystem::remove(sortFile);
+  CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+  r.definition.ReportFields[3].SortOrder = 3;  // the matter: K2 has no third segment
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  EXPECT_TRUE(std::filesystem::exists(sortFile));
+  EXPECT_NE(output().find("                        Matter\r\n"), std::string::npos);
+  // Still by stage and date, the same records and values.
+  int expected = 0;
+  std::int64_t total = 0;
+  for (const Intake& i : Intakes(m_office)) {
+    if (i.stage < "A" || i.stage > "M") continue;
+    ++expected;
+    total += i.value;
+  }
+  EXPECT_EQ(SumOfAmounts(output()), total);
+  EXPECT_EQ(Count(output(), "\r\n\r\n"), expected + 5);
+}
+
+TEST_F(DemoCaseManagerReports, ASecondaryFileWithoutItsLinkOnTheReportLeavesItsFieldsEmpty) {
+  CaseManagerRun r = run("Intake Sources", "001", Destination::TextFile);
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  ASSERT_NE(output().find("Fischer"), std::string::npos);
+  r.definition.ReportFields[5] = store::TFld{};  // the opposing party, which links the parties' file
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  for (const char* counsel : {"Greene", "Castillo", "Osei", "Fischer", "Bradley", "Kim &"})
+    EXPECT_EQ(output().find(counsel), std::string::npos) << counsel;
+}
+
+// ---- PDF, through the sort file ---------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, IntakeSourcesToPdfPaginatesBySourceThroughTheSortFile) {
+  const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
+  ASSERT_EQ(go(run("Intake Sources", "001", Destination::Pdf)), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  expectEngineSlotsClosed();
+  EXPECT_TRUE(std::filesystem::exists(sortFile));
+  const std::string text = PdfText(m_out / "report.pdf");
+
+  const std::vector<Intake> intakes = Intakes(m_office);
+  std::map<std::string, int> perSource;
+  std::int64_t total = 0;
+  for (const Intake& i : intakes) {
+    ++perSource[i.source.substr(0, 20)];  // as its column of 20 shows it
+    total += i.value;
+  }
+  EXPECT_EQ(SumOfAmounts(text), total);
+  std::map<std::string, int> printed;
+  std::vector<std::string> sourceOrder;
+  for (const std::string& line : Lines(text)) {
+    for (const auto& [source, count] : perSource) {
+      if (line.rfind(source, 0) != 0) continue;
+      ++printed[source];
+      if (sourceOrder.empty() || sourceOrder.back() != source) sourceOrder.push_back(source);
+    }
+  }
+  EXPECT_EQ(printed, perSource);
+  // One run of records a source, in order, each starting a page.
+  EXPECT_EQ(sourceOrder.size(), perSource.size());
+  EXPECT_TRUE(std::is_sorted(sourceOrder.begin(), sourceOrder.end()));
+  EXPECT_GE(Count(text, "Quillcastor Case Manager VEXO Report"), static_cast<int>(perSource.size()));
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Sort Fields:\s+Referral source\s+\(Paginate\))")));
+  // The secondary file's counsel beside the intakes that name a party.
+  EXPECT_NE(text.find("Fischer"), std::string::npos);
+}
+
+// ---- Printer ------------------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, TrialDocketOnThePrinterLeavesOutClosedMatters) {
+  const std::string printed = m_out / "printer.pdf";
+  CaseManagerServices s = services();
+  s.makePrinter = [&] { return std::make_unique<platform::printer::QtPrinterDevice>(printed); };
+  CaseManagerRun r = run("Trial Docket", "002", Destination::Printer);
+  ASSERT_EQ(RunCaseManagerReport(r, s), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  expectEngineSlotsClosed();
+  const std::string text = PdfText(printed);
+  int open = 0;
+  std::int64_t damages = 0;
+  for (const std::string& record : RecordsOf(m_office + "/cmdata/MGRDT002.QCM")) {
+    const std::string docket = Trim(TextAt(record, 49, 20));
+    if (Trim(TextAt(record, 129, 20)) == "Closed") {
+      EXPECT_EQ(text.find(docket), std::string::npos) << docket;
+      continue;
+    }
+    ++open;
+    damages += Cents(TextAt(record, 115, 14));
+    EXPECT_NE(text.find(docket), std::string::npos) << docket;
+  }
+  ASSERT_GT(open, 0);
+  EXPECT_EQ(SumOfAmounts(text), damages);
+  EXPECT_NE(text.find("Trial Docket"), std::string::npos);
+}
+
+// ---- Screen ----------------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, ScreenOutputOpensTheViewerOnItsScreenFile) {
+  TempFolder programs;
+  testing_support::RecordingProgram viewer(programs, "viewer");
+  m_hostValues[common::kViewerProgramValue] = viewer.path();
+  CaseManagerRun r = run("Trial Docket", "002", Destination::Screen);
+  r.choices.printFile.clear();
+  r.choices.printFileFolder = m_out.path();
+  r.choices.timeName = "T0K9";
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  const auto arguments = viewer.arguments();
+  ASSERT_TRUE(arguments.has_value());
+  EXPECT_EQ(*arguments, std::vector<std::string>{m_out / "VMT0K901.97"});
+  EXPECT_NE(output("VMT0K901.97").find("Quillcastor Case Manager VEXO Report"), std::string::npos);
+}
+
+// ---- Data files --------------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, ADataFileIsAppendedToAndQuotedAsTheProcessorQuotesIt) {
+  m_out.write("report.txt", "kept line\r\n");
+  CaseManagerRun r = run("Intake Summary", "001", Destination::DataFile);
+  r.choices.append = true;
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  std::vector<std::string> lines = Lines(output());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "kept line");
+  int expected = 0;
+  for (const Intake& i : Intakes(m_office)) expected += i.stage >= "A" && i.stage <= "M";
+  EXPECT_EQ(static_cast<int>(lines.size()), expected + 1);
+  // Seven fields, each in double quotes.
+  EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '"'), 14);
+  EXPECT_EQ(lines[1].front(), '"');
+
+  // Written anew, with the headings first.
+  r.choices.append = false;
+  r.choices.columnHeaders = true;
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  lines = Lines(output());
+  EXPECT_EQ(lines[0], "\"Client code\",\"Case suffix\",\"Matter\",\"Stage\",\"Intake date\",\"Estimated value\","
+                      "\"Client Full Name\"");
+  EXPECT_EQ(static_cast<int>(lines.size()), expected + 1);
+}
+
+// ---- E-mail -------------------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, APdfIsHandedToTheEmailer) {
+  TempFolder programs;
+  testing_support::RecordingProgram emailer(programs, "emailer");
+  m_hostValues[common::kEmailerProgramValue] = emailer.path();
+  CaseManagerRun r = run("Trial Docket", "002", Destination::Pdf);
+  r.choices.emailRequested = true;
+  r.choices.emailAddress = "partner@example.com";
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  EXPECT_EQ(emailer.arguments(), (std::vector<std::string>{m_out / "report.pdf", "Trial Docket", "partner@example.com"}));
+  EXPECT_EQ(vellum::testing::qpdfProblems(m_out / "report.pdf"), "");
+}
+
+TEST_F(DemoCaseManagerReports, AnEmailerThatCannotSendIsToldAndTheRunFails) {
+  TempFolder programs;
+  testing_support::RecordingProgram emailer(programs, "emailer", 5, 0, "The server refused the recipient");
+  m_hostValues[common::kEmailerProgramValue] = emailer.path();
+  CaseManagerRun r = run("Trial Docket", "002", Destination::Pdf);
+  r.choices.emailRequested = true;
+  r.choices.emailAddress = "partner@example.com";
+  EXPECT_EQ(go(r), CaseManagerOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find("was not e-mailed"), std::string::npos) << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find("The server refused the recipient"), std::string::npos) << m_ui.lastText();
+  EXPECT_TRUE(std::filesystem::exists(m_out / "report.pdf"));
+}
+
+// ---- Runs that end early ---------------------------------------------------------------------------------
+
+TEST_F(DemoCaseManagerReports, EverySlotIsClosedWhateverEndsTheRun) {
+  TempFolder withoutData;
+  std::filesystem::copy(m_office + "/cmdata", withoutData / "cmdata");
+  std::filesystem::remove(withoutData / "cmdata/MGRDT002.QCM");
+  struct Case {
+    const char* name;
+    std::function<void(CaseManagerRun&, session::Session&)> change;
+    CaseManagerOutcome outcome;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no data", [](CaseManagerRun& r, session::Session&) {
+         store::TFld& status = r.definition.ReportFields[9];
+         status.RangeType = "I";
+         status.RangeFrom = status.RangeTo = "Zzz";
+       }, CaseManagerOutcome::NoData, "This report did not produce any data.\r\rYour ranges are too restrictive."},
+      {"missing data file", [&](CaseManagerRun&, session::Session& s) { s.startup.caseManagerFolder = withoutData / "cmdata"; },
+       CaseManagerOutcome::Failed, "Unable to open Case Manager data file "},
+      {"unwritable output", [&](CaseManagerRun& r, session::Session&) { r.choices.printFile = m_out / "no/such/folder/x.txt"; },
+       CaseManagerOutcome::Failed, "Unable to process your VEXO Report at this time.  The following error was encountered:"},
+      {"missing description", [](CaseManagerRun& r, session::Session&) { r.templateId = "003"; },
+       CaseManagerOutcome::Failed, "Field name not found."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui.clear();
+    session::Session session = m_session;
+    CaseManagerRun r{session, LoadSample(m_office, "Trial Docket", "002"), "Trial Docket", "002", {}};
+    r.choices.destination = Destination::TextFile;
+    r.choices.printFile = m_out / "early.txt";
+    c.change(r, session);
+    EXPECT_EQ(go(r), c.outcome);
+    ASSERT_FALSE(m_ui.shown().empty());
+    EXPECT_NE(m_ui.lastText().find(c.message), std::string::npos) << m_ui.lastText();
+    expectEngineSlotsClosed();
+    EXPECT_FALSE(std::filesystem::exists(m_out / "early.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace vexo::casemanager
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
