@@ -46,8 +46,8 @@ class DefinitionLoader {
       : m(model), m_prepareRun(prepareRun), m_reload(model.m_flags.RangeGridReload) {}
 
   LoadResult run() {
-    m.m_rangeCount = 0;
-    for (TFld& f : m.m_definition.ReportFields) f.ColumnVisible = true;
+    m.m_doc.rangeCount = 0;
+    for (TFld& f : m.m_doc.definition.ReportFields) f.ColumnVisible = true;
     int s = 0;
     try {
       for (s = 1; s <= store::ReportDefinition::kSlots; ++s) showSlot(s);
@@ -56,7 +56,7 @@ class DefinitionLoader {
       return LoadResult::FieldNotFound;
     } catch (const std::exception&) {
       platform::ui::showError("Error interpreting field information.\ri=" + std::to_string(s) +
-                              "  x=" + std::to_string(m_boxes) + "y=" + std::to_string(m.m_componentRows.size()));
+                              "  x=" + std::to_string(m_boxes) + "y=" + std::to_string(m.m_doc.componentRows.size()));
       return LoadResult::Failed;
     }
     return LoadResult::Shown;
@@ -133,7 +133,7 @@ class DefinitionLoader {
       if (!m_reload) f.Caption = Trim(caption);
     }
     if (rangeOnly) {
-      if (m_currentRangeRow > 0) m.m_rangeRows[m_currentRangeRow].rangeOnly = true;
+      if (m_currentRangeRow > 0) m.m_doc.rangeRows[m_currentRangeRow].rangeOnly = true;
       if (!design()) f.Caption = Trim(caption);
       return;
     }
@@ -168,7 +168,7 @@ class DefinitionLoader {
   }
 
   const store::TCalcFld* calculatedEntry(int s, const TFld& f) const {
-    const store::ReportDefinition& d = m.m_definition;
+    const store::ReportDefinition& d = m.m_doc.definition;
     if (f.CatalogueIndex >= 1 && f.CatalogueIndex <= d.CalcFieldCount) return &d.CalcFields[f.CatalogueIndex];
     for (int k = 1; k <= d.CalcFieldCount; ++k)
       if (d.CalcFields[k].Slot == s) return &d.CalcFields[k];
@@ -181,7 +181,7 @@ class DefinitionLoader {
       if (components[at + 2] != 'N') continue;
       const auto column = store::NumberOfPiece(components.substr(at, 2));
       if (!column || *column == 0) continue;
-      for (TFld& other : m.m_definition.ReportFields)
+      for (TFld& other : m.m_doc.definition.ReportFields)
         if (other.inUse() && other.Column == *column) other.ColumnVisible = false;
     }
   }
@@ -189,9 +189,9 @@ class DefinitionLoader {
   // ---- The Ranges tab --------------------------------------------------------------------------
   void addRangeRow(int s, const TFld& f, const std::string& caption) {
     m_currentRangeRow = 0;
-    if (m.m_rangeCount >= kMaxRanges) return;
-    m_currentRangeRow = ++m.m_rangeCount;
-    RangeRow& row = m.m_rangeRows[m_currentRangeRow];
+    if (m.m_doc.rangeCount >= kMaxRanges) return;
+    m_currentRangeRow = ++m.m_doc.rangeCount;
+    RangeRow& row = m.m_doc.rangeRows[m_currentRangeRow];
     row = RangeRow{};
     row.caption = caption;
     row.designation = Trim(f.RangeType);
@@ -241,7 +241,7 @@ class DefinitionLoader {
         b.rows[2] = PadTo(" " + text, kBoxRowWidth);
       }
       if (hasDesignation(f)) appendToRangeCaption(s, " (" + Trim(text) + ")");
-      m.m_componentRows.push_back(ComponentRow{f.Column, f.Caption, Trim(text), s, false});
+      m.m_doc.componentRows.push_back(ComponentRow{f.Column, f.Caption, Trim(text), s, false});
     } else if (family() == ReportFamily::CaseManager && dateRangeSet(f.TransFrom, f.TransTo)) {
       b.rows[2] = PadTo(" " + FormatDateRange("", f.TransFrom, f.TransTo, format), kBoxRowWidth);
     }
@@ -250,17 +250,17 @@ class DefinitionLoader {
         b.rows[3] = PadTo(" " + FormatDateRange("", f.BillFrom, f.BillTo, format), kBoxRowWidth);
       if (dateRangeSet(f.WorkFrom, f.WorkTo))
         b.rows[1] = PadTo(" " + FormatDateRange("", f.WorkFrom, f.WorkTo, format), kBoxRowWidth);
-      if (calculated) m.m_componentRows.push_back(ComponentRow{f.Column, f.Caption, "", s, true});
+      if (calculated) m.m_doc.componentRows.push_back(ComponentRow{f.Column, f.Caption, "", s, true});
       if (f.UseAddlCcas) b.rows[2] = PadTo("    show additional", kBoxRowWidth);
     }
     showRangeText(s, f);
     if (f.SortOrder >= 1 && f.SortOrder <= kSortPlaces && !f.PerCent)
-      m.m_sortTable[f.SortOrder] = SortInfo{s, f.SortType};
+      m.m_doc.sortTable[f.SortOrder] = SortInfo{s, f.SortType};
   }
 
   void appendToRangeCaption(int s, const std::string& text) {
-    for (int r = 1; r <= m.m_rangeCount; ++r)
-      if (m.m_rangeRows[r].slot == s) m.m_rangeRows[r].caption += text;
+    for (int r = 1; r <= m.m_doc.rangeCount; ++r)
+      if (m.m_doc.rangeRows[r].slot == s) m.m_doc.rangeRows[r].caption += text;
   }
 
   void showRangeText(int s, TFld& f) {
@@ -291,7 +291,7 @@ class DefinitionLoader {
       fillMissingColumnWidths();
     if (m_boxes < kColumnBoxes) revealFirstEmptyBox();
     if (!design() && m_prepareRun) m_prepareRun(m);
-    m.m_calcColumn = m_highestColumn + 1;
+    m.m_doc.calcColumn = m_highestColumn + 1;
     listCalculatedFields();
   }
 
@@ -320,14 +320,14 @@ class DefinitionLoader {
   }
 
   void listCalculatedFields() {
-    store::ReportDefinition& d = m.m_definition;
-    m.m_calcFieldNames.clear();
+    store::ReportDefinition& d = m.m_doc.definition;
+    m.m_doc.calcFieldNames.clear();
     for (int k = 1; k <= d.CalcFieldCount; ++k) {
       store::TCalcFld& calc = d.CalcFields[k];
       if (calc.Slot < 1 || calc.Slot > store::ReportDefinition::kSlots) continue;
       if (m.slot(calc.Slot).Code != store::CalculatedFieldCode(2 * k - 2)) continue;
-      m.m_calcFieldNames.push_back(calc.Name);
-      calc.ComboIndex = static_cast<int>(m.m_calcFieldNames.size());
+      m.m_doc.calcFieldNames.push_back(calc.Name);
+      calc.ComboIndex = static_cast<int>(m.m_doc.calcFieldNames.size());
     }
   }
 
