@@ -152,10 +152,7 @@ class DefinitionLoader {
       ColumnBox& b = m.box(s);
       b.visible = true;
       if (calc && !store::IsBlank(calc->Components)) {
-        const auto rows = ComponentColumnsInfo(calc->Components, calc->Action, calc->ResultFormat);
-        b.rows[2] = rows[0];
-        b.rows[3] = rows[1];
-        b.hint = Trim(rows[0]) + (store::IsBlank(rows[1]) ? "" : "\r" + Trim(rows[1]));
+        m.view().showComponentColumns(s, *calc);
         hideComponents(calc->Components);
       }
       m.fitCaptionToColumn(s, -1, " " + Trim(name));

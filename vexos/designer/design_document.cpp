@@ -4,6 +4,7 @@
 
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
+#include "vexos/store/record_text.h"
 
 namespace vexo::designer {
 
@@ -24,6 +25,26 @@ int HighestColumn(const store::ReportDefinition& definition) {
     if (f.inUse()) highest = std::max(highest, f.Column);
   }
   return highest;
+}
+
+int PerCentColumnOf(const store::ReportDefinition& definition, int base) {
+  const store::TFld& b = definition.ReportFields[base];
+  if (!b.inUse() || b.MatchColumn <= 0) return 0;
+  for (int n = 1; n <= kColumnBoxes; ++n) {
+    const store::TFld& f = definition.ReportFields[n];
+    if (n != base && f.inUse() && f.PerCent && f.Column == b.MatchColumn && f.Line == b.MatchLine) return n;
+  }
+  return 0;
+}
+
+int BaseOfPerCent(const store::ReportDefinition& definition, int perCent) {
+  const store::TFld& p = definition.ReportFields[perCent];
+  if (!p.inUse() || !p.PerCent || p.Column <= 0) return 0;
+  for (int n = 1; n <= kColumnBoxes; ++n) {
+    const store::TFld& f = definition.ReportFields[n];
+    if (n != perCent && f.inUse() && f.MatchColumn == p.Column && f.MatchLine == p.Line) return n;
+  }
+  return 0;
 }
 
 void DocumentView::clearFieldSlot(int number) {
@@ -55,6 +76,14 @@ void DocumentView::setColumnRangeText(int number, const std::string& designation
   const auto rows = ColumnRangeText(designation, from, to, *m_ctx.measure, m_ctx.columnTextWidth);
   box(number).rows[4] = rows[0];
   box(number).rows[5] = rows[1];
+}
+
+void DocumentView::showComponentColumns(int number, const store::TCalcFld& calc) {
+  ColumnBox& b = box(number);
+  const auto rows = ComponentColumnsInfo(calc.Components, calc.Action, calc.ResultFormat);
+  b.rows[2] = rows[0];
+  b.rows[3] = rows[1];
+  b.hint = store::Trim(rows[0]) + (store::IsBlank(rows[1]) ? "" : "\r" + store::Trim(rows[1]));
 }
 
 void DocumentView::revealNextColumn(int tag) {

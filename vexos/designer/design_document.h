@@ -58,6 +58,12 @@ struct DesignDocument {
 // The highest column of the printed slots 1-21 (0 when none).
 int HighestColumn(const store::ReportDefinition& definition);
 
+// Per-cent links: a base (dollar or hour) column keeps its per-cent column's
+// column and line. The slot 1-21 of the per-cent column of `base`, or 0; the
+// slot 1-21 whose per-cent column is `perCent`, or 0.
+int PerCentColumnOf(const store::ReportDefinition& definition, int base);
+int BaseOfPerCent(const store::ReportDefinition& definition, int perCent);
+
 // What an edit reads and never changes: the report's family and type, its
 // catalogue, the start-up's dates and the box font's measure.
 struct DesignContext {
@@ -92,11 +98,16 @@ class DocumentView {
   void fitCaptionToColumn(int box, int index, const std::string& caption);
   // Rows 4-5 of a box for a range (display texts).
   void setColumnRangeText(int box, const std::string& designation, const std::string& from, const std::string& to);
+  // Rows 2-3 and the hint of a calculated column's box: what it does with
+  // its components.
+  void showComponentColumns(int box, const store::TCalcFld& calc);
   // RevealNextColumn: the hidden box whose Tag is (tag mod 100) + 101 is shown.
   void revealNextColumn(int tag);
   // RecalcReportWidth: ColumnWidths and ReportWidth from the printed slots.
   void recalcReportWidth();
   int highestColumn() const { return HighestColumn(m_doc.definition); }
+  int perCentColumnOf(int base) const { return PerCentColumnOf(m_doc.definition, base); }
+  int baseOf(int perCent) const { return BaseOfPerCent(m_doc.definition, perCent); }
   // The first slot 1-21 whose box has the Tag, or 0.
   int boxWithTag(int tag) const;
 
