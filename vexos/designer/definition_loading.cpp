@@ -192,18 +192,10 @@ class DefinitionLoader {
     row = RangeRow{};
     row.caption = caption;
     row.designation = Trim(f.RangeType);
-    row.from = shownRangeValue(f, f.RangeFrom);
-    row.to = shownRangeValue(f, f.RangeTo);
+    row.from = m.view().shownRangeValue(f, f.RangeFrom);
+    row.to = m.view().shownRangeValue(f, f.RangeTo);
     row.slot = s;
     row.multiple = f.MultiRange;
-  }
-
-  std::string shownRangeValue(const TFld& f, const std::string& value) const {
-    if (store::IsBlank(value)) return TrimRight(value);
-    const std::string kind = Trim(f.Kind);
-    if (kind == "D" || kind == "DT") return common::FileDateToDisplay(Trim(value), true, m.m_environment.format);
-    if (kind == "T") return FileTimeToDisplay(value, m.m_environment.format);
-    return value;
   }
 
   // ---- Widths ----------------------------------------------------------------------------------
@@ -266,20 +258,7 @@ class DefinitionLoader {
       f.RangeTo.clear();
       return;
     }
-    const std::string kind = Trim(f.Kind);
-    std::string from = TrimRight(f.RangeFrom), to = TrimRight(f.RangeTo);
-    if (f.Code == "H01") {
-      m.setColumnRangeText(s, "Y", "", "");
-      return;
-    }
-    if (kind == "T") {
-      from = FileTimeToDisplay(f.RangeFrom, m.m_environment.format);
-      to = FileTimeToDisplay(f.RangeTo, m.m_environment.format);
-    } else if (kind == "D") {
-      from = common::FileDateToDisplay(Trim(f.RangeFrom), true, m.m_environment.format);
-      to = common::FileDateToDisplay(Trim(f.RangeTo), true, m.m_environment.format);
-    }
-    m.setColumnRangeText(s, f.RangeType, from, to);
+    m.view().showFieldRange(s, f);
   }
 
   // ---- After the last slot -------------------------------------------------------------------------

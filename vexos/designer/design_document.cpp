@@ -4,6 +4,9 @@
 
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
+#include "common/file_date.h"
+#include "vexos/designer/time_text.h"
+#include "vexos/store/definition_writer.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -76,6 +79,35 @@ void DocumentView::setColumnRangeText(int number, const std::string& designation
   const auto rows = ColumnRangeText(designation, from, to, *m_ctx.measure, m_ctx.columnTextWidth);
   box(number).rows[4] = rows[0];
   box(number).rows[5] = rows[1];
+}
+
+std::string DocumentView::shownRangeValue(const store::TFld& f, const std::string& value) const {
+  if (store::IsBlank(value)) return store::TrimRight(value);
+  const std::string kind = store::Trim(f.Kind);
+  const common::FormatSettings& format = m_ctx.environment->format;
+  if (kind == "D" || kind == "DT") return common::FileDateToDisplay(store::Trim(value), true, format);
+  if (kind == "T") return FileTimeToDisplay(value, format);
+  return value;
+}
+
+void DocumentView::showFieldRange(int number, const store::TFld& f) {
+  if (f.Code == "H01") {
+    setColumnRangeText(number, store::Trim(f.RangeType) == "Y" ? "Y" : " ", "", "");
+    return;
+  }
+  const std::string kind = store::Trim(f.Kind);
+  const common::FormatSettings& format = m_ctx.environment->format;
+  std::string from = store::TrimRight(f.RangeFrom), to = store::TrimRight(f.RangeTo);
+  if (kind == "T") {
+    from = FileTimeToDisplay(f.RangeFrom, format);
+    to = FileTimeToDisplay(f.RangeTo, format);
+  } else if (kind == "D") {
+    from = common::FileDateToDisplay(store::Trim(f.RangeFrom), true, format);
+    to = common::FileDateToDisplay(store::Trim(f.RangeTo), true, format);
+  } else if (store::IsAllocationPaymentField(family(), f.Code) && store::Trim(f.RangeType) != "X") {
+    to = store::Trim(f.RangeTo.substr(0, std::min<std::size_t>(f.RangeTo.size(), 18)));
+  }
+  setColumnRangeText(number, f.RangeType, from, to);
 }
 
 void DocumentView::showComponentColumns(int number, const store::TCalcFld& calc) {

@@ -98,6 +98,11 @@ class DocumentView {
   void fitCaptionToColumn(int box, int index, const std::string& caption);
   // Rows 4-5 of a box for a range (display texts).
   void setColumnRangeText(int box, const std::string& designation, const std::string& from, const std::string& to);
+  // A range value as the Ranges grid shows it: dates and times of the
+  // field's kind as display texts, other values as stored.
+  std::string shownRangeValue(const store::TFld& field, const std::string& value) const;
+  // Rows 4-5 of a box for the field's range (case notes: "Incl. cases with").
+  void showFieldRange(int box, const store::TFld& field);
   // Rows 2-3 and the hint of a calculated column's box: what it does with
   // its components.
   void showComponentColumns(int box, const store::TCalcFld& calc);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,34 @@
 #include "tests/vexos/designer/designer_test_support.h"
 #include "vexos/designer/column_layout.h"
 #include "vexos/designer/design_model.h"
+#include "vexos/designer/field_edit_apply.h"
+#include "vexos/designer/field_edit_form.h"
 #include "vexos/designer/prompter.h"
 #include "vexos/designer/sort_places.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer::testing {
+
+// The editor's small dialogs, answered by the test.
+class ScriptedDialogs : public FieldEditDialogs {
+ public:
+  std::function<void(MultipleRangeForm&)> onMultipleRanges = [](MultipleRangeForm&) {};
+  std::function<void(DateOptionsForm&)> onDateOptions = [](DateOptionsForm&) {};
+  int addressChoice = 0;
+  int shown = 0;
+  void multipleRanges(MultipleRangeForm& form) override {
+    ++shown;
+    onMultipleRanges(form);
+  }
+  void dateOptions(DateOptionsForm& form) override {
+    ++shown;
+    onDateOptions(form);
+  }
+  int addressSort() override {
+    ++shown;
+    return addressChoice;
+  }
+};
 
 class DesignFixture : public ::testing::Test {
  protected:
@@ -105,11 +129,26 @@ class DesignFixture : public ::testing::Test {
 
   void expectSortsHold() const { EXPECT_EQ(SortInvariantFault(m_doc), ""); }
 
+  // The field property editor shown on slot `n` of the working copy.
+  FieldEditForm& openEditor(int n, bool newField = false) {
+    m_form = std::make_unique<FieldEditForm>(m_doc, m_context, PrepareFieldEdit(m_doc, m_context, n, newField),
+                                             m_dialogs, m_prompter);
+    m_form->show();
+    return *m_form;
+  }
+  // Save pressed, then the outcome applied to the copy.
+  FieldEditResult saveAndApply(int n) {
+    EXPECT_TRUE(m_form->save()) << m_ui.lastText();
+    return FieldEditApplier(m_doc, m_context, m_prompter).apply(n, *m_form);
+  }
+
   store::ReportDefinition m_definition;
   std::unique_ptr<DesignModel> m_model;
   DesignDocument m_doc;
   DesignContext m_context;
   FixedWidthMeasure m_measure{6};
+  ScriptedDialogs m_dialogs;
+  std::unique_ptr<FieldEditForm> m_form;
   ScriptedPrompter m_prompter;
   platform::ui::ScriptedUi m_ui;
   platform::ui::ScopedUi m_scoped{m_ui};
