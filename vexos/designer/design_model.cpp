@@ -61,6 +61,12 @@ DesignContext DesignModel::context() const {
   return context;
 }
 
+void DesignModel::keepDateChoices(const store::ReportDefinition& edited) {
+  m_doc.definition.TDatesList = edited.TDatesList;
+  m_doc.definition.BDatesList = edited.BDatesList;
+  m_doc.definition.WDatesList = edited.WDatesList;
+}
+
 void DesignModel::commit(DesignDocument edited) {
   m_doc = std::move(edited);
   markChanged();

@@ -78,6 +78,9 @@ class DesignModel {
   const DesignDocument& document() const { return m_doc; }
   DesignContext context() const;
   void commit(DesignDocument edited);
+  // An edit that was dropped still keeps the date choices it gathered (the
+  // transaction, billing and work date lists live as long as the designer).
+  void keepDateChoices(const store::ReportDefinition& edited);
   // A view of the model's own document (what the loader and the windows'
   // small operations use).
   DocumentView view() { return DocumentView(m_doc, context()); }
