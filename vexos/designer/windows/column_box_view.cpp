@@ -1,6 +1,7 @@
 #include "vexos/designer/windows/column_box_view.h"
 
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPainterPath>
 
 #include <optional>
@@ -124,9 +125,16 @@ ColumnBoxView::ColumnBoxView(const DesignModel& model, int slot, int rowHeight, 
   setAutoFillBackground(false);
 }
 
-void ColumnBoxView::setHandlers(SlotHandler entered, SlotHandler doubleClicked) {
+void ColumnBoxView::setHandlers(SlotHandler entered, SlotHandler doubleClicked,
+                                std::function<void(const QPoint&)> released) {
   m_entered = std::move(entered);
   m_doubleClicked = std::move(doubleClicked);
+  m_released = std::move(released);
+}
+
+void ColumnBoxView::mouseReleaseEvent(QMouseEvent* event) {
+  QWidget::mouseReleaseEvent(event);
+  if (m_released && event->button() == Qt::LeftButton) m_released(event->globalPosition().toPoint());
 }
 
 void ColumnBoxView::setCurrent(bool current) {

@@ -30,13 +30,16 @@ class ColumnBoxView : public QWidget {
   bool acceptsDrop() const;
   // While a dragged entry is over it.
   void setDropHighlight(bool on);
-  void setHandlers(SlotHandler entered, SlotHandler doubleClicked);
+  // `released`: a mouse button let go over the box (ends a drag that
+  // reaches it).
+  void setHandlers(SlotHandler entered, SlotHandler doubleClicked, std::function<void(const QPoint&)> released);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   const DesignModel& m_model;
@@ -46,6 +49,7 @@ class ColumnBoxView : public QWidget {
   bool m_dropHighlight = false;
   SlotHandler m_entered;
   SlotHandler m_doubleClicked;
+  std::function<void(const QPoint&)> m_released;
 };
 
 // The icons of a column box, painted (no image files).

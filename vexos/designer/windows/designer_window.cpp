@@ -293,7 +293,10 @@ QWidget* TEditVEXOF::buildColumnArea() {
   for (int slot = 1; slot <= kColumnBoxes; ++slot) {
     auto* box = new ColumnBoxView(m_model, slot, m_geometry.itemHeight, Panel2);
     box->place(kTemplateBoxWidth, m_boxHeight);
-    box->setHandlers([this](int n) { ListBox0Enter(n); }, [this](int n) { ListBox0DblClick(n); });
+    box->setHandlers([this](int n) { ListBox0Enter(n); }, [this](int n) { ListBox0DblClick(n); },
+                     [this](const QPoint& global) {
+                       if (m_dragging >= 0) StaticText1MouseUp(nullptr, global);
+                     });
     m_boxes.push_back(box);
   }
   ScrollBox1->setWidget(Panel2);

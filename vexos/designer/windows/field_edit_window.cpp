@@ -137,7 +137,7 @@ TFieldEditF::TFieldEditF(FieldEditForm& form, QtFieldEditDialogs& dialogs, QWidg
   connect(SaveBitBtn, &QPushButton::clicked, this, [this] { SaveBitBtnClick(); });
   connect(ExitFindBitBtn, &QPushButton::clicked, this, [this] { reject(); });
   refresh();
-  setMinimumWidth(620);
+  setMinimumWidth(720);
 }
 
 QWidget* TFieldEditF::buildLayoutPanel() {
