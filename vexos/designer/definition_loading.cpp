@@ -11,6 +11,7 @@
 #include "common/delphi_format.h"
 #include "common/file_date.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/design_model.h"
@@ -33,7 +34,6 @@ const std::string kRespAttorneysCaption = " Resp attorneys 1, 2 or 3";
 // The pass stops here, its message already shown.
 struct FieldNotFound {};
 
-bool hasDesignation(const TFld& f) { return !store::IsBlank(f.RangeType) && Trim(f.RangeType) != "N"; }
 bool dateRangeSet(store::DateValue from, store::DateValue to) {
   return from != store::kNoDate || to != store::kNoDate;
 }
@@ -128,7 +128,7 @@ class DefinitionLoader {
       const char kind = catalogue.layoutKind(i);
       f.Kind = kind == ' ' ? "a" : std::string(1, kind);
     }
-    if (design() && hasDesignation(f) && Trim(f.RangeType) != "X") {
+    if (design() && HasDesignation(f) && Trim(f.RangeType) != "X") {
       addRangeRow(s, f, ExpandFieldCaption(family(), i, caption));
       if (!m_reload) f.Caption = Trim(caption);
     }
@@ -158,7 +158,7 @@ class DefinitionLoader {
       m.fitCaptionToColumn(s, -1, " " + Trim(name));
       f.Caption = SlotCaptionOfRows(b.rows[0], b.rows[1]);
     }
-    if (design() && hasDesignation(f)) {
+    if (design() && HasDesignation(f)) {
       const std::string caption = f.Caption;
       addRangeRow(s, f, Trim(caption.substr(0, 36)) + "  " + Trim(caption.size() > 36 ? caption.substr(36, 19) : ""));
     }
@@ -229,7 +229,7 @@ class DefinitionLoader {
         text = FormatDateRange(suffix, f.TransFrom, f.TransTo, format);
         b.rows[2] = PadTo(" " + text, kBoxRowWidth);
       }
-      if (hasDesignation(f)) appendToRangeCaption(s, " (" + Trim(text) + ")");
+      if (HasDesignation(f)) appendToRangeCaption(s, " (" + Trim(text) + ")");
       m.m_doc.componentRows.push_back(ComponentRow{f.Column, f.Caption, Trim(text), s, false});
     } else if (family() == ReportFamily::CaseManager && dateRangeSet(f.TransFrom, f.TransTo)) {
       b.rows[2] = PadTo(" " + FormatDateRange("", f.TransFrom, f.TransTo, format), kBoxRowWidth);
@@ -253,7 +253,7 @@ class DefinitionLoader {
   }
 
   void showRangeText(int s, TFld& f) {
-    if (!hasDesignation(f)) {
+    if (!HasDesignation(f)) {
       f.RangeFrom.clear();
       f.RangeTo.clear();
       return;

@@ -6,6 +6,7 @@
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
+#include "vexos/store/definition_writer.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -15,10 +16,6 @@ using store::ReportFamily;
 
 const std::string kBlankRow(kBoxRowWidth, ' ');
 
-bool isAllocationPaymentField(ReportFamily family, const std::string& code) {
-  return family == ReportFamily::RevenueAllocation &&
-         (code == "X01" || code == "X02" || code == "X03" || code == "X30");
-}
 
 }  // namespace
 
@@ -126,7 +123,7 @@ void DesignModel::placeBoxes() {
     if (f.inUse()) {
       highest = std::max(highest, f.Column);
       b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
-      b.allocationPayment = isAllocationPaymentField(family(), f.Code);
+      b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
       if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
       nextEmptyTag = 0;
     } else {

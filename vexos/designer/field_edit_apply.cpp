@@ -1,3 +1,4 @@
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/field_edit_apply.h"
 
 #include <exception>
@@ -22,19 +23,8 @@ using store::TrimRight;
 
 const std::string kBlankRow(kBoxRowWidth, ' ');
 
-bool oneOf(const std::string& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (code == c) return true;
-  return false;
-}
-
-bool hasDesignation(const TFld& f) {
-  const std::string d = Trim(f.RangeType);
-  return !d.empty() && d != "N";
-}
-
 // The designations the Ranges grid lists (search terms are not among them).
-bool listedRange(const TFld& f) { return hasDesignation(f) && Trim(f.RangeType) != "X"; }
+bool listedRange(const TFld& f) { return HasDesignation(f) && Trim(f.RangeType) != "X"; }
 
 bool throughOnly(const TFld& f) { return f.Code == "F43" || f.Code == "X61"; }
 
@@ -48,9 +38,9 @@ FieldEditInput PrepareFieldEdit(DesignDocument& document, const DesignContext& c
   input.record = document.definition.ReportFields[number];
   TFld& r = input.record;
   const std::string& code = r.Code;
-  if (oneOf(code, {"F06", "X06", "B04"}) || code.rfind('C', 0) == 0) input.orFlag = !store::SearchJoinedByAnd(r.RangeFrom);
+  if (CodeIn(code, {"F06", "X06", "B04"}) || code.rfind('C', 0) == 0) input.orFlag = !store::SearchJoinedByAnd(r.RangeFrom);
   if (context.family == ReportFamily::Cases && newFieldEdit && code.size() == 3 && code[0] == 'F' && code[2] != '9' &&
-      !oneOf(code, {"F10", "F41", "F42", "F43"}))
+      !CodeIn(code, {"F10", "F41", "F42", "F43"}))
     r.InvoiceStatus = 2;
   input.sortTableFull = r.SortOrder == 0 && document.sortTable[kSortPlaces].slot != 0;
   if (code == "G01") r.RangeOnly = false;
@@ -215,7 +205,7 @@ void FieldEditApplier::showRanges(int number, TFld& edited, const FieldEditForm&
   if (matched && !o.rangeAppliesToPercentages) {
     // The range belongs to the value: it lives on the matching column. An
     // edited record without a range leaves that column's range as it is.
-    if (hasDesignation(edited)) {
+    if (HasDesignation(edited)) {
       TFld& m = slot(matched);
       m.RangeType = edited.RangeType;
       m.Kind = edited.Kind;
@@ -231,7 +221,7 @@ void FieldEditApplier::showRanges(int number, TFld& edited, const FieldEditForm&
     edited.RangeTo.clear();
     return;
   }
-  if (hasDesignation(edited)) showFieldRange(number, edited);
+  if (HasDesignation(edited)) showFieldRange(number, edited);
   else box(number).rows[4] = box(number).rows[5] = kBlankRow;
   if (edited.PerCent && !form.input().record.PerCent && !matched && o.rangeAppliesToPercentages)
     box(number).rows[4] = box(number).rows[5] = kBlankRow;
@@ -372,7 +362,7 @@ FieldEditApplier::PerCentAdd FieldEditApplier::addPerCentColumn(int number, cons
   b.visible = true;
   b.allocationPayment = box(number).allocationPayment;
   appendPerCentMark(p, store::IsAllocationPaymentField(family(), pc.Code));
-  if (hasDesignation(pc)) showFieldRange(p, pc);
+  if (HasDesignation(pc)) showFieldRange(p, pc);
   if (const int row = rowOf(p)) m_doc.rangeRows[row].caption = rangeRowCaption(pc);
   if (pc.Column == highest + 1) {
     b.tag = 100 + pc.Column;
@@ -389,36 +379,28 @@ FieldEditApplier::PerCentAdd FieldEditApplier::addPerCentColumn(int number, cons
 // ---- Use for all date ranges ------------------------------------------------------------------------------------
 
 void FieldEditApplier::applyTransactionDatesToAll(const TFld& edited) {
-  for (int n = 1; n <= store::ReportDefinition::kSlots; ++n) {
-    TFld& f = slot(n);
-    if (!f.inUse() || f.TransTo <= store::kDayCountMarker) continue;
-    f.TransTo = edited.TransTo;
-    if (!throughOnly(f)) f.TransFrom = edited.TransFrom;
-    if (n <= kColumnBoxes)
-      box(n).rows[2] = PadTo(" " + FormatDateRange(throughOnly(f) ? "x" : "", f.TransFrom, f.TransTo, environment().format),
-                             kBoxRowWidth);
-  }
+  applyDatesToAll(edited, &TFld::TransFrom, &TFld::TransTo, 2);
 }
 
 void FieldEditApplier::applyBillingDatesToAll(const TFld& edited) {
-  for (int n = 1; n <= store::ReportDefinition::kSlots; ++n) {
-    TFld& f = slot(n);
-    if (!f.inUse() || f.BillTo == store::kNoDate) continue;
-    f.BillFrom = edited.BillFrom;
-    f.BillTo = edited.BillTo;
-    if (n <= kColumnBoxes)
-      box(n).rows[3] = PadTo(" " + FormatDateRange("", f.BillFrom, f.BillTo, environment().format), kBoxRowWidth);
-  }
+  applyDatesToAll(edited, &TFld::BillFrom, &TFld::BillTo, 3);
 }
 
-void FieldEditApplier::applyWorkDatesToAll(const TFld& edited) {
+void FieldEditApplier::applyWorkDatesToAll(const TFld& edited) { applyDatesToAll(edited, &TFld::WorkFrom, &TFld::WorkTo, 1); }
+
+// Every field whose range of this kind has a to-date takes the edited
+// range (a through-date field keeps its from-date); printed fields show it
+// in `row` of their box.
+void FieldEditApplier::applyDatesToAll(const TFld& edited, store::DateValue TFld::*from, store::DateValue TFld::*to,
+                                       std::size_t row) {
   for (int n = 1; n <= store::ReportDefinition::kSlots; ++n) {
     TFld& f = slot(n);
-    if (!f.inUse() || f.WorkTo == store::kNoDate) continue;
-    f.WorkFrom = edited.WorkFrom;
-    f.WorkTo = edited.WorkTo;
+    if (!f.inUse() || f.*to <= store::kDayCountMarker) continue;
+    f.*to = edited.*to;
+    const bool through = from == &TFld::TransFrom && throughOnly(f);
+    if (!through) f.*from = edited.*from;
     if (n <= kColumnBoxes)
-      box(n).rows[1] = PadTo(" " + FormatDateRange("", f.WorkFrom, f.WorkTo, environment().format), kBoxRowWidth);
+      box(n).rows[row] = PadTo(" " + FormatDateRange(through ? "x" : "", f.*from, f.*to, environment().format), kBoxRowWidth);
   }
 }
 

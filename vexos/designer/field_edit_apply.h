@@ -41,6 +41,8 @@ class FieldEditApplier : public DocumentView {
   void applyWorkDatesToAll(const store::TFld& edited);
 
  private:
+  void applyDatesToAll(const store::TFld& edited, store::DateValue store::TFld::*from,
+                       store::DateValue store::TFld::*to, std::size_t row);
   FieldEditResult applyRangeOnly(int number, const FieldEditForm& form);
   FieldEditResult applyPrinted(int number, const FieldEditForm& form);
   FieldEditResult removePerCentColumn(int number);

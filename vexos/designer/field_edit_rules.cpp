@@ -6,6 +6,7 @@
 
 #include "common/file_date.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/field_edit_form.h"
 #include "vexos/store/record_text.h"
 
@@ -19,18 +20,7 @@ using store::Trim;
 constexpr char kFiveSorts[] =
     "There is a limit of 5 sorts on a report.  You must delete an existing sort before you can add a new one.";
 
-bool oneOf(const std::string& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (code == c) return true;
-  return false;
-}
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool hasDesignation(const TFld& f) {
-  const std::string d = Trim(f.RangeType);
-  return !d.empty() && d != "N";
-}
 
 // A case manager field whose text wraps in its column.
 bool wraps(const TFld& f) { return f.Width > 72 && f.EffectiveWidth < f.Width; }
@@ -121,7 +111,7 @@ KeyResult FieldEditForm::rangeKey(bool fromEdit, char key) {
     platform::ui::showError(message);
     return KeyResult::Dropped;
   };
-  if (Trim(m_record.Kind) == "N" || oneOf(c, {"A19", "B21", "B22", "B23", "B24"})) {
+  if (Trim(m_record.Kind) == "N" || CodeIn(c, {"A19", "B21", "B22", "B23", "B24"})) {
     if ((key >= '0' && key <= '9') || key == '.' || key == '-') return KeyResult::Accepted;
     return refuse("Range must be numeric for this field.");
   }
@@ -132,7 +122,7 @@ KeyResult FieldEditForm::rangeKey(bool fromEdit, char key) {
   } else if (transactions && type == 3 && c == "F09") {
     allowed = "DC";
     message = "Only D (Debits) or C (Credits) allowed";
-  } else if (oneOf(c, {"A00", "A16", "A17", "B12", "B13", "B20"})) {
+  } else if (CodeIn(c, {"A00", "A16", "A17", "B12", "B13", "B20"})) {
     allowed = "YN";
     message = "Only Y (Yes) or N (No) allowed";
   } else if (c == "T01") {
@@ -161,33 +151,33 @@ void FieldEditForm::rangeChoiceClicked() {
   }
   if (rangeChoice == RangeChoice::Search) return;
   const store::ReportDefinition& d = m_doc.definition;
-  if (m_doc.rangeCount > 4 && !hasDesignation(m_record)) {
+  if (m_doc.rangeCount > 4 && !HasDesignation(m_record)) {
     platform::ui::showInformation(
         "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.");
     rangeChoice = RangeChoice::None;
     return;
   }
-  if (m_record.MatchColumn > 0) {
+  // The other printed field of this field's per-cent pair that `linked` finds.
+  const auto linkedRanged = [&](auto linked) {
     for (int n = 1; n <= kColumnBoxes; ++n) {
       const TFld& f = d.ReportFields[n];
-      if (n == m_input.slot || !f.inUse() || f.Column != m_record.MatchColumn || f.Line != m_record.MatchLine) continue;
-      if (!hasDesignation(f)) break;
-      platform::ui::showInformation(
-          "You may not range on a field when a range already exists\ron its matching per cent field.");
-      rangeChoice = RangeChoice::None;
-      return;
+      if (n != m_input.slot && f.inUse() && linked(f)) return HasDesignation(f);
     }
-  }
-  if (m_record.PerCent) {
-    for (int n = 1; n <= kColumnBoxes; ++n) {
-      const TFld& f = d.ReportFields[n];
-      if (n == m_input.slot || !f.inUse() || f.MatchColumn != m_record.Column || f.MatchLine != m_record.Line) continue;
-      if (!hasDesignation(f)) break;
-      platform::ui::showInformation(
-          "You may not range on a per cent field when a range already exists\ron its matching $/hour field.");
-      rangeChoice = RangeChoice::None;
-      return;
-    }
+    return false;
+  };
+  const bool perCentRanged = m_record.MatchColumn > 0 && linkedRanged([this](const TFld& f) {
+    return f.Column == m_record.MatchColumn && f.Line == m_record.MatchLine;
+  });
+  const bool baseRanged = m_record.PerCent && linkedRanged([this](const TFld& f) {
+    return f.MatchColumn == m_record.Column && f.MatchLine == m_record.Line;
+  });
+  if (perCentRanged || baseRanged) {
+    platform::ui::showInformation(perCentRanged ? "You may not range on a field when a range already exists\ron its "
+                                                  "matching per cent field."
+                                                : "You may not range on a per cent field when a range already "
+                                                  "exists\ron its matching $/hour field.");
+    rangeChoice = RangeChoice::None;
+    return;
   }
   if (multRng && !store::IsBlank(d.MultipleRanges[1].To))
     platform::ui::showInformation(
@@ -306,7 +296,7 @@ void FieldEditForm::perCentClicked() {
       return;
     }
     m_outcome.matchedPerCentSlot = n;
-    if (hasDesignation(f)) {
+    if (HasDesignation(f)) {
       m_record.RangeType = " ";
       m_record.RangeFrom.clear();
       m_record.RangeTo.clear();

@@ -7,6 +7,7 @@
 
 #include "common/file_date.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/field_edit_form.h"
 #include "vexos/designer/time_text.h"
 #include "vexos/store/range_text.h"
@@ -19,12 +20,6 @@ using store::ReportFamily;
 using store::TFld;
 using store::Trim;
 using store::TrimRight;
-
-bool oneOf(const std::string& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (code == c) return true;
-  return false;
-}
 
 std::optional<double> numberOf(const std::string& text) {
   const std::string t = Trim(text);
@@ -305,8 +300,8 @@ void FieldEditForm::storeRange(bool workChanged) {
       m_record.DisplayWidth =
           w > 20 ? 20
           : w != 3 ? w
-          : oneOf(code(), {"A18", "B03"}) ? 3
-          : oneOf(code(), {"A16", "A17", "B12", "B13", "B15", "B16", "B17", "B18", "B20", "F06", "F08", "F09", "T01",
+          : CodeIn(code(), {"A18", "B03"}) ? 3
+          : CodeIn(code(), {"A16", "A17", "B12", "B13", "B15", "B16", "B17", "B18", "B20", "F06", "F08", "F09", "T01",
                            "X09"})
               ? 1
               : 2;

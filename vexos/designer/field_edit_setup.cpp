@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/file_date.h"
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/field_edit_form.h"
 #include "vexos/designer/time_text.h"
 #include "vexos/store/definition_writer.h"
@@ -15,14 +16,6 @@ namespace {
 
 using store::ReportFamily;
 using store::Trim;
-
-bool oneOf(const std::string& code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (code == c) return true;
-  return false;
-}
-
-bool startsWith(const std::string& code, const char* head) { return code.rfind(head, 0) == 0; }
 
 // Codes whose number lies in [from, to] behind the letter ("F11"-"F18").
 bool numberIn(const std::string& code, char letter, int from, int to) {
@@ -170,12 +163,12 @@ bool FieldEditForm::setUpSortPanel() {
     case ReportFamily::Cases:
       work.shown = false;
       advDateVisible = false;
-      if (oneOf(c, {"Z99", "G01", "H01"})) {
+      if (CodeIn(c, {"Z99", "G01", "H01"})) {
         transaction.shown = false;
         if (c == "H01") caseNoteShown = true;
         return noSort();
       }
-      if (startsWith(c, "F") || startsWith(c, "X")) {
+      if (CodeStartsWith(c, "F") || CodeStartsWith(c, "X")) {
         m_sortable = false;
         m_movable = false;
       } else {
@@ -200,13 +193,13 @@ bool FieldEditForm::setUpSortPanel() {
         return noSort();
       }
       advDateVisible = false;
-      m_sortable = !startsWith(c, "X") && !numberIn(c, 'F', 11, 18) && !numberIn(c, 'F', 31, 38) && c != "F26";
+      m_sortable = !CodeStartsWith(c, "X") && !numberIn(c, 'F', 11, 18) && !numberIn(c, 'F', 31, 38) && c != "F26";
       if (!m_sortable && c != "F26") m_movable = false;
       if (m_sortable) {
         transaction.shown = billing.shown = work.shown = false;
       } else if (c == "X11" || c == "X21") {
         transaction.shown = work.shown = false;
-      } else if (startsWith(c, "F3")) {
+      } else if (CodeStartsWith(c, "F3")) {
         billing.shown = work.shown = false;
       } else if (!store::IsAllocationPaymentField(m_ctx.family, c)) {
         work.shown = false;
@@ -215,8 +208,8 @@ bool FieldEditForm::setUpSortPanel() {
     case ReportFamily::Transactions: {
       const std::string head = c.substr(0, 2);
       m_sortable = std::string("ABCD").find(c[0]) != std::string::npos ||
-                   (!oneOf(head, {"F1", "F4", "F9", "X2", "X3", "X4"}) && !oneOf(c, {"F05", "F06", "F99", "X05", "X06"}));
-      if (oneOf(c, {"F01", "X01", "X02", "F02"})) advDateEnabled = true;
+                   (!CodeIn(head, {"F1", "F4", "F9", "X2", "X3", "X4"}) && !CodeIn(c, {"F05", "F06", "F99", "X05", "X06"}));
+      if (CodeIn(c, {"F01", "X01", "X02", "F02"})) advDateEnabled = true;
       if (c == "X02" && m_ctx.transactionType == 4) {
         m_sortable = false;
         rangeOnlyEnabled = false;
@@ -235,7 +228,7 @@ void FieldEditForm::setUpSortValues() {
   if (!m_sortable) {
     m_paginateAllowed = false;
     sortTypeVisible = false;
-    if (transactions && oneOf(c, {"F05", "F06", "F99", "X05", "X06"})) {
+    if (transactions && CodeIn(c, {"F05", "F06", "F99", "X05", "X06"})) {
       sortPanelEnabled = false;
       sortOrderGrey = true;
       if (c == "F06" || c == "X06") searchShown = true;
@@ -245,11 +238,11 @@ void FieldEditForm::setUpSortValues() {
   if (transactions && Trim(m_record.RangeType) == "X") searchShown = true;
   switch (m_ctx.family) {
     case ReportFamily::RevenueAllocation:
-      m_paginateAllowed = !startsWith(c, "X") && !numberIn(c, 'F', 11, 18);
+      m_paginateAllowed = !CodeStartsWith(c, "X") && !numberIn(c, 'F', 11, 18);
       break;
     case ReportFamily::Transactions:
       m_paginateAllowed = std::string("ABCD").find(c[0]) != std::string::npos ||
-                          (startsWith(c, "F") && !numberIn(c, 'F', 11, 18) && !numberIn(c, 'F', 40, 44)) ||
+                          (CodeStartsWith(c, "F") && !numberIn(c, 'F', 11, 18) && !numberIn(c, 'F', 40, 44)) ||
                           numberIn(c, 'X', 1, 9);
       break;
     default: m_paginateAllowed = true; break;
@@ -288,15 +281,15 @@ void FieldEditForm::setUpLayoutSpins() {
   const bool docket = family(ReportFamily::DocketCalendar);
   middle.caption = "width";
   middle.value = m_record.Width;
-  middle.enabled = startsWith(c, "C") || startsWith(c, "D") ||
-                   oneOf(c, {"A02", "A03", "B02", "B04", "A20", "A23", "A21", "A22", "F05", "F06", "X05", "X06"}) ||
+  middle.enabled = CodeStartsWith(c, "C") || CodeStartsWith(c, "D") ||
+                   CodeIn(c, {"A02", "A03", "B02", "B04", "A20", "A23", "A21", "A22", "F05", "F06", "X05", "X06"}) ||
                    numberIn(c, 'B', 30, 36) ||
-                   (docket && oneOf(c, {"F20", "F21", "F25", "F31", "F32", "F33", "F23", "F30"}));
-  middle.maximum = !docket && (c == "B04" || startsWith(c, "C")) ? 50 : 99;
+                   (docket && CodeIn(c, {"F20", "F21", "F25", "F31", "F32", "F33", "F23", "F30"}));
+  middle.maximum = !docket && (c == "B04" || CodeStartsWith(c, "C")) ? 50 : 99;
   middle.minimum = docket && c == "F20" ? 4 : docket && c == "F31" ? 20 : 10;
   lines.caption = "lines";
-  lines.enabled = (docket && oneOf(c, {"F20", "F21", "F30", "F31", "F32", "F33"})) ||
-                  (!docket && oneOf(c, {"F05", "F06", "X05", "X06"}));
+  lines.enabled = (docket && CodeIn(c, {"F20", "F21", "F30", "F31", "F32", "F33"})) ||
+                  (!docket && CodeIn(c, {"F05", "F06", "X05", "X06"}));
   if (!lines.enabled) lines.value = 1;
   else if (m_record.Lines == 0) lines.value = !docket || c == "F31" ? 99 : 1;
   else lines.value = m_record.Lines;
@@ -311,10 +304,10 @@ void FieldEditForm::setUpPerCent() {
   const std::string& c = code();
   bool offered = false;
   if (family(ReportFamily::Cases))
-    offered = (startsWith(c, "F") || startsWith(c, "X")) &&
-              !oneOf(c, {"X71", "X72", "X73", "X77", "X78", "X92", "X94", "X81", "X82", "X83", "X87", "X88", "Z99"});
+    offered = (CodeStartsWith(c, "F") || CodeStartsWith(c, "X")) &&
+              !CodeIn(c, {"X71", "X72", "X73", "X77", "X78", "X92", "X94", "X81", "X82", "X83", "X87", "X88", "Z99"});
   else if (family(ReportFamily::RevenueAllocation))
-    offered = startsWith(c, "F1") || startsWith(c, "X0");
+    offered = CodeStartsWith(c, "F1") || CodeStartsWith(c, "X0");
   if (offered && m_record.MatchColumn == 0) {
     perCentVisible = perCentEnabled = true;
     perCent = m_record.PerCent;
@@ -324,7 +317,7 @@ void FieldEditForm::setUpPerCent() {
     return;
   }
   perCentEnabled = false;
-  if (family(ReportFamily::RevenueAllocation) && (c == "F26" || startsWith(c, "X"))) {
+  if (family(ReportFamily::RevenueAllocation) && (c == "F26" || CodeStartsWith(c, "X"))) {
     perCentVisible = true;
     perCent = m_record.PerCent;
     return;
@@ -354,8 +347,8 @@ void FieldEditForm::setUpRangePanel() {
     case ReportFamily::CaseManager: rangePanelEnabled = m_record.DisplayWidth < 20; break;
     case ReportFamily::RevenueAllocation: rangePanelEnabled = c != "F05"; break;
     case ReportFamily::Transactions:
-      rangePanelEnabled = !oneOf(c, {"F05", "F06", "X05", "X06", "F99"}) &&
-                          !((startsWith(c, "C") || c == "B04") && designation == "X");
+      rangePanelEnabled = !CodeIn(c, {"F05", "F06", "X05", "X06", "F99"}) &&
+                          !((CodeStartsWith(c, "C") || c == "B04") && designation == "X");
       break;
   }
   if (!rangePanelEnabled) {
@@ -363,7 +356,7 @@ void FieldEditForm::setUpRangePanel() {
     rangeChoiceEnabled = false;
     enableRangeInputs(false);
   } else {
-    if (family(ReportFamily::Transactions) && (startsWith(c, "C") || c == "B04")) searchOffered = true;
+    if (family(ReportFamily::Transactions) && (CodeStartsWith(c, "C") || c == "B04")) searchOffered = true;
     rangeChoice = RangeChoice::None;
     if (!store::IsBlank(m_record.RangeFrom) && !store::IsBlank(m_record.RangeTo)) {
       static const std::string kFolded = "inoJKI_FGE";
@@ -371,8 +364,8 @@ void FieldEditForm::setUpRangePanel() {
       const int position = at == std::string::npos ? 0 : static_cast<int>(at) + 1;
       rangeChoice = static_cast<RangeChoice>(position / 4);
     }
-    if (family(ReportFamily::Cases) && kind == "N" && startsWith(c, "F") && c.size() == 3 && c[2] != '9' &&
-        !m_record.PerCent && !oneOf(c, {"F10", "F41", "F42", "F43"})) {
+    if (family(ReportFamily::Cases) && kind == "N" && CodeStartsWith(c, "F") && c.size() == 3 && c[2] != '9' &&
+        !m_record.PerCent && !CodeIn(c, {"F10", "F41", "F42", "F43"})) {
       invoiceEnabled = true;
       invoice = m_record.InvoiceStatus == 0   ? InvoiceChoice::Invoiced
                 : m_record.InvoiceStatus == 1 ? InvoiceChoice::NonInvoiced
@@ -380,7 +373,7 @@ void FieldEditForm::setUpRangePanel() {
     }
     int width = m_record.DisplayWidth;
     if (width == 3 && c != "A18" && c != "B03")
-      width = oneOf(c, {"A00", "A16", "A17", "B12", "B13", "B15", "B16", "B17", "B18", "B20", "F06", "F08", "F09",
+      width = CodeIn(c, {"A00", "A16", "A17", "B12", "B13", "B15", "B16", "B17", "B18", "B20", "F06", "F08", "F09",
                         "T01", "X09"})
                   ? 1
                   : 2;
@@ -432,7 +425,7 @@ void FieldEditForm::enableRangeInputs(bool enabled) {
   rangeOnlyEnabled = enabled && !locked;
   if (code() == "H01" && enabled) caseNoteYes = Trim(m_record.RangeType) == "Y";
   if (m_record.DisplayWidth < 9 && Trim(m_record.Kind) != "D" &&
-      !oneOf(code(), {"A00", "A16", "A19", "B12", "B20", "B21", "B24", "E05", "E06", "X92", "X94", "F02", "T01"}))
+      !CodeIn(code(), {"A00", "A16", "A19", "B12", "B20", "B21", "B24", "E05", "E06", "X92", "X94", "F02", "T01"}))
     multRngPanelShown = true;
   multRngEnabled = enabled;
   if (enabled) {

@@ -434,6 +434,15 @@ TEST_F(Editor, PerCentRangesAndTheQuestion) {
   column.toText = "250";
   EXPECT_FALSE(column.save());
   EXPECT_EQ(m_ui.lastText(), "Per cent range values must fall between 0.00 and 100.00");
+  // With the range on the per-cent column, its base may not range.
+  m_doc.definition.ReportFields[1].RangeType = "I";
+  m_doc.definition.ReportFields[1].RangeFrom = "5";
+  m_doc.definition.ReportFields[1].RangeTo = "50";
+  FieldEditForm& base = openEditor(2);
+  base.rangeChoice = RangeChoice::Include;
+  base.rangeChoiceClicked();
+  EXPECT_EQ(m_ui.lastText(), "You may not range on a field when a range already exists\ron its matching per cent field.");
+  EXPECT_EQ(base.rangeChoice, RangeChoice::None);
   // A new per-cent range of 10 to 20 asks whether it applies to percentages.
   FieldEditForm& amount = openEditor(3);
   amount.perCent = true;
