@@ -438,11 +438,11 @@ TEST_F(Editor, PerCentRangesAndTheQuestion) {
   m_doc.definition.ReportFields[1].RangeType = "I";
   m_doc.definition.ReportFields[1].RangeFrom = "5";
   m_doc.definition.ReportFields[1].RangeTo = "50";
-  FieldEditForm& base = openEditor(2);
-  base.rangeChoice = RangeChoice::Include;
-  base.rangeChoiceClicked();
+  FieldEditForm& dollars = openEditor(2);
+  dollars.rangeChoice = RangeChoice::Include;
+  dollars.rangeChoiceClicked();
   EXPECT_EQ(m_ui.lastText(), "You may not range on a field when a range already exists\ron its matching per cent field.");
-  EXPECT_EQ(base.rangeChoice, RangeChoice::None);
+  EXPECT_EQ(dollars.rangeChoice, RangeChoice::None);
   // A new per-cent range of 10 to 20 asks whether it applies to percentages.
   FieldEditForm& amount = openEditor(3);
   amount.perCent = true;
