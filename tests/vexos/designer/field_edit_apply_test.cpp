@@ -115,6 +115,34 @@ TEST_F(EditField, APrintedFieldTurnedRangeOnlyKeepsItsRangeRow) {
   expectSortsHold();
 }
 
+TEST_F(EditField, ARangeOnlyFieldWithoutAFreeRangeSlotStaysPrinted) {
+  columns({"A01", "A02"});
+  const char* ranges[] = {"B08", "B09", "B10", "B11", "A11"};
+  for (int n = 0; n < 5; ++n) {
+    TFld& f = field(22 + n, ranges[n], 0, 0);
+    f.RangeOnly = true;
+    f.RangeType = "I";
+    f.RangeFrom = f.RangeTo = "01";
+  }
+  show(F::Cases);
+  FieldEditForm& form = openEditor(2);
+  form.rangeChoice = RangeChoice::Include;
+  form.rangeChoiceClicked();
+  EXPECT_EQ(m_ui.lastText(),
+            "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new "
+            "one.");
+  // A range the field had already may still turn range only: with no range
+  // slot free, nothing of the edit is applied.
+  form.rangeChoice = RangeChoice::Exclude;
+  form.fromText = "A";
+  form.toText = "M";
+  form.rangeOnly = true;
+  const DesignDocument before = m_doc;
+  EXPECT_EQ(saveAndApply(2), FieldEditResult::Failed);
+  EXPECT_EQ(m_doc, before);
+  EXPECT_EQ(layoutText(), "A01@1.1 A02@2.1");
+}
+
 // ---- Per cent -------------------------------------------------------------------------------------------------
 
 TEST_F(EditField, TickingPerCentOpensAPerCentColumnBesideTheField) {
