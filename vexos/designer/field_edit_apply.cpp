@@ -28,6 +28,16 @@ bool listedRange(const TFld& f) { return HasDesignation(f) && Trim(f.RangeType) 
 
 bool throughOnly(const TFld& f) { return f.Code == "F43" || f.Code == "X61"; }
 
+// A range as one field hands it to another: designation, kind, display
+// width, from and to.
+void takeRange(TFld& to, const TFld& from) {
+  to.RangeType = from.RangeType;
+  to.Kind = from.Kind;
+  to.DisplayWidth = from.DisplayWidth;
+  to.RangeFrom = from.RangeFrom;
+  to.RangeTo = from.RangeTo;
+}
+
 }  // namespace
 
 FieldEditInput PrepareFieldEdit(DesignDocument& document, const DesignContext& context, int number,
@@ -86,12 +96,8 @@ FieldEditResult FieldEditApplier::applyRangeOnly(int number, const FieldEditForm
   TFld& r = slot(target);
   r.Code = edited.Code;
   r.Caption = edited.Caption;
-  r.RangeType = edited.RangeType;
   r.Width = edited.Width;
-  r.DisplayWidth = edited.DisplayWidth;
-  r.Kind = edited.Kind;
-  r.RangeFrom = edited.RangeFrom;
-  r.RangeTo = edited.RangeTo;
+  takeRange(r, edited);
   r.MultiRange = edited.MultiRange;
   r.CatalogueIndex = edited.CatalogueIndex;
   r.CmFileCode = edited.CmFileCode;
@@ -207,11 +213,7 @@ void FieldEditApplier::showRanges(int number, TFld& edited, const FieldEditForm&
     // edited record without a range leaves that column's range as it is.
     if (HasDesignation(edited)) {
       TFld& m = slot(matched);
-      m.RangeType = edited.RangeType;
-      m.Kind = edited.Kind;
-      m.DisplayWidth = edited.DisplayWidth;
-      m.RangeFrom = edited.RangeFrom;
-      m.RangeTo = edited.RangeTo;
+      takeRange(m, edited);
       showFieldRange(matched, m);
       updateRangeRow(matched, m);
     }
@@ -348,9 +350,7 @@ FieldEditApplier::PerCentAdd FieldEditApplier::addPerCentColumn(int number, cons
   pc.PerCent = true;
   base.PerCent = false;
   if (form.outcome().rangeAppliesToPercentages) {
-    pc.RangeType = base.RangeType;
-    pc.RangeFrom = base.RangeFrom;
-    pc.RangeTo = base.RangeTo;
+    takeRange(pc, base);
     base.RangeType = " ";
     base.RangeFrom.clear();
     base.RangeTo.clear();
