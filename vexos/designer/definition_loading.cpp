@@ -11,6 +11,7 @@
 #include "common/delphi_format.h"
 #include "common/file_date.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/field_codes.h"
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/design_model.h"
@@ -33,7 +34,6 @@ const std::string kRespAttorneysCaption = " Resp attorneys 1, 2 or 3";
 // The pass stops here, its message already shown.
 struct FieldNotFound {};
 
-bool hasDesignation(const TFld& f) { return !store::IsBlank(f.RangeType) && Trim(f.RangeType) != "N"; }
 bool dateRangeSet(store::DateValue from, store::DateValue to) {
   return from != store::kNoDate || to != store::kNoDate;
 }
@@ -46,8 +46,8 @@ class DefinitionLoader {
       : m(model), m_prepareRun(prepareRun), m_reload(model.m_flags.RangeGridReload) {}
 
   LoadResult run() {
-    m.m_rangeCount = 0;
-    for (TFld& f : m.m_definition.ReportFields) f.ColumnVisible = true;
+    m.m_doc.rangeCount = 0;
+    for (TFld& f : m.m_doc.definition.ReportFields) f.ColumnVisible = true;
     int s = 0;
     try {
       for (s = 1; s <= store::ReportDefinition::kSlots; ++s) showSlot(s);
@@ -56,7 +56,7 @@ class DefinitionLoader {
       return LoadResult::FieldNotFound;
     } catch (const std::exception&) {
       platform::ui::showError("Error interpreting field information.\ri=" + std::to_string(s) +
-                              "  x=" + std::to_string(m_boxes) + "y=" + std::to_string(m.m_componentRows.size()));
+                              "  x=" + std::to_string(m_boxes) + "y=" + std::to_string(m.m_doc.componentRows.size()));
       return LoadResult::Failed;
     }
     return LoadResult::Shown;
@@ -128,12 +128,12 @@ class DefinitionLoader {
       const char kind = catalogue.layoutKind(i);
       f.Kind = kind == ' ' ? "a" : std::string(1, kind);
     }
-    if (design() && hasDesignation(f) && Trim(f.RangeType) != "X") {
+    if (design() && HasDesignation(f) && Trim(f.RangeType) != "X") {
       addRangeRow(s, f, ExpandFieldCaption(family(), i, caption));
       if (!m_reload) f.Caption = Trim(caption);
     }
     if (rangeOnly) {
-      if (m_currentRangeRow > 0) m.m_rangeRows[m_currentRangeRow].rangeOnly = true;
+      if (m_currentRangeRow > 0) m.m_doc.rangeRows[m_currentRangeRow].rangeOnly = true;
       if (!design()) f.Caption = Trim(caption);
       return;
     }
@@ -152,23 +152,20 @@ class DefinitionLoader {
       ColumnBox& b = m.box(s);
       b.visible = true;
       if (calc && !store::IsBlank(calc->Components)) {
-        const auto rows = ComponentColumnsInfo(calc->Components, calc->Action, calc->ResultFormat);
-        b.rows[2] = rows[0];
-        b.rows[3] = rows[1];
-        b.hint = Trim(rows[0]) + (store::IsBlank(rows[1]) ? "" : "\r" + Trim(rows[1]));
+        m.view().showComponentColumns(s, *calc);
         hideComponents(calc->Components);
       }
       m.fitCaptionToColumn(s, -1, " " + Trim(name));
       f.Caption = SlotCaptionOfRows(b.rows[0], b.rows[1]);
     }
-    if (design() && hasDesignation(f)) {
+    if (design() && HasDesignation(f)) {
       const std::string caption = f.Caption;
       addRangeRow(s, f, Trim(caption.substr(0, 36)) + "  " + Trim(caption.size() > 36 ? caption.substr(36, 19) : ""));
     }
   }
 
   const store::TCalcFld* calculatedEntry(int s, const TFld& f) const {
-    const store::ReportDefinition& d = m.m_definition;
+    const store::ReportDefinition& d = m.m_doc.definition;
     if (f.CatalogueIndex >= 1 && f.CatalogueIndex <= d.CalcFieldCount) return &d.CalcFields[f.CatalogueIndex];
     for (int k = 1; k <= d.CalcFieldCount; ++k)
       if (d.CalcFields[k].Slot == s) return &d.CalcFields[k];
@@ -181,7 +178,7 @@ class DefinitionLoader {
       if (components[at + 2] != 'N') continue;
       const auto column = store::NumberOfPiece(components.substr(at, 2));
       if (!column || *column == 0) continue;
-      for (TFld& other : m.m_definition.ReportFields)
+      for (TFld& other : m.m_doc.definition.ReportFields)
         if (other.inUse() && other.Column == *column) other.ColumnVisible = false;
     }
   }
@@ -189,24 +186,16 @@ class DefinitionLoader {
   // ---- The Ranges tab --------------------------------------------------------------------------
   void addRangeRow(int s, const TFld& f, const std::string& caption) {
     m_currentRangeRow = 0;
-    if (m.m_rangeCount >= kMaxRanges) return;
-    m_currentRangeRow = ++m.m_rangeCount;
-    RangeRow& row = m.m_rangeRows[m_currentRangeRow];
+    if (m.m_doc.rangeCount >= kMaxRanges) return;
+    m_currentRangeRow = ++m.m_doc.rangeCount;
+    RangeRow& row = m.m_doc.rangeRows[m_currentRangeRow];
     row = RangeRow{};
     row.caption = caption;
     row.designation = Trim(f.RangeType);
-    row.from = shownRangeValue(f, f.RangeFrom);
-    row.to = shownRangeValue(f, f.RangeTo);
+    row.from = m.view().shownRangeValue(f, f.RangeFrom);
+    row.to = m.view().shownRangeValue(f, f.RangeTo);
     row.slot = s;
     row.multiple = f.MultiRange;
-  }
-
-  std::string shownRangeValue(const TFld& f, const std::string& value) const {
-    if (store::IsBlank(value)) return TrimRight(value);
-    const std::string kind = Trim(f.Kind);
-    if (kind == "D" || kind == "DT") return common::FileDateToDisplay(Trim(value), true, m.m_environment.format);
-    if (kind == "T") return FileTimeToDisplay(value, m.m_environment.format);
-    return value;
   }
 
   // ---- Widths ----------------------------------------------------------------------------------
@@ -240,8 +229,8 @@ class DefinitionLoader {
         text = FormatDateRange(suffix, f.TransFrom, f.TransTo, format);
         b.rows[2] = PadTo(" " + text, kBoxRowWidth);
       }
-      if (hasDesignation(f)) appendToRangeCaption(s, " (" + Trim(text) + ")");
-      m.m_componentRows.push_back(ComponentRow{f.Column, f.Caption, Trim(text), s, false});
+      if (HasDesignation(f)) appendToRangeCaption(s, " (" + Trim(text) + ")");
+      m.m_doc.componentRows.push_back(ComponentRow{f.Column, f.Caption, Trim(text), s, false});
     } else if (family() == ReportFamily::CaseManager && dateRangeSet(f.TransFrom, f.TransTo)) {
       b.rows[2] = PadTo(" " + FormatDateRange("", f.TransFrom, f.TransTo, format), kBoxRowWidth);
     }
@@ -250,39 +239,26 @@ class DefinitionLoader {
         b.rows[3] = PadTo(" " + FormatDateRange("", f.BillFrom, f.BillTo, format), kBoxRowWidth);
       if (dateRangeSet(f.WorkFrom, f.WorkTo))
         b.rows[1] = PadTo(" " + FormatDateRange("", f.WorkFrom, f.WorkTo, format), kBoxRowWidth);
-      if (calculated) m.m_componentRows.push_back(ComponentRow{f.Column, f.Caption, "", s, true});
+      if (calculated) m.m_doc.componentRows.push_back(ComponentRow{f.Column, f.Caption, "", s, true});
       if (f.UseAddlCcas) b.rows[2] = PadTo("    show additional", kBoxRowWidth);
     }
     showRangeText(s, f);
     if (f.SortOrder >= 1 && f.SortOrder <= kSortPlaces && !f.PerCent)
-      m.m_sortTable[f.SortOrder] = SortInfo{s, f.SortType};
+      m.m_doc.sortTable[f.SortOrder] = SortInfo{s, f.SortType};
   }
 
   void appendToRangeCaption(int s, const std::string& text) {
-    for (int r = 1; r <= m.m_rangeCount; ++r)
-      if (m.m_rangeRows[r].slot == s) m.m_rangeRows[r].caption += text;
+    for (int r = 1; r <= m.m_doc.rangeCount; ++r)
+      if (m.m_doc.rangeRows[r].slot == s) m.m_doc.rangeRows[r].caption += text;
   }
 
   void showRangeText(int s, TFld& f) {
-    if (!hasDesignation(f)) {
+    if (!HasDesignation(f)) {
       f.RangeFrom.clear();
       f.RangeTo.clear();
       return;
     }
-    const std::string kind = Trim(f.Kind);
-    std::string from = TrimRight(f.RangeFrom), to = TrimRight(f.RangeTo);
-    if (f.Code == "H01") {
-      m.setColumnRangeText(s, "Y", "", "");
-      return;
-    }
-    if (kind == "T") {
-      from = FileTimeToDisplay(f.RangeFrom, m.m_environment.format);
-      to = FileTimeToDisplay(f.RangeTo, m.m_environment.format);
-    } else if (kind == "D") {
-      from = common::FileDateToDisplay(Trim(f.RangeFrom), true, m.m_environment.format);
-      to = common::FileDateToDisplay(Trim(f.RangeTo), true, m.m_environment.format);
-    }
-    m.setColumnRangeText(s, f.RangeType, from, to);
+    m.view().showFieldRange(s, f);
   }
 
   // ---- After the last slot -------------------------------------------------------------------------
@@ -291,7 +267,7 @@ class DefinitionLoader {
       fillMissingColumnWidths();
     if (m_boxes < kColumnBoxes) revealFirstEmptyBox();
     if (!design() && m_prepareRun) m_prepareRun(m);
-    m.m_calcColumn = m_highestColumn + 1;
+    m.m_doc.calcColumn = m_highestColumn + 1;
     listCalculatedFields();
   }
 
@@ -320,14 +296,14 @@ class DefinitionLoader {
   }
 
   void listCalculatedFields() {
-    store::ReportDefinition& d = m.m_definition;
-    m.m_calcFieldNames.clear();
+    store::ReportDefinition& d = m.m_doc.definition;
+    m.m_doc.calcFieldNames.clear();
     for (int k = 1; k <= d.CalcFieldCount; ++k) {
       store::TCalcFld& calc = d.CalcFields[k];
       if (calc.Slot < 1 || calc.Slot > store::ReportDefinition::kSlots) continue;
       if (m.slot(calc.Slot).Code != store::CalculatedFieldCode(2 * k - 2)) continue;
-      m.m_calcFieldNames.push_back(calc.Name);
-      calc.ComboIndex = static_cast<int>(m.m_calcFieldNames.size());
+      m.m_doc.calcFieldNames.push_back(calc.Name);
+      calc.ComboIndex = static_cast<int>(m.m_doc.calcFieldNames.size());
     }
   }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/delphi_format.h"
 #include "platform/ui/ui.h"
+#include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -44,7 +44,8 @@ void MultipleRangeForm::enterTo(int pair) {
 std::optional<MultipleRangeForm::Refusal> MultipleRangeForm::confirm() {
   confirmed = true;
   static constexpr int kOrder[] = {1, 2, 3, 4, 7, 8, 5, 6};
-  const int alignWidth = fieldCode == "B01" ? 7 : fieldCode == "F07" || fieldCode == "X07" ? 8 : 0;
+  // Numeric codes kept as text compare right-aligned, as they are stored.
+  const std::optional<std::size_t> alignWidth = store::RightAlignedRangeWidth(fieldCode, 0, false);
   const bool invoiceNumber = fieldCode == "F07" || fieldCode == "X07";
   auto refuse = [this](int pair, bool fromEdit, const std::string& message) {
     platform::ui::showWarning(message);
@@ -54,9 +55,9 @@ std::optional<MultipleRangeForm::Refusal> MultipleRangeForm::confirm() {
   for (int pair : kOrder) {
     store::RangePair& p = pairs[static_cast<std::size_t>(pair - 1)];
     if (Trim(p.From).empty() && Trim(p.To).empty()) continue;
-    if (alignWidth > 0) {
-      p.From = common::padLeft(Trim(p.From), static_cast<std::size_t>(alignWidth));
-      p.To = common::padLeft(Trim(p.To), static_cast<std::size_t>(alignWidth));
+    if (alignWidth) {
+      p.From = store::AlignRangeNumber(p.From, *alignWidth);
+      p.To = store::AlignRangeNumber(p.To, *alignWidth);
     }
     if (invoiceNumber) {
       if (!wholeNumber(p.From)) return refuse(pair, true, "Invoice Number must be numeric!");

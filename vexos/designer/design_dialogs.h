@@ -94,6 +94,17 @@ struct HeaderCommentForm {
 };
 
 // ---- View All ------------------------------------------------------------------------------------------
+// What View All shows: a header per column (1-21) and rows of six per layout line.
+struct FullViewContent {
+  std::string caption;
+  int highestUsedColumn = 0;
+  int columnWidth = 60;
+  int rowHeight = 14;
+  std::vector<std::string> headers;             // 21
+  std::vector<std::vector<std::string>> cells;  // rows from 1, each 21 texts
+  std::vector<int> rowHeights;                  // per row from 1; 0 hides a row
+};
+
 // The grid's hint and the column shown first.
 std::string FullViewHint(int visibleColumns, int highestUsedColumn);
 int FullViewStartColumn(int visibleColumns, int highestUsedColumn);

@@ -6,6 +6,7 @@
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
+#include "vexos/store/definition_writer.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -15,10 +16,6 @@ using store::ReportFamily;
 
 const std::string kBlankRow(kBoxRowWidth, ' ');
 
-bool isAllocationPaymentField(ReportFamily family, const std::string& code) {
-  return family == ReportFamily::RevenueAllocation &&
-         (code == "X01" || code == "X02" || code == "X03" || code == "X30");
-}
 
 }  // namespace
 
@@ -36,27 +33,40 @@ DesignFlags DesignFlags::ForRequest(const DesignRequest& request) {
 
 bool ColumnBox::captionBlank() const { return store::IsBlank(rows[0]); }
 
-DesignEnvironment DesignEnvironment::FromSession(const session::Session& session) {
-  DesignEnvironment environment;
-  environment.workingDate = session.workingDate.fileDate;
-  environment.workingDateDisplay = session.workingDate.display;
-  environment.monthFirst = session.systemOptions.monthFirst;
-  environment.altIdCap = session.systemOptions.altIdCap == "Y";
-  environment.format = session.format;
-  return environment;
-}
-
 DesignModel::DesignModel(DesignRequest request, DesignEnvironment environment, store::ReportDefinition definition,
                          const TextMeasure& measure, int columnTextWidth)
     : m_measure(measure),
       m_columnTextWidth(columnTextWidth),
       m_request(std::move(request)),
       m_environment(std::move(environment)),
-      m_definition(std::move(definition)),
       m_catalogue(CatalogueOptions{m_request.family, m_request.transactionType, m_environment.altIdCap}),
-      m_flags(DesignFlags::ForRequest(m_request)),
-      m_annotation(m_request.annotation) {
+      m_flags(DesignFlags::ForRequest(m_request)) {
+  m_doc.definition = std::move(definition);
+  m_doc.annotation = m_request.annotation;
   clearShownState();
+}
+
+DesignContext DesignModel::context() const {
+  DesignContext context;
+  context.family = m_request.family;
+  context.transactionType = m_request.transactionType;
+  context.catalogue = &m_catalogue;
+  context.environment = &m_environment;
+  context.measure = &m_measure;
+  context.columnTextWidth = m_columnTextWidth;
+  context.viewOnly = m_flags.DesignViewOnly;
+  return context;
+}
+
+void DesignModel::keepDateChoices(const store::ReportDefinition& edited) {
+  m_doc.definition.TDatesList = edited.TDatesList;
+  m_doc.definition.BDatesList = edited.BDatesList;
+  m_doc.definition.WDatesList = edited.WDatesList;
+}
+
+void DesignModel::commit(DesignDocument edited) {
+  m_doc = std::move(edited);
+  markChanged();
 }
 
 // ---- Showing --------------------------------------------------------------------------------
@@ -72,10 +82,10 @@ LoadResult DesignModel::show(const CaseManagerCatalogueLoader& caseManager, cons
   placeBoxes();
   m_highlighted = 0;
   // A refused load leaves the definition as it came, not half normalised.
-  const store::ReportDefinition loaded = m_definition;
+  const store::ReportDefinition loaded = m_doc.definition;
   const LoadResult result = showDefinition(prepareRun);
   if (result != LoadResult::Shown) {
-    m_definition = loaded;
+    m_doc.definition = loaded;
     clearShownState();
     return result;
   }
@@ -84,20 +94,20 @@ LoadResult DesignModel::show(const CaseManagerCatalogueLoader& caseManager, cons
 }
 
 void DesignModel::clearShownState() {
-  for (ColumnBox& box : m_boxes) {
+  for (ColumnBox& box : m_doc.boxes) {
     box = ColumnBox{};
     box.rows.fill(kBlankRow);
   }
-  for (SortInfo& place : m_sortTable) place = SortInfo{};
-  for (SortInfo& place : m_savedSortTable) place = SortInfo{};
-  for (RangeRow& row : m_rangeRows) row = RangeRow{};
-  m_rangeCount = 0;
-  m_componentRows.clear();
-  m_calcFieldNames.clear();
-  for (int& width : m_columnWidths) width = 0;
-  m_reportWidth = 0;
-  m_highestLine = 1;
-  m_calcColumn = 1;
+  for (SortInfo& place : m_doc.sortTable) place = SortInfo{};
+  for (SortInfo& place : m_doc.savedSortTable) place = SortInfo{};
+  for (RangeRow& row : m_doc.rangeRows) row = RangeRow{};
+  m_doc.rangeCount = 0;
+  m_doc.componentRows.clear();
+  m_doc.calcFieldNames.clear();
+  for (int& width : m_doc.columnWidths) width = 0;
+  m_doc.reportWidth = 0;
+  m_doc.highestLine = 1;
+  m_doc.calcColumn = 1;
 }
 
 // The boxes' places: a used slot at its line and column (families t and d:
@@ -108,13 +118,13 @@ void DesignModel::placeBoxes() {
   int highest = 0;
   int nextEmptyTag = 0;
   for (int n = 1; n <= kColumnBoxes; ++n) {
-    ColumnBox& b = m_boxes[n];
+    ColumnBox& b = m_doc.boxes[n];
     const store::TFld& f = slot(n);
     if (f.inUse()) {
       highest = std::max(highest, f.Column);
       b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
-      b.allocationPayment = isAllocationPaymentField(family(), f.Code);
-      if (rowLayout) m_highestLine = std::max(m_highestLine, f.Line);
+      b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
+      if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
       nextEmptyTag = 0;
     } else {
       if (nextEmptyTag == 0) nextEmptyTag = 101 + highest;
@@ -124,8 +134,8 @@ void DesignModel::placeBoxes() {
 }
 
 void DesignModel::reloadRanges() {
-  for (RangeRow& row : m_rangeRows) row = RangeRow{};
-  m_rangeCount = 0;
+  for (RangeRow& row : m_doc.rangeRows) row = RangeRow{};
+  m_doc.rangeCount = 0;
   m_flags.RangeGridReload = true;
   showDefinition();
   m_flags.RangeGridReload = false;
@@ -147,76 +157,24 @@ int DesignModel::boxesInUse() const {
 
 int DesignModel::linesPerColumn() const { return store::FamilyHasRowLayout(family()) ? 3 : 1; }
 
-int DesignModel::highestColumn() const {
-  int highest = 0;
-  for (int n = 1; n <= kColumnBoxes; ++n)
-    if (slot(n).inUse()) highest = std::max(highest, slot(n).Column);
-  return highest;
-}
+int DesignModel::highestColumn() const { return HighestColumn(m_doc.definition); }
 
 // ---- Shared operations ---------------------------------------------------------------------------
 
-void DesignModel::clearFieldSlot(int number) {
-  store::TFld& f = slot(number);
-  store::TFld cleared;
-  cleared.Code = f.Code;
-  cleared.WorkFrom = f.WorkFrom;
-  cleared.WorkTo = f.WorkTo;
-  cleared.CmFileCode = f.CmFileCode;
-  cleared.CmFieldCode = f.CmFieldCode;
-  cleared.WrappedText = f.WrappedText;
-  cleared.UseAddlCcas = f.UseAddlCcas;
-  cleared.DateRangeLetter = f.DateRangeLetter;
-  cleared.CatalogueIndex = -1;
-  cleared.InvoiceStatus = 3;
-  cleared.ColumnVisible = true;
-  f = cleared;
-}
+void DesignModel::clearFieldSlot(int number) { view().clearFieldSlot(number); }
 
 void DesignModel::fitCaptionToColumn(int number, int index, const std::string& caption) {
-  const std::vector<std::string> rows = FitCaptionToColumn(family(), index, caption, m_measure, m_columnTextWidth);
-  ColumnBox& b = box(number);
-  for (std::size_t r = 0; r < rows.size(); ++r) b.rows.at(r) = rows[r];
+  view().fitCaptionToColumn(number, index, caption);
 }
 
 void DesignModel::setColumnRangeText(int number, const std::string& designation, const std::string& from,
                                      const std::string& to) {
-  const auto rows = ColumnRangeText(designation, from, to, m_measure, m_columnTextWidth);
-  box(number).rows[4] = rows[0];
-  box(number).rows[5] = rows[1];
+  view().setColumnRangeText(number, designation, from, to);
 }
 
-void DesignModel::revealNextColumn(int tag) {
-  const int wanted = tag % 100 + 101;
-  for (ColumnBox& b : m_boxes) {
-    if (b.tag == wanted && !b.visible) {
-      b.visible = true;
-      return;
-    }
-  }
-}
+void DesignModel::revealNextColumn(int tag) { view().revealNextColumn(tag); }
 
-void DesignModel::recalcReportWidth() {
-  for (int& width : m_columnWidths) width = 0;
-  const bool byWidth = !store::FamilyHasRowLayout(family());
-  for (int n = 1; n <= kColumnBoxes; ++n) {
-    store::TFld& f = slot(n);
-    if (!f.inUse() || f.RangeOnly || f.Column < 1 || f.Column > kColumnBoxes) continue;
-    if (byWidth) f.EffectiveWidth = f.Width;
-    m_columnWidths[f.Column] = std::max(m_columnWidths[f.Column], f.EffectiveWidth);
-  }
-  int total = -1;
-  bool any = false;
-  for (int column = 1; column <= kColumnBoxes; ++column) {
-    bool used = false;
-    for (int n = 1; n <= kColumnBoxes && !used; ++n)
-      used = slot(n).inUse() && !slot(n).RangeOnly && slot(n).Column == column;
-    if (!used) continue;
-    any = true;
-    total += m_columnWidths[column] + 1;
-  }
-  m_reportWidth = any ? total : 0;
-}
+void DesignModel::recalcReportWidth() { view().recalcReportWidth(); }
 
 void DesignModel::markChanged() {
   m_flags.DesignChanged = true;

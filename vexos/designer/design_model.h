@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/format_settings.h"
+#include "vexos/designer/design_document.h"
 #include "vexos/designer/design_types.h"
 #include "vexos/designer/field_catalogue.h"
 #include "vexos/designer/text_measure.h"
@@ -23,22 +23,6 @@
 #include "vexos/store/report_definition.h"
 
 namespace vexo::designer {
-
-// What the designer takes from the program's start-up.
-struct DesignEnvironment {
-  std::string workingDate;         // file date YYMMDD
-  std::string workingDateDisplay;  // its short-date text
-  bool monthFirst = true;          // the product's month-first date option
-  bool altIdCap = false;           // the system option AltIDCap is "Y"
-  common::FormatSettings format;   // the short date format of the program run
-
-  static DesignEnvironment FromSession(const session::Session& session);
-};
-
-// The template box of the form: every column box is as wide; its text is
-// 4 pixels narrower (ColumnTextWidth).
-inline constexpr int kTemplateBoxWidth = 100;
-inline constexpr int kColumnTextWidth = kTemplateBoxWidth - 4;
 
 enum class LoadResult { Shown, FieldNotFound, Failed };
 
@@ -82,10 +66,24 @@ class DesignModel {
   const DesignFlags& flags() const { return m_flags; }
   bool designMode() const { return !m_flags.DesignPrintMode && !m_flags.StackerRun; }
 
-  store::ReportDefinition& definition() { return m_definition; }
-  const store::ReportDefinition& definition() const { return m_definition; }
-  store::TFld& slot(int number) { return m_definition.ReportFields[number]; }
-  const store::TFld& slot(int number) const { return m_definition.ReportFields[number]; }
+  store::ReportDefinition& definition() { return m_doc.definition; }
+  const store::ReportDefinition& definition() const { return m_doc.definition; }
+  store::TFld& slot(int number) { return m_doc.definition.ReportFields[number]; }
+  const store::TFld& slot(int number) const { return m_doc.definition.ReportFields[number]; }
+
+  // ---- Edits on a copy ----------------------------------------------------------------------
+  // The document as it stands; an edit copies it, works on the copy and
+  // hands it back to commit(), which takes it whole, sets DesignChanged and
+  // enables Save. An edit that is cancelled or fails just drops its copy.
+  const DesignDocument& document() const { return m_doc; }
+  DesignContext context() const;
+  void commit(DesignDocument edited);
+  // An edit that was dropped still keeps the date choices it gathered (the
+  // transaction, billing and work date lists live as long as the designer).
+  void keepDateChoices(const store::ReportDefinition& edited);
+  // A view of the model's own document (what the loader and the windows'
+  // small operations use).
+  DocumentView view() { return DocumentView(m_doc, context()); }
 
   FieldCatalogue& catalogue() { return m_catalogue; }
   const FieldCatalogue& catalogue() const { return m_catalogue; }
@@ -93,35 +91,36 @@ class DesignModel {
   int highlightedEntry() const { return m_highlighted; }
   void highlight(int index);
 
-  ColumnBox& box(int number) { return m_boxes[number]; }
-  const ColumnBox& box(int number) const { return m_boxes[number]; }
+  ColumnBox& box(int number) { return m_doc.boxes[number]; }
+  const ColumnBox& box(int number) const { return m_doc.boxes[number]; }
   // Boxes showing a field (their slot is used and printed).
   int boxesInUse() const;
 
-  store::NumberedTable<SortInfo, 1, kSortPlaces>& sortTable() { return m_sortTable; }
-  const store::NumberedTable<SortInfo, 1, kSortPlaces>& sortTable() const { return m_sortTable; }
-  store::NumberedTable<SortInfo, 1, kSortPlaces>& savedSortTable() { return m_savedSortTable; }
-  const store::NumberedTable<int, 1, kColumnBoxes>& columnWidths() const { return m_columnWidths; }
-  int reportWidth() const { return m_reportWidth; }
-  std::string reportWidthText() const { return "Report Width: " + std::to_string(m_reportWidth); }
+  SortTable& sortTable() { return m_doc.sortTable; }
+  const SortTable& sortTable() const { return m_doc.sortTable; }
+  SortTable& savedSortTable() { return m_doc.savedSortTable; }
+  const ColumnWidthTable& columnWidths() const { return m_doc.columnWidths; }
+  int reportWidth() const { return m_doc.reportWidth; }
+  std::string reportWidthText() const { return "Report Width: " + std::to_string(m_doc.reportWidth); }
 
-  store::NumberedTable<RangeRow, 1, kMaxRanges>& rangeRows() { return m_rangeRows; }
-  const store::NumberedTable<RangeRow, 1, kMaxRanges>& rangeRows() const { return m_rangeRows; }
-  int rangeCount() const { return m_rangeCount; }
+  store::NumberedTable<RangeRow, 1, kMaxRanges>& rangeRows() { return m_doc.rangeRows; }
+  const store::NumberedTable<RangeRow, 1, kMaxRanges>& rangeRows() const { return m_doc.rangeRows; }
+  int rangeCount() const { return m_doc.rangeCount; }
 
-  const std::vector<ComponentRow>& componentRows() const { return m_componentRows; }
+  const std::vector<ComponentRow>& componentRows() const { return m_doc.componentRows; }
   // The items of the calculated-field list after its first ("< existing
   // calculated fields >"): the names, in entry order.
-  const std::vector<std::string>& calcFieldNames() const { return m_calcFieldNames; }
-  int calcColumn() const { return m_calcColumn; }
+  const std::vector<std::string>& calcFieldNames() const { return m_doc.calcFieldNames; }
+  int calcColumn() const { return m_doc.calcColumn; }
 
   int linesPerColumn() const;  // 3 for c, r, m; 1 for t, d
-  int highestLineInUse() const { return m_highestLine; }
+  int highestLineInUse() const { return m_doc.highestLine; }
   int highestColumn() const;   // of the printed slots
 
   // The report's annotation as the designer leaves it (DesignAnnotation).
-  const std::string& annotation() const { return m_annotation; }
-  void setAnnotation(std::string text) { m_annotation = std::move(text); }
+  const std::string& annotation() const { return m_doc.annotation; }
+  void setAnnotation(std::string text) { m_doc.annotation = std::move(text); }
+  const TextMeasure& measure() const { return m_measure; }
 
   // ---- Operations the layout, ranges and calculated-field editors share --------------------------
   // ClearFieldSlot: the slot's layout, range and sort values reset; the field
@@ -156,22 +155,10 @@ class DesignModel {
   int m_columnTextWidth;
   DesignRequest m_request;
   DesignEnvironment m_environment;
-  store::ReportDefinition m_definition;
   FieldCatalogue m_catalogue;
   DesignFlags m_flags;
-  std::string m_annotation;
   int m_highlighted = -1;
-  store::NumberedTable<ColumnBox, 1, kColumnBoxes> m_boxes;
-  store::NumberedTable<SortInfo, 1, kSortPlaces> m_sortTable;
-  store::NumberedTable<SortInfo, 1, kSortPlaces> m_savedSortTable;
-  store::NumberedTable<int, 1, kColumnBoxes> m_columnWidths;
-  int m_reportWidth = 0;
-  store::NumberedTable<RangeRow, 1, kMaxRanges> m_rangeRows;
-  int m_rangeCount = 0;
-  std::vector<ComponentRow> m_componentRows;
-  std::vector<std::string> m_calcFieldNames;
-  int m_calcColumn = 1;
-  int m_highestLine = 1;
+  DesignDocument m_doc;
 
   friend class DefinitionLoader;
 };

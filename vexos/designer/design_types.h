@@ -69,6 +69,7 @@ struct ColumnBox {
   int column() const { return tag % 100; }
   int line() const { return tag / 100; }
   bool captionBlank() const;  // row 0 holds no text
+  bool operator==(const ColumnBox&) const = default;
 };
 
 // ---- Sorts ----------------------------------------------------------------------------------

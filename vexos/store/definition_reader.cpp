@@ -4,6 +4,7 @@
 
 #include "common/file_date.h"
 #include "vexos/store/definition_writer.h"
+#include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::store {
@@ -268,8 +269,9 @@ class Reader {
   }
 
   void readPaymentLetter(TFld& field) {
-    if (field.RangeTo.size() <= 18 || !DateRangeLetterPool::isPoolLetter(field.RangeTo[18])) return;
-    const char letter = field.RangeTo[18];
+    const std::optional<char> stored = WorkLetterOf(field.RangeTo);
+    if (!stored) return;
+    const char letter = *stored;
     field.DateRangeLetter = std::string(1, letter);
     m_def.DateRangeLetters.markUsed(letter);
     if (m_number >= kFirstNumberWithoutCompanions ||
@@ -277,8 +279,7 @@ class Reader {
       field.DateRangeLetter = " ";
       m_def.DateRangeLetters.release(letter);
     }
-    field.RangeTo[18] = ' ';
-    field.RangeTo = TrimRight(field.RangeTo);
+    field.RangeTo = WithoutWorkLetter(field.RangeTo);
   }
 
   // The payment date range kept under `key` (two hex digits and a letter);
@@ -304,10 +305,16 @@ class Reader {
              (head == "F1" || head == "X0" || head == "X1" || head == "X2" || head == "X3");
     }
     if (!tail) return;
-    field.MatchColumn = number(TextAt(field.RangeTo, 17, 2), "per-cent column");
-    field.MatchLine = number(cases() ? TextAt(field.RangeTo, 19, 2) : TextAt(field.RangeTo, 20, 1),
-                             "per-cent line");
-    field.RangeTo = TrimRight(field.RangeTo.substr(0, 15));
+    std::optional<PerCentTie> tie;
+    try {
+      tie = PerCentTieOf(field.RangeTo, m_family);
+    } catch (const std::invalid_argument& e) {
+      throw std::runtime_error(e.what());
+    }
+    if (!tie) return;
+    field.MatchColumn = tie->column;
+    field.MatchLine = tie->line;
+    field.RangeTo = TiedRangeValue(field.RangeTo);
   }
 
   // ---- Calculated fields ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "common/delphi_format.h"
 #include "common/file_date.h"
+#include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::store {
@@ -32,12 +33,6 @@ std::string numberPiece(int value, std::size_t width, const std::string& what,
 std::string optionalNumberPiece(int value, std::size_t width, const std::string& what,
                                 const std::string& owner) {
   return value == 0 ? std::string(width, ' ') : numberPiece(value, width, what, owner);
-}
-
-// A RangeTo that carries a date-range letter in position 19: its first 18
-// characters, the letter and its character 20 ("%-18s%-1s%-1s").
-std::string withLetterAt19(const std::string& rangeTo, char letter) {
-  return FitText(rangeTo, 18) + letter + FitText(rangeTo.size() >= 20 ? rangeTo.substr(19, 1) : "", 1);
 }
 
 class Writer {
@@ -185,7 +180,7 @@ class Writer {
     if (IsAllocationPaymentField(m_family, code) && field.PerCent &&
         !DateRangeLetterPool::letterOf(field.DateRangeLetter)) {
       taken = companionLetter(slot);
-      if (taken) field.RangeTo = withLetterAt19(field.RangeTo, *taken);
+      if (taken) field.RangeTo = WithWorkLetter(field.RangeTo, *taken);
     }
 
     std::optional<StoredRecord> dateRange;
@@ -220,16 +215,12 @@ class Writer {
   // own RangeTo, else of the RangeTo of the field it is the companion of.
   std::optional<char> companionLetter(int slot) const {
     const TFld& field = m_def.ReportFields[slot];
-    auto letterAt19 = [](const std::string& rangeTo) -> std::optional<char> {
-      if (rangeTo.size() > 18 && DateRangeLetterPool::isPoolLetter(rangeTo[18])) return rangeTo[18];
-      return std::nullopt;
-    };
-    if (field.RangeTo.size() > 18) return letterAt19(field.RangeTo);
+    if (field.RangeTo.size() > 18) return WorkLetterOf(field.RangeTo);
     if (field.Column <= 0) return std::nullopt;
     for (int other = 1; other <= ReportDefinition::kPrintedSlots; ++other) {
       const TFld& base = m_def.ReportFields[other];
       if (other != slot && base.inUse() && base.MatchColumn == field.Column)
-        return letterAt19(base.RangeTo);
+        return WorkLetterOf(base.RangeTo);
     }
     return std::nullopt;
   }
@@ -250,7 +241,7 @@ class Writer {
     m_def.DateRangeLetters.markUsed(*letter);
     m_heldLetters.insert(*letter);
     field.DateRangeLetter = std::string(1, *letter);
-    field.RangeTo = withLetterAt19(field.RangeTo, *letter);
+    field.RangeTo = WithWorkLetter(field.RangeTo, *letter);
     const std::string text =
         fileDate(field.WorkFrom) + (field.WorkTo == kNoDate ? kBlank6 : fileDate(field.WorkTo));
     return {companionKey(*letter, owner), FitText(text, m_width)};

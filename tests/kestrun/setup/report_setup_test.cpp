@@ -11,6 +11,7 @@
 #include "kestrun/setup/range_tests.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/definition_builder.h"
+#include "vexos/store/range_text.h"
 
 namespace kestrun::setup {
 namespace {
@@ -261,6 +262,57 @@ TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
   EXPECT_EQ(state.Setup.FinancialRangeSlots[3].Mode, 2);
   EXPECT_TRUE(state.Setup.TotalledColumns[3]);
   EXPECT_EQ(state.Setup.MaxColumn, 4);
+}
+
+// The range texts the designer stores read as it meant them.
+TEST_F(ReportSetupTest, RangeTextsOfTheDesignerReadAsMeant) {
+  namespace rt = vexo::store;
+  Family('T', 1);
+  Printed("F07", "Invoice");
+  Range("B04", 'C', "Case description");
+  Range("C02", 'C', "Description 2");
+  Record("B04").Set("RangeDataType", "C").Set("RangeType", "X").Set("RangeStart", rt::SearchRangeFrom("lease", true))
+      .Set("RangeEnd", "renewal");
+  Record("C02").Set("RangeDataType", "C").Set("RangeType", "X").Set("RangeStart", rt::SearchRangeFrom("lease", false))
+      .Set("RangeEnd", "renewal");
+  Record("F07").Set("RangeDataType", "N").Set("Column", " 1").Set("Width", " 8").Set("RangeType", "I")
+      .Set("RangeStart", rt::AlignRangeNumber("5", 8)).Set("RangeEnd", rt::AlignRangeNumber("120", 8));
+  Load();
+  EXPECT_EQ(state.Terms.FieldFilters[0].Mode, kModeBoth);
+  EXPECT_EQ(state.Terms.FieldFilters[0].Term1, "lease");
+  EXPECT_EQ(state.Terms.FieldFilters[1].Mode, kModeEither);
+  EXPECT_FALSE(MatchesFieldTerms(state.Terms, "Lease review", 1));
+  EXPECT_TRUE(MatchesFieldTerms(state.Terms, "Lease review", 2));
+  // Invoice numbers compare as right-aligned texts: 60 lies between 5 and 120.
+  int f07 = 0;
+  while (state.Setup.RunFields.at(static_cast<std::size_t>(f07)).Code != "F07") ++f07;
+  EXPECT_TRUE(TextRangePasses(state.Setup, f07, rt::AlignRangeNumber("60", 8)));
+  EXPECT_FALSE(TextRangePasses(state.Setup, f07, rt::AlignRangeNumber("1200", 8)));
+}
+
+TEST_F(ReportSetupTest, PerCentTieOfTheDesignerReadsAsMeant) {
+  namespace rt = vexo::store;
+  Family('C');
+  Printed("F12", "Actual");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("RangeStart", "10")
+      .Set("RangeEnd", rt::WithPerCentTie("90", rt::PerCentTie{'E', 4, 1}));
+  Load();
+  EXPECT_TRUE(F("F12").HasFinancialRange);
+  EXPECT_EQ(F("F12").RangeToCents, 9000);
+  EXPECT_EQ(state.Setup.FinancialRangeSlots[3].PrintColumn, 3);
+  EXPECT_EQ(state.Setup.FinancialRangeSlots[3].Mode, 2);
+}
+
+TEST_F(ReportSetupTest, PaymentLetterOfTheDesignerReadsAsMeant) {
+  namespace rt = vexo::store;
+  Family('W', 1);
+  Printed("X01", "Fee payments");
+  Record("X01").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1")
+      .Set("RangeEnd", rt::WithWorkLetter("", 'c'));
+  m_companions.push_back(RecordBuilder('W', "07c").At(8, "460101460630").Bytes());
+  Load();
+  EXPECT_EQ(F("X01").PayDateFrom, "460101");
+  EXPECT_EQ(F("X01").PayDateTo, "460630");
 }
 
 // One sorted field with a break letter, and what the letter makes of the report.

@@ -96,17 +96,6 @@ class THdrCommF : public QDialog {
   bool m_grown = false;
 };
 
-// What View All shows: a header per column (1-21) and rows of six per layout line.
-struct FullViewContent {
-  std::string caption;
-  int highestUsedColumn = 0;
-  int columnWidth = 60;
-  int rowHeight = 14;
-  std::vector<std::string> headers;             // 21
-  std::vector<std::vector<std::string>> cells;  // rows from 1, each 21 texts
-  std::vector<int> rowHeights;                  // per row from 1; 0 hides a row
-};
-
 // View All: the layout as a read-only grid. Enter or Escape closes it.
 class TFullViewF : public QDialog {
  public:

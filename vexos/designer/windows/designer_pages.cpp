@@ -91,7 +91,7 @@ QWidget* TEditVEXOF::buildCataloguePage(const PageInfo& page) {
   for (int i = 0; i <= catalogue.last(); ++i) {
     const CatalogueEntry& entry = catalogue.entry(i);
     if (!onPage(entry, page)) continue;
-    auto* label = new CatalogueLabel(i, content, [this](int index) { ActiveCatalogueFieldChanged(index); });
+    auto* label = new CatalogueLabel(i, content, this);
     label->setText(fromCore(entry.labelText));
     label->setAlignment((entry.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     label->setGeometry(m_geometry.scaled(entry.labelLeft), m_geometry.scaled(entry.labelTop),
@@ -232,6 +232,14 @@ QWidget* TEditVEXOF::buildCalculatedPage() {
   StringGridSelected->setColumnWidth(1, 220);
   StringGridSelected->setColumnWidth(2, 150);
   StringGridSelected->setColumnWidth(3, 40);
+  refreshComponents();
+  layout->addWidget(StringGridSelected, 1);
+  return sheet;
+}
+
+void TEditVEXOF::refreshComponents() {
+  StringGridSelected->clearContents();
+  StringGridSelected->setRowCount(static_cast<int>(m_model.componentRows().size()));
   int row = 0;
   for (const ComponentRow& component : m_model.componentRows()) {
     StringGridSelected->setItem(row, 0, new QTableWidgetItem(QString::number(component.column)));
@@ -239,8 +247,6 @@ QWidget* TEditVEXOF::buildCalculatedPage() {
     StringGridSelected->setItem(row, 2, new QTableWidgetItem(fromCore(component.text)));
     ++row;
   }
-  layout->addWidget(StringGridSelected, 1);
-  return sheet;
 }
 
 }  // namespace vexo::designer::windows

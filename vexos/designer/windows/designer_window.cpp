@@ -1,6 +1,9 @@
 #include "vexos/designer/windows/designer_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QShowEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -39,10 +42,11 @@ DesignerGeometry geometryFor(const TEditVEXOF::Options& options) {
 
 // ---- Catalogue labels -------------------------------------------------------------------------
 
-CatalogueLabel::CatalogueLabel(int index, QWidget* parent, std::function<void(int)> focused)
-    : QLabel(parent), m_index(index), m_focused(std::move(focused)) {
+CatalogueLabel::CatalogueLabel(int index, QWidget* parent, TEditVEXOF* window)
+    : QLabel(parent), m_index(index), m_window(window) {
   setObjectName(QString("StatText%1").arg(index));
   setFocusPolicy(Qt::ClickFocus);
+  setMouseTracking(true);
   QFont font("Arial");
   font.setPointSizeF(7);
   setFont(font);
@@ -56,7 +60,28 @@ void CatalogueLabel::setHighlighted(bool highlighted) {
 
 void CatalogueLabel::focusInEvent(QFocusEvent* event) {
   QLabel::focusInEvent(event);
-  if (m_focused) m_focused(m_index);
+  m_window->ActiveCatalogueFieldChanged(m_index);
+}
+
+void CatalogueLabel::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) m_window->StaticText1MouseDown(this);
+}
+
+void CatalogueLabel::mouseMoveEvent(QMouseEvent* event) {
+  QLabel::mouseMoveEvent(event);
+  if (m_window->draggedEntry() >= 0) m_window->StaticText1Dragging(event->globalPosition().toPoint());
+  else m_window->StaticText1MouseMove(this);
+}
+
+void CatalogueLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) m_window->StaticText1MouseUp(this, event->globalPosition().toPoint());
+}
+
+void CatalogueLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLabel::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) m_window->StaticText1DblClick(this);
 }
 
 // ---- The window ----------------------------------------------------------------------------------
@@ -67,6 +92,14 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   setWindowTitle("Quillcastor VEXO Report Designer");
   setModal(true);
   m_boxHeight = m_geometry.scrollBoxHeight - 4;
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setSingleShot(true);
+  Timer2->setInterval(250);
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 2, 4, 4);
   layout->setSpacing(2);
@@ -118,13 +151,19 @@ QLabel* TEditVEXOF::columnNumberLabel(int number) const {
 void TEditVEXOF::buildMenu() {
   MainMenu = new QMenuBar(this);
   QMenu* move = MainMenu->addMenu("&Move Field to Report");
-  m_editingActions.push_back(move->addAction("&Select highlighted field"));
+  QAction* select = move->addAction("&Select highlighted field");
+  m_editingActions.push_back(select);
   m_editingActions.push_back(move->addAction("Select as &range only"));
-  m_editWhenSelected = move->addAction("Edit when selected");
-  m_editWhenSelected->setCheckable(true);
+  EditWhenSelected = move->addAction("Edit when selected");
+  EditWhenSelected->setCheckable(true);
   QMenu* edit = MainMenu->addMenu("&Edit Field On Report");
-  m_editingActions.push_back(edit->addAction("&Edit highlighted field"));
-  m_editingActions.push_back(edit->addAction("&Delete highlighted field"));
+  QAction* editField = edit->addAction("&Edit highlighted field");
+  QAction* deleteField = edit->addAction("&Delete highlighted field");
+  m_editingActions.push_back(editField);
+  m_editingActions.push_back(deleteField);
+  connect(select, &QAction::triggered, this, [this] { GetFieldBitBtnClick(); });
+  connect(editField, &QAction::triggered, this, [this] { Edithighlightedfield1Click(); });
+  connect(deleteField, &QAction::triggered, this, [this] { DeleteFieldBtnClick(); });
   m_editingActions.push_back(move->menuAction());
   m_editingActions.push_back(edit->menuAction());
   QAction* annotation = MainMenu->addAction("Modif&y Annotation");
@@ -149,6 +188,8 @@ QWidget* TEditVEXOF::buildHeader() {
   Panel4Caption->setFont(bold);
   BitBtnRestoreAll = new QPushButton("Restore defaults", panel);
   BitBtnRestoreAll->setFixedWidth(kTemplateBoxWidth);
+  BitBtnRestoreAll->setAutoDefault(false);
+  connect(BitBtnRestoreAll, &QPushButton::clicked, this, [this] { BitBtnRestoreAllClick(); });
   for (QLabel* label : {Label1, LabelSysDate, Panel4Caption}) label->setStyleSheet("color: " + kNavy);
   row->addWidget(Label1);
   row->addSpacing(kTemplateBoxWidth - 60);
@@ -177,6 +218,10 @@ QWidget* TEditVEXOF::buildButtons() {
     row->addWidget(button, 1);
   }
   SaveBitBtn->setEnabled(m_model.flags().SaveEnabled);
+  connect(GetFieldBitBtn, &QPushButton::clicked, this, [this] { GetFieldBitBtnClick(); });
+  connect(FullViewBitBtn, &QPushButton::clicked, this, [this] { FullViewBitBtnClick(); });
+  connect(DeleteFieldBitBtn, &QPushButton::clicked, this, [this] { DeleteFieldBtnClick(); });
+  connect(EditFieldBitBtn, &QPushButton::clicked, this, [this] { Edithighlightedfield1Click(); });
   connect(SaveBitBtn, &QPushButton::clicked, this, [this] { SaveBitBtnClick(); });
   connect(ExitBitBtn, &QPushButton::clicked, this, [this] { ExitBitBtnClick(); });
   return panel;
@@ -248,6 +293,10 @@ QWidget* TEditVEXOF::buildColumnArea() {
   for (int slot = 1; slot <= kColumnBoxes; ++slot) {
     auto* box = new ColumnBoxView(m_model, slot, m_geometry.itemHeight, Panel2);
     box->place(kTemplateBoxWidth, m_boxHeight);
+    box->setHandlers([this](int n) { ListBox0Enter(n); }, [this](int n) { ListBox0DblClick(n); },
+                     [this](const QPoint& global) {
+                       if (m_dragging >= 0) StaticText1MouseUp(nullptr, global);
+                     });
     m_boxes.push_back(box);
   }
   ScrollBox1->setWidget(Panel2);
@@ -268,12 +317,8 @@ QWidget* TEditVEXOF::buildColumnArea() {
 
   connect(SpeedButtonDown, &QToolButton::clicked, this, [this] { showMoreLines(+1); });
   connect(SpeedButtonUp, &QToolButton::clicked, this, [this] { showMoreLines(-1); });
-  auto scrollBy = [this](int columns) {
-    QScrollBar* bar = ScrollBox1->horizontalScrollBar();
-    bar->setValue(bar->value() + columns * (kTemplateBoxWidth + 1));
-  };
-  connect(SpeedButtonLeft, &QToolButton::clicked, this, [scrollBy] { scrollBy(-1); });
-  connect(SpeedButtonRight, &QToolButton::clicked, this, [scrollBy] { scrollBy(+1); });
+  connect(SpeedButtonLeft, &QToolButton::clicked, this, [this] { SpeedButtonLeftClick(-1); });
+  connect(SpeedButtonRight, &QToolButton::clicked, this, [this] { SpeedButtonLeftClick(+1); });
 
   // Revenue allocation: which date range each colour of a column shows.
   if (m_model.family() == store::ReportFamily::RevenueAllocation) {
@@ -310,18 +355,30 @@ void TEditVEXOF::showMoreLines(int change) {
 void TEditVEXOF::refreshColumnArea() {
   for (ColumnBoxView* box : m_boxes) {
     box->place(kTemplateBoxWidth, m_boxHeight);
+    box->setCurrent(box->slot() == m_currentSlot);
     box->refresh();
   }
   Label1->setText(fromCore(m_model.reportWidthText()));
   SpeedButtonDown->setVisible(m_model.linesPerColumn() > 1 && m_model.highestLineInUse() > m_linesInView);
+  const int visible = m_geometry.visibleColumnCount;
+  SpeedButtonRight->setVisible(m_firstColumn <= kColumnBoxes - visible);
+  SpeedButtonLeft->setVisible(m_firstColumn > 1);
   showColumnNumbers();
 }
 
+// The number labels from the first column in view on; the current column's
+// bold on purple.
 void TEditVEXOF::showColumnNumbers() {
-  const auto labels = m_model.columnNumberLabels(m_geometry.visibleColumnCount);
-  for (std::size_t i = 0; i < m_columnNumbers.size() && i < labels.size(); ++i) {
-    m_columnNumbers[i]->setText(QString::fromStdString(labels[i].text));
-    m_columnNumbers[i]->setVisible(labels[i].visible);
+  const auto labels = m_model.columnNumberLabels(kColumnBoxes + 1);
+  const int current = m_currentSlot > 0 ? m_model.box(m_currentSlot).column() : 0;
+  for (std::size_t i = 0; i < m_columnNumbers.size(); ++i) {
+    const int number = m_firstColumn + static_cast<int>(i);
+    QLabel* label = m_columnNumbers[i];
+    const bool shown = number <= kColumnBoxes && static_cast<int>(i) + 1 < m_geometry.visibleColumnCount;
+    label->setVisible(shown);
+    if (!shown) continue;
+    label->setText(QString::fromStdString(labels[static_cast<std::size_t>(number - 1)].text));
+    label->setStyleSheet(number == current ? "QLabel { color: white; background: purple; font-weight: bold; }" : "");
   }
 }
 
@@ -366,6 +423,17 @@ void TEditVEXOF::SaveBitBtnClick() {
   done(QDialog::Accepted);
 }
 
+// Enter outside the Ranges tab places the highlighted entry (Get Field).
+void TEditVEXOF::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool ranges = PageControl1->currentWidget() && PageControl1->currentWidget()->objectName() == "TabSheetRangeOnly";
+  if (enter && !ranges) {
+    if (GetFieldBitBtn->isEnabled()) GetFieldBitBtnClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TEditVEXOF::closeEvent(QCloseEvent* event) {
   if (m_closeDecided) {
     event->accept();
@@ -395,7 +463,7 @@ void TEditVEXOF::reject() {
 
 void TEditVEXOF::applyViewOnly() {
   for (QAction* action : m_editingActions) action->setEnabled(false);
-  for (QPushButton* button : {EditFieldBitBtn, GetFieldBitBtn, DeleteFieldBitBtn, DelRngBitBtn})
+  for (QPushButton* button : {EditFieldBitBtn, GetFieldBitBtn, DeleteFieldBitBtn, DelRngBitBtn, BitBtnRestoreAll})
     if (button) button->setEnabled(false);
   if (StringGridRO) StringGridRO->setEnabled(false);
 }

@@ -12,6 +12,8 @@
 
 #include "vexos/designer/design_model.h"
 #include "vexos/designer/designer_geometry.h"
+#include "vexos/designer/prompter.h"
+#include "vexos/designer/windows/field_edit_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,26 +23,34 @@ class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 
 namespace vexo::designer::windows {
 
 class ColumnBoxView;
 
+class TEditVEXOF;
+
 // A catalogue entry's label: focusable by click (not by Tab), red while it
-// is the highlighted entry, navy otherwise.
+// is the highlighted entry, navy otherwise. Its mouse events go to the
+// window (hover, press-and-hold drag, double-click placement).
 class CatalogueLabel : public QLabel {
  public:
-  CatalogueLabel(int index, QWidget* parent, std::function<void(int)> focused);
+  CatalogueLabel(int index, QWidget* parent, TEditVEXOF* window);
   int index() const { return m_index; }
   void setHighlighted(bool highlighted);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   int m_index;
-  std::function<void(int)> m_focused;
+  TEditVEXOF* m_window;
 };
 
 class TEditVEXOF : public QDialog {
@@ -88,6 +98,10 @@ class TEditVEXOF : public QDialog {
   QTableWidget* StringGridSelected = nullptr;
   QMenuBar* MainMenu = nullptr;
 
+  QAction* EditWhenSelected = nullptr;  // "Edit when selected"
+  QTimer* Timer1 = nullptr;             // press-and-hold: 500 ms
+  QTimer* Timer2 = nullptr;             // hover: 250 ms
+
   // ---- Handlers -------------------------------------------------------------------------------
   void ExitBitBtnClick();
   void SaveBitBtnClick();
@@ -96,9 +110,38 @@ class TEditVEXOF : public QDialog {
   // The focused catalogue label becomes the highlighted entry.
   void ActiveCatalogueFieldChanged(int index);
 
+  // ---- The column layout (designer_editing.cpp) -------------------------------------------------
+  void GetFieldBitBtnClick();
+  void Edithighlightedfield1Click();
+  void DeleteFieldBtnClick();
+  void FullViewBitBtnClick();
+  void BitBtnRestoreAllClick();
+  void ListBox0Enter(int slot);
+  void ListBox0DblClick(int slot);
+  // A catalogue entry dropped on a column box.
+  void ListBox0DragDrop(int slot, int index);
+  // The field property editor on a slot; `newField`: it was just placed.
+  void editField(int slot, bool newField);
+  // Scrolls the column area by whole columns.
+  void SpeedButtonLeftClick(int columns);
+  ColumnBoxView* currentBox() const;
+  int firstVisibleColumn() const { return m_firstColumn; }
+
+  // ---- The catalogue's mouse (catalogue_drag.cpp) ----------------------------------------------
+  void StaticText1MouseDown(CatalogueLabel* label);
+  void StaticText1MouseMove(CatalogueLabel* label);
+  void StaticText1MouseUp(CatalogueLabel* label, const QPoint& global);
+  void StaticText1DblClick(CatalogueLabel* label);
+  void StaticText1Dragging(const QPoint& global);
+  void Timer1Timer();
+  void Timer2Timer();
+  // The catalogue entry being dragged, -1 for none.
+  int draggedEntry() const { return m_dragging; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
 
  private:
@@ -113,8 +156,16 @@ class TEditVEXOF : public QDialog {
   void applyViewOnly();
   void refreshColumnArea();
   void refreshRanges();
+  void refreshComponents();
   void showColumnNumbers();
   void showMoreLines(int change);
+  // An edit's copy taken whole, and everything shown again.
+  void commit(DesignDocument edited);
+  void refreshAll();
+  bool entryInFront(int index) const;
+  ColumnBoxView* boxAt(const QPoint& global) const;
+  void endDrag();
+  void showCalculatedField(int slot);
 
   DesignModel& m_model;
   DesignerGeometry m_geometry;
@@ -126,8 +177,16 @@ class TEditVEXOF : public QDialog {
   std::vector<QLabel*> m_columnNumbers;          // LC1-LC12
   std::vector<QLabel*> m_lineNumbers;            // LR1-LR3
   QWidget* m_columnNumberPanel = nullptr;
-  QAction* m_editWhenSelected = nullptr;
   std::vector<QAction*> m_editingActions;
+  int m_firstColumn = 1;       // the leftmost column in view
+  int m_currentSlot = 0;       // the box drawn with a single border
+  int m_dragging = -1;         // the catalogue entry being dragged
+  bool m_doubleClickPlaced = false;
+  qint64 m_lastHold = -1;      // when the last hold began (ms since the epoch)
+  CatalogueLabel* m_candidate = nullptr;
+  ColumnBoxView* m_dropTarget = nullptr;
+  UiPrompter m_prompter;
+  QtFieldEditDialogs m_dialogs;
 };
 
 }  // namespace vexo::designer::windows
