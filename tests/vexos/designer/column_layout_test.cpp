@@ -145,11 +145,11 @@ TEST_F(Layout, PlacingTakesKindWidthsAndDefaultRangeFromTheCatalogue) {
 
 TEST_F(Layout, ACaseManagerFieldKeepsItsDescriptionFileAndFieldCode) {
   show(F::CaseManager);
-  const int matter = m_model->catalogue().findCaseManagerField("CD1 1").value_or(-1);
+  const int matter = m_model->catalogue().findCaseManagerField("00103").value_or(-1);
   ASSERT_GE(matter, 303);
   ASSERT_TRUE(layout().dropField(1, matter));
-  EXPECT_EQ(slot(1).CmFileCode, "CD1");
-  EXPECT_EQ(slot(1).CmFieldCode, " 1");
+  EXPECT_EQ(slot(1).CmFileCode, "001");
+  EXPECT_EQ(slot(1).CmFieldCode, "03");
   EXPECT_FALSE(slot(1).RightAligned);
   EXPECT_EQ(slot(1).Width, 30);
 }

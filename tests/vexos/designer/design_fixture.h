@@ -74,7 +74,7 @@ class DesignFixture : public ::testing::Test {
     if (family == F::CaseManager) request.caseManagerTemplateId = "001";
     m_model = std::make_unique<DesignModel>(request, DesignEnvironment::FromSession(DemoSession()), m_definition,
                                             m_measure);
-    EXPECT_EQ(m_model->show(DemoCaseManagerFields), LoadResult::Shown) << m_ui.lastText();
+    EXPECT_EQ(m_model->show(DemoCaseManagerFields(DemoCaseManagerFolder())), LoadResult::Shown) << m_ui.lastText();
     m_doc = m_model->document();
     m_context = m_model->context();
     return *m_model;

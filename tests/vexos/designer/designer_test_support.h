@@ -54,4 +54,13 @@ inline CaseManagerCatalogueLoader DemoCaseManagerFields(const std::string& dataF
   return CaseManagerDescriptionLoader(dataFolder + "/cmdata");
 }
 
+// A folder holding only the demo office's case manager description files
+// (its cmdata), written once per test program.
+inline const std::string& DemoCaseManagerFolder() {
+  static testing_support::TempFolder folder;
+  static const bool written = (demo_office::WriteCaseManagerDescriptions(folder.path()), true);
+  (void)written;
+  return folder.path();
+}
+
 }  // namespace vexo::designer::testing

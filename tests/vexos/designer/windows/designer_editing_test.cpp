@@ -224,7 +224,7 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
     SCOPED_TRACE(c.shot);
     auto set = OpenDemoSet(c.family, c.report, m_folder.path());
     DesignerHooks hooks;
-    hooks.caseManager = DemoCaseManagerFields;
+    hooks.caseManager = DemoCaseManagerFields(m_folder.path());
     hooks.screenWidth = 1280;
     hooks.desktopHeight = 800;
     bool shown = false;
