@@ -45,15 +45,15 @@ class KestrunProcess : public ::testing::Test {
 };
 
 TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
-  const auto run = vexo::runprep::PrepareRun(DemoOffice::Get().Request('T', 1));
+  const auto run = vexo::runfront::PrepareRun(DemoOffice::Get().Request('T', 1));
   ASSERT_TRUE(std::filesystem::exists(run.CommFilePath));
-  const std::int32_t code = vexo::runprep::StartProcessor(kKestrun, run, Environment());
+  const std::int32_t code = vexo::runfront::StartProcessor(kKestrun, run, Environment());
   EXPECT_EQ(code, kExitOk);
   const auto window = Window();
   EXPECT_EQ(window.at("caption"), "QUILLCASTOR VEXO for Transactions");
   EXPECT_EQ(window.at("title"), "VEXO Fee Transactions Report:  Fee Journal   ");
   EXPECT_EQ(window.at("progress"), "Processing complete.");
-  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().Folder() + "/out.txt");
+  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().ReportPath("out.txt"));
   EXPECT_EQ(window.at("preview-visible"), "yes");
   EXPECT_EQ(window.at("exit-code"), "0");
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
@@ -74,10 +74,10 @@ class FamilySetUp : public KestrunProcess, public ::testing::WithParamInterface<
 TEST_P(FamilySetUp, ReachesTheRunAndLeavesNoWorkFiles) {
   const FamilyRun& c = GetParam();
   const auto request = DemoOffice::Get().Request(c.Family, c.Report);
-  const auto run = vexo::runprep::PrepareRun(request);
+  const auto run = vexo::runfront::PrepareRun(request);
   const std::string stem = DemoOffice::Get().Folder() + "/" +
                            std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + request.SetNumber;
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), c.Code);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), c.Code);
   EXPECT_EQ(Window().at("progress"), c.Progress);
   for (const char* extension : {".SRT", ".SR2", ".IDX"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
 }
@@ -95,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
 
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
-  request.Output = vexo::runprep::OutputKind::Pdf;
+  request.Output = vexo::runfront::OutputKind::Pdf;
   request.OutputPath = "/tmp/kestrun-process-test.pdf";
   request.PageCountPass = true;
-  const auto run = vexo::runprep::PrepareRun(request);
+  const auto run = vexo::runfront::PrepareRun(request);
   // The first run of a two-run report ends with its last page number.
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), 1);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), 1);
   const auto window = Window();
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
@@ -162,12 +162,12 @@ TEST_P(QuietRunTest, StartsNoViewerNorPdfReader) {
     if (name == "VEXO_PDF_READER_PROGRAM") value = reader.path();
   }
   auto request = DemoOffice::Get().Request('C', 2);
-  request.Output = c.Pdf ? vexo::runprep::OutputKind::Pdf : vexo::runprep::OutputKind::Screen;
-  request.OutputPath = c.Pdf ? DemoOffice::Get().Folder() + "/quiet.pdf" : "";
+  request.Output = c.Pdf ? vexo::runfront::OutputKind::Pdf : vexo::runfront::OutputKind::Screen;
+  request.OutputPath = c.Pdf ? DemoOffice::Get().ReportPath("quiet.pdf") : "";
   request.Delayed = c.Delayed;
   request.Unattended = !c.Delayed;
-  const auto run = vexo::runprep::PrepareRun(request);
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
+  const auto run = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitOk);
   EXPECT_TRUE(!c.Pdf || std::filesystem::exists(request.OutputPath));
   // A program the run started would record its arguments within moments.
   EXPECT_FALSE(viewer.ran(std::chrono::milliseconds(300)));

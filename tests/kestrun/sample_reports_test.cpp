@@ -57,7 +57,7 @@ std::vector<BillRow> ReadBills() {
 
 
 std::vector<std::string> RunSample(const char* family, int number) {
-  const std::string path = DemoOffice::Get().Folder() + "/sample-" + family + std::to_string(number) + ".txt";
+  const std::string path = DemoOffice::Get().ReportPath(std::string("sample-") + family + std::to_string(number) + ".txt");
   const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), family, number, "text", path);
   EXPECT_EQ(run.Status, kExitOk);
   return run.Lines;
