@@ -21,9 +21,10 @@ std::string piece(const std::string& text, std::size_t from, std::size_t count) 
 }  // namespace
 
 std::string FolderAsRunText(const std::string& folder) {
+  if (folder.empty()) return "/C";
   if (folder.size() >= 2 && folder[1] == ':') return "/" + piece(folder, 3, std::string::npos) + "/" + folder[0];
   if (!folder.empty() && folder[0] == '/') return "/" + folder.substr(1) + "/C";
-  return "/" + folder + "/C";
+  return "/" + folder + "/C";  // a relative folder
 }
 
 std::optional<std::string> RunLineColumns(const printing::PrintChoices& choices, const RunLineParts& parts) {
