@@ -90,12 +90,13 @@ void TPrntDefF::build() {
   PrintFileGB = new QGroupBox(" Path && filename  for print file ", this);
   auto* file = new QGridLayout(PrintFileGB);
   PrintFileL = new QLabel(PrintFileGB);
-  PrintFileL->setMinimumWidth(300);
+  PrintFileL->setMinimumWidth(380);
   PrintFileL->setWordWrap(true);
   file->addWidget(PrintFileL, 0, 0, 1, 3);
   file->addWidget(new QLabel("Folder:", PrintFileGB), 1, 0);
   PrintFilePathDLB = new QLineEdit(PrintFileGB);
   PrintFilePathDLB->setToolTip("Double-click to choose a directory path");
+  PrintFilePathDLB->setMinimumWidth(300);
   file->addWidget(PrintFilePathDLB, 1, 1);
   browseButton = new QPushButton("Browse...", PrintFileGB);
   browseButton->setAutoDefault(false);
@@ -116,6 +117,7 @@ void TPrntDefF::build() {
   noPrinterLabel = new QLabel(PrinterGB);
   noPrinterLabel->setWordWrap(true);
   printers->addWidget(noPrinterLabel);
+  printers->addStretch(1);
   layout->addWidget(PrinterGB, 1, 0);
 
   auto* right = new QVBoxLayout;
