@@ -38,7 +38,12 @@ class RecordingUi : public platform::ui::Ui {
     return m_next.message(kind, text, buttons);
   }
   void progress(const std::string& text) override { m_next.progress(text); }
-  std::string said() const { return m_last.empty() ? std::string() : "\n" + m_last; }
+  // What was said last, its line breaks as a terminal shows them.
+  std::string said() const {
+    std::string text = m_last.empty() ? std::string() : "\n" + m_last;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+  }
 
  private:
   platform::ui::Ui& m_next;
