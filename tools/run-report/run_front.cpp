@@ -50,15 +50,6 @@ class RecordingUi : public platform::ui::Ui {
   std::string m_last;
 };
 
-class FixedPrinters : public store::PrinterSource {
- public:
-  explicit FixedPrinters(std::vector<std::string> names) : m_names(std::move(names)) {}
-  std::vector<std::string> printerNames() override { return m_names; }
-
- private:
-  std::vector<std::string> m_names;
-};
-
 [[noreturn]] void fault(const std::string& why) { throw RunFrontError(why); }
 
 ReportFamily familyOf(char letter) {
@@ -164,7 +155,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     fault("The report's type is not known (its directory entry has no type digit).");
 
   // The preparation, the request answering its dialogs.
-  FixedPrinters fixed(request.Printers.value_or(std::vector<std::string>{}));
+  store::FixedPrinterSource fixed(request.Printers.value_or(std::vector<std::string>{}));
   store::PrinterSource& printerSource = request.Printers || !printers ? fixed : *printers;
   printing::SystemNameClock clock;
   printing::PrintChoicesEnvironment environment{dataFolder, programFolder, request.SetNumber,

@@ -117,10 +117,7 @@ bool PrintChoicesModel::completeDestination() {
     case Destination::Printer: return takeSelectedPrinter();
     case Destination::File: return completeFile();
     case Destination::Screen:
-      if (!DoViewer(m_choices, {m_env.dataFolder, ReportKindCodeOfClass(m_reportClass), m_env.wsid,
-                                m_choices.DialogMode > 1 || m_choices.StackEntryMode},
-                    m_clock))
-        return false;
+      if (!claimScreenFile()) return false;
       if (m_choices.PrintFileFolder.empty()) m_choices.PrintFileFolder = m_env.dataFolder;
       return true;
     case Destination::Exit: m_choices.DestinationCode = kNoOutput; return true;
@@ -146,24 +143,37 @@ bool PrintChoicesModel::takeSelectedPrinter() {
 }
 
 bool PrintChoicesModel::completeFile() {
+  m_choices.DestinationCode = kFileOrScreen;
+  m_choices.ScreenOutput = false;
+  m_choices.PrinterNumber = "10";
+  return takeNamedFile();
+}
+
+// The name in the edit as the print file, then the file of the chosen format.
+bool PrintChoicesModel::takeNamedFile() {
   std::string name = m_view.name;
   if (!IsPrintFileNameOK(name, m_view.format)) return false;
   m_view.name = name;
   updatePathLabel();
-  m_choices.DestinationCode = kFileOrScreen;
-  m_choices.ScreenOutput = false;
-  m_choices.PrinterNumber = "10";
   m_choices.PrintFileName = name;
   m_choices.PrintFileFolder = m_view.folder;
   m_choices.PrintFile = DoPrintPathFileName(m_view.folder, name);
   if (m_view.format != FileFormat::Pdf) return completeTextOrData(false);
   m_choices.PdfRequested = true;
   m_choices.DestinationCode = kPrinterOrPdf;
+  // An existing PDF is asked about, also after a new name was given, rather
+  // than overwritten unasked.
   if (fileExists(m_choices.PrintFile)) {
     raiseExistsQuestion();
     return false;
   }
   return completePdf();
+}
+
+bool PrintChoicesModel::claimScreenFile() {
+  return DoViewer(m_choices, {m_env.dataFolder, ReportKindCodeOfClass(m_reportClass), m_env.wsid,
+                              m_choices.DialogMode > 1 || m_choices.StackEntryMode},
+                  m_clock);
 }
 
 // The PDF's page size comes from the selected printer; without any printer
@@ -246,25 +256,8 @@ bool PrintChoicesModel::answerExistingFile() {
       m_choices.DestinationCode = kFileOrScreen;
       setTextOrDataFlags();
       return true;
-    case ExistingFileAnswer::ChangeName: {
-      std::string name = m_view.name;
-      if (!IsPrintFileNameOK(name, m_view.format)) return false;
-      m_view.name = name;
-      m_choices.PrintFileName = name;
-      m_choices.PrintFileFolder = m_view.folder;
-      m_choices.PrintFile = DoPrintPathFileName(m_view.folder, name);
-      updatePathLabel();
-      if (!pdf) return completeTextOrData(false);
-      m_choices.PdfRequested = true;
-      m_choices.DestinationCode = kPrinterOrPdf;
-      // A PDF of the new name that exists is asked about again, as a text
-      // file is, rather than overwritten unasked.
-      if (fileExists(m_choices.PrintFile)) {
-        raiseExistsQuestion();
-        return false;
-      }
-      return completePdf();
-    }
+    case ExistingFileAnswer::ChangeName:
+      return takeNamedFile();
     case ExistingFileAnswer::Printer:
       if (!takeSelectedPrinter()) return false;
       m_choices.PrintFile.clear();
@@ -273,9 +266,7 @@ bool PrintChoicesModel::answerExistingFile() {
       m_choices.OutputFormat = "N";
       return true;
     case ExistingFileAnswer::Screen:
-      return DoViewer(m_choices, {m_env.dataFolder, ReportKindCodeOfClass(m_reportClass), m_env.wsid,
-                                  m_choices.DialogMode > 1 || m_choices.StackEntryMode},
-                      m_clock);
+      return claimScreenFile();
     case ExistingFileAnswer::Exit:
       m_choices.DestinationCode = kNoOutput;
       m_choices.PrinterNumber = "10";

@@ -136,6 +136,8 @@ class PrintChoicesModel {
   bool completeDestination();
   bool answerExistingFile();
   bool completeFile();
+  bool takeNamedFile();
+  bool claimScreenFile();
   bool completePdf();
   bool completeTextOrData(bool replaceExisting);
   bool takeSelectedPrinter();

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintChoicesTest, WithoutPrintersTheFileAndScreenOutputsRemain) {
-  printers = testing::FixedPrinters({});
+  printers = testing::FixedPrinters();
   PrintChoicesModel& m = model();
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
   EXPECT_EQ(ui.shown().at(0).text.rfind("You have no windows printers!", 0), 0u);

@@ -27,14 +27,7 @@ class SteppingClock : public NameClock {
   std::int32_t m_tick;
 };
 
-class FixedPrinters : public store::PrinterSource {
- public:
-  explicit FixedPrinters(std::vector<std::string> names) : m_names(std::move(names)) {}
-  std::vector<std::string> printerNames() override { return m_names; }
-
- private:
-  std::vector<std::string> m_names;
-};
+using FixedPrinters = store::FixedPrinterSource;
 
 // Workstation "01": the data folder listed among the product's data paths,
 // print files by default in its "reports" folder, two printers.

@@ -135,7 +135,7 @@ TEST_F(PrintChoicesDialog, AnExistingFileAsksWhatToDoAndCancelPreparesNothing) {
 }
 
 TEST_F(PrintChoicesDialog, WithoutPrintersTheWindowSaysSoAndOffersTheRest) {
-  printers = printing::testing::FixedPrinters({});
+  printers = printing::testing::FixedPrinters();
   preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
   preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
   const auto outcome = print("Cases by Atty", [&](TPrntDefF& dialog) {
