@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-26s %9s %14s %14s %14s\n", "run", "seconds", "records read/s", "printed/s", "peak memory");
     for (int r = 0; r < runs; ++r) {
-      const std::string path = office.Folder() + "/bench-transactions.txt";
+      const std::string path = office.Folder() + "/reports/bench-transactions.txt";
       const bench::ChildRun child = bench::RunReport(office, 'T', number, vexo::runfront::OutputKind::Text, path);
       if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
       std::printf("%-26s %9.2f %14.0f %14.0f %11.1f MB  (%ju bytes of output)\n", "sorted report to text",

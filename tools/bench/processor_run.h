@@ -122,7 +122,11 @@ inline ChildRun RunReport(const BenchOffice& office, char family, int number, ve
   request.OutputPath = path;
   request.WorkDate = "441231";
   request.Unattended = true;
-  std::filesystem::remove(path);
+  request.Existing = vexo::runfront::ExistingFile::Replace;
+  request.ProgramFolder = office.ProgramFolder();
+  request.RegistryFile = office.Registry();
+  // An office made before the reports folder existed gets one.
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   return RunProcessor(office.ProgramFolder() + "/kestrun", vexo::runfront::PrepareRun(request), office.Registry());
 }
 

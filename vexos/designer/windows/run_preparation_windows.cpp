@@ -16,6 +16,7 @@ printing::PrintChoicesEnvironment choicesEnvironment(const session::Session& ses
   environment.wsid = session.startup.workstationId;
   environment.workingDate = session.workingDate.value;
   environment.format = session.format;
+  environment.stackerManager = session.commandLine.form == session::StartForm::Stacker;
   return environment;
 }
 
