@@ -183,12 +183,13 @@ bool IsPrintFileNameOK(std::string& name, FileFormat format) {
       return false;
     }
     if (format != FileFormat::Pdf) return true;
-    const std::size_t dot = name.find('.');
+    const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
       name += ".PDF";
       return true;
     }
     if (upper(name).find(".PDF") != std::string::npos) return true;
+    // The extension is what follows the last point.
     const std::string changed = name.substr(0, dot + 1) + "PDF";
     if (ui::askYesNo("You are creating a report in PDF format.\r\rChange " + name + " to " + changed + "?")) {
       name = changed;

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCheckCase{"PdfInAnyCase", "cases.pdf", FileFormat::Pdf, {}, true, "cases.pdf", ""},
         NameCheckCase{"TextMadePdf", "REPORT.TXT", FileFormat::Pdf, {platform::ui::Answer::Yes}, true, "REPORT.PDF",
                       "You are creating a report in PDF format.\r\rChange REPORT.TXT to REPORT.PDF?"},
+        NameCheckCase{"ThePointBeforeTheExtension", "Q1.2024.TXT", FileFormat::Pdf, {platform::ui::Answer::Yes}, true,
+                      "Q1.2024.PDF", "You are creating a report in PDF format.\r\rChange Q1.2024.TXT to Q1.2024.PDF?"},
         NameCheckCase{"TextKept", "REPORT.TXT", FileFormat::Pdf, {platform::ui::Answer::No}, false, "REPORT.TXT",
                       "The print-to-file name must have a '.PDF' suffix.  Change the filename accordingly or select "
                       "a different print to file format."},
