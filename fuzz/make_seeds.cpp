@@ -19,13 +19,13 @@
 #include "platform/paths/paths.h"
 #include "tests/vellumpress/image_fixtures.h"
 #include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
+#include "tools/run-report/run_front.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vexo::runprep::OutputKind;
-using vexo::runprep::RunRequest;
+using vexo::runfront::OutputKind;
+using vexo::runfront::RunRequest;
 
 void writeSeed(const fs::path& folder, const std::string& name, const std::string& bytes) {
   fs::create_directories(folder);
@@ -107,7 +107,7 @@ void runLines(const std::string& office, const fs::path& out) {
   excluded.EmailAddress = "clerk@example.com";
   add("excluded-values-email", excluded);
   for (const Case& c : cases) {
-    auto run = vexo::runprep::PrepareRun(c.Request);
+    auto run = vexo::runfront::PrepareRun(c.Request);
     std::vector<std::string> parts = run.Arguments;
     parts.resize(3);
     parts.push_back("|OIE010Your report");
@@ -127,7 +127,7 @@ void definitions(const std::string& office, const fs::path& out) {
                           Sample{'T', 4, 2}, Sample{'W', 1, 3}, Sample{'W', 2, 3}}) {
     RunRequest r = request(office, s.Family, s.Number);
     if (s.Family == 'C' && s.Number == 2) r.MailLabels = true;
-    auto run = vexo::runprep::PrepareRun(r);
+    auto run = vexo::runfront::PrepareRun(r);
     fs::remove(run.CommFilePath);
     const std::string name = std::string(1, s.Family) + std::to_string(s.Number);
     writeSeed(out / "comm_file", name, std::string(1, "CDTW"[s.Selector]) + run.CommFileText);

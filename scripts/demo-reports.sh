@@ -124,11 +124,10 @@ run "Week Calendar (hearings), a text file"   week-calendar.txt text      --fami
 run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf pdf       --family d --report 2 --output pdf
 run "Fee Journal (fees of the year), text"     fee-journal.txt   text      --family t --report 1 --output text
 run "Billing List (invoices of the year), PDF" billing-list.pdf  pdf       --family t --report 4 --output pdf
-run "Client List, delimited data"              client-list.csv   delimited --family c --report 1 --output delimited \
+run "Receivables (one line each), data"        receivables.csv   delimited --family c --report 4 --output delimited \
     --export-headers
 run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --family r --report 1 --output text
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
-same_count client-list.txt client-list.csv
 same_count cases-by-atty.txt cases-by-atty.pdf
 
 echo "== A delayed run"

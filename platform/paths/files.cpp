@@ -149,6 +149,21 @@ bool makeFolders(const std::string& path, std::string& error) {
   return true;
 }
 
+NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) return NewFile::Exists;
+    error = "Cannot create " + path + ": " + errnoText(errno) + ".";
+    return NewFile::Failed;
+  }
+  if (!writeAll(fd.get(), bytes) || ::close(fd.release()) != 0) {
+    error = "Cannot write " + path + ": " + errnoText(errno) + ".";
+    ::unlink(path.c_str());
+    return NewFile::Failed;
+  }
+  return NewFile::Created;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          bool createFolders) {
   StagedFile file;

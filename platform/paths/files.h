@@ -108,6 +108,14 @@ class WriteLock {
   std::string m_error;
 };
 
+// Creates a new file at `path` holding `bytes`, only when no file (or link)
+// of that name exists: the name is claimed in one step, so two processes
+// never both get it. Exists when the name is taken; Failed with `error`
+// naming the file and the reason otherwise (a file that could not be
+// written whole is removed again).
+enum class NewFile { Created, Exists, Failed };
+NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error);
+
 // Creates the folder and its missing parents. False with `error` on failure.
 bool makeFolders(const std::string& path, std::string& error);
 

@@ -238,20 +238,17 @@ class CasesReport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TestReports(); }
 
-  // Runs report `number` to `kind` (into `path` when given, with the PDF
-  // reader `reader` when given); gives the output file's path.
-  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
-                  std::int32_t expected = kExitOk, const std::string& path = "", const std::string& reader = "") {
+  // Runs report `number` to `kind`; gives the output file's path.
+  std::string Run(int number, vexo::runfront::OutputKind kind = vexo::runfront::OutputKind::Text,
+                  std::int32_t expected = kExitOk) {
     auto request = DemoOffice::Get().Request('C', number);
     request.Output = kind;
-    request.OutputPath = !path.empty() ? path
-                                       : DemoOffice::Get().Folder() + "/report-" + std::to_string(number) +
-                                             (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    request.OutputPath = DemoOffice::Get().ReportPath("report-" + std::to_string(number)) +
+                         (kind == vexo::runfront::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
-    const auto run = vexo::runprep::PrepareRun(request);
-    auto environment = testing::RunEnvironment(DemoOffice::Get().Registry());
-    if (!reader.empty()) environment.back().second = reader;
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), expected);
+    const auto run = vexo::runfront::PrepareRun(request);
+    EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, testing::RunEnvironment(DemoOffice::Get().Registry())),
+              expected);
     // The run leaves no work file behind.
     testing::ExpectNoWorkFilesLeft(DemoOffice::Get().Folder(), run, request.SetNumber, {".SRT", ".SR2"});
     return request.OutputPath;
@@ -358,7 +355,7 @@ TEST_F(CasesReport, SortedRunSubtotalsEachAttorneyAndTotalsTheReport) {
   check(FileText(Run(TestReports().Subtotals)), "text");
 
   // pdftotext keeps the lines, with its own spacing and page breaks.
-  check(testing::PdfText(Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf)), "pdf");
+  check(testing::PdfText(Run(TestReports().Subtotals, vexo::runfront::OutputKind::Pdf)), "pdf");
 }
 
 // The rows of a subtotal-only report: attorney, fees, costs, count.
@@ -548,7 +545,7 @@ TEST_F(CasesReport, RankedReportsAsDataFilesKeepTheirOrderAndValues) {
       return ranking.Calculated ? a.second.Fees / a.second.Cases > b.second.Fees / b.second.Cases
                                 : a.second.Fees > b.second.Fees;
     });
-    const auto lines = FileLines(Run(ranking.Report, vexo::runprep::OutputKind::Delimited));
+    const auto lines = FileLines(Run(ranking.Report, vexo::runfront::OutputKind::Delimited));
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const auto& [attorney, g] = expected.at(k);
@@ -625,11 +622,21 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
 
 // The saved PDF opens in the reader, a program started from an argument
 // vector: the file name with its blanks and shell characters is one argument.
+// Such a name never passes the printing choices; it comes as the PDF path a
+// report stacker hands on through VEXOS's fourth argument.
 TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
   testing_support::TempFolder programs;
   testing_support::RecordingProgram reader(programs, "reader");
   const std::string path = DemoOffice::Get().Folder() + "/cases by atty; $(true) 'q'.pdf";
-  Run(TestReports().Subtotals, vexo::runprep::OutputKind::Pdf, kExitOk, path, reader.path());
+  auto request = DemoOffice::Get().Request('C', TestReports().Subtotals);
+  request.Output = vexo::runfront::OutputKind::Pdf;
+  request.OutputPath = DemoOffice::Get().ReportPath("cases-by-atty.pdf");
+  auto run = vexo::runfront::PrepareRun(request);
+  ASSERT_EQ(run.Arguments.size(), 2u);
+  run.Arguments[1] = path;
+  auto environment = testing::RunEnvironment(DemoOffice::Get().Registry());
+  environment.back().second = reader.path();
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitOk);
   const auto arguments = reader.arguments();
   ASSERT_TRUE(arguments.has_value());
   EXPECT_EQ(*arguments, std::vector<std::string>{path});
@@ -637,8 +644,9 @@ TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {
+  // The printing choices made the print file; the run wrote nothing into it.
   const std::string path = Run(TestReports().Nothing);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
+#include "tools/run-report/run_front.h"
 
 namespace kestrun::testing {
 
@@ -23,16 +24,26 @@ class DemoOffice {
   const std::string& Folder() const { return m_folder; }
   std::string Registry() const { return m_folder + "/registry.ini"; }
 
-  // A request for sample report `number` of `family` to a text file.
-  vexo::runprep::RunRequest Request(char family, int number) const {
-    vexo::runprep::RunRequest request;
+  // Where the office's print files go (the data folder itself takes none).
+  std::string ReportPath(const std::string& name) const {
+    return m_folder + "/" + demo_office::kReportsFolder + "/" + name;
+  }
+
+  // A request for sample report `number` of `family` to a text file, which
+  // replaces the file of an earlier run; the workstation has one printer.
+  vexo::runfront::RunRequest Request(char family, int number) const {
+    vexo::runfront::RunRequest request;
     request.DataFolder = m_folder;
     request.Family = family;
     request.ReportNumber = number;
     request.SetNumber = demo_office::kDemoWorkstationId;
-    request.Output = vexo::runprep::OutputKind::Text;
-    request.OutputPath = m_folder + "/out.txt";
+    request.Output = vexo::runfront::OutputKind::Text;
+    request.OutputPath = ReportPath("out.txt");
+    request.Existing = vexo::runfront::ExistingFile::Replace;
     request.WorkDate = "441231";  // the demo office is as of 31 December 2024
+    request.ProgramFolder = VEXO_BIN_DIR;
+    request.RegistryFile = Registry();
+    request.Printers = std::vector<std::string>{"Office LaserJet"};
     return request;
   }
 

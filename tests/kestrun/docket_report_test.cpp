@@ -290,17 +290,18 @@ class DocketReport : public ::testing::Test {
   static void SetUpTestSuite() { TestReports(); }
 
   // Runs report `number` to `kind`; gives the output file's path.
-  std::string Run(int number, vexo::runprep::OutputKind kind = vexo::runprep::OutputKind::Text,
+  std::string Run(int number, vexo::runfront::OutputKind kind = vexo::runfront::OutputKind::Text,
                   const std::string& folder = DemoOffice::Get().Folder()) {
     auto request = DemoOffice::Get().Request('D', number);
     request.DataFolder = folder;
+    request.RegistryFile = folder + "/registry.ini";
     request.Output = kind;
-    request.ExportHeaders = kind == vexo::runprep::OutputKind::Delimited;
-    request.OutputPath = folder + "/docket-" + std::to_string(number) +
-                         (kind == vexo::runprep::OutputKind::Pdf ? ".pdf" : ".txt");
+    request.ExportHeaders = kind == vexo::runfront::OutputKind::Delimited;
+    request.OutputPath = folder + "/reports/docket-" + std::to_string(number) +
+                         (kind == vexo::runfront::OutputKind::Pdf ? ".pdf" : ".txt");
     std::filesystem::remove(request.OutputPath);
-    const auto run = vexo::runprep::PrepareRun(request);
-    EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, testing::RunEnvironment(folder + "/registry.ini")),
+    const auto run = vexo::runfront::PrepareRun(request);
+    EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, testing::RunEnvironment(folder + "/registry.ini")),
               kExitOk);
     // The run leaves no work file behind, the docket index file included.
     testing::ExpectNoWorkFilesLeft(folder, run, request.SetNumber, {".SRT", ".SR2", ".IDX"});
@@ -347,7 +348,7 @@ TEST_F(DocketReport, ByDatePrintsEachEntryOnceWithAllItsAttendees) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " records printed.");
   EXPECT_EQ(lines[lines.size() - 2], "");
-  check(PdfText(Run(TestReports().ByDate, vexo::runprep::OutputKind::Pdf)), "pdf");
+  check(PdfText(Run(TestReports().ByDate, vexo::runfront::OutputKind::Pdf)), "pdf");
 }
 
 TEST_F(DocketReport, ClientAndCaseRangeKeepsItsLastCase) {
@@ -460,9 +461,9 @@ TEST_F(DocketReport, DirectPrintEndsWithTheLastGroupsCount) {
 // header line, no totals or count line, and the file delivered.
 TEST_F(DocketReport, ByAttorneyDelimitedExportHasOneLinePerEntry) {
   const std::vector<AttorneyRow> expected = ExpectedByAttorney();
-  const auto lines = FileLines(Run(TestReports().ByAttorney, vexo::runprep::OutputKind::Delimited));
+  const auto lines = FileLines(Run(TestReports().ByAttorney, vexo::runfront::OutputKind::Delimited));
   ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl Code")");
+  EXPECT_EQ(lines.front(), R"("Atty code","Attorney name","Date","Time","Cl code")");
   for (std::size_t k = 0; k < expected.size(); ++k) {
     const AttorneyRow& row = expected[k];
     const std::string name = Names().at(row.Attorney);
@@ -526,7 +527,7 @@ TEST_F(DocketReport, SortedRunLeavesOutEveryEntryTheAttorneyAttends) {
     EXPECT_NE(text.find(std::to_string(expected.size()) + " records printed."), std::string::npos) << pdf;
   };
   check(FileText(Run(TestReports().ExcludeSorted)), false);
-  check(PdfText(Run(TestReports().ExcludeSorted, vexo::runprep::OutputKind::Pdf)), true);
+  check(PdfText(Run(TestReports().ExcludeSorted, vexo::runfront::OutputKind::Pdf)), true);
 }
 
 // Sorted by the entry date: shown as a date, in date order; the codes of a
@@ -644,14 +645,15 @@ TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
   FlowField(d, 2, "F40", "D", 2, 8);
   FlowField(d, 3, "F20", "C", 3, 14);
   const int number = AddReport("Four Letters", d, office.Folder());
-  const auto printed = Entries(FileLines(Run(number, vexo::runprep::OutputKind::Text, office.Folder())));
+  const auto printed = Entries(FileLines(Run(number, vexo::runfront::OutputKind::Text, office.Folder())));
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_EQ(printed[0].Words, (std::vector<std::string>{"8:00AM", "05/20/24", "MNOP"}));
   EXPECT_EQ(printed[1].Words, (std::vector<std::string>{"9:30AM", "05/20/24", "ABCD", "EFGH", "IJKL"}));
 }
 
 TEST_F(DocketReport, NothingSelectedWritesNoReportAndEndsNormally) {
-  EXPECT_FALSE(std::filesystem::exists(Run(TestReports().Nothing)));
+  // The printing choices made the print file; the run wrote nothing into it.
+  EXPECT_EQ(std::filesystem::file_size(Run(TestReports().Nothing)), 0u);
 }
 
 }  // namespace

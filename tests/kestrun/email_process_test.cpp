@@ -88,11 +88,11 @@ class EmailProcess : public ::testing::Test {
   }
 
   // The client list to `file` in the data folder, e-mailed to `address`.
-  vexo::runprep::RunRequest request(vexo::runprep::OutputKind output, const std::string& file,
+  vexo::runfront::RunRequest request(vexo::runfront::OutputKind output, const std::string& file,
                                     const std::string& address = kRecipient) {
-    vexo::runprep::RunRequest r = DemoOffice::Get().Request('C', 1);
+    vexo::runfront::RunRequest r = DemoOffice::Get().Request('C', 1);
     r.Output = output;
-    r.OutputPath = DemoOffice::Get().Folder() + "/" + file;
+    r.OutputPath = DemoOffice::Get().ReportPath(file);
     r.Unattended = true;
     r.Title = "Fees, 'Q1' \"A\"";  // the title plays no part in the message
     r.HeaderComment = kComment;
@@ -110,11 +110,11 @@ class EmailProcess : public ::testing::Test {
     return false;
   }
 
-  std::int32_t run(const vexo::runprep::RunRequest& r) {
-    const auto prepared = vexo::runprep::PrepareRun(r);
+  std::int32_t run(const vexo::runfront::RunRequest& r) {
+    const auto prepared = vexo::runfront::PrepareRun(r);
     CapturedStandardError capture(folder / "stderr.txt");
     const std::int32_t status =
-        vexo::runprep::StartProcessor(kKestrun, prepared, {{"VEXO_REGISTRY", registryFile},
+        vexo::runfront::StartProcessor(kKestrun, prepared, {{"VEXO_REGISTRY", registryFile},
                                                            {"QT_QPA_PLATFORM", "offscreen"},
                                                            {"VEXO_VIEWER_PROGRAM", "none"},
                                                            {"VEXO_PDF_READER_PROGRAM", "none"}});
@@ -132,12 +132,13 @@ class EmailProcess : public ::testing::Test {
 };
 
 TEST_F(EmailProcess, ThunderbirdComposesTheReportWithTheHeaderCommentAsBody) {
-  // A file name with a comma and quotes: still one attachment. Someone is at
-  // the screen to send what Thunderbird composes.
-  auto r = request(vexo::runprep::OutputKind::Text, "Clients, 'Q1' \"final\".txt");
+  // A file name with quotes (the printing choices let no comma or double
+  // quote through): still one attachment. Someone is at the screen to send
+  // what Thunderbird composes.
+  auto r = request(vexo::runfront::OutputKind::Text, "Clients-'Q1'-final.txt");
   r.Unattended = false;
   ASSERT_EQ(run(r), kExitOk) << standardError;
-  ASSERT_TRUE(std::filesystem::exists(r.OutputPath));
+  ASSERT_GT(std::filesystem::file_size(r.OutputPath), 0u);
 
   const auto args = thunderbird.arguments();
   ASSERT_TRUE(args);
@@ -156,7 +157,7 @@ TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
   setHost(output::kThunderbirdProgramValue, missing);
   RecordingProgram failingClient(folder, "xdg-email-failing", 3);  // no mail program found
   setHost(output::kMailClientProgramValue, failingClient.path());
-  auto r = request(vexo::runprep::OutputKind::Pdf, "clients-mailed.pdf", "@");  // the sender's own address
+  auto r = request(vexo::runfront::OutputKind::Pdf, "clients-mailed.pdf", "@");  // the sender's own address
   r.Unattended = false;
   ASSERT_EQ(run(r), kExitOk) << standardError;
   ASSERT_TRUE(std::filesystem::exists(r.OutputPath));
@@ -174,7 +175,7 @@ TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
 // Nobody is at the screen of an unattended run to send a composed message:
 // the emailer, which sends by itself, is the one method used.
 TEST_F(EmailProcess, AnUnattendedRunUsesTheEmailerOnly) {
-  auto r = request(vexo::runprep::OutputKind::Text, "clients-unattended.txt");
+  auto r = request(vexo::runfront::OutputKind::Text, "clients-unattended.txt");
   ASSERT_EQ(run(r), kExitOk) << standardError;
   EXPECT_EQ(evexo.arguments(), (Args{r.OutputPath, " ", kRecipient, kBodyUtf8}));
   EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail}));
@@ -198,9 +199,9 @@ TEST_P(Undelivered, TheReportIsMadeAndTheRunSaysItWasNotMailed) {
     setHost(output::kMailClientProgramValue, missing);
     setHost(output::kEmailerProgramValue, missing);
   }
-  auto r = request(vexo::runprep::OutputKind::Text, "clients-unsent.txt", c.address);
+  auto r = request(vexo::runfront::OutputKind::Text, "clients-unsent.txt", c.address);
   EXPECT_EQ(run(r), kExitNotDelivered) << standardError;
-  EXPECT_TRUE(std::filesystem::exists(r.OutputPath));
+  EXPECT_GT(std::filesystem::file_size(r.OutputPath), 0u);  // the report itself was made
   EXPECT_NE(standardError.find(c.message), std::string::npos) << standardError;
   EXPECT_NE(standardError.find("The report was not e-mailed."), std::string::npos) << standardError;
   EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail, &evexo}));
@@ -237,7 +238,7 @@ class MailServerProcess : public EmailProcess {
 
 struct DeliveredCase {
   const char* name;
-  vexo::runprep::OutputKind output;
+  vexo::runfront::OutputKind output;
   const char* file;
   const char* type;
 };
@@ -273,8 +274,8 @@ TEST_P(Delivered, TheServerReceivesTheReportByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Delivered,
-    ::testing::Values(DeliveredCase{"TextFile", vexo::runprep::OutputKind::Text, "Clients Q1.txt", "text/plain"},
-                      DeliveredCase{"Pdf", vexo::runprep::OutputKind::Pdf, "clients-mailed.pdf", "application/pdf"}),
+    ::testing::Values(DeliveredCase{"TextFile", vexo::runfront::OutputKind::Text, "Clients-Q1.txt", "text/plain"},
+                      DeliveredCase{"Pdf", vexo::runfront::OutputKind::Pdf, "clients-mailed.pdf", "application/pdf"}),
     [](const ::testing::TestParamInfo<DeliveredCase>& info) { return std::string(info.param.name); });
 
 struct ServerFailureCase {
@@ -307,11 +308,11 @@ TEST_P(ServerFailures, AreAClearFailureNeverASuccess) {
     pointAt(testing_support::UnusedPort());
   }
 
-  auto r = request(vexo::runprep::OutputKind::Text, "clients-not-mailed.txt");
+  auto r = request(vexo::runfront::OutputKind::Text, "clients-not-mailed.txt");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run(r), kExitNotDelivered) << standardError;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  EXPECT_TRUE(std::filesystem::exists(r.OutputPath));  // the report itself was made
+  EXPECT_GT(std::filesystem::file_size(r.OutputPath), 0u);  // the report itself was made
   for (const std::string& words : c.words) EXPECT_NE(standardError.find(words), std::string::npos) << standardError;
   EXPECT_NE(standardError.find("The report was not e-mailed."), std::string::npos) << standardError;
   if (server) {

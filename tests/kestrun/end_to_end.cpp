@@ -98,11 +98,19 @@ std::string PdfText(const std::string& pdf) {
   return text;
 }
 
-void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runprep::PreparedRun& run,
+void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::PreparedRun& run,
                            const std::string& setNumber, std::initializer_list<const char*> extensions) {
   const std::string stem =
       folder + "/" + std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + setNumber;
   for (const char* extension : extensions) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
+}
+
+void AskForColumnHeaders(const vexo::runfront::PreparedRun& run) {
+  std::string text = run.CommFileText;
+  ASSERT_GE(text.size(), 3u);
+  ASSERT_EQ(text.substr(text.size() - 3), "N\r\n");
+  text[text.size() - 3] = 'Y';
+  std::ofstream(run.CommFilePath, std::ios::binary | std::ios::trunc) << text;
 }
 
 void CopyOffice(const std::string& from, const std::string& to) {

@@ -14,7 +14,7 @@
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/report_text.h"
 #include "tests/vexos/store/report_builder.h"
-#include "tools/runprep/run_prep.h"
+#include "tools/run-report/run_front.h"
 #include "vexos/store/report_set.h"
 
 namespace kestrun::testing {
@@ -59,8 +59,14 @@ std::string PdfText(const std::string& pdf);
 
 // Checks that a processor run left none of its work files behind: those
 // named after its Communication file and set, with these extensions.
-void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runprep::PreparedRun& run,
+void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::PreparedRun& run,
                            const std::string& setNumber, std::initializer_list<const char*> extensions);
+
+// Asks the processor of a prepared run for a header line on its data file,
+// as the Communication file's last line does. The printing choices offer
+// the header only for reports whose fields lie on one line; the processor
+// takes it for any report.
+void AskForColumnHeaders(const vexo::runfront::PreparedRun& run);
 
 // Copies the office in `from` to `to` (replacing what is there), the copy's
 // registry naming the copy.

@@ -151,7 +151,7 @@ class FinancialReport : public ::testing::Test {
   // Runs report `number` of `family` ("c", "r") with the run tool, unattended,
   // to a text file; gives the file's lines.
   static std::vector<std::string> Run(const char* family, int number) {
-    const std::string path = DemoOffice::Get().Folder() + "/financial-" + family + std::to_string(number) + ".txt";
+    const std::string path = DemoOffice::Get().ReportPath(std::string("financial-") + family + std::to_string(number) + ".txt");
     const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), family, number, "text", path);
     EXPECT_EQ(run.Status, 0) << "the run ended with " << run.Status;
     return run.Lines;

@@ -48,22 +48,22 @@ class KestrunProcess : public ::testing::Test {
 };
 
 TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
-  const auto run = vexo::runprep::PrepareRun(DemoOffice::Get().Request('T', 1));
+  const auto run = vexo::runfront::PrepareRun(DemoOffice::Get().Request('T', 1));
   ASSERT_TRUE(std::filesystem::exists(run.CommFilePath));
-  const std::int32_t code = vexo::runprep::StartProcessor(kKestrun, run, Environment());
+  const std::int32_t code = vexo::runfront::StartProcessor(kKestrun, run, Environment());
   EXPECT_EQ(code, kExitOk);
   const auto window = Window();
   EXPECT_EQ(window.at("caption"), "QUILLCASTOR VEXO for Transactions");
   EXPECT_EQ(window.at("title"), "VEXO Fee Transactions Report:  Fee Journal   ");
   EXPECT_EQ(window.at("progress"), "Processing complete.");
-  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().Folder() + "/out.txt");
+  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().ReportPath("out.txt"));
   EXPECT_EQ(window.at("preview-visible"), "yes");
   EXPECT_EQ(window.at("exit-code"), "0");
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
   // The preview shows the report's newest lines, as the file has them
   // without trailing blanks, and no more than its window holds.
   std::vector<std::string> fileLines;
-  std::ifstream report(DemoOffice::Get().Folder() + "/out.txt", std::ios::binary);
+  std::ifstream report(DemoOffice::Get().ReportPath("out.txt"), std::ios::binary);
   for (std::string line; std::getline(report, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line.erase(line.find_last_not_of(' ') + 1);
@@ -98,10 +98,10 @@ class FamilySetUp : public KestrunProcess, public ::testing::WithParamInterface<
 TEST_P(FamilySetUp, ReachesTheRunAndLeavesNoWorkFiles) {
   const FamilyRun& c = GetParam();
   const auto request = DemoOffice::Get().Request(c.Family, c.Report);
-  const auto run = vexo::runprep::PrepareRun(request);
+  const auto run = vexo::runfront::PrepareRun(request);
   const std::string stem = DemoOffice::Get().Folder() + "/" +
                            std::filesystem::path(run.CommFilePath).filename().string().substr(0, 6) + request.SetNumber;
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), c.Code);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), c.Code);
   EXPECT_EQ(Window().at("progress"), c.Progress);
   for (const char* extension : {".SRT", ".SR2", ".IDX"}) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
 }
@@ -119,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
 
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
-  request.Output = vexo::runprep::OutputKind::Pdf;
+  request.Output = vexo::runfront::OutputKind::Pdf;
   request.OutputPath = "/tmp/kestrun-process-test.pdf";
   request.PageCountPass = true;
-  const auto run = vexo::runprep::PrepareRun(request);
+  const auto run = vexo::runfront::PrepareRun(request);
   // The first run of a two-run report ends with its last page number.
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), 1);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), 1);
   const auto window = Window();
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
@@ -155,6 +155,17 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The run line with `name` as its output file (columns 93-134): what a run
+// line written by hand could name, past the checks of the preparation.
+void NameOutputFile(vexo::runfront::PreparedRun& run, const std::string& name) {
+  std::string& line = run.Arguments.front();
+  ASSERT_GE(line.size(), 134u);
+  ASSERT_LE(name.size(), 42u);
+  std::string field = name;
+  field.resize(42, line.at(133));  // the blank the line is padded with
+  line.replace(92, 42, field);
+}
+
 struct KeptOutput {
   const char* Name;    // a relative output path: a file of the data folder
   bool Delayed;        // a delayed run would replace the file
@@ -167,10 +178,10 @@ TEST_P(KeptFileOutput, IsRefusedAndLeftAsItWas) {
   const std::string bytes = std::string("SQLite format 3\0", 16) + "records of the office";
   { std::ofstream(kept, std::ios::binary) << bytes; }
   auto request = DemoOffice::Get().Request('C', 1);
-  request.OutputPath = GetParam().Name;
   request.Delayed = GetParam().Delayed;
-  const auto run = vexo::runprep::PrepareRun(request);
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitNoRun);
+  auto run = vexo::runfront::PrepareRun(request);
+  NameOutputFile(run, GetParam().Name);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitNoRun);
   EXPECT_EQ(FileBytes(kept), bytes);
   std::filesystem::remove(kept);
   std::filesystem::remove(run.CommFilePath);
@@ -183,33 +194,34 @@ INSTANTIATE_TEST_SUITE_P(OfficeFiles, KeptFileOutput,
 
 TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {
   auto request = DemoOffice::Get().Request('C', 1);
-  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.Output = vexo::runfront::OutputKind::Delimited;
   request.Unattended = true;
-  request.OutputPath = DemoOffice::Get().Folder() + "/clients-export.txt";
+  request.OutputPath = DemoOffice::Get().ReportPath("clients-export.txt");
   std::filesystem::remove(request.OutputPath);
-  auto run = vexo::runprep::PrepareRun(request);
-  run.Arguments.push_back(DemoOffice::Get().Folder() + "/clients-export.pdf");
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, Environment()), kExitOk);
+  auto run = vexo::runfront::PrepareRun(request);
+  run.Arguments.push_back(DemoOffice::Get().ReportPath("clients-export.pdf"));
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitOk);
   const std::string data = FileBytes(request.OutputPath);
   EXPECT_NE(data.find("\"1001\",\""), std::string::npos) << data;
-  EXPECT_FALSE(std::filesystem::exists(DemoOffice::Get().Folder() + "/clients-export.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(DemoOffice::Get().ReportPath("clients-export.pdf")));
   std::filesystem::remove(request.OutputPath);
 }
 
 TEST_F(KestrunProcess, TwoRunsWritingOneFileWriteOneWholeReportAfterTheOther) {
   auto request = DemoOffice::Get().Request('T', 1);
-  request.OutputPath = DemoOffice::Get().Folder() + "/two-runs.txt";
+  request.OutputPath = DemoOffice::Get().ReportPath("two-runs.txt");
   request.Unattended = true;
   std::filesystem::remove(request.OutputPath);
-  const auto single = vexo::runprep::PrepareRun(request);
-  ASSERT_EQ(vexo::runprep::StartProcessor(kKestrun, single, Environment()), kExitOk);
+  const auto single = vexo::runfront::PrepareRun(request);
+  ASSERT_EQ(vexo::runfront::StartProcessor(kKestrun, single, Environment()), kExitOk);
   const std::string one = FileBytes(request.OutputPath);
   ASSERT_GT(one.size(), 1000u);
   std::filesystem::remove(request.OutputPath);
+  request.Existing = vexo::runfront::ExistingFile::Append;
   // Both at once: each waits for the other's file to be whole.
   std::vector<platform::process::Child> children;
   for (int n = 0; n < 2; ++n) {
-    const auto run = vexo::runprep::PrepareRun(request);
+    const auto run = vexo::runfront::PrepareRun(request);
     platform::process::Command command;
     command.arguments.push_back(kKestrun);
     command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
@@ -266,12 +278,12 @@ TEST_P(QuietRunTest, StartsNoViewerNorPdfReader) {
     if (name == "VEXO_PDF_READER_PROGRAM") value = reader.path();
   }
   auto request = DemoOffice::Get().Request('C', 2);
-  request.Output = c.Pdf ? vexo::runprep::OutputKind::Pdf : vexo::runprep::OutputKind::Screen;
-  request.OutputPath = c.Pdf ? DemoOffice::Get().Folder() + "/quiet.pdf" : "";
+  request.Output = c.Pdf ? vexo::runfront::OutputKind::Pdf : vexo::runfront::OutputKind::Screen;
+  request.OutputPath = c.Pdf ? DemoOffice::Get().ReportPath("quiet.pdf") : "";
   request.Delayed = c.Delayed;
   request.Unattended = !c.Delayed;
-  const auto run = vexo::runprep::PrepareRun(request);
-  EXPECT_EQ(vexo::runprep::StartProcessor(kKestrun, run, environment), kExitOk);
+  const auto run = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitOk);
   EXPECT_TRUE(!c.Pdf || std::filesystem::exists(request.OutputPath));
   // A program the run started would record its arguments within moments.
   EXPECT_FALSE(viewer.ran(std::chrono::milliseconds(300)));

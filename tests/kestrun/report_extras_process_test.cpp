@@ -51,18 +51,19 @@ class ReportExtrasRun : public ::testing::Test {
         addCasesReport("Case Notes", {{"A01", 1, 1, 7}, {"B01", 2, 1, 7}, {"G01", 3, 1, 0}, {"H01", 4, 1, 40}});
   }
 
-  vexo::runprep::RunRequest request(int number, vexo::runprep::OutputKind output, const std::string& file) const {
-    vexo::runprep::RunRequest r = DemoOffice::Get().Request('C', number);
+  vexo::runfront::RunRequest request(int number, vexo::runfront::OutputKind output, const std::string& file) const {
+    vexo::runfront::RunRequest r = DemoOffice::Get().Request('C', number);
     r.Output = output;
-    r.OutputPath = DemoOffice::Get().Folder() + "/" + file;
+    r.OutputPath = DemoOffice::Get().ReportPath(file);
     r.Unattended = true;
     std::filesystem::remove(r.OutputPath);
     return r;
   }
 
-  std::int32_t run(const vexo::runprep::RunRequest& r) const {
-    return vexo::runprep::StartProcessor(kKestrun, vexo::runprep::PrepareRun(r),
-                                         testing::RunEnvironment(DemoOffice::Get().Registry()));
+  std::int32_t run(const vexo::runfront::RunRequest& r, bool columnHeaders = false) const {
+    const vexo::runfront::PreparedRun prepared = vexo::runfront::PrepareRun(r);
+    if (columnHeaders) testing::AskForColumnHeaders(prepared);
+    return vexo::runfront::StartProcessor(kKestrun, prepared, testing::RunEnvironment(DemoOffice::Get().Registry()));
   }
 
   static void setQuotePipe(const std::string& value) {
@@ -87,9 +88,8 @@ class DataFiles : public ReportExtrasRun, public ::testing::WithParamInterface<D
 
 TEST_P(DataFiles, TheClientListAsADataFileWithItsHeader) {
   setQuotePipe(GetParam().quotePipe);
-  auto r = request(1, vexo::runprep::OutputKind::Delimited, std::string("clients-") + GetParam().name + ".txt");
-  r.ExportHeaders = true;
-  ASSERT_EQ(run(r), kExitOk);
+  auto r = request(1, vexo::runfront::OutputKind::Delimited, std::string("clients-") + GetParam().name + ".txt");
+  ASSERT_EQ(run(r, true), kExitOk);
   const auto lines = FileLines(r.OutputPath);
   ASSERT_GE(lines.size(), 3u);
   const char separator = GetParam().separator;
@@ -117,13 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Delimiters, DataFiles,
 
 TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
   setQuotePipe("Pipe");
-  auto r = request(labelsReport, vexo::runprep::OutputKind::Delimited, "addresses.txt");
-  r.ExportHeaders = true;
-  ASSERT_EQ(run(r), kExitOk);
+  auto r = request(labelsReport, vexo::runfront::OutputKind::Delimited, "addresses.txt");
+  ASSERT_EQ(run(r, true), kExitOk);
   const auto lines = FileLines(r.OutputPath);
   ASSERT_GE(lines.size(), 3u);
   // Four columns of two lines and the address type: nine fields.
-  EXPECT_EQ(lines.front(), "Cl Code|Ca sfx|ln|fn|addr 1|addr 2|city|st|Add Typ|");
+  // The designer's captions head the columns; the address type is the processor's own.
+  EXPECT_EQ(lines.front(),
+            "Client code|Case suffix|Client last name|Client first name|Client address line 1|Client address line 2|"
+            "Client city|Client state/zip/country|Add Typ|");
   std::map<std::string, int> kinds;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     ASSERT_EQ(count(lines[i], '|'), 9u) << lines[i];
@@ -137,7 +139,7 @@ TEST_F(ReportExtrasRun, EachAddressOfACaseIsALineOfTheDataFile) {
 }
 
 TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
-  auto r = request(labelsReport, vexo::runprep::OutputKind::Text, "labels.txt");
+  auto r = request(labelsReport, vexo::runfront::OutputKind::Text, "labels.txt");
   r.MailLabels = true;
   r.LabelTabs = std::array<int, 3>{5, 45, 0};
   ASSERT_EQ(run(r), kExitOk);
@@ -161,7 +163,7 @@ TEST_F(ReportExtrasRun, MailingLabelsOfClientsAndCaseAddressesTwoAcross) {
 }
 
 TEST_F(ReportExtrasRun, NotesAndCaseNotesInTheirColumns) {
-  auto r = request(notesReport, vexo::runprep::OutputKind::Text, "notes.txt");
+  auto r = request(notesReport, vexo::runfront::OutputKind::Text, "notes.txt");
   ASSERT_EQ(run(r), kExitOk);
   const auto lines = FileLines(r.OutputPath);
   std::string text;

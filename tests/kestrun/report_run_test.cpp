@@ -71,18 +71,22 @@ class ReportRunTest : public ::testing::Test {
   }
 
   // A request for the demo office's "Cases by Atty" (sorted, subtotalled).
-  vexo::runprep::RunRequest Request(int number = 2) const {
+  vexo::runfront::RunRequest Request(int number = 2) const {
     auto request = DemoOffice::Get().Request('C', number);
     request.OutputPath = output;
     return request;
   }
 
   // Sets the run up and runs it to its end; gives the exit code.
-  std::int32_t RunReport(const vexo::runprep::RunRequest& request, output::ReportRun::Options options = {},
+  std::int32_t RunReport(const vexo::runfront::RunRequest& request, output::ReportRun::Options options = {},
                          families::FinancialHooks hooks = {}) {
     std::filesystem::remove(output);
-    if (!earlierReport.empty()) std::ofstream(output, std::ios::binary) << earlierReport;
-    prepared = vexo::runprep::PrepareRun(request);
+    auto answered = request;
+    if (!earlierReport.empty()) {
+      std::ofstream(output, std::ios::binary) << earlierReport;
+      answered.Existing = vexo::runfront::ExistingFile::Append;  // the report follows the earlier one
+    }
+    prepared = vexo::runfront::PrepareRun(answered);
     state = std::make_unique<setup::RunState>();
     state->Arguments.Parameter1 = prepared.Arguments.at(0);
     if (prepared.Arguments.size() > 1) state->Arguments.Parameter2 = prepared.Arguments.at(1);
@@ -140,11 +144,11 @@ class ReportRunTest : public ::testing::Test {
     return texts;
   }
 
-  std::string output = DemoOffice::Get().Folder() + "/report-run.txt";
+  std::string output = DemoOffice::Get().ReportPath("report-run.txt");
   std::string earlierReport;  // what the output file holds before the run (none when empty)
   std::unique_ptr<platform::registry::Registry> registry;
   setup::SettingReader readSetting;
-  vexo::runprep::PreparedRun prepared;
+  vexo::runfront::PreparedRun prepared;
   std::unique_ptr<setup::RunState> state;
   std::unique_ptr<output::ReportRun> report;
   std::unique_ptr<RunController> controller;
@@ -173,9 +177,9 @@ TEST_F(ReportRunTest, ExitDuringTheLoopStopsWithoutTotalsAndClosesTheFile) {
     if (++pumps == 3) controller->Button1Click();
   };
   auto request = Request();
-  request.Output = vexo::runprep::OutputKind::Text;
+  request.Output = vexo::runfront::OutputKind::Text;
   EXPECT_EQ(RunReport(request), kExitStopped);
-  EXPECT_FALSE(std::filesystem::exists(output)) << "nothing was printed before the print pass";
+  EXPECT_TRUE(Text().empty()) << "nothing was printed before the print pass";
   EXPECT_FALSE(WorkFilesLeft());
 }
 
@@ -249,7 +253,7 @@ TEST_F(ReportRunTest, ARunThatFailsMidwayLeavesTheEarlierReportAsItWas) {
   EXPECT_EQ(RunReport(Request(1), std::move(options)), kExitRunFailed);
   EXPECT_EQ(records, 5);
   EXPECT_EQ(Text(), earlierReport);
-  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder())) {
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(output).parent_path())) {
     EXPECT_EQ(entry.path().filename().string().rfind(".report-run.txt.", 0) == 0 &&
                   entry.path().filename() != ".report-run.txt.lock",
               false)
@@ -293,7 +297,7 @@ TEST_F(ReportRunTest, AReportWhoseColumnsAreNotBuiltIsRefusedBeforeAnyRecord) {
   const auto errors = Shown(platform::ui::Kind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("(SumFeeCostTrustColumns)"), std::string::npos) << errors[0];
-  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_TRUE(Text().empty());
 }
 
 TEST_F(ReportRunTest, AnEmailThatNoMethodTookEndsWithItsOwnStatus) {
@@ -341,7 +345,7 @@ TEST_F(ReportRunTest, ADocketExportPrintedDirectlyIsEmailed) {
   // "Atty Calendar": read in attorney order, which is its order.
   auto request = DemoOffice::Get().Request('D', 2);
   request.OutputPath = output;
-  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.Output = vexo::runfront::OutputKind::Delimited;
   request.ExportHeaders = true;
   request.EmailAddress = "docket@firm.example";
   const std::int32_t code = RunReport(request);
@@ -379,7 +383,7 @@ TEST_P(DataFileDelivery, ADataFileIsClosedAndEmailedAsOtherOutputs) {
     return result;
   };
   auto request = Request(GetParam());
-  request.Output = vexo::runprep::OutputKind::Delimited;
+  request.Output = vexo::runfront::OutputKind::Delimited;
   request.EmailAddress = "someone@example.com";
   const std::int32_t code = RunReport(request, options);
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, vexo::common::kVexoEmailDefault, true);
@@ -399,7 +403,7 @@ TEST_F(ReportRunTest, ScreenOutputOpensTheViewerOnTheReportFile) {
   testing_support::RecordingProgram viewer(programs, "viewer");
   ScopedVariable variable(output::kViewerProgramVariable, viewer.path());
   auto request = Request();
-  request.Output = vexo::runprep::OutputKind::Screen;
+  request.Output = vexo::runfront::OutputKind::Screen;
   request.OutputPath.clear();
   EXPECT_EQ(RunReport(request), kExitOk);
   const auto arguments = viewer.arguments();
@@ -419,7 +423,7 @@ TEST_F(ReportRunTest, UnattendedScreenRunStartsNoViewer) {
   testing_support::RecordingProgram viewer(programs, "viewer");
   ScopedVariable variable(output::kViewerProgramVariable, viewer.path());
   auto request = Request();
-  request.Output = vexo::runprep::OutputKind::Screen;
+  request.Output = vexo::runfront::OutputKind::Screen;
   request.OutputPath.clear();
   request.Unattended = true;
   EXPECT_EQ(RunReport(request), kExitOk);

@@ -58,9 +58,9 @@ class RunControllerTest : public ::testing::Test {
   }
 
   // Prepares the run and makes its controller.
-  void Prepare(vexo::runprep::RunRequest request, families::FamilyLoops loops = {}, bool closeWhenDone = false,
+  void Prepare(vexo::runfront::RunRequest request, families::FamilyLoops loops = {}, bool closeWhenDone = false,
                setup::SetupStages stages = families::DefaultSetupStages()) {
-    run = vexo::runprep::PrepareRun(request);
+    run = vexo::runfront::PrepareRun(request);
     MakeController(run.Arguments, std::move(loops), closeWhenDone, std::move(stages));
   }
   void MakeController(const std::vector<std::string>& arguments, families::FamilyLoops loops = {},
@@ -104,7 +104,7 @@ class RunControllerTest : public ::testing::Test {
   const DemoOffice* office = nullptr;
   std::unique_ptr<platform::registry::Registry> registry;
   setup::SettingReader readSetting;
-  vexo::runprep::PreparedRun run;
+  vexo::runfront::PreparedRun run;
   std::unique_ptr<setup::RunState> state;
   RecordingView view;
   std::unique_ptr<RunController> controller;
@@ -142,7 +142,7 @@ TEST_P(SampleSetUp, ReachesRunPendingAndEndsCleanlyWithoutItsLoop) {
   EXPECT_FALSE(controller->Terminating());
   EXPECT_EQ(view.Caption, sample.caption);
   EXPECT_EQ(view.Title, sample.title);
-  EXPECT_EQ(view.Destination, "Printing to file " + office->Folder() + "/out.txt");
+  EXPECT_EQ(view.Destination, "Printing to file " + office->ReportPath("out.txt"));
   EXPECT_EQ(view.Progress, (std::vector<std::string>{".", "..", "...", "....", ".....", "......", "......."}));
   EXPECT_FALSE(CommFileExists());
   EXPECT_EQ(state->Format.decimalSeparator, '.');
@@ -166,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const setup::RunState& s) {
                  EXPECT_EQ(s.UsedCodes, (setup::UsedCodeList{"A01", "A02", "A03", "A07", "A08", "A09", "A99"}));
                  EXPECT_EQ(Field(s, "A03").SortOrder, 1);
-                 EXPECT_EQ(Field(s, "A03").Caption, "ln");
-                 EXPECT_EQ(Field(s, "A09").Caption, "tel 1");
+                 EXPECT_EQ(Field(s, "A03").Caption, "Client last name");
+                 EXPECT_EQ(Field(s, "A09").Caption, "Client phone 1");
                  EXPECT_EQ(Field(s, "A99").RangeKind, 'I');
                  EXPECT_EQ(Field(s, "A99").PrintColumn, 0);
                  EXPECT_EQ(s.Setup.ColumnWidths[0], 7);
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "F02").ValueKind, setup::kValueTime);
                  EXPECT_EQ(s.Setup.DaySeparatorColumn, 1);
                  EXPECT_EQ(Field(s, "F31").Lines, 3);
-                 EXPECT_EQ(Field(s, "F31").Caption, "Item desc");
+                 EXPECT_EQ(Field(s, "F31").Caption, "Item description");
                  EXPECT_EQ(s.Setup.ColumnWidths[4], 40);  // the item description's own width
                  EXPECT_EQ(s.Setup.ColumnWidths[0], 8);
                  EXPECT_EQ(s.Setup.AttendeeSlots, 1);
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(s.Transactions.FeeKeyKind, setup::kFeeKeyClientCase);
                  EXPECT_TRUE(Field(s, "F01").DateGrouping);
                  EXPECT_EQ(Field(s, "F06").Lines, 2);
-                 EXPECT_EQ(Field(s, "F20").Caption, "Act Emp");
+                 EXPECT_EQ(Field(s, "F20").Caption, "Actual employee code");
                  EXPECT_EQ(s.Setup.ColumnWidths[0], 8);
                  EXPECT_EQ(s.Setup.ColumnWidths[4], 13);
                  EXPECT_EQ(s.Setup.ColumnWidths[5], 15);
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(Field(s, "X11").BillDateFrom, "440101");
                  EXPECT_EQ(s.Periods.PeriodStart[5], "440101");  // payments
                  EXPECT_TRUE(s.Periods.BillingRangesEqual);
-                 EXPECT_EQ(Field(s, "F21").Caption, "Act emp name");
+                 EXPECT_EQ(Field(s, "F21").Caption, "Working atty name");
                  EXPECT_EQ(s.Setup.ColumnWidths[1], 36);
                  EXPECT_EQ(s.Periods.PeriodStart[0], "440101");
                  EXPECT_EQ(s.Calc.CalcFieldCount(), 1);
@@ -706,7 +706,7 @@ TEST_F(RunControllerTest, RefusingToRunWithoutEmailEndsTheApplication) {
 
 TEST_F(RunControllerTest, PrinterOutputHidesThePreview) {
   auto request = office->Request('C', 1);
-  request.Output = vexo::runprep::OutputKind::Printer;
+  request.Output = vexo::runfront::OutputKind::Printer;
   request.OutputPath = "Office LaserJet";
   Prepare(request);
   controller->FormShow();

@@ -57,7 +57,7 @@ std::vector<BillRow> ReadBills() {
 
 
 std::vector<std::string> RunSample(const char* family, int number) {
-  const std::string path = DemoOffice::Get().Folder() + "/sample-" + family + std::to_string(number) + ".txt";
+  const std::string path = DemoOffice::Get().ReportPath(std::string("sample-") + family + std::to_string(number) + ".txt");
   const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), family, number, "text", path);
   EXPECT_EQ(run.Status, kExitOk);
   return run.Lines;
@@ -99,8 +99,9 @@ TEST(SampleReports, ReceivablesAreWhatTheClientsOfTwoOfficesOwe) {
   const auto lines = RunSample("c", kReceivables);
   for (const auto& [client, sums] : owed) {
     if (sums[1] == 0) continue;
+    const std::string prefix = client + " ";
     const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [&](const std::string& l) { return l.rfind(client + " ", 0) == 0; });
+                                   [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, lines.end()) << client;
     EXPECT_EQ(Amounts(*line), (std::vector<std::string>{Money(sums[0]), Money(sums[1])})) << *line;
   }

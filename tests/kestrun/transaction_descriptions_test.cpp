@@ -202,7 +202,7 @@ TEST_P(DescriptionTerms, SelectTheRecordsWhoseDescriptionHoldsThem) {
   ASSERT_GT(expected.Count, 0) << "the office has descriptions that hold the term";
   const int number = testing::AddReport(ReportFamily::Transactions, std::string(c.Name).substr(0, 14),
                                         TermReport(c), c.Payments ? 5 : 1, folder);
-  const auto out = testing::RunWithTool(folder, "t", number, "text", folder + "/terms.txt");
+  const auto out = testing::RunWithTool(folder, "t", number, "text", folder + "/reports/terms.txt");
   ASSERT_EQ(out.Status, kExitOk);
   EXPECT_EQ(TotalAmounts(out.Lines), std::vector<std::string>{Money(expected.Total)});
   ASSERT_FALSE(out.Lines.empty());
@@ -262,7 +262,7 @@ TEST_P(GroupDescriptions, AreTheCodeTablesTextsOfTheRecordsGroups) {
   const auto table = CodeTableGroups(folder);
   const int number = testing::AddReport(ReportFamily::Transactions, std::string(c.Name).substr(0, 14),
                                         GroupReport(c), c.Subtype, folder);
-  const auto out = testing::RunWithTool(folder, "t", number, "text", folder + "/groups.txt");
+  const auto out = testing::RunWithTool(folder, "t", number, "text", folder + "/reports/groups.txt");
   ASSERT_EQ(out.Status, kExitOk);
   // A detail line: group code, the cost's D or I, the description, the client.
   const std::regex detail(R"(^(\d\d) +(?:([DI]) +)?(\S.*?) +(100[234])$)");

@@ -214,7 +214,7 @@ using Output = testing::ToolRun;
 using testing::TotalAmounts;
 
 Output RunReport(int number, const std::string& kind, const std::string& folder = DemoOffice::Get().Folder()) {
-  const std::string path = folder + "/transactions-" + std::to_string(number) +
+  const std::string path = folder + "/reports/transactions-" + std::to_string(number) +
                            (kind == "delimited" ? ".csv" : kind == "pdf" ? ".pdf" : ".txt");
   return testing::RunWithTool(folder, "t", number, kind, path);
 }

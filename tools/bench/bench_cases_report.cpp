@@ -86,10 +86,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(query.Costs / 100), static_cast<long long>(query.Costs % 100));
 
     std::printf("%-22s %9s %12s %14s\n", "run", "seconds", "cases/s", "peak memory");
-    for (const auto kind : {vexo::runprep::OutputKind::Text, vexo::runprep::OutputKind::Pdf}) {
-      const bool pdf = kind == vexo::runprep::OutputKind::Pdf;
+    for (const auto kind : {vexo::runfront::OutputKind::Text, vexo::runfront::OutputKind::Pdf}) {
+      const bool pdf = kind == vexo::runfront::OutputKind::Pdf;
       for (int r = 0; r < runs; ++r) {
-        const std::string path = office.Folder() + (pdf ? "/bench.pdf" : "/bench.txt");
+        const std::string path = office.Folder() + (pdf ? "/reports/bench.pdf" : "/reports/bench.txt");
         const bench::ChildRun child = bench::RunReport(office, 'C', number, kind, path);
         if (child.Status != 0) std::printf("  (the processor ended with status %d)\n", child.Status);
         if (!pdf && child.Status == 0 && !reportAgrees(path, query)) {

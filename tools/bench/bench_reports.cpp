@@ -86,14 +86,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> summary;
     for (const BenchReport& report : reports) {
       if (!only.empty() && report.Name.find(only) == std::string::npos) continue;
-      const std::string reportPath = folder + "/bench-report.txt", peerPath = folder + "/bench-peer.txt";
+      // Print files go to the office's reports folder, never the data folder.
+      const std::string reports = folder + "/" + demo_office::kReportsFolder;
+      const std::string reportPath = reports + "/bench-report.txt", peerPath = reports + "/bench-peer.txt";
       std::vector<double> ratios, cpuRatios;
       long reportPeak = 0, peerPeak = 0;
       for (int round = 1; round <= rounds; ++round) {
         bench::ChildRun rep, peer;
         bench::PeerResult printed;
         auto runReport = [&] {
-          rep = bench::RunReport(office, report.Family, report.Number, vexo::runprep::OutputKind::Text, reportPath);
+          rep = bench::RunReport(office, report.Family, report.Number, vexo::runfront::OutputKind::Text, reportPath);
         };
         auto runPeer = [&] { peer = bench::RunPeer([&] { return report.Peer(peerPath); }, printed); };
         if (round % 2) {

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   try {
     const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-transactions", "Fee.qf");
     const int number = bench::AddFeeTransactionsReport(office, listing.From, listing.To);
-    const std::string reportPath = office.Folder() + "/bench-transactions.txt";
+    const std::string reportPath = office.Folder() + "/reports/bench-transactions.txt";
     const std::string peerPath = office.Folder() + "/bench-transactions-peer.txt";
     std::printf("%-22s %9s %14s %14s\n", "run", "seconds", "printed/s", "peak memory");
     std::vector<double> ratios;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         peerRun = bench::RunPeer([&] { return bench::RunFeeListingPeer(office.Folder(), listing, peerPath); }, peer);
       };
       auto runReport = [&] {
-        child = bench::RunReport(office, 'T', number, vexo::runprep::OutputKind::Text, reportPath);
+        child = bench::RunReport(office, 'T', number, vexo::runfront::OutputKind::Text, reportPath);
       };
       if (r % 2) {
         runPeer();

@@ -21,7 +21,7 @@
 
 #include "tools/bench/bench_common.h"
 #include "tools/demo-office/demo_office.h"
-#include "tools/runprep/run_prep.h"
+#include "tools/run-report/run_front.h"
 
 namespace bench {
 
@@ -96,7 +96,7 @@ inline ChildRun WaitChild(pid_t pid, std::chrono::steady_clock::time_point start
 
 // Runs the processor with the prepared run, off screen and without viewers;
 // the child's own rusage.
-inline ChildRun RunProcessor(const std::string& kestrun, const vexo::runprep::PreparedRun& run,
+inline ChildRun RunProcessor(const std::string& kestrun, const vexo::runfront::PreparedRun& run,
                              const std::string& registry) {
   std::vector<std::string> args{kestrun};
   args.insert(args.end(), run.Arguments.begin(), run.Arguments.end());
@@ -119,9 +119,9 @@ inline ChildRun RunProcessor(const std::string& kestrun, const vexo::runprep::Pr
 
 // Runs report `number` of `family` of the office to `kind` in `path` through
 // the real processor, unattended and as of the demo office's date.
-inline ChildRun RunReport(const BenchOffice& office, char family, int number, vexo::runprep::OutputKind kind,
+inline ChildRun RunReport(const BenchOffice& office, char family, int number, vexo::runfront::OutputKind kind,
                           const std::string& path) {
-  vexo::runprep::RunRequest request;
+  vexo::runfront::RunRequest request;
   request.DataFolder = office.Folder();
   request.Family = family;
   request.ReportNumber = number;
@@ -130,8 +130,12 @@ inline ChildRun RunReport(const BenchOffice& office, char family, int number, ve
   request.OutputPath = path;
   request.WorkDate = "441231";
   request.Unattended = true;
-  std::filesystem::remove(path);
-  return RunProcessor(office.ProgramFolder() + "/kestrun", vexo::runprep::PrepareRun(request), office.Registry());
+  request.Existing = vexo::runfront::ExistingFile::Replace;
+  request.ProgramFolder = office.ProgramFolder();
+  request.RegistryFile = office.Registry();
+  // An office made before the reports folder existed gets one.
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  return RunProcessor(office.ProgramFolder() + "/kestrun", vexo::runfront::PrepareRun(request), office.Registry());
 }
 
 // A packed decimal: one digit per half-byte, the sign in the last half-byte

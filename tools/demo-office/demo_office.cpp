@@ -9,6 +9,7 @@
 #include "platform/recordengine/record_engine.h"
 #include "platform/registry/registry.h"
 #include "tools/demo-office/demo_model.h"
+#include "vexos/printing/print_table.h"
 #include "vexos/store/demo_reports.h"
 #include "vexos/store/pdf_registration.h"
 
@@ -56,6 +57,11 @@ Summary GenerateDemoOffice(const Options& options) {
   const std::string programFolder =
       options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
   vexo::store::WriteDemoReportSets(options.OutDir, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
+  // The workstation's printing defaults, and the folder its print files go
+  // to by default (print files stay out of the data folder itself).
+  vexo::printing::WritePrintTemplate(platform::paths::join(options.OutDir, "Print" + std::string(kDemoWorkstationId) + ".QC"),
+                                     programFolder);
+  std::filesystem::create_directories(platform::paths::join(options.OutDir, kReportsFolder), error);
   summary.SampleReportsWritten = true;
   // The PDF writer beside the programs, registered as the report manager
   // registers it at its start, so that the processor can write PDF reports.

@@ -44,6 +44,9 @@ struct Summary {
 
 // The workstation id the demo office's ini file names.
 inline constexpr char kDemoWorkstationId[] = "01";
+// The office's folder for print files, inside its data folder (the data
+// folder itself takes no print files).
+inline constexpr char kReportsFolder[] = "reports";
 
 // E-mail: the emailer only (method "E"), the header comment as the body,
 // and a test mail server on this machine.

@@ -43,7 +43,7 @@ void WriteSettings(const std::string& folder, Summary& summary) {
   Write(registry, c::kHostKey, c::kSupressHeaderPromptValue, "N");
   Write(registry, c::kHostKey, c::kUseBEmpForRevDistrValue, "N");
   Write(registry, c::kHostKey, c::kOmitDblSlashTextValue, "N");
-  Write(registry, c::kHostKey, c::kDefPrintToFilePathValue, dataFolder);
+  Write(registry, c::kHostKey, c::kDefPrintToFilePathValue, dataFolder + "/" + kReportsFolder);
   // User rights: all 18 bits of both words, with the check sum the product
   // keeps beside them.
   const long allRights = (1L << 18) - 1;

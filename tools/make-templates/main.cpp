@@ -1,6 +1,7 @@
 // Writes the template report set files (family stem + "01.clo") into a
 // program folder: an empty set with its directory record per family, from
-// which the report manager creates a workstation's missing set.
+// which the report manager creates a workstation's missing set; and the
+// template of a workstation's printing defaults (Print.clo).
 //
 //   vexo-make-templates <program folder>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/paths/paths.h"
+#include "vexos/printing/print_table.h"
 #include "vexos/store/report_set.h"
 
 int main(int argc, char** argv) {
@@ -17,18 +19,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  for (vexo::store::ReportFamily family : vexo::store::kAllFamilies) {
-    const std::string path = platform::paths::join(folder, vexo::store::TemplateFileName(family));
-    // Built beside its final name and renamed, so a failed run leaves no half-made template.
+  // Each is built beside its final name and renamed, so a failed run leaves no half-made template.
+  auto write = [&](const std::string& path, auto&& make) {
     const std::string partial = path + ".part";
     try {
-      vexo::store::CreateReportSetFile(partial, family, folder);
+      make(partial);
       std::filesystem::rename(partial, path);
+      return true;
     } catch (const std::exception& e) {
       std::filesystem::remove(partial);
       std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
-      return 1;
+      return false;
     }
+  };
+  for (vexo::store::ReportFamily family : vexo::store::kAllFamilies) {
+    const std::string path = platform::paths::join(folder, vexo::store::TemplateFileName(family));
+    if (!write(path, [&](const std::string& partial) { vexo::store::CreateReportSetFile(partial, family, folder); }))
+      return 1;
   }
+  if (!write(platform::paths::join(folder, vexo::printing::kPrintTemplateName),
+             [&](const std::string& partial) { vexo::printing::WritePrintTemplate(partial, folder); }))
+    return 1;
   return 0;
 }

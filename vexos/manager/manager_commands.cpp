@@ -269,14 +269,7 @@ void ReportManager::ToggleTamrixInterrupt() { m_settings.tamrixInterrupt = !m_se
 
 void ReportManager::RefreshPdfRegistry() {
   if (store::RegisterPdfWriter(m_config.registry(), m_session.startup.programFolder + "/")) return;
-  ui::showInformation(
-      "Quillcastor is unable to gain access to a portion of the Windows Registry that appears to require "
-      "permissions or user rights that are currently not in place.  \r\rTo resolve this problem, find the "
-      "program 'QCREGFIX' in your Quillcastor program folder, RIGHT-CLICK on it and select 'RUN AS "
-      "ADMINISTRATOR'.  Select 'Yes' on the next window that appears and then click on 'Write VELLUM values "
-      "to registry'.\r\rYou will not be able to use Quillcastor's PDF creation feature until this is "
-      "accomplished." +
-      std::string(common::kContactWfdLine));
+  ui::showInformation(std::string(store::kPdfRegistryRightsText) + common::kContactWfdLine);
 }
 
 void ReportManager::Help() { OpenHelp(m_session.startup.programFolder); }

@@ -18,6 +18,16 @@ inline constexpr const char* kPdfWriterProgId = "VELLUMPRESS.PDFDocument";
 // The writer's file in the program folder.
 inline constexpr const char* kPdfWriterFile = "libvellumpress.so";
 
+// Said when the registration cannot be written (the caller adds its
+// support line).
+inline constexpr const char* kPdfRegistryRightsText =
+    "Quillcastor is unable to gain access to a portion of the Windows Registry that appears to require "
+    "permissions or user rights that are currently not in place.  \r\rTo resolve this problem, find the "
+    "program 'QCREGFIX' in your Quillcastor program folder, RIGHT-CLICK on it and select 'RUN AS "
+    "ADMINISTRATOR'.  Select 'Yes' on the next window that appears and then click on 'Write VELLUM values "
+    "to registry'.\r\rYou will not be able to use Quillcastor's PDF creation feature until this is "
+    "accomplished.";
+
 // True when the environment variable PROCESSOR_ARCHITEW6432 is set and not
 // blank; it only colours the diagnostic text of ReadRegistryDefault.
 bool IsWindows64();

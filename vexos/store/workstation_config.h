@@ -21,6 +21,16 @@ class PrinterSource {
   virtual std::vector<std::string> printerNames() = 0;
 };
 
+// Printers named in advance (a workstation told its printers, tests).
+class FixedPrinterSource : public PrinterSource {
+ public:
+  explicit FixedPrinterSource(std::vector<std::string> names = {}) : m_names(std::move(names)) {}
+  std::vector<std::string> printerNames() override { return m_names; }
+
+ private:
+  std::vector<std::string> m_names;
+};
+
 // Reads and writes the values of the report module through one registry and
 // keeps what was read once per program run: the user rights and the printer
 // list. Messages go through the UI service, as information boxes with OK;

@@ -224,5 +224,21 @@ TEST(WriteLock, ASecondWriterThatWillNotWaitFindsItBusy) {
   EXPECT_FALSE(third.busy());
 }
 
+// A name is claimed once: the second claim, a dangling link of that name
+// and a folder that does not exist are told apart.
+TEST(CreateNewFile, ClaimsANameOnlyOnce) {
+  TempFolder dir;
+  std::string error;
+  EXPECT_EQ(createNewFile(dir / "VC1A2B.txt", "line\r\n", error), NewFile::Created) << error;
+  EXPECT_EQ(TempFolder::read(dir / "VC1A2B.txt"), "line\r\n");
+  EXPECT_EQ(createNewFile(dir / "VC1A2B.txt", "other", error), NewFile::Exists);
+  EXPECT_EQ(TempFolder::read(dir / "VC1A2B.txt"), "line\r\n");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "link");
+  EXPECT_EQ(createNewFile(dir / "link", "", error), NewFile::Exists);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  EXPECT_EQ(createNewFile(dir / "missing/VC.txt", "", error), NewFile::Failed);
+  EXPECT_NE(error.find("missing/VC.txt"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace platform::paths

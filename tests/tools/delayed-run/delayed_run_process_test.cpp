@@ -92,6 +92,12 @@ class DelayedRunProcess : public testing::Test {
     }
     return status->code;
   }
+  // The report was not run: its print file, which the printing choices
+  // make empty, holds nothing.
+  static bool nothingWritten(const std::string& output) {
+    std::error_code error;
+    return !fs::exists(output) || fs::file_size(output, error) == 0;
+  }
   bool listening() const {
     std::string error;
     const std::string notices = manager::NoticeFolder(registryPath(), error);
@@ -106,7 +112,7 @@ class DelayedRunProcess : public testing::Test {
 testing_support::TempFolder* DelayedRunProcess::s_office = nullptr;
 
 TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
-  const std::string output = folder() + "/delayed.txt";
+  const std::string output = folder() + "/reports/delayed.txt";
   // Whole seconds, as the stored time has them.
   const Clock::time_point due = Clock::from_time_t(Clock::to_time_t(Clock::now() + seconds(5)));
   schedule(output, due);
@@ -121,17 +127,17 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
 }
 
 TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {
-  const std::string output = folder() + "/turned-off.txt";
+  const std::string output = folder() + "/reports/turned-off.txt";
   schedule(output, Clock::now() + std::chrono::hours(1));
   platform::process::Child program = startProgram();
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
   EXPECT_EQ(manager::SendTurnOffNotice(registryPath()), 1);
   EXPECT_EQ(endOf(program, seconds(30)), 0);
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(nothingWritten(output));
 }
 
 TEST_F(DelayedRunProcess, ANewProgramClosesTheOneItReplaces) {
-  const std::string output = folder() + "/replaced.txt";
+  const std::string output = folder() + "/reports/replaced.txt";
   schedule(output, Clock::now() + std::chrono::hours(1));
   platform::process::Child first = startProgram();
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
@@ -140,11 +146,11 @@ TEST_F(DelayedRunProcess, ANewProgramClosesTheOneItReplaces) {
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
   EXPECT_EQ(manager::SendTurnOffNotice(registryPath()), 1);  // only the second one is left
   EXPECT_EQ(endOf(second, seconds(30)), 0);
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(nothingWritten(output));
 }
 
 TEST_F(DelayedRunProcess, AScheduleRemovedWithoutANoticeIsNotRunEither) {
-  const std::string output = folder() + "/removed.txt";
+  const std::string output = folder() + "/reports/removed.txt";
   schedule(output, Clock::now() + std::chrono::hours(1));
   platform::process::Child program = startProgram();
   ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
@@ -153,7 +159,7 @@ TEST_F(DelayedRunProcess, AScheduleRemovedWithoutANoticeIsNotRunEither) {
                                                        {common::kDelayedReportTimeValue, ""},
                                                        {common::kDelayedReportNameValue, ""}}));
   EXPECT_EQ(endOf(program, seconds(30)), 0);
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(nothingWritten(output));
 }
 
 TEST_F(DelayedRunProcess, AStoredCommandNamingAnotherProgramIsRefused) {

@@ -18,7 +18,9 @@ int typeOf(const store::ReportSet& set, const store::ReportEntry& entry) {
 // the run without a window); true when the model was shown.
 bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks) {
   if (model.show(hooks.caseManager, hooks.prepareRun) != LoadResult::Shown) return false;
-  if (!model.designMode()) return true;
+  // A print opens no window, also when its preparation ended without a run.
+  const DesignUse use = model.request().use;
+  if (use == DesignUse::Print || use == DesignUse::Stacker) return true;
   TEditVEXOF window(model, TEditVEXOF::Options{hooks.screenWidth, hooks.desktopHeight, 0}, parent);
   if (!hooks.caption.empty()) window.setWindowTitle(platform::ui::fromWindows1252(hooks.caption));
   platform::ui::QtUi ui(&window);

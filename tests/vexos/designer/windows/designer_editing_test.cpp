@@ -5,6 +5,8 @@
 // and the column scroll buttons; pictures of the designer and the editor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 
 #include <algorithm>
@@ -157,15 +159,17 @@ TEST_F(DesignerEditing, AReportBuiltByDragAndDropAndKeyboardRunsWithItsColumns) 
   ASSERT_EQ(outcome, DesignOutcome::Saved) << m_ui.lastText();
 
   // The stored report runs with the columns designed, in their order.
-  const std::string out = m_folder.path() + "/designed.txt";
+  // Print files go outside the data folder.
+  std::filesystem::create_directories(m_folder.path() + "/reports");
+  const std::string out = m_folder.path() + "/reports/designed.txt";
   const kestrun::testing::ToolRun run = kestrun::testing::RunWithTool(m_folder.path(), "c", number, "text", out);
   ASSERT_EQ(run.Status, 0);
   // The heading line and the first data line, column by column.
   std::size_t heading = 0;
-  while (heading < run.Lines.size() && run.Lines[heading].find("Cl Code") == std::string::npos) ++heading;
-  ASSERT_LT(heading + 2, run.Lines.size());
+  while (heading < run.Lines.size() && run.Lines[heading].find("Cl code") == std::string::npos) ++heading;
+  ASSERT_LT(heading + 2, run.Lines.size()) << ::testing::PrintToString(run.Lines);
   const std::string& line = run.Lines[heading];
-  const std::size_t city = line.find("city"), code = line.find("Cl Code"), ar = line.find("Total A/R");
+  const std::size_t city = line.find("Client city"), code = line.find("Cl code"), ar = line.find("Total A/R");
   ASSERT_NE(city, std::string::npos) << line;
   ASSERT_NE(ar, std::string::npos) << line;
   EXPECT_LT(city, code) << line;

@@ -1,0 +1,250 @@
+// The command-line front of the run preparation on the demo office: the
+// Communication file of a stored report with its annotation and the office's
+// system options, the processor's parameters, the printing choices' checks
+// the request's answers go through, and requests that cannot be met, which
+// leave no Communication file behind.
+#include "tools/run-report/run_front.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "kestrun/setup/run_line.h"
+#include "kestrun/setup/text_columns.h"
+#include "platform/ui/ui.h"
+#include "tests/kestrun/end_to_end.h"
+#include "tests/vexos/store/report_builder.h"
+
+namespace vexo::runfront {
+namespace {
+
+using kestrun::setup::ColumnsOf;
+using kestrun::setup::Trimmed;
+using kestrun::testing::DemoOffice;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+// The Communication files ("V?????.txt") in the office's data folder.
+std::set<std::string> CommFiles(const std::string& folder = DemoOffice::Get().Folder()) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 10 && name[0] == 'V' && name.substr(6) == ".txt") names.insert(name);
+  }
+  return names;
+}
+
+class RunFront : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const std::string& name : CommFiles()) fs::remove(DemoOffice::Get().Folder() + "/" + name);
+  }
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(RunFront, WritesTheCommunicationFileOfAStoredReport) {
+  auto request = DemoOffice::Get().Request('T', 1);
+  request.HeaderComment = "Year end";
+  request.PageCountPass = true;
+  const PreparedRun run = PrepareRun(request);
+  const std::vector<std::string> lines = Lines(run.CommFileText);
+  ASSERT_EQ(lines.size(), 63u);  // 55 + the subtype + 7 option lines
+  EXPECT_EQ(lines[0], "Fee Journal   ");
+  // The header comment, then the report's annotation.
+  EXPECT_EQ(lines[1], "Year end!@#Fee transactions of the year by employee, with monthly subtotals.");
+  EXPECT_EQ(lines[2], "  1");
+  EXPECT_EQ(lines[3], "F01D");  // the ranged date first
+  EXPECT_EQ(lines[4], "Transaction date");
+  EXPECT_EQ(lines[13], "F01");  // ... and again first among the printed columns
+  EXPECT_EQ(lines[55], "1");    // fees
+  // The office's system options as stored: unique case suffixes, month-first
+  // dates, no exclusion of clients without activity, three label columns.
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 56, lines.begin() + 62),
+            (std::vector<std::string>{"1", "M", "N", "001", "041", "081"}));
+  EXPECT_EQ(lines[62], "N");
+  std::ifstream in(run.CommFilePath, std::ios::binary);
+  std::string onDisk((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(onDisk, run.CommFileText);
+  EXPECT_EQ(run.RunLine.back(), ',');
+  EXPECT_EQ(run.RunLine.substr(138, 2), "VT");
+  ASSERT_EQ(run.Arguments.size(), 1u);
+  EXPECT_EQ(run.Arguments[0].find(' '), std::string::npos);
+  EXPECT_EQ(kestrun::setup::DecodeRunLine(run.Arguments[0]), run.RunLine);
+  // The print file is made, empty, by the printing choices.
+  EXPECT_EQ(Trimmed(ColumnsOf(run.RunLine, 93, 134)), "reports/out.txt");
+  EXPECT_EQ(fs::file_size(request.OutputPath), 0u);
+}
+
+TEST_F(RunFront, CommunicationFileNamesAreNeverReused) {
+  const auto request = DemoOffice::Get().Request('C', 1);
+  const PreparedRun first = PrepareRun(request);
+  const PreparedRun second = PrepareRun(request);
+  EXPECT_NE(first.CommFilePath, second.CommFilePath);
+}
+
+TEST_F(RunFront, PdfPathAndEmailBoxFollowTheRunLine) {
+  auto request = DemoOffice::Get().Request('C', 2);
+  request.Output = OutputKind::Pdf;
+  request.OutputPath = DemoOffice::Get().ReportPath("cases.pdf");
+  request.EmailAddress = "@";
+  const PreparedRun run = PrepareRun(request);
+  EXPECT_EQ(run.Arguments, (std::vector<std::string>{run.Arguments[0], request.OutputPath, "@"}));
+  EXPECT_TRUE(run.Choices.PdfRequested);
+  // A PDF run goes to the device: the printer's name gives the page size.
+  EXPECT_EQ(ColumnsOf(run.RunLine, 15, 20), "Y25510");
+  EXPECT_EQ(Trimmed(ColumnsOf(run.RunLine, 51, 134)), "Office LaserJet");
+}
+
+TEST_F(RunFront, AnotherAddressIsHandedOnAsTheFourthArgument) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.EmailAddress = "client@firm.example";
+  const PreparedRun run = PrepareRun(request);
+  EXPECT_EQ(run.Arguments, (std::vector<std::string>{run.Arguments[0], "client@firm.example"}));
+  EXPECT_NE(run.CommandText.find(" \"client@firm.example\""), std::string::npos) << run.CommandText;
+}
+
+// Requests the printing choices refuse: nothing is prepared, no
+// Communication file is left, and the error says why.
+struct Refusal {
+  const char* name;
+  std::function<void(RunRequest&)> change;
+  const char* said;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public RunFront, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refused, LeavesNoCommunicationFile) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  GetParam().change(request);
+  const auto before = CommFiles();
+  try {
+    PrepareRun(request);
+    ADD_FAILURE() << "prepared";
+  } catch (const RunFrontError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().said), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(CommFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Refused,
+    ::testing::Values(
+        Refusal{"APathLongerThanTheRunLine",
+                [](RunRequest& r) { r.OutputPath = "/tmp/" + std::string(40, 'x') + ".txt"; },
+                "at most 42 characters"},
+        Refusal{"ALongPathInsideTheDataFolder",
+                [](RunRequest& r) { r.OutputPath = DemoOffice::Get().ReportPath(std::string(40, 'x') + ".txt"); },
+                "at most 42 characters"},
+        Refusal{"TheDataFolderItself", [](RunRequest& r) { r.OutputPath = DemoOffice::Get().Folder() + "/out.txt"; },
+                "ANY Quillcastor Data directory"},
+        Refusal{"TheProgramFolder", [](RunRequest& r) { r.OutputPath = std::string(VEXO_BIN_DIR) + "/out.txt"; },
+                "Please do NOT use the Quillcastor Program directory"},
+        Refusal{"ABlankInTheName",
+                [](RunRequest& r) { r.OutputPath = DemoOffice::Get().ReportPath("client list.txt"); },
+                "There must be no blanks"},
+        Refusal{"AnInvalidCharacter", [](RunRequest& r) { r.OutputPath = DemoOffice::Get().ReportPath("a=b.txt"); },
+                "is not valid"},
+        Refusal{"APdfExtensionOnAText", [](RunRequest& r) { r.OutputPath = DemoOffice::Get().ReportPath("a.pdf"); },
+                "may not use the file extension PDF"},
+        Refusal{"AnExistingFileUnlessToldWhatToDo",
+                [](RunRequest& r) {
+                  r.Existing = ExistingFile::Refuse;
+                  std::ofstream(r.OutputPath) << "kept";
+                },
+                "already exists"},
+        Refusal{"AnUninstalledPrinter",
+                [](RunRequest& r) {
+                  r.Output = OutputKind::Printer;
+                  r.OutputPath = "Back Office";
+                },
+                "not installed"},
+        Refusal{"HeadersOnAText", [](RunRequest& r) { r.ExportHeaders = true; }, "Column headers"},
+        Refusal{"AnUnknownReport", [](RunRequest& r) { r.ReportNumber = 99; }, "is not in"},
+        Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunFront, AnExistingFileIsReplacedOrAppendedToAsAnswered) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  std::ofstream(request.OutputPath, std::ios::trunc) << "earlier run\r\n";
+  request.Existing = ExistingFile::Append;
+  PrepareRun(request);
+  EXPECT_EQ(fs::file_size(request.OutputPath), 13u);
+  request.Existing = ExistingFile::Replace;
+  PrepareRun(request);
+  EXPECT_EQ(fs::file_size(request.OutputPath), 0u);
+}
+
+// An annotation of several lines and records travels on the comment's line:
+// its carriage returns left out, each line feed a grave accent; a labels run
+// sends the labels marker in place of a comment.
+TEST_F(RunFront, TheAnnotationFollowsTheCommentOnOneLine) {
+  const std::string folder = DemoOffice::Get().Folder();
+  const std::string annotation = "Clients to write to before the spring term." + std::string(40, '.') +
+                                 "\r\nSecond paragraph\r\n\r\nafter an empty line.";
+  vexo::store::testing::SetPlace place{folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId};
+  vexo::store::ReportDefinition definition;
+  vexo::store::testing::GridField(definition, 1, "A01", "C", 1);
+  const int number = vexo::store::testing::SaveNewReport(vexo::store::ReportFamily::Cases, place, "Annotated",
+                                                         definition);
+  {
+    vexo::store::ReportSet set(vexo::store::ReportFamily::Cases, folder, VEXO_BIN_DIR,
+                               demo_office::kDemoWorkstationId);
+    ASSERT_EQ(set.Open(), vexo::store::OpenResult::Opened);
+    set.WriteAnnotationRecords(annotation, number);
+    set.Close();
+  }
+  auto request = DemoOffice::Get().Request('C', number);
+  request.HeaderComment = "Spring";
+  PreparedRun run = PrepareRun(request);
+  const std::string sent = "!@#Clients to write to before the spring term." + std::string(40, '.') +
+                           "`Second paragraph``after an empty line.";
+  EXPECT_EQ(Lines(run.CommFileText).at(1), "Spring" + sent);
+  request.MailLabels = true;
+  run = PrepareRun(request);
+  EXPECT_EQ(Lines(run.CommFileText).at(1), "\xFE\xFD\xFE\xFD" + sent);
+}
+
+// The request's own options take the place of the stored ones; an office
+// whose system options cannot be read runs with empty ones, after the
+// message the start-up shows.
+TEST_F(RunFront, SystemOptionsOfTheRequestOrNone) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.MonthFirstDates = false;
+  request.LabelTabs = std::array<int, 3>{5, 45, 0};
+  PreparedRun run = PrepareRun(request);
+  std::vector<std::string> lines = Lines(run.CommFileText);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
+            (std::vector<std::string>{"1", "D", "N", "5", "45", "0"}));
+
+  const fs::path copy = DemoOffice::Get().Folder() + "-without-options";
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), copy.string());
+  fs::remove(copy / "Sysop.qc");
+  request = DemoOffice::Get().Request('C', 1);
+  request.DataFolder = copy.string();
+  request.RegistryFile = (copy / "registry.ini").string();
+  request.OutputPath = (copy / "reports" / "out.txt").string();
+  run = PrepareRun(request);
+  lines = Lines(run.CommFileText);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
+            (std::vector<std::string>{"0", "D", "", "", "", ""}));
+  EXPECT_EQ(ui.shown().front().text, "Unable to open Sysop.qc");
+  fs::remove_all(copy);
+}
+
+}  // namespace
+}  // namespace vexo::runfront

@@ -1,0 +1,154 @@
+// A Print from the designer as the windows prepare it: the header comment
+// dialog and the printing choices dialog driven as a user would, the run
+// prepared (or not), and pictures of the printing choices.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/ui.h"
+#include "tests/vexos/designer/windows/window_test_support.h"
+#include "tests/vexos/printing/printing_test_support.h"
+#include "vexos/designer/windows/design_dialog_windows.h"
+#include "vexos/designer/windows/open_designer.h"
+#include "vexos/designer/windows/run_preparation_windows.h"
+
+namespace vexo::designer::windows {
+namespace {
+
+using namespace designer::testing;
+namespace fs = std::filesystem;
+using printing::Destination;
+using printing::FileFormat;
+
+constexpr char kTest[] = "vexo_designer_print_choices_dialog_test";
+
+class PrintChoicesDialog : public ::testing::Test {
+ protected:
+  PrintChoicesDialog() {
+    fs::remove_all(office);
+    fs::copy(DemoOffice::Get().folder(), office, fs::copy_options::recursive);
+    registry.writeString(common::kHostKey, common::kDefPrintToFilePathValue, office + "/reports", true);
+    registry.writeString(common::kHDataKey, "H_1", office, true);
+    session = DemoSession(office);
+    preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
+    preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) {
+      QTest::keyClicks(dialog.Edit1, "Year end");
+      dialog.BitBtn1->click();
+    });
+  }
+  ~PrintChoicesDialog() override { fs::remove_all(office); }
+
+  DesignOutcome print(const std::string& report, std::function<void(TPrntDefF&)> driver) {
+    preparation->printChoicesDialog().setDriver(std::move(driver));
+    auto set = OpenDemoSet(store::ReportFamily::Cases, report, office);
+    DesignerHooks hooks;
+    hooks.prepareRun = preparation->hook();
+    return OpenSelectedReport(nullptr, session, *set, definition, DesignUse::Print, hooks, &flags);
+  }
+  static void click(QButtonGroup* group, int id) { group->button(id)->click(); }
+  std::size_t commFiles() const {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(office))
+      if (entry.path().extension() == ".txt") ++n;
+    return n;
+  }
+
+  std::string office = DemoOffice::Get().folder() + "-print";
+  platform::registry::Registry registry{office + "/registry.ini"};
+  store::WorkstationConfig config{platform::registry::Registry(office + "/registry.ini")};
+  printing::testing::FixedPrinters printers{{"Front Desk Laser", "Accounting Inkjet"}};
+  session::Session session;
+  std::unique_ptr<WindowRunPreparation> preparation;
+  store::ReportDefinition definition;
+  DesignFlags flags;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(PrintChoicesDialog, AFileChosenInTheWindowPreparesTheRun) {
+  const auto outcome = print("Client List", [&](TPrntDefF& dialog) {
+    // The workstation's defaults: the printer, landscape.
+    EXPECT_TRUE(dialog.destinations->button(int(Destination::Printer))->isChecked());
+    EXPECT_TRUE(dialog.orientations->button(1)->isChecked());
+    EXPECT_EQ(dialog.AvailPrintersCB->currentText().toStdString(), "Front Desk Laser");
+    EXPECT_FALSE(dialog.DataOrTextRG->isEnabled());
+    SaveShot(dialog, kTest, "printer");
+    click(dialog.destinations, int(Destination::File));
+    click(dialog.formats, int(FileFormat::Text));
+    EXPECT_FALSE(dialog.CBLabels->isEnabled());  // the client list has fields on two lines
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "clients=.txt");
+    EXPECT_EQ(dialog.PrintFileNameEB->text().toStdString(), "CLIENTS.TXT");
+    EXPECT_EQ(ui.lastText(), "Do not use characters  / \\ : ? \" < > | , = [ ] in the print file name");
+    EXPECT_EQ(dialog.PrintFileL->text().toStdString(), office + "/reports/CLIENTS.TXT");
+    dialog.CBEmail->click();
+    SaveShot(dialog, kTest, "text_file");
+    dialog.OKBB->click();
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
+  EXPECT_TRUE(flags.DesignPrintMode);
+  const auto& run = preparation->prepared();
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(fs::exists(office + "/reports/CLIENTS.TXT"));
+  EXPECT_TRUE(preparation->state().choices.EmailRequested);
+  std::string line = run->runLine;
+  std::replace(line.begin(), line.end(), '\x84', ' ');
+  EXPECT_EQ(line.substr(92, 42), "reports/CLIENTS.TXT" + std::string(23, ' '));
+  const std::string comm = testing_support::TempFolder::read(office + "/" + run->commFileName);
+  EXPECT_EQ(comm.rfind("Client List   \r\nYear end!@#", 0), 0u) << comm;
+}
+
+TEST_F(PrintChoicesDialog, AnExistingFileAsksWhatToDoAndCancelPreparesNothing) {
+  fs::create_directories(office + "/reports");
+  std::ofstream(office + "/reports/OLD.TXT") << "kept";
+  const auto outcome = print("Client List", [&](TPrntDefF& dialog) {
+    click(dialog.destinations, int(Destination::File));
+    click(dialog.formats, int(FileFormat::Text));
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "old.txt");
+    dialog.OKBB->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.DelAppPrintFileExitRG->isVisible());
+    EXPECT_FALSE(dialog.PrinterFileScreenRG->isVisible());
+    SaveShot(dialog, kTest, "file_exists");
+    dialog.CancelBB->click();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::RunCancelled);
+  EXPECT_TRUE(flags.PrintCancelled);
+  EXPECT_FALSE(flags.DesignPrintMode);
+  EXPECT_EQ(commFiles(), 0u);
+  EXPECT_EQ(testing_support::TempFolder::read(office + "/reports/OLD.TXT"), "kept");
+}
+
+TEST_F(PrintChoicesDialog, WithoutPrintersTheWindowSaysSoAndOffersTheRest) {
+  printers = printing::testing::FixedPrinters();
+  preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
+  preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
+  const auto outcome = print("Cases by Atty", [&](TPrntDefF& dialog) {
+    EXPECT_FALSE(dialog.destinations->button(int(Destination::Printer))->isEnabled());
+    EXPECT_TRUE(dialog.noPrinterLabel->isVisible());
+    click(dialog.destinations, int(Destination::Screen));
+    SaveShot(dialog, kTest, "no_printer");
+    dialog.OKBB->click();
+  });
+  ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
+  EXPECT_TRUE(preparation->state().choices.ScreenOutput);
+  EXPECT_TRUE(fs::exists(office + "/VC" + preparation->state().choices.TimeName + "01"));
+}
+
+}  // namespace
+}  // namespace vexo::designer::windows

@@ -1,0 +1,311 @@
+// The printing choices without widgets: presetting from the workstation's
+// PRINT table (missing, incomplete, file-only rows), the completion of each
+// destination and format with the files it makes, the file-exists question,
+// the folder check, a workstation without printers, and the stack rules.
+#include "vexos/printing/print_choices_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/ui/ui.h"
+#include "tests/vexos/printing/printing_test_support.h"
+#include "vexos/printing/print_table.h"
+#include "vexos/printing/report_kind.h"
+#include "vexos/store/table_definition.h"
+#include "vexos/store/titan_table.h"
+
+namespace vexo::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+using platform::ui::Kind;
+
+class PrintChoicesTest : public ::testing::Test {
+ protected:
+  PrintChoicesModel& model(PrintChoicesEnvironment environment) {
+    m_model = std::make_unique<PrintChoicesModel>(std::move(environment), ws.config, printers, ws.clock, ws.choices);
+    return *m_model;
+  }
+  PrintChoicesModel& model() { return model(ws.environment()); }
+  // The workstation's PRINT table with these rows (class, size, lines, output, folder, name).
+  void writeTable(const std::vector<std::vector<std::string>>& rows) {
+    const std::string path = ws.dataFolder + "/Print01.QC";
+    const store::TableDefinition definition = store::LoadTableDefinition(VEXO_BIN_DIR, "PRINT");
+    store::TitanTable::create(definition, path, true);
+    store::TitanTable table(definition);
+    table.open(path);
+    for (const auto& r : rows)
+      table.insert({{"ReportNum", r.at(0)}, {"PrintSize", r.at(1)}, {"PageLen", r.at(2)}, {"PrntToFile", r.at(3)},
+                    {"DirPath", r.at(4)}, {"FileName", r.at(5)}});
+    table.close();
+  }
+  std::vector<std::string> shown(Kind kind) const {
+    std::vector<std::string> texts;
+    for (const auto& s : ui.shown())
+      if (s.kind == kind) texts.push_back(s.text);
+    return texts;
+  }
+  // Opens the dialog on built-in defaults and writes a file of `format` named `name`.
+  PrintChoicesModel& fileDialog(FileFormat format, const std::string& name) {
+    PrintChoicesModel& m = model();
+    EXPECT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+    m.chooseDestination(Destination::File);
+    m.chooseFormat(format);
+    m.setName(name);
+    return m;
+  }
+
+  testing::Workstation ws;
+  testing::FixedPrinters& printers = ws.printers;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+  std::unique_ptr<PrintChoicesModel> m_model;
+};
+
+// ---- Presetting ---------------------------------------------------------------------------------------------------
+
+TEST_F(PrintChoicesTest, AMissingTableTakenWithItsDefaultsIsMadeFromTheTemplate) {
+  ui.queueAnswer(Answer::Yes);
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kTransactionsClass));
+  EXPECT_EQ(ui.shown().at(0).text, "The PRINT01.QC file is missing.\rDo you want to use the default settings?");
+  EXPECT_TRUE(fs::exists(ws.dataFolder + "/Print01.QC"));
+  EXPECT_TRUE(ws.choices.DefaultsUsed);
+  EXPECT_EQ(m.view().destination, Destination::Printer);
+  EXPECT_EQ(m.view().orientation, 1);  // Landscape
+  EXPECT_EQ(ws.choices.PageLen, "66");
+  EXPECT_EQ(m.view().selectedPrinter, 0);
+  // The folder is the one the workstation remembers.
+  EXPECT_EQ(m.view().folder, ws.reports);
+
+  fs::remove(ws.dataFolder + "/Print01.QC");
+  ui.queueAnswer(Answer::No);
+  EXPECT_FALSE(model().open(0, kTransactionsClass));
+  EXPECT_EQ(ws.choices.DestinationCode, kNoOutput);
+  EXPECT_FALSE(fs::exists(ws.dataFolder + "/Print01.QC"));
+}
+
+TEST_F(PrintChoicesTest, AFileOnlyRowOffersNeitherPrinterNorScreen) {
+  writeTable({{"31", "R", "60", "R", ws.reports, "*"}, {"46", "", "", "", "  Accounting Inkjet", ""}});
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kCasesClass));
+  EXPECT_FALSE(m.view().printerDestinationEnabled);
+  EXPECT_FALSE(m.view().screenDestinationEnabled);
+  EXPECT_EQ(m.view().destination, Destination::File);
+  // The star pattern is named at once: the kind code and the working date.
+  EXPECT_EQ(m.view().name, "VC031524");
+  EXPECT_EQ(m.view().pathLabel, ws.reports + "/VC031524");
+  EXPECT_EQ(ws.choices.PageLen, "60");
+  EXPECT_EQ(m.view().orientation, 0);
+  EXPECT_EQ(m.view().selectedPrinter, 1);  // the row's default printer, as listed
+  m.chooseDestination(Destination::Printer);
+  EXPECT_EQ(m.view().destination, Destination::File);
+}
+
+TEST_F(PrintChoicesTest, AMissingRowOrPrinterRowIsAskedAbout) {
+  writeTable({{"32", "C", "66", "N", "", ""}});
+  ui.queueAnswer(Answer::No);
+  EXPECT_FALSE(model().open(0, kCasesClass));
+  EXPECT_EQ(ui.lastText(), "The PRINT01.QC  file is damaged or incomplete - can't find report number 31.\rDo you want "
+                           "to use the default settings for printing?");
+  ui.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(model().open(0, kTransactionsClass));
+  EXPECT_EQ(ui.lastText(), "The PRINT01.QC  file is damaged or incomplete - can't find default printer name.\rDo you "
+                           "want to use the Front Desk Laser printer?");
+  EXPECT_EQ(ws.choices.PrinterName, "Front Desk Laser");
+}
+
+// ---- Completion --------------------------------------------------------------------------------------------------
+
+TEST_F(PrintChoicesTest, ATextFileIsMadeEmptyAndMayBeEmailed) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
+  EXPECT_TRUE(m.setEmail(true));
+  ASSERT_TRUE(m.ok()) << ui.lastText();
+  EXPECT_EQ(ws.choices.DestinationCode, kFileOrScreen);
+  EXPECT_EQ(ws.choices.OutputFormat, "Y");
+  EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/OUT.TXT");
+  EXPECT_TRUE(ws.choices.EmailRequested);
+  EXPECT_FALSE(ws.choices.ColumnHeadersRequested);
+  EXPECT_EQ(fs::file_size(ws.choices.PrintFile), 0u);
+  EXPECT_TRUE(ws.choices.ClosedByButton);
+  EXPECT_EQ(ws.registry.readString(common::kHostKey, common::kDefPrintToFilePathValue), ws.reports);
+}
+
+TEST_F(PrintChoicesTest, ADataFileHasItsHeaderLineUnlessFieldsAreStacked) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Data, "OUT.CSV");
+  EXPECT_TRUE(m.view().columnHeadersChecked);
+  EXPECT_FALSE(m.setEmail(true));
+  EXPECT_EQ(ui.lastText(), "The Email option is only available for text or PDF format.");
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(ws.choices.OutputFormat, "D");
+  EXPECT_TRUE(ws.choices.ColumnHeadersRequested);
+
+  ws.choices.MultiLineLayout = true;
+  PrintChoicesModel& stacked = fileDialog(FileFormat::Data, "OUT2.CSV");
+  EXPECT_FALSE(stacked.view().columnHeadersEnabled);
+  EXPECT_FALSE(stacked.setColumnHeaders(true));
+  ASSERT_TRUE(stacked.ok());
+  EXPECT_FALSE(ws.choices.ColumnHeadersRequested);
+}
+
+TEST_F(PrintChoicesTest, APdfFileTakesThePrinterForItsPageSize) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Pdf, "REPORT");
+  m.choosePrinter(1);
+  ASSERT_TRUE(m.ok()) << ui.lastText();
+  EXPECT_EQ(ws.choices.OutputFormat, "Y");
+  EXPECT_EQ(ws.choices.DestinationCode, kPrinterOrPdf);
+  EXPECT_TRUE(ws.choices.PdfRequested);
+  EXPECT_EQ(ws.choices.PrinterName, "Accounting Inkjet");
+  EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/REPORT.PDF");
+  EXPECT_FALSE(fs::exists(ws.choices.PrintFile));  // the processor writes it
+  // The PDF writer was not registered: the completion registered it from the program folder.
+  EXPECT_TRUE(ws.registry.keyExists("HKEY_LOCAL_MACHINE\\Software\\CLASSES\\CLSID\\{C08D629F-1C7A-45A7-87F6-"
+                                    "5C483BA32121}\\InprocServer32"));
+}
+
+TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
+  ws.root.write("data/reports/REPORT.PDF", "%PDF-1.3 old");
+  PrintChoicesModel& m = fileDialog(FileFormat::Pdf, "REPORT.PDF");
+  EXPECT_FALSE(m.ok());
+  EXPECT_TRUE(m.view().existsQuestionShown);
+  EXPECT_FALSE(m.view().destinationShown);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Append);
+  EXPECT_EQ(ui.lastText(), "The 'Append' option is not available when creating a report in PDF format.");
+  EXPECT_FALSE(m.ok());
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
+  ASSERT_TRUE(m.ok());
+  EXPECT_FALSE(fs::exists(ws.reports + "/REPORT.PDF"));
+  EXPECT_TRUE(ws.choices.PdfRequested);
+}
+
+TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
+  ws.root.write("data/reports/OUT.TXT", "earlier\r\n");
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
+  EXPECT_FALSE(m.ok());
+  ASSERT_TRUE(m.view().existsQuestionShown);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Append);
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+
+  PrintChoicesModel& renamed = fileDialog(FileFormat::Text, "OUT.TXT");
+  EXPECT_FALSE(renamed.ok());
+  renamed.chooseExistingFileAnswer(ExistingFileAnswer::ChangeName);
+  renamed.setName("NEW.TXT");
+  ASSERT_TRUE(renamed.ok());
+  EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/NEW.TXT");
+  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+
+  PrintChoicesModel& replaced = fileDialog(FileFormat::Text, "OUT.TXT");
+  EXPECT_FALSE(replaced.ok());
+  replaced.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 0u);
+}
+
+TEST_F(PrintChoicesTest, AFileWithoutAFormatIsRefused) {
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  m.chooseDestination(Destination::File);
+  m.setName("OUT.TXT");
+  EXPECT_FALSE(m.ok());
+  EXPECT_EQ(ui.lastText(), "Please choose Text, Data or PDF format.");
+}
+
+struct FolderCase {
+  const char* name;
+  std::function<std::string(const testing::Workstation&)> folder;
+  const char* said;  // "" when the folder is taken
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintFolders : public PrintChoicesTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(PrintFolders, StayOutOfTheProductsFolders) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
+  const std::string folder = GetParam().folder(ws);
+  fs::create_directories(folder);
+  m.setFolder(folder);
+  EXPECT_EQ(m.ok(), std::string(GetParam().said).empty());
+  EXPECT_NE(ui.lastText().find(GetParam().said), std::string::npos) << ui.lastText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PrintFolders,
+    ::testing::Values(
+        FolderCase{"TheDataFolder", [](const auto& w) { return w.dataFolder + "/"; }, "ANY Quillcastor Data directory"},
+        FolderCase{"TheProgramFolder", [](const auto&) { return std::string(VEXO_BIN_DIR); },
+                   "Please do NOT use the Quillcastor Program directory"},
+        FolderCase{"ASubfolderOfTheDataFolder", [](const auto& w) { return w.dataFolder + "/reports"; }, ""},
+        FolderCase{"APathTooLongForTheRunLine", [](const auto& w) { return w.root / std::string(40, 'f'); },
+                   "at most 42 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintChoicesTest, WithoutPrintersTheFileAndScreenOutputsRemain) {
+  printers = testing::FixedPrinters();
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  EXPECT_EQ(ui.shown().at(0).text.rfind("You have no windows printers!", 0), 0u);
+  EXPECT_FALSE(m.view().printerDestinationEnabled);
+  EXPECT_FALSE(m.view().noPrinterNote.empty());
+  EXPECT_EQ(m.view().destination, Destination::None);
+  m.chooseDestination(Destination::File);
+  m.chooseFormat(FileFormat::Pdf);
+  m.setName("NOPRINTER.PDF");
+  ASSERT_TRUE(m.ok());
+  EXPECT_TRUE(ws.choices.PdfRequested);
+  EXPECT_EQ(ws.choices.PrinterName, "");
+}
+
+TEST_F(PrintChoicesTest, TheScreenClaimsItsFileAndExitOrCancelRunNothing) {
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kDocketCalendarClass, ChoicesPreset::BuiltInDefaults));
+  m.chooseDestination(Destination::Screen);
+  ASSERT_TRUE(m.ok());
+  EXPECT_TRUE(ws.choices.ScreenOutput);
+  EXPECT_TRUE(fs::exists(ws.dataFolder + "/VD" + ws.choices.TimeName + "01"));
+
+  PrintChoicesModel& exit = model();
+  ASSERT_TRUE(exit.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  exit.chooseDestination(Destination::Exit);
+  ASSERT_TRUE(exit.ok());
+  EXPECT_EQ(ws.choices.DestinationCode, kNoOutput);
+
+  PrintChoicesModel& cancelled = model();
+  ASSERT_TRUE(cancelled.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  cancelled.cancel();
+  EXPECT_EQ(ws.choices.DestinationCode, kNoOutput);
+  EXPECT_EQ(ws.choices.PrintSize, "");
+  // Closed by the close box after a refused OK: nothing is run.
+  PrintChoicesModel& closed = fileDialog(FileFormat::Text, "A B.TXT");
+  EXPECT_FALSE(closed.ok());
+  closed.closeOtherwise();
+  EXPECT_EQ(ws.choices.DestinationCode, kNoOutput);
+}
+
+TEST_F(PrintChoicesTest, APrinterNameTheRunLineCannotCarryIsRefused) {
+  printers = testing::FixedPrinters({std::string(85, 'P')});
+  PrintChoicesModel& m = model();
+  ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  EXPECT_FALSE(m.ok());
+  EXPECT_NE(ui.lastText().find("longer than the 84 characters"), std::string::npos) << ui.lastText();
+}
+
+TEST_F(PrintChoicesTest, TheStackIgnoresEmailAndHeaders) {
+  PrintChoicesEnvironment environment = ws.environment();
+  environment.stackerManager = true;
+  PrintChoicesModel& m = model(environment);
+  ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
+  m.chooseDestination(Destination::File);
+  m.chooseFormat(FileFormat::Text);
+  m.setName("STACK.TXT");
+  m.setEmail(true);
+  ASSERT_TRUE(m.ok());
+  EXPECT_FALSE(ws.choices.EmailRequested);
+  EXPECT_EQ(shown(Kind::Information).back(), "The emailing feature is ignored in the stack.");
+}
+
+}  // namespace
+}  // namespace vexo::printing

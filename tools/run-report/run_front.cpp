@@ -1,0 +1,234 @@
+#include "tools/run-report/run_front.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "common/constants.h"
+#include "common/file_date.h"
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+#include "tools/run-report/answered_choices.h"
+#include "vexos/designer/design_model.h"
+#include "vexos/designer/run_line.h"
+#include "vexos/designer/run_preparation.h"
+#include "vexos/designer/text_measure.h"
+#include "vexos/manager/comm_file_fields.h"
+#include "vexos/manager/processor_command.h"
+#include "vexos/session/system_options.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/report_set.h"
+
+namespace vexo::runfront {
+namespace {
+
+using store::ReportFamily;
+
+// Passes every message on and keeps the last one that said something went
+// wrong, so a refused preparation can say why.
+class RecordingUi : public platform::ui::Ui {
+ public:
+  explicit RecordingUi(platform::ui::Ui& next) : m_next(next) {}
+  platform::ui::Answer message(platform::ui::Kind kind, const std::string& text,
+                               platform::ui::Buttons buttons) override {
+    if (kind != platform::ui::Kind::Confirmation) m_last = text;
+    return m_next.message(kind, text, buttons);
+  }
+  void progress(const std::string& text) override { m_next.progress(text); }
+  // What was said last, its line breaks as a terminal shows them.
+  std::string said() const {
+    std::string text = m_last.empty() ? std::string() : "\n" + m_last;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+  }
+
+ private:
+  platform::ui::Ui& m_next;
+  std::string m_last;
+};
+
+[[noreturn]] void fault(const std::string& why) { throw RunFrontError(why); }
+
+ReportFamily familyOf(char letter) {
+  switch (letter) {
+    case 'C': case 'c': return ReportFamily::Cases;
+    case 'D': case 'd': return ReportFamily::DocketCalendar;
+    case 'T': case 't': return ReportFamily::Transactions;
+    case 'W': case 'w': case 'r': return ReportFamily::RevenueAllocation;
+    default: fault(std::string("Unknown report family ") + letter + " (C, D, T or W).");
+  }
+}
+
+std::string normalFolder(const std::string& folder) {
+  std::string normal = std::filesystem::absolute(folder).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+// The start-up of VEXOS for this run: the office's settings, its system
+// options (with the request's in their place) and the working date.
+session::Session startSession(const RunRequest& request, store::WorkstationConfig& config,
+                              const std::string& dataFolder, const std::string& programFolder) {
+  session::Session s;
+  s.startup.dataFolder = dataFolder;
+  s.startup.programFolder = programFolder;
+  s.startup.workstationId = request.SetNumber;
+  s.startup.useBillingEmployee = config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
+  s.systemOptions = session::ReadSystemOptions(dataFolder, programFolder);
+  s.format = session::FixFormats(s.systemOptions, common::FormatSettings{});
+  if (request.MonthFirstDates) s.systemOptions.monthFirst = *request.MonthFirstDates;
+  if (request.LabelTabs) {
+    s.systemOptions.labelTab1 = std::to_string(request.LabelTabs->at(0));
+    s.systemOptions.labelTab2 = std::to_string(request.LabelTabs->at(1));
+    s.systemOptions.labelTab3 = std::to_string(request.LabelTabs->at(2));
+  }
+  const std::string workDate = request.WorkDate.empty() ? TodayFileDate() : request.WorkDate;
+  const auto working = session::MakeWorkingDate(workDate, s.format);
+  if (!working) fault("The working date " + workDate + " is not a file date (YYMMDD, YY = year - 1980).");
+  s.workingDate = *working;
+  s.commandLine.argument1 = workDate;
+  s.commandLine.form = session::StartForm::OpenFamily;
+  if (request.EmailAddress != "@") s.commandLine.argument4 = request.EmailAddress;
+  return s;
+}
+
+// The report of that number in the set, selected; its index.
+int selectReport(store::ReportSet& set, int number) {
+  const std::vector<store::ReportEntry>& reports = set.Reports();
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (reports[i].number != number) continue;
+    set.Select(static_cast<int>(i));
+    return static_cast<int>(i);
+  }
+  fault("Report " + std::to_string(number) + " is not in " + set.FilePath() + ".");
+}
+
+int typeOf(const store::ReportEntry& entry) {
+  const char digit = entry.extra.empty() ? ' ' : entry.extra[0];
+  return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+}
+
+}  // namespace
+
+std::string TodayFileDate() {
+  return common::DateToFileDate(true, common::Date::today(), common::FormatSettings{});
+}
+
+PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers) {
+  const ReportFamily family = familyOf(request.Family);
+  if (request.SetNumber.size() != 2) fault("The report set needs two characters.");
+  if (request.ReportNumber < 1 || request.ReportNumber > 999) fault("Report numbers run 1-999.");
+  if (!platform::paths::isFolder(request.DataFolder)) fault("The data folder " + request.DataFolder + " does not exist.");
+  RecordingUi ui(platform::ui::current());
+  platform::ui::ScopedUi scoped(ui);
+
+  const std::string dataFolder = normalFolder(request.DataFolder);
+  const std::string programFolder =
+      normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder);
+  store::WorkstationConfig config(request.RegistryFile.empty()
+                                      ? platform::registry::Registry::openDefault()
+                                      : platform::registry::Registry(request.RegistryFile));
+  const session::Session session = startSession(request, config, dataFolder, programFolder);
+
+  // The report, loaded as for a Print.
+  store::ReportSet set(family, dataFolder, programFolder, request.SetNumber, session.format);
+  if (set.OpenExisting() != store::OpenResult::Opened) fault("The report set " + set.FilePath() + " cannot be opened.");
+  const int index = selectReport(set, request.ReportNumber);
+  const store::ReportEntry entry = set.Reports().at(static_cast<std::size_t>(index));
+  store::ReportDefinition definition;
+  store::LoadOptions load;
+  load.ForRun = true;
+  if (set.FileToFields(definition, index, load) != store::LoadOutcome::Loaded)
+    fault("Report " + std::to_string(request.ReportNumber) + " cannot be loaded." + ui.said());
+  designer::DesignRequest design;
+  design.family = family;
+  design.transactionType = store::FamilyHasTypeDigit(family) ? typeOf(entry) : -1;
+  design.reportName = request.Title ? *request.Title : store::Trim(entry.name);
+  design.annotation = store::Trim(set.ReportAnnotation);
+  design.use = designer::DesignUse::Print;
+  design.mailLabels = request.MailLabels;
+  set.Close();
+  if (store::FamilyHasTypeDigit(family) && design.transactionType < 0)
+    fault("The report's type is not known (its directory entry has no type digit).");
+
+  // The preparation, the request answering its dialogs.
+  store::FixedPrinterSource fixed(request.Printers.value_or(std::vector<std::string>{}));
+  store::PrinterSource& printerSource = request.Printers || !printers ? fixed : *printers;
+  printing::SystemNameClock clock;
+  printing::PrintChoicesEnvironment environment{dataFolder, programFolder, request.SetNumber,
+                                                session.workingDate.value, session.format, false};
+  AnsweredPrintChoices choices(request, environment, config, printerSource, clock);
+  AnsweredHeaderComment header(request.HeaderComment);
+  designer::RunProgramState state;
+  designer::RunPreparer preparer(designer::RunPreparationContext::FromSession(session), header, choices, state, clock);
+  std::optional<designer::PreparedRun> prepared;
+  const designer::FontTextMeasure measure;
+  designer::DesignModel model(design, designer::DesignEnvironment::FromSession(session), definition, measure);
+  if (model.show({}, preparer.hook(prepared)) != designer::LoadResult::Shown)
+    fault("Report " + std::to_string(request.ReportNumber) + " cannot be shown as the designer loads it." + ui.said());
+  if (!prepared) fault("The run was not prepared." + ui.said());
+
+  // The launcher's part: the rest of the Communication file and the command.
+  PreparedRun run;
+  run.CommFilePath = platform::paths::join(dataFolder, prepared->commFileName);
+  run.ReportName = prepared->reportName;
+  run.Choices = state.choices;
+  try {
+    manager::CommFileFieldsInput fields;
+    fields.family = family;
+    fields.reportNumber = model.definition().LoadedReportNumber;
+    fields.fieldEntries = model.definition().PrintFieldList;
+    fields.fieldSpecs = prepared->fieldSpecs;
+    fields.reportType = design.transactionType;
+    fields.options = session.systemOptions;
+    fields.columnHeaders = state.choices.ColumnHeadersRequested;
+    std::string error;
+    if (!manager::AppendCommFileLines(run.CommFilePath, manager::CommFileFieldLines(fields).lines, error))
+      fault(error);
+    const platform::paths::FileRead written = platform::paths::readWholeFile(run.CommFilePath);
+    if (!written.ok()) fault("The Communication file " + run.CommFilePath + " cannot be read back.");
+    run.CommFileText = written.bytes;
+  } catch (const std::exception& e) {
+    std::filesystem::remove(run.CommFilePath);
+    fault(e.what());
+  }
+
+  manager::ProcessorCommandInput command;
+  command.program = request.Processor.empty() ? manager::ProcessorProgram(programFolder) : request.Processor;
+  command.runLine = prepared->runLine;
+  command.delayed = request.Delayed;
+  command.pdfOutput = state.choices.PdfRequested;
+  command.pdfPath = state.choices.PrintFile;
+  command.fourthArgument = session.commandLine.argument4;
+  command.email = state.choices.EmailRequested;
+  if (!request.Delayed && request.PageCountPass) command.mark = manager::PageCountMark::FirstRun;
+  if (!request.Delayed && request.ExcludedValuesStartPage) {
+    command.mark = manager::PageCountMark::SecondRun;
+    command.pageNumber = *request.ExcludedValuesStartPage;
+  }
+  const manager::ProcessorCommand built = manager::BuildProcessorCommand(command);
+  run.Program = built.arguments.front();
+  run.Arguments.assign(built.arguments.begin() + 1, built.arguments.end());
+  run.CommandText = built.text;
+  run.RunLine = run.Arguments.front();
+  std::replace(run.RunLine.begin(), run.RunLine.end(), designer::kRunLineBlank, ' ');
+  return run;
+}
+
+std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
+                            const std::vector<std::pair<std::string, std::string>>& environment) {
+  platform::process::Command command;
+  command.arguments.push_back(kestrun);
+  command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
+  command.environment = environment;
+  platform::process::Child child = platform::process::start(command);
+  if (!child.started()) throw RunFrontError(child.error());
+  auto status = child.wait();
+  if (!status) throw RunFrontError("The processor did not end.");
+  return status->code;
+}
+
+}  // namespace vexo::runfront

@@ -1,0 +1,307 @@
+#include "vexos/designer/windows/print_choices_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/text/cp1252.h"
+#include "platform/ui/qt_ui.h"
+
+namespace vexo::designer::windows {
+namespace {
+
+using printing::Destination;
+using printing::ExistingFileAnswer;
+using printing::FileFormat;
+
+QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
+std::string toCore(const QString& text) { return platform::text::utf8ToCp1252(text.toStdString()); }
+
+QGroupBox* radioGroup(const QString& title, QButtonGroup*& group, const std::vector<std::pair<QString, int>>& items,
+                      QWidget* parent, int columns = 1) {
+  auto* box = new QGroupBox(title, parent);
+  auto* grid = new QGridLayout(box);
+  group = new QButtonGroup(box);
+  int n = 0;
+  for (const auto& [text, id] : items) {
+    auto* radio = new QRadioButton(text, box);
+    group->addButton(radio, id);
+    grid->addWidget(radio, n / columns, n % columns);
+    ++n;
+  }
+  return box;
+}
+
+// Checks the button of `id` in `group`, or none.
+void checkOnly(QButtonGroup* group, int id) {
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == id);
+  group->setExclusive(true);
+}
+
+}  // namespace
+
+TPrntDefF::TPrntDefF(printing::PrintChoicesEnvironment environment, store::WorkstationConfig& config,
+                     store::PrinterSource& printers, printing::NameClock& clock, QWidget* parent)
+    : QDialog(parent), m_environment(std::move(environment)), m_config(config), m_printers(printers), m_clock(clock) {
+  setWindowTitle("Printing Choices");
+  setObjectName("PrntDefF");
+  build();
+  connectHandlers();
+}
+
+TPrntDefF::~TPrntDefF() = default;
+
+void TPrntDefF::build() {
+  auto* layout = new QGridLayout(this);
+  PrinterFileScreenRG = radioGroup(" Print report to ", destinations,
+                                   {{"Printer", int(Destination::Printer)},
+                                    {"File", int(Destination::File)},
+                                    {"Screen", int(Destination::Screen)},
+                                    {"Exit without printing", int(Destination::Exit)}},
+                                   this);
+  DelAppPrintFileExitRG = radioGroup(" Print file already exists - choose one: ", existsAnswers,
+                                     {{"Delete the existing file", int(ExistingFileAnswer::Delete)},
+                                      {"Append to the existing file", int(ExistingFileAnswer::Append)},
+                                      {"Change print file name", int(ExistingFileAnswer::ChangeName)},
+                                      {"Print report to a printer", int(ExistingFileAnswer::Printer)},
+                                      {"Display report on Screen", int(ExistingFileAnswer::Screen)},
+                                      {"Exit without printing report", int(ExistingFileAnswer::Exit)}},
+                                     this);
+  auto* choices = new QVBoxLayout;
+  choices->addWidget(PrinterFileScreenRG);
+  choices->addWidget(DelAppPrintFileExitRG);
+  layout->addLayout(choices, 0, 0);
+
+  PrintFileGB = new QGroupBox(" Path && filename  for print file ", this);
+  auto* file = new QGridLayout(PrintFileGB);
+  PrintFileL = new QLabel(PrintFileGB);
+  PrintFileL->setMinimumWidth(380);
+  PrintFileL->setWordWrap(true);
+  file->addWidget(PrintFileL, 0, 0, 1, 3);
+  file->addWidget(new QLabel("Folder:", PrintFileGB), 1, 0);
+  PrintFilePathDLB = new QLineEdit(PrintFileGB);
+  PrintFilePathDLB->setToolTip("Double-click to choose a directory path");
+  PrintFilePathDLB->setMinimumWidth(300);
+  file->addWidget(PrintFilePathDLB, 1, 1);
+  browseButton = new QPushButton("Browse...", PrintFileGB);
+  browseButton->setAutoDefault(false);
+  file->addWidget(browseButton, 1, 2);
+  file->addWidget(new QLabel("File name:", PrintFileGB), 2, 0);
+  PrintFileNameEB = new QLineEdit(PrintFileGB);
+  PrintFileNameEB->setMaxLength(13);
+  PrintFileNameEB->setToolTip("Enter the print-to-file name ");
+  file->addWidget(PrintFileNameEB, 2, 1, 1, 2);
+  file->setRowStretch(3, 1);
+  layout->addWidget(PrintFileGB, 0, 1);
+
+  PrinterGB = new QGroupBox(" Available printers ", this);
+  auto* printers = new QVBoxLayout(PrinterGB);
+  AvailPrintersCB = new QComboBox(PrinterGB);
+  AvailPrintersCB->setMinimumWidth(220);
+  printers->addWidget(AvailPrintersCB);
+  noPrinterLabel = new QLabel(PrinterGB);
+  noPrinterLabel->setWordWrap(true);
+  printers->addWidget(noPrinterLabel);
+  printers->addStretch(1);
+  layout->addWidget(PrinterGB, 1, 0);
+
+  auto* right = new QVBoxLayout;
+  PrintOrientationRG = radioGroup(" Printer orientation ", orientations, {{"Portrait", 0}, {"Landscape", 1}}, this, 2);
+  PrintOrientationRG->setToolTip("Orientation of printing on the page");
+  right->addWidget(PrintOrientationRG);
+  right->addSpacing(2);
+  DataOrTextRG = radioGroup(" Print to file format ", formats,
+                            {{"Text", int(FileFormat::Text)}, {"Data", int(FileFormat::Data)}, {"PDF", int(FileFormat::Pdf)}},
+                            this, 3);
+  right->addWidget(DataOrTextRG);
+  auto* boxes = new QHBoxLayout;
+  CBLabels = new QCheckBox("Col headers", this);
+  CBEmail = new QCheckBox("Email", this);
+  boxes->addWidget(CBLabels);
+  boxes->addWidget(CBEmail);
+  boxes->addStretch(1);
+  right->addLayout(boxes);
+  layout->addLayout(right, 1, 1);
+
+  OKBB = new QPushButton("OK", this);
+  OKBB->setDefault(true);
+  OKBB->setToolTip("Print this report  - or - run this program");
+  CancelBB = new QPushButton("Cancel", this);
+  CancelBB->setAutoDefault(false);
+  CancelBB->setToolTip("Exit without printing");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OKBB);
+  buttons->addWidget(CancelBB);
+  buttons->addStretch(1);
+  layout->addLayout(buttons, 2, 0, 1, 2);
+
+  // The mouse wheel changes no choice.
+  AvailPrintersCB->installEventFilter(this);
+  PrintFileNameEB->installEventFilter(this);
+}
+
+void TPrntDefF::connectHandlers() {
+  auto handle = [this](auto&& action) {
+    return [this, action](auto&&... args) {
+      if (m_syncing || !m_model) return;
+      action(args...);
+      sync();
+    };
+  };
+  connect(destinations, &QButtonGroup::idClicked, this,
+          handle([this](int id) { m_model->chooseDestination(static_cast<Destination>(id)); }));
+  connect(existsAnswers, &QButtonGroup::idClicked, this,
+          handle([this](int id) { m_model->chooseExistingFileAnswer(static_cast<ExistingFileAnswer>(id)); }));
+  connect(formats, &QButtonGroup::idClicked, this,
+          handle([this](int id) { m_model->chooseFormat(static_cast<FileFormat>(id)); }));
+  connect(orientations, &QButtonGroup::idClicked, this, handle([this](int id) { m_model->chooseOrientation(id); }));
+  connect(AvailPrintersCB, &QComboBox::currentIndexChanged, this,
+          handle([this](int index) { m_model->choosePrinter(index); }));
+  connect(CBEmail, &QCheckBox::clicked, this, handle([this](bool checked) { m_model->setEmail(checked); }));
+  connect(CBLabels, &QCheckBox::clicked, this, handle([this](bool checked) { m_model->setColumnHeaders(checked); }));
+  connect(PrintFileNameEB, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (m_syncing || !m_model) return;
+    // The edit takes its text in capitals.
+    const int cursor = PrintFileNameEB->cursorPosition();
+    m_model->setName(toCore(text.toUpper()));
+    sync();
+    PrintFileNameEB->setCursorPosition(cursor);
+  });
+  connect(PrintFileNameEB, &QLineEdit::editingFinished, this, [this] { leaveNameEdit(); });
+  connect(PrintFilePathDLB, &QLineEdit::textEdited, this,
+          handle([this](const QString& text) { m_model->setFolder(toCore(text)); }));
+  connect(PrintFilePathDLB, &QLineEdit::editingFinished, this, [this] { leaveFolder(); });
+  connect(browseButton, &QPushButton::clicked, this, [this] {
+    if (!m_model) return;
+    const QString folder = QFileDialog::getExistingDirectory(this, "Folder for the print file", PrintFilePathDLB->text());
+    if (folder.isEmpty()) return;
+    m_model->setFolder(toCore(folder));
+    sync();
+    leaveFolder();
+  });
+  connect(OKBB, &QPushButton::clicked, this, [this] { OKBBClick(); });
+  connect(CancelBB, &QPushButton::clicked, this, [this] { CancelBBClick(); });
+}
+
+bool TPrntDefF::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) return true;
+  if (watched == PrintFileNameEB && event->type() == QEvent::KeyPress && m_model) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() == 1 && text[0].isPrint() && !m_model->typeNameChar(text[0].toLatin1())) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TPrntDefF::GetPrinterInfo(int mode, int reportClass, printing::PrintChoices& choices) {
+  m_model = std::make_unique<printing::PrintChoicesModel>(m_environment, m_config, m_printers, m_clock, choices);
+  platform::ui::QtUi ui(this);
+  platform::ui::ScopedUi scoped(m_driver ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
+  if (m_model->open(mode, reportClass)) {
+    sync();
+    adjustSize();
+    if (m_driver) {
+      show();
+      m_driver(*this);
+      if (isVisible()) reject();
+    } else {
+      exec();
+    }
+  }
+  m_model.reset();
+}
+
+void TPrntDefF::sync() {
+  if (!m_model) return;
+  m_syncing = true;
+  const printing::PrintChoicesView& v = m_model->view();
+  PrinterFileScreenRG->setVisible(v.destinationShown);
+  checkOnly(destinations, int(v.destination));
+  destinations->button(int(Destination::Printer))->setEnabled(v.printerDestinationEnabled);
+  destinations->button(int(Destination::Screen))->setEnabled(v.screenDestinationEnabled);
+  DelAppPrintFileExitRG->setVisible(v.existsQuestionShown);
+  checkOnly(existsAnswers, int(v.existsAnswer));
+
+  PrinterGB->setEnabled(v.printerGroupEnabled);
+  AvailPrintersCB->clear();
+  for (const std::string& name : v.printers) AvailPrintersCB->addItem(fromCore(name));
+  AvailPrintersCB->setCurrentIndex(v.selectedPrinter);
+  AvailPrintersCB->setEnabled(v.printerListEnabled);
+  noPrinterLabel->setText(fromCore(v.noPrinterNote));
+  noPrinterLabel->setVisible(!v.noPrinterNote.empty());
+
+  checkOnly(orientations, v.orientation);
+  PrintOrientationRG->setEnabled(v.orientationEnabled);
+  DataOrTextRG->setVisible(v.formatShown);
+  DataOrTextRG->setEnabled(v.formatEnabled);
+  checkOnly(formats, int(v.format));
+  formats->button(int(FileFormat::Pdf))->setEnabled(v.pdfChoiceEnabled);
+  CBLabels->setChecked(v.columnHeadersChecked);
+  CBLabels->setEnabled(v.columnHeadersEnabled);
+  CBEmail->setChecked(v.emailChecked);
+  CBEmail->setEnabled(v.emailEnabled);
+
+  PrintFileL->setText(fromCore(v.pathLabel));
+  if (PrintFilePathDLB->text() != fromCore(v.folder)) PrintFilePathDLB->setText(fromCore(v.folder));
+  PrintFilePathDLB->setEnabled(v.folderEnabled);
+  browseButton->setEnabled(v.folderEnabled);
+  if (PrintFileNameEB->text() != fromCore(v.name)) PrintFileNameEB->setText(fromCore(v.name));
+  PrintFileNameEB->setEnabled(v.nameEnabled);
+  m_syncing = false;
+}
+
+void TPrntDefF::leaveNameEdit() {
+  if (m_syncing || !m_model || m_checkingName || !PrintFileNameEB->isEnabled()) return;
+  m_checkingName = true;
+  const bool ok = m_model->leaveName();
+  sync();
+  if (!ok) PrintFileNameEB->setFocus();
+  m_checkingName = false;
+}
+
+void TPrntDefF::leaveFolder() {
+  if (m_syncing || !m_model || m_checkingName) return;
+  // Leaving for Cancel or a destination runs no check.
+  QWidget* next = QApplication::focusWidget();
+  if (next == CancelBB || (next && destinations->buttons().contains(qobject_cast<QAbstractButton*>(next)))) return;
+  m_checkingName = true;
+  const bool ok = m_model->leaveFolder();
+  sync();
+  if (!ok) PrintFilePathDLB->setFocus();
+  m_checkingName = false;
+}
+
+void TPrntDefF::OKBBClick() {
+  if (!m_model) return;
+  const bool closes = m_model->ok();
+  sync();
+  if (closes) accept();
+}
+
+void TPrntDefF::CancelBBClick() {
+  if (!m_model) return;
+  m_model->cancel();
+  QDialog::reject();
+}
+
+void TPrntDefF::reject() {
+  if (m_model) m_model->closeOtherwise();
+  QDialog::reject();
+}
+
+}  // namespace vexo::designer::windows

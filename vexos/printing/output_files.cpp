@@ -1,0 +1,70 @@
+#include "vexos/printing/output_files.h"
+
+#include "platform/paths/files.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
+#include "vexos/printing/output_names.h"
+
+namespace vexo::printing {
+namespace {
+
+// A tick count changes every millisecond; this many attempts find a free
+// name unless the folder is full of them or cannot be written.
+constexpr int kMaxAttempts = 100000;
+
+}  // namespace
+
+ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameOf, const std::string& bytes,
+                               NameClock& clock, const std::function<bool(std::string&)>& accept) {
+  ClaimedFile result;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    result.timeName = GetTimeName(clock.tickCount(), clock);
+    std::string name = nameOf(result.timeName);
+    if (accept && !accept(name)) {
+      result.error = "the name " + name + " is not a valid file name";
+      return result;
+    }
+    result.path = platform::paths::join(folder, name);
+    switch (platform::paths::createNewFile(result.path, bytes, result.error)) {
+      case platform::paths::NewFile::Created:
+        result.claimed = true;
+        return result;
+      case platform::paths::NewFile::Failed:
+        return result;
+      case platform::paths::NewFile::Exists:
+        break;
+    }
+  }
+  result.error = "Cannot create " + result.path + ": no free name was found.";
+  return result;
+}
+
+bool DoViewer(PrintChoices& choices, const ScreenFilePlace& place, NameClock& clock) {
+  if (place.stackerUse) {
+    choices.PrintFile = kScreenPrintFile;
+    choices.ScreenOutput = true;
+    choices.DestinationCode = kFileOrScreen;
+    return true;
+  }
+  bool nameRefused = false;
+  const ClaimedFile file = ClaimTimeNamedFile(
+      place.dataFolder, [&](const std::string& timeName) { return ScreenName(place.kindCode, timeName, place.wsid); },
+      "", clock, [&](std::string& name) {
+        nameRefused = !IsPrintFileNameOK(name, FileFormat::Text);
+        return !nameRefused;
+      });
+  if (!file.claimed) {
+    if (!nameRefused) platform::ui::showError("Unable to create the file " + file.path);
+    choices.ScreenOutput = false;
+    choices.DestinationCode = kNoOutput;
+    choices.TimeName.clear();
+    return false;
+  }
+  choices.TimeName = file.timeName;
+  choices.PrintFile = kScreenPrintFile;
+  choices.ScreenOutput = true;
+  choices.DestinationCode = kFileOrScreen;
+  return true;
+}
+
+}  // namespace vexo::printing

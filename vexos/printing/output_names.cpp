@@ -1,0 +1,244 @@
+#include "vexos/printing/output_names.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <random>
+
+#include "common/constants.h"
+#include "platform/ui/ui.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::printing {
+namespace {
+
+// 36^4 - 1: the largest value four places of 36 characters hold.
+constexpr std::int64_t kLargestTimeValue = 1679615;
+constexpr std::array<std::int64_t, 3> kPlaceValues = {46656, 1296, 36};
+constexpr std::array<char, 36> kNameCharacters = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
+                                                  'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N',
+                                                  'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
+
+// Character number `n` of the table, counted from 1.
+char nameCharacter(std::int64_t n) { return kNameCharacters.at(static_cast<std::size_t>(n - 1)); }
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool isInvalidChar(char c) {
+  return std::find(common::InvalidFileNameChars.begin(), common::InvalidFileNameChars.end(), c) !=
+         common::InvalidFileNameChars.end();
+}
+
+const std::string kCharacterList = std::string("File names must not contain the characters  / \\ : * ? ") + '"' +
+                                   " < > |";
+
+// A date or time text as six digits: one-digit parts get their leading zero,
+// a four-digit year loses its century, the separators go.
+std::string sixDigits(std::string text, char separator, bool cutCentury) {
+  if (text.size() >= 2 && text[1] == separator) text.insert(0, "0");
+  if (text.size() >= 5 && text[4] == separator) text.insert(3, "0");
+  if (cutCentury && text.size() == 10) text = text.substr(0, 6) + text.substr(8, 2);
+  text.erase(std::remove(text.begin(), text.end(), separator), text.end());
+  return text;
+}
+
+std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Characters `from`..`from + count - 1` (from 1) of `text`, as far as it goes.
+std::string piece(const std::string& text, std::size_t from, std::size_t count) {
+  return from - 1 < text.size() ? text.substr(from - 1, count) : std::string();
+}
+
+std::string normalFolder(const std::string& path) {
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+}  // namespace
+
+// ---- Time names -----------------------------------------------------------------------------------------
+
+std::string GetTimeName(std::int64_t tick, NameClock& clock) {
+  std::string name;
+  if (tick < 0) {
+    for (int i = 0; i < 4; ++i) name += clock.randomDigit();
+    return name;
+  }
+  std::int64_t v = tick;
+  while (v > kLargestTimeValue) {
+    std::string digits = std::to_string(v);
+    digits = digits.size() == 7 ? digits.substr(1) : digits.substr(digits.size() - 7);
+    v = std::stoll(digits);
+  }
+  for (std::int64_t place : kPlaceValues) {
+    if (v > place) {
+      const std::int64_t q = v / place;
+      name += nameCharacter(q);
+      v -= q * place;
+    } else {
+      name += clock.randomDigit();
+    }
+  }
+  name += v > 0 ? nameCharacter(v) : clock.randomDigit();
+  return name;
+}
+
+std::string ScreenName(const std::string& kindCode, const std::string& timeName, const std::string& wsid) {
+  return kindCode + store::FitText(timeName, 4) + wsid;
+}
+
+std::int32_t SystemNameClock::tickCount() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+TimeOfDay SystemNameClock::now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+char SystemNameClock::randomDigit() {
+  // Seeded anew from the clock for every draw, as the names always were.
+  std::minstd_rand random(static_cast<std::uint32_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  return static_cast<char>('0' + std::uniform_int_distribution<int>(0, 8)(random));
+}
+
+// ---- Paths ----------------------------------------------------------------------------------------------
+
+std::string DoPrintPathFileName(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::optional<std::string> RunLinePrintFile(const std::string& path, const std::string& dataFolder) {
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  const std::string data = normalFolder(dataFolder);
+  if (!data.empty() && normal.size() > data.size() + 1 && normal.compare(0, data.size(), data) == 0 &&
+      normal[data.size()] == '/') {
+    const std::string relative = normal.substr(data.size() + 1);
+    if (relative.size() <= kRunLinePathWidth) return relative;
+    return std::nullopt;
+  }
+  if (path.size() <= kRunLinePathWidth) return path;
+  return std::nullopt;
+}
+
+std::string PathTooLongMessage(const std::string& path) {
+  return "The print file " + path + " cannot be handed to the report processor: a run carries at most " +
+         std::to_string(kRunLinePathWidth) +
+         " characters of its path (of the path inside the data folder for a file there).\r\rPlease choose a "
+         "shorter folder or name.";
+}
+
+// ---- Star-plus names ------------------------------------------------------------------------------------
+
+bool IsStarPlusPattern(const std::string& name) { return !name.empty() && (name[0] == '*' || name[0] == '+'); }
+
+std::string StarPlus(const std::string& pattern, const std::string& kindCode, const common::Date& workingDate,
+                     const common::FormatSettings& format, const TimeOfDay& now) {
+  const std::string date = sixDigits(common::DateToStr(workingDate, format), format.dateSeparator, true);
+  const std::string sep(1, format.timeSeparator);
+  const std::string time =
+      sixDigits(std::to_string(now.hour) + sep + twoDigits(now.minute) + sep + twoDigits(now.second),
+                format.timeSeparator, false);
+  if (pattern.rfind("*+", 0) == 0 || pattern.rfind("+*", 0) == 0)
+    return kindCode + piece(date, 1, 4) + "T" + piece(time, 1, 1) + "." + piece(time, 2, 1) + piece(time, 3, 2);
+  std::string name = kindCode + (pattern.rfind("*", 0) == 0 ? piece(date, 1, 6) : piece(time, 1, 6));
+  if (pattern.size() > 1 && pattern[1] != '.') name += "." + pattern.substr(1, 3);
+  return name;
+}
+
+// ---- Checks of a typed name ---------------------------------------------------------------------------------
+
+bool IsPrintFileNameOK(std::string& name, FileFormat format) {
+  namespace ui = platform::ui;
+  name = store::Trim(name);
+  if (name.empty()) {
+    ui::showError("The print-to-file name must not be blank.\r");
+    return false;
+  }
+  if (name.find(' ') != std::string::npos) {
+    ui::showError("There must be no blanks in the print-file name.\r");
+    return false;
+  }
+  if (format != FileFormat::Pdf && upper(name).find(".PDF") != std::string::npos) {
+    ui::showError("You may not use the file extension PDF when writing a report to a data or text file.");
+    return false;
+  }
+  if (!IsStarPlusPattern(name)) {
+    if (std::any_of(name.begin(), name.end(), isInvalidChar)) {
+      ui::showError("The print-to-file name,  " + name + ",  is not valid.\r" + kCharacterList);
+      return false;
+    }
+    if (format != FileFormat::Pdf) return true;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+      name += ".PDF";
+      return true;
+    }
+    if (upper(name).find(".PDF") != std::string::npos) return true;
+    // The extension is what follows the last point.
+    const std::string changed = name.substr(0, dot + 1) + "PDF";
+    if (ui::askYesNo("You are creating a report in PDF format.\r\rChange " + name + " to " + changed + "?")) {
+      name = changed;
+      return true;
+    }
+    ui::showError(
+        "The print-to-file name must have a '.PDF' suffix.  Change the filename accordingly or select a different "
+        "print to file format.");
+    return false;
+  }
+  if (name.size() == 1 || name.rfind("*+", 0) == 0 || name.rfind("+*", 0) == 0) return true;
+  const std::string suffix = name.substr(1);
+  if (std::any_of(suffix.begin(), suffix.end(), isInvalidChar)) {
+    ui::showError("The print-to-file name suffix,  " + suffix + ",  is not valid.\r" + kCharacterList);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> TypedCharRefusal(char typed) {
+  if (typed == '*' || typed == '+' || !isInvalidChar(typed)) return std::nullopt;
+  return std::string("Do not use characters  / \\ : ? ") + '"' + " < > | , = [ ] in the print file name";
+}
+
+std::optional<std::string> EditFileNameRefusal(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (name.size() >= 13) return "File name is too long!";
+  if (dot != std::string::npos && dot + 1 > 9) return "File name is too long!";
+  if (dot != std::string::npos && name.size() - dot > 4) return "File extension is too long!";
+  if (dot == std::string::npos && name.size() > 8) return "File name is too long!";
+  if (name.find(' ') != std::string::npos) return "There must be no blanks in the print-file name.";
+  return std::nullopt;
+}
+
+std::optional<std::string> StarPlusPlacementRefusal(const std::string& name) {
+  if (name.size() >= 2 && ((name[1] == '*' && name[0] != '+') || (name[1] == '+' && name[0] != '*')))
+    return "To use the *+ feature, the first character of the file name must be a * or a +.";
+  if (name.find_first_of("*+", 2) != std::string::npos)
+    return "Use * and/or + only in first two positions of file name.";
+  return std::nullopt;
+}
+
+std::string MatchExtensionToFormat(const std::string& name, FileFormat format) {
+  if (name.empty()) return name;
+  const std::size_t dot = name.rfind('.');
+  if (format == FileFormat::Pdf) return (dot == std::string::npos ? name : name.substr(0, dot)) + ".PDF";
+  if (format == FileFormat::Text && dot != std::string::npos && upper(name.substr(dot)) == ".PDF")
+    return name.substr(0, dot) + ".TXT";
+  return name;
+}
+
+}  // namespace vexo::printing
