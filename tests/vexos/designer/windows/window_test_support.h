@@ -63,17 +63,26 @@ inline std::string SaveShot(QWidget& widget, const std::string& test, const std:
 // shows next (a click that opens one returns only when the dialog closes).
 // Gives up after a few seconds, leaving the dialog to the test's failure.
 inline void WhenDialogShows(const QWidget* owner, std::function<void(QWidget&)> answer) {
+  // A timer of the application's own, gone once it answered or gave up.
+  // The first look as soon as the event loop runs, then every 10 ms.
+  auto* poll = new QTimer(QApplication::instance());
+  poll->setInterval(0);
   auto tries = std::make_shared<int>(0);
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [owner, answer, tries, attempt] {
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, answer, tries] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog && dialog != owner) {
+      poll->stop();
+      poll->deleteLater();
       answer(*dialog);
       return;
     }
-    if (++*tries < 500) QTimer::singleShot(10, *attempt);
-  };
-  QTimer::singleShot(0, *attempt);
+    poll->setInterval(10);
+    if (++*tries >= 500) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start();
 }
 
 }  // namespace vexo::designer::testing
