@@ -19,11 +19,12 @@ function(vexo_add_folders)
   endforeach()
 endfunction()
 
-# vexo_test(<name> SOURCES <files...> LIBS <targets...>)
+# vexo_test(<name> SOURCES <files...> LIBS <targets...> [X_SERVER])
 # One test program, one CTest entry. Tests run without a display, with their
-# own configuration folder so they never read or write the user's settings.
+# own configuration folder so they never read or write the user's settings;
+# X_SERVER runs the test under a virtual X server of its own instead.
 function(vexo_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -31,7 +32,13 @@ function(vexo_test name)
     VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_X_SERVER)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/under-xvfb.sh $<TARGET_FILE:${name}>)
+    set(platform xcb)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(platform offscreen)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -40,7 +47,7 @@ function(vexo_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

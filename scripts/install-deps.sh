@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation2 fontconfig
   qpdf poppler-utils
+  xvfb xauth
   libcurl4-openssl-dev python3-aiosmtpd openssl
   clang libclang-rt-14-dev llvm-14
 )

@@ -1,0 +1,181 @@
+// A user's session with VEXOS on a fresh copy of the demo office, under a
+// real X server: the program's own start-up window, its real message boxes
+// and dialogs, driven by mouse and keyboard as an office user would. Every
+// check reads the report set file afresh; a PNG of every window passed
+// through is saved under build/screenshots/VexosSession/.
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/qt_ui.h"
+#include "tests/acceptance/user_actions.h"
+#include "tests/vexos/manager/manager_test_support.h"
+#include "vexos/designer/windows/design_dialog_windows.h"
+#include "vexos/manager/windows/family_menu_window.h"
+#include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/store/record_text.h"
+#include "vexos/store/report_set.h"
+
+namespace vexo::acceptance {
+namespace {
+
+using designer::windows::TEditVEXOF;
+using designer::windows::TFieldEditF;
+using manager::Command;
+using manager::windows::ReportManagerWindow;
+using store::ReportFamily;
+
+class VexosSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager::windows::testing::App();
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "the acceptance test runs under a real X server";
+    platform::ui::install(&m_ui);
+  }
+  void TearDown() override { platform::ui::install(nullptr); }
+
+  // VEXOS started by the main menu with the working date and a family
+  // digit; `drive` works each report manager window shown.
+  void runVexos(const std::vector<std::string>& arguments, std::function<void(ReportManagerWindow&)> drive) {
+    session::Session session = m_office.started(m_config, arguments);
+    manager::windows::FamilyMenuWindow menu(session, m_config, m_files);
+    m_ui.setParent(&menu);
+    menu.designerHooks.shown = [this](TEditVEXOF& window) {
+      ASSERT_TRUE(m_design) << "a designer opened that the test did not expect";
+      auto design = std::move(m_design);
+      m_design = nullptr;
+      design(window);
+    };
+    menu.managerShown = [drive](ReportManagerWindow& window) {
+      QTimer::singleShot(0, &window, [&window, drive] { drive(window); });
+    };
+    menu.show();
+    menu.start();
+    EXPECT_TRUE(menu.ended());
+  }
+
+  // Clicks the report `name` in the manager's list.
+  static void selectReport(ReportManagerWindow& window, const QString& name) {
+    QListWidget* list = window.reportList();
+    for (int row = 0; row < list->count(); ++row) {
+      if (list->item(row)->text().trimmed() != name) continue;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+      return;
+    }
+    ADD_FAILURE() << "no report " << name.toStdString() << " in the list";
+  }
+
+  std::unique_ptr<store::ReportSet> storedSet(ReportFamily family) {
+    auto set = std::make_unique<store::ReportSet>(family, m_office.folder(), VEXO_BIN_DIR, "01");
+    EXPECT_EQ(set->OpenExisting(), store::OpenResult::Opened);
+    return set;
+  }
+  std::vector<std::string> storedNames(ReportFamily family) {
+    std::vector<std::string> names;
+    const auto set = storedSet(family);
+    for (const auto& entry : set->Reports()) names.push_back(entry.name);
+    return names;
+  }
+  // The field codes of report `name`, slot by slot, with their columns.
+  std::vector<std::pair<std::string, int>> storedFields(ReportFamily family, const std::string& name) {
+    auto set = storedSet(family);
+    store::ReportDefinition definition;
+    const auto index = set->FindReport(name);
+    EXPECT_TRUE(index.has_value()) << name;
+    if (!index) return {};
+    EXPECT_EQ(set->FileToFields(definition, static_cast<int>(*index), {}), store::LoadOutcome::Loaded);
+    std::vector<std::pair<std::string, int>> fields;
+    for (int slot = 1; slot <= 26; ++slot) {
+      const auto& field = definition.ReportFields[slot];
+      if (!store::Trim(field.Code).empty()) fields.emplace_back(store::Trim(field.Code), field.Column);
+    }
+    return fields;
+  }
+
+  platform::ui::QtUi m_ui;
+  manager::testing::DemoOfficeCopy m_office;
+  store::WorkstationConfig m_config{m_office.registry()};
+  store::ManagerFileTable m_files;
+  std::function<void(TEditVEXOF&)> m_design;  // the designer window expected next
+};
+
+TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
+  runVexos({"441231", "1"}, [this](ReportManagerWindow& window) {
+    EXPECT_EQ(window.windowTitle(), "VEXO for Cases");
+    SaveScreenshot(window, "manager-cases");
+
+    // Add: the name, then the designer on the empty report. The client code
+    // dropped on the first column, the last name and the city placed from
+    // the keyboard (the city sorted on), the telephone stacked under the
+    // client code.
+    TypeReportName("Open Matters", "add-name");
+    m_design = [](TEditVEXOF& designer) {
+      EXPECT_EQ(designer.model().boxesInUse(), 0);
+      DragFieldToColumn(designer, "cA01", 1);
+      PlaceFieldByKeyboard(designer, "cA03", [](TFieldEditF& editor) { editor.SaveBitBtn->click(); });
+      PlaceFieldByKeyboard(designer, "cA07", [](TFieldEditF& editor) {
+        QTest::keyClick(editor.ComboBox1, Qt::Key_1);
+        SaveScreenshot(editor, "field-editor-sort");
+        editor.SaveBitBtn->click();
+      });
+      PlaceFieldByKeyboard(designer, "cA09", [](TFieldEditF& editor) {
+        editor.SpinEdit1->setValue(1);
+        editor.SaveBitBtn->setFocus();
+        AnswerNextMessage("No");  // not left of column 1: under it
+        editor.SaveBitBtn->click();
+      });
+      SaveScreenshot(designer, "designer-new-report");
+      designer.SaveBitBtnClick();
+    };
+    QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
+    EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Open Matters");
+    SaveScreenshot(window, "manager-after-add");
+
+    // Modify: the annotation changed in the designer, saved.
+    selectReport(window, "Open Matters");
+    m_design = [](TEditVEXOF& designer) {
+      AnswerNextDialog<designer::windows::TAnnoF>([](designer::windows::TAnnoF& dialog) {
+        dialog.Memo1->setPlainText("Clients by city with their telephone numbers.");
+        SaveScreenshot(dialog, "designer-annotation");
+        dialog.OKBitBtn->click();
+      });
+      designer.ModifyAnnotation1Click();
+      designer.SaveBitBtnClick();
+    };
+    QTest::mouseClick(window.button(Command::Modify), Qt::LeftButton);
+    EXPECT_EQ(window.memo()->toPlainText(), "Clients by city with their telephone numbers.");
+
+    // Copy it, rename the copy, delete it.
+    TypeReportName("Matters Copy", "copy-name");
+    m_design = [](TEditVEXOF& designer) { designer.SaveBitBtnClick(); };
+    QTest::mouseClick(window.button(Command::Copy), Qt::LeftButton);
+    EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Matters Copy");
+    TypeReportName("Matters Two", "rename");
+    window.action(Command::Rename)->trigger();
+    EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Matters Two");
+    SaveScreenshot(window, "manager-after-copy-and-rename");
+    std::string asked;
+    AnswerNextMessage("OK", &asked);
+    QTest::mouseClick(window.button(Command::Delete), Qt::LeftButton);
+    EXPECT_EQ(asked, "Delete Matters Two?");
+    window.goToAction(0)->trigger();
+  });
+
+  const auto names = storedNames(ReportFamily::Cases);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Open Matters"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Matters Copy"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Matters Two"), 0);
+  // Column 1 holds the code with the telephone under it, then the name and the city.
+  EXPECT_EQ(storedFields(ReportFamily::Cases, "Open Matters"),
+            (std::vector<std::pair<std::string, int>>{{"A01", 1}, {"A09", 1}, {"A03", 2}, {"A07", 3}}));
+}
+
+}  // namespace
+}  // namespace vexo::acceptance
