@@ -127,7 +127,7 @@ TEST_F(ManagerWiringTest, ModifyFromTheFamilyMenuOpensTheDesignerAndStoresOnlyCh
   EXPECT_NE(before, "Every active client with address and telephone.");
   EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Client List", "01"),
             "Every active client with address and telephone.");
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
@@ -150,7 +150,7 @@ TEST_F(ManagerWiringTest, AddAndCopyOpenTheDesignerOnTheNewReport) {
   };
   QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
   EXPECT_EQ(m_designerShown, 1);
-  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
 
   // Copy: the copied fields in the designer, stored under the new name by Save.
   clickRow(rowOf(window.reportList(), "Client List"));
@@ -280,7 +280,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   AnswerNextDialog<DuplicateNameDialog>([](DuplicateNameDialog& d) { d.reject(); }, &dialogs);
   QTest::mouseClick(strip->button(Command::StripImport), Qt::LeftButton);
   EXPECT_EQ(dialogs, 3);
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 7u);
 
   // View shows 02's report read-only under the workstation's name; nothing is written.
   clickRow(rowOf(strip->list(), "Client List 2"), strip->list());
@@ -325,11 +325,11 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   EXPECT_EQ(storedNames(ReportFamily::Cases, "02"), std::vector<std::string>{"Receivables"});
   m_ui.queueAnswer(Answer::Ok);
   window.button(Command::Delete)->click();
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 4u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
   clickRow(0, window.strip()->list());
   EXPECT_FALSE(drop(window.reportList()->viewport(), kReportListSource));
   EXPECT_TRUE(drop(window.reportList()->viewport(), kStripListSource));
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_EQ(m_manager->selectedName(), "Receivables");
 }
 
