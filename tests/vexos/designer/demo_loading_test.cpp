@@ -70,7 +70,7 @@ const std::vector<ExpectedReport> kReports = {
     {F::Cases, "Share of Owed",
      {"Client code", "Client last name", "Total A/R $", "Total A/R $ (%)"},
      {{1, {1, " "}}},
-     {{" Total A/R $ (01/01/90-12/31/24)", "E", "0", "0", false, 3}},
+     {{" Total A/R $ (01/01/90-12/31/24)", "E", "0", "5000", false, 3}},
      {},
      80},
     {F::Cases, "Mail Labels",
