@@ -138,19 +138,46 @@ static void checkRequest(const RunRequest& request) {
   if (!platform::paths::isFolder(request.DataFolder)) fault("The data folder " + request.DataFolder + " does not exist.");
 }
 
+namespace {
+
+// What both fronts start from: the folders, the office's settings, the
+// session of VEXOS's start-up, and the request's answers to the dialogs.
+struct FrontStart {
+  FrontStart(const RunRequest& request, store::PrinterSource* printers)
+      : dataFolder(normalFolder(request.DataFolder)),
+        programFolder(
+            normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder)),
+        config(request.RegistryFile.empty() ? platform::registry::Registry::openDefault()
+                                            : platform::registry::Registry(request.RegistryFile)),
+        session(startSession(request, config, dataFolder, programFolder)),
+        fixed(request.Printers.value_or(std::vector<std::string>{})),
+        choices(request,
+                printing::PrintChoicesEnvironment{dataFolder, programFolder, request.SetNumber,
+                                                  session.workingDate.value, session.format, false},
+                config, request.Printers || !printers ? fixed : *printers, clock),
+        header(request.HeaderComment) {}
+
+  std::string dataFolder, programFolder;
+  store::WorkstationConfig config;
+  session::Session session;
+  store::FixedPrinterSource fixed;
+  printing::SystemNameClock clock;
+  AnsweredPrintChoices choices;
+  AnsweredHeaderComment header;
+  designer::RunProgramState state;
+};
+
+}  // namespace
+
 PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers) {
   checkRequest(request);
   const ReportFamily family = familyOf(request.Family);
   RecordingUi ui(platform::ui::current());
   platform::ui::ScopedUi scoped(ui);
-
-  const std::string dataFolder = normalFolder(request.DataFolder);
-  const std::string programFolder =
-      normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder);
-  store::WorkstationConfig config(request.RegistryFile.empty()
-                                      ? platform::registry::Registry::openDefault()
-                                      : platform::registry::Registry(request.RegistryFile));
-  const session::Session session = startSession(request, config, dataFolder, programFolder);
+  FrontStart start(request, printers);
+  const std::string& dataFolder = start.dataFolder;
+  const std::string& programFolder = start.programFolder;
+  const session::Session& session = start.session;
 
   // The report, loaded as for a Print.
   store::ReportSet set(family, dataFolder, programFolder, request.SetNumber, session.format);
@@ -174,15 +201,9 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     fault("The report's type is not known (its directory entry has no type digit).");
 
   // The preparation, the request answering its dialogs.
-  store::FixedPrinterSource fixed(request.Printers.value_or(std::vector<std::string>{}));
-  store::PrinterSource& printerSource = request.Printers || !printers ? fixed : *printers;
-  printing::SystemNameClock clock;
-  printing::PrintChoicesEnvironment environment{dataFolder, programFolder, request.SetNumber,
-                                                session.workingDate.value, session.format, false};
-  AnsweredPrintChoices choices(request, environment, config, printerSource, clock);
-  AnsweredHeaderComment header(request.HeaderComment);
-  designer::RunProgramState state;
-  designer::RunPreparer preparer(designer::RunPreparationContext::FromSession(session), header, choices, state, clock);
+  designer::RunPreparationContext context = designer::RunPreparationContext::FromSession(session);
+  designer::RunPreparer preparer(context, start.header, start.choices, start.state, start.clock);
+  const designer::RunProgramState& state = start.state;
   std::optional<designer::PreparedRun> prepared;
   const designer::FontTextMeasure measure;
   designer::DesignModel model(design, designer::DesignEnvironment::FromSession(session), definition, measure);
@@ -251,21 +272,15 @@ LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers)
     fault("A run through the report manager's Print sets its own marks (no delayed or page-count passes).");
   RecordingUi ui(platform::ui::current(), &request);
   platform::ui::ScopedUi scoped(ui);
-
-  const std::string dataFolder = normalFolder(request.DataFolder);
-  const std::string programFolder =
-      normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder);
-  store::WorkstationConfig config(request.RegistryFile.empty()
-                                      ? platform::registry::Registry::openDefault()
-                                      : platform::registry::Registry(request.RegistryFile));
-  session::Session session = startSession(request, config, dataFolder, programFolder);
-  const auto rights = session::LoadReportRights(config);
+  FrontStart start(request, printers);
+  session::Session& session = start.session;
+  const auto rights = session::LoadReportRights(start.config);
   if (!rights) fault("The user's rights cannot be read." + ui.said());
   session.rights = *rights;
 
   // The report manager of the family, the report selected as a user would.
   store::ManagerFileTable files;
-  manager::ReportManager reports(session, config, files, family, manager::OpeningMode{});
+  manager::ReportManager reports(session, start.config, files, family, manager::OpeningMode{});
   if (reports.Show() != manager::ReportManager::ShowOutcome::Shown)
     fault("The report manager cannot show the report set of workstation " + request.SetNumber + "." + ui.said());
   const std::vector<store::ReportEntry>& entries = reports.reportSet().Reports();
@@ -276,20 +291,12 @@ LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers)
   reports.Select(index);
 
   // Its run dispatch, the request answering the dialogs.
-  store::FixedPrinterSource fixed(request.Printers.value_or(std::vector<std::string>{}));
-  store::PrinterSource& printerSource = request.Printers || !printers ? fixed : *printers;
-  printing::SystemNameClock clock;
-  printing::PrintChoicesEnvironment environment{dataFolder, programFolder, request.SetNumber,
-                                                session.workingDate.value, session.format, false};
-  AnsweredPrintChoices choices(request, environment, config, printerSource, clock);
-  AnsweredHeaderComment header(request.HeaderComment);
-  designer::RunProgramState state;
   std::optional<manager::LaunchResult> launched;
   manager::RunDispatchServices services;
-  services.header = &header;
-  services.choices = &choices;
-  services.clock = &clock;
-  services.state = &state;
+  services.header = &start.header;
+  services.choices = &start.choices;
+  services.clock = &start.clock;
+  services.state = &start.state;
   if (!request.Processor.empty()) {
     services.launch.start = [&request](platform::process::Command command) {
       command.arguments.front() = request.Processor;

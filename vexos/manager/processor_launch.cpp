@@ -56,57 +56,60 @@ std::string firstRunText(const std::string& why) {
          ".\r\rThe addendum was not printed." + common::kContactWfdLine;
 }
 
+// Starts one run into `child`; a start that fails is said, and the run
+// given up with its Communication file.
+bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                const std::vector<std::string>& arguments, platform::process::Child& child) {
+  child = startRun(services, arguments);
+  if (child.started()) return true;
+  ui::showError(CannotPrintText());
+  dropCommFile(session, input);
+  return false;
+}
+
+// The run started last: the launch ends with it.
+LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
+  if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
+  result.outcome = outcome;
+  return result;
+}
+
+std::string legacyMissingText(const std::string& program) {
+  const std::string why = program.empty() ? std::string("No legacy report engine is set up on this workstation "
+                                                        "(Host value ") + kLegacyEngineValue + ")."
+                                          : "The legacy report engine " + program + " is not there.";
+  return why + "\r\rUse Print to run this report with the report processor.";
+}
+
 // `PageCountHandoff` and the single start: the processor (or the legacy
 // engine) started from its argument vector.
 LaunchResult startProcessor(const session::Session& session, const LaunchInput& input,
                             const LaunchServices& services, bool addendum) {
   LaunchResult result;
   if (!input.useReportProcessor) {
-    const std::string program = services.legacyProgram;
+    const std::string& program = services.legacyProgram;
     if (program.empty() || !platform::paths::exists(program)) {
-      ui::showError(program.empty()
-                        ? std::string("No legacy report engine is set up on this workstation (Host value ") +
-                              kLegacyEngineValue + ").\r\rUse Print to run this report with the report processor."
-                        : "The legacy report engine " + program + " is not there.\r\rUse Print to run this report "
-                                                                  "with the report processor.");
+      ui::showError(legacyMissingText(program));
       dropCommFile(session, input);
       return failed();
     }
-    const auto arguments =
-        LegacyCommand(program, session.startup.programFolder, input.legacyInterrupt, input.prepared.runLine);
-    result.lastRun = startRun(services, arguments);
-    if (!result.lastRun.started()) {
-      ui::showError(CannotPrintText());
-      dropCommFile(session, input);
-      return failed(std::move(result));
-    }
-    result.outcome = LaunchOutcome::Started;
-    return result;
+    return lastRun(session, input, services, std::move(result),
+                   LegacyCommand(program, session.startup.programFolder, input.legacyInterrupt, input.prepared.runLine),
+                   LaunchOutcome::Started);
   }
-
   if (!addendum) {
     const ProcessorCommand command = ProcessorCommandOf(session, input, {});
     result.commands.push_back(command.text);
-    result.lastRun = startRun(services, command.arguments);
-    if (!result.lastRun.started()) {
-      ui::showError(CannotPrintText());
-      dropCommFile(session, input);
-      return failed(std::move(result));
-    }
-    result.outcome = LaunchOutcome::Started;
-    return result;
+    return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
   }
 
   // The first run counts the pages; its last page number comes back whole
   // through the exit-code file.
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
   result.commands.push_back(first.text);
-  platform::process::Child counting = startRun(services, first.arguments);
-  if (!counting.started()) {
-    ui::showError(CannotPrintText());
-    dropCommFile(session, input);
-    return failed(std::move(result));
-  }
+  platform::process::Child counting;
+  if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
   std::function<bool()> pump;
   if (services.waiter) pump = [&services] { return services.waiter->keepWaiting(); };
   const auto status = counting.wait(pump);
@@ -124,14 +127,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  result.lastRun = startRun(services, second.arguments);
-  if (!result.lastRun.started()) {
-    ui::showError(CannotPrintText());
-    dropCommFile(session, input);
-    return failed(std::move(result));
-  }
-  result.outcome = LaunchOutcome::AddendumRun;
-  return result;
+  return lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
 }
 
 }  // namespace
