@@ -1,7 +1,8 @@
 // The run dispatch on the demo office, headless, with the real Kestrun: the
 // report stacker's execute call runs its ready-made "##" run line and ends;
 // the main menu's report with a per-cent addendum runs twice, the second run
-// numbering its pages on; Add to Stack stores the entry in the stack file;
+// numbering its pages on; Add to Stack stores the entry in the stack file; a
+// case manager report runs inside VEXOS;
 // and the dispatch's own refusals (no selection, a check that stops the run)
 // start nothing.
 #include <gtest/gtest.h>
@@ -180,6 +181,21 @@ TEST_F(RunDispatchTest, AddToStackStoresTheEntryInTheStackFile) {
   const auto entry = store::ReadStackEntry(m_files, stack, "04");
   ASSERT_TRUE(entry);
   EXPECT_NE(entry->first.find("Client List"), std::string::npos) << entry->first;
+}
+
+TEST_F(RunDispatchTest, ACaseManagerReportRunsInsideVexosWithItsPrintingChoices) {
+  const session::Session session = m_office.started(m_config, {"441231", "5", "Intake"});
+  ASSERT_EQ(open(session, ReportFamily::CaseManager, {false, 0, false, "Intake"}, answers("intake.txt")),
+            ReportManager::ShowOutcome::Shown)
+      << m_ui.lastText();
+  ASSERT_TRUE(m_manager->FindAndHighlightReport("Intake Summary"));
+  m_manager->Print();
+  ASSERT_TRUE(m_result) << m_ui.lastText();
+  EXPECT_EQ(m_result->outcome, LaunchOutcome::CaseManagerRun) << m_ui.lastText();
+  EXPECT_FALSE(m_result->lastRun.started());
+  EXPECT_NE(output("intake.txt").find("Intake Summary"), std::string::npos) << output("intake.txt");
+  for (const auto& file : fs::directory_iterator(m_office.folder()))
+    EXPECT_NE(file.path().extension(), ".txt") << file.path();  // its Communication file is gone
 }
 
 TEST_F(RunDispatchTest, RefusalsAndStoppedChecksStartNothing) {
