@@ -40,7 +40,8 @@ constexpr char kUsage[] =
     "The run goes through the report manager's run dispatch and processor launch, as its Print\n"
     "does; --addendum answers Yes when it offers the addendum of a report with per-cent columns\n"
     "and a financial range (two runs, the second numbering its pages on). --page-count,\n"
-    "--excluded-values, --title and --prepare-only prepare the one pass they name instead.\n"
+    "--excluded-values, --delayed, --title and --prepare-only prepare the one pass they name\n"
+    "instead.\n"
     "--schedule stores a delayed run of the report for TIME (\"9:30:00 PM\") as the report\n"
     "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
     "The run carries the office's system options (Sysop.qc) and the report's annotation;\n"
@@ -232,8 +233,8 @@ int main(int argc, char** argv) {
 
   // Single passes and scheduling prepare the run here; every other run goes
   // through the report manager's own Print.
-  if (scheduleAt.empty() && !prepareOnly && !request.PageCountPass && !request.ExcludedValuesStartPage &&
-      !request.Title)
+  if (scheduleAt.empty() && !prepareOnly && !request.Delayed && !request.PageCountPass &&
+      !request.ExcludedValuesStartPage && !request.Title)
     return launch(request);
   return prepared(request, scheduleAt, prepareOnly);
 }

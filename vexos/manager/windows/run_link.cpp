@@ -37,7 +37,6 @@ WindowRunDispatch::WindowRunDispatch(QWidget* parent, const session::Session& se
   services.clock = &m_clock;
   services.state = &m_preparation->state();
   services.launch.waiter = &m_waiter;
-  services.launched = [this](LaunchResult&) { m_waiter.done(); };
   services.chooseRecipient = [parent, &session](std::string& recipient) {
     const store::RecipientDialog dialog = [parent](const std::vector<std::string>& list,
                                                    std::optional<std::size_t> selected) -> std::optional<std::string> {
@@ -49,6 +48,13 @@ WindowRunDispatch::WindowRunDispatch(QWidget* parent, const session::Session& se
     };
     return store::ChooseEmailRecipient(session.startup.dataFolder, session.startup.workstationId, recipient, dialog);
   };
+}
+
+void WindowRunDispatch::Join(ReportManager& manager) {
+  manager.setRunDispatch([this](ReportManager& m, const RunRequest& request) {
+    m_dispatcher.Dispatch(m, request);
+    m_waiter.done();
+  });
 }
 
 }  // namespace vexo::manager::windows

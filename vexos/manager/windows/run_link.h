@@ -36,7 +36,8 @@ class WindowRunDispatch {
   WindowRunDispatch(QWidget* parent, const session::Session& session, store::WorkstationConfig& config,
                     store::PrinterSource* printers = nullptr);
 
-  void Join(ReportManager& manager) { m_dispatcher.Join(manager); }
+  // Installs the dispatch on `manager`; the wait's progress window goes when it returns.
+  void Join(ReportManager& manager);
   designer::windows::WindowRunPreparation& preparation() { return *m_preparation; }
   RunDispatcher& dispatcher() { return m_dispatcher; }
   WindowLaunchWaiter& waiter() { return m_waiter; }

@@ -1,7 +1,8 @@
 // Running reports from the windows on the demo office: a report selected in
 // the manager window, Print pressed, the header comment and the printing
 // choices answered in their dialogs, and the real Kestrun started by the
-// launcher; and VEXOS started by the main menu for one named report, which
+// launcher (twice for a report with its addendum, the windows alive while
+// the first run counts its pages); and VEXOS started by the main menu for one named report, which
 // runs it at once and ends. Each check reads the output file; a PNG of every
 // window driven.
 #include <QButtonGroup>
@@ -102,6 +103,41 @@ TEST_F(RunWindowTest, PrintInTheManagerWindowRunsKestrunToTheChosenFile) {
   // The Communication file was the processor's to remove.
   for (const auto& entry : fs::directory_iterator(m_office.folder()))
     EXPECT_NE(entry.path().extension(), ".txt") << entry.path();
+}
+
+TEST_F(RunWindowTest, AnAddendumReportWaitsForItsFirstRunWithTheWindowsAlive) {
+  WindowRunDispatch runs(nullptr, m_session, m_config, &m_printers);
+  answerDialogs(runs, "share.txt");
+  // While the first run counts its pages, the progress window is up and the
+  // event loop runs: a timer started with the first run fires during the wait.
+  bool pictured = false;
+  int starts = 0;
+  ReportManagerWindow& window = open(store::ReportFamily::Cases, {}, [&](ReportManager& m) { runs.Join(m); });
+  auto start = runs.dispatcher().services().launch.start;
+  runs.dispatcher().services().launch.start = [&](const platform::process::Command& command) {
+    if (++starts == 1) {
+      QTimer::singleShot(0, &window, [&] {
+        if (QProgressDialog* progress = runs.waiter().progress()) {
+          SaveScreenshot(*progress, "addendum-wait");
+          pictured = true;
+        }
+      });
+    }
+    return start(command);
+  };
+  clickRow(rowOf(window.reportList(), "Share of Owed"));
+  m_ui.queueAnswer(platform::ui::Answer::Yes);  // the addendum
+  QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
+
+  ASSERT_EQ(m_outcome, LaunchOutcome::AddendumRun) << m_ui.lastText();
+  EXPECT_EQ(finished(), 0);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(runs.waiter().progress(), nullptr);  // gone once the second run started
+  const std::string text = output("SHARE.TXT");
+  EXPECT_NE(text.find("records printed."), std::string::npos) << text;
+  EXPECT_NE(text.find("records excluded."), std::string::npos) << text;
+  EXPECT_NE(text.find("Pg 2"), std::string::npos) << text;
 }
 
 TEST_F(RunWindowTest, ThePrintRightIsCheckedInTheDispatch) {
