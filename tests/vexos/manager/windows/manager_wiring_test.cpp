@@ -40,6 +40,7 @@
 #include "vexos/store/table_definition.h"
 #include "vexos/store/titan_table.h"
 #include "manager_window_fixture.h"
+#include "run_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -301,6 +302,20 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   QTest::mouseClick(strip->button(Command::StripPrint), Qt::LeftButton);
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::OtherWorkstationPrint));
   SaveScreenshot(window, "strip");
+  // With it, Kestrun runs 02's report from 02's set.
+  fs::create_directories(m_office.folder() + "/reports");
+  m_office.setHostValue(c::kDefPrintToFilePathValue, m_office.folder() + "/reports");
+  store::FixedPrinterSource printers({"Front Desk Laser"});
+  WindowRunDispatch runs(&window, m_session, m_config, &printers);
+  windows::testing::LaunchedRun launched;
+  windows::testing::AnswerRunDialogs(runs, "other.txt", m_office.registryPath(), launched);
+  runs.Join(*m_manager);
+  QTest::mouseClick(strip->button(Command::StripPrint), Qt::LeftButton);
+  ASSERT_EQ(launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
+  EXPECT_EQ(launched.finished(), 0);
+  const std::string printed = platform::paths::readWholeFile(m_office.folder() + "/reports/OTHER.TXT").bytes;
+  EXPECT_NE(printed.find("Client List 2"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("records printed."), std::string::npos) << printed;
 
   // The menu names the reports it acts on; Clear closes the strip.
   emit menu->aboutToShow();

@@ -5,10 +5,6 @@
 // the first run counts its pages); and VEXOS started by the main menu for one named report, which
 // runs it at once and ends. Each check reads the output file; a PNG of every
 // window driven.
-#include <QButtonGroup>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -16,19 +12,14 @@
 #include <filesystem>
 
 #include "platform/paths/files.h"
-#include "tests/kestrun/end_to_end.h"
 #include "tests/vexos/printing/printing_test_support.h"
-#include "vexos/designer/windows/design_dialog_windows.h"
-#include "vexos/designer/windows/print_choices_dialog.h"
 #include "vexos/manager/windows/family_menu_window.h"
-#include "vexos/manager/windows/run_link.h"
 #include "manager_window_fixture.h"
+#include "run_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
 
-using designer::windows::THdrCommF;
-using designer::windows::TPrntDefF;
 using windows::testing::SaveScreenshot;
 namespace fs = std::filesystem;
 
@@ -41,40 +32,10 @@ class RunWindowTest : public windows::testing::ManagerWindowTest {
   }
   std::string reports() const { return m_office.folder() + "/reports"; }
 
-  // The run dispatch of the windows, its dialogs answered as a user would:
-  // a header comment, and a text file named `file` in the reports folder.
   void answerDialogs(WindowRunDispatch& runs, const std::string& file) {
-    runs.preparation().headerCommentDialog().setDriver([](THdrCommF& dialog) {
-      QTest::keyClicks(dialog.Edit1, "Year end");
-      SaveScreenshot(dialog, "header-comment");
-      dialog.BitBtn1->click();
-    });
-    runs.preparation().printChoicesDialog().setDriver([file](TPrntDefF& dialog) {
-      dialog.destinations->button(int(printing::Destination::File))->click();
-      dialog.formats->button(int(printing::FileFormat::Text))->click();
-      dialog.PrintFileNameEB->setFocus();
-      QTest::keyClicks(dialog.PrintFileNameEB, QString::fromStdString(file));
-      SaveScreenshot(dialog, "printing-choices");
-      dialog.OKBB->click();
-    });
-    // Kestrun reads this office's settings; the run it starts last is kept here.
-    RunDispatchServices& services = runs.dispatcher().services();
-    services.launch.start = [this](platform::process::Command command) {
-      for (auto& variable : kestrun::testing::RunEnvironment(m_office.registryPath()))
-        command.environment.push_back(variable);
-      return platform::process::start(command);
-    };
-    services.launched = [this](LaunchResult& result) {
-      m_outcome = result.outcome;
-      m_lastRun = std::move(result.lastRun);
-    };
+    windows::testing::AnswerRunDialogs(runs, file, m_office.registryPath(), m_launched);
   }
-  // The last run's exit code once it has ended.
-  std::optional<std::int32_t> finished() {
-    if (!m_lastRun.started()) return std::nullopt;
-    const auto status = m_lastRun.wait();
-    return status ? std::optional<std::int32_t>(status->code) : std::nullopt;
-  }
+  std::optional<std::int32_t> finished() { return m_launched.finished(); }
   std::string output(const std::string& file) const {
     std::string text = platform::paths::readWholeFile(reports() + "/" + file).bytes;
     std::erase(text, '\r');
@@ -82,8 +43,7 @@ class RunWindowTest : public windows::testing::ManagerWindowTest {
   }
 
   printing::testing::FixedPrinters m_printers{{"Front Desk Laser"}};
-  std::optional<LaunchOutcome> m_outcome;
-  platform::process::Child m_lastRun;
+  windows::testing::LaunchedRun m_launched;
 };
 
 TEST_F(RunWindowTest, PrintInTheManagerWindowRunsKestrunToTheChosenFile) {
@@ -94,7 +54,7 @@ TEST_F(RunWindowTest, PrintInTheManagerWindowRunsKestrunToTheChosenFile) {
   SaveScreenshot(window, "manager-before-print");
   QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
 
-  ASSERT_EQ(m_outcome, LaunchOutcome::Started) << m_ui.lastText();
+  ASSERT_EQ(m_launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
   EXPECT_EQ(finished(), 0);
   const std::string text = output("CLIENTS.TXT");
   EXPECT_NE(text.find("Year end"), std::string::npos) << text;
@@ -129,7 +89,7 @@ TEST_F(RunWindowTest, AnAddendumReportWaitsForItsFirstRunWithTheWindowsAlive) {
   m_ui.queueAnswer(platform::ui::Answer::Yes);  // the addendum
   QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
 
-  ASSERT_EQ(m_outcome, LaunchOutcome::AddendumRun) << m_ui.lastText();
+  ASSERT_EQ(m_launched.outcome, LaunchOutcome::AddendumRun) << m_ui.lastText();
   EXPECT_EQ(finished(), 0);
   EXPECT_TRUE(pictured);
   EXPECT_EQ(starts, 2);
@@ -147,7 +107,7 @@ TEST_F(RunWindowTest, ThePrintRightIsCheckedInTheDispatch) {
   // Without the print right, a Print reached some other way than the button starts nothing.
   m_session.rights = store::UserRightFlags();
   m_manager->Print();
-  EXPECT_FALSE(m_outcome);
+  EXPECT_FALSE(m_launched.outcome);
   EXPECT_EQ(m_ui.lastText(), "Sorry, you do not have the right to print reports in VEXO for Cases.");
 }
 
@@ -159,7 +119,7 @@ TEST_F(RunWindowTest, TheMainMenuRunsItsNamedReportAtOnceAndEnds) {
   menu.managerShown = [](ReportManagerWindow&) { FAIL() << "the manager window is not shown for a main-menu run"; };
   menu.start();
   EXPECT_TRUE(menu.ended());
-  ASSERT_EQ(m_outcome, LaunchOutcome::Started) << m_ui.lastText();
+  ASSERT_EQ(m_launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
   EXPECT_EQ(finished(), 0);
   EXPECT_NE(output("MAINMENU.TXT").find("records printed."), std::string::npos);
 }
