@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "platform/paths/files.h"
 #include "tests/kestrun/end_to_end.h"
@@ -220,6 +221,33 @@ TEST_F(RunDispatchTest, RefusalsAndStoppedChecksStartNothing) {
   EXPECT_NE(m_ui.lastText().find("No legacy report engine is set up"), std::string::npos) << m_ui.lastText();
   for (const auto& file : fs::directory_iterator(m_office.folder()))
     EXPECT_NE(file.path().extension(), ".txt") << file.path();
+}
+
+TEST_F(RunDispatchTest, LegacyPrintStartsTheLegacyEngineWithItsInterruptOnce) {
+  const std::string log = m_office.file("legacy.log");
+  ::setenv("FAKE_PROCESSOR_LOG", log.c_str(), 1);
+  m_office.setHostValue(kLegacyEngineValue, std::string(VEXO_BINARY_DIR) + "/tests/vexo-fake-processor");
+  const session::Session session = m_office.started(m_config, {"441231", "1"});
+  ASSERT_EQ(open(session, ReportFamily::Cases, {}, answers("legacy.txt")), ReportManager::ShowOutcome::Shown);
+  ASSERT_TRUE(m_manager->FindAndHighlightReport("Client List"));
+  m_manager->Run(Command::TamrixInterrupt);
+  for (int run = 0; run < 2; ++run) {
+    m_result.reset();
+    m_manager->Run(Command::LegacyPrint);
+    ASSERT_TRUE(m_result) << m_ui.lastText();
+    EXPECT_EQ(m_result->outcome, LaunchOutcome::Started) << m_ui.lastText();
+    EXPECT_EQ(finished(), 0);
+    fs::remove(reports() + "/legacy.txt");
+  }
+  ::unsetenv("FAKE_PROCESSOR_LOG");
+  // The engine's arguments: its ini file, the interrupt in the first run
+  // only, the bridge to the program folder and the run line.
+  std::vector<std::string> runs;
+  std::istringstream in(platform::paths::readWholeFile(log).bytes);
+  for (std::string line; std::getline(in, line);) runs.push_back(line.substr(0, line.rfind('|')));
+  const std::string bridge = "Bridge" + m_session.startup.programFolder;
+  EXPECT_EQ(runs, (std::vector<std::string>{"Qcwfd.ini|-d|" + bridge, "Qcwfd.ini|" + bridge}));
+  EXPECT_FALSE(m_manager->settings().tamrixInterrupt);
 }
 
 }  // namespace
