@@ -135,7 +135,8 @@ static void checkRequest(const RunRequest& request) {
   familyOf(request.Family);
   if (request.SetNumber.size() != 2) fault("The report set needs two characters.");
   if (request.ReportNumber < 1 || request.ReportNumber > 999) fault("Report numbers run 1-999.");
-  if (!platform::paths::isFolder(request.DataFolder)) fault("The data folder " + request.DataFolder + " does not exist.");
+  if (!platform::paths::isFolder(request.DataFolder))
+    fault("The data folder " + request.DataFolder + " does not exist.");
 }
 
 namespace {
@@ -287,7 +288,8 @@ LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers)
   int index = -1;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].number == request.ReportNumber) index = static_cast<int>(i);
-  if (index < 0) fault("Report " + std::to_string(request.ReportNumber) + " is not in " + reports.reportSet().FilePath() + ".");
+  if (index < 0)
+    fault("Report " + std::to_string(request.ReportNumber) + " is not in " + reports.reportSet().FilePath() + ".");
   reports.Select(index);
 
   // Its run dispatch, the request answering the dialogs.

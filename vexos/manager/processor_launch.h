@@ -59,7 +59,7 @@ struct LaunchInput {
   designer::PreparedRun prepared;
   std::string reportNumber;               // LoadedReportNumber
   std::vector<std::string> fieldEntries;  // the definition's field entries (PrintFieldList)
-  int reportType = -1;                    // t and r: the type (of the other workstation's report when printed from there)
+  int reportType = -1;                    // t and r: the type (the other workstation's, printed from there)
   printing::PrintChoices choices;
   bool useReportProcessor = true;         // false: the legacy engine
   bool legacyInterrupt = false;           // "Tam&rix Interrupt" is checked

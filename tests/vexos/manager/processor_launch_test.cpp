@@ -245,8 +245,8 @@ TEST_F(ProcessorLaunch, LegacyRunsNeedTheirEngineAndCarryTheInterruptOnce) {
   services.legacyProgram = kFake;
   input.legacyInterrupt = true;
   EXPECT_EQ(launch().outcome, LaunchOutcome::Started);
-  EXPECT_EQ(runs(), std::vector<std::string>{"Qcwfd.ini|-d|Bridge" + session.startup.programFolder + "|441231VC~~~~01N" +
-                                             kCommFile});
+  EXPECT_EQ(runs(), std::vector<std::string>{"Qcwfd.ini|-d|Bridge" + session.startup.programFolder +
+                                             "|441231VC~~~~01N" + kCommFile});
   EXPECT_TRUE(ui.shown().size() == 1u);  // the missing engine only: no addendum question for a legacy run
 }
 
