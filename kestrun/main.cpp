@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
                                     },
                                     options);
   window.SetController(&controller);
-  window.show();
+  // The report manager starts a run minimised; the window stays at hand in the task bar.
+  if (platform::process::startMinimised()) window.showMinimized();
+  else window.show();
   controller.FormShow();
   if (!controller.Terminating()) {
     QTimer::singleShot(0, &window, [&controller] {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a set of the demo office's sample reports through the report processor
-# (Kestrun), unattended and without a display, and checks what each one
-# wrote: a report that fails, or whose output lacks what a finished report
+# Runs a set of the demo office's sample reports as the report manager's Print
+# runs them (its run dispatch and processor launch start Kestrun, twice for a
+# report with an addendum), unattended and without a display, and checks what
+# each one wrote: a report that fails, or whose output lacks what a finished report
 # holds (its count line, its labels, its data lines), fails the job.
 #
 #   scripts/demo-reports.sh BIN OFFICE
@@ -41,6 +42,9 @@ count_of() { LC_ALL=C sed -n -E 's/^[[:space:]]*([1-9][0-9]*) records printed\.[
 #   labels      mailing labels in a text file: labels, and no count line
 #   pdf-labels  mailing labels in a PDF file that qpdf finds sound
 #   delimited   a data file: its header line and one line per record, no count line
+#   addendum    a report run twice: its count line, then the addendum of the records
+#               the financial range left out ("<n> records excluded."), its pages
+#               numbered on from the main report's (Pg 1, Pg 2, ...)
 content() {
   local file="$1" kind="$2" text n
   if [ ! -s "$file" ]; then echo "no output"; return 1; fi
@@ -67,6 +71,19 @@ content() {
       echo "$n label lines"
       return 0
       ;;
+    addendum)
+      local excluded pages expected
+      n="$(count_of <<<"$text")"
+      [ -n "$n" ] || { echo "no count line in its text"; return 1; }
+      excluded="$(LC_ALL=C sed -n -E 's/^[[:space:]]*([0-9]+) records excluded\.[[:space:]]*$/\1/p' <<<"$text" | tail -n 1)"
+      [ -n "$excluded" ] || { echo "no addendum"; return 1; }
+      pages="$(grep -aoE 'Pg [0-9]+' <<<"$text" | awk '{printf "%s ", $2}')"
+      expected="$(seq 1 "$(wc -w <<<"$pages")" | awk '{printf "%s ", $1}')"
+      [ "$pages" = "$expected" ] || { echo "pages numbered ${pages:-nowhere}"; return 1; }
+      counts["$file"]="$n"
+      echo "$n records, $excluded in the addendum, pages ${pages% }"
+      return 0
+      ;;
     delimited)
       if [ -n "$(count_of <<<"$text")" ]; then echo "a count line among the data"; return 1; fi
       n="$(( $(grep -ac '[^[:space:]]' <<<"$text" || true) - 1 ))"  # the header line leads
@@ -81,14 +98,15 @@ content() {
   echo "$n records"
 }
 
-# run LABEL FILE KIND ARGUMENTS...: one report through vexo-run-report.
+# run LABEL FILE KIND ARGUMENTS...: one report through vexo-run-report (the
+# manager's Print with the dialogs answered by the arguments).
 run() {
   local label="$1" file="$2" kind="$3"
   shift 3
   local path="$reports/$file" status=0 found
   rm -f "$path"  # a text report is appended to an existing file
   "$bin/vexo-run-report" --data "$office" --set 01 --unattended --work-date "$workdate" \
-      --path "$path" "$@" 2>"$path.log" || status=$?
+      --path "$path" "$@" >"$path.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "  FAILED   $label (status $status; see $path.log)"
     failed=1
@@ -128,6 +146,8 @@ run "Receivables (one line each), data"        receivables.csv   delimited --fam
     --export-headers
 run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --family r --report 1 --output text
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
+run "Share of Owed (with its addendum), text"  share-of-owed.txt addendum  --family c --report 6 --output text \
+    --addendum
 same_count cases-by-atty.txt cases-by-atty.pdf
 
 echo "== A delayed run"

@@ -347,4 +347,9 @@ bool reportExitCode(int32_t code) {
   return ::close(fd) == 0 && ok;
 }
 
+bool startMinimised() {
+  const char* value = getenv(kStartMinimisedVariable);
+  return value != nullptr && std::string(value) == "1";
+}
+
 }  // namespace platform::process

@@ -17,6 +17,9 @@ namespace platform::process {
 
 // The environment variable that names the file a child reports its exit code in.
 inline constexpr char kExitCodeFileVariable[] = "VEXO_EXIT_CODE_FILE";
+// Set to "1" by a starter that wants the child's window minimised (what a
+// minimised start of the original did); the child reads startMinimised().
+inline constexpr char kStartMinimisedVariable[] = "VEXO_START_MINIMISED";
 
 struct Command {
   // arguments[0] is the program: a path, or a bare name looked up in PATH.
@@ -113,5 +116,7 @@ void reapFinished();
 // Call it just before exiting with the same code. False when no file is
 // named (the program was not started by start()) or it cannot be written.
 bool reportExitCode(int32_t code);
+// The child's side: true when its starter asked for a minimised window.
+bool startMinimised();
 
 }  // namespace platform::process

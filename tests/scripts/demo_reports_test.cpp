@@ -34,7 +34,8 @@ TEST(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   const auto run = vellum::testing::runTool({"bash", kScript, VEXO_BIN_DIR, office});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
-  EXPECT_EQ(Count(run.out, "  ok  "), 13) << run.out;
+  EXPECT_EQ(Count(run.out, "  ok  "), 14) << run.out;
+  EXPECT_NE(run.out.find("in the addendum, pages 1 2"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::exists(office + "/reports/mail-labels.pdf"));
 }
 
@@ -54,7 +55,7 @@ struct Fault {
   const char* Name;
   int Status;
   const char* Output;
-  int Failed;        // of the thirteen runs (the delayed run needs the delayed-run program too)
+  int Failed;        // of the fourteen runs (the delayed run needs the delayed-run program too)
   const char* Says;  // why, for `Saying` of them
   int Saying;
 };
@@ -75,12 +76,12 @@ TEST_P(FailingReports, FailTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandIns, FailingReports,
-    ::testing::Values(Fault{"NotPartOfTheBuild", 250, "", 13, "status 250", 13},
-                      Fault{"RunFailed", 248, "", 13, "status 248", 13}, Fault{"NoOutput", 0, "", 13, "no output", 12},
-                      // Six text reports lack their count line, four PDF files are none; the labels
-                      // and the data file hold no count line anyway.
-                      Fault{"NoCountLine", 0, "Client List\\r\\nJones\\r\\n", 11, "no count line at its end", 6},
-                      Fault{"NoPdf", 0, "Client List\\r\\nJones\\r\\n", 11, "qpdf --check finds faults", 4}),
+    ::testing::Values(Fault{"NotPartOfTheBuild", 250, "", 14, "status 250", 14},
+                      Fault{"RunFailed", 248, "", 14, "status 248", 14}, Fault{"NoOutput", 0, "", 14, "no output", 13},
+                      // Six text reports and the addendum report lack their count line, four PDF
+                      // files are none; the labels and the data file hold no count line anyway.
+                      Fault{"NoCountLine", 0, "Client List\\r\\nJones\\r\\n", 12, "no count line at its end", 6},
+                      Fault{"NoPdf", 0, "Client List\\r\\nJones\\r\\n", 12, "qpdf --check finds faults", 4}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

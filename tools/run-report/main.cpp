@@ -31,12 +31,17 @@ constexpr char kUsage[] =
     "                       [--header TEXT] [--mail-labels] [--export-headers] [--email ADDRESS|@]\n"
     "                       [--unattended] [--delayed] [--work-date YYMMDD] [--title TEXT]\n"
     "                       [--page-count] [--excluded-values PAGE] [--day-first] [--label-tabs T1,T2,T3]\n"
-    "                       [--kestrun PROGRAM] [--prepare-only] [--schedule TIME]\n"
+    "                       [--kestrun PROGRAM] [--prepare-only] [--schedule TIME] [--addendum]\n"
     "The options answer the report manager's header comment and printing choices dialogs; their\n"
     "checks apply (an output file outside the program and data folders; a path that fits the run\n"
     "line, or lies in the data folder). An existing output file is refused unless --replace or\n"
     "--append says what to do with it. --email @ ticks the choices' Email box (the configured\n"
     "sender); another ADDRESS is handed on as VEXOS's fourth argument.\n"
+    "The run goes through the report manager's run dispatch and processor launch, as its Print\n"
+    "does; --addendum answers Yes when it offers the addendum of a report with per-cent columns\n"
+    "and a financial range (two runs, the second numbering its pages on). --page-count,\n"
+    "--excluded-values, --delayed, --title and --prepare-only prepare the one pass they name\n"
+    "instead.\n"
     "--schedule stores a delayed run of the report for TIME (\"9:30:00 PM\") as the report\n"
     "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
     "The run carries the office's system options (Sysop.qc) and the report's annotation;\n"
@@ -90,6 +95,41 @@ std::optional<std::array<int, 3>> labelTabs(const std::string& text) {
     from = comma + 1;
   }
   return tabs;
+}
+
+// A run prepared here: stored for a delayed run, shown, or one pass started.
+int prepared(const vexo::runfront::RunRequest& request, const std::string& scheduleAt, bool prepareOnly) {
+  try {
+    vexo::designer::windows::QtPrinterSource printers;
+    const vexo::runfront::PreparedRun run = vexo::runfront::PrepareRun(request, &printers);
+    if (!scheduleAt.empty()) return storeSchedule(run, request, scheduleAt);
+    if (prepareOnly) {
+      std::cout << "run line: " << run.RunLine << "\n"
+                << "communication file: " << run.CommFilePath << "\n";
+      return 0;
+    }
+    const std::int32_t code = vexo::runfront::StartProcessor(request.Processor, run);
+    if (code != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << code << "\n";
+    return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu);
+  } catch (const std::exception& e) {
+    std::cerr << "vexo-run-report: " << e.what() << "\n";
+    return 2;
+  }
+}
+
+// A run as the report manager's Print makes it: its run dispatch and its
+// processor launch (one run, or the two runs of an addendum report).
+int launch(const vexo::runfront::RunRequest& request) {
+  try {
+    vexo::designer::windows::QtPrinterSource printers;
+    const vexo::runfront::LaunchedRun run = vexo::runfront::LaunchRun(request, &printers);
+    if (run.PageCount) std::cout << "addendum: the main report ended on page " << *run.PageCount << "\n";
+    if (run.ExitCode != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << run.ExitCode << "\n";
+    return static_cast<int>(static_cast<std::uint32_t>(run.ExitCode) & 0xFFu);
+  } catch (const std::exception& e) {
+    std::cerr << "vexo-run-report: " << e.what() << "\n";
+    return 2;
+  }
 }
 
 }  // namespace
@@ -157,6 +197,8 @@ int main(int argc, char** argv) {
         request.Title = value();
       } else if (arg == "--email") {
         request.EmailAddress = value();
+      } else if (arg == "--addendum") {
+        request.Addendum = true;
       } else if (arg == "--page-count") {
         request.PageCountPass = true;
       } else if (arg == "--excluded-values") {
@@ -189,20 +231,10 @@ int main(int argc, char** argv) {
     return usage("--data, --report and --set are needed");
   }
 
-  try {
-    vexo::designer::windows::QtPrinterSource printers;
-    const vexo::runfront::PreparedRun run = vexo::runfront::PrepareRun(request, &printers);
-    if (!scheduleAt.empty()) return storeSchedule(run, request, scheduleAt);
-    if (prepareOnly) {
-      std::cout << "run line: " << run.RunLine << "\n"
-                << "communication file: " << run.CommFilePath << "\n";
-      return 0;
-    }
-    const std::int32_t code = vexo::runfront::StartProcessor(request.Processor, run);
-    if (code != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << code << "\n";
-    return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu);
-  } catch (const std::exception& e) {
-    std::cerr << "vexo-run-report: " << e.what() << "\n";
-    return 2;
-  }
+  // Single passes and scheduling prepare the run here; every other run goes
+  // through the report manager's own Print.
+  if (scheduleAt.empty() && !prepareOnly && !request.Delayed && !request.PageCountPass &&
+      !request.ExcludedValuesStartPage && !request.Title)
+    return launch(request);
+  return prepared(request, scheduleAt, prepareOnly);
 }

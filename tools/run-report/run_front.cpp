@@ -17,7 +17,11 @@
 #include "vexos/designer/run_preparation.h"
 #include "vexos/designer/text_measure.h"
 #include "vexos/manager/comm_file_fields.h"
-#include "vexos/manager/processor_command.h"
+#include "vexos/manager/processor_launch.h"
+#include "vexos/manager/report_manager.h"
+#include "vexos/manager/run_dispatch.h"
+#include "vexos/session/startup_settings.h"
+#include "vexos/store/manager_file_table.h"
 #include "vexos/session/system_options.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
@@ -31,9 +35,15 @@ using store::ReportFamily;
 // wrong, so a refused preparation can say why.
 class RecordingUi : public platform::ui::Ui {
  public:
-  explicit RecordingUi(platform::ui::Ui& next) : m_next(next) {}
+  RecordingUi(platform::ui::Ui& next, const RunRequest* request = nullptr) : m_next(next), m_request(request) {}
   platform::ui::Answer message(platform::ui::Kind kind, const std::string& text,
                                platform::ui::Buttons buttons) override {
+    // The request answers the run dispatch's own questions: the addendum,
+    // and the mailing labels that leave the report's other fields out.
+    if (m_request && kind == platform::ui::Kind::Confirmation) {
+      if (text.rfind(kAddendumQuestionStart, 0) == 0) return answer(m_request->Addendum);
+      if (text.rfind(kMailLabelsQuestionStart, 0) == 0) return answer(m_request->MailLabels);
+    }
     if (kind != platform::ui::Kind::Confirmation) m_last = text;
     return m_next.message(kind, text, buttons);
   }
@@ -46,7 +56,11 @@ class RecordingUi : public platform::ui::Ui {
   }
 
  private:
+  static platform::ui::Answer answer(bool yes) { return yes ? platform::ui::Answer::Yes : platform::ui::Answer::No; }
+  static constexpr char kAddendumQuestionStart[] = "Percentage calculations on this report";
+  static constexpr char kMailLabelsQuestionStart[] = "Since you have requested Mailing Labels";
   platform::ui::Ui& m_next;
+  const RunRequest* m_request;
   std::string m_last;
 };
 
@@ -117,21 +131,54 @@ std::string TodayFileDate() {
   return common::DateToFileDate(true, common::Date::today(), common::FormatSettings{});
 }
 
-PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers) {
-  const ReportFamily family = familyOf(request.Family);
+static void checkRequest(const RunRequest& request) {
+  familyOf(request.Family);
   if (request.SetNumber.size() != 2) fault("The report set needs two characters.");
   if (request.ReportNumber < 1 || request.ReportNumber > 999) fault("Report numbers run 1-999.");
-  if (!platform::paths::isFolder(request.DataFolder)) fault("The data folder " + request.DataFolder + " does not exist.");
+  if (!platform::paths::isFolder(request.DataFolder))
+    fault("The data folder " + request.DataFolder + " does not exist.");
+}
+
+namespace {
+
+// What both fronts start from: the folders, the office's settings, the
+// session of VEXOS's start-up, and the request's answers to the dialogs.
+struct FrontStart {
+  FrontStart(const RunRequest& request, store::PrinterSource* printers)
+      : dataFolder(normalFolder(request.DataFolder)),
+        programFolder(
+            normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder)),
+        config(request.RegistryFile.empty() ? platform::registry::Registry::openDefault()
+                                            : platform::registry::Registry(request.RegistryFile)),
+        session(startSession(request, config, dataFolder, programFolder)),
+        fixed(request.Printers.value_or(std::vector<std::string>{})),
+        choices(request,
+                printing::PrintChoicesEnvironment{dataFolder, programFolder, request.SetNumber,
+                                                  session.workingDate.value, session.format, false},
+                config, request.Printers || !printers ? fixed : *printers, clock),
+        header(request.HeaderComment) {}
+
+  std::string dataFolder, programFolder;
+  store::WorkstationConfig config;
+  session::Session session;
+  store::FixedPrinterSource fixed;
+  printing::SystemNameClock clock;
+  AnsweredPrintChoices choices;
+  AnsweredHeaderComment header;
+  designer::RunProgramState state;
+};
+
+}  // namespace
+
+PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers) {
+  checkRequest(request);
+  const ReportFamily family = familyOf(request.Family);
   RecordingUi ui(platform::ui::current());
   platform::ui::ScopedUi scoped(ui);
-
-  const std::string dataFolder = normalFolder(request.DataFolder);
-  const std::string programFolder =
-      normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder);
-  store::WorkstationConfig config(request.RegistryFile.empty()
-                                      ? platform::registry::Registry::openDefault()
-                                      : platform::registry::Registry(request.RegistryFile));
-  const session::Session session = startSession(request, config, dataFolder, programFolder);
+  FrontStart start(request, printers);
+  const std::string& dataFolder = start.dataFolder;
+  const std::string& programFolder = start.programFolder;
+  const session::Session& session = start.session;
 
   // The report, loaded as for a Print.
   store::ReportSet set(family, dataFolder, programFolder, request.SetNumber, session.format);
@@ -155,15 +202,9 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     fault("The report's type is not known (its directory entry has no type digit).");
 
   // The preparation, the request answering its dialogs.
-  store::FixedPrinterSource fixed(request.Printers.value_or(std::vector<std::string>{}));
-  store::PrinterSource& printerSource = request.Printers || !printers ? fixed : *printers;
-  printing::SystemNameClock clock;
-  printing::PrintChoicesEnvironment environment{dataFolder, programFolder, request.SetNumber,
-                                                session.workingDate.value, session.format, false};
-  AnsweredPrintChoices choices(request, environment, config, printerSource, clock);
-  AnsweredHeaderComment header(request.HeaderComment);
-  designer::RunProgramState state;
-  designer::RunPreparer preparer(designer::RunPreparationContext::FromSession(session), header, choices, state, clock);
+  designer::RunPreparationContext context = designer::RunPreparationContext::FromSession(session);
+  designer::RunPreparer preparer(context, start.header, start.choices, start.state, start.clock);
+  const designer::RunProgramState& state = start.state;
   std::optional<designer::PreparedRun> prepared;
   const designer::FontTextMeasure measure;
   designer::DesignModel model(design, designer::DesignEnvironment::FromSession(session), definition, measure);
@@ -176,17 +217,17 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   run.CommFilePath = platform::paths::join(dataFolder, prepared->commFileName);
   run.ReportName = prepared->reportName;
   run.Choices = state.choices;
+  manager::LaunchInput launch;
+  launch.family = family;
+  launch.prepared = *prepared;
+  launch.reportNumber = model.definition().LoadedReportNumber;
+  launch.fieldEntries = model.definition().PrintFieldList;
+  launch.reportType = design.transactionType;
+  launch.choices = state.choices;
+  launch.processor = request.Processor;
   try {
-    manager::CommFileFieldsInput fields;
-    fields.family = family;
-    fields.reportNumber = model.definition().LoadedReportNumber;
-    fields.fieldEntries = model.definition().PrintFieldList;
-    fields.fieldSpecs = prepared->fieldSpecs;
-    fields.reportType = design.transactionType;
-    fields.options = session.systemOptions;
-    fields.columnHeaders = state.choices.ColumnHeadersRequested;
     std::string error;
-    if (!manager::AppendCommFileLines(run.CommFilePath, manager::CommFileFieldLines(fields).lines, error))
+    if (!manager::AppendCommFileLines(run.CommFilePath, manager::CompleteCommFileLines(session, launch).lines, error))
       fault(error);
     const platform::paths::FileRead written = platform::paths::readWholeFile(run.CommFilePath);
     if (!written.ok()) fault("The Communication file " + run.CommFilePath + " cannot be read back.");
@@ -196,20 +237,14 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     fault(e.what());
   }
 
-  manager::ProcessorCommandInput command;
-  command.program = request.Processor.empty() ? manager::ProcessorProgram(programFolder) : request.Processor;
-  command.runLine = prepared->runLine;
-  command.delayed = request.Delayed;
-  command.pdfOutput = state.choices.PdfRequested;
-  command.pdfPath = state.choices.PrintFile;
-  command.fourthArgument = session.commandLine.argument4;
-  command.email = state.choices.EmailRequested;
-  if (!request.Delayed && request.PageCountPass) command.mark = manager::PageCountMark::FirstRun;
-  if (!request.Delayed && request.ExcludedValuesStartPage) {
-    command.mark = manager::PageCountMark::SecondRun;
-    command.pageNumber = *request.ExcludedValuesStartPage;
+  manager::RunLineMarks marks;
+  marks.delayed = request.Delayed;
+  if (request.PageCountPass) marks.mark = manager::PageCountMark::FirstRun;
+  if (request.ExcludedValuesStartPage) {
+    marks.mark = manager::PageCountMark::SecondRun;
+    marks.pageNumber = *request.ExcludedValuesStartPage;
   }
-  const manager::ProcessorCommand built = manager::BuildProcessorCommand(command);
+  const manager::ProcessorCommand built = manager::ProcessorCommandOf(session, launch, marks);
   run.Program = built.arguments.front();
   run.Arguments.assign(built.arguments.begin() + 1, built.arguments.end());
   run.CommandText = built.text;
@@ -229,6 +264,63 @@ std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
   auto status = child.wait();
   if (!status) throw RunFrontError("The processor did not end.");
   return status->code;
+}
+
+LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers) {
+  checkRequest(request);
+  const ReportFamily family = familyOf(request.Family);
+  if (request.Delayed || request.PageCountPass || request.ExcludedValuesStartPage)
+    fault("A run through the report manager's Print sets its own marks (no delayed or page-count passes).");
+  RecordingUi ui(platform::ui::current(), &request);
+  platform::ui::ScopedUi scoped(ui);
+  FrontStart start(request, printers);
+  session::Session& session = start.session;
+  const auto rights = session::LoadReportRights(start.config);
+  if (!rights) fault("The user's rights cannot be read." + ui.said());
+  session.rights = *rights;
+
+  // The report manager of the family, the report selected as a user would.
+  store::ManagerFileTable files;
+  manager::ReportManager reports(session, start.config, files, family, manager::OpeningMode{});
+  if (reports.Show() != manager::ReportManager::ShowOutcome::Shown)
+    fault("The report manager cannot show the report set of workstation " + request.SetNumber + "." + ui.said());
+  const std::vector<store::ReportEntry>& entries = reports.reportSet().Reports();
+  int index = -1;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].number == request.ReportNumber) index = static_cast<int>(i);
+  if (index < 0)
+    fault("Report " + std::to_string(request.ReportNumber) + " is not in " + reports.reportSet().FilePath() + ".");
+  reports.Select(index);
+
+  // Its run dispatch, the request answering the dialogs.
+  std::optional<manager::LaunchResult> launched;
+  manager::RunDispatchServices services;
+  services.header = &start.header;
+  services.choices = &start.choices;
+  services.clock = &start.clock;
+  services.state = &start.state;
+  if (!request.Processor.empty()) {
+    services.launch.start = [&request](platform::process::Command command) {
+      command.arguments.front() = request.Processor;
+      return platform::process::start(command);
+    };
+  }
+  services.launched = [&launched](manager::LaunchResult& result) { launched = std::move(result); };
+  manager::RunDispatcher dispatcher(std::move(services));
+  dispatcher.Join(reports);
+  reports.Run(request.MailLabels ? manager::Command::MailLabels : manager::Command::Print);
+
+  if (!launched) fault("The report was not run." + ui.said());
+  if (launched->outcome == manager::LaunchOutcome::Failed) fault("The report could not be run." + ui.said());
+  LaunchedRun run;
+  run.PageCount = launched->pageCount;
+  run.Commands = launched->commands;
+  if (launched->lastRun.started()) {
+    const auto status = launched->lastRun.wait();
+    if (!status) fault("The processor did not end.");
+    run.ExitCode = status->code;
+  }
+  return run;
 }
 
 }  // namespace vexo::runfront

@@ -51,6 +51,9 @@ struct RunRequest {
   bool PageCountPass = false;  // end mark ","
   std::optional<int> ExcludedValuesStartPage;  // end mark ";" + page + ";"
   std::optional<std::string> Title;            // the report's name as the run carries it
+  // The answer to the launcher's question whether a report with per-cent
+  // columns and a financial range prints its addendum (a second run).
+  bool Addendum = false;
   // The product's system options in place of the stored ones (Sysop.qc).
   std::optional<bool> MonthFirstDates;
   std::optional<std::array<int, 3>> LabelTabs;
@@ -89,6 +92,20 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
 // be started.
 std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
                             const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// What a run through the report manager's own Print gave.
+struct LaunchedRun {
+  std::int32_t ExitCode = 0;               // the last run's (its 8-bit status when it reported none)
+  std::optional<std::int32_t> PageCount;   // an addendum report: the first run's last page
+  std::vector<std::string> Commands;       // each run's command as stored or started
+};
+
+// Runs the report as the report manager's Print (or Mail Labels) does: the
+// manager opened on the family with the user's rights, the report selected,
+// the run dispatch with its checks, the preparation (the request answering
+// its dialogs and the addendum question) and the processor launch; the last
+// run is waited for here. Raises RunFrontError when nothing was started.
+LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers = nullptr);
 
 // Today as a file date.
 std::string TodayFileDate();

@@ -107,13 +107,11 @@ void ReportManager::Run(Command command) {
                           "this item has no setting of its own.");
       break;
     case Command::MailLabels:
-      if (state(command).enabled && printAllowed("print mailing labels")) DispatchRun({RunKind::MailLabels});
+      if (state(command).enabled) DispatchRun({RunKind::MailLabels});
       break;
-    case Command::LegacyPrint:
-      if (printAllowed("print reports")) DispatchRun({RunKind::LegacyPrint});
-      break;
+    case Command::LegacyPrint: DispatchRun({RunKind::LegacyPrint}); break;
     case Command::AddToStack:
-      if (state(command).enabled && designAllowed("add reports to a stack")) DispatchRun({RunKind::AddToStack});
+      if (state(command).enabled) DispatchRun({RunKind::AddToStack});
       break;
     // The menu itself and Set Font (whose items carry the font) do nothing alone.
     case Command::ImportExport:
@@ -208,14 +206,15 @@ void ReportManager::DispatchModify() {
 // unchanged one only when the user wants to change the header or the
 // printing information, otherwise the program ends.
 void ReportManager::finishStackModify(DesignResult result) {
+  RunRequest request{RunKind::AddToStack};
+  request.byManager = true;
   if (result == DesignResult::Saved) {
-    DispatchRun({RunKind::AddToStack});
+    DispatchRun(request);
   } else if (result == DesignResult::Unchanged) {
     if (!ui::askYesNo("Change the report header or the printing information?")) {
       m_endProgram = true;
       return;
     }
-    RunRequest request{RunKind::AddToStack};
     request.stackEntryUnchanged = true;
     DispatchRun(request);
   }
@@ -227,14 +226,17 @@ void ReportManager::RunPendingStackModify() {
   Modify();
 }
 
-void ReportManager::Print() {
-  if (!printAllowed("print reports")) return;
-  DispatchRun({RunKind::Print});
-}
+void ReportManager::Print() { DispatchRun({RunKind::Print}); }
 
-// The one place a run reaches the processor launch.
+// The one place a run reaches the processor launch; the right is checked
+// here, whichever way the run was asked for (button, menu, drop, the main
+// menu, the stacker, a delayed run).
 void ReportManager::DispatchRun(const RunRequest& request) {
   m_dispatchFlags.Clear();
+  const bool allowed = request.kind == RunKind::AddToStack ? designAllowed("add reports to a stack")
+                       : request.kind == RunKind::MailLabels ? printAllowed("print mailing labels")
+                                                             : printAllowed("print reports");
+  if (!allowed) return;
   if (!m_runDispatch) {
     ui::showInformation(NotAvailableText(request.kind));
     return;
@@ -266,6 +268,17 @@ void ReportManager::SetFont(ReportFont font) {
 }
 
 void ReportManager::ToggleTamrixInterrupt() { m_settings.tamrixInterrupt = !m_settings.tamrixInterrupt; }
+
+bool ReportManager::takeTamrixInterrupt() {
+  const bool checked = m_settings.tamrixInterrupt;
+  m_settings.tamrixInterrupt = false;
+  return checked;
+}
+
+void ReportManager::EndAfterRun() {
+  m_endProgram = true;
+  m_closeRequested = true;
+}
 
 void ReportManager::RefreshPdfRegistry() {
   if (store::RegisterPdfWriter(m_config.registry(), m_session.startup.programFolder + "/")) return;

@@ -83,7 +83,6 @@ void ReportManager::ViewOther() {
 }
 
 void ReportManager::PrintOther() {
-  if (!printAllowed("print reports")) return;
   if (!m_transfer.SelectedOther()) {
     ui::showInformation("No report name selected");
     return;

@@ -89,6 +89,9 @@ struct RunRequest {
   // stacker's modify call answered Yes to changing only the header or the
   // printing information).
   bool stackEntryUnchanged = false;
+  // The manager pressed Add to Stack itself (after the stacker's modify
+  // call): the stack question is not asked.
+  bool byManager = false;
 };
 
 // The run dispatch with its processor launch.

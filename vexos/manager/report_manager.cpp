@@ -94,7 +94,11 @@ ReportManager::ShowOutcome ReportManager::Show() {
       m_endProgram = true;
       return ShowOutcome::EndProgram;
     }
+    // `FindAndHighLightAndExecuteReport`: the report runs at once, and the
+    // program ends after it (EndAfterRun), whatever became of the run.
     DispatchRun({RunKind::MainMenuExecution});
+    m_endProgram = true;
+    return ShowOutcome::EndProgram;
   }
   return ShowOutcome::Shown;
 }

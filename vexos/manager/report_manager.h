@@ -156,6 +156,14 @@ class ReportManager {
   store::ReportDefinition& definition() { return m_definition; }
   // The flags of the dispatch that runs now; every dispatch starts them afresh.
   store::OtherWorkstationFlags& dispatchFlags() { return m_dispatchFlags; }
+  store::WorkstationConfig& config() { return m_config; }
+  store::ManagerFileTable& files() { return m_files; }
+  // "Tam&rix Interrupt" counts for one legacy run: true when it was checked,
+  // and unchecked from now on.
+  bool takeTamrixInterrupt();
+  // The run ended the program's purpose (a main-menu or stacker run, Add to
+  // Stack): the window closes and the program ends.
+  void EndAfterRun();
   // `SetCaption`: the designer's caption for `reportName` (the selected
   // report when empty); sets CurrentReportName and, unless a report is being
   // added, the transaction type of the selected report (of the strip's

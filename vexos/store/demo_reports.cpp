@@ -204,6 +204,23 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     s.annotate("Mailing labels of the active clients at their own addresses, by last name.");
     reports.push_back(s.done());
   }
+  {
+    // A report with a per-cent column and a financial range, run twice when
+    // its addendum is asked for: the clients who owe little, left out by the
+    // range, follow the main report with its pages numbered on.
+    Sample s(F::Cases, "Share of Owed");
+    Sample::sort(s.field(1, "A01", "C", 1, 1, 7), 1, " ");
+    s.field(2, "A03", "C", 2, 1, 40);
+    TFld& owed = s.field(3, "X58", "N", 3, 1);
+    Sample::dates(owed, longAgo, dec31);
+    Sample::range(owed, "E", "0", "5000");
+    TFld& share = s.field(4, "X58", "N", 4, 1);
+    Sample::dates(share, longAgo, dec31);
+    share.PerCent = true;
+    s.annotate("The clients who owe more than $5,000 at the year's end and their share of all that is owed; the "
+               "others follow in an addendum.");
+    reports.push_back(s.done());
+  }
 
   // ---- Docket calendar ----------------------------------------------------------------------
   {

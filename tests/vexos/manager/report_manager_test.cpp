@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     Families, ListsPerFamily,
     ::testing::Values(
         ListCase{"Cases", ReportFamily::Cases,
-                 {"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Receivables"}},
+                 {"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Receivables", "Share of Owed"}},
         ListCase{"DocketCalendar", ReportFamily::DocketCalendar, {"Atty Calendar", "Week Calendar"}},
         // The type digit sorts first: fees before costs whatever the names.
         ListCase{"Transactions", ReportFamily::Transactions,
@@ -163,7 +163,7 @@ TEST_F(ReportManagerTest, MissingSetIsCopiedFromItsTemplateAndAnExistingOneKept)
   EXPECT_TRUE(manager->lists().listTexts.empty());
   EXPECT_EQ(manager->selectedIndex(), -1);
   // The cases set was there: its reports stay.
-  EXPECT_EQ(open(ReportFamily::Cases)->lists().listTexts.size(), 5u);
+  EXPECT_EQ(open(ReportFamily::Cases)->lists().listTexts.size(), 6u);
 }
 
 TEST_F(ReportManagerTest, MissingTemplateLeavesTheWindowUnshown) {
@@ -254,19 +254,19 @@ TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
   manager->Delete();
   EXPECT_EQ(names(*manager),
             (std::vector<std::string>{"Aged Cases", "Cases by Atty", "Client List", "Fees by Atty", "Mail Labels",
-                                      "Receivables"}));
+                                      "Receivables", "Share of Owed"}));
   // A fresh read of the file sees the same.
   EXPECT_EQ(names(*open(ReportFamily::Cases)), names(*manager));
 }
 
 TEST_F(ReportManagerTest, DeletingTheLastEntryKeepsTheSelectionInsideTheList) {
   const auto manager = open(ReportFamily::Cases);
-  manager->Select(4);
+  manager->Select(5);
   m_ui.queueAnswer(Answer::Ok);
   manager->Delete();
-  ASSERT_EQ(manager->lists().listTexts.size(), 4u);
-  EXPECT_EQ(manager->selectedIndex(), 3);
-  EXPECT_EQ(manager->selectedName(), "Mail Labels");
+  ASSERT_EQ(manager->lists().listTexts.size(), 5u);
+  EXPECT_EQ(manager->selectedIndex(), 4);
+  EXPECT_EQ(manager->selectedName(), "Receivables");
   manager->Select(1);
   m_ui.queueAnswer(Answer::Ok);
   manager->Delete();
@@ -294,7 +294,7 @@ TEST_F(ReportManagerTest, RightsAreCheckedInsideEachCommand) {
   }
   manager->SetFont(ReportFont::Ubuntu);
   EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Courier");
-  EXPECT_EQ(names(*open(ReportFamily::Cases)).size(), 5u);
+  EXPECT_EQ(names(*open(ReportFamily::Cases)).size(), 6u);
 
   withRights(true, false);
   const auto designer = open(ReportFamily::Cases);
@@ -384,9 +384,10 @@ TEST_F(ReportManagerTest, StackerAndMainMenuReportsNotFoundEndTheProgram) {
   manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(m_ui.lastText(), "Unable to find the report Nothing.");
 
-  // Found, the main-menu report is run; the run dispatch comes in a later version and says so.
+  // Found, the main-menu report is run (without a run dispatch it says so)
+  // and the program ends after it.
   m_session.commandLine = session::ParseCommandLine({"441231Receivables", "1", "X"});
-  manager = open(ReportFamily::Cases, {false, 0, true, {}});
+  manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(manager->selectedName(), "Receivables");
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::MainMenuExecution));
 }

@@ -1,5 +1,7 @@
 #include "vexos/manager/windows/designer_link.h"
 
+#include "vexos/designer/case_manager_description.h"
+
 namespace vexo::manager::windows {
 namespace {
 
@@ -19,7 +21,11 @@ DesignResult resultOf(dw::DesignOutcome outcome) {
 
 }  // namespace
 
-void JoinDesigner(ReportManager& manager, std::function<QWidget*()> parent, const dw::DesignerHooks& hooks) {
+void JoinDesigner(ReportManager& manager, std::function<QWidget*()> parent, const dw::DesignerHooks& given) {
+  // The case manager family's catalogue comes from the template's description files.
+  dw::DesignerHooks hooks = given;
+  if (!hooks.caseManager)
+    hooks.caseManager = designer::CaseManagerDescriptionLoader(manager.session().startup.caseManagerFolder);
   manager.setModifyHook([parent, hooks](ReportManager& m) {
     dw::DesignerHooks shown = hooks;
     shown.caption = m.SetCaption();

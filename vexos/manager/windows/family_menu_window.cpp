@@ -53,6 +53,12 @@ FamilyMenu::Closed FamilyMenuWindow::showManager(store::ReportFamily family, con
   ReportManager manager(m_session, m_config, m_files, family, mode);
   JoinDesigner(manager, [this]() -> QWidget* { return m_managerWindow ? static_cast<QWidget*>(m_managerWindow) : this; },
                designerHooks);
+  // The run dispatch lasts the program run: its header prompt and printing choices carry over.
+  if (!m_runs) {
+    m_runs = std::make_unique<WindowRunDispatch>(this, m_session, m_config, printers);
+    if (prepareRuns) prepareRuns(*m_runs);
+  }
+  m_runs->Join(manager);
   if (prepareManager) prepareManager(manager);
   switch (manager.Show()) {
     case ReportManager::ShowOutcome::EndProgram: return {true, 0};

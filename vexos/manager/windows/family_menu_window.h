@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "vexos/designer/windows/open_designer.h"
 #include "vexos/manager/family_menu.h"
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/manager/windows/run_link.h"
 #include "vexos/session/session.h"
 #include "vexos/store/manager_file_table.h"
 #include "vexos/store/workstation_config.h"
@@ -38,6 +40,11 @@ class FamilyMenuWindow : public QMainWindow {
   // Called with every manager window just before it runs modally (tests
   // drive the window from here).
   std::function<void(ReportManagerWindow&)> managerShown;
+  // The installed printers (Qt Print Support's when null), and a call with
+  // the run dispatch once it is made (tests drive its dialogs from here).
+  store::PrinterSource* printers = nullptr;
+  std::function<void(WindowRunDispatch&)> prepareRuns;
+  WindowRunDispatch* runDispatch() const { return m_runs.get(); }
 
   QAction* familyAction(int tag) const { return m_familyActions.at(tag); }
 
@@ -51,6 +58,7 @@ class FamilyMenuWindow : public QMainWindow {
   FamilyMenu m_menu;
   ReportManagerWindow* m_managerWindow = nullptr;  // while one is shown
   std::map<int, QAction*> m_familyActions;
+  std::unique_ptr<WindowRunDispatch> m_runs;
   bool m_ended = false;
 };
 

@@ -40,6 +40,7 @@
 #include "vexos/store/table_definition.h"
 #include "vexos/store/titan_table.h"
 #include "manager_window_fixture.h"
+#include "run_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(ManagerWiringTest, ModifyFromTheFamilyMenuOpensTheDesignerAndStoresOnlyCh
   EXPECT_NE(before, "Every active client with address and telephone.");
   EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Client List", "01"),
             "Every active client with address and telephone.");
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
@@ -150,7 +151,7 @@ TEST_F(ManagerWiringTest, AddAndCopyOpenTheDesignerOnTheNewReport) {
   };
   QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
   EXPECT_EQ(m_designerShown, 1);
-  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
 
   // Copy: the copied fields in the designer, stored under the new name by Save.
   clickRow(rowOf(window.reportList(), "Client List"));
@@ -280,7 +281,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   AnswerNextDialog<DuplicateNameDialog>([](DuplicateNameDialog& d) { d.reject(); }, &dialogs);
   QTest::mouseClick(strip->button(Command::StripImport), Qt::LeftButton);
   EXPECT_EQ(dialogs, 3);
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 7u);
 
   // View shows 02's report read-only under the workstation's name; nothing is written.
   clickRow(rowOf(strip->list(), "Client List 2"), strip->list());
@@ -301,6 +302,20 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   QTest::mouseClick(strip->button(Command::StripPrint), Qt::LeftButton);
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::OtherWorkstationPrint));
   SaveScreenshot(window, "strip");
+  // With it, Kestrun runs 02's report from 02's set.
+  fs::create_directories(m_office.folder() + "/reports");
+  m_office.setHostValue(c::kDefPrintToFilePathValue, m_office.folder() + "/reports");
+  store::FixedPrinterSource printers({"Front Desk Laser"});
+  WindowRunDispatch runs(&window, m_session, m_config, &printers);
+  windows::testing::LaunchedRun launched;
+  windows::testing::AnswerRunDialogs(runs, "other.txt", m_office.registryPath(), launched);
+  runs.Join(*m_manager);
+  QTest::mouseClick(strip->button(Command::StripPrint), Qt::LeftButton);
+  ASSERT_EQ(launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
+  EXPECT_EQ(launched.finished(), 0);
+  const std::string printed = platform::paths::readWholeFile(m_office.folder() + "/reports/OTHER.TXT").bytes;
+  EXPECT_NE(printed.find("Client List 2"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("records printed."), std::string::npos) << printed;
 
   // The menu names the reports it acts on; Clear closes the strip.
   emit menu->aboutToShow();
@@ -325,11 +340,11 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   EXPECT_EQ(storedNames(ReportFamily::Cases, "02"), std::vector<std::string>{"Receivables"});
   m_ui.queueAnswer(Answer::Ok);
   window.button(Command::Delete)->click();
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 4u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
   clickRow(0, window.strip()->list());
   EXPECT_FALSE(drop(window.reportList()->viewport(), kReportListSource));
   EXPECT_TRUE(drop(window.reportList()->viewport(), kStripListSource));
-  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_EQ(m_manager->selectedName(), "Receivables");
 }
 

@@ -40,7 +40,7 @@ class ReportManagerWindowTest : public windows::testing::ManagerWindowTest {
 TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   EXPECT_EQ(window.windowTitle(), "VEXO for Cases");
-  EXPECT_EQ(window.reportList()->count(), 5);
+  EXPECT_EQ(window.reportList()->count(), 6);
   EXPECT_FALSE(window.categoryList()->isVisible());
   EXPECT_EQ(window.statusPanel(1)->text(), "WSID: 01");
   EXPECT_EQ(window.statusPanel(2)->text(), "12/31/24");
@@ -104,18 +104,18 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   // The file holds what the window shows.
   EXPECT_EQ(storedNames(ReportFamily::Cases),
             (std::vector<std::string>{"Cases by Atty", "Client List", "Clients Phone", "Fees by Atty", "Mail Labels",
-                                      "Open Matters", "Receivables"}));
+                                      "Open Matters", "Receivables", "Share of Owed"}));
   EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients Phone"), "Clients with their telephone numbers only.");
 
   // Delete the renamed copy after the confirmation.
   m_ui.queueAnswer(Answer::Ok);
   QTest::mouseClick(window.button(Command::Delete), Qt::LeftButton);
   EXPECT_EQ(m_ui.shown().back().text, "Delete Clients Phone?");
-  EXPECT_EQ(window.reportList()->count(), 6);
+  EXPECT_EQ(window.reportList()->count(), 7);
   EXPECT_EQ(m_manager->selectedIndex(), 2);
   EXPECT_EQ(storedNames(ReportFamily::Cases),
             (std::vector<std::string>{"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Open Matters",
-                                      "Receivables"}));
+                                      "Receivables", "Share of Owed"}));
   EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients Phone"), "<missing>");
 }
 
@@ -152,7 +152,7 @@ TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
     d.reject();
   });
   m_window->button(Command::Add)->click();
-  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
 }
 
 TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
@@ -163,7 +163,7 @@ TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
   EXPECT_FALSE(drop(window.button(Command::Delete), "ListBox2"));
   m_ui.queueAnswer(Answer::Ok);
   EXPECT_TRUE(drop(window.button(Command::Delete), kReportListSource));
-  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 4u);
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
   // Print takes one from anywhere, and says it comes later.
   EXPECT_TRUE(drop(window.button(Command::Print), "ListBox2"));
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Print));

@@ -1,0 +1,262 @@
+// The processor launch with a stand-in processor: the Communication file
+// completed, one run or the two runs of an addendum report with the first
+// run's page count handed over whole (259 and 300 pages included), a first
+// run that crashes, fails, reports nothing or is stopped by the user
+// starting no second run, and the delayed, stacked, legacy and case manager
+// branches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/ui.h"
+#include "tests/platform/temp_folder.h"
+#include "vexos/manager/processor_launch.h"
+
+namespace vexo::manager {
+namespace {
+
+using platform::ui::Answer;
+using store::ReportFamily;
+using testing_support::TempFolder;
+
+const std::string kFake = std::string(VEXO_BINARY_DIR) + "/tests/vexo-fake-processor";
+constexpr char kCommFile[] = "VC4711.txt";
+constexpr char kRunLine[] = "441231VC\x84\x84\x84\x84" "01N";  // enough for the stand-in
+
+// Counts the polls of the wait and stops it after `stopAfter` (0: never).
+class CountingWaiter : public LaunchWaiter {
+ public:
+  explicit CountingWaiter(int stopAfter = 0) : m_stopAfter(stopAfter) {}
+  bool keepWaiting() override { return m_stopAfter == 0 || ++polls < m_stopAfter; }
+  int polls = 0;
+
+ private:
+  int m_stopAfter;
+};
+
+class ScheduleMemory : public ScheduleStore {
+ public:
+  std::optional<DelayedSchedule> read() override { return stored; }
+  bool write(const DelayedSchedule& schedule) override {
+    stored = schedule;
+    return true;
+  }
+  std::optional<DelayedSchedule> stored;
+};
+
+class ProcessorLaunch : public ::testing::Test {
+ protected:
+  ProcessorLaunch() {
+    session.startup.dataFolder = data.path();
+    session.startup.programFolder = data.path();
+    session.systemOptions.labelTab1 = "5";
+    std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+    ::setenv("FAKE_PROCESSOR_LOG", log().c_str(), 1);
+    ::setenv("FAKE_PROCESSOR_MODE", "pages:12", 1);
+    // A cases report whose fee column has a per-cent column and a financial range.
+    input.family = ReportFamily::Cases;
+    input.prepared.runLine = std::string(kRunLine) + kCommFile;
+    input.prepared.commFileName = kCommFile;
+    input.reportNumber = "  7";
+    input.fieldEntries = {"A01 1 1 ", "F14 2 1N", "F14 3 1N"};
+    const std::vector<std::string> specs = {" A01 1 1Client code", "RF14 2 1Billable fee $",
+                                            " F14 3 1Billable fee $ (%)"};
+    for (int slot = 1; slot <= store::ReportDefinition::kSlots; ++slot)
+      input.prepared.fieldSpecs[slot] = slot <= 3 ? specs[static_cast<std::size_t>(slot - 1)] : "        ";
+    input.processor = kFake;
+    services.waiter = &waiter;
+  }
+  ~ProcessorLaunch() override {
+    ::unsetenv("FAKE_PROCESSOR_LOG");
+    ::unsetenv("FAKE_PROCESSOR_MODE");
+  }
+
+  std::string commPath() const { return data / kCommFile; }
+  std::string log() const { return data / "processor.log"; }
+  // The runs the stand-in saw, one line each; the run line's blanks shown as "~".
+  std::vector<std::string> runs() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log());
+    for (std::string line; std::getline(in, line);) {
+      for (char& c : line)
+        if (c == '\x84') c = '~';
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  // Launches and waits for the last run, as the headless front does.
+  LaunchResult launch() {
+    LaunchResult result = LaunchVEXO2(session, input, services);
+    if (result.lastRun.started()) result.lastRun.wait();
+    return result;
+  }
+
+  TempFolder data;
+  session::Session session;
+  LaunchInput input;
+  LaunchServices services;
+  CountingWaiter waiter;
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped{ui};
+};
+
+TEST_F(ProcessorLaunch, TheAddendumRunsTwiceAndHandsOverThePageCountWhole) {
+  struct Case {
+    const char* pages;
+    const char* secondMark;
+  };
+  // 259 is the code a Windows process reads while a child still runs, and
+  // 300 does not fit the 8 bits of a Linux exit status.
+  for (const Case& c : {Case{"pages:0", ";0;"}, Case{"pages:12", ";12;"}, Case{"pages:259", ";259;"},
+                        Case{"pages:300", ";300;"}}) {
+    SCOPED_TRACE(c.pages);
+    std::filesystem::remove(log());
+    std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+    ::setenv("FAKE_PROCESSOR_MODE", c.pages, 1);
+    ui.clear();
+    ui.queueAnswer(Answer::Yes);
+    const LaunchResult result = launch();
+    ASSERT_EQ(result.outcome, LaunchOutcome::AddendumRun) << ui.lastText();
+    EXPECT_EQ(ui.shown().at(0).text.rfind("Percentage calculations on this report", 0), 0u);
+    const std::string base = "441231VC~~~~01N" + std::string(kCommFile);
+    EXPECT_EQ(runs(), (std::vector<std::string>{base + ",", base + c.secondMark}));
+    EXPECT_EQ(result.pageCount, std::stoi(std::string(c.pages).substr(6)));
+  }
+  // The Communication file stays for the processor's second run, completed.
+  const std::string comm = TempFolder::read(commPath());
+  EXPECT_NE(comm.find("\r\n  7\r\nF14N\r\nBillable fee $\r\n"), std::string::npos) << comm;
+}
+
+TEST_F(ProcessorLaunch, WithoutTheAddendumTheReportRunsOnceUnmarked) {
+  ui.queueAnswer(Answer::No);
+  input.choices.PdfRequested = true;
+  input.choices.PrintFile = "/srv/reports/fee shares.pdf";
+  session.commandLine.argument4 = "/srv/out/A.PDF";
+  input.choices.EmailRequested = true;
+  const LaunchResult result = launch();
+  ASSERT_EQ(result.outcome, LaunchOutcome::Started);
+  EXPECT_EQ(runs(), std::vector<std::string>{"441231VC~~~~01N" + std::string(kCommFile) +
+                                             "|/srv/reports/fee shares.pdf|/srv/out/A.PDF|@"});
+  EXPECT_FALSE(result.pageCount);
+
+  // A report without per-cent columns is not asked about.
+  std::filesystem::remove(log());
+  ui.clear();
+  input.prepared.fieldSpecs[3] = " F14 3 1Billable fee $";
+  std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Started);
+  EXPECT_TRUE(ui.shown().empty());
+  EXPECT_EQ(runs().size(), 1u);
+}
+
+TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
+  struct Case {
+    const char* mode;
+    const char* says;
+  };
+  for (const Case& c : {Case{"crash", "ended abnormally (signal 6)"}, Case{"fail:-8", "it failed (exit code -8)"},
+                        Case{"silent", "it reported no page count"}}) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove(log());
+    std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+    ::setenv("FAKE_PROCESSOR_MODE", c.mode, 1);
+    ui.clear();
+    ui.queueAnswer(Answer::Yes);
+    const LaunchResult result = launch();
+    EXPECT_EQ(result.outcome, LaunchOutcome::Failed);
+    EXPECT_EQ(runs().size(), 1u);  // the first run alone
+    EXPECT_NE(ui.lastText().find(c.says), std::string::npos) << ui.lastText();
+    EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(commPath()));
+  }
+}
+
+TEST_F(ProcessorLaunch, AHangingFirstRunStoppedByTheUserIsEnded) {
+  ::setenv("FAKE_PROCESSOR_MODE", "hang", 1);
+  CountingWaiter stopping(5);
+  services.waiter = &stopping;
+  ui.queueAnswer(Answer::Yes);
+  const LaunchResult result = launch();
+  EXPECT_EQ(result.outcome, LaunchOutcome::Failed);
+  EXPECT_EQ(stopping.polls, 5);
+  EXPECT_EQ(runs().size(), 1u);
+  EXPECT_NE(ui.lastText().find("it was stopped"), std::string::npos) << ui.lastText();
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
+}
+
+TEST_F(ProcessorLaunch, AProcessorThatCannotStartIsReported) {
+  input.processor = data / "no-such-kestrun";
+  ui.queueAnswer(Answer::No);
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_EQ(ui.lastText(), CannotPrintText());
+  EXPECT_EQ(CannotPrintText(),
+            "This VEXO report cannot be printed at this time.\r\rPlease contact WFD, Inc. for assistance.");
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
+}
+
+TEST_F(ProcessorLaunch, ADelayedRunStoresItsCommandWithoutAPageCountMark) {
+  ScheduleMemory store;
+  int started = 0;
+  const DelayedRunStarter starter = [&started] {
+    ++started;
+    return std::string();
+  };
+  DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
+  input.delayed = &delayed;
+  const LaunchResult result = launch();
+  EXPECT_EQ(result.outcome, LaunchOutcome::Delayed);
+  EXPECT_TRUE(ui.shown().empty());  // the addendum question has no meaning here
+  ASSERT_TRUE(store.stored);
+  EXPECT_EQ(store.stored->command, kFake + " DELAYDVC\x84\x84\x84\x84" "01N" + kCommFile);
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(runs().empty());
+  EXPECT_TRUE(std::filesystem::exists(commPath()));  // the delayed run reads it
+}
+
+TEST_F(ProcessorLaunch, StackedAndCaseManagerRunsStartNoProcessor) {
+  int stacked = 0;
+  services.writeStackEntry = [&](const designer::PreparedRun& run, const printing::PrintChoices&) {
+    EXPECT_EQ(run.commFileName, kCommFile);
+    ++stacked;
+    return true;
+  };
+  input.stackerRun = true;
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Stacked);
+  EXPECT_EQ(stacked, 1);
+
+  input.stackerRun = false;
+  input.family = ReportFamily::CaseManager;
+  int caseManager = 0;
+  services.runCaseManager = [&](const printing::PrintChoices&) { return ++caseManager == 1; };
+  EXPECT_EQ(launch().outcome, LaunchOutcome::CaseManagerRun);
+  EXPECT_EQ(caseManager, 1);
+  EXPECT_FALSE(std::filesystem::exists(commPath()));  // never read: it goes
+  EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(ProcessorLaunch, LegacyRunsNeedTheirEngineAndCarryTheInterruptOnce) {
+  input.useReportProcessor = false;
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_NE(ui.lastText().find("No legacy report engine is set up"), std::string::npos) << ui.lastText();
+
+  std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+  services.legacyProgram = kFake;
+  input.legacyInterrupt = true;
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Started);
+  EXPECT_EQ(runs(), std::vector<std::string>{"Qcwfd.ini|-d|Bridge" + session.startup.programFolder +
+                                             "|441231VC~~~~01N" + kCommFile});
+  EXPECT_TRUE(ui.shown().size() == 1u);  // the missing engine only: no addendum question for a legacy run
+}
+
+TEST(BridgePathArgument, DriveFoldersAsTheLegacyEngineReadsThem) {
+  EXPECT_EQ(BridgePathArgument("C:\\"), "//C");
+  EXPECT_EQ(BridgePathArgument("C:\\QC\\PROG"), "/QC\\PROG/C");
+  EXPECT_EQ(BridgePathArgument("/opt/vexo/bin"), "/opt/vexo/bin");
+  EXPECT_EQ(LegacyCommand("tamrix", "C:\\QC", false, "RUN"),
+            (std::vector<std::string>{"tamrix", "Qcwfd.ini", "Bridge/QC/C", "RUN"}));
+}
+
+}  // namespace
+}  // namespace vexo::manager

@@ -1,0 +1,236 @@
+#include "vexos/manager/processor_launch.h"
+
+#include <filesystem>
+
+#include "common/constants.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
+#include "vexos/manager/comm_file_fields.h"
+
+namespace vexo::manager {
+namespace {
+
+namespace ui = platform::ui;
+using store::ReportFamily;
+
+constexpr char kAddendumQuestion[] =
+    "Percentage calculations on this report will be based on total dollars or hours before any financial ranges "
+    "have been applied, not on the grand totals as calculated by the report.\r\rDo you wish to show an addendum "
+    "detailing records contributing to the percentage calculations but not appearing in the main body of the "
+    "report?";
+
+std::string commFilePath(const session::Session& session, const LaunchInput& input) {
+  return platform::paths::join(session.startup.dataFolder, input.prepared.commFileName);
+}
+
+// The run was given up before a processor took the file: it goes again.
+void dropCommFile(const session::Session& session, const LaunchInput& input) {
+  if (input.prepared.commFileName.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(commFilePath(session, input), ignored);
+}
+
+LaunchResult failed(LaunchResult result = {}) {
+  result.outcome = LaunchOutcome::Failed;
+  return result;
+}
+
+platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
+  platform::process::Command command;
+  command.arguments = arguments;
+  // The processor's window stays out of the way, as a minimised start.
+  command.environment.emplace_back(platform::process::kStartMinimisedVariable, "1");
+  return services.start ? services.start(command) : platform::process::start(command);
+}
+
+// Why a finished first run gives no page number to go on from; "" when it gives one.
+std::string firstRunFault(const platform::process::ExitStatus& status) {
+  if (status.signal != 0) return "it ended abnormally (signal " + std::to_string(status.signal) + ")";
+  if (!status.reported) return "it reported no page count (exit status " + std::to_string(status.code) + ")";
+  if (status.code < 0) return "it failed (exit code " + std::to_string(status.code) + ")";
+  return {};
+}
+
+std::string firstRunText(const std::string& why) {
+  return "The first run of this report, which counts its pages for the addendum, did not finish: " + why +
+         ".\r\rThe addendum was not printed." + common::kContactWfdLine;
+}
+
+// Starts one run into `child`; a start that fails is said, and the run
+// given up with its Communication file.
+bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                const std::vector<std::string>& arguments, platform::process::Child& child) {
+  child = startRun(services, arguments);
+  if (child.started()) return true;
+  ui::showError(CannotPrintText());
+  dropCommFile(session, input);
+  return false;
+}
+
+// The run started last: the launch ends with it.
+LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
+  if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
+  result.outcome = outcome;
+  return result;
+}
+
+std::string legacyMissingText(const std::string& program) {
+  const std::string why = program.empty() ? std::string("No legacy report engine is set up on this workstation "
+                                                        "(Host value ") + kLegacyEngineValue + ")."
+                                          : "The legacy report engine " + program + " is not there.";
+  return why + "\r\rUse Print to run this report with the report processor.";
+}
+
+// `PageCountHandoff` and the single start: the processor (or the legacy
+// engine) started from its argument vector.
+LaunchResult startProcessor(const session::Session& session, const LaunchInput& input,
+                            const LaunchServices& services, bool addendum) {
+  LaunchResult result;
+  if (!input.useReportProcessor) {
+    const std::string& program = services.legacyProgram;
+    if (program.empty() || !platform::paths::exists(program)) {
+      ui::showError(legacyMissingText(program));
+      dropCommFile(session, input);
+      return failed();
+    }
+    return lastRun(session, input, services, std::move(result),
+                   LegacyCommand(program, session.startup.programFolder, input.legacyInterrupt, input.prepared.runLine),
+                   LaunchOutcome::Started);
+  }
+  if (!addendum) {
+    const ProcessorCommand command = ProcessorCommandOf(session, input, {});
+    result.commands.push_back(command.text);
+    return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
+  }
+
+  // The first run counts the pages; its last page number comes back whole
+  // through the exit-code file.
+  const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
+  result.commands.push_back(first.text);
+  platform::process::Child counting;
+  if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
+  std::function<bool()> pump;
+  if (services.waiter) pump = [&services] { return services.waiter->keepWaiting(); };
+  const auto status = counting.wait(pump);
+  if (!status) {
+    counting.terminate();
+    dropCommFile(session, input);
+    ui::showInformation(firstRunText("it was stopped"));
+    return failed(std::move(result));
+  }
+  if (const std::string why = firstRunFault(*status); !why.empty()) {
+    dropCommFile(session, input);
+    ui::showError(firstRunText(why));
+    return failed(std::move(result));
+  }
+  result.pageCount = status->code;
+  const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
+  result.commands.push_back(second.text);
+  return lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
+}
+
+}  // namespace
+
+std::string CannotPrintText() {
+  return std::string("This VEXO report cannot be printed at this time.") + common::kContactWfdLine;
+}
+
+std::string BridgePathArgument(const std::string& folder) {
+  const bool drive = folder.size() >= 2 && folder[1] == ':' &&
+                     ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
+  if (!drive) return folder;
+  const std::string rest = folder.substr(2);
+  if (rest.size() > 1) return "/" + rest.substr(1) + "/" + folder[0];
+  return std::string("//") + folder[0];
+}
+
+std::vector<std::string> LegacyCommand(const std::string& program, const std::string& programFolder, bool interrupt,
+                                       const std::string& runLine) {
+  std::vector<std::string> arguments{program, common::kIniFileName};
+  if (interrupt) arguments.emplace_back("-d");
+  arguments.push_back("Bridge" + BridgePathArgument(programFolder));
+  arguments.push_back(runLine);
+  return arguments;
+}
+
+CommFileCompletion CompleteCommFileLines(const session::Session& session, const LaunchInput& input) {
+  CommFileFieldsInput fields;
+  fields.family = input.family;
+  fields.reportNumber = input.reportNumber;
+  fields.fieldEntries = input.fieldEntries;
+  fields.fieldSpecs = input.prepared.fieldSpecs;
+  fields.reportType = input.reportType;
+  fields.options = session.systemOptions;
+  fields.columnHeaders = input.choices.ColumnHeadersRequested;
+  CommFileFields made = CommFileFieldLines(fields);
+  return {std::move(made.lines), made.perCentColumns, made.financialRange};
+}
+
+ProcessorCommand ProcessorCommandOf(const session::Session& session, const LaunchInput& input,
+                                    const RunLineMarks& marks) {
+  ProcessorCommandInput command;
+  command.program = input.processor.empty() ? ProcessorProgram(session.startup.programFolder) : input.processor;
+  command.runLine = input.prepared.runLine;
+  command.delayed = marks.delayed;
+  command.pdfOutput = input.choices.PdfRequested;
+  command.pdfPath = input.choices.PrintFile;
+  command.stackerCall = session.commandLine.form == session::StartForm::Stacker;
+  command.fourthArgument = session.commandLine.argument4;
+  command.email = input.choices.EmailRequested;
+  if (!command.delayed) {
+    command.mark = marks.mark;
+    command.pageNumber = marks.pageNumber;
+  }
+  return BuildProcessorCommand(command);
+}
+
+LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& input, const LaunchServices& services) {
+  // A case manager report runs here; its Communication file is never read.
+  if (input.family == ReportFamily::CaseManager) {
+    const bool delivered = services.runCaseManager && services.runCaseManager(input.choices);
+    dropCommFile(session, input);
+    LaunchResult result;
+    result.outcome = delivered ? LaunchOutcome::CaseManagerRun : LaunchOutcome::Failed;
+    return result;
+  }
+
+  // The rest of the Communication file.
+  CommFileCompletion completion;
+  std::string error;
+  try {
+    completion = CompleteCommFileLines(session, input);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error.empty()) AppendCommFileLines(commFilePath(session, input), completion.lines, error);
+  if (!error.empty()) {
+    ui::showError("This VEXO report cannot be printed: " + error + common::kContactWfdLine);
+    dropCommFile(session, input);
+    return failed();
+  }
+
+  // The addendum is asked for only where the answer changes the run: the
+  // processor's own runs started now (a delayed or stacked run carries no
+  // page-count mark).
+  const bool startsNow = input.useReportProcessor && !input.delayed && !input.stackerRun;
+  const bool addendum =
+      startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
+
+  if (input.delayed) {
+    const ProcessorCommand command = ProcessorCommandOf(session, input, {true});
+    LaunchResult result;
+    result.commands.push_back(command.text);
+    result.outcome = input.delayed->launch(command.text) ? LaunchOutcome::Delayed : LaunchOutcome::Failed;
+    return result;
+  }
+  if (input.stackerRun) {
+    LaunchResult result;
+    const bool written = services.writeStackEntry && services.writeStackEntry(input.prepared, input.choices);
+    result.outcome = written ? LaunchOutcome::Stacked : LaunchOutcome::Failed;
+    return result;
+  }
+  return startProcessor(session, input, services, addendum);
+}
+
+}  // namespace vexo::manager

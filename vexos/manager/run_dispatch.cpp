@@ -1,0 +1,180 @@
+#include "vexos/manager/run_dispatch.h"
+
+#include "common/constants.h"
+#include "platform/ui/ui.h"
+#include "vexos/casemanager/run_case_manager_report.h"
+#include "vexos/designer/case_manager_description.h"
+#include "vexos/designer/design_model.h"
+#include "vexos/designer/text_measure.h"
+#include "vexos/manager/run_checks.h"
+#include "vexos/store/record_text.h"
+
+namespace vexo::manager {
+namespace {
+
+namespace ui = platform::ui;
+using store::ReportFamily;
+
+bool isPrint(RunKind kind) { return kind != RunKind::AddToStack; }
+
+// The report a run is for, loaded for the run.
+struct LoadedReport {
+  std::string name;  // trimmed entry name
+  int transactionType = -1;
+};
+
+std::optional<LoadedReport> loadReport(ReportManager& m, const RunRequest& request) {
+  store::ReportDefinition& definition = m.definition();
+  definition = store::ReportDefinition{};
+  if (request.kind == RunKind::OtherWorkstationPrint) {
+    store::WorkstationTransfer& transfer = m.transfer();
+    if (!transfer.SelectedOther()) {
+      ui::showInformation("No report name selected");
+      return std::nullopt;
+    }
+    if (transfer.PrintOtherReport(definition, m.dispatchFlags(), m.session().rights) != store::LoadOutcome::Loaded)
+      return std::nullopt;
+    m.SetCaption(transfer.SelectedOtherName());
+    return LoadedReport{store::Trim(transfer.SelectedOtherName()), transfer.SelectedOtherType()};
+  }
+  store::ReportSet& set = m.reportSet();
+  if (!set.Selected()) {
+    ui::showInformation("No report name selected");
+    return std::nullopt;
+  }
+  store::LoadOptions options;
+  options.ForRun = true;
+  if (set.FileToFields(definition, set.SelectedIndex(), options) != store::LoadOutcome::Loaded) return std::nullopt;
+  m.SetCaption();
+  return LoadedReport{store::Trim(set.CurrentReportName), set.TransactionType};
+}
+
+char outputKindOf(const printing::PrintChoices& choices) {
+  return choices.OutputFormat.empty() ? 'N' : choices.OutputFormat[0];
+}
+
+}  // namespace
+
+casemanager::CaseManagerPrintChoices CaseManagerChoicesOf(const printing::PrintChoices& choices,
+                                                          const std::string& emailAddress) {
+  using casemanager::Destination;
+  casemanager::CaseManagerPrintChoices made;
+  if (choices.DestinationCode == printing::kPrinterOrPdf)
+    made.destination = choices.PdfRequested ? Destination::Pdf : Destination::Printer;
+  else if (choices.OutputFormat == "D")
+    made.destination = Destination::DataFile;
+  else if (choices.ScreenOutput)
+    made.destination = Destination::Screen;
+  else
+    made.destination = Destination::TextFile;
+  made.printerName = choices.PrinterName;
+  made.printFile = choices.PrintFile;
+  made.printFileFolder = choices.PrintFileFolder;
+  made.timeName = choices.TimeName;
+  made.portrait = choices.PrintSize.empty() || choices.PrintSize == "R";
+  made.pageLength = choices.PageLen;
+  made.emailRequested = choices.EmailRequested;
+  made.emailAddress = emailAddress;
+  // The printing choices have already asked about an existing file: a file
+  // still there is to be appended to.
+  made.append = true;
+  made.columnHeaders = choices.ColumnHeadersRequested;
+  return made;
+}
+
+void RunDispatcher::Join(ReportManager& manager) {
+  manager.setRunDispatch([this](ReportManager& m, const RunRequest& request) { Dispatch(m, request); });
+}
+
+void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
+  const session::Session& session = m.session();
+  const ReportFamily family = m.family();
+  const bool stacked = request.kind == RunKind::AddToStack;
+  if (!m_services.header || !m_services.choices || !m_services.clock || !m_services.state)
+    throw std::logic_error("the run dispatch has no run preparation");
+
+  // Add to Stack asks first, unless the manager pressed it itself.
+  if (stacked) {
+    if (!session.stacker) return;
+    if (!request.byManager && !store::ConfirmStackAdd(*session.stacker, m.selectedName())) return;
+  }
+  const std::optional<LoadedReport> report = loadReport(m, request);
+  if (!report) return;
+
+  // The checks of a print (the case manager engine is no legacy engine).
+  const bool legacy = request.kind == RunKind::LegacyPrint;
+  RunCheckRequest check;
+  check.family = family;
+  check.print = isPrint(request.kind);
+  check.mailLabels = request.kind == RunKind::MailLabels;
+  check.useReportProcessor = !legacy;
+  check.uniqueCaseSuffix = session.systemOptions.uniqueCaseSuffix;
+  if (!CheckRun(m.definition(), check).proceed) return;
+
+  // The designer in print mode prepares the run without a window.
+  designer::DesignRequest design;
+  design.family = family;
+  design.transactionType = report->transactionType;
+  design.reportName = report->name;
+  design.annotation = store::Trim(m.annotation());
+  design.caseManagerTemplateId = m.reportSet().CaseManagerTemplateId;
+  design.use = stacked ? designer::DesignUse::Stacker : designer::DesignUse::Print;
+  design.mailLabels = check.mailLabels;
+  design.otherWorkstationRun = m.dispatchFlags().OtherWorkstationRun;
+  designer::RunPreparationContext context = designer::RunPreparationContext::FromSession(session);
+  context.otherWorkstationId = m.dispatchFlags().OtherWorkstationId;
+  designer::RunPreparer preparer(context, *m_services.header, *m_services.choices, *m_services.state,
+                                 *m_services.clock);
+  std::optional<designer::PreparedRun> prepared;
+  const designer::FontTextMeasure measure;
+  designer::DesignModel model(design, designer::DesignEnvironment::FromSession(session), m.definition(), measure);
+  designer::CaseManagerCatalogueLoader caseManager;
+  if (family == ReportFamily::CaseManager)
+    caseManager = designer::CaseManagerDescriptionLoader(session.startup.caseManagerFolder);
+  const bool shown = model.show(caseManager, preparer.hook(prepared)) == designer::LoadResult::Shown;
+  // A stacker call whose printing choices were cancelled ends, as does Add to Stack.
+  if (m_services.state->endProgram || stacked) m.EndAfterRun();
+  const designer::DesignFlags& flags = model.flags();
+  if (!shown || !prepared || flags.PrintCancelled || !(flags.DesignPrintMode || flags.StackerRun)) return;
+
+  LaunchInput input;
+  input.family = family;
+  input.prepared = *prepared;
+  input.reportNumber = model.definition().LoadedReportNumber;
+  input.fieldEntries = model.definition().PrintFieldList;
+  input.reportType = report->transactionType;
+  input.choices = m_services.state->choices;
+  input.useReportProcessor = !legacy;
+  input.legacyInterrupt = legacy && m.takeTamrixInterrupt();
+  input.delayed = request.delayed;
+  input.stackerRun = stacked;
+
+  LaunchServices services = m_services.launch;
+  services.legacyProgram =
+      m.config().registry().readString(common::kHostKey, kLegacyEngineValue).value_or(std::string());
+  if (!services.runCaseManager) {
+    const store::ReportDefinition loaded = m.definition();
+    const std::string templateId = m.reportSet().CaseManagerTemplateId;
+    services.runCaseManager = [&session, loaded, report, templateId](const printing::PrintChoices& choices) {
+      casemanager::CaseManagerRun run{session, loaded, report->name, templateId,
+                                      CaseManagerChoicesOf(choices, session.commandLine.argument4)};
+      return casemanager::RunCaseManagerReport(run) == casemanager::CaseManagerOutcome::Delivered;
+    };
+  }
+  services.writeStackEntry = [&m, family, report, this](const designer::PreparedRun& run,
+                                                         const printing::PrintChoices& choices) {
+    store::StackedRun stackedRun;
+    stackedRun.family = family;
+    stackedRun.outputKind = outputKindOf(choices);
+    stackedRun.runLine = run.runLine;
+    stackedRun.reportName = report->name;
+    stackedRun.pdfOutput = choices.PdfRequested;
+    stackedRun.pdfPath = choices.PrintFile;
+    stackedRun.emailed = choices.EmailRequested;
+    return store::WriteModifyStackRecord(m.files(), *m.session().stacker, stackedRun, m_services.chooseRecipient);
+  };
+  LaunchResult result = LaunchVEXO2(session, input, services);
+  if (m_services.launched) m_services.launched(result);
+}
+
+}  // namespace vexo::manager
