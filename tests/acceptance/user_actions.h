@@ -46,6 +46,29 @@ inline void AnswerNextMessage(const QString& button, std::string* text = nullptr
   });
 }
 
+// A message box that nothing in the test answers fails the test with its
+// text and is closed, so the session goes on instead of waiting forever.
+class UnexpectedMessages {
+ public:
+  UnexpectedMessages() {
+    m_timer.setInterval(1000);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && box == m_seen) {
+        ADD_FAILURE() << "an unexpected message: " << box->text().toStdString();
+        box->reject();
+        box = nullptr;
+      }
+      m_seen = box;
+    });
+    m_timer.start();
+  }
+
+ private:
+  QTimer m_timer;
+  QMessageBox* m_seen = nullptr;
+};
+
 // Types `name` in the next report name dialog and saves it.
 inline void TypeReportName(const QString& name, const std::string& shot) {
   AnswerNextDialog<manager::windows::ReportNameDialog>([name, shot](manager::windows::ReportNameDialog& dialog) {

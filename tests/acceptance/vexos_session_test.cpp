@@ -4,7 +4,9 @@
 // check reads the report set file afresh; a PNG of every window passed
 // through is saved under build/screenshots/VexosSession/.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -14,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths/files.h"
 #include "platform/ui/qt_ui.h"
+#include "tests/kestrun/end_to_end.h"
 #include "tests/acceptance/user_actions.h"
 #include "tests/vexos/manager/manager_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
+#include "vexos/designer/windows/print_choices_dialog.h"
+#include "vexos/manager/windows/choice_dialogs.h"
+#include "vexos/manager/windows/run_link.h"
 #include "vexos/manager/windows/family_menu_window.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
@@ -38,7 +45,16 @@ class VexosSession : public ::testing::Test {
     manager::windows::testing::App();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "the acceptance test runs under a real X server";
     platform::ui::install(&m_ui);
+    // The office as the workstation is set up for it: its settings, print
+    // files in its reports folder, no viewer or PDF reader to close. The
+    // processor VEXOS starts runs off screen (this application keeps its X
+    // server): its window would otherwise wait for someone to close it.
+    std::filesystem::create_directories(reports());
+    m_office.setHostValue(common::kDefPrintToFilePathValue, reports());
+    for (const auto& [name, value] : kestrun::testing::RunEnvironment(m_office.registryPath()))
+      qputenv(name.c_str(), QByteArray::fromStdString(value));
   }
+  std::string reports() const { return m_office.folder() + "/reports"; }
   void TearDown() override { platform::ui::install(nullptr); }
 
   // VEXOS started by the main menu with the working date and a family
@@ -53,9 +69,15 @@ class VexosSession : public ::testing::Test {
       m_design = nullptr;
       design(window);
     };
+    menu.prepareRuns = [this](manager::windows::WindowRunDispatch& runs) {
+      runs.dispatcher().services().launched = [this](manager::LaunchResult& result) {
+        m_lastRun = std::move(result.lastRun);
+      };
+    };
     menu.managerShown = [drive](ReportManagerWindow& window) {
       QTimer::singleShot(0, &window, [&window, drive] { drive(window); });
     };
+    UnexpectedMessages unexpected;
     menu.show();
     menu.start();
     EXPECT_TRUE(menu.ended());
@@ -99,8 +121,39 @@ class VexosSession : public ::testing::Test {
     return fields;
   }
 
+  // Prints the selected report to `file` of the reports folder as `format`,
+  // answering the header comment and the printing choices; waits for the
+  // processor and answers its exit status.
+  std::optional<std::int32_t> printSelected(ReportManagerWindow& window, printing::FileFormat format,
+                                            const QString& file, const std::string& shot) {
+    AnswerNextDialog<designer::windows::THdrCommF>([shot](designer::windows::THdrCommF& dialog) {
+      QTest::keyClicks(dialog.Edit1, "Year end");
+      SaveScreenshot(dialog, shot + "-header-comment");
+      dialog.BitBtn1->click();
+    });
+    AnswerNextDialog<designer::windows::TPrntDefF>([format, file, shot](designer::windows::TPrntDefF& dialog) {
+      dialog.destinations->button(int(printing::Destination::File))->click();
+      dialog.formats->button(int(format))->click();
+      dialog.PrintFileNameEB->selectAll();
+      QTest::keyClicks(dialog.PrintFileNameEB, file);
+      SaveScreenshot(dialog, shot + "-printing-choices");
+      dialog.OKBB->click();
+    });
+    m_lastRun = {};
+    QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
+    if (!m_lastRun.started()) return std::nullopt;
+    const auto status = m_lastRun.wait();
+    return status ? std::optional<std::int32_t>(status->code) : std::nullopt;
+  }
+  std::string reportText(const std::string& file) const {
+    std::string text = platform::paths::readWholeFile(reports() + "/" + file).bytes;
+    std::erase(text, '\r');
+    return text;
+  }
+
   platform::ui::QtUi m_ui;
   manager::testing::DemoOfficeCopy m_office;
+  platform::process::Child m_lastRun;  // the processor the last Print started
   store::WorkstationConfig m_config{m_office.registry()};
   store::ManagerFileTable m_files;
   std::function<void(TEditVEXOF&)> m_design;  // the designer window expected next
@@ -165,6 +218,14 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
     AnswerNextMessage("OK", &asked);
     QTest::mouseClick(window.button(Command::Delete), Qt::LeftButton);
     EXPECT_EQ(asked, "Delete Matters Two?");
+
+    // Print the new report to a text file and to PDF. This machine has no
+    // printer, which the first Print says once.
+    selectReport(window, "Open Matters");
+    AnswerNextMessage("OK");
+    EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "matters.txt", "text"), 0);
+    EXPECT_EQ(printSelected(window, printing::FileFormat::Pdf, "matters.pdf", "pdf"), 0);
+    SaveScreenshot(window, "manager-after-printing");
     window.goToAction(0)->trigger();
   });
 
@@ -175,6 +236,19 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   // Column 1 holds the code with the telephone under it, then the name and the city.
   EXPECT_EQ(storedFields(ReportFamily::Cases, "Open Matters"),
             (std::vector<std::pair<std::string, int>>{{"A01", 1}, {"A09", 1}, {"A03", 2}, {"A07", 3}}));
+
+  // Both outputs list every client of the office, sorted by city, under the header comment.
+  const std::string clients =
+      kestrun::testing::QueryFile(m_office.file("YClient.qf"), "SELECT count(DISTINCT substr(data,5,7)) FROM records")
+          .at(0)
+          .at(0);
+  const std::string count = clients + " records printed.";
+  const std::string text = reportText("MATTERS.TXT");
+  EXPECT_NE(text.find("Year end"), std::string::npos) << text;
+  EXPECT_NE(text.find(count), std::string::npos) << text;
+  const std::string pdf = kestrun::testing::PdfText(reports() + "/MATTERS.PDF");
+  EXPECT_NE(pdf.find(count), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("Open Matters"), std::string::npos) << pdf;
 }
 
 }  // namespace
