@@ -88,6 +88,7 @@ class RecordFile {
     uint64_t stamp = 0;      // this process's changes to the file when fetched
     ChangeStamp fileStamp;   // the file's state when fetched
     std::size_t size = 0;    // rows to ask for next time
+    int64_t anchor = 0;      // parked: the row the rows follow
   };
   enum class Edge { None, BeforeFirst, AfterLast };
   // Statement kinds that read rows.
@@ -120,13 +121,25 @@ class RecordFile {
   int fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
   int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows,
                        std::size_t& count);
-  int fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  int fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, Row*& row, bool& found);
   // The handle's reads share one read transaction while the file stays as
   // it was (checked through the change watch) for a short while: opening a
   // read transaction costs system calls, serving reads from one does not.
   void holdRead();
   void endHeldRead();
   bool aheadValid(const Call& c, int keyNumber);
+  bool aheadFresh(const ReadAhead& a);
+  // A keyed read forward of the current row answered from the rows read
+  // ahead, when the row it looks for is among them.
+  bool seekInAhead(const Call& c, int keyNumber, Row*& row);
+  // Rows read ahead in key order are set aside while the handle reads
+  // elsewhere, and taken up again when a direct read comes back to the row
+  // they follow (a walk that looks something up and returns).
+  void parkAhead();
+  // A forward keyed read past every row read ahead, all of them used: a walk
+  // that skips on, which gets more rows read ahead each time.
+  bool walksOn(const Call& c, int keyNumber) const;
+  void resumeParked(const Call& c, int keyNumber, const Row& row);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
@@ -190,6 +203,7 @@ class RecordFile {
   int64_t m_lockedPos = 0;
 
   ReadAhead m_ahead;
+  ReadAhead m_parked;
   ChangeWatch m_watch;
   bool m_readHeld = false;
   uint64_t m_readStamp = 0;
