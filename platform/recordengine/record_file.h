@@ -139,6 +139,11 @@ class RecordFile {
   // A forward keyed read past every row read ahead, all of them used: a walk
   // that skips on, which gets more rows read ahead each time.
   bool walksOn(const Call& c, int keyNumber) const;
+  // Keyed lookups asked again (the same few employees, codes or clients)
+  // are answered from the rows they read, while the file is unchanged
+  // (record_recall.cpp).
+  bool recallLookup(const Call& c, int keyNumber, Row*& row);
+  void rememberLookup(const Call& c, int keyNumber);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
@@ -204,6 +209,14 @@ class RecordFile {
 
   ReadAhead m_ahead;
   ReadAhead m_parked;
+  struct Lookup {
+    int op = -1;
+    int keyNumber = 0;
+    std::string key;
+    ReadAhead rows;
+  };
+  std::vector<Lookup> m_lookups;
+  std::size_t m_nextLookup = 0;
   ChangeWatch m_watch;
   bool m_readHeld = false;
   uint64_t m_readStamp = 0;

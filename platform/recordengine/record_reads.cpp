@@ -174,8 +174,14 @@ int RecordFile::read(Call& c) {
   } else if (m_settings.readAhead && followOn(c.op) >= 0 && m_watch.watchesWalIndex()) {
     // Only where another process's commit is seen at once: the rows after
     // the one read wait for the next calls.
-    holdRead();
-    st = fetchAhead(c, keyNumber, withData, positioningRows, row, found);
+    const bool lookup = positioningRows == kKeyedReadAhead && takesKey(c.op);
+    if (lookup && recallLookup(c, keyNumber, row)) {
+      found = true;
+    } else {
+      holdRead();
+      st = fetchAhead(c, keyNumber, withData, positioningRows, row, found);
+      if (lookup && found) rememberLookup(c, keyNumber);
+    }
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
   }

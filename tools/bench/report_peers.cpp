@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kestrun/families/allocation_lines.h"
 #include "tools/bench/processor_run.h"
 
 namespace bench {
@@ -412,47 +413,6 @@ PeerResult RunBillingListPeer(const std::string& office, const std::string& from
 
 // ---- revenue allocation ---------------------------------------------------------------------
 
-namespace {
-
-// `amount` shared out by `weights` of `divisor`: each part rounded down, the
-// cents left over to the largest remainders (what the weights leave out
-// has a part of its own), as the allocation shares payments.
-std::vector<std::int64_t> sharedOut(std::int64_t amount, const std::vector<std::int64_t>& weights,
-                                    std::int64_t divisor) {
-  __extension__ using Wide = __int128;
-  std::vector<std::int64_t> parts(weights.size(), 0);
-  if (divisor == 0 || amount == 0) return parts;
-  const Wide sign = divisor < 0 ? -1 : 1;
-  const Wide d = divisor * sign;
-  std::vector<Wide> w;
-  Wide covered = 0;
-  for (std::int64_t weight : weights) {
-    w.push_back(sign * weight);
-    covered += sign * weight;
-  }
-  w.push_back(d - covered);
-  std::vector<Wide> floors(w.size()), remainders(w.size());
-  Wide left = amount;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    Wide q = static_cast<Wide>(amount) * w[i] / d, r = static_cast<Wide>(amount) * w[i] % d;
-    if (r < 0) {
-      q -= 1;
-      r += d;
-    }
-    floors[i] = q;
-    remainders[i] = r;
-    left -= q;
-  }
-  std::vector<std::size_t> order(w.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
-  for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) floors[order[i]] += 1;
-  for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = static_cast<std::int64_t>(floors[i]);
-  return parts;
-}
-
-}  // namespace
-
 PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from, const std::string& to,
                              const std::string& outPath) {
   // The invoices billed in the range (once per billing record in it) and
@@ -460,7 +420,9 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
   struct Item {
     std::string Worker;
     std::int64_t Actual, Hours, Billed;
-    bool Worked;  // worked in the range: shown, else only a weight of the shares
+    // Worked in the range: shown, and a weight of the payments' shares. The
+    // rest of an invoice's billed amount takes a share that is not shown.
+    bool Worked;
   };
   // An invoice's billing records are read from the file that holds its
   // billing record: the current or the history billing file.
@@ -525,8 +487,9 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
       const std::int64_t payments = invoice.Payments[history];
       std::vector<Line> shared = groups;
       if (shared.empty() && payments != 0) shared.push_back(Line{"    "});
-      const std::vector<std::int64_t> parts =
-          groups.empty() ? std::vector<std::int64_t>(shared.size(), payments) : sharedOut(payments, weights, billedSum);
+      const std::vector<std::int64_t> parts = groups.empty()
+                                                  ? std::vector<std::int64_t>(shared.size(), payments)
+                                                  : kestrun::families::SplitByWeights(payments, weights, billedSum);
       for (std::size_t g = 0; g < shared.size(); ++g) shared[g].Paid = parts[g];
       for (int n = 0; n < invoice.Allocations[history]; ++n) lines.insert(lines.end(), shared.begin(), shared.end());
     }

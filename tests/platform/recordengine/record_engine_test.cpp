@@ -603,6 +603,32 @@ TEST_F(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
   EXPECT_EQ(r.substr(0, 4), "K066");
 }
 
+// A lookup asked again is answered from the rows it read while the file is
+// unchanged, and read again once anyone has changed it.
+TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
+  for (const char* k : {"A00010  old", "A00020  old", "A00030  old", "A00040  old"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  std::string r;
+  for (const char* k : {"A00020", "A00010", "A00030", "A00020"}) {
+    ASSERT_EQ(h.read(kOpGetEqual, r, 0, k), 0) << k;
+    EXPECT_EQ(r.substr(0, 6), k);
+  }
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);  // goes on from the lookup asked again
+  EXPECT_EQ(r.substr(0, 6), "A00030");
+
+  std::string theirs;
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00020"), 0);
+  theirs.resize(20);
+  theirs.replace(8, 3, "new");
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A00020"), 0);
+  EXPECT_EQ(r.substr(8, 3), "new");
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00010"), 0);
+  ASSERT_EQ(other.run(kOpDelete, theirs), 0);
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A00010"), status::kKeyNotFound);
+}
+
 // ---- transactions ----------------------------------------------------------------
 
 TEST_F(KeyedFile, TransactionsCommitOrVanish) {
