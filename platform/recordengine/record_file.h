@@ -219,6 +219,7 @@ class RecordFile {
   std::size_t m_nextLookup = 0;
   ChangeWatch m_watch;
   bool m_readHeld = false;
+  bool m_scanning = false;  // long runs of rows read ahead: a small page cache
   uint64_t m_readStamp = 0;
   ChangeStamp m_readFileStamp;
   std::chrono::steady_clock::time_point m_readSince;

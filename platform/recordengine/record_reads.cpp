@@ -162,6 +162,12 @@ int RecordFile::read(Call& c) {
       holdRead();
       const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
       startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
+      if (a.size == kMaxReadAhead && !m_scanning) {
+        // A scan passes each page once: its pages would only push out the
+        // cached pages of the files that are looked up.
+        m_scanning = true;
+        execSql(m_db, "PRAGMA cache_size=-1024");
+      }
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
