@@ -49,6 +49,12 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The run reads its files in long runs of reads; it gives the shared read
+  // transactions up whenever it handles events and when the run is over. Set
+  // before the run state exists: its file table takes the engine's settings
+  // when it is made.
+  platform::recordengine::limitCacheMemory(kRecordCacheBytes);
+  platform::recordengine::setReadsHeld(true);
   // The processor's parameters, taken before Qt looks at the command line.
   kestrun::setup::RunState state;
   std::vector<std::string> args(argv, argv + argc);
@@ -61,10 +67,6 @@ int main(int argc, char** argv) {
   if (platform::paths::environment("QT_QPA_PLATFORM").empty() && !hasDisplay()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  platform::recordengine::limitCacheMemory(kRecordCacheBytes);
-  // The run reads its files in long runs of reads; it gives the shared read
-  // transactions up whenever it handles events and when the run is over.
-  platform::recordengine::setReadsHeld(true);
   QApplication app(argc, argv);
   QApplication::setApplicationName("VEXO Processing");
   const QString platformName = QGuiApplication::platformName();

@@ -88,6 +88,7 @@ class RecordFile {
     uint64_t stamp = 0;      // this process's changes to the file when fetched
     ChangeStamp fileStamp;   // the file's state when fetched
     std::size_t size = 0;    // rows to ask for next time
+    int64_t anchor = 0;      // parked: the row the rows follow
   };
   enum class Edge { None, BeforeFirst, AfterLast };
   // Statement kinds that read rows.
@@ -120,13 +121,30 @@ class RecordFile {
   int fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
   int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows,
                        std::size_t& count);
-  int fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
+  int fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, Row*& row, bool& found);
   // The handle's reads share one read transaction while the file stays as
   // it was (checked through the change watch) for a short while: opening a
   // read transaction costs system calls, serving reads from one does not.
   void holdRead();
   void endHeldRead();
   bool aheadValid(const Call& c, int keyNumber);
+  bool aheadFresh(const ReadAhead& a);
+  // A keyed read forward of the current row answered from the rows read
+  // ahead, when the row it looks for is among them.
+  bool seekInAhead(const Call& c, int keyNumber, Row*& row);
+  // Rows read ahead in key order are set aside while the handle reads
+  // elsewhere, and taken up again when a direct read comes back to the row
+  // they follow (a walk that looks something up and returns).
+  void parkAhead();
+  // A forward keyed read past every row read ahead, all of them used: a walk
+  // that skips on, which gets more rows read ahead each time.
+  bool walksOn(const Call& c, int keyNumber) const;
+  // Keyed lookups asked again (the same few employees, codes or clients)
+  // are answered from the rows they read, while the file is unchanged
+  // (record_recall.cpp).
+  bool recallLookup(const Call& c, int keyNumber, Row*& row);
+  void rememberLookup(const Call& c, int keyNumber);
+  void resumeParked(const Call& c, int keyNumber, const Row& row);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
@@ -190,8 +208,18 @@ class RecordFile {
   int64_t m_lockedPos = 0;
 
   ReadAhead m_ahead;
+  ReadAhead m_parked;
+  struct Lookup {
+    int op = -1;
+    int keyNumber = 0;
+    std::string key;
+    ReadAhead rows;
+  };
+  std::vector<Lookup> m_lookups;
+  std::size_t m_nextLookup = 0;
   ChangeWatch m_watch;
   bool m_readHeld = false;
+  bool m_scanning = false;  // long runs of rows read ahead: a small page cache
   uint64_t m_readStamp = 0;
   ChangeStamp m_readFileStamp;
   std::chrono::steady_clock::time_point m_readSince;

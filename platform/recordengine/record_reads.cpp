@@ -71,6 +71,12 @@ bool takesKey(int op) {
          op == kOpGetLessOrEqual;
 }
 
+// Keyed reads that look forward on their key: the row they find may be
+// among the rows read ahead after the current one.
+bool seeksForward(int op) {
+  return op == kOpGetEqual || op == kOpGetGreater || op == kOpGetGreaterOrEqual;
+}
+
 bool isForward(int op) {
   return op == kOpGetFirst || op == kOpGetNext || op == kOpGetGreater || op == kOpGetGreaterOrEqual ||
          op == kOpStepFirst || op == kOpStepNext;
@@ -79,7 +85,11 @@ bool isForward(int op) {
 }  // namespace
 
 int RecordFile::run(Call& c) {
-  if (c.op != kOpGetPosition && c.op != kOpStat && !(isSequential(c.op) && !c.lock)) m_ahead.op = -1;
+  const bool keepsAhead =
+      c.op == kOpGetPosition || c.op == kOpStat || (!c.lock && (isSequential(c.op) || seeksForward(c.op)));
+  // A direct read may return to a parked walk: it keeps that one parked.
+  if (!keepsAhead && c.op == kOpGetDirect) m_ahead.op = -1;
+  if (!keepsAhead && c.op != kOpGetDirect) parkAhead();
   // Anything that may write (a lock, its release, a write, a transaction)
   // starts from no read transaction.
   if (m_readHeld && (c.lock || m_lockedPos != 0 || !isRead(c.op))) endHeldRead();
@@ -135,6 +145,15 @@ int RecordFile::read(Call& c) {
 
   Row* row = nullptr;
   bool found = false;
+  std::size_t positioningRows = kKeyedReadAhead;
+  if (!c.lock && seeksForward(c.op)) {
+    if (m_settings.readAhead && seekInAhead(c, keyNumber, row)) {
+      deliver(c, keyNumber, physical, *row);
+      return status::kOk;
+    }
+    if (walksOn(c, keyNumber)) positioningRows = std::min(m_ahead.size * 2, kMaxReadAhead);
+    parkAhead();
+  }
   if (c.lock) {
     st = lockedFetch(c, keyNumber, row, found);
   } else if (sequential && m_settings.readAhead) {
@@ -143,6 +162,12 @@ int RecordFile::read(Call& c) {
       holdRead();
       const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
       startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
+      if (a.size == kMaxReadAhead && !m_scanning) {
+        // A scan passes each page once: its pages would only push out the
+        // cached pages of the files that are looked up.
+        m_scanning = true;
+        execSql(m_db, "PRAGMA cache_size=-1024");
+      }
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
@@ -155,8 +180,14 @@ int RecordFile::read(Call& c) {
   } else if (m_settings.readAhead && followOn(c.op) >= 0 && m_watch.watchesWalIndex()) {
     // Only where another process's commit is seen at once: the rows after
     // the one read wait for the next calls.
-    holdRead();
-    st = fetchAhead(c, keyNumber, withData, row, found);
+    const bool lookup = positioningRows == kKeyedReadAhead && takesKey(c.op);
+    if (lookup && recallLookup(c, keyNumber, row)) {
+      found = true;
+    } else {
+      holdRead();
+      st = fetchAhead(c, keyNumber, withData, positioningRows, row, found);
+      if (lookup && found) rememberLookup(c, keyNumber);
+    }
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
   }
@@ -168,6 +199,7 @@ int RecordFile::read(Call& c) {
     return status::kEndOfFile;
   }
   deliver(c, keyNumber, physical, *row);
+  if (direct) resumeParked(c, keyNumber, *row);
   return status::kOk;
 }
 
@@ -229,8 +261,65 @@ void RecordFile::endHeldRead() {
 
 bool RecordFile::aheadValid(const Call& c, int keyNumber) {
   const ReadAhead& a = m_ahead;
-  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count &&
-         a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count && aheadFresh(a);
+}
+
+bool RecordFile::aheadFresh(const ReadAhead& a) {
+  return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+}
+
+bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
+  ReadAhead& a = m_ahead;
+  if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly || a.next >= a.count) return false;
+  if (!m_positioned || m_edge != Edge::None || m_curKeyNumber != keyNumber) return false;
+  const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
+  if (def.autoIncrement) return false;  // compared as numbers, not bytes
+  const auto length = static_cast<std::size_t>(def.length);
+  // The rows read ahead are the current row's successors: a key beyond the
+  // current one is found among them or after them. An equal key may have
+  // earlier duplicates, except for "greater than".
+  const int fromCurrent = std::memcmp(c.key, m_curKey.data(), length);
+  if (fromCurrent < 0 || (fromCurrent == 0 && c.op != kOpGetGreater)) return false;
+  for (std::size_t i = a.next; i < a.count; ++i) {
+    const int cmp = std::memcmp(a.rows[i].key.data(), c.key, length);
+    if (cmp < 0 || (cmp == 0 && c.op == kOpGetGreater)) continue;
+    // An absent key is left to the query, which answers it as usual.
+    if (c.op == kOpGetEqual && cmp != 0) return false;
+    if (!aheadFresh(a)) return false;
+    row = &a.rows[i];
+    a.next = i + 1;
+    return true;
+  }
+  return false;
+}
+
+bool RecordFile::walksOn(const Call& c, int keyNumber) const {
+  const ReadAhead& a = m_ahead;
+  if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly || a.count == 0 ||
+      a.next != a.count) {
+    return false;
+  }
+  const std::string& last = a.rows[a.count - 1].key;
+  return std::memcmp(c.key, last.data(), last.size()) > 0;
+}
+
+void RecordFile::parkAhead() {
+  ReadAhead& a = m_ahead;
+  if (a.op == kOpGetNext && a.next < a.count && m_positioned && m_edge == Edge::None &&
+      m_curKeyNumber == a.keyNumber) {
+    std::swap(m_parked, m_ahead);
+    m_parked.anchor = m_curPos;
+  }
+  m_ahead.op = -1;
+}
+
+void RecordFile::resumeParked(const Call& c, int keyNumber, const Row& row) {
+  ReadAhead& p = m_parked;
+  if (p.op < 0) return;
+  if (p.keyNumber == keyNumber && p.keysOnly == c.keysOnly && p.anchor == row.pos && aheadFresh(p)) {
+    std::swap(m_parked, m_ahead);
+  }
+  m_parked.op = -1;
 }
 
 void RecordFile::startAhead(int op, int keyNumber, bool keysOnly, std::size_t size) {
@@ -247,11 +336,11 @@ void RecordFile::startAhead(int op, int keyNumber, bool keysOnly, std::size_t si
   a.count = 0;
 }
 
-int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, Row*& row, bool& found) {
+int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, Row*& row, bool& found) {
   // The positioning read and the rows after it in one statement: a lookup
   // that reads on for a few records makes one read of the file.
   ReadAhead& a = m_ahead;
-  startAhead(followOn(c.op), keyNumber, c.keysOnly, kKeyedReadAhead);
+  startAhead(followOn(c.op), keyNumber, c.keysOnly, rows);
   const int st = fetchPositioning(c, keyNumber, withData, a.size, a.rows, a.count);
   found = st == status::kOk && a.count > 0;
   if (!found) {

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/kestrun/report_text.h"
 #include "tools/bench/bench_reports.h"
 
 namespace {
@@ -44,11 +43,22 @@ int sampleNumber(const bench::BenchOffice& office, vexo::store::ReportFamily fam
   return *number;
 }
 
-// The count of the report's last line ("N records printed."), -1 without one.
+// The count of the report's last line ("N records printed."), -1 without
+// one. Only the file's end is read: a child inherits the peak memory of the
+// benchmark at its start, which must stay small.
 long printedCount(const std::string& path) {
-  const std::vector<std::string> lines = kestrun::testing::FileLines(path);
-  if (lines.empty()) return -1;
-  return std::strtol(lines.back().c_str(), nullptr, 10);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  std::string tail(4096, '\0');
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, std::max(0L, size - static_cast<long>(tail.size())), SEEK_SET);
+  tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+  std::fclose(file);
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' ' || tail.back() == '\f')) tail.pop_back();
+  const std::size_t start = tail.find_last_of('\n');
+  if (tail.empty()) return -1;
+  return std::strtol(tail.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
 }
 
 double median(std::vector<double> values) {
@@ -77,7 +87,7 @@ int main(int argc, char** argv) {
          [&](const std::string& out) { return bench::RunCaseBudgetsPeer(folder, out); }},
         {"Billing List", 'T', sampleNumber(office, F::Transactions, "Billing List"), true,
          [&](const std::string& out) { return bench::RunBillingListPeer(folder, from, to, out); }},
-        {"Fee Revenue (allocation)", 'W', sampleNumber(office, F::RevenueAllocation, "Fee Revenue"), false,
+        {"Fee Revenue (allocation)", 'W', sampleNumber(office, F::RevenueAllocation, "Fee Revenue"), true,
          [&](const std::string& out) { return bench::RunFeeRevenuePeer(folder, from, to, out); }},
     };
     bool met = true;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kestrun/families/allocation_lines.h"
 #include "tools/bench/processor_run.h"
 
 namespace bench {
@@ -414,68 +415,119 @@ PeerResult RunBillingListPeer(const std::string& office, const std::string& from
 
 PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from, const std::string& to,
                              const std::string& outPath) {
+  // The invoices billed in the range (once per billing record in it) and
+  // the payments of the range on them.
+  struct Item {
+    std::string Worker;
+    std::int64_t Actual, Hours, Billed;
+    // Worked in the range: shown, and a weight of the payments' shares. The
+    // rest of an invoice's billed amount takes a share that is not shown.
+    bool Worked;
+  };
+  // An invoice's billing records are read from the file that holds its
+  // billing record: the current or the history billing file.
   struct Invoice {
-    bool BilledInRange = false;
-    std::int64_t FeeBilled = 0, FeePaid = 0;
+    int Allocations[2] = {0, 0};
+    std::int64_t Payments[2] = {0, 0};
+    std::vector<Item> Items;
   };
   std::unordered_map<std::string, Invoice> invoices;
-  for (const char* file : {"/Bill.qf", "/HBill.qf"}) {
-    Db(office + file).eachRecord([&](const unsigned char* r, int size) {
+  for (int history = 0; history < 2; ++history) {
+    Db(office + (history ? "/HBill.qf" : "/Bill.qf")).eachRecord([&](const unsigned char* r, int size) {
       if (size < 86) return;
       const char type = static_cast<char>(r[18]);
-      if (type == 'B') {
-        Invoice& invoice = invoices[text(r, 71, 8)];
-        invoice.BilledInRange = invoice.BilledInRange || inRange(r, 20, from, to);
-        invoice.FeeBilled += component(r, 0);
+      if (type == 'B' && inRange(r, 20, from, to)) {
+        ++invoices[text(r, 71, 8)].Allocations[history];
       } else if (type == 'P' && inRange(r, 20, from, to)) {
-        invoices[text(r, 71, 8)].FeePaid -= component(r, 0);
+        invoices[text(r, 71, 8)].Payments[history] -= component(r, 0);
       }
     });
   }
-  struct Worker {
-    std::string Name;
-    std::int64_t Actual = 0, Paid = 0, Hours = 0, Billed = 0;
-  };
-  std::map<std::string, Worker> workers;
-  Db(office + "/YEmpl.qf").eachRecord([&](const unsigned char* r, int size) {
-    if (size < 47) return;
-    workers[text(r, 5, 4)].Name = trimmed(text(r, 27, 20)) + ", " + trimmed(text(r, 12, 15));
-  });
+  // Their fees, a dummy item left out; an item billed as worked counts its
+  // billed hours and amount as its actual ones.
   long records = 0;
   for (const char* file : {"/Fee.qf", "/HFee.qf"}) {
     Db(office + file).eachRecord([&](const unsigned char* r, int size) {
-      if (size < 80 || r[18] != 'F' || !inRange(r, 20, from, to)) return;
+      if (size < 80 || r[18] != 'F' || r[36] == 'D') return;
       const auto it = invoices.find(text(r, 65, 8));
-      if (it == invoices.end() || !it->second.BilledInRange) return;
-      Worker& worker = workers[text(r, 27, 4)];
+      if (it == invoices.end() || it->second.Allocations[0] + it->second.Allocations[1] == 0) return;
+      const bool asWorked = r[36] == 'R';
       const std::int64_t billed = packed(r, 59, 6);
-      worker.Actual += packed(r, 45, 6);
-      worker.Billed += billed;
-      worker.Hours += packed(r, 55, 4);
-      if (it->second.FeeBilled != 0) worker.Paid += it->second.FeePaid * billed / it->second.FeeBilled;
-      ++records;
+      const bool worked = inRange(r, 20, from, to);
+      it->second.Items.push_back(Item{text(r, 27, 4), asWorked ? billed : packed(r, 45, 6),
+                                      packed(r, asWorked ? 55 : 41, 4), billed, worked});
+      if (worked) ++records;
     });
   }
+  // One line per invoice and worker: the worker's items, and the payments
+  // shared out by the workers' billed amounts; then sorted by worker.
+  struct Line {
+    std::string Worker;
+    std::int64_t Actual = 0, Paid = 0, Hours = 0, Billed = 0;
+    std::int64_t Weight = 0;
+  };
+  std::vector<Line> lines;
+  for (const auto& [number, invoice] : invoices) {
+    std::vector<Line> groups;
+    std::int64_t billedSum = 0;
+    for (const Item& item : invoice.Items) {
+      auto g = std::find_if(groups.begin(), groups.end(), [&](const Line& l) { return l.Worker == item.Worker; });
+      if (g == groups.end()) g = groups.insert(groups.end(), Line{item.Worker});
+      if (item.Worked) {
+        g->Actual += item.Actual;
+        g->Hours += item.Hours;
+        g->Billed += item.Billed;
+        g->Weight += item.Billed;
+      }
+      billedSum += item.Billed;
+    }
+    std::vector<std::int64_t> weights;
+    for (const Line& g : groups) weights.push_back(g.Weight);
+    for (int history = 0; history < 2; ++history) {
+      const std::int64_t payments = invoice.Payments[history];
+      std::vector<Line> shared = groups;
+      if (shared.empty() && payments != 0) shared.push_back(Line{"    "});
+      const std::vector<std::int64_t> parts = groups.empty()
+                                                  ? std::vector<std::int64_t>(shared.size(), payments)
+                                                  : kestrun::families::SplitByWeights(payments, weights, billedSum);
+      for (std::size_t g = 0; g < shared.size(); ++g) shared[g].Paid = parts[g];
+      for (int n = 0; n < invoice.Allocations[history]; ++n) lines.insert(lines.end(), shared.begin(), shared.end());
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.Worker < b.Worker; });
+
+  std::map<std::string, std::string> names;
+  Db(office + "/YEmpl.qf").eachRecord([&](const unsigned char* r, int size) {
+    if (size < 47) return;
+    names[text(r, 5, 4)] = trimmed(text(r, 27, 20)) + ", " + trimmed(text(r, 12, 15));
+  });
   PageText out(outPath, "Fee Revenue", {"Act                                                                     Collected",
                                         "Emp  Act emp name                            Billed Act $    Fee Payment $      Bill Rate            %"});
   PeerResult result;
-  Worker total;
-  auto line = [&](const std::string& head, const Worker& w) {
+  Line total;
+  auto print = [&](const std::string& head, const Line& w) {
     const std::int64_t rate = w.Hours != 0 ? w.Billed * 100 / w.Hours : 0;
     const std::int64_t collected = w.Actual != 0 ? w.Paid * 10000 / w.Actual : 0;
     out.line(head + money(w.Actual, 16) + money(w.Paid, 17) + money(rate, 15) + money(collected, 12));
   };
-  for (const auto& [code, worker] : workers) {
-    if (worker.Actual == 0 && worker.Paid == 0) continue;
-    line(code + " " + padded(worker.Name, 36), worker);
+  for (std::size_t i = 0; i < lines.size();) {
+    Line worker{lines[i].Worker};
+    for (; i < lines.size() && lines[i].Worker == worker.Worker; ++i) {
+      worker.Actual += lines[i].Actual;
+      worker.Paid += lines[i].Paid;
+      worker.Hours += lines[i].Hours;
+      worker.Billed += lines[i].Billed;
+    }
     total.Actual += worker.Actual;
     total.Paid += worker.Paid;
     total.Hours += worker.Hours;
     total.Billed += worker.Billed;
+    if (worker.Actual == 0 && worker.Paid == 0) continue;
+    print(worker.Worker + " " + padded(names[worker.Worker], 36), worker);
     ++result.Records;
     out.line("");
   }
-  line(std::string(41, ' '), total);
+  print(std::string(41, ' '), total);
   out.line("");
   out.line(std::to_string(result.Records) + " records printed (" + std::to_string(records) + " fees).");
   result.Totals = {total.Actual, total.Paid};

@@ -43,8 +43,9 @@ PeerResult RunBillingListPeer(const std::string& office, const std::string& from
 
 // Fee revenue by working employee: the actual value of the fees of the
 // year's work on invoices of the year, the payments of the year on those
-// invoices shared out over their fees, the billing rate and the share
-// collected.
+// invoices shared out as the allocation shares them (one line per invoice
+// and employee, by billed amount, exact to the cent, then sorted by
+// employee), the billing rate and the share collected.
 PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from, const std::string& to,
                              const std::string& outPath);
 

@@ -535,6 +535,100 @@ TEST_F(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
   EXPECT_EQ(std::find(seen.begin(), seen.end(), "K001"), seen.end());
 }
 
+// Keyed reads forward of the current row are answered from the rows read
+// ahead, and a walk's rows are taken up again when a direct read returns to
+// it: both must give what a handle without read-ahead reads, and never hide
+// a change made since.
+TEST_F(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
+  for (int i = 0; i < 200; i += 2) {
+    char k[16];
+    std::snprintf(k, sizeof k, "K%03d  %s", i, i % 4 ? "XX" : "YY");
+    ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  }
+  Settings plainSettings = fastSettings();
+  plainSettings.readAhead = false;
+  Handle plain(plainSettings), other;
+  ASSERT_EQ(plain.open(path), 0);
+  ASSERT_EQ(other.open(path), 0);
+  struct Step {
+    int op;
+    const char* key;  // key 0, blank for next
+  };
+  const std::vector<Step> steps = {
+      {kOpGetGreaterOrEqual, "K010"}, {kOpGetNext, ""},  {kOpGetNext, ""},           {kOpGetGreaterOrEqual, "K020"},
+      {kOpGetGreater, "K020"},        {kOpGetEqual, "K026"}, {kOpGetEqual, "K027"},   {kOpGetNext, ""},
+      {kOpGetGreaterOrEqual, "K031"}, {kOpGetGreaterOrEqual, "K090"}, {kOpGetGreater, "K150"},
+      {kOpGetGreaterOrEqual, "K010"}, {kOpGetGreaterOrEqual, "K197"}, {kOpGetNext, ""}, {kOpGetGreater, "K198"},
+  };
+  for (const Step& step : steps) {
+    std::string mine, theirs;
+    const int st = h.read(step.op, mine, 0, rec(step.key, 6));
+    EXPECT_EQ(st, plain.read(step.op, theirs, 0, rec(step.key, 6))) << step.op << " " << step.key;
+    if (st == 0) EXPECT_EQ(mine.substr(0, 8), theirs.substr(0, 8)) << step.op << " " << step.key;
+  }
+
+  // A record put just ahead of the walk is found by the next seek.
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, rec("K040", 6)), 0);
+  ASSERT_EQ(other.insert(rec("K041  ZZ", 20)), 0);
+  ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, rec("K041", 6)), 0);
+  EXPECT_EQ(r.substr(0, 8), "K041  ZZ");
+
+  // A walk that looks elsewhere and returns by position sees a change of a
+  // record ahead of it made meanwhile.
+  ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, rec("K060", 6)), 0);
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  std::string pos(4, '\0');
+  ASSERT_EQ(h.run(kOpGetPosition, pos), 0);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 1, "YY"), 0);
+  r.assign(20, '\0');
+  r.replace(0, 4, pos);
+  ASSERT_EQ(h.run(kOpGetDirect, r, 0), 0);
+  EXPECT_EQ(r.substr(0, 4), "K062");
+  std::string theirs;
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, rec("K064", 6)), 0);
+  theirs.resize(20);
+  theirs.replace(10, 3, "new");
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r.substr(0, 4), "K064");
+  EXPECT_EQ(r.substr(10, 3), "new");
+  // Unchanged, the return goes on where the walk was.
+  ASSERT_EQ(h.run(kOpGetPosition, pos), 0);
+  ASSERT_EQ(h.read(kOpGetLast, r, 1), 0);
+  r.assign(20, '\0');
+  r.replace(0, 4, pos);
+  ASSERT_EQ(h.run(kOpGetDirect, r, 0), 0);
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r.substr(0, 4), "K066");
+}
+
+// A lookup asked again is answered from the rows it read while the file is
+// unchanged, and read again once anyone has changed it.
+TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
+  for (const char* k : {"A00010  old", "A00020  old", "A00030  old", "A00040  old"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  std::string r;
+  for (const char* k : {"A00020", "A00010", "A00030", "A00020"}) {
+    ASSERT_EQ(h.read(kOpGetEqual, r, 0, k), 0) << k;
+    EXPECT_EQ(r.substr(0, 6), k);
+  }
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);  // goes on from the lookup asked again
+  EXPECT_EQ(r.substr(0, 6), "A00030");
+
+  std::string theirs;
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00020"), 0);
+  theirs.resize(20);
+  theirs.replace(8, 3, "new");
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A00020"), 0);
+  EXPECT_EQ(r.substr(8, 3), "new");
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00010"), 0);
+  ASSERT_EQ(other.run(kOpDelete, theirs), 0);
+  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A00010"), status::kKeyNotFound);
+}
+
 // ---- transactions ----------------------------------------------------------------
 
 TEST_F(KeyedFile, TransactionsCommitOrVanish) {
