@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +127,11 @@ class VexosSession : public ::testing::Test {
   // processor and answers its exit status.
   std::optional<std::int32_t> printSelected(ReportManagerWindow& window, printing::FileFormat format,
                                             const QString& file, const std::string& shot) {
+    return runSelected(format, file, shot, [&window] { QTest::mouseClick(window.button(Command::Print), Qt::LeftButton); });
+  }
+  // The same for a run that `press` starts (Print, or scheduling it for later).
+  std::optional<std::int32_t> runSelected(printing::FileFormat format, const QString& file, const std::string& shot,
+                                          const std::function<void()>& press) {
     AnswerNextDialog<designer::windows::THdrCommF>([shot](designer::windows::THdrCommF& dialog) {
       QTest::keyClicks(dialog.Edit1, "Year end");
       SaveScreenshot(dialog, shot + "-header-comment");
@@ -140,7 +146,7 @@ class VexosSession : public ::testing::Test {
       dialog.OKBB->click();
     });
     m_lastRun = {};
-    QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
+    press();
     if (!m_lastRun.started()) return std::nullopt;
     const auto status = m_lastRun.wait();
     return status ? std::optional<std::int32_t>(status->code) : std::nullopt;
@@ -226,6 +232,28 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
     EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "matters.txt", "text"), 0);
     EXPECT_EQ(printSelected(window, printing::FileFormat::Pdf, "matters.pdf", "pdf"), 0);
     SaveScreenshot(window, "manager-after-printing");
+
+    // A report with a per-cent column and a financial range: the addendum
+    // is offered and the report runs twice, the addendum's pages numbered on.
+    selectReport(window, "Share of Owed");
+    AnswerNextMessage("Yes");
+    EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "share.txt", "addendum"), 0);
+
+    // Scheduled a few seconds ahead: the delayed-run program runs it then.
+    selectReport(window, "Client List");
+    window.updatePopup();
+    const QTime at = QTime::currentTime().addSecs(4);
+    AnswerNextDialog<manager::windows::TimedRunDialog>([at](manager::windows::TimedRunDialog& dialog) {
+      dialog.timeEdit()->setTime(at);
+      SaveScreenshot(dialog, "delayed-time");
+      for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (ShownText(*button) == "OK") button->click();
+    });
+    runSelected(printing::FileFormat::Text, "later.txt", "delayed",
+                [&window] { window.popupAction(Command::DelayedExecution)->trigger(); });
+    EXPECT_EQ(window.statusPanel(0)->text().toStdString().rfind("Client List is scheduled to execute at", 0), 0u);
+    SaveScreenshot(window, "manager-scheduled");
+    QTRY_VERIFY_WITH_TIMEOUT(reportText("LATER.TXT").find("records printed.") != std::string::npos, 60000);
     window.goToAction(0)->trigger();
   });
 
@@ -249,6 +277,14 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   const std::string pdf = kestrun::testing::PdfText(reports() + "/MATTERS.PDF");
   EXPECT_NE(pdf.find(count), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("Open Matters"), std::string::npos) << pdf;
+
+  // The addendum report: its records, the excluded ones, and pages on from the first run's.
+  const std::string share = reportText("SHARE.TXT");
+  EXPECT_NE(share.find("records printed."), std::string::npos) << share;
+  EXPECT_NE(share.find("records excluded."), std::string::npos) << share;
+  EXPECT_NE(share.find("Pg 2"), std::string::npos) << share;
+  // The delayed run printed the client list at its time.
+  EXPECT_NE(reportText("LATER.TXT").find(count), std::string::npos);
 }
 
 }  // namespace
