@@ -4,6 +4,7 @@
 
 #include "platform/ui/ui.h"
 #include "vexos/designer/captions.h"
+#include "vexos/designer/design_rules.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
@@ -197,6 +198,27 @@ std::vector<ColumnNumberLabel> DesignModel::columnNumberLabels(int visibleColumn
 }
 
 // ---- Leaving ----------------------------------------------------------------------------------------
+
+namespace {
+bool g_calcFieldSaved = false;  // lives as long as the program
+}  // namespace
+
+bool DesignModel::calcFieldSaved() { return g_calcFieldSaved; }
+void DesignModel::setCalcFieldSaved() { g_calcFieldSaved = true; }
+
+bool DesignModel::saveRequested() {
+  // The close that Save starts is refused while the rules are checked.
+  m_flags.CloseGuard = true;
+  if (const auto failure = FirstFailingRule(GatherDesignFacts(m_doc.definition, family()), family())) {
+    platform::ui::current().message(failure->kind, failure->message, platform::ui::Buttons::Ok);
+    m_flags.CloseGuard = false;
+    return false;
+  }
+  ApplyPerCentTies(m_doc.definition);
+  m_flags.CloseGuard = false;
+  m_flags.DesignSaved = true;
+  return true;
+}
 
 bool DesignModel::exitRequested(bool calcFieldSaved, bool pendingEdits) {
   if ((calcFieldSaved || m_flags.SaveEnabled || pendingEdits) &&

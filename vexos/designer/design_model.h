@@ -140,10 +140,20 @@ class DesignModel {
   // slot in column n and " (hidden)" when that slot's column is hidden.
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
-  // ---- Leaving ---------------------------------------------------------------------------------------
+  // ---- Saving and leaving -----------------------------------------------------------------------------
+  // Save: the design rules in their order; the first that fails shows its
+  // message and nothing changes (false). When all pass, each per-cent column
+  // is tied to its base column, DesignSaved is set and the window may close.
+  bool saveRequested();
   // Exit: asks "Exit without saving changes?" when there is something to
-  // lose; true when the window may close (DesignExitConfirmed set).
+  // lose (a calculated field confirmed in this run of the program, Save
+  // enabled, staged edits or an open calculated field); true when the window may close
+  // (DesignExitConfirmed set).
   bool exitRequested(bool calcFieldSaved, bool pendingEdits);
+  // CalcFieldSaved: a calculated field was confirmed with OK in this run of
+  // the program. It is never cleared, so every later Exit asks first.
+  static bool calcFieldSaved();
+  static void setCalcFieldSaved();
   // A request to close the window (Exit, Save, the close box, the print-mode
   // close); false when the close is refused.
   bool closeRequested();
