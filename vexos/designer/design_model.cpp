@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/ui/ui.h"
+#include "vexos/designer/calc_field_editor.h"
 #include "vexos/designer/captions.h"
+#include "vexos/designer/range_staging.h"
 #include "vexos/designer/design_rules.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
@@ -205,6 +207,42 @@ bool g_calcFieldSaved = false;  // lives as long as the program
 
 bool DesignModel::calcFieldSaved() { return g_calcFieldSaved; }
 void DesignModel::setCalcFieldSaved() { g_calcFieldSaved = true; }
+
+bool DesignModel::pendingEdits() const { return m_doc.rangeStage.pending || m_doc.calcEdit.okEnabled; }
+
+bool DesignModel::settlePendingEdits(Prompter& prompter) {
+  using platform::ui::Answer;
+  if (m_doc.rangeStage.pending) {
+    const Answer answer = platform::ui::current().message(
+        platform::ui::Kind::Confirmation,
+        "The changes on the Ranges tab have not been applied.\r\rYes applies them (Done with Ranges), No undoes "
+        "them, Cancel goes back to them.",
+        platform::ui::Buttons::YesNoCancel);
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Yes) {
+      DesignDocument edited = m_doc;
+      if (RangeStaging(edited, context(), prompter).done()) return false;
+      commit(std::move(edited));
+    } else {
+      RangeStaging(m_doc, context(), prompter).undo();
+    }
+  }
+  if (m_doc.calcEdit.okEnabled) {
+    const Answer answer = platform::ui::current().message(platform::ui::Kind::Confirmation,
+                                                          "Save changes to calculated field?",
+                                                          platform::ui::Buttons::YesNoCancel);
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Yes) {
+      DesignDocument edited = m_doc;
+      if (!CalcFieldEditor(edited, context(), prompter).ok()) return false;
+      commit(std::move(edited));
+      setCalcFieldSaved();
+    } else {
+      CalcFieldEditor(m_doc, context(), prompter).cancel();
+    }
+  }
+  return true;
+}
 
 bool DesignModel::saveRequested() {
   // The close that Save starts is refused while the rules are checked.

@@ -18,6 +18,7 @@
 #include "vexos/designer/design_document.h"
 #include "vexos/designer/design_types.h"
 #include "vexos/designer/field_catalogue.h"
+#include "vexos/designer/prompter.h"
 #include "vexos/designer/text_measure.h"
 #include "vexos/session/session.h"
 #include "vexos/store/report_definition.h"
@@ -141,6 +142,13 @@ class DesignModel {
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
   // ---- Saving and leaving -----------------------------------------------------------------------------
+  // Staged range edits or a calculated field open with unconfirmed changes.
+  bool pendingEdits() const;
+  // Before Save, nothing staged is lost silently: staged range edits and an
+  // unconfirmed calculated field each ask whether to apply them (Yes),
+  // discard them (No) or go back (Cancel). False when the user goes back or
+  // applying them was refused (its message shown, the edits kept).
+  bool settlePendingEdits(Prompter& prompter);
   // Save: the design rules in their order; the first that fails shows its
   // message and nothing changes (false). When all pass, each per-cent column
   // is tied to its base column, DesignSaved is set and the window may close.

@@ -118,7 +118,7 @@ void TEditVEXOF::showCalculatedField(int slot) {
   const int entry = m_model.slot(slot).CatalogueIndex;
   const store::ReportDefinition& d = m_model.definition();
   if (entry >= 1 && entry <= d.CalcFieldCount && d.CalcFields[entry].ComboIndex > 0)
-    CBCalcFields->setCurrentIndex(d.CalcFields[entry].ComboIndex);
+    CBCalcFieldsCloseUp(d.CalcFields[entry].ComboIndex);
 }
 
 void TEditVEXOF::DeleteFieldBtnClick() {

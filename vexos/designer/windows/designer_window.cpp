@@ -1,5 +1,6 @@
 #include "vexos/designer/windows/designer_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -112,6 +113,11 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   if (m_model.flags().DesignViewOnly) applyViewOnly();
   refreshColumnArea();
   refreshRanges();
+  m_page = PageControl1->currentIndex();
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+  // The designer's key rules see every key of its controls first.
+  qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int desktopHeight = options.desktopHeight > 0 ? options.desktopHeight
@@ -129,7 +135,7 @@ void TEditVEXOF::showEvent(QShowEvent* event) {
   if (ColumnBoxView* first = columnBox(1)) first->setFocus();
 }
 
-TEditVEXOF::~TEditVEXOF() = default;
+TEditVEXOF::~TEditVEXOF() { qApp->removeEventFilter(this); }
 
 ColumnBoxView* TEditVEXOF::columnBox(int slot) const {
   if (slot < 1 || slot > static_cast<int>(m_boxes.size())) return nullptr;
@@ -153,7 +159,9 @@ void TEditVEXOF::buildMenu() {
   QMenu* move = MainMenu->addMenu("&Move Field to Report");
   QAction* select = move->addAction("&Select highlighted field");
   m_editingActions.push_back(select);
-  m_editingActions.push_back(move->addAction("Select as &range only"));
+  QAction* rangeOnly = move->addAction("Select as &range only");
+  m_editingActions.push_back(rangeOnly);
+  connect(rangeOnly, &QAction::triggered, this, [this] { Selectasrangeonly1Click(false); });
   EditWhenSelected = move->addAction("Edit when selected");
   EditWhenSelected->setCheckable(true);
   QMenu* edit = MainMenu->addMenu("&Edit Field On Report");
@@ -410,14 +418,26 @@ void TEditVEXOF::Ranges1Click() {
 }
 
 void TEditVEXOF::ExitBitBtnClick() {
-  if (!m_model.exitRequested(false, UndoBitBtn && UndoBitBtn->isEnabled())) return;
+  if (!m_model.exitRequested(DesignModel::calcFieldSaved(), pendingEdits())) return;
   m_closeDecided = true;
   done(QDialog::Rejected);
 }
 
-// Until the design rules come, Save keeps the definition as it stands.
+// Save: pending edits settled first, then the design rules; the report is
+// stored before the window closes, so a failed store keeps the window and
+// every edit (and the stored report as it was).
 void TEditVEXOF::SaveBitBtnClick() {
-  m_model.flags().DesignSaved = true;
+  if (m_model.flags().DesignViewOnly || !settlePendingEdits()) return;
+  if (!m_model.saveRequested()) return;
+  if (m_store) {
+    store::ReportDefinition written = m_model.definition();
+    if (!m_store(written)) {
+      m_model.flags().DesignSaved = false;
+      return;
+    }
+    m_model.definition() = written;
+    m_stored = true;
+  }
   if (!m_model.closeRequested()) return;
   m_closeDecided = true;
   done(QDialog::Accepted);

@@ -18,6 +18,9 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
@@ -94,8 +97,23 @@ class TEditVEXOF : public QDialog {
   QPushButton* DelRngBitBtn = nullptr;
   QPushButton* UndoBitBtn = nullptr;
   QPushButton* KeepBitBtn = nullptr;
+  QLineEdit* Edit1 = nullptr;  // the Ranges grid's cell editor
   QComboBox* CBCalcFields = nullptr;
+  QPushButton* BitBtnAddCalc = nullptr;       // "Create a new field"
+  QPushButton* BitBtnEditCalcName = nullptr;  // "Edit name"
+  QPushButton* BitBtnDelCalc = nullptr;       // "Delete"
   QTableWidget* StringGridSelected = nullptr;
+  QSpinBox* SpinEditCalcCol = nullptr;
+  QSpinBox* SpinEditCalcWidth = nullptr;
+  QSpinBox* SpinEditCalcDecPlaces = nullptr;
+  QComboBox* CBAction = nullptr;
+  QComboBox* wwDBComboBox1 = nullptr;  // the calculated field's sort
+  QGroupBox* RadioGroupFormat = nullptr;
+  QGroupBox* RadioGroupCalcIE = nullptr;
+  QLineEdit* EditFrom = nullptr;
+  QLineEdit* EditTo = nullptr;
+  QPushButton* BitBtnCalcSave = nullptr;    // "&OK"
+  QPushButton* BitBtnCalcCancel = nullptr;  // "&Cancel"
   QMenuBar* MainMenu = nullptr;
 
   QAction* EditWhenSelected = nullptr;  // "Edit when selected"
@@ -107,6 +125,38 @@ class TEditVEXOF : public QDialog {
   void SaveBitBtnClick();
   void ModifyAnnotation1Click();
   void Ranges1Click();
+  // The store's writer: Save keeps the window open when it fails.
+  void setStore(std::function<bool(store::ReportDefinition&)> store) { m_store = std::move(store); }
+  // Save stored the report (through the store's writer).
+  bool stored() const { return m_stored; }
+
+  // ---- The Ranges tab (ranges_page.cpp) ---------------------------------------------------------
+  // A click on the grid's cell (row 1-5, column 1-4) opens its editor.
+  void StringGridROClick(int row, int column);
+  void DelRngBitBtnClick();
+  void UndoBitBtnClick();
+  void KeepBitBtnClick();
+  // "Select as range only" (respAtty: "Check All Responsible Attorneys").
+  void Selectasrangeonly1Click(bool respAtty);
+  // The grid cell the editor is on (row 1-5, column 1-3), {0, 0} for none.
+  std::pair<int, int> editedCell() const { return m_editedCell; }
+
+  // ---- The Calculated Fields tab (calculated_page.cpp) -------------------------------------------
+  void BitBtnAddCalcClick(bool rename);
+  void CBCalcFieldsCloseUp(int item);
+  // A click on component row `row` (0-based): column 3 the Hide box, others the selection.
+  void StringGridSelectedClick(int row, int column);
+  void CBActionCloseUp(int action);
+  void BitBtnCalcSaveClick();
+  void BitBtnCalcCancelClick();
+  void BitBtnDelCalcClick();
+
+  // ---- Keyboard and focus (designer_keys.cpp) -------------------------------------------------------
+  enum class FocusArea { None, Columns, Buttons, Catalogue };
+  FocusArea focusArea() const { return m_area; }
+  // Staged range edits or an unconfirmed calculated field.
+  bool pendingEdits() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The focused catalogue label becomes the highlighted entry.
   void ActiveCatalogueFieldChanged(int index);
 
@@ -166,6 +216,25 @@ class TEditVEXOF : public QDialog {
   ColumnBoxView* boxAt(const QPoint& global) const;
   void endDrag();
   void showCalculatedField(int slot);
+  // SetRangesEdited / EnableColumnArea: the layout is locked while edits are pending.
+  void updateEditingState();
+  void refreshRangeButtons();
+  void refreshCalcEditor();
+  void closeCellEditor(bool keep);
+  void pageChanged(int index);
+  void focusChanged(QWidget* now);
+  bool handleKey(QWidget* focused, int key, bool shift);
+  bool tabInCalcEditor(QWidget* focused, bool shift);
+  bool tabInRanges(QWidget* focused, bool shift);
+  bool handleArrowKey(int key);
+  bool moveBetweenBoxes(QWidget* focused, int step);
+  void cyclePage(int step);
+  void focusButtons();
+  void focusCurrentBox();
+  bool onRangesTab() const;
+  bool onCalculatedTab() const;
+  bool catalogueFocused() const;
+  bool settlePendingEdits();
 
   DesignModel& m_model;
   DesignerGeometry m_geometry;
@@ -185,6 +254,13 @@ class TEditVEXOF : public QDialog {
   qint64 m_lastHold = -1;      // when the last hold began (ms since the epoch)
   CatalogueLabel* m_candidate = nullptr;
   ColumnBoxView* m_dropTarget = nullptr;
+  std::pair<int, int> m_editedCell{0, 0};
+  int m_page = 0;            // the page in front, for the change veto
+  bool m_vetoing = false;
+  bool m_loadingCalc = false;  // the editor's controls being filled from the entry
+  FocusArea m_area = FocusArea::None;
+  std::function<bool(store::ReportDefinition&)> m_store;
+  bool m_stored = false;
   UiPrompter m_prompter;
   QtFieldEditDialogs m_dialogs;
 };
