@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -74,8 +75,10 @@ void TEditVEXOF::focusChanged(QWidget* now) {
   // The area holding the focus is framed purple.
   ScrollBox1->setStyleSheet(area == FocusArea::Columns ? QString("#ScrollBox1 { %1 }").arg(kPurpleFrame) : "");
   QWidget* header = Panel4Caption->parentWidget();
-  header->setStyleSheet(area == FocusArea::Buttons ? "#Panel4 { background: #800080; } #Panel4 QLabel { color: white; }"
-                                                   : "");
+  const bool buttons = area == FocusArea::Buttons;
+  header->setStyleSheet(buttons ? "#Panel4 { background: #800080; }" : "");
+  for (QLabel* label : {Label1, LabelSysDate, Panel4Caption})
+    label->setStyleSheet(buttons ? "color: white;" : "color: #000080;");
   PageControl1->parentWidget()->setStyleSheet(
       area == FocusArea::Catalogue ? QString("#PanelBottom { %1 }").arg(kPurpleFrame) : "");
   showColumnNumbers();

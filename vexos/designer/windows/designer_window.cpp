@@ -386,7 +386,9 @@ void TEditVEXOF::showColumnNumbers() {
     label->setVisible(shown);
     if (!shown) continue;
     label->setText(QString::fromStdString(labels[static_cast<std::size_t>(number - 1)].text));
-    label->setStyleSheet(number == current ? "QLabel { color: white; background: purple; font-weight: bold; }" : "");
+    // MarkCurrentColumnLabel: purple while the column area holds the focus.
+    const bool marked = number == current && (m_area == FocusArea::Columns || m_area == FocusArea::None);
+    label->setStyleSheet(marked ? "QLabel { color: white; background: purple; font-weight: bold; }" : "");
   }
 }
 
