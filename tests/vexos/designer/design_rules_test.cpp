@@ -371,6 +371,13 @@ TEST_F(SaveRules, ARefusedSaveChangesNothingAndAPassingOneTies) {
   EXPECT_TRUE(m_model->flags().DesignSaved);
   EXPECT_EQ(m_model->slot(2).RangeTo.substr(15), "  3 1");
   EXPECT_TRUE(m_model->closeRequested());
+
+  // An unticked per-cent column goes away with its tie.
+  m_doc = m_model->document();
+  ASSERT_TRUE(layout().removeFieldFromColumn(3));
+  EXPECT_EQ(slot(2).MatchColumn, 0);
+  EXPECT_EQ(slot(2).RangeTo, "");
+  EXPECT_FALSE(slot(3).inUse());
 }
 
 }  // namespace

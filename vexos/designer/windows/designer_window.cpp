@@ -430,10 +430,13 @@ void TEditVEXOF::ExitBitBtnClick() {
 // every edit (and the stored report as it was).
 void TEditVEXOF::SaveBitBtnClick() {
   if (m_model.flags().DesignViewOnly || !settlePendingEdits()) return;
+  // The per-cent ties are for the stored records: the design goes on untied.
+  const store::ReportDefinition untied = m_model.definition();
   if (!m_model.saveRequested()) return;
   if (m_store) {
     store::ReportDefinition written = m_model.definition();
     if (!m_store(written)) {
+      m_model.definition() = untied;
       m_model.flags().DesignSaved = false;
       return;
     }

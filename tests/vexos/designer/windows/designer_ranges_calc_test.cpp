@@ -23,6 +23,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/kestrun/report_text.h"
+#include "tests/platform/file_size_limit.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/store/report_builder.h"
 #include "vexos/designer/windows/column_box_view.h"
@@ -313,6 +314,39 @@ TEST_F(RangesAndCalc, AnOpenCalculatedFieldHoldsThePageAndSaveAsksAboutIt) {
     window.ExitBitBtnClick();
   });
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+// A save that cannot be written (a full disk) keeps the stored report as
+// it was and the window open with the edits; the next Save stores them.
+TEST_F(RangesAndCalc, AFailedStoreKeepsTheStoredReportAndTheEdits) {
+  newReport("Disk Full", clientCodes());
+  const DesignOutcome outcome = open("Disk Full", [&](TEditVEXOF& window) {
+    window.Ranges1Click();
+    typeInCell(window, 1, 3, "4000");
+    window.KeepBitBtn->click();
+    ASSERT_EQ(window.model().slot(1).RangeTo, "4000");
+    {
+      testing_support::FileSizeLimit full(0);
+      window.SaveBitBtnClick();
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.model().flags().DesignSaved);
+    EXPECT_EQ(window.model().slot(1).RangeTo, "4000");
+    ASSERT_FALSE(m_ui.shown().empty());
+    EXPECT_NE(m_ui.lastText().find("unable to save the changes"), std::string::npos) << m_ui.lastText();
+    {
+      auto set = OpenDemoSet(F::Cases, "Disk Full", m_folder.path());
+      store::ReportDefinition stored;
+      ASSERT_EQ(set->FileToFields(stored, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+      EXPECT_EQ(store::Trim(stored.ReportFields[1].RangeTo), "9999");
+    }
+    window.SaveBitBtnClick();
+  });
+  ASSERT_EQ(outcome, DesignOutcome::Saved) << m_ui.lastText();
+  auto set = OpenDemoSet(F::Cases, "Disk Full", m_folder.path());
+  store::ReportDefinition stored;
+  ASSERT_EQ(set->FileToFields(stored, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+  EXPECT_EQ(store::Trim(stored.ReportFields[1].RangeTo), "4000");
 }
 
 TEST_F(RangesAndCalc, ASaveARuleRefusesKeepsTheWindowAndStoresNothing) {
