@@ -38,6 +38,17 @@ std::optional<double> numberOf(const std::string& text) {
 
 }  // namespace
 
+RangeOnlyMenu RangeOnlyMenuFor(ReportFamily family, const std::string& labelText, bool respAttyRangeExists) {
+  RangeOnlyMenu menu;
+  if (family != ReportFamily::Cases && family != ReportFamily::Transactions) return menu;
+  if (respAttyRangeExists) return menu;
+  const std::string text = store::TrimRight(labelText);
+  // A responsible attorney's code: "Resp Atty n code".
+  if (text.rfind("Resp Atty", 0) == 0 && text.find('c') == 12) menu.allResponsibleAttorneys = true;
+  if (text == "Notes") menu.selectAsRangeOnly = false;
+  return menu;
+}
+
 std::string RangeStaging::kindOf(int row) const {
   const int s = m_doc.rangeRows[row].slot;
   if (s < 1 || s > kLastSlot) return "a";

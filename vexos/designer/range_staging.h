@@ -25,6 +25,14 @@ struct RangeCell {
   int column = 0;
 };
 
+// The catalogue entries' popup menu: which of its range-only items are
+// enabled for the entry under the mouse (its label text).
+struct RangeOnlyMenu {
+  bool selectAsRangeOnly = true;        // "&Select As Range Only"
+  bool allResponsibleAttorneys = false; // "Check &All Responsible Attorneys (inclusive, range only)"
+};
+RangeOnlyMenu RangeOnlyMenuFor(store::ReportFamily family, const std::string& labelText, bool respAttyRangeExists);
+
 class RangeStaging : public DocumentView {
  public:
   RangeStaging(DesignDocument& document, const DesignContext& context, Prompter& prompter)

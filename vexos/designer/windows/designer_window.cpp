@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -78,6 +80,10 @@ void CatalogueLabel::mouseMoveEvent(QMouseEvent* event) {
 void CatalogueLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) m_window->StaticText1MouseUp(this, event->globalPosition().toPoint());
+}
+
+void CatalogueLabel::contextMenuEvent(QContextMenuEvent* event) {
+  m_window->PopupMenu1Popup(this, event->globalPos());
 }
 
 void CatalogueLabel::mouseDoubleClickEvent(QMouseEvent* event) {

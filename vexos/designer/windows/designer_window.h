@@ -50,6 +50,7 @@ class CatalogueLabel : public QLabel {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   int m_index;
@@ -182,6 +183,8 @@ class TEditVEXOF : public QDialog {
   void StaticText1MouseMove(CatalogueLabel* label);
   void StaticText1MouseUp(CatalogueLabel* label, const QPoint& global);
   void StaticText1DblClick(CatalogueLabel* label);
+  // PopupMenu1: the entry's popup menu (placing it, or as a range only field).
+  void PopupMenu1Popup(CatalogueLabel* label, const QPoint& global);
   void StaticText1Dragging(const QPoint& global);
   void Timer1Timer();
   void Timer2Timer();

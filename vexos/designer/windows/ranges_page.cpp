@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -239,6 +240,25 @@ void TEditVEXOF::KeepBitBtnClick() {
 }
 
 // ---- Select as range only ------------------------------------------------------------------------------------------
+
+void TEditVEXOF::PopupMenu1Popup(CatalogueLabel* label, const QPoint& global) {
+  if (m_model.flags().DesignViewOnly || !label->isEnabled()) return;
+  label->setFocus();  // the entry becomes the highlighted one
+  const RangeOnlyMenu state =
+      RangeOnlyMenuFor(m_model.family(), m_model.catalogue().labelText(label->index()), m_model.flags().RespAttyRangeFlag);
+  QMenu menu(this);
+  menu.setObjectName("PopupMenu1");
+  QAction* place = menu.addAction("&Select highlighted field");
+  QAction* rangeOnly = menu.addAction("&Select As Range Only");
+  QAction* attorneys = menu.addAction("Check &All Responsible Attorneys (inclusive, range only)");
+  place->setEnabled(!pendingEdits());
+  rangeOnly->setEnabled(state.selectAsRangeOnly && !pendingEdits());
+  attorneys->setEnabled(state.allResponsibleAttorneys && !pendingEdits());
+  QAction* chosen = menu.exec(global);
+  if (chosen == place) GetFieldBitBtnClick();
+  else if (chosen == rangeOnly) Selectasrangeonly1Click(false);
+  else if (chosen == attorneys) Selectasrangeonly1Click(true);
+}
 
 void TEditVEXOF::Selectasrangeonly1Click(bool respAtty) {
   if (m_model.flags().DesignViewOnly || pendingEdits()) return;

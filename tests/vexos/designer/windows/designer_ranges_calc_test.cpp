@@ -26,6 +26,7 @@
 #include "tests/platform/file_size_limit.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/store/report_builder.h"
+#include "vexos/designer/range_staging.h"
 #include "vexos/designer/windows/column_box_view.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
 #include "vexos/designer/windows/designer_window.h"
@@ -380,6 +381,61 @@ TEST_F(RangesAndCalc, ExitWithoutChangesClosesAtOnceUnlessACalculatedFieldWasCon
   EXPECT_EQ(m_ui.shown().size(), asks ? 1u : 0u) << m_ui.lastText();
 }
 
+// ---- Select as range only ---------------------------------------------------------------------------------------
+
+TEST_F(RangesAndCalc, SelectAsRangeOnlyAddsARowOnlyWhenTheEditorSaves) {
+  newReport("Range Only", clientCodes());
+  constexpr int kDateOpened = 95;  // cB25 "Date case opened"
+  const DesignOutcome outcome = open("Range Only", [&](TEditVEXOF& window) {
+    showPage(window, "TabSheetCase");
+    focus(window, window.catalogueLabel(kDateOpened));
+    // The editor left without a change: nothing is added.
+    WhenDialogShows(&window, [](QWidget& dialog) {
+      auto* editor = dynamic_cast<TFieldEditF*>(&dialog);
+      ASSERT_NE(editor, nullptr);
+      editor->ExitFindBitBtn->click();
+    });
+    window.Selectasrangeonly1Click(false);
+    EXPECT_EQ(window.model().rangeCount(), 1);
+    EXPECT_FALSE(window.model().slot(22).inUse());
+    // Saved with an inclusive range: a range-only row, ticked.
+    focus(window, window.catalogueLabel(kDateOpened));
+    WhenDialogShows(&window, [](QWidget& dialog) {
+      auto* editor = dynamic_cast<TFieldEditF*>(&dialog);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_TRUE(editor->CheckBoxRangeOnly->isChecked());
+      editor->RangeTypes->button(1)->click();
+      SaveShot(*editor, kTest, "range_only_editor");
+      editor->SaveBitBtn->click();
+    });
+    window.Selectasrangeonly1Click(false);
+    ASSERT_EQ(window.model().rangeCount(), 2) << m_ui.lastText();
+    EXPECT_EQ(window.model().slot(22).Code, "B25");
+    EXPECT_TRUE(window.model().rangeRows()[2].rangeOnly);
+    EXPECT_EQ(page(window), "TabSheetRangeOnly");
+    EXPECT_TRUE(window.RangeCheckBoxes[1]->isChecked());
+    SaveShot(window, kTest, "range_only_added");
+    // An amount cannot be a range only field.
+    showPage(window, "TabSheetAR");
+    focus(window, window.catalogueLabel(162));
+    window.Selectasrangeonly1Click(false);
+    EXPECT_EQ(m_ui.lastText(), "In order to use this field as a range, it must appear on the report.");
+    EXPECT_EQ(window.model().rangeCount(), 2);
+    m_ui.queueAnswer(A::Yes);
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+TEST(RangeOnlyMenu, TheResponsibleAttorneysItemFollowsTheEntry) {
+  EXPECT_TRUE(RangeOnlyMenuFor(F::Cases, "Resp Atty 1 code", false).allResponsibleAttorneys);
+  EXPECT_FALSE(RangeOnlyMenuFor(F::Cases, "Resp Atty 1 name", false).allResponsibleAttorneys);
+  EXPECT_FALSE(RangeOnlyMenuFor(F::Cases, "Resp Atty 1 code", true).allResponsibleAttorneys);
+  EXPECT_FALSE(RangeOnlyMenuFor(F::RevenueAllocation, "Resp Atty 1 code", false).allResponsibleAttorneys);
+  EXPECT_FALSE(RangeOnlyMenuFor(F::Cases, "Notes", false).selectAsRangeOnly);
+  EXPECT_TRUE(RangeOnlyMenuFor(F::Cases, "Client code", false).selectAsRangeOnly);
+}
+
 // ---- The keyboard ---------------------------------------------------------------------------------------------------
 
 TEST_F(RangesAndCalc, TabAndThePageKeysWalkTheFocusAreas) {
@@ -421,6 +477,19 @@ TEST_F(RangesAndCalc, TabAndThePageKeysWalkTheFocusAreas) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
       EXPECT_EQ(window.focusArea(), area);
     }
+    // The arrow keys: Right to the next column's box; on the catalogue, to the entry beside.
+    QTest::keyClick(box, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), window.columnBox(2));
+    QTest::keyClick(window.columnBox(2), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    window.PageControl1->setCurrentIndex(0);
+    focus(window, window.catalogueLabel(0));
+    QTest::keyClick(window.catalogueLabel(0), Qt::Key_Right);
+    EXPECT_EQ(window.model().highlightedEntry(), 6) << "City, beside Client code";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(window.model().highlightedEntry(), 0);
+    QTest::keyClick(window.catalogueLabel(0), Qt::Key_Left);
+    EXPECT_EQ(window.model().highlightedEntry(), 0);
     window.ExitBitBtnClick();
   });
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
