@@ -33,15 +33,6 @@ std::vector<int> componentColumns(const std::string& components) {
   return columns;
 }
 
-std::optional<double> numberOf(const std::string& text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 // ---- Opening ---------------------------------------------------------------------------------------------
@@ -334,7 +325,7 @@ bool CalcFieldEditor::ok(CalcControl* failedAt) {
       at = CalcControl::Range;
       return false;
     }
-    const auto from = numberOf(calc.RangeFrom), to = numberOf(calc.RangeTo);
+    const auto from = RangeNumber(calc.RangeFrom), to = RangeNumber(calc.RangeTo);
     if (!from || !to) {
       platform::ui::showError("'" + Trim(from ? calc.RangeTo : calc.RangeFrom) + "' is not a valid floating point value");
       at = CalcControl::Range;

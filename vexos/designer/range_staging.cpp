@@ -27,15 +27,6 @@ constexpr int kLastSlot = store::ReportDefinition::kSlots;
 const char kLimitOfFive[] =
     "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
-std::optional<double> numberOf(const std::string& text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 RangeOnlyMenu RangeOnlyMenuFor(ReportFamily family, const std::string& labelText, bool respAttyRangeExists) {
@@ -187,7 +178,7 @@ std::optional<RangeCell> RangeStaging::check(int row) {
     r.to = store::AlignRangeNumber(r.to, width);
   }
   if (kind == "N") {
-    const auto from = numberOf(r.from), to = numberOf(r.to);
+    const auto from = RangeNumber(r.from), to = RangeNumber(r.to);
     if (!from || !to) {
       platform::ui::showError("Range must be numeric.");
       return RangeCell{row, from ? kRangeTo : kRangeFrom};
@@ -282,20 +273,12 @@ void RangeStaging::moveToRangeOnly(int row) {
   TFld edited = slot(old);
   clearFieldSlot(target);
   TFld& t = slot(target);
-  t.Code = edited.Code;
+  TakeIdentity(t, edited);
+  TakeRange(t, edited);
   t.Caption = edited.Caption;
-  t.RangeType = edited.RangeType;
-  t.Kind = edited.Kind;
-  t.DisplayWidth = edited.DisplayWidth;
-  t.RangeFrom = edited.RangeFrom;
-  t.RangeTo = edited.RangeTo;
   t.Width = edited.Width;
   t.MultiRange = edited.MultiRange;
   t.RangeOnly = true;
-  t.CatalogueIndex = edited.CatalogueIndex;
-  t.CmFileCode = edited.CmFileCode;
-  t.CmFieldCode = edited.CmFieldCode;
-  t.RightAligned = edited.RightAligned;
   r.slot = target;
   edited.SortOrder = 0;
   SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(old, true, edited);
@@ -331,16 +314,9 @@ void RangeStaging::moveToReport(int row) {
   }
   clearFieldSlot(target);
   TFld& t = slot(target);
-  t.Code = before.Code;
+  TakeIdentity(t, before);
+  TakeRange(t, before);
   t.CatalogueIndex = index;
-  t.CmFileCode = before.CmFileCode;
-  t.CmFieldCode = before.CmFieldCode;
-  t.RightAligned = before.RightAligned;
-  t.RangeType = before.RangeType;
-  t.Kind = before.Kind;
-  t.DisplayWidth = before.DisplayWidth;
-  t.RangeFrom = before.RangeFrom;
-  t.RangeTo = before.RangeTo;
   t.MultiRange = before.MultiRange;
   t.Column = box(target).tag - 100;
   t.Line = 1;

@@ -173,6 +173,9 @@ class TEditVEXOF : public QDialog {
   void ListBox0DragDrop(int slot, int index);
   // The field property editor on a slot; `newField`: it was just placed.
   void editField(int slot, bool newField);
+  // The field property editor on `slot` of `copy`: true when it saved and
+  // its outcome was applied to the copy (the caller commits it).
+  bool runFieldEditor(DesignDocument& copy, int slot, bool newField);
   // Scrolls the column area by whole columns.
   void SpeedButtonLeftClick(int columns);
   ColumnBoxView* currentBox() const;

@@ -17,8 +17,6 @@
 #include "platform/ui/qt_ui.h"
 #include "vexos/designer/range_staging.h"
 #include "vexos/designer/windows/designer_window.h"
-#include "vexos/designer/windows/field_edit_window.h"
-#include "vexos/designer/field_edit_apply.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer::windows {
@@ -263,21 +261,9 @@ void TEditVEXOF::PopupMenu1Popup(CatalogueLabel* label, const QPoint& global) {
 void TEditVEXOF::Selectasrangeonly1Click(bool respAtty) {
   if (m_model.flags().DesignViewOnly || pendingEdits()) return;
   DesignDocument copy = m_model.document();
-  const DesignContext context = m_model.context();
-  const auto slot = RangeStaging(copy, context, m_prompter).prepareRangeOnly(m_model.highlightedEntry(), respAtty);
+  const auto slot = RangeStaging(copy, m_model.context(), m_prompter).prepareRangeOnly(m_model.highlightedEntry(), respAtty);
   if (!slot) return;
-  FieldEditForm form(copy, context, PrepareFieldEdit(copy, context, *slot, true), m_dialogs, m_prompter);
-  form.show();
-  {
-    TFieldEditF editor(form, m_dialogs, this);
-    editor.exec();
-  }
-  m_dialogs.parent = this;
-  if (!form.outcome().changed) {
-    m_model.keepDateChoices(copy.definition);
-    return;
-  }
-  if (FieldEditApplier(copy, context, m_prompter).apply(*slot, form) == FieldEditResult::Failed) return;
+  if (!runFieldEditor(copy, *slot, true)) return;
   if (respAtty) m_model.flags().RespAttyRangeFlag = true;
   commit(std::move(copy));
   Ranges1Click();
