@@ -253,6 +253,15 @@ bool DesignModel::saveRequested() {
     return false;
   }
   ApplyPerCentTies(m_doc.definition);
+  // SyncCalcFieldColumns: each calculated field is stored with the column
+  // and sort place its slot ended in.
+  store::ReportDefinition& d = m_doc.definition;
+  for (int k = 1; k <= d.CalcFieldCount; ++k) {
+    store::TCalcFld& calc = d.CalcFields[k];
+    if (calc.Slot < 1 || calc.Slot > kColumnBoxes || !slot(calc.Slot).Calculated) continue;
+    calc.Column = slot(calc.Slot).Column;
+    if (slot(calc.Slot).SortOrder != 0) calc.SortOrder = slot(calc.Slot).SortOrder;
+  }
   m_flags.CloseGuard = false;
   m_flags.DesignSaved = true;
   return true;

@@ -141,6 +141,28 @@ bool RangeStaging::setRangeOnly(int row, bool on, ReportFamily family, int trans
   return true;
 }
 
+MultipleRangeForm RangeStaging::multipleRangeForm(int row) const {
+  const RangeRow& r = m_doc.rangeRows[row];
+  const TFld& f = m_doc.definition.ReportFields[r.slot];
+  MultipleRangeForm form;
+  form.heading = MultipleRangeForm::Heading(r.designation, Trim(r.caption));
+  form.fieldCode = f.Code;
+  form.maxLength = f.DisplayWidth > 0 ? f.DisplayWidth : 20;
+  form.upperCase = kindOf(row) == "C";
+  for (int p = 1; p <= MultipleRangeForm::kPairs; ++p)
+    form.pairs[static_cast<std::size_t>(p - 1)] = m_doc.definition.MultipleRanges[p];
+  return form;
+}
+
+void RangeStaging::setMultipleRanges(int row, const MultipleRangeForm& form) {
+  if (!form.confirmed || row < 1 || row > m_doc.rangeCount) return;
+  beginEdit();
+  for (int p = 1; p <= MultipleRangeForm::kPairs; ++p)
+    m_doc.definition.MultipleRanges[p] = form.pairs[static_cast<std::size_t>(p - 1)];
+  m_doc.rangeRows[row].from = form.pairs[0].From;
+  m_doc.rangeRows[row].to = form.pairs[0].To;
+}
+
 bool RangeStaging::removeRow(int row) {
   if (row < 1 || row > m_doc.rangeCount) return false;
   if (!m_prompter.confirm("Are you sure you want to delete this range?")) return false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "vexos/designer/design_dialogs.h"
 #include "vexos/designer/design_document.h"
 #include "vexos/designer/prompter.h"
 
@@ -57,6 +58,10 @@ class RangeStaging : public DocumentView {
   // The row's "only" box ticked or unticked: false (after its message) when
   // the field may not change that way.
   bool setRangeOnly(int row, bool on, store::ReportFamily family, int transactionType);
+  // The multiple-ranges dialog of a row with multiple ranges, filled from
+  // the report's pairs; a confirmed one staged (the row shows pair 1).
+  MultipleRangeForm multipleRangeForm(int row) const;
+  void setMultipleRanges(int row, const MultipleRangeForm& form);
   // Remo&ve Range on `row`, after "Are you sure ...". True when removed.
   bool removeRow(int row);
   // Undo Changes: the rows as they stood before the first staged edit.

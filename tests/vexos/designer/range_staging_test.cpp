@@ -177,6 +177,31 @@ TEST_F(Ranges, ARangeOnlyFieldStaysWhenTheReportIsFull) {
   EXPECT_TRUE(m_doc.rangeRows[1].rangeOnly);
 }
 
+TEST_F(Ranges, MultipleRangesAreStagedAndUndoneWithTheRows) {
+  TFld& code = field(1, "A01", 1);
+  code.RangeType = "I";
+  code.RangeFrom = "1001";
+  code.RangeTo = "1002";
+  code.MultiRange = true;
+  m_definition.MultipleRanges[1] = {"1001", "1002"};
+  m_definition.MultipleRanges[2] = {"1005", "1006"};
+  show(F::Cases);
+  ASSERT_TRUE(m_doc.rangeRows[1].multiple);
+  const DesignDocument before = m_doc;
+  RangeStaging r = staging();
+  MultipleRangeForm form = r.multipleRangeForm(1);
+  EXPECT_EQ(form.heading, "Inclusive ranges for Client code");
+  EXPECT_EQ(form.pairs[1].From, "1005");
+  form.pairs[0] = {"1003", "1004"};
+  form.confirmed = true;
+  r.setMultipleRanges(1, form);
+  EXPECT_TRUE(r.pending());
+  EXPECT_EQ(m_doc.rangeRows[1].from, "1003");
+  EXPECT_EQ(m_doc.definition.MultipleRanges[1].From, "1003");
+  r.undo();
+  EXPECT_EQ(m_doc, before);
+}
+
 TEST_F(Ranges, KeyAndBoxRules) {
   ranged();
   RangeStaging r = staging();

@@ -99,6 +99,7 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   setWindowTitle("Quillcastor VEXO Report Designer");
   setModal(true);
   m_boxHeight = m_geometry.scrollBoxHeight - 4;
+  m_dialogs.parent = this;
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
   Timer1->setInterval(500);

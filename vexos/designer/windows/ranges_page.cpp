@@ -170,8 +170,18 @@ void TEditVEXOF::StringGridROClick(int row, int column) {
   const RangeRow& r = m_model.rangeRows()[row];
   const RangeStaging staging(m_model.view().document(), m_model.context(), m_prompter);
   const std::string kind = staging.kindOf(row);
-  // Times and multiple ranges are edited in the field property editor.
-  if (column != kRangeDesignation && (kind == "T" || r.multiple)) return;
+  // A row with multiple ranges edits its pairs in their dialog.
+  if (column != kRangeDesignation && r.multiple) {
+    RangeStaging staged(m_model.view().document(), m_model.context(), m_prompter);
+    MultipleRangeForm form = staged.multipleRangeForm(row);
+    m_dialogs.multipleRanges(form);
+    staged.setMultipleRanges(row, form);
+    refreshRanges();
+    RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
+    return;
+  }
+  // Times are edited in the field property editor.
+  if (column != kRangeDesignation && kind == "T") return;
   m_editedCell = {row, column};
   const store::TFld& f = m_model.slot(r.slot);
   Edit1->setMaxLength(column == kRangeDesignation ? 1 : std::max(f.DisplayWidth, 20));
