@@ -151,6 +151,33 @@ void DesignModel::highlight(int index) {
   m_highlighted = index;
 }
 
+bool DesignModel::chooseCaseManagerPage(int index) {
+  const std::vector<PageInfo>& pages = m_catalogue.pages();
+  if (family() != ReportFamily::CaseManager || index < 0 || index >= static_cast<int>(pages.size())) return false;
+  const PageInfo& info = pages[static_cast<std::size_t>(index)];
+  if (info.enabled) return true;
+  std::string caption = info.caption;
+  caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+  const std::string managerTab = m_catalogue.page(CataloguePage::CaseManager).caption;
+  const std::string code = store::Trim(store::TextAt(info.hint, 28, 3));
+  if (code.empty()) {
+    platform::ui::showInformation("The " + managerTab + " template does not " + "specify any lookups on Quillcastor " +
+                                  caption + " fields.  If you wish to " +
+                                  "link the template to Quillcastor billing data, you will have to modify it." +
+                                  "Please contact WFD, Inc. for assistance.");
+    return false;
+  }
+  for (int n = 1; n <= kColumnBoxes; ++n) {
+    if (!slot(n).inUse() || store::Trim(slot(n).Code) != code) continue;
+    m_catalogue.page(info.page, info.section).enabled = true;
+    return true;
+  }
+  platform::ui::showInformation("In order to select " + std::string(index < 3 ? "Quillcastor " : "") + caption +
+                                " fields for your Case Manager VEXO, " + "you must first select '" +
+                                store::Trim(store::TextAt(info.hint, 1, 26)) + "' from the '" + managerTab + "' tab.");
+  return false;
+}
+
 int DesignModel::boxesInUse() const {
   int count = 0;
   for (int n = 1; n <= kColumnBoxes; ++n)

@@ -123,6 +123,11 @@ class DesignModel {
   void setAnnotation(std::string text) { m_doc.annotation = std::move(text); }
   const TextMeasure& measure() const { return m_measure; }
 
+  // A case manager page (catalogue page `index`, disabled until its linking
+  // field is on the report) chosen: enabled when a printed field is that
+  // linking field (true); otherwise the information why it cannot be used yet.
+  bool chooseCaseManagerPage(int index);
+
   // ---- Operations the layout, ranges and calculated-field editors share --------------------------
   // ClearFieldSlot: the slot's layout, range and sort values reset; the field
   // code, work date range, case manager codes and show-additional flag stay.

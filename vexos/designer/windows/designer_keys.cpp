@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -122,12 +124,27 @@ void TEditVEXOF::pageChanged(int index) {
   }
 }
 
+// A disabled case manager page chosen: enabled (and shown) when its
+// linking field is on the report; the model says why not otherwise.
+bool TEditVEXOF::chooseDisabledPage(int index) {
+  if (PageControl1->isTabEnabled(index)) return true;
+  if (!m_model.chooseCaseManagerPage(index)) return false;
+  PageControl1->setTabEnabled(index, true);
+  return true;
+}
+
 void TEditVEXOF::cyclePage(int step) {
   const int count = PageControl1->count();
   int index = PageControl1->currentIndex();
   for (int tries = 0; tries < count; ++tries) {
     index = (index + step + count) % count;
-    if (PageControl1->isTabVisible(index) && PageControl1->isTabEnabled(index)) break;
+    if (!PageControl1->isTabVisible(index)) continue;
+    if (PageControl1->isTabEnabled(index)) break;
+    // Tab onto a case manager page still disabled: as if it were chosen.
+    if (m_model.family() == store::ReportFamily::CaseManager) {
+      if (!chooseDisabledPage(index)) return;
+      break;
+    }
   }
   PageControl1->setCurrentIndex(index);
   if (PageControl1->currentIndex() == index && !onRangesTab() && !onCalculatedTab()) {
@@ -145,6 +162,15 @@ void TEditVEXOF::cyclePage(int step) {
 bool TEditVEXOF::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QDialog::eventFilter(watched, event);
+  // A click on a disabled case manager tab.
+  if (widget == PageControl1->tabBar() && event->type() == QEvent::MouseButtonPress &&
+      m_model.family() == store::ReportFamily::CaseManager) {
+    const int index = PageControl1->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (index >= 0 && !PageControl1->isTabEnabled(index)) {
+      if (chooseDisabledPage(index)) PageControl1->setCurrentIndex(index);
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // The cell editor's key rules.

@@ -235,6 +235,7 @@ class TEditVEXOF : public QDialog {
   bool handleArrowKey(int key);
   bool moveBetweenBoxes(QWidget* focused, int step);
   void cyclePage(int step);
+  bool chooseDisabledPage(int index);
   void focusButtons();
   void focusCurrentBox();
   bool onRangesTab() const;
