@@ -302,12 +302,12 @@ bool DesignModel::exitRequested(bool calcFieldSaved, bool pendingEdits) {
   return closeRequested();
 }
 
-bool DesignModel::closeRequested() {
+bool DesignModel::closeRequested(bool pendingEdits) {
   if (m_flags.CloseGuard) {
     m_flags.CloseGuard = false;
     return false;
   }
-  if (m_flags.DesignSaved || m_flags.DesignExitConfirmed || !m_flags.SaveEnabled) {
+  if (m_flags.DesignSaved || m_flags.DesignExitConfirmed || (!m_flags.SaveEnabled && !pendingEdits)) {
     if (m_flags.DesignExitConfirmed) m_flags.DesignChanged = false;
     return true;
   }

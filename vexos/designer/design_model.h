@@ -168,8 +168,9 @@ class DesignModel {
   static bool calcFieldSaved();
   static void setCalcFieldSaved();
   // A request to close the window (Exit, Save, the close box, the print-mode
-  // close); false when the close is refused.
-  bool closeRequested();
+  // close); false when the close is refused. Staged edits (`pendingEdits`)
+  // ask before they are dropped, as an enabled Save does.
+  bool closeRequested(bool pendingEdits = false);
 
  private:
   void placeBoxes();

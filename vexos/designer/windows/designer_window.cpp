@@ -477,7 +477,7 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
     (GetFieldBitBtn->isEnabled() ? GetFieldBitBtn : ExitBitBtn)->setFocus();
     return;
   }
-  if (!m_model.closeRequested()) {
+  if (!m_model.closeRequested(pendingEdits())) {
     event->ignore();
     return;
   }
@@ -487,7 +487,7 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
 }
 
 void TEditVEXOF::reject() {
-  if (m_closeDecided || m_model.closeRequested()) {
+  if (m_closeDecided || m_model.closeRequested(pendingEdits())) {
     m_closeDecided = true;
     QDialog::reject();
   }

@@ -255,6 +255,11 @@ TEST_F(RangesAndCalc, StagedRangeEditsHoldThePageAndAreAskedAboutBeforeExitAndSa
     EXPECT_EQ(m_ui.lastText(), "Exit without saving changes?");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.model().rangeRows()[1].to, "5000");
+    // The close box asks too; No keeps it.
+    m_ui.queueAnswer(A::No);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(m_ui.lastText(), "Exit without saving changes?");
     // Save asks about the staged edit first: Cancel goes back to it.
     m_ui.queueAnswer(A::Cancel);
     window.SaveBitBtnClick();
