@@ -441,6 +441,18 @@ std::optional<int> RangeStaging::prepareRangeOnly(int index, bool respAtty) {
   return target;
 }
 
+void RangeStaging::finishRangeOnly(int s, bool respAtty) {
+  if (respAtty) {
+    slot(s).SortOrder = 9;
+    slot(s).Caption = "Resp Atty 1, 2 or 3";
+  }
+  for (int row = 1; row <= m_doc.rangeCount; ++row) {
+    if (m_doc.rangeRows[row].slot != s) continue;
+    m_doc.rangeRows[row].rangeOnly = true;
+    if (respAtty) m_doc.rangeRows[row].caption = "Resp Atty 1, 2 or 3";
+  }
+}
+
 void RangeStaging::dropRangeOnly(int s) {
   if (s < kFirstRangeOnly || s > kLastSlot) return;
   clearFieldSlot(s);

@@ -82,6 +82,9 @@ class RangeStaging : public DocumentView {
   std::optional<int> prepareRangeOnly(int index, bool respAtty);
   // The editor left the new range-only slot unchanged: the slot is free again.
   void dropRangeOnly(int slot);
+  // The editor saved it: its row is ticked "only"; the pseudo range keeps
+  // its caption and the sort number 9 that marks it.
+  void finishRangeOnly(int slot, bool respAtty);
 
  private:
   std::optional<RangeCell> check(int row);

@@ -274,6 +274,7 @@ void TEditVEXOF::Selectasrangeonly1Click(bool respAtty) {
   const auto slot = RangeStaging(copy, m_model.context(), m_prompter).prepareRangeOnly(m_model.highlightedEntry(), respAtty);
   if (!slot) return;
   if (!runFieldEditor(copy, *slot, true)) return;
+  RangeStaging(copy, m_model.context(), m_prompter).finishRangeOnly(*slot, respAtty);
   if (respAtty) m_model.flags().RespAttyRangeFlag = true;
   commit(std::move(copy));
   Ranges1Click();

@@ -432,6 +432,44 @@ TEST_F(RangesAndCalc, SelectAsRangeOnlyAddsARowOnlyWhenTheEditorSaves) {
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
 }
 
+TEST_F(RangesAndCalc, TheResponsibleAttorneysRangeStaysInclusiveAndRangeOnly) {
+  newReport("Attorneys", clientCodes());
+  constexpr int kRespAtty1 = 67;  // cB05 "Resp Atty 1 code"
+  const DesignOutcome outcome = open("Attorneys", [&](TEditVEXOF& window) {
+    showPage(window, "TabSheetCase");
+    focus(window, window.catalogueLabel(kRespAtty1));
+    WhenDialogShows(&window, [this](QWidget& dialog) {
+      auto* editor = dynamic_cast<TFieldEditF*>(&dialog);
+      ASSERT_NE(editor, nullptr);
+      editor->RangeTypes->button(1)->click();
+      QTest::keyClicks(editor->FromEdit, "A");
+      QTest::keyClicks(editor->ToEdit, "ZZZZ");
+      editor->SaveBitBtn->click();
+      if (editor->isVisible()) {
+        ADD_FAILURE() << "the editor refused its Save: " << m_ui.lastText();
+        editor->ExitFindBitBtn->click();
+      }
+    });
+    window.Selectasrangeonly1Click(true);
+    ASSERT_EQ(window.model().rangeCount(), 2) << m_ui.lastText();
+    EXPECT_EQ(window.model().rangeRows()[2].caption, "Resp Atty 1, 2 or 3");
+    EXPECT_TRUE(window.model().flags().RespAttyRangeFlag);
+    const int slot = window.model().rangeRows()[2].slot;
+    EXPECT_EQ(window.model().slot(slot).SortOrder, 9);
+    // Its "only" box may not be unticked; its designation stays "I".
+    window.RangeCheckBoxes[1]->click();
+    EXPECT_EQ(m_ui.lastText(), "This field must remain 'range only'.");
+    EXPECT_TRUE(window.RangeCheckBoxes[1]->isChecked());
+    window.StringGridROClick(2, 1);
+    QTest::keyClick(window.Edit1, Qt::Key_E);
+    EXPECT_EQ(m_ui.lastText(), "Inclusive is the only acceptable value for this range.");
+    EXPECT_EQ(window.model().rangeRows()[2].designation, "I");
+    m_ui.queueAnswer(A::Yes);
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
 TEST(RangeOnlyMenu, TheResponsibleAttorneysItemFollowsTheEntry) {
   EXPECT_TRUE(RangeOnlyMenuFor(F::Cases, "Resp Atty 1 code", false).allResponsibleAttorneys);
   EXPECT_FALSE(RangeOnlyMenuFor(F::Cases, "Resp Atty 1 name", false).allResponsibleAttorneys);
