@@ -333,6 +333,11 @@ void TEditVEXOF::BitBtnCalcCancelClick() {
 }
 
 void TEditVEXOF::BitBtnDelCalcClick() {
+  // A field not yet placed is simply dropped: the report has not changed.
+  if (m_model.document().calcEdit.creating) {
+    BitBtnCalcCancelClick();
+    return;
+  }
   DesignDocument copy = m_model.document();
   if (!CalcFieldEditor(copy, m_model.context(), m_prompter).deleteField()) return;
   commit(std::move(copy));
