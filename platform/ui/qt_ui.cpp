@@ -67,6 +67,11 @@ Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
       box.setDefaultButton(QMessageBox::Ok);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
+    case Buttons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

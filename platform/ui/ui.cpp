@@ -39,7 +39,8 @@ bool askOkCancel(const std::string& text) {
 Answer safeAnswer(Buttons buttons) {
   switch (buttons) {
     case Buttons::YesNo: return Answer::No;
-    case Buttons::OkCancel: return Answer::Cancel;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel: return Answer::Cancel;
     case Buttons::Ok: break;
   }
   return Answer::Ok;

@@ -11,7 +11,7 @@
 namespace platform::ui {
 
 enum class Kind { Error, Warning, Information, Confirmation, Plain };
-enum class Buttons { Ok, YesNo, OkCancel };
+enum class Buttons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 // The quiet exception of the record layers and the set-up code: nothing shows

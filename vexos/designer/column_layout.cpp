@@ -9,6 +9,7 @@
 #include "vexos/designer/sort_places.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
+#include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -279,8 +280,15 @@ bool ColumnLayout::removeFieldFromColumn(int number) {
   }
   if (f.PerCent) {
     if (const int base = baseOf(number)) {
-      slot(base).MatchColumn = 0;
-      slot(base).MatchLine = 0;
+      // The per-cent column goes with its tie: a tie already written into
+      // the base's range (characters 16-20) names a column no longer there.
+      // (Revenue allocation keeps its payment letter in character 19.)
+      TFld& b = slot(base);
+      for (std::size_t at = store::kTiedValueWidth; at < std::min<std::size_t>(b.RangeTo.size(), 20); ++at)
+        if (at != 18 || family() != ReportFamily::RevenueAllocation) b.RangeTo[at] = ' ';
+      if (b.RangeTo.size() > store::kTiedValueWidth) b.RangeTo = store::TrimRight(b.RangeTo);
+      b.MatchColumn = 0;
+      b.MatchLine = 0;
     }
   }
   if (!insertFieldIntoColumn(number, true)) return false;

@@ -37,6 +37,29 @@ inline constexpr int kColumnTextWidth = kTemplateBoxWidth - 4;
 using SortTable = store::NumberedTable<SortInfo, 1, kSortPlaces>;
 using ColumnWidthTable = store::NumberedTable<int, 1, kColumnBoxes>;
 
+// The Ranges tab's staged edits: the rows as they stood when the first
+// edit began (Undo Changes brings them back exactly) and the slots of the
+// rows removed since (Done with Ranges clears their ranges).
+struct RangeStage {
+  bool pending = false;
+  store::NumberedTable<RangeRow, 1, kMaxRanges> rows;
+  int count = 0;
+  store::NumberedTable<store::RangePair, 1, store::ReportDefinition::kRangePairs> multipleRanges;
+  std::vector<int> removedSlots;
+  bool operator==(const RangeStage&) const = default;
+};
+
+// The calculated field open on the Calculated Fields tab: its entry, and
+// the entry as it stood when it was opened (Cancel puts it back exactly;
+// a difference enables "&OK").
+struct CalcEdit {
+  int entry = -1;          // -1: none open
+  bool creating = false;   // created and not yet placed by a first OK
+  bool okEnabled = false;  // "&OK": unconfirmed changes
+  store::TCalcFld snapshot;
+  bool operator==(const CalcEdit&) const = default;
+};
+
 struct DesignDocument {
   store::ReportDefinition definition;
   store::NumberedTable<ColumnBox, 1, kColumnBoxes> boxes;
@@ -46,6 +69,8 @@ struct DesignDocument {
   int reportWidth = 0;
   store::NumberedTable<RangeRow, 1, kMaxRanges> rangeRows;
   int rangeCount = 0;
+  RangeStage rangeStage;
+  CalcEdit calcEdit;
   std::vector<ComponentRow> componentRows;
   std::vector<std::string> calcFieldNames;  // the calculated-field list after its first item
   int calcColumn = 1;                       // the calculated-field column spin

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "platform/ui/ui.h"
+#include "vexos/designer/calc_field_editor.h"
 #include "vexos/designer/captions.h"
+#include "vexos/designer/range_staging.h"
+#include "vexos/designer/design_rules.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
@@ -148,6 +151,33 @@ void DesignModel::highlight(int index) {
   m_highlighted = index;
 }
 
+bool DesignModel::chooseCaseManagerPage(int index) {
+  const std::vector<PageInfo>& pages = m_catalogue.pages();
+  if (family() != ReportFamily::CaseManager || index < 0 || index >= static_cast<int>(pages.size())) return false;
+  const PageInfo& info = pages[static_cast<std::size_t>(index)];
+  if (info.enabled) return true;
+  std::string caption = info.caption;
+  caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+  const std::string managerTab = m_catalogue.page(CataloguePage::CaseManager).caption;
+  const std::string code = store::Trim(store::TextAt(info.hint, 28, 3));
+  if (code.empty()) {
+    platform::ui::showInformation("The " + managerTab + " template does not " + "specify any lookups on Quillcastor " +
+                                  caption + " fields.  If you wish to " +
+                                  "link the template to Quillcastor billing data, you will have to modify it." +
+                                  "Please contact WFD, Inc. for assistance.");
+    return false;
+  }
+  for (int n = 1; n <= kColumnBoxes; ++n) {
+    if (!slot(n).inUse() || store::Trim(slot(n).Code) != code) continue;
+    m_catalogue.page(info.page, info.section).enabled = true;
+    return true;
+  }
+  platform::ui::showInformation("In order to select " + std::string(index < 3 ? "Quillcastor " : "") + caption +
+                                " fields for your Case Manager VEXO, " + "you must first select '" +
+                                store::Trim(store::TextAt(info.hint, 1, 26)) + "' from the '" + managerTab + "' tab.");
+  return false;
+}
+
 int DesignModel::boxesInUse() const {
   int count = 0;
   for (int n = 1; n <= kColumnBoxes; ++n)
@@ -198,6 +228,72 @@ std::vector<ColumnNumberLabel> DesignModel::columnNumberLabels(int visibleColumn
 
 // ---- Leaving ----------------------------------------------------------------------------------------
 
+namespace {
+bool g_calcFieldSaved = false;  // lives as long as the program
+}  // namespace
+
+bool DesignModel::calcFieldSaved() { return g_calcFieldSaved; }
+void DesignModel::setCalcFieldSaved() { g_calcFieldSaved = true; }
+
+bool DesignModel::pendingEdits() const { return m_doc.rangeStage.pending || m_doc.calcEdit.okEnabled; }
+
+bool DesignModel::settlePendingEdits(Prompter& prompter) {
+  using platform::ui::Answer;
+  if (m_doc.rangeStage.pending) {
+    const Answer answer = platform::ui::current().message(
+        platform::ui::Kind::Confirmation,
+        "The changes on the Ranges tab have not been applied.\r\rYes applies them (Done with Ranges), No undoes "
+        "them, Cancel goes back to them.",
+        platform::ui::Buttons::YesNoCancel);
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Yes) {
+      DesignDocument edited = m_doc;
+      if (RangeStaging(edited, context(), prompter).done()) return false;
+      commit(std::move(edited));
+    } else {
+      RangeStaging(m_doc, context(), prompter).undo();
+    }
+  }
+  if (m_doc.calcEdit.okEnabled) {
+    const Answer answer = platform::ui::current().message(platform::ui::Kind::Confirmation,
+                                                          "Save changes to calculated field?",
+                                                          platform::ui::Buttons::YesNoCancel);
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Yes) {
+      DesignDocument edited = m_doc;
+      if (!CalcFieldEditor(edited, context(), prompter).ok()) return false;
+      commit(std::move(edited));
+      setCalcFieldSaved();
+    } else {
+      CalcFieldEditor(m_doc, context(), prompter).cancel();
+    }
+  }
+  return true;
+}
+
+bool DesignModel::saveRequested() {
+  // The close that Save starts is refused while the rules are checked.
+  m_flags.CloseGuard = true;
+  if (const auto failure = FirstFailingRule(GatherDesignFacts(m_doc.definition, family()), family())) {
+    platform::ui::current().message(failure->kind, failure->message, platform::ui::Buttons::Ok);
+    m_flags.CloseGuard = false;
+    return false;
+  }
+  ApplyPerCentTies(m_doc.definition);
+  // SyncCalcFieldColumns: each calculated field is stored with the column
+  // and sort place its slot ended in.
+  store::ReportDefinition& d = m_doc.definition;
+  for (int k = 1; k <= d.CalcFieldCount; ++k) {
+    store::TCalcFld& calc = d.CalcFields[k];
+    if (calc.Slot < 1 || calc.Slot > kColumnBoxes || !slot(calc.Slot).Calculated) continue;
+    calc.Column = slot(calc.Slot).Column;
+    if (slot(calc.Slot).SortOrder != 0) calc.SortOrder = slot(calc.Slot).SortOrder;
+  }
+  m_flags.CloseGuard = false;
+  m_flags.DesignSaved = true;
+  return true;
+}
+
 bool DesignModel::exitRequested(bool calcFieldSaved, bool pendingEdits) {
   if ((calcFieldSaved || m_flags.SaveEnabled || pendingEdits) &&
       !platform::ui::askYesNo("Exit without saving changes?"))
@@ -206,12 +302,12 @@ bool DesignModel::exitRequested(bool calcFieldSaved, bool pendingEdits) {
   return closeRequested();
 }
 
-bool DesignModel::closeRequested() {
+bool DesignModel::closeRequested(bool pendingEdits) {
   if (m_flags.CloseGuard) {
     m_flags.CloseGuard = false;
     return false;
   }
-  if (m_flags.DesignSaved || m_flags.DesignExitConfirmed || !m_flags.SaveEnabled) {
+  if (m_flags.DesignSaved || m_flags.DesignExitConfirmed || (!m_flags.SaveEnabled && !pendingEdits)) {
     if (m_flags.DesignExitConfirmed) m_flags.DesignChanged = false;
     return true;
   }

@@ -18,6 +18,7 @@
 #include "vexos/designer/design_document.h"
 #include "vexos/designer/design_types.h"
 #include "vexos/designer/field_catalogue.h"
+#include "vexos/designer/prompter.h"
 #include "vexos/designer/text_measure.h"
 #include "vexos/session/session.h"
 #include "vexos/store/report_definition.h"
@@ -122,6 +123,11 @@ class DesignModel {
   void setAnnotation(std::string text) { m_doc.annotation = std::move(text); }
   const TextMeasure& measure() const { return m_measure; }
 
+  // A case manager page (catalogue page `index`, disabled until its linking
+  // field is on the report) chosen: enabled when a printed field is that
+  // linking field (true); otherwise the information why it cannot be used yet.
+  bool chooseCaseManagerPage(int index);
+
   // ---- Operations the layout, ranges and calculated-field editors share --------------------------
   // ClearFieldSlot: the slot's layout, range and sort values reset; the field
   // code, work date range, case manager codes and show-additional flag stay.
@@ -140,13 +146,31 @@ class DesignModel {
   // slot in column n and " (hidden)" when that slot's column is hidden.
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
-  // ---- Leaving ---------------------------------------------------------------------------------------
+  // ---- Saving and leaving -----------------------------------------------------------------------------
+  // Staged range edits or a calculated field open with unconfirmed changes.
+  bool pendingEdits() const;
+  // Before Save, nothing staged is lost silently: staged range edits and an
+  // unconfirmed calculated field each ask whether to apply them (Yes),
+  // discard them (No) or go back (Cancel). False when the user goes back or
+  // applying them was refused (its message shown, the edits kept).
+  bool settlePendingEdits(Prompter& prompter);
+  // Save: the design rules in their order; the first that fails shows its
+  // message and nothing changes (false). When all pass, each per-cent column
+  // is tied to its base column, DesignSaved is set and the window may close.
+  bool saveRequested();
   // Exit: asks "Exit without saving changes?" when there is something to
-  // lose; true when the window may close (DesignExitConfirmed set).
+  // lose (a calculated field confirmed in this run of the program, Save
+  // enabled, staged edits or an open calculated field); true when the window may close
+  // (DesignExitConfirmed set).
   bool exitRequested(bool calcFieldSaved, bool pendingEdits);
+  // CalcFieldSaved: a calculated field was confirmed with OK in this run of
+  // the program. It is never cleared, so every later Exit asks first.
+  static bool calcFieldSaved();
+  static void setCalcFieldSaved();
   // A request to close the window (Exit, Save, the close box, the print-mode
-  // close); false when the close is refused.
-  bool closeRequested();
+  // close); false when the close is refused. Staged edits (`pendingEdits`)
+  // ask before they are dropped, as an enabled Save does.
+  bool closeRequested(bool pendingEdits = false);
 
  private:
   void placeBoxes();

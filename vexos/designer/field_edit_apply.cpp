@@ -30,14 +30,6 @@ bool throughOnly(const TFld& f) { return f.Code == "F43" || f.Code == "X61"; }
 
 // A range as one field hands it to another: designation, kind, display
 // width, from and to.
-void takeRange(TFld& to, const TFld& from) {
-  to.RangeType = from.RangeType;
-  to.Kind = from.Kind;
-  to.DisplayWidth = from.DisplayWidth;
-  to.RangeFrom = from.RangeFrom;
-  to.RangeTo = from.RangeTo;
-}
-
 }  // namespace
 
 FieldEditInput PrepareFieldEdit(DesignDocument& document, const DesignContext& context, int number,
@@ -97,7 +89,7 @@ FieldEditResult FieldEditApplier::applyRangeOnly(int number, const FieldEditForm
   r.Code = edited.Code;
   r.Caption = edited.Caption;
   r.Width = edited.Width;
-  takeRange(r, edited);
+  TakeRange(r, edited);
   r.MultiRange = edited.MultiRange;
   r.CatalogueIndex = edited.CatalogueIndex;
   r.CmFileCode = edited.CmFileCode;
@@ -213,7 +205,7 @@ void FieldEditApplier::showRanges(int number, TFld& edited, const FieldEditForm&
     // edited record without a range leaves that column's range as it is.
     if (HasDesignation(edited)) {
       TFld& m = slot(matched);
-      takeRange(m, edited);
+      TakeRange(m, edited);
       showFieldRange(matched, m);
       updateRangeRow(matched, m);
     }
@@ -350,7 +342,7 @@ FieldEditApplier::PerCentAdd FieldEditApplier::addPerCentColumn(int number, cons
   pc.PerCent = true;
   base.PerCent = false;
   if (form.outcome().rangeAppliesToPercentages) {
-    takeRange(pc, base);
+    TakeRange(pc, base);
     base.RangeType = " ";
     base.RangeFrom.clear();
     base.RangeTo.clear();

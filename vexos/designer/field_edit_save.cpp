@@ -11,6 +11,7 @@
 #include "vexos/designer/field_edit_form.h"
 #include "vexos/designer/time_text.h"
 #include "vexos/store/range_text.h"
+#include "vexos/designer/text_edits.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -20,15 +21,6 @@ using store::ReportFamily;
 using store::TFld;
 using store::Trim;
 using store::TrimRight;
-
-std::optional<double> numberOf(const std::string& text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return std::nullopt;
-  return value;
-}
 
 std::string designationOf(RangeChoice choice) {
   return choice == RangeChoice::Include ? "I" : choice == RangeChoice::Exclude ? "E" : " ";
@@ -108,7 +100,7 @@ bool FieldEditForm::rangeChecksPass() {
   if (kind == "C" || kind == "a") {
     inOrder = !(TrimRight(fromText) > TrimRight(toText));
   } else if (kind == "N") {
-    const auto from = numberOf(fromText), to = numberOf(toText);
+    const auto from = RangeNumber(fromText), to = RangeNumber(toText);
     if (!from || !to) {
       platform::ui::showError("Range must be numeric.");
       focus(EditorFocus::FromEdit);

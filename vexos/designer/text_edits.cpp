@@ -1,5 +1,7 @@
 #include "vexos/designer/text_edits.h"
 
+#include <cstdlib>
+
 namespace vexo::designer {
 namespace {
 
@@ -50,6 +52,16 @@ std::string PadTo(std::string_view text, std::size_t width) {
   std::string result(text.substr(0, width));
   result.resize(width, ' ');
   return result;
+}
+
+std::optional<double> RangeNumber(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  const std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  char* end = nullptr;
+  const double value = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace vexo::designer

@@ -4,6 +4,7 @@
 // Windows-1252 bytes; case is folded for the ASCII letters only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ void LowerFrom(std::string& text, std::size_t position);
 
 // The text padded with blanks to `width`, or cut to it.
 std::string PadTo(std::string_view text, std::size_t width);
+
+// A range value read as a number (blanks around it allowed); nothing when
+// it is blank or not wholly a number.
+std::optional<double> RangeNumber(const std::string& text);
 
 }  // namespace vexo::designer

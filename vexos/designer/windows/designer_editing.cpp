@@ -93,6 +93,12 @@ void TEditVEXOF::editField(int slot, bool newField) {
     return;
   }
   DesignDocument copy = m_model.document();
+  if (!runFieldEditor(copy, slot, newField)) return;
+  commit(std::move(copy));
+  if (ColumnBoxView* box = columnBox(slot); box && box->isVisible()) box->setFocus();
+}
+
+bool TEditVEXOF::runFieldEditor(DesignDocument& copy, int slot, bool newField) {
   const DesignContext context = m_model.context();
   FieldEditForm form(copy, context, PrepareFieldEdit(copy, context, slot, newField), m_dialogs, m_prompter);
   form.show();
@@ -103,12 +109,9 @@ void TEditVEXOF::editField(int slot, bool newField) {
   m_dialogs.parent = this;
   if (!form.outcome().changed) {
     m_model.keepDateChoices(copy.definition);
-    return;
+    return false;
   }
-  FieldEditApplier applier(copy, context, m_prompter);
-  if (applier.apply(slot, form) == FieldEditResult::Failed) return;
-  commit(std::move(copy));
-  if (ColumnBoxView* box = columnBox(slot); box && box->isVisible()) box->setFocus();
+  return FieldEditApplier(copy, context, m_prompter).apply(slot, form) != FieldEditResult::Failed;
 }
 
 // A calculated field is edited (and deleted) on the Calculated Fields tab.
@@ -118,7 +121,7 @@ void TEditVEXOF::showCalculatedField(int slot) {
   const int entry = m_model.slot(slot).CatalogueIndex;
   const store::ReportDefinition& d = m_model.definition();
   if (entry >= 1 && entry <= d.CalcFieldCount && d.CalcFields[entry].ComboIndex > 0)
-    CBCalcFields->setCurrentIndex(d.CalcFields[entry].ComboIndex);
+    CBCalcFieldsCloseUp(d.CalcFields[entry].ComboIndex);
 }
 
 void TEditVEXOF::DeleteFieldBtnClick() {

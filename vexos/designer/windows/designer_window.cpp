@@ -1,6 +1,9 @@
 #include "vexos/designer/windows/designer_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -79,6 +82,10 @@ void CatalogueLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) m_window->StaticText1MouseUp(this, event->globalPosition().toPoint());
 }
 
+void CatalogueLabel::contextMenuEvent(QContextMenuEvent* event) {
+  m_window->PopupMenu1Popup(this, event->globalPos());
+}
+
 void CatalogueLabel::mouseDoubleClickEvent(QMouseEvent* event) {
   QLabel::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) m_window->StaticText1DblClick(this);
@@ -92,6 +99,7 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   setWindowTitle("Quillcastor VEXO Report Designer");
   setModal(true);
   m_boxHeight = m_geometry.scrollBoxHeight - 4;
+  m_dialogs.parent = this;
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
   Timer1->setInterval(500);
@@ -112,6 +120,11 @@ TEditVEXOF::TEditVEXOF(DesignModel& model, Options options, QWidget* parent)
   if (m_model.flags().DesignViewOnly) applyViewOnly();
   refreshColumnArea();
   refreshRanges();
+  m_page = PageControl1->currentIndex();
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+  // The designer's key rules see every key of its controls first.
+  qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int desktopHeight = options.desktopHeight > 0 ? options.desktopHeight
@@ -129,7 +142,7 @@ void TEditVEXOF::showEvent(QShowEvent* event) {
   if (ColumnBoxView* first = columnBox(1)) first->setFocus();
 }
 
-TEditVEXOF::~TEditVEXOF() = default;
+TEditVEXOF::~TEditVEXOF() { qApp->removeEventFilter(this); }
 
 ColumnBoxView* TEditVEXOF::columnBox(int slot) const {
   if (slot < 1 || slot > static_cast<int>(m_boxes.size())) return nullptr;
@@ -153,7 +166,9 @@ void TEditVEXOF::buildMenu() {
   QMenu* move = MainMenu->addMenu("&Move Field to Report");
   QAction* select = move->addAction("&Select highlighted field");
   m_editingActions.push_back(select);
-  m_editingActions.push_back(move->addAction("Select as &range only"));
+  QAction* rangeOnly = move->addAction("Select as &range only");
+  m_editingActions.push_back(rangeOnly);
+  connect(rangeOnly, &QAction::triggered, this, [this] { Selectasrangeonly1Click(false); });
   EditWhenSelected = move->addAction("Edit when selected");
   EditWhenSelected->setCheckable(true);
   QMenu* edit = MainMenu->addMenu("&Edit Field On Report");
@@ -378,7 +393,9 @@ void TEditVEXOF::showColumnNumbers() {
     label->setVisible(shown);
     if (!shown) continue;
     label->setText(QString::fromStdString(labels[static_cast<std::size_t>(number - 1)].text));
-    label->setStyleSheet(number == current ? "QLabel { color: white; background: purple; font-weight: bold; }" : "");
+    // MarkCurrentColumnLabel: purple while the column area holds the focus.
+    const bool marked = number == current && (m_area == FocusArea::Columns || m_area == FocusArea::None);
+    label->setStyleSheet(marked ? "QLabel { color: white; background: purple; font-weight: bold; }" : "");
   }
 }
 
@@ -410,14 +427,29 @@ void TEditVEXOF::Ranges1Click() {
 }
 
 void TEditVEXOF::ExitBitBtnClick() {
-  if (!m_model.exitRequested(false, UndoBitBtn && UndoBitBtn->isEnabled())) return;
+  if (!m_model.exitRequested(DesignModel::calcFieldSaved(), pendingEdits())) return;
   m_closeDecided = true;
   done(QDialog::Rejected);
 }
 
-// Until the design rules come, Save keeps the definition as it stands.
+// Save: pending edits settled first, then the design rules; the report is
+// stored before the window closes, so a failed store keeps the window and
+// every edit (and the stored report as it was).
 void TEditVEXOF::SaveBitBtnClick() {
-  m_model.flags().DesignSaved = true;
+  if (m_model.flags().DesignViewOnly || !settlePendingEdits()) return;
+  // The per-cent ties are for the stored records: the design goes on untied.
+  const store::ReportDefinition untied = m_model.definition();
+  if (!m_model.saveRequested()) return;
+  if (m_store) {
+    store::ReportDefinition written = m_model.definition();
+    if (!m_store(written)) {
+      m_model.definition() = untied;
+      m_model.flags().DesignSaved = false;
+      return;
+    }
+    m_model.definition() = written;
+    m_stored = true;
+  }
   if (!m_model.closeRequested()) return;
   m_closeDecided = true;
   done(QDialog::Accepted);
@@ -445,7 +477,7 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
     (GetFieldBitBtn->isEnabled() ? GetFieldBitBtn : ExitBitBtn)->setFocus();
     return;
   }
-  if (!m_model.closeRequested()) {
+  if (!m_model.closeRequested(pendingEdits())) {
     event->ignore();
     return;
   }
@@ -455,7 +487,7 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
 }
 
 void TEditVEXOF::reject() {
-  if (m_closeDecided || m_model.closeRequested()) {
+  if (m_closeDecided || m_model.closeRequested(pendingEdits())) {
     m_closeDecided = true;
     QDialog::reject();
   }

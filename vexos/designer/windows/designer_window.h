@@ -18,6 +18,9 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
@@ -47,6 +50,7 @@ class CatalogueLabel : public QLabel {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   int m_index;
@@ -94,8 +98,23 @@ class TEditVEXOF : public QDialog {
   QPushButton* DelRngBitBtn = nullptr;
   QPushButton* UndoBitBtn = nullptr;
   QPushButton* KeepBitBtn = nullptr;
+  QLineEdit* Edit1 = nullptr;  // the Ranges grid's cell editor
   QComboBox* CBCalcFields = nullptr;
+  QPushButton* BitBtnAddCalc = nullptr;       // "Create a new field"
+  QPushButton* BitBtnEditCalcName = nullptr;  // "Edit name"
+  QPushButton* BitBtnDelCalc = nullptr;       // "Delete"
   QTableWidget* StringGridSelected = nullptr;
+  QSpinBox* SpinEditCalcCol = nullptr;
+  QSpinBox* SpinEditCalcWidth = nullptr;
+  QSpinBox* SpinEditCalcDecPlaces = nullptr;
+  QComboBox* CBAction = nullptr;
+  QComboBox* wwDBComboBox1 = nullptr;  // the calculated field's sort
+  QGroupBox* RadioGroupFormat = nullptr;
+  QGroupBox* RadioGroupCalcIE = nullptr;
+  QLineEdit* EditFrom = nullptr;
+  QLineEdit* EditTo = nullptr;
+  QPushButton* BitBtnCalcSave = nullptr;    // "&OK"
+  QPushButton* BitBtnCalcCancel = nullptr;  // "&Cancel"
   QMenuBar* MainMenu = nullptr;
 
   QAction* EditWhenSelected = nullptr;  // "Edit when selected"
@@ -107,6 +126,38 @@ class TEditVEXOF : public QDialog {
   void SaveBitBtnClick();
   void ModifyAnnotation1Click();
   void Ranges1Click();
+  // The store's writer: Save keeps the window open when it fails.
+  void setStore(std::function<bool(store::ReportDefinition&)> store) { m_store = std::move(store); }
+  // Save stored the report (through the store's writer).
+  bool stored() const { return m_stored; }
+
+  // ---- The Ranges tab (ranges_page.cpp) ---------------------------------------------------------
+  // A click on the grid's cell (row 1-5, column 1-4) opens its editor.
+  void StringGridROClick(int row, int column);
+  void DelRngBitBtnClick();
+  void UndoBitBtnClick();
+  void KeepBitBtnClick();
+  // "Select as range only" (respAtty: "Check All Responsible Attorneys").
+  void Selectasrangeonly1Click(bool respAtty);
+  // The grid cell the editor is on (row 1-5, column 1-3), {0, 0} for none.
+  std::pair<int, int> editedCell() const { return m_editedCell; }
+
+  // ---- The Calculated Fields tab (calculated_page.cpp) -------------------------------------------
+  void BitBtnAddCalcClick(bool rename);
+  void CBCalcFieldsCloseUp(int item);
+  // A click on component row `row` (0-based): column 3 the Hide box, others the selection.
+  void StringGridSelectedClick(int row, int column);
+  void CBActionCloseUp(int action);
+  void BitBtnCalcSaveClick();
+  void BitBtnCalcCancelClick();
+  void BitBtnDelCalcClick();
+
+  // ---- Keyboard and focus (designer_keys.cpp) -------------------------------------------------------
+  enum class FocusArea { None, Columns, Buttons, Catalogue };
+  FocusArea focusArea() const { return m_area; }
+  // Staged range edits or an unconfirmed calculated field.
+  bool pendingEdits() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The focused catalogue label becomes the highlighted entry.
   void ActiveCatalogueFieldChanged(int index);
 
@@ -122,6 +173,9 @@ class TEditVEXOF : public QDialog {
   void ListBox0DragDrop(int slot, int index);
   // The field property editor on a slot; `newField`: it was just placed.
   void editField(int slot, bool newField);
+  // The field property editor on `slot` of `copy`: true when it saved and
+  // its outcome was applied to the copy (the caller commits it).
+  bool runFieldEditor(DesignDocument& copy, int slot, bool newField);
   // Scrolls the column area by whole columns.
   void SpeedButtonLeftClick(int columns);
   ColumnBoxView* currentBox() const;
@@ -132,6 +186,8 @@ class TEditVEXOF : public QDialog {
   void StaticText1MouseMove(CatalogueLabel* label);
   void StaticText1MouseUp(CatalogueLabel* label, const QPoint& global);
   void StaticText1DblClick(CatalogueLabel* label);
+  // PopupMenu1: the entry's popup menu (placing it, or as a range only field).
+  void PopupMenu1Popup(CatalogueLabel* label, const QPoint& global);
   void StaticText1Dragging(const QPoint& global);
   void Timer1Timer();
   void Timer2Timer();
@@ -166,6 +222,26 @@ class TEditVEXOF : public QDialog {
   ColumnBoxView* boxAt(const QPoint& global) const;
   void endDrag();
   void showCalculatedField(int slot);
+  // SetRangesEdited / EnableColumnArea: the layout is locked while edits are pending.
+  void updateEditingState();
+  void refreshRangeButtons();
+  void refreshCalcEditor();
+  void closeCellEditor(bool keep);
+  void pageChanged(int index);
+  void focusChanged(QWidget* now);
+  bool handleKey(QWidget* focused, int key, bool shift);
+  bool tabInCalcEditor(QWidget* focused, bool shift);
+  bool tabInRanges(QWidget* focused, bool shift);
+  bool handleArrowKey(int key);
+  bool moveBetweenBoxes(QWidget* focused, int step);
+  void cyclePage(int step);
+  bool chooseDisabledPage(int index);
+  void focusButtons();
+  void focusCurrentBox();
+  bool onRangesTab() const;
+  bool onCalculatedTab() const;
+  bool catalogueFocused() const;
+  bool settlePendingEdits();
 
   DesignModel& m_model;
   DesignerGeometry m_geometry;
@@ -185,6 +261,13 @@ class TEditVEXOF : public QDialog {
   qint64 m_lastHold = -1;      // when the last hold began (ms since the epoch)
   CatalogueLabel* m_candidate = nullptr;
   ColumnBoxView* m_dropTarget = nullptr;
+  std::pair<int, int> m_editedCell{0, 0};
+  int m_page = 0;            // the page in front, for the change veto
+  bool m_vetoing = false;
+  bool m_loadingCalc = false;  // the editor's controls being filled from the entry
+  FocusArea m_area = FocusArea::None;
+  std::function<bool(store::ReportDefinition&)> m_store;
+  bool m_stored = false;
   UiPrompter m_prompter;
   QtFieldEditDialogs m_dialogs;
 };

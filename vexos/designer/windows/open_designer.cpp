@@ -14,15 +14,21 @@ int typeOf(const store::ReportSet& set, const store::ReportEntry& entry) {
   return digit >= '0' && digit <= '9' ? digit - '0' : -1;
 }
 
+// Where Save stores the report from the window (none: the caller stores it).
+using DesignStore = std::function<bool(store::ReportDefinition&)>;
+
 // Shows the designer on `model` (or, in print and stacker modes, prepares
-// the run without a window); true when the model was shown.
-bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks) {
+// the run without a window); true when the model was shown. `stored` tells
+// whether Save stored the report through `storeDesign`.
+bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks, const DesignStore& storeDesign = {},
+                 bool* stored = nullptr) {
   if (model.show(hooks.caseManager, hooks.prepareRun) != LoadResult::Shown) return false;
   // A print opens no window, also when its preparation ended without a run.
   const DesignUse use = model.request().use;
   if (use == DesignUse::Print || use == DesignUse::Stacker) return true;
   TEditVEXOF window(model, TEditVEXOF::Options{hooks.screenWidth, hooks.desktopHeight, 0}, parent);
   if (!hooks.caption.empty()) window.setWindowTitle(platform::ui::fromWindows1252(hooks.caption));
+  if (storeDesign) window.setStore(storeDesign);
   platform::ui::QtUi ui(&window);
   platform::ui::ScopedUi scoped(hooks.shown ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
   if (hooks.shown) {
@@ -32,6 +38,7 @@ bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks
   } else {
     window.exec();
   }
+  if (stored) *stored = window.stored();
   return true;
 }
 
@@ -63,7 +70,16 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
   request.otherWorkstationRun = hooks.otherWorkstationRun;
   const FontTextMeasure measure;
   DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
-  const bool shown = runDesigner(parent, model, hooks);
+  // Save writes the definition in one transaction before the window
+  // closes: a failure keeps the stored report and the window with its edits.
+  const DesignStore storeDesign = [&](store::ReportDefinition& written) {
+    set.CurrentReportName = entry->name;
+    set.AddingReport = set.CopyingReport = false;
+    set.DesignAnnotation = model.annotation();
+    return set.FieldsToFile(written) == store::SaveOutcome::Saved;
+  };
+  bool stored = false;
+  const bool shown = run ? runDesigner(parent, model, hooks) : runDesigner(parent, model, hooks, storeDesign, &stored);
   // A print that nothing prepared has no run to launch.
   if (run && !hooks.prepareRun) {
     model.flags().DesignPrintMode = false;
@@ -78,7 +94,9 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
                                                                    : DesignOutcome::RunCancelled;
   }
   // A report viewed read-only is never written back, whatever the window did.
-  if (!model.flags().DesignChanged || use == DesignUse::ViewOnly) return DesignOutcome::Unchanged;
+  if (use == DesignUse::ViewOnly) return DesignOutcome::Unchanged;
+  if (stored) return DesignOutcome::Saved;
+  if (!model.flags().DesignChanged) return DesignOutcome::Unchanged;
   set.CurrentReportName = entry->name;
   set.AddingReport = set.CopyingReport = false;
   set.DesignAnnotation = model.annotation();

@@ -1,0 +1,389 @@
+// The designer from the keyboard: Tab and Shift+Tab between the three
+// focus areas, through the catalogue's pages, inside the Ranges tab and the
+// calculated-field editor; Page Up and Page Down from area to area; the
+// arrow keys between column boxes and catalogue entries; the focus colours;
+// the page change refused while edits are pending; and the layout locked
+// while they are.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "vexos/designer/range_staging.h"
+#include "vexos/designer/windows/column_box_view.h"
+#include "vexos/designer/windows/designer_window.h"
+
+namespace vexo::designer::windows {
+namespace {
+
+const char kPurpleFrame[] = "border: 2px solid #800080;";
+
+bool visibleAndEnabled(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+
+}  // namespace
+
+bool TEditVEXOF::onRangesTab() const {
+  return PageControl1->currentWidget() && PageControl1->currentWidget()->objectName() == "TabSheetRangeOnly";
+}
+
+bool TEditVEXOF::onCalculatedTab() const {
+  return PageControl1->currentWidget() && PageControl1->currentWidget()->objectName() == "TabSheetCalculated";
+}
+
+// CatalogueFocused: the focus is inside the page control (never in view-only mode).
+bool TEditVEXOF::catalogueFocused() const {
+  const QWidget* focused = QApplication::focusWidget();
+  return !m_model.flags().DesignViewOnly && focused && (focused == PageControl1 || PageControl1->isAncestorOf(focused));
+}
+
+bool TEditVEXOF::pendingEdits() const { return m_model.pendingEdits(); }
+
+// SetRangesEdited and EnableColumnArea in one: while range edits are
+// staged or a calculated field has unconfirmed changes, the column layout
+// and its field buttons and menus are locked.
+void TEditVEXOF::updateEditingState() {
+  const bool locked = pendingEdits() || m_model.flags().DesignViewOnly;
+  if (Panel2) Panel2->setEnabled(!pendingEdits());
+  const std::initializer_list<QWidget*> locks = {SpeedButtonLeft, SpeedButtonRight, GetFieldBitBtn,
+                                                 DeleteFieldBitBtn, EditFieldBitBtn};
+  for (QWidget* w : locks)
+    if (w) w->setEnabled(!locked);
+  for (QAction* action : m_editingActions) action->setEnabled(!locked);
+}
+
+// ---- Focus areas -------------------------------------------------------------------------------------------------
+
+void TEditVEXOF::focusChanged(QWidget* now) {
+  if (!now || now->window() != this) return;
+  FocusArea area = FocusArea::None;
+  if (ScrollBox1->isAncestorOf(now)) area = FocusArea::Columns;
+  else if (PageControl1 == now || PageControl1->isAncestorOf(now)) area = FocusArea::Catalogue;
+  else if (GetFieldBitBtn->parentWidget()->isAncestorOf(now)) area = FocusArea::Buttons;
+  if (area == FocusArea::None || area == m_area) return;
+  m_area = area;
+  // The area holding the focus is framed purple.
+  ScrollBox1->setStyleSheet(area == FocusArea::Columns ? QString("#ScrollBox1 { %1 }").arg(kPurpleFrame) : "");
+  QWidget* header = Panel4Caption->parentWidget();
+  const bool buttons = area == FocusArea::Buttons;
+  header->setStyleSheet(buttons ? "#Panel4 { background: #800080; }" : "");
+  for (QLabel* label : {Label1, LabelSysDate, Panel4Caption})
+    label->setStyleSheet(buttons ? "color: white;" : "color: #000080;");
+  PageControl1->parentWidget()->setStyleSheet(
+      area == FocusArea::Catalogue ? QString("#PanelBottom { %1 }").arg(kPurpleFrame) : "");
+  showColumnNumbers();
+}
+
+void TEditVEXOF::focusButtons() {
+  QPushButton* first = GetFieldBitBtn->isEnabled() ? GetFieldBitBtn : ExitBitBtn;
+  first->setFocus();
+}
+
+void TEditVEXOF::focusCurrentBox() {
+  if (ColumnBoxView* box = currentBox(); box && box->isVisible()) box->setFocus();
+}
+
+// ---- The page control ----------------------------------------------------------------------------------------------
+
+// PageControl1Changing and PageControl1Change: a page change is refused
+// (silently) while the Ranges tab or the calculated-field editor has
+// pending edits; otherwise the new page's first entry takes the focus.
+void TEditVEXOF::pageChanged(int index) {
+  if (m_vetoing) return;
+  if (pendingEdits() && index != m_page) {
+    m_vetoing = true;
+    PageControl1->setCurrentIndex(m_page);
+    m_vetoing = false;
+    return;
+  }
+  m_page = index;
+  closeCellEditor(true);
+  if (onRangesTab()) {
+    if (m_model.rangeCount() == 0) KeepBitBtn->setFocus();
+    else StringGridRO->setCurrentCell(0, 1);
+    return;
+  }
+  if (onCalculatedTab()) return;
+  QWidget* page = PageControl1->currentWidget();
+  for (CatalogueLabel* label : m_labels) {
+    if (!label || !page->isAncestorOf(label) || !label->isVisible()) continue;
+    if (label->isEnabled() && catalogueFocused()) label->setFocus();
+    break;
+  }
+}
+
+// A disabled case manager page chosen: enabled (and shown) when its
+// linking field is on the report; the model says why not otherwise.
+bool TEditVEXOF::chooseDisabledPage(int index) {
+  if (PageControl1->isTabEnabled(index)) return true;
+  if (!m_model.chooseCaseManagerPage(index)) return false;
+  PageControl1->setTabEnabled(index, true);
+  return true;
+}
+
+void TEditVEXOF::cyclePage(int step) {
+  const int count = PageControl1->count();
+  int index = PageControl1->currentIndex();
+  for (int tries = 0; tries < count; ++tries) {
+    index = (index + step + count) % count;
+    if (!PageControl1->isTabVisible(index)) continue;
+    if (PageControl1->isTabEnabled(index)) break;
+    // Tab onto a case manager page still disabled: as if it were chosen.
+    if (m_model.family() == store::ReportFamily::CaseManager) {
+      if (!chooseDisabledPage(index)) return;
+      break;
+    }
+  }
+  PageControl1->setCurrentIndex(index);
+  if (PageControl1->currentIndex() == index && !onRangesTab() && !onCalculatedTab()) {
+    for (CatalogueLabel* label : m_labels)
+      if (label && PageControl1->currentWidget()->isAncestorOf(label) && visibleAndEnabled(label)) {
+        label->setFocus();
+        return;
+      }
+  }
+  if (!PageControl1->currentWidget()->isAncestorOf(QApplication::focusWidget())) PageControl1->setFocus();
+}
+
+// ---- The key rules ----------------------------------------------------------------------------------------------------
+
+bool TEditVEXOF::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QDialog::eventFilter(watched, event);
+  // A click on a disabled case manager tab.
+  if (widget == PageControl1->tabBar() && event->type() == QEvent::MouseButtonPress &&
+      m_model.family() == store::ReportFamily::CaseManager) {
+    const int index = PageControl1->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (index >= 0 && !PageControl1->isTabEnabled(index)) {
+      if (chooseDisabledPage(index)) PageControl1->setCurrentIndex(index);
+      return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The cell editor's key rules.
+    if (widget == Edit1 && !key->text().isEmpty() && m_editedCell.first > 0) {
+      const char c = key->text().at(0).toLatin1();
+      const RangeStaging staging(m_model.view().document(), m_model.context(), m_prompter);
+      if (c && !staging.acceptKey(m_editedCell.first, m_editedCell.second, c)) return true;
+    }
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const int code = key->key() == Qt::Key_Backtab ? Qt::Key_Tab : key->key();
+    if (handleKey(QApplication::focusWidget(), code, shift || key->key() == Qt::Key_Backtab)) return true;
+    // Typing on a catalogue entry or the Ranges grid does nothing.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+        (dynamic_cast<const CatalogueLabel*>(focused) || focused == StringGridRO))
+      return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TEditVEXOF::handleKey(QWidget* focused, int key, bool shift) {
+  if (!focused || focused->window() != this) return false;
+  auto* box = dynamic_cast<ColumnBoxView*>(focused);
+  switch (key) {
+    case Qt::Key_Tab:
+      if (box) {
+        if (shift) ExitBitBtn->setFocus();
+        else PageControl1->setFocus();
+        return true;
+      }
+      if (focused == ExitBitBtn && !shift) {
+        if (!currentBox()) return false;
+        focusCurrentBox();
+        return true;
+      }
+      if (!catalogueFocused()) return false;
+      if (onCalculatedTab()) return tabInCalcEditor(focused, shift);
+      if (onRangesTab()) return tabInRanges(focused, shift);
+      if (shift && PageControl1->currentIndex() == 0) {
+        if (!currentBox()) return false;
+        focusCurrentBox();
+        return true;
+      }
+      cyclePage(shift ? -1 : +1);
+      return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+      const bool down = key == Qt::Key_PageDown;
+      switch (m_area) {
+        case FocusArea::Columns:
+          if (down) PageControl1->setFocus();
+          else focusButtons();
+          return true;
+        case FocusArea::Catalogue:
+          if (down) focusButtons();
+          else focusCurrentBox();
+          return true;
+        case FocusArea::Buttons:
+          if (down) focusCurrentBox();
+          else PageControl1->setFocus();
+          return true;
+        case FocusArea::None: return false;
+      }
+      return false;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (catalogueFocused()) return handleArrowKey(key);
+      if (box) return moveBetweenBoxes(box, key == Qt::Key_Left ? -1 : +1);
+      return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (box) return moveBetweenBoxes(box, key == Qt::Key_Up ? -100 : +100);
+      return false;
+    default: return false;
+  }
+}
+
+bool TEditVEXOF::moveBetweenBoxes(QWidget* focused, int step) {
+  auto* box = dynamic_cast<ColumnBoxView*>(focused);
+  if (!box) return false;
+  const int wanted = m_model.box(box->slot()).tag + step;
+  for (ColumnBoxView* other : m_boxes) {
+    if (other->isVisible() && m_model.box(other->slot()).tag == wanted) {
+      other->setFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+// HandleArrowKey: Left and Right among the catalogue entries of one row;
+// the first match in catalogue order wins.
+bool TEditVEXOF::handleArrowKey(int key) {
+  if (onCalculatedTab()) return false;
+  if (onRangesTab()) {
+    for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i) {
+      if (QApplication::focusWidget() != RangeCheckBoxes[i]) continue;
+      if (key == Qt::Key_Left) {
+        StringGridRO->setCurrentCell(static_cast<int>(i), 3);
+        StringGridRO->setFocus();
+      }
+      return true;
+    }
+    return false;
+  }
+  const CatalogueLabel* highlighted = catalogueLabel(m_model.highlightedEntry());
+  if (!highlighted) return false;
+  const QString page = PageControl1->currentWidget()->objectName();
+  const int width = page == "TabSheetReal" || page == "TabSheetVEXOFees" || page == "TabSheetEmpDateDesc" ||
+                            page == "TabSheetAllocation"
+                        ? 250
+                        : 200;
+  const QRect from = highlighted->geometry();
+  for (CatalogueLabel* label : m_labels) {
+    if (!label || label == highlighted || label->parentWidget() != highlighted->parentWidget()) continue;
+    if (!visibleAndEnabled(label) || std::abs(label->geometry().top() - from.top()) >= 6) continue;
+    const int left = label->geometry().left();
+    const bool match = key == Qt::Key_Left ? left > from.left() - width && left < from.left()
+                                           : left > from.left() && left < from.left() + width;
+    if (!match) continue;
+    m_candidate = nullptr;
+    label->setFocus();
+    return true;
+  }
+  return false;
+}
+
+// The calculated-field editor's own Tab order; Tab never leaves the tab.
+bool TEditVEXOF::tabInCalcEditor(QWidget* focused, bool shift) {
+  auto in = [focused](QWidget* w) { return w && (focused == w || w->isAncestorOf(focused)); };
+  auto first = [](std::initializer_list<QWidget*> choices) -> QWidget* {
+    for (QWidget* w : choices)
+      if (visibleAndEnabled(w)) return w;
+    return nullptr;
+  };
+  QWidget* next = nullptr;
+  if (in(CBCalcFields)) next = shift ? BitBtnCalcCancel : first({BitBtnAddCalc, BitBtnDelCalc});
+  else if (in(BitBtnAddCalc) || in(BitBtnDelCalc)) next = shift ? static_cast<QWidget*>(CBCalcFields) : StringGridSelected;
+  else if (in(StringGridSelected)) next = shift ? first({BitBtnAddCalc, BitBtnDelCalc}) : SpinEditCalcCol;
+  else if (in(SpinEditCalcCol)) next = shift ? static_cast<QWidget*>(StringGridSelected) : SpinEditCalcWidth;
+  else if (in(SpinEditCalcWidth)) next = shift ? SpinEditCalcCol : SpinEditCalcDecPlaces;
+  else if (in(SpinEditCalcDecPlaces)) next = shift ? static_cast<QWidget*>(SpinEditCalcWidth) : first({CBAction, wwDBComboBox1});
+  else if (in(CBAction)) next = shift ? static_cast<QWidget*>(SpinEditCalcDecPlaces) : wwDBComboBox1;
+  else if (in(wwDBComboBox1)) next = shift ? first({CBAction, SpinEditCalcDecPlaces}) : first({RadioGroupFormat, RadioGroupCalcIE});
+  else if (in(RadioGroupFormat)) next = shift ? static_cast<QWidget*>(CBAction) : RadioGroupCalcIE;
+  else if (in(RadioGroupCalcIE)) next = shift ? first({RadioGroupFormat, wwDBComboBox1}) : first({EditFrom, BitBtnCalcSave});
+  else if (in(EditFrom)) next = shift ? static_cast<QWidget*>(RadioGroupCalcIE) : EditTo;
+  else if (in(EditTo)) next = shift ? static_cast<QWidget*>(EditFrom) : BitBtnCalcSave;
+  else if (in(BitBtnCalcSave)) next = shift ? first({EditFrom, RadioGroupCalcIE}) : BitBtnCalcCancel;
+  else if (in(BitBtnCalcCancel)) next = shift ? static_cast<QWidget*>(BitBtnCalcSave) : CBCalcFields;
+  if (next) {
+    // A group takes the focus on its checked button.
+    if (auto* group = qobject_cast<QGroupBox*>(next)) {
+      if (QAbstractButton* checked = group->findChild<QButtonGroup*>()->checkedButton()) next = checked;
+    }
+    next->setFocus();
+  }
+  return true;  // handled even when the focus stays
+}
+
+// The Ranges tab's Tab order.
+bool TEditVEXOF::tabInRanges(QWidget* focused, bool shift) {
+  const int count = m_model.rangeCount();
+  if (focused == KeepBitBtn) {
+    if (shift) return false;
+    focusButtons();
+    return true;
+  }
+  for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i) {
+    if (focused != RangeCheckBoxes[i]) continue;
+    const int row = static_cast<int>(i) + 1;
+    if (!shift) {
+      StringGridROClick(row < count ? row + 1 : 1, kRangeDesignation);
+      return true;
+    }
+    if (count == 0) return false;
+    StringGridROClick(row, kRangeTo);
+    return true;
+  }
+  if (focused == Edit1) {
+    auto [row, column] = m_editedCell;
+    if (!shift) {
+      closeCellEditor(true);
+      if (column < kRangeTo) StringGridROClick(row, column + 1);
+      else RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
+      return true;
+    }
+    if (count == 0) return false;
+    closeCellEditor(true);
+    if (column > kRangeDesignation) {
+      StringGridROClick(row, column - 1);
+    } else {
+      const int previous = row > 1 ? row - 1 : count;
+      RangeCheckBoxes[static_cast<std::size_t>(previous - 1)]->setFocus();
+    }
+    return true;
+  }
+  if (focused == StringGridRO && !shift && StringGridRO->currentColumn() == kRangeOnlyBox) {
+    StringGridROClick(StringGridRO->currentRow() + 1, kRangeDesignation);
+    return true;
+  }
+  return false;
+}
+
+// ---- Before Save ---------------------------------------------------------------------------------------------
+
+bool TEditVEXOF::settlePendingEdits() {
+  closeCellEditor(true);
+  const bool settled = m_model.settlePendingEdits(m_prompter);
+  SaveBitBtn->setEnabled(m_model.flags().SaveEnabled);
+  refreshAll();
+  return settled;
+}
+
+}  // namespace vexo::designer::windows
