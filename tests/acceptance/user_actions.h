@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,20 @@ inline void PlaceFieldByKeyboard(designer::windows::TEditVEXOF& window, const st
   QApplication::processEvents();
   AnswerNextDialog<designer::windows::TFieldEditF>(std::move(edit));
   QTest::keyClick(label, Qt::Key_Return);
+}
+
+// Types `text` into a cell of the Ranges tab's grid.
+inline void TypeInRangeCell(designer::windows::TEditVEXOF& window, int row, int column, const char* text) {
+  window.StringGridROClick(row, column);
+  ASSERT_TRUE(window.Edit1->isVisible());
+  window.Edit1->selectAll();
+  QTest::keyClicks(window.Edit1, text);
+}
+
+// Shows the designer's tab sheet `name`.
+inline void ShowDesignerPage(designer::windows::TEditVEXOF& window, const QString& name) {
+  for (int i = 0; i < window.PageControl1->count(); ++i)
+    if (window.PageControl1->widget(i)->objectName() == name) window.PageControl1->setCurrentIndex(i);
 }
 
 }  // namespace vexo::acceptance

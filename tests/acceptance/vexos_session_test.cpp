@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,93 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   EXPECT_NE(share.find("Pg 2"), std::string::npos) << share;
   // The delayed run printed the client list at its time.
   EXPECT_NE(reportText("LATER.TXT").find(count), std::string::npos);
+}
+
+TEST_F(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsTheOfficesSums) {
+  runVexos({"441231", "1"}, [this](ReportManagerWindow& window) {
+    TypeReportName("Fees Designed", "fees-name");
+    m_design = [](TEditVEXOF& designer) {
+      // The client code, sorted first with subtotals, over every client.
+      DragFieldToColumn(designer, "cA01", 1);
+      AnswerNextDialog<TFieldEditF>([](TFieldEditF& editor) {
+        QTest::keyClick(editor.ComboBox1, Qt::Key_1);
+        editor.SortTypes->button(1)->click();
+        editor.RangeTypes->button(1)->click();  // include
+        for (auto [edit, text] : {std::pair{editor.FromEdit, "1000"}, std::pair{editor.ToEdit, "9999"}}) {
+          edit->selectAll();
+          QTest::keyClicks(edit, text);
+        }
+        SaveScreenshot(editor, "fees-sort-with-subtotals");
+        editor.SaveBitBtn->click();
+      });
+      QTest::mouseDClick(designer.columnBox(1), Qt::LeftButton);
+      // The year's actual and billable fees.
+      for (const char* code : {"cF12", "cF14"}) {
+        PlaceFieldByKeyboard(designer, code, [](TFieldEditF& editor) {
+          editor.PanelTDates.from->setDate(QDate(2024, 1, 1));
+          editor.PanelTDates.to->setDate(QDate(2024, 12, 31));
+          editor.SaveBitBtn->click();
+        });
+      }
+      // Narrowed to the clients 1002 to 1008 on the Ranges tab.
+      designer.Ranges1Click();
+      SaveScreenshot(designer, "fees-ranges-tab");
+      TypeInRangeCell(designer, 1, 2, "1002");
+      TypeInRangeCell(designer, 1, 3, "1008Z");
+      designer.KeepBitBtn->click();
+      // A calculated column adding both fees.
+      ShowDesignerPage(designer, "TabSheetCalculated");
+      AnswerNextDialog<designer::windows::TGetCalcF>([](designer::windows::TGetCalcF& naming) {
+        naming.Edit1->setText("Fees together");
+        naming.BitBtn1->click();
+      });
+      designer.BitBtnAddCalc->click();
+      designer.StringGridSelectedClick(0, 1);
+      designer.StringGridSelectedClick(1, 1);
+      designer.CBActionCloseUp(1);  // add
+      SaveScreenshot(designer, "fees-calculated-field");
+      designer.BitBtnCalcSave->click();
+      designer.PageControl1->setCurrentIndex(0);
+      SaveScreenshot(designer, "fees-designed");
+      designer.SaveBitBtnClick();
+    };
+    QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
+    selectReport(window, "Fees Designed");
+    AnswerNextMessage("OK");  // no printer on this machine
+    EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "fees.txt", "fees"), 0);
+    window.goToAction(0)->trigger();
+  });
+
+  // The sums of the fee files, client by client, for the clients in the range that have cases.
+  const auto fees = kestrun::testing::FeesOf2024ByClient(m_office.folder());
+  std::map<std::string, kestrun::testing::FeeSums> inRange;
+  for (const std::string& key : kestrun::testing::CaseKeys(m_office.folder())) {
+    const std::string client = store::Trim(key.substr(0, 7));
+    if (client < "1002" || client > "1008Z") continue;
+    const auto found = fees.find(client);
+    inRange[client] = found == fees.end() ? kestrun::testing::FeeSums{} : found->second;
+  }
+  std::int64_t actual = 0, billable = 0;
+  std::vector<std::vector<std::string>> expected;
+  using kestrun::testing::Money;
+  for (const auto& [client, sums] : inRange) {
+    actual += sums.actual;
+    billable += sums.billable;
+    expected.push_back({Money(sums.actual), Money(sums.billable), Money(sums.actual + sums.billable)});
+  }
+  ASSERT_GT(actual, 0);
+  std::vector<std::string> lines;
+  std::stringstream text(reportText("FEES.TXT"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  EXPECT_EQ(kestrun::testing::TotalAmounts(lines),
+            (std::vector<std::string>{Money(actual), Money(billable), Money(actual + billable)}))
+      << ::testing::PrintToString(lines);
+  // Each client's subtotal: the line between two "-" rules.
+  std::vector<std::vector<std::string>> subtotals;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    if (kestrun::testing::IsRule(lines[i - 1], '-') && kestrun::testing::IsRule(lines[i + 1], '-'))
+      subtotals.push_back(kestrun::testing::Amounts(lines[i]));
+  EXPECT_EQ(subtotals, expected) << ::testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/process/process.h"
 #include "tests/vellumpress/pdf_test_support.h"
+#include "vexos/store/record_text.h"
 
 namespace kestrun::testing {
 namespace {
@@ -96,6 +97,25 @@ std::string PdfText(const std::string& pdf) {
   const std::string text = vellum::testing::runTool({"pdftotext", "-layout", pdf, "-"}).out;
   if (std::getenv("SHOW_REPORT_TEXT")) std::cout << text << "\n";
   return text;
+}
+
+std::map<std::string, FeeSums> FeesOf2024ByClient(const std::string& folder) {
+  const std::set<std::string> cases = CaseKeys(folder);
+  std::map<std::string, FeeSums> sums;
+  for (const char* file : {"Fee.qf", "HFee.qf"}) {
+    for (const auto& r : QueryFile(
+             folder + "/" + file,
+             "SELECT substr(data,5,14), substr(data,19,1), substr(data,20,6), substr(data,37,1),"
+             " hex(substr(data,45,6)), hex(substr(data,59,6)) FROM records")) {
+      if (r[1] != "F" || r[2] < "440101" || r[2] > "441231" || !cases.count(r[0])) continue;
+      const std::int64_t actual = PackedHex(r[4]), billable = PackedHex(r[5]);
+      if (r[3] == "D" && billable == 0) continue;
+      FeeSums& s = sums[vexo::store::Trim(r[0].substr(0, 7))];
+      s.actual += r[3] == "R" ? billable : actual;
+      s.billable += billable;
+    }
+  }
+  return sums;
 }
 
 void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::PreparedRun& run,

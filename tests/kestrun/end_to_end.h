@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,6 +27,14 @@ Rows QueryFile(const std::string& path, const std::string& sql);
 // The keys (client code and case suffix, 14 characters) of the cases in the
 // case file of the office in `folder`.
 std::set<std::string> CaseKeys(const std::string& folder);
+
+// The fee amounts of 2024 of each client (in cents), read from the fee
+// files of the office in `folder` with SQLite, as a cases report counts
+// them: actual fees (billable for a fee recorded as billed) and billable fees.
+struct FeeSums {
+  std::int64_t actual = 0, billable = 0;
+};
+std::map<std::string, FeeSums> FeesOf2024ByClient(const std::string& folder);
 
 // A packed decimal given as hexadecimal digits (SQLite's hex()): one digit
 // per half-byte, the sign in the last ("F" positive).

@@ -116,31 +116,6 @@ class RangesAndCalc : public ::testing::Test {
 
 // ---- Designed, saved and run ----------------------------------------------------------------------------------
 
-struct FeeSums {
-  std::int64_t actual = 0, billable = 0;
-};
-
-// The fee amounts of 2024 of each client, read from the fee files with
-// SQLite, as the cases report counts them.
-std::map<std::string, FeeSums> FeesOf2024ByClient(const std::string& folder) {
-  const std::set<std::string> cases = kestrun::testing::CaseKeys(folder);
-  std::map<std::string, FeeSums> sums;
-  for (const char* file : {"Fee.qf", "HFee.qf"}) {
-    for (const auto& r : kestrun::testing::QueryFile(
-             folder + "/" + file,
-             "SELECT substr(data,5,14), substr(data,19,1), substr(data,20,6), substr(data,37,1),"
-             " hex(substr(data,45,6)), hex(substr(data,59,6)) FROM records")) {
-      if (r[1] != "F" || r[2] < "440101" || r[2] > "441231" || !cases.count(r[0])) continue;
-      const std::int64_t actual = kestrun::testing::PackedHex(r[4]), billable = kestrun::testing::PackedHex(r[5]);
-      if (r[3] == "D" && billable == 0) continue;
-      FeeSums& s = sums[store::Trim(r[0].substr(0, 7))];
-      s.actual += r[3] == "R" ? billable : actual;
-      s.billable += billable;
-    }
-  }
-  return sums;
-}
-
 TEST_F(RangesAndCalc, AReportWithARangeSubtotalsAndACalculatedColumnPrintsTheSumsOfItsRecords) {
   const int number = newReport("Fees Designed", clientCodes());
   const DesignOutcome outcome = open("Fees Designed", [&](TEditVEXOF& window) {
@@ -209,13 +184,13 @@ TEST_F(RangesAndCalc, AReportWithARangeSubtotalsAndACalculatedColumnPrintsTheSum
   const kestrun::testing::ToolRun run = kestrun::testing::RunWithTool(m_folder.path(), "c", number, "text", out);
   ASSERT_EQ(run.Status, 0);
   // Every client in the range with a case, its fees of the year (none: zero).
-  const std::map<std::string, FeeSums> fees = FeesOf2024ByClient(m_folder.path());
-  std::map<std::string, FeeSums> inRange;
+  const std::map<std::string, kestrun::testing::FeeSums> fees = kestrun::testing::FeesOf2024ByClient(m_folder.path());
+  std::map<std::string, kestrun::testing::FeeSums> inRange;
   for (const std::string& key : kestrun::testing::CaseKeys(m_folder.path())) {
     const std::string client = store::Trim(key.substr(0, 7));
     if (client < "1002" || client > "1008Z") continue;
     const auto found = fees.find(client);
-    inRange[client] = found == fees.end() ? FeeSums{} : found->second;
+    inRange[client] = found == fees.end() ? kestrun::testing::FeeSums{} : found->second;
   }
   std::int64_t actual = 0, billable = 0;
   for (const auto& [client, sums] : inRange) {
