@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/ui/ui.h"
@@ -28,12 +29,19 @@ constexpr char kRunLine[] = "441231VC\x84\x84\x84\x84" "01N";  // enough for the
 // Counts the polls of the wait and stops it after `stopAfter` (0: never).
 class CountingWaiter : public LaunchWaiter {
  public:
-  explicit CountingWaiter(int stopAfter = 0) : m_stopAfter(stopAfter) {}
-  bool keepWaiting() override { return m_stopAfter == 0 || ++polls < m_stopAfter; }
+  // Stops after `stopAfter` polls (never when 0), counted once `started`
+  // says the run is under way.
+  explicit CountingWaiter(int stopAfter = 0, std::function<bool()> started = {})
+      : m_stopAfter(stopAfter), m_started(std::move(started)) {}
+  bool keepWaiting() override {
+    if (m_stopAfter == 0 || (m_started && !m_started())) return true;
+    return ++polls < m_stopAfter;
+  }
   int polls = 0;
 
  private:
   int m_stopAfter;
+  std::function<bool()> m_started;
 };
 
 class ScheduleMemory : public ScheduleStore {
@@ -175,7 +183,9 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
 
 TEST_F(ProcessorLaunch, AHangingFirstRunStoppedByTheUserIsEnded) {
   ::setenv("FAKE_PROCESSOR_MODE", "hang", 1);
-  CountingWaiter stopping(5);
+  // The user stops the run once it is seen running (a slow start must not
+  // be stopped before the processor has begun).
+  CountingWaiter stopping(5, [this] { return !runs().empty(); });
   services.waiter = &stopping;
   ui.queueAnswer(Answer::Yes);
   const LaunchResult result = launch();
