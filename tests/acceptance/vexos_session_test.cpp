@@ -345,36 +345,11 @@ TEST_F(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsThe
     window.goToAction(0)->trigger();
   });
 
-  // The sums of the fee files, client by client, for the clients in the range that have cases.
-  const auto fees = kestrun::testing::FeesOf2024ByClient(m_office.folder());
-  std::map<std::string, kestrun::testing::FeeSums> inRange;
-  for (const std::string& key : kestrun::testing::CaseKeys(m_office.folder())) {
-    const std::string client = store::Trim(key.substr(0, 7));
-    if (client < "1002" || client > "1008Z") continue;
-    const auto found = fees.find(client);
-    inRange[client] = found == fees.end() ? kestrun::testing::FeeSums{} : found->second;
-  }
-  std::int64_t actual = 0, billable = 0;
-  std::vector<std::vector<std::string>> expected;
-  using kestrun::testing::Money;
-  for (const auto& [client, sums] : inRange) {
-    actual += sums.actual;
-    billable += sums.billable;
-    expected.push_back({Money(sums.actual), Money(sums.billable), Money(sums.actual + sums.billable)});
-  }
-  ASSERT_GT(actual, 0);
+  // Client by client and in all, the sums of the office's fee files.
   std::vector<std::string> lines;
   std::stringstream text(reportText("FEES.TXT"));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
-  EXPECT_EQ(kestrun::testing::TotalAmounts(lines),
-            (std::vector<std::string>{Money(actual), Money(billable), Money(actual + billable)}))
-      << ::testing::PrintToString(lines);
-  // Each client's subtotal: the line between two "-" rules.
-  std::vector<std::vector<std::string>> subtotals;
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-    if (kestrun::testing::IsRule(lines[i - 1], '-') && kestrun::testing::IsRule(lines[i + 1], '-'))
-      subtotals.push_back(kestrun::testing::Amounts(lines[i]));
-  EXPECT_EQ(subtotals, expected) << ::testing::PrintToString(lines);
+  kestrun::testing::ExpectClientFeeSubtotals(m_office.folder(), lines, "1002", "1008Z");
 }
 
 }  // namespace

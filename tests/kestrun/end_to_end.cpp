@@ -118,6 +118,33 @@ std::map<std::string, FeeSums> FeesOf2024ByClient(const std::string& folder) {
   return sums;
 }
 
+void ExpectClientFeeSubtotals(const std::string& folder, const std::vector<std::string>& lines,
+                              const std::string& from, const std::string& to) {
+  const std::map<std::string, FeeSums> fees = FeesOf2024ByClient(folder);
+  std::map<std::string, FeeSums> inRange;
+  for (const std::string& key : CaseKeys(folder)) {
+    const std::string client = vexo::store::Trim(key.substr(0, 7));
+    if (client < from || client > to) continue;
+    const auto found = fees.find(client);
+    inRange[client] = found == fees.end() ? FeeSums{} : found->second;
+  }
+  std::int64_t actual = 0, billable = 0;
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& [client, sums] : inRange) {
+    actual += sums.actual;
+    billable += sums.billable;
+    expected.push_back({Money(sums.actual), Money(sums.billable), Money(sums.actual + sums.billable)});
+  }
+  ASSERT_GT(actual, 0);
+  EXPECT_EQ(TotalAmounts(lines), (std::vector<std::string>{Money(actual), Money(billable), Money(actual + billable)}))
+      << ::testing::PrintToString(lines);
+  // Each client's subtotal: the line between two "-" rules.
+  std::vector<std::vector<std::string>> subtotals;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    if (IsRule(lines[i - 1], '-') && IsRule(lines[i + 1], '-')) subtotals.push_back(Amounts(lines[i]));
+  EXPECT_EQ(subtotals, expected) << ::testing::PrintToString(lines);
+}
+
 void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::PreparedRun& run,
                            const std::string& setNumber, std::initializer_list<const char*> extensions) {
   const std::string stem =

@@ -36,6 +36,14 @@ struct FeeSums {
 };
 std::map<std::string, FeeSums> FeesOf2024ByClient(const std::string& folder);
 
+// Checks the printed lines of a cases report sorted and subtotalled by client
+// code over the clients `from`-`to`, with the year's actual fees, billable
+// fees and their sum as its amount columns: each client's subtotal and the
+// grand total against the fee files (every client in the range with a case,
+// zero when it has no fees of the year).
+void ExpectClientFeeSubtotals(const std::string& folder, const std::vector<std::string>& lines,
+                              const std::string& from, const std::string& to);
+
 // A packed decimal given as hexadecimal digits (SQLite's hex()): one digit
 // per half-byte, the sign in the last ("F" positive).
 std::int64_t PackedHex(const std::string& hex);

@@ -183,35 +183,7 @@ TEST_F(RangesAndCalc, AReportWithARangeSubtotalsAndACalculatedColumnPrintsTheSum
   const std::string out = m_folder.path() + "/reports/fees-designed.txt";
   const kestrun::testing::ToolRun run = kestrun::testing::RunWithTool(m_folder.path(), "c", number, "text", out);
   ASSERT_EQ(run.Status, 0);
-  // Every client in the range with a case, its fees of the year (none: zero).
-  const std::map<std::string, kestrun::testing::FeeSums> fees = kestrun::testing::FeesOf2024ByClient(m_folder.path());
-  std::map<std::string, kestrun::testing::FeeSums> inRange;
-  for (const std::string& key : kestrun::testing::CaseKeys(m_folder.path())) {
-    const std::string client = store::Trim(key.substr(0, 7));
-    if (client < "1002" || client > "1008Z") continue;
-    const auto found = fees.find(client);
-    inRange[client] = found == fees.end() ? kestrun::testing::FeeSums{} : found->second;
-  }
-  std::int64_t actual = 0, billable = 0;
-  for (const auto& [client, sums] : inRange) {
-    actual += sums.actual;
-    billable += sums.billable;
-  }
-  ASSERT_GT(actual, 0);
-  using kestrun::testing::IsRule;
-  using kestrun::testing::Money;
-  EXPECT_EQ(kestrun::testing::TotalAmounts(run.Lines),
-            (std::vector<std::string>{Money(actual), Money(billable), Money(actual + billable)}))
-      << ::testing::PrintToString(run.Lines);
-  // Each client's subtotal: the line between two "-" rules.
-  std::vector<std::vector<std::string>> subtotals;
-  for (std::size_t i = 1; i + 1 < run.Lines.size(); ++i)
-    if (IsRule(run.Lines[i - 1], '-') && IsRule(run.Lines[i + 1], '-'))
-      subtotals.push_back(kestrun::testing::Amounts(run.Lines[i]));
-  std::vector<std::vector<std::string>> expected;
-  for (const auto& [client, sums] : inRange)
-    expected.push_back({Money(sums.actual), Money(sums.billable), Money(sums.actual + sums.billable)});
-  EXPECT_EQ(subtotals, expected) << ::testing::PrintToString(run.Lines);
+  kestrun::testing::ExpectClientFeeSubtotals(m_folder.path(), run.Lines, "1002", "1008Z");
 }
 
 // ---- Staged edits: the page change, Exit and Save ----------------------------------------------------------------
