@@ -245,7 +245,9 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
     // Scheduled a few seconds ahead: the delayed-run program runs it then.
     selectReport(window, "Client List");
     window.updatePopup();
-    const QTime at = QTime::currentTime().addSecs(4);
+    // Far enough ahead for the dialogs and the start on a loaded machine (a time
+    // already past would wait for the next day).
+    const QTime at = QTime::currentTime().addSecs(10);
     AnswerNextDialog<manager::windows::TimedRunDialog>([at](manager::windows::TimedRunDialog& dialog) {
       dialog.timeEdit()->setTime(at);
       SaveScreenshot(dialog, "delayed-time");
