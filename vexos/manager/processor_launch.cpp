@@ -221,8 +221,13 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
     const ProcessorCommand command = ProcessorCommandOf(session, input, {true});
     LaunchResult result;
     result.commands.push_back(command.text);
-    result.outcome = input.delayed->launch(command.text) ? LaunchOutcome::Delayed : LaunchOutcome::Failed;
-    return result;
+    if (input.delayed->launch(command.text)) {
+      result.outcome = LaunchOutcome::Delayed;
+      return result;
+    }
+    // Nothing will read the file: no schedule holds the command.
+    dropCommFile(session, input);
+    return failed(std::move(result));
   }
   if (input.stackerRun) {
     LaunchResult result;

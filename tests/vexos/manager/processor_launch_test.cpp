@@ -225,6 +225,17 @@ TEST_F(ProcessorLaunch, ADelayedRunStoresItsCommandWithoutAPageCountMark) {
   EXPECT_TRUE(std::filesystem::exists(commPath()));  // the delayed run reads it
 }
 
+TEST_F(ProcessorLaunch, ADelayedRunThatCannotBeScheduledLeavesNoCommunicationFile) {
+  ScheduleMemory store;
+  const DelayedRunStarter starter = [] { return std::string("the delayed-run program is missing"); };
+  DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
+  input.delayed = &delayed;
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_FALSE(ui.shown().empty());  // the failed start is said
+  EXPECT_TRUE(runs().empty());
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
+}
+
 TEST_F(ProcessorLaunch, StackedAndCaseManagerRunsStartNoProcessor) {
   int stacked = 0;
   services.writeStackEntry = [&](const designer::PreparedRun& run, const printing::PrintChoices&) {
