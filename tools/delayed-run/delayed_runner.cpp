@@ -186,7 +186,9 @@ int RunDelayedReport(const RunnerOptions& options, std::ostream& log) {
     return kRanOrTurnedOff;
   }
   say(log) << "The report processor ended with exit code " << ended->code << ".\n";
-  return static_cast<int>(static_cast<std::uint32_t>(ended->code) & 0xFFu);
+  // The processor's code as an 8-bit status; a failure never folds to 0.
+  const int low = static_cast<int>(static_cast<std::uint32_t>(ended->code) & 0xFFu);
+  return ended->code != 0 && low == 0 ? 1 : low;
 }
 
 }  // namespace vexo::delayedrun
