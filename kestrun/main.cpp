@@ -15,6 +15,7 @@
 #include "kestrun/families/default_stages.h"
 #include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/run_report.h"
+#include "kestrun/headless_view.h"
 #include "kestrun/output/report_run.h"
 #include "kestrun/rate_gate.h"
 #include "kestrun/run_controller.h"
@@ -72,14 +73,19 @@ int main(int argc, char** argv) {
   const QString platformName = QGuiApplication::platformName();
   const bool headless = platformName == "offscreen" || platformName == "minimal";
 
-  kestrun::TVexoPrnF window;
+  // Without a display nobody sees the window: the run keeps what it would
+  // show without making widgets, fonts or paintings.
+  kestrun::HeadlessView unseenView([] { QCoreApplication::quit(); });
+  std::unique_ptr<kestrun::TVexoPrnF> window;
+  if (!headless) window = std::make_unique<kestrun::TVexoPrnF>();
+  kestrun::RunView& view = window ? static_cast<kestrun::RunView&>(*window) : unseenView;
   platform::ui::UnattendedUi unattendedUi;
   std::unique_ptr<platform::ui::QtUi> qtUi;
   // An unattended run never shows a dialog.
-  if (headless || kestrun::setup::IsUnattendedRunLine(state.Arguments.Parameter1)) {
+  if (!window || kestrun::setup::IsUnattendedRunLine(state.Arguments.Parameter1)) {
     platform::ui::install(&unattendedUi);
   } else {
-    qtUi = std::make_unique<platform::ui::QtUi>(&window);
+    qtUi = std::make_unique<platform::ui::QtUi>(window.get());
     platform::ui::install(qtUi.get());
   }
 
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
   // The print engine, its devices and the delivery of this run; the
   // financial columns and revenue allocation join through the loops' hooks.
   kestrun::output::ReportRun report(state, readSetting);
-  kestrun::RunController controller(state, window, readSetting,
+  kestrun::RunController controller(state, view, readSetting,
                                     report.WithOutputStages(kestrun::families::DefaultSetupStages()),
                                     report.Loops(kestrun::families::DefaultFinancialHooks()),
                                     [gate = kestrun::RateGate(kPumpInterval)]() mutable {
@@ -106,13 +112,15 @@ int main(int argc, char** argv) {
                                       QCoreApplication::processEvents();
                                     },
                                     options);
-  window.SetController(&controller);
-  // The report manager starts a run minimised; the window stays at hand in the task bar.
-  if (platform::process::startMinimised()) window.showMinimized();
-  else window.show();
+  if (window) {
+    window->SetController(&controller);
+    // The report manager starts a run minimised; the window stays at hand in the task bar.
+    if (platform::process::startMinimised()) window->showMinimized();
+    else window->show();
+  }
   controller.FormShow();
   if (!controller.Terminating()) {
-    QTimer::singleShot(0, &window, [&controller] {
+    QTimer::singleShot(0, &app, [&controller] {
       controller.StartRunWhenIdle();
       platform::recordengine::releaseHeldReads();
     });
@@ -123,7 +131,8 @@ int main(int argc, char** argv) {
   const std::string stateFile = platform::paths::environment(kWindowStateVariable);
   if (!stateFile.empty()) {
     std::string error;
-    const std::string text = window.StateText() + "exit-code=" + std::to_string(controller.ExitCode()) + "\n";
+    const std::string shown = window ? window->StateText() : unseenView.StateText();
+    const std::string text = shown + "exit-code=" + std::to_string(controller.ExitCode()) + "\n";
     platform::paths::writeFileAtomically(stateFile, text, error);
   }
   platform::ui::install(nullptr);
