@@ -29,7 +29,8 @@ std::string WindowStateText(const WindowState& state) {
   return out;
 }
 
-HeadlessView::HeadlessView(std::function<void()> close) : m_close(std::move(close)) {
+HeadlessView::HeadlessView(std::function<void()> close, bool keepsPreview)
+    : m_close(std::move(close)), m_keepsPreview(keepsPreview) {
   m_state.Caption = kFirstCaption;
 }
 

@@ -14,14 +14,16 @@ namespace kestrun {
 
 class HeadlessView : public RunView {
  public:
-  // `close` ends the run's event loop.
-  explicit HeadlessView(std::function<void()> close);
+  // `close` ends the run's event loop; `keepsPreview` keeps the preview
+  // lines for the state lines.
+  HeadlessView(std::function<void()> close, bool keepsPreview);
 
   void SetCaption(const std::string& text) override;
   void SetTitleLine(const std::string& text) override;
   void SetProgress(const std::string& text) override;
   void SetDestination(const std::string& text) override;
   void AppendPreview(const std::string& text) override;
+  bool KeepsPreview() const override { return m_keepsPreview; }
   void HidePreview() override;
   void CloseWindow() override;
 
@@ -31,6 +33,7 @@ class HeadlessView : public RunView {
 
  private:
   std::function<void()> m_close;
+  bool m_keepsPreview;
   WindowState m_state;
   PreviewPages m_preview{kPreviewWindowLines};
 };

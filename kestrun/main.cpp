@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   kestrun::ProcessRun run(argc, argv);
   // Nobody is there to answer a dialog or press Exit.
-  kestrun::HeadlessView view(nullptr);
+  kestrun::HeadlessView view(nullptr, kestrun::StateLinesAsked());
   platform::ui::UnattendedUi unattendedUi;
   platform::ui::install(&unattendedUi);
   kestrun::RunController& controller = run.Start(view, nullptr, /*closeWhenDone=*/true);

@@ -29,6 +29,8 @@ constexpr std::chrono::milliseconds kPumpInterval{100};
 
 }  // namespace
 
+bool StateLinesAsked() { return !platform::paths::environment(kWindowStateVariable).empty(); }
+
 struct ProcessRun::Parts {
   std::optional<platform::registry::Registry> Registry;
   setup::SettingReader ReadSetting;

@@ -20,6 +20,9 @@ namespace kestrun {
 inline constexpr char kWindowProgramName[] = "kestrun-window";
 inline constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
 
+// True when the window's state lines are asked for (kWindowStateVariable).
+bool StateLinesAsked();
+
 class ProcessRun {
  public:
   // Takes the processor's parameters (before a toolkit looks at the command

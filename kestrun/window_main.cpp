@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
   // Without a display nobody sees the window: the run keeps what it would
   // show without making widgets, fonts or paintings.
-  kestrun::HeadlessView unseenView([] { QCoreApplication::quit(); });
+  kestrun::HeadlessView unseenView([] { QCoreApplication::quit(); }, kestrun::StateLinesAsked());
   std::unique_ptr<kestrun::TVexoPrnF> window;
   if (!headless) window = std::make_unique<kestrun::TVexoPrnF>();
   kestrun::RunView& view = window ? static_cast<kestrun::RunView&>(*window) : unseenView;

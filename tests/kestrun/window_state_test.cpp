@@ -53,7 +53,7 @@ TEST_P(WindowState, ViewWithoutDisplayLeavesTheWindowsLines) {
   App();
   const Script& script = GetParam();
   TVexoPrnF window;
-  HeadlessView unseen([] {});
+  HeadlessView unseen([] {}, true);
   Play(window, script);
   Play(unseen, script);
   const std::string shown = window.StateText();
