@@ -24,7 +24,8 @@ namespace {
 // line, is the window program's to decide.
 bool withoutDisplay(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "-platform") return false;
+    const std::string_view arg(argv[i]);
+    if (arg == "-platform" || arg == "--platform") return false;
   }
   const std::string platform = platform::paths::environment("QT_QPA_PLATFORM");
   if (platform.empty()) {

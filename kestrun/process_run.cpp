@@ -90,6 +90,9 @@ int ProcessRun::Finish(const std::function<std::string()>& windowState) {
                                          error);
   }
   platform::process::reportExitCode(code);
+  // The run's printing device goes before the program's toolkit does.
+  m->Controller.reset();
+  m->Report.reset();
   return ProcessStatus(code);
 }
 

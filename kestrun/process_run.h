@@ -41,7 +41,8 @@ class ProcessRun {
                        output::ReportRun::Options reportOptions = {});
 
   // Writes `windowState()` and the exit code to the state file when one is
-  // asked for, reports the exit code, and answers the process status.
+  // asked for, reports the exit code, ends the run's controller and output
+  // (its printing device with them), and answers the process status.
   int Finish(const std::function<std::string()>& windowState);
 
  private:
