@@ -2,8 +2,10 @@
 // display is made here, in a program that loads no window toolkit; a run
 // that shows the processor's window or prints on a device continues in the
 // window program (window_main.cpp), which takes over this process.
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,6 +37,17 @@ bool withoutDisplay(int argc, char** argv) {
   return name == "offscreen" || name == "minimal";
 }
 
+// Takes the user's locale as the window program's toolkit does, so that a
+// report reads and formats the same in both programs: the locale of the
+// environment, with a UTF-8 character type.
+void takeTheUsersLocale() {
+  std::setlocale(LC_ALL, "");
+  const std::string_view codeset = nl_langinfo(CODESET);
+  if (codeset != "UTF-8" && codeset != "utf8" && !std::setlocale(LC_CTYPE, "C.UTF-8")) {
+    std::setlocale(LC_CTYPE, "C.utf8");
+  }
+}
+
 // Continues the run in the window program, in this process.
 int handOver(char** argv) {
   const std::string program = platform::paths::join(platform::paths::programFolder(), kestrun::kWindowProgramName);
@@ -51,6 +64,7 @@ int main(int argc, char** argv) {
       (argc > 1 && kestrun::setup::AsksForPrintingDevice(argv[1], parameter2))) {
     return handOver(argv);
   }
+  takeTheUsersLocale();
   kestrun::ProcessRun run(argc, argv);
   // Nobody is there to answer a dialog or press Exit.
   kestrun::HeadlessView view(nullptr, kestrun::StateLinesAsked());
