@@ -1,133 +1,83 @@
-// Kestrun, the report processor: one report per process. The window shows
-// the run's progress; everything that decides something lives in the run
-// controller and the libraries below it.
-#include <QApplication>
-#include <QTimer>
+// Kestrun, the report processor: one report per process. A run without a
+// display is made here, in a program that loads no window toolkit; a run
+// that shows the processor's window or prints on a device continues in the
+// window program (window_main.cpp), which takes over this process.
+#include <langinfo.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <clocale>
+#include <cstdio>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "kestrun/exit_codes.h"
-#include "kestrun/families/default_stages.h"
-#include "kestrun/families/financial_hooks.h"
-#include "kestrun/families/run_report.h"
-#include "kestrun/output/report_run.h"
-#include "kestrun/rate_gate.h"
-#include "kestrun/run_controller.h"
-#include "kestrun/setup/registry_settings.h"
+#include "kestrun/headless_view.h"
+#include "kestrun/process_run.h"
 #include "kestrun/setup/run_line.h"
-#include "kestrun/vexo_prn_window.h"
-#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
-#include "platform/process/process.h"
 #include "platform/recordengine/record_engine.h"
-#include "platform/registry/registry.h"
-#include "platform/ui/qt_ui.h"
 #include "platform/ui/ui.h"
 
 namespace {
 
-// The environment variable that names a file the window's state is written
-// to when the process ends (runs without a display, tests).
-constexpr char kWindowStateVariable[] = "KESTRUN_WINDOW_STATE";
+// True when the run has no display: Qt's platform would be "offscreen" or
+// "minimal" (the window program sets "offscreen" when there is no display
+// and nothing is set). Anything else, and a platform given on the command
+// line, is the window program's to decide.
+bool withoutDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "-platform" || arg == "--platform") return false;
+  }
+  const std::string platform = platform::paths::environment("QT_QPA_PLATFORM");
+  if (platform.empty()) {
+    return platform::paths::environment("DISPLAY").empty() && platform::paths::environment("WAYLAND_DISPLAY").empty();
+  }
+  const std::string name = platform.substr(0, platform.find(':'));
+  return name == "offscreen" || name == "minimal";
+}
 
-// The page caches of all the record files a run reads, together: the run's
-// peak memory stays the same whatever the size of the office.
-constexpr std::int64_t kRecordCacheBytes = 24 << 20;
+// Takes the user's locale as the window program's toolkit does, so that a
+// report reads and formats the same in both programs: the locale of the
+// environment, with a UTF-8 character type.
+void takeTheUsersLocale() {
+  std::setlocale(LC_ALL, "");
+  const std::string_view codeset = nl_langinfo(CODESET);
+  if (codeset != "UTF-8" && codeset != "utf8" && !std::setlocale(LC_CTYPE, "C.UTF-8")) {
+    std::setlocale(LC_CTYPE, "C.utf8");
+  }
+}
 
-// How often the window's events are handled while records are processed.
-constexpr std::chrono::milliseconds kPumpInterval{100};
-
-bool hasDisplay() {
-  return !platform::paths::environment("DISPLAY").empty() || !platform::paths::environment("WAYLAND_DISPLAY").empty();
+// Continues the run in the window program, in this process.
+int handOver(char** argv) {
+  const std::string program = platform::paths::join(platform::paths::programFolder(), kestrun::kWindowProgramName);
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "kestrun: cannot start %s\n", program.c_str());
+  return kestrun::ProcessStatus(kestrun::kExitUnexpected);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The run reads its files in long runs of reads; it gives the shared read
-  // transactions up whenever it handles events and when the run is over. Set
-  // before the run state exists: its file table takes the engine's settings
-  // when it is made.
-  platform::recordengine::limitCacheMemory(kRecordCacheBytes);
-  platform::recordengine::setReadsHeld(true);
-  // The processor's parameters, taken before Qt looks at the command line.
-  kestrun::setup::RunState state;
-  std::vector<std::string> args(argv, argv + argc);
-  if (args.size() > 1) state.Arguments.Parameter1 = args[1];
-  if (args.size() > 2) state.Arguments.Parameter2 = args[2];
-  if (args.size() > 3) state.Arguments.Parameter3 = args[3];
-
-  // Without a display the window lives off screen and nobody can answer a
-  // dialog or press Exit.
-  if (platform::paths::environment("QT_QPA_PLATFORM").empty() && !hasDisplay()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string parameter2 = argc > 2 ? argv[2] : "";
+  if (!withoutDisplay(argc, argv) ||
+      (argc > 1 && kestrun::setup::AsksForPrintingDevice(argv[1], parameter2))) {
+    return handOver(argv);
   }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("VEXO Processing");
-  const QString platformName = QGuiApplication::platformName();
-  const bool headless = platformName == "offscreen" || platformName == "minimal";
-
-  kestrun::TVexoPrnF window;
+  takeTheUsersLocale();
+  kestrun::ProcessRun run(argc, argv);
+  // Nobody is there to answer a dialog or press Exit.
+  kestrun::HeadlessView view(nullptr, kestrun::StateLinesAsked());
   platform::ui::UnattendedUi unattendedUi;
-  std::unique_ptr<platform::ui::QtUi> qtUi;
-  // An unattended run never shows a dialog.
-  if (headless || kestrun::setup::IsUnattendedRunLine(state.Arguments.Parameter1)) {
-    platform::ui::install(&unattendedUi);
-  } else {
-    qtUi = std::make_unique<platform::ui::QtUi>(&window);
-    platform::ui::install(qtUi.get());
-  }
-
-  platform::registry::Registry registry = platform::registry::Registry::openDefault();
-  kestrun::setup::SettingReader readSetting = [&registry](const std::string& name, bool fromAlias) {
-    return kestrun::setup::ReadRegistrySetting(registry, name, fromAlias);
-  };
-  kestrun::LoadProgramSettings(state.Program, readSetting, platform::paths::programFolder());
-
-  kestrun::ControllerOptions options;
-  options.CloseWhenDone = headless;
-  // The print engine, its devices and the delivery of this run; the
-  // financial columns and revenue allocation join through the loops' hooks.
-  kestrun::output::ReportRun report(state, readSetting);
-  kestrun::RunController controller(state, window, readSetting,
-                                    report.WithOutputStages(kestrun::families::DefaultSetupStages()),
-                                    report.Loops(kestrun::families::DefaultFinancialHooks()),
-                                    [gate = kestrun::RateGate(kPumpInterval)]() mutable {
-                                      // The loops pump after every record: the events
-                                      // are handled a few times a second, enough for
-                                      // the window and Exit, without slowing the run.
-                                      if (!gate.Due()) return;
-                                      platform::recordengine::releaseHeldReads();
-                                      QCoreApplication::processEvents();
-                                    },
-                                    options);
-  window.SetController(&controller);
-  // The report manager starts a run minimised; the window stays at hand in the task bar.
-  if (platform::process::startMinimised()) window.showMinimized();
-  else window.show();
+  platform::ui::install(&unattendedUi);
+  kestrun::RunController& controller = run.Start(view, nullptr, /*closeWhenDone=*/true);
   controller.FormShow();
   if (!controller.Terminating()) {
-    QTimer::singleShot(0, &window, [&controller] {
-      controller.StartRunWhenIdle();
-      platform::recordengine::releaseHeldReads();
-    });
-    app.exec();
+    controller.StartRunWhenIdle();
+    platform::recordengine::releaseHeldReads();
   }
   controller.FormDestroy();
-
-  const std::string stateFile = platform::paths::environment(kWindowStateVariable);
-  if (!stateFile.empty()) {
-    std::string error;
-    const std::string text = window.StateText() + "exit-code=" + std::to_string(controller.ExitCode()) + "\n";
-    platform::paths::writeFileAtomically(stateFile, text, error);
-  }
+  const int status = run.Finish([&] { return view.StateText(); });
   platform::ui::install(nullptr);
-  const std::int32_t code = controller.ExitCode();
-  platform::process::reportExitCode(code);
-  return kestrun::ProcessStatus(code);
+  return status;
 }

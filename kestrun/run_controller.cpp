@@ -82,7 +82,9 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
       m_options(std::move(options)) {
   m_window.SetProgress = [this](const std::string& text) { m_view.SetProgress(text); };
   m_window.SetDestination = [this](const std::string& text) { m_view.SetDestination(text); };
-  m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
+  if (m_view.KeepsPreview()) {
+    m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
+  }
   m_window.SetPreviewFile = [this](const std::string& path, std::uint64_t offset) {
     m_view.SetPreviewFile(path, offset);
   };

@@ -15,6 +15,9 @@ class RunView {
   virtual void SetProgress(const std::string& text) = 0;     // Label2: repainted at once
   virtual void SetDestination(const std::string& text) = 0;  // Label3: where the output goes
   virtual void AppendPreview(const std::string& text) = 0;   // RichEdit1
+  // False when nobody can ever see the preview (no display and no state
+  // lines asked for): the run then feeds it nothing.
+  virtual bool KeepsPreview() const { return true; }
   // The report text file whose lines from byte `offset` on are the previewed
   // lines: a window that keeps only the newest lines pages back through it.
   virtual void SetPreviewFile(const std::string& /*path*/, std::uint64_t /*offset*/) {}

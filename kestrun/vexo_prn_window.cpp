@@ -18,26 +18,16 @@ namespace kestrun {
 
 namespace {
 
-constexpr int kWidth = 1013;
-constexpr int kHeight = 618;
-constexpr int kLowHeight = 110;
 // How often the preview takes the lines written since (milliseconds): often
 // enough to watch, seldom enough that repainting it never holds up the run.
 constexpr int kPreviewInterval = 100;
 // How often the progress line is repainted at most.
 constexpr std::chrono::milliseconds kProgressInterval{200};
-// Lines the preview shows at once, and the newest lines kept in memory (more,
-// so that paging back never needs a line the report file has not got yet).
-constexpr std::size_t kPreviewWindowLines = 2000;
+// The newest lines kept in memory (more than the preview shows at once, so
+// that paging back never needs a line the report file has not got yet).
 constexpr std::size_t kPreviewKeptLines = 8000;
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
-
-std::string oneLine(const QString& text) {
-  QString flat = text;
-  flat.replace('\n', "\\n");
-  return flat.toStdString();
-}
 
 }  // namespace
 
@@ -49,11 +39,11 @@ TVexoPrnF::TVexoPrnF()
       Label3(new QLabel(this)),
       m_progressGate(kProgressInterval),
       m_pages(kPreviewKeptLines) {
-  setWindowTitle("Quillcastor VEXO for Cases");
-  resize(kWidth, kHeight);
+  setWindowTitle(kFirstCaption);
+  resize(kWindowWidth, kWindowHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    move(area.center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
   }
   QFont courier("Courier New");
   courier.setStyleHint(QFont::TypeWriter);
@@ -191,7 +181,7 @@ void TVexoPrnF::followPreview() {
 
 void TVexoPrnF::HidePreview() {
   RichEdit1->hide();
-  resize(width(), kLowHeight);
+  resize(width(), kLowWindowHeight);
 }
 
 void TVexoPrnF::CloseWindow() {
@@ -219,15 +209,15 @@ void TVexoPrnF::closeEvent(QCloseEvent* event) {
 std::string TVexoPrnF::StateText() const {
   flushPreview();
   if (m_progressPending) paintProgress();
-  std::string out;
-  out += "caption=" + oneLine(windowTitle()) + "\n";
-  out += "title=" + oneLine(Label1->text()) + "\n";
-  out += "progress=" + oneLine(Label2->text()) + "\n";
-  out += "destination=" + oneLine(Label3->text()) + "\n";
-  out += std::string("preview-visible=") + (RichEdit1->isHidden() ? "no" : "yes") + "\n";
-  out += "height=" + std::to_string(height()) + "\n";
-  out += "preview=" + oneLine(RichEdit1->toPlainText()) + "\n";
-  return out;
+  WindowState state;
+  state.Caption = windowTitle().toStdString();
+  state.Title = Label1->text().toStdString();
+  state.Progress = Label2->text().toStdString();
+  state.Destination = Label3->text().toStdString();
+  state.PreviewVisible = !RichEdit1->isHidden();
+  state.Height = height();
+  state.Preview = RichEdit1->toPlainText().toStdString();
+  return WindowStateText(state);
 }
 
 }  // namespace kestrun

@@ -14,6 +14,7 @@
 #include "kestrun/preview_pages.h"
 #include "kestrun/rate_gate.h"
 #include "kestrun/run_view.h"
+#include "kestrun/window_state.h"
 
 namespace kestrun {
 

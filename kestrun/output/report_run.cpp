@@ -1,12 +1,13 @@
 // The output side of one run, assembled.
 #include "kestrun/output/report_run.h"
 
+#include <stdexcept>
+
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/output/column_headings.h"
 #include "kestrun/output/docket_rows.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
-#include "platform/printer/qt_printer_device.h"
 #include "kestrun/output/report_finisher.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/output/second_pass.h"
@@ -16,9 +17,6 @@ namespace kestrun::output {
 
 ReportRun::ReportRun(setup::RunState& state, setup::SettingReader readSetting, Options options)
     : m_state(state), m_readSetting(std::move(readSetting)), m_options(std::move(options)), m_ctx(state) {
-  if (!m_options.CreateDevice) {
-    m_options.CreateDevice = [] { return std::make_unique<QtPrinterDevice>(); };
-  }
   m_ctx.Hooks.WriteSecondPassRecord = WriteSecondPassRecord;
   m_extras = InstallRecordExtras(m_ctx);
   // The loaders write the row being printed while the run prints directly.
@@ -80,6 +78,9 @@ void ReportRun::Attach(families::RunWindow& window) {
     m_ctx.Preview = m_preview.get();
   }
   if (m_state.Line.DeviceOutput && !m_ctx.Device) {
+    // The program without a window toolkit hands device runs over before it
+    // gets here (setup::AsksForPrintingDevice).
+    if (!m_options.CreateDevice) throw std::runtime_error("This program cannot print on a printing device.");
     m_device = m_options.CreateDevice();
     m_ctx.Device = m_device.get();
   }

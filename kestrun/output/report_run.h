@@ -23,8 +23,9 @@ namespace kestrun::output {
 class ReportRun : public families::LoopOutput {
  public:
   struct Options {
-    // Makes the printer of printer and PDF output (default: Qt Print
-    // Support; PDF output only takes the page from it).
+    // Makes the printer of printer and PDF output (the window program gives
+    // Qt Print Support's; PDF output only takes the page from it). Without
+    // it a run on a printing device fails.
     std::function<std::unique_ptr<PrinterDevice>()> CreateDevice;
     // The e-mail delivery (default: EmailReport with the run's settings).
     std::function<EmailResult()> Email;

@@ -132,6 +132,13 @@ bool IsUnattendedRunLine(std::string_view parameter1) {
   return ColumnsOf(DecodeRunLine(parameter1), 19, 20) == "##";
 }
 
+bool AsksForPrintingDevice(std::string_view parameter1, std::string_view parameter2) {
+  const std::string line = DecodeRunLine(parameter1);
+  if (CharAt(line, 15) == 'D') return false;  // a data export writes its file
+  if (ColumnsOf(line, 16, 18) == "255") return true;
+  return IsUnattendedRunLine(line) && endsWithIgnoreCase(parameter2, ".PDF");
+}
+
 int ExportDelimiterOf(const std::string& quotePipe) {
   if (quotePipe == "Pipe") return 0;
   if (quotePipe == "Tab") return 2;

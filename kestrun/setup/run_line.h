@@ -46,6 +46,10 @@ std::string DecodeRunLine(std::string_view parameter);
 // to answer a dialog or press Exit.
 bool IsUnattendedRunLine(std::string_view parameter1);
 
+// True when the processor's parameters ask for printer or PDF output (a
+// printing device), as ParseRunLine decides it: before anything else is read.
+bool AsksForPrintingDevice(std::string_view parameter1, std::string_view parameter2);
+
 // Decodes state.Arguments into state.Line, state.Email and the page seeds
 // (state.Page), using state.Program for the data folder and the developer
 // setting and `today` for a delayed run. The run date of a file date that

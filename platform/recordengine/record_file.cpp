@@ -122,11 +122,14 @@ int retireExisting(const std::string& path, const Settings& settings) {
 int writeSchema(sqlite3* db, const FileSpec& spec, const std::vector<KeyDef>& keys, const void* specBytes,
                 std::size_t specSize, bool synced) {
   const bool work = spec.fileFlags & kFileFlagWorkFile;
-  std::string sql = "PRAGMA page_size=" + std::to_string(sqlitePageSize(spec.pageSize)) +
-                    "; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                    "; PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
-  sql += work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"
-              : (synced ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
+  // The journal settings come first: the header pragmas below are writes of
+  // their own, and a work file (deleted at the end of the run) never waits
+  // for the disk.
+  std::string sql = work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"
+                         : (synced ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
+  sql += "PRAGMA page_size=" + std::to_string(sqlitePageSize(spec.pageSize)) +
+         "; PRAGMA application_id=" + std::to_string(kApplicationId) +
+         "; PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
   sql +=
       "BEGIN;"
       "CREATE TABLE spec(format INTEGER NOT NULL, record_length INTEGER NOT NULL, key_count INTEGER NOT NULL,"

@@ -35,12 +35,14 @@ class RecordingView : public RunView {
   void SetProgress(const std::string& text) override { Progress.push_back(text); }
   void SetDestination(const std::string& text) override { Destination = text; }
   void AppendPreview(const std::string& text) override { Preview += text; }
+  bool KeepsPreview() const override { return Keeps; }
   void HidePreview() override { PreviewHidden = true; }
   void CloseWindow() override { ++Closed; }
 
   std::string Caption, Title, Destination, Preview;
   std::vector<std::string> Progress;
   bool PreviewHidden = false;
+  bool Keeps = true;
   int Closed = 0;
 };
 
@@ -446,6 +448,21 @@ TEST_F(RunControllerTest, CompletedRunWaitsForExitAndEndsWithZero) {
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitOk);
   EXPECT_EQ(view.Progress.back(), "Processing complete.");
+}
+
+TEST_F(RunControllerTest, APreviewNobodyCanSeeIsFedNothing) {
+  for (bool keeps : {true, false}) {
+    view.Keeps = keeps;
+    bool fed = !keeps;
+    Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState&, families::RunWindow& w) {
+              fed = static_cast<bool>(w.AppendPreview);
+            }));
+    controller->FormShow();
+    controller->StartRunWhenIdle();
+    EXPECT_EQ(fed, keeps);
+    controller->FormDestroy();
+    controller.reset();
+  }
 }
 
 TEST_F(RunControllerTest, RevenueAllocationReadsCasesWhenTheCaseFileIsOpen) {

@@ -98,10 +98,13 @@ TEST_P(RunLineOutputTest, DecidesTheOutputMode) {
   spec.Columns51 = "HP LaserJet 4";
   spec.Columns93 = c.columns93;
   spec.TimeName = "AB12";
-  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec)), c.parameter2), ParseOutcome::Run);
+  const std::string line = Encoded(BuildRunLine(spec));
+  ASSERT_EQ(Parse(line, c.parameter2), ParseOutcome::Run);
   const RunLineResults& r = state->Line;
   EXPECT_EQ(r.Mode(), c.mode);
   EXPECT_EQ(r.DeviceOutput, c.device);
+  // The processor picks its program by this before it parses the line.
+  EXPECT_EQ(AsksForPrintingDevice(line, c.parameter2), c.device);
   EXPECT_EQ(r.DelimitedExport, c.delimited);
   EXPECT_EQ(r.ScreenOutput, c.screen);
   std::string expected = c.destinationText;
@@ -390,6 +393,7 @@ TEST_F(RunLineTest, ADataExportWritesItsFileWhateverTheSecondParameterEndsIn) {
   EXPECT_EQ(r.Mode(), OutputMode::Delimited);
   EXPECT_TRUE(r.DelimitedExport);
   EXPECT_FALSE(r.DeviceOutput);
+  EXPECT_FALSE(AsksForPrintingDevice(line, "/tmp/out/clients.pdf"));
   EXPECT_FALSE(r.PdfOutput);
   EXPECT_EQ(r.OutputFileName, "/tmp/out/clients.txt");
 }
