@@ -245,6 +245,20 @@ class KeyedFile : public EngineTest {
     for (int st = handle.read(first, r, key); st == status::kOk; st = handle.read(next, r, key)) out.push_back(r);
     return out;
   }
+  // Another handle updates `updated` (bytes at `at`) and deletes `deleted`:
+  // the next lookups of `h` see both.
+  void expectChangesSeen(Handle& other, const std::string& updated, std::size_t at, const std::string& deleted) {
+    std::string theirs, r;
+    ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, updated), 0);
+    theirs.resize(20);
+    theirs.replace(at, 3, "new");
+    ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+    ASSERT_EQ(h.read(kOpGetEqual, r, 0, updated), 0);
+    EXPECT_EQ(r.substr(at, 3), "new");
+    ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, deleted), 0);
+    ASSERT_EQ(other.run(kOpDelete, theirs), 0);
+    EXPECT_EQ(h.read(kOpGetEqual, r, 0, deleted), status::kKeyNotFound);
+  }
   std::string path;
   Handle h;
 };
@@ -617,17 +631,7 @@ TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
   }
   ASSERT_EQ(h.read(kOpGetNext, r), 0);  // goes on from the lookup asked again
   EXPECT_EQ(r.substr(0, 6), "A00030");
-
-  std::string theirs;
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00020"), 0);
-  theirs.resize(20);
-  theirs.replace(8, 3, "new");
-  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
-  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A00020"), 0);
-  EXPECT_EQ(r.substr(8, 3), "new");
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00010"), 0);
-  ASSERT_EQ(other.run(kOpDelete, theirs), 0);
-  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A00010"), status::kKeyNotFound);
+  expectChangesSeen(other, "A00020", 8, "A00010");
 }
 
 // Lookups that read on (an invoice's items by a duplicates key: later ones
@@ -665,15 +669,7 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
     ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, "A0000:"), 0);
     EXPECT_EQ(r.substr(0, 6), "A00010");
   }
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00150"), 0);
-  theirs.resize(20);
-  theirs.replace(10, 3, "new");
-  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
-  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A00150"), 0);
-  EXPECT_EQ(r.substr(10, 3), "new");
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00002"), 0);
-  ASSERT_EQ(other.run(kOpDelete, theirs), 0);
-  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A00002"), status::kKeyNotFound);
+  expectChangesSeen(other, "A00150", 10, "A00002");
   ASSERT_EQ(other.insert(rec("A0000:", 20)), 0);
   ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, "A0000:"), 0);
   EXPECT_EQ(r.substr(0, 6), "A0000:");
