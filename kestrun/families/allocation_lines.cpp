@@ -58,9 +58,7 @@ class LineWriter {
 
   // A matrix row of group k summed over every period.
   std::int64_t RowTotal(int row, int k) const {
-    std::int64_t sum = 0;
-    for (int p = 0; p < setup::kPeriodTableSize; ++p) sum += m_pass.Matrix.At(p, row, k);
-    return sum;
+    return m_pass.Matrix.Total(row, k);
   }
 
   // The group's billed amounts in the payment periods of the column.
