@@ -186,7 +186,25 @@ std::int64_t TPacDecFieldInfo::MaxUnits() const {
   return PowerOfTen(digits) - 1;
 }
 
+std::optional<std::int64_t> PackedUnits(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > kMaxPackedUnitsBytes) return std::nullopt;
+  std::int64_t units = 0;
+  const std::size_t last = bytes.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte >> 4) > 9 || (byte & 0x0F) > 9) return std::nullopt;
+    units = units * 100 + (byte >> 4) * 10 + (byte & 0x0F);
+  }
+  const auto byte = static_cast<unsigned char>(bytes[last]);
+  if ((byte >> 4) > 9) return std::nullopt;
+  units = units * 10 + (byte >> 4);
+  return (byte & 0x0F) != 0x0F ? -units : units;
+}
+
 std::int64_t TPacDecFieldInfo::GetAsInt64() const {
+  if (!Value.empty() && Value.size() <= kMaxPackedUnitsBytes) {
+    if (const auto units = PackedUnits(Value)) return *units;
+  }
   const PackedDigits packed = unpack(Value, Name);
   const auto units = ParseScaled(packed.digits.empty() ? "0" : packed.digits, 0, '.');
   if (!units) throw SilentAbort(kValueOutOfRange);

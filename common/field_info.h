@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -154,6 +156,13 @@ class TPacDecFieldInfo : public TFieldInfo {
 
   int Decimals = 0;
 };
+
+// The whole number that packed bytes hold, in units of their last digit, for
+// at most kMaxPackedUnitsBytes bytes (17 digits always fit); nothing when a
+// half-byte that must be a digit is above 9. Reads the bytes in place: the
+// hot path of every amount read from a record.
+inline constexpr std::size_t kMaxPackedUnitsBytes = 9;
+std::optional<std::int64_t> PackedUnits(std::string_view bytes);
 
 // The silent-abort text of a value that does not fit its packed field.
 inline constexpr const char* kValueOutOfRange = "Value exceeds allowable range.";

@@ -53,19 +53,12 @@ class LineWriter {
 
   // A matrix row of group k summed over the column's periods.
   std::int64_t ColumnSum(int index, int row, int k) const {
-    const FinancialColumnSlots& c = m_state.Slots.Column(index);
-    std::int64_t sum = 0;
-    for (int p = 1; p <= setup::kMaxPeriods; ++p) {
-      if (c.PeriodUsed.at(static_cast<std::size_t>(p))) sum += m_pass.Matrix.At(p, row, k);
-    }
-    return sum;
+    return m_pass.Matrix.Sum(m_state.Slots.Column(index).PeriodUsed, row, k);
   }
 
   // A matrix row of group k summed over every period.
   std::int64_t RowTotal(int row, int k) const {
-    std::int64_t sum = 0;
-    for (int p = 0; p < setup::kPeriodTableSize; ++p) sum += m_pass.Matrix.At(p, row, k);
-    return sum;
+    return m_pass.Matrix.Total(row, k);
   }
 
   // The group's billed amounts in the payment periods of the column.
@@ -308,6 +301,12 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
   }
 
   const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
+  // The F columns whose date range takes the invoice's items.
+  std::vector<bool> fShown(fColumns.size(), false);
+  for (std::size_t f = 0; f < fColumns.size(); ++f) {
+    const int n = fieldNumber(state, fColumns[f]);
+    fShown[f] = n >= 11 && n <= 18 && !invoiceLevel && writer.InDateRange(fColumns[f], label);
+  }
   for (std::size_t g = 0; g < count; ++g) {
     const int k = groups[g];
     Line line;
@@ -316,11 +315,11 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
       StoreExactText(state, xColumns[x], xText[x][g]);
       if (xNonZero[x][g]) line.NonZero = true;
     }
-    for (int index : fColumns) {
+    for (std::size_t f = 0; f < fColumns.size(); ++f) {
+      const int index = fColumns[f];
       const int n = fieldNumber(state, index);
       if (n >= 11 && n <= 18) {
-        const bool shown = !invoiceLevel && writer.InDateRange(index, label);
-        writer.StoreHoursOrAmount(index, n, shown ? writer.ColumnSum(index, n - 11, k) : 0, line);
+        writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(index, n - 11, k) : 0, line);
       } else if (n >= 31 && n <= 38) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else {

@@ -35,6 +35,31 @@ std::int64_t AllocationMatrix::At(int p, int row, int k) const {
   return cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row));
 }
 
+std::int64_t AllocationMatrix::Sum(const std::array<bool, setup::kPeriodTableSize>& used, int row, int k) const {
+  checkRow(row);
+  checkGroup(k);
+  const auto r = static_cast<std::size_t>(row);
+  const auto g = static_cast<std::size_t>(k);
+  std::int64_t sum = 0;
+  for (std::size_t p = 1; p < used.size(); ++p) {
+    const auto& cells = m_cells[p];
+    if (used[p] && g < cells.size()) sum += cells[g][r];
+  }
+  return sum;
+}
+
+std::int64_t AllocationMatrix::Total(int row, int k) const {
+  checkRow(row);
+  checkGroup(k);
+  const auto r = static_cast<std::size_t>(row);
+  const auto g = static_cast<std::size_t>(k);
+  std::int64_t sum = 0;
+  for (const auto& cells : m_cells) {
+    if (g < cells.size()) sum += cells[g][r];
+  }
+  return sum;
+}
+
 void AllocationMatrix::AddSecond(int q, int k, std::int64_t amount) {
   checkGroup(k);
   auto& totals = m_second.at(static_cast<std::size_t>(q));

@@ -30,6 +30,10 @@ constexpr int kClientKey = 1;
 constexpr int kInvoiceKey = 3;
 constexpr int kFeeInvoiceKey = 4;
 constexpr int kEqual = 0;
+constexpr int kGreaterOrEqual = 3;
+// The second handles on the billing files that read an invoice's records.
+constexpr int kInvoiceLookupSlot = 246;
+constexpr int kHistoryInvoiceLookupSlot = 247;
 
 bool feeReport(const RunState& state) { return state.Comm.ReportSubtype == 1; }
 
@@ -39,24 +43,24 @@ int passField(const RunState& state, int pass) {
   return pass == 1 ? state.Slots.Allocation.AmountField : setup::kBillFieldIndCst;
 }
 
-std::int64_t billAmount(const RunState& state, int slot, int field) {
-  return RecordAmount(state, slot, bill::AmountPosition(field), bill::kAmountSize);
+std::int64_t billAmount(std::string_view record, int slot, int field) {
+  return RecordAmount(record, slot, bill::AmountPosition(field), bill::kAmountSize);
 }
 
 // The amount a payment, adjustment or transfer record gives a pass: the pass
 // field, or direct and indirect costs together in a combined cost report.
-std::int64_t passAmount(const RunState& state, int slot, int field) {
+std::int64_t passAmount(const RunState& state, std::string_view record, int slot, int field) {
   if (!feeReport(state) && state.Comm.AllocationKind == 0) {
-    return billAmount(state, slot, setup::kBillFieldDirCst) + billAmount(state, slot, setup::kBillFieldIndCst);
+    return billAmount(record, slot, setup::kBillFieldDirCst) + billAmount(record, slot, setup::kBillFieldIndCst);
   }
-  return billAmount(state, slot, field);
+  return billAmount(record, slot, field);
 }
 
-// The item of the fee file `slot` belongs to the pass: its type and cost
-// subtype are the pass field's, and it is not marked "D".
-bool itemOfPass(const RunState& state, int slot, int field) {
-  const char type = RecordChar(state, slot, fee::kType);
-  const char subType = RecordChar(state, slot, fee::kSubType);
+// The fee item `item` belongs to the pass: its type and cost subtype are
+// the pass field's, and it is not marked "D".
+bool itemOfPass(const RunState& state, std::string_view item, int field) {
+  const char type = RecordChar(item, fee::kType);
+  const char subType = RecordChar(item, fee::kSubType);
   if (field == setup::kBillFieldFee) {
     if (type != 'F') return false;
   } else {
@@ -64,18 +68,19 @@ bool itemOfPass(const RunState& state, int slot, int field) {
     const char wanted = field == setup::kBillFieldDirCst ? 'D' : 'I';
     if (state.Comm.AllocationKind != 0 && subType != wanted) return false;
   }
-  return RecordChar(state, slot, fee::kHndr) != 'D';
+  return RecordChar(item, fee::kHndr) != 'D';
 }
 
-// Books the current item of fee file `slot` into rows base..base+7 of
-// group k and period p.
-void bookItem(const RunState& state, int slot, AllocationPass& pass, int rowBase, int k, int p, int secondPeriod) {
+// Books fee item `item` (of the fee file in `slot`) into rows
+// base..base+7 of group k and period p.
+void bookItem(const RunState& state, std::string_view item, int slot, AllocationPass& pass, int rowBase, int k, int p,
+              int secondPeriod) {
   const auto& shown = rowBase == 0 ? state.Setup.AmountsShown : state.Setup.UnbilledAmountsShown;
   using setup::AmountShown;
-  const std::int64_t actHrs = RecordAmount(state, slot, fee::kActHrs, fee::kHoursSize);
-  const std::int64_t actAmt = RecordAmount(state, slot, fee::kActAmt, fee::kAmountSize);
-  const std::int64_t bilHrs = RecordAmount(state, slot, fee::kBilHrs, fee::kHoursSize);
-  const std::int64_t bilAmt = RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
+  const std::int64_t actHrs = RecordAmount(item, slot, fee::kActHrs, fee::kHoursSize);
+  const std::int64_t actAmt = RecordAmount(item, slot, fee::kActAmt, fee::kAmountSize);
+  const std::int64_t bilHrs = RecordAmount(item, slot, fee::kBilHrs, fee::kHoursSize);
+  const std::int64_t bilAmt = RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
   AllocationMatrix& m = pass.Matrix;
   auto book = [&](int row, std::int64_t amount) { m.Add(p, rowBase + row, k, amount); };
   if (shown[setup::kBilledHours]) book(kRowBilledHours, bilHrs);
@@ -83,7 +88,7 @@ void bookItem(const RunState& state, int slot, AllocationPass& pass, int rowBase
   // column shows it.
   if (rowBase == 0 || shown[setup::kBilledAmount]) book(kRowBilledAmount, bilAmt);
   if (rowBase == 0 && secondPeriod >= 0) m.AddSecond(secondPeriod, k, bilAmt);
-  if (RecordChar(state, slot, fee::kHndr) == 'R') {
+  if (RecordChar(item, fee::kHndr) == 'R') {
     if (shown[setup::kActualHours]) book(kRowActualHours, bilHrs);
     if (shown[setup::kActualAmount]) book(kRowActualAmount, bilAmt);
     return;
@@ -96,20 +101,46 @@ void bookItem(const RunState& state, int slot, AllocationPass& pass, int rowBase
   if (shown[setup::kAmountWrittenUp] && actAmt < bilAmt) book(kRowAmountWrittenUp, bilAmt - actAmt);
 }
 
-// Counts and books the current item of fee file `slot` when the worker and
-// group ranges let it through.
-void countItem(RunState& state, AllocationCache& cache, int slot, AllocationPass& pass, bool unbilled) {
+// Counts and books fee item `item` (of the fee file in `slot`) when the
+// worker and group ranges let it through.
+void countItem(RunState& state, AllocationCache& cache, std::string_view item, int slot, AllocationPass& pass,
+               bool unbilled) {
   const int employeePosition = state.Comm.BillingEmployeeAllocation ? fee::kBillingEmployee : fee::kEmployee;
-  const std::string worker = RecordText(state, slot, employeePosition, 4);
-  const std::string group = RecordText(state, slot, fee::kGroup, 2);
+  const std::string worker = RecordText(item, employeePosition, 4);
+  const std::string group = RecordText(item, fee::kGroup, 2);
   if (!WorkerRangesPass(state, cache, worker, group)) return;
   ++pass.ItemCount;
   const int k = pass.GroupOf(AllocationGroupKey(state, worker, group));
-  const std::string date = RecordText(state, slot, fee::kDate, 6);
+  const std::string date = RecordText(item, fee::kDate, 6);
   const int p = setup::PeriodPosition(state.Periods.PeriodList, date);
   const auto& payments = state.Periods.PaymentPeriodList;
   const int second = payments.empty() || unbilled ? -1 : setup::PeriodPosition(payments, date);
-  bookItem(state, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
+  bookItem(state, item, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
+}
+
+// Reads the records of file `slot` from the first whose key on the slot's
+// current key path is at or after `key`, while `belongs` accepts them, into
+// `list` (buffers of the slot's record length, kept for the next read). The
+// slot's record structure is left as it is.
+template <typename Belongs>
+void readRecords(RunState& state, int slot, int bufferSlot, const std::string& key, RecordList& list,
+                 Belongs belongs) {
+  auto& files = state.Files;
+  const std::size_t length = StructureOf(state, bufferSlot)->GetBuffer().size();
+  list.Count = 0;
+  auto buffer = [&]() -> std::string& {
+    if (list.Buffers.size() <= list.Count) list.Buffers.emplace_back();
+    std::string& record = list.Buffers[list.Count];
+    record.resize(length);
+    return record;
+  };
+  bool eof = false;
+  bool more = files.BtrGetByKey(slot, key, buffer(), eof, kGreaterOrEqual) && !eof;
+  while (more && belongs(std::string_view(list.Buffers[list.Count]))) {
+    ++list.Count;
+    files.BtrGetNext(slot, buffer(), eof, false);
+    more = !eof;
+  }
 }
 
 std::string describe(const std::exception& e) { return e.what(); }
@@ -247,18 +278,24 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
                          int field, AllocationPass& pass) {
   const int slot = history ? kFeeHistorySlot : kFeeFileSlot;
   if (!state.Files.BtrIsOpen(slot)) return;
-  KeyPathScope key(state, slot, kFeeInvoiceKey);
-  bool more = PositionAtOrAfter(state, slot, invoice);
-  while (more && RecordText(state, slot, fee::kInvoice, 8) == invoice) {
-    if (itemOfPass(state, slot, field)) {
-      const bool billedAsWorked = RecordChar(state, slot, fee::kHndr) == 'R';
-      if (state.Setup.AmountsShown[setup::kActualHours]) {
-        pass.HoursSum += RecordAmount(state, slot, billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
-      }
-      pass.BilledSum += RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
-      countItem(state, cache, slot, pass, false);
+  // The invoice's items of the file, read once for all passes of the invoice.
+  RecordList& items = cache.Items.at(history ? 1 : 0);
+  if (!items.Loaded || items.Invoice != invoice) {
+    KeyPathScope key(state, slot, kFeeInvoiceKey);
+    readRecords(state, slot, slot, invoice, items,
+                [&](std::string_view item) { return RecordText(item, fee::kInvoice, 8) == invoice; });
+    items.Invoice = invoice;
+    items.Loaded = true;
+  }
+  for (std::size_t i = 0; i < items.Count; ++i) {
+    const std::string_view item = items.Buffers[i];
+    if (!itemOfPass(state, item, field)) continue;
+    const bool billedAsWorked = RecordChar(item, fee::kHndr) == 'R';
+    if (state.Setup.AmountsShown[setup::kActualHours]) {
+      pass.HoursSum += RecordAmount(item, slot, billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
     }
-    more = ReadNext(state, slot);
+    pass.BilledSum += RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
+    countItem(state, cache, item, slot, pass, false);
   }
 }
 
@@ -269,31 +306,40 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
   const int b = setup::PeriodPosition(state.Periods.BillingPeriodList, invoiceDate);
   if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
   const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
-  auto structure = StructureOf(state, slot);
+  // The invoice's billing records, read once for all its passes through a
+  // second handle on the billing file: the walk over the client's billings
+  // stays where it stands.
+  const int lookup = slot == kBillHistorySlot ? kHistoryInvoiceLookupSlot : kInvoiceLookupSlot;
   auto& files = state.Files;
-  structure->SavePosition(files);
-  files.BtrSetIndex(slot, kInvoiceKey);
+  if (!files.BtrIsOpen(lookup)) {
+    files.BtrOpenFile(lookup, files.Slot(slot).Name, 0);
+    files.BtrSetIndex(lookup, kInvoiceKey);
+  }
+  RecordList& billings = cache.Billings;
+  readRecords(state, lookup, slot, invoice, billings,
+              [&](std::string_view record) { return RecordText(record, bill::kInvoice, 8) == invoice; });
+  for (RecordList& items : cache.Items) items.Loaded = false;
   const bool historyFile = slot == kBillHistorySlot;
   for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
     const int field = passField(state, passNumber);
     AllocationPass pass;
     bool nothingBilled = false;
-    bool more = PositionAtOrAfter(state, slot, invoice);
-    while (more && RecordText(state, slot, bill::kInvoice, 8) == invoice) {
-      const int p = setup::PeriodPosition(state.Periods.PeriodList, RecordText(state, slot, bill::kDate, 6));
-      switch (RecordChar(state, slot, bill::kType)) {
+    for (std::size_t i = 0; i < billings.Count; ++i) {
+      const std::string_view record = billings.Buffers[i];
+      const int p = setup::PeriodPosition(state.Periods.PeriodList, RecordText(record, bill::kDate, 6));
+      switch (RecordChar(record, bill::kType)) {
         case 'A':
           if (!slots.Kind(p, setup::kAllocFlagAdjustments)) break;
           if (feeReport(state)) {
-            const std::int64_t amount = billAmount(state, slot, field);
+            const std::int64_t amount = billAmount(record, slot, field);
             pass.Matrix.Add(p, kRowAdjustments, 0, amount);
             pass.AdjustmentSum -= amount;
           } else {
-            pass.Matrix.Add(p, kRowAdjustments, 0, passAmount(state, slot, field));
+            pass.Matrix.Add(p, kRowAdjustments, 0, passAmount(state, record, slot, field));
           }
           break;
         case 'B': {
-          const char phb = RecordChar(state, slot, bill::kPhb);
+          const char phb = RecordChar(record, bill::kPhb);
           const int before = pass.ItemCount;
           const std::int64_t billedBefore = pass.BilledSum;
           AllocateBilledItems(state, cache, historyFile || phb == 'H' || phb == 'B', invoice, field, pass);
@@ -303,21 +349,20 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
         case 'P':
           if (!slots.Kind(p, setup::kAllocFlagPayments)) break;
           if (feeReport(state)) {
-            const std::int64_t amount = billAmount(state, slot, field);
+            const std::int64_t amount = billAmount(record, slot, field);
             pass.Matrix.Add(p, kRowPayments, 0, -amount);
             pass.PaymentSum -= amount;
           } else {
-            pass.Matrix.Add(p, kRowPayments, 0, -passAmount(state, slot, field));
+            pass.Matrix.Add(p, kRowPayments, 0, -passAmount(state, record, slot, field));
           }
           break;
         case 'R':
           if (!slots.Kind(p, setup::kAllocFlagRetainers)) break;
           pass.Matrix.Add(p, kRowRetainerTransfers, 0,
-                          -(feeReport(state) ? billAmount(state, slot, field) : passAmount(state, slot, field)));
+                          -(feeReport(state) ? billAmount(record, slot, field) : passAmount(state, record, slot, field)));
           break;
         default: break;
       }
-      more = ReadNext(state, slot);
     }
     const int mode = lineMode(state, passNumber);
     if (pass.ItemCount > 0) {
@@ -327,9 +372,6 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
       WriteAllocationLines(run, pass, "X" + invoiceDate, mode, pass.HoursSum, pass.PaymentSum);
     }
   }
-  files.BtrSetIndex(slot, kClientKey);
-  structure->RestorePosition(files);
-  structure->UnpackRecord();
 }
 
 void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot) {
@@ -362,9 +404,11 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
     for (int passNumber = 1; passNumber <= state.Slots.Allocation.Passes; ++passNumber) {
       const int field = passField(state, passNumber);
       AllocationPass pass;
+      const auto fees = StructureOf(state, kFeeFileSlot);
       WalkTransactions(state, window, client, suffix, byCase, [&] {
-        const bool unbilled = setup::Trimmed(RecordText(state, kFeeFileSlot, fee::kInvoice, 8)).empty();
-        if (unbilled && itemOfPass(state, kFeeFileSlot, field)) countItem(state, cache, kFeeFileSlot, pass, true);
+        const std::string_view item = fees->GetBuffer();
+        const bool unbilled = setup::Trimmed(RecordText(item, fee::kInvoice, 8)).empty();
+        if (unbilled && itemOfPass(state, item, field)) countItem(state, cache, item, kFeeFileSlot, pass, true);
         return WalkStep::Next;
       });
       if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, pass, lineMode(state, passNumber));

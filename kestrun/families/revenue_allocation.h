@@ -6,18 +6,32 @@
 // the client or case are booked and written the same way.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kestrun/families/allocation_matrix.h"
 #include "kestrun/families/loop_output.h"
 
 namespace kestrun::families {
 
+// Records read into buffers of their own, kept for the next read.
+struct RecordList {
+  std::vector<std::string> Buffers;
+  std::size_t Count = 0;  // the first Count buffers hold the records read
+  std::string Invoice;    // fee items: the invoice they were read for
+  bool Loaded = false;
+};
+
 // What an allocation run keeps between clients and cases: the answers of
-// the worker and group ranges per worker.
+// the worker and group ranges per worker, and the buffers of the current
+// invoice's billing records and of its items in the fee and the history fee
+// file.
 struct AllocationCache {
   std::map<std::string, bool> WorkerPasses;
+  RecordList Billings;
+  std::array<RecordList, 2> Items;
 };
 
 // AllocateInvoices: the invoices of the current client (client loop) or
@@ -27,8 +41,9 @@ struct AllocationCache {
 void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot);
 
 // AllocateInvoice: the invoice of the billing record the file stands on,
-// when its date lies in a column's billing-date range; the file's key path,
-// position and record are restored.
+// when its date lies in a column's billing-date range. Its records are read
+// through a second handle on the billing file: the file's key path,
+// position and record stay as they are.
 void AllocateInvoice(LoopRun& run, AllocationCache& cache, int billingSlot);
 
 // AllocateBilledItems: books the invoice's items of the fee file (or with

@@ -46,17 +46,39 @@ std::string RecordText(const setup::RunState& state, int slot, int position, int
 }
 
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
-  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
+  return RecordText(structure.GetBuffer(), position, length);
 }
 
-char RecordChar(const setup::RunState& state, int slot, int position) { return RecordText(state, slot, position, 1)[0]; }
+std::string RecordText(std::string_view record, int position, int length) {
+  return setup::FitLeft(setup::CopyOf(record, position, length), length);
+}
+
+char RecordChar(const setup::RunState& state, int slot, int position) {
+  const auto structure = state.Files.Structure(slot);
+  return structure ? RecordChar(structure->GetBuffer(), position) : ' ';
+}
+
+char RecordChar(std::string_view record, int position) { return setup::CharAt(record, position); }
 
 std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, int size) {
+  const auto structure = StructureOf(state, slot);
+  return RecordAmount(structure->GetBuffer(), slot, position, size);
+}
+
+std::int64_t RecordAmount(std::string_view record, int slot, int position, int size) {
+  // Read in place; the descriptor below only words the failures.
+  if (position >= 1 && size >= 1 && static_cast<std::size_t>(size) <= vexo::common::kMaxPackedUnitsBytes) {
+    const auto start = static_cast<std::size_t>(position - 1);
+    if (start + static_cast<std::size_t>(size) <= record.size()) {
+      if (const auto units = vexo::common::PackedUnits(record.substr(start, static_cast<std::size_t>(size)))) {
+        return *units;
+      }
+    }
+  }
   vexo::common::TPacDecFieldInfo field(0);
   field.Name = "the amount at position " + std::to_string(position);
   field.SetSize(size);
-  auto structure = StructureOf(state, slot);
-  field.SetRawValue(setup::CopyOf(structure->GetBuffer(), position, size));
+  field.SetRawValue(setup::CopyOf(record, position, size));
   if (static_cast<int>(field.GetRawValue().size()) < size) {
     throw std::runtime_error("The record of slot " + std::to_string(slot) + " is too short for " + field.Name + ".");
   }

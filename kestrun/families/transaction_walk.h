@@ -22,13 +22,18 @@ std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunStat
 // `length` characters from `position` (from 1) of the slot's current record,
 // blank-padded; blanks when the slot has no structure.
 std::string RecordText(const setup::RunState& state, int slot, int position, int length);
-// The same of the record a structure holds.
+// The same of the record a structure holds, or of a record read into a
+// buffer of its own.
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length);
+std::string RecordText(std::string_view record, int position, int length);
 char RecordChar(const setup::RunState& state, int slot, int position);
+char RecordChar(std::string_view record, int position);
 // The packed decimal at `position`, `size` bytes, as a whole number of its
 // smallest unit (hundredths for money and hours). A malformed digit raises
 // the descriptor's silent abort.
 std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, int size);
+// The same of a record of the file in `slot` (named by a failure).
+std::int64_t RecordAmount(std::string_view record, int slot, int position, int size);
 // The slot's structure has a descriptor named `name` at `index` (the field
 // was registered for this run).
 bool FieldRegistered(const setup::RunState& state, int slot, int index, std::string_view name);

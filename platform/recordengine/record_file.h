@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/recordengine/change_watch.h"
@@ -144,6 +145,7 @@ class RecordFile {
   // (record_recall.cpp).
   bool recallLookup(const Call& c, int keyNumber, Row*& row);
   void rememberLookup(const Call& c, int keyNumber);
+  const std::string& recallKey(int op, int keyNumber, bool keysOnly, const char* key);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
@@ -217,6 +219,14 @@ class RecordFile {
   };
   std::vector<Lookup> m_lookups;
   std::size_t m_nextLookup = 0;
+  // The remembered lookups by operation, key number and key (recallKey).
+  std::unordered_map<std::string, std::size_t> m_lookupIndex;
+  std::string m_recallKey;
+  // Rows delivered since the last keyed positioning read, and by the walk
+  // that followed the one before: a lookup that reads on for about as many
+  // rows as the last one gets them in its own read.
+  std::size_t m_walkRows = 0;
+  std::size_t m_lastWalk = 0;
   ChangeWatch m_watch;
   bool m_readHeld = false;
   bool m_scanning = false;  // long runs of rows read ahead: a small page cache

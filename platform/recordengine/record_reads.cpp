@@ -11,6 +11,7 @@ namespace {
 // A positioning read fetches this many rows (itself and what follows it):
 // enough for a lookup that reads on for a line or two, little more.
 constexpr std::size_t kKeyedReadAhead = 4;
+constexpr std::size_t kMaxKeyedReadAhead = 64;
 constexpr std::size_t kFirstReadAhead = 16;
 constexpr std::size_t kMaxReadAhead = 512;
 
@@ -146,6 +147,10 @@ int RecordFile::read(Call& c) {
   Row* row = nullptr;
   bool found = false;
   std::size_t positioningRows = kKeyedReadAhead;
+  if (takesKey(c.op)) {
+    m_lastWalk = m_walkRows;
+    m_walkRows = 0;
+  }
   if (!c.lock && seeksForward(c.op)) {
     if (m_settings.readAhead && seekInAhead(c, keyNumber, row)) {
       deliver(c, keyNumber, physical, *row);
@@ -180,13 +185,20 @@ int RecordFile::read(Call& c) {
   } else if (m_settings.readAhead && followOn(c.op) >= 0 && m_watch.watchesWalIndex()) {
     // Only where another process's commit is seen at once: the rows after
     // the one read wait for the next calls.
-    const bool lookup = positioningRows == kKeyedReadAhead && takesKey(c.op);
+    // Lookups that read on (an invoice's items) get about as many rows as
+    // the last one used, in one read.
+    if (takesKey(c.op) && positioningRows == kKeyedReadAhead) {
+      positioningRows = std::clamp(m_lastWalk + 2, kKeyedReadAhead, kMaxKeyedReadAhead);
+    }
+    // A key asked for before is answered again, also amid a walk; a lookup
+    // that reads a few rows is remembered.
+    const bool lookup = takesKey(c.op);
     if (lookup && recallLookup(c, keyNumber, row)) {
       found = true;
     } else {
       holdRead();
       st = fetchAhead(c, keyNumber, withData, positioningRows, row, found);
-      if (lookup && found) rememberLookup(c, keyNumber);
+      if (lookup && found && positioningRows == kKeyedReadAhead) rememberLookup(c, keyNumber);
     }
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
@@ -482,6 +494,7 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
 
 void RecordFile::deliver(const Call& c, int keyNumber, bool physical, Row& row) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
+  ++m_walkRows;
   if (!c.keysOnly) {
     std::memcpy(c.data, row.data.data(), m_spec.recordLength);
     *c.dataLength = m_spec.recordLength;

@@ -5,34 +5,43 @@ namespace platform::recordengine {
 namespace {
 
 // The lookups a handle remembers: enough for the employees or codes a
-// report names over and over, few enough to search one by one.
-constexpr std::size_t kRememberedLookups = 32;
+// report names over and over (a large office has a few hundred workers).
+constexpr std::size_t kRememberedLookups = 256;
 
 }  // namespace
 
+const std::string& RecordFile::recallKey(int op, int keyNumber, bool keysOnly, const char* key) {
+  m_recallKey.assign(1, static_cast<char>(op));
+  m_recallKey += static_cast<char>(keyNumber);
+  m_recallKey += keysOnly ? '1' : '0';
+  m_recallKey.append(key, static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length));
+  return m_recallKey;
+}
+
 bool RecordFile::recallLookup(const Call& c, int keyNumber, Row*& row) {
-  const auto length = static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length);
-  for (Lookup& lookup : m_lookups) {
-    if (lookup.op != c.op || lookup.keyNumber != keyNumber || lookup.rows.keysOnly != c.keysOnly ||
-        lookup.key.compare(0, std::string::npos, c.key, length) != 0) {
-      continue;
-    }
-    // Rows read before the file's last commit are never served.
-    if (!aheadFresh(lookup.rows)) {
-      lookup.op = -1;
-      return false;
-    }
-    m_ahead = lookup.rows;
-    m_ahead.next = 1;
-    row = &m_ahead.rows[0];
-    return true;
+  const auto found = m_lookupIndex.find(recallKey(c.op, keyNumber, c.keysOnly, c.key));
+  if (found == m_lookupIndex.end()) return false;
+  Lookup& lookup = m_lookups[found->second];
+  // Rows read before the file's last commit are never served.
+  if (!aheadFresh(lookup.rows)) {
+    lookup.op = -1;
+    m_lookupIndex.erase(found);
+    return false;
   }
-  return false;
+  m_ahead = lookup.rows;
+  m_ahead.next = 1;
+  row = &m_ahead.rows[0];
+  return true;
 }
 
 void RecordFile::rememberLookup(const Call& c, int keyNumber) {
   if (m_lookups.size() < kRememberedLookups) m_lookups.emplace_back();
-  Lookup& lookup = m_lookups[m_nextLookup++ % m_lookups.size()];
+  const std::size_t at = m_nextLookup++ % m_lookups.size();
+  Lookup& lookup = m_lookups[at];
+  if (lookup.op >= 0) {
+    const auto old = m_lookupIndex.find(recallKey(lookup.op, lookup.keyNumber, lookup.rows.keysOnly, lookup.key.data()));
+    if (old != m_lookupIndex.end() && old->second == at) m_lookupIndex.erase(old);
+  }
   const ReadAhead& a = m_ahead;
   lookup.op = c.op;
   lookup.keyNumber = keyNumber;
@@ -45,6 +54,7 @@ void RecordFile::rememberLookup(const Call& c, int keyNumber) {
   lookup.rows.size = a.size;
   lookup.rows.count = a.count;
   lookup.rows.rows.assign(a.rows.begin(), a.rows.begin() + static_cast<std::ptrdiff_t>(a.count));
+  m_lookupIndex[recallKey(c.op, keyNumber, c.keysOnly, c.key)] = at;
 }
 
 }  // namespace platform::recordengine

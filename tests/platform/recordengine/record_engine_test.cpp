@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -243,6 +244,20 @@ class KeyedFile : public EngineTest {
     std::string r;
     for (int st = handle.read(first, r, key); st == status::kOk; st = handle.read(next, r, key)) out.push_back(r);
     return out;
+  }
+  // Another handle updates `updated` (bytes at `at`) and deletes `deleted`:
+  // the next lookups of `h` see both.
+  void expectChangesSeen(Handle& other, const std::string& updated, std::size_t at, const std::string& deleted) {
+    std::string theirs, r;
+    ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, updated), 0);
+    theirs.resize(20);
+    theirs.replace(at, 3, "new");
+    ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+    ASSERT_EQ(h.read(kOpGetEqual, r, 0, updated), 0);
+    EXPECT_EQ(r.substr(at, 3), "new");
+    ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, deleted), 0);
+    ASSERT_EQ(other.run(kOpDelete, theirs), 0);
+    EXPECT_EQ(h.read(kOpGetEqual, r, 0, deleted), status::kKeyNotFound);
   }
   std::string path;
   Handle h;
@@ -616,17 +631,48 @@ TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
   }
   ASSERT_EQ(h.read(kOpGetNext, r), 0);  // goes on from the lookup asked again
   EXPECT_EQ(r.substr(0, 6), "A00030");
+  expectChangesSeen(other, "A00020", 8, "A00010");
+}
 
+// Lookups that read on (an invoice's items by a duplicates key: later ones
+// get their rows in one read) and many keys asked again are served from rows
+// read before only while nobody has changed the file.
+TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
+  auto key = [](const char* format, int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, n);
+    return std::string(text);
+  };
+  for (int n = 0; n < 300; ++n) ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", n / 5), 20)), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  auto items = [&](const std::string& invoice) {
+    std::vector<std::string> found;
+    std::string r;
+    for (int st = h.read(kOpGetGreaterOrEqual, r, 1, invoice); st == 0 && r.substr(6, 2) == invoice;
+         st = h.read(kOpGetNext, r, 1)) {
+      found.push_back(r.substr(0, 6));
+    }
+    return found;
+  };
+  for (int i = 59; i >= 0; --i) ASSERT_EQ(items(key("%02d", i)).size(), 5u) << i;
+  ASSERT_EQ(other.insert(rec("B0000030", 20)), 0);
+  EXPECT_EQ(items("30").size(), 6u);
   std::string theirs;
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00020"), 0);
-  theirs.resize(20);
-  theirs.replace(8, 3, "new");
-  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
-  ASSERT_EQ(h.read(kOpGetEqual, r, 0, "A00020"), 0);
-  EXPECT_EQ(r.substr(8, 3), "new");
-  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00010"), 0);
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00155"), 0);
   ASSERT_EQ(other.run(kOpDelete, theirs), 0);
-  EXPECT_EQ(h.read(kOpGetEqual, r, 0, "A00010"), status::kKeyNotFound);
+  EXPECT_EQ(items("31"), (std::vector<std::string>{"A00156", "A00157", "A00158", "A00159"}));
+
+  std::string r;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 300; n += 2) ASSERT_EQ(h.read(kOpGetEqual, r, 0, key("A%05d", n)), 0) << n;
+    ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, "A0000:"), 0);
+    EXPECT_EQ(r.substr(0, 6), "A00010");
+  }
+  expectChangesSeen(other, "A00150", 10, "A00002");
+  ASSERT_EQ(other.insert(rec("A0000:", 20)), 0);
+  ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, "A0000:"), 0);
+  EXPECT_EQ(r.substr(0, 6), "A0000:");
 }
 
 // ---- transactions ----------------------------------------------------------------
