@@ -83,12 +83,15 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 }  // namespace
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
-  const std::string value = trimmed(text);
-  if (value.empty()) return 0;
+  // Read in place: every amount cell of every record comes here.
+  std::string_view value = text;
+  const auto first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
   auto number = vexo::common::ParseScaled(value, 0, '.');
-  if (!number || value.find('.') != std::string::npos) {
-    throw std::runtime_error("'" + value + "' is not a valid integer value (row cell [" + std::to_string(column) +
-                             "][" + std::to_string(line) + "]).");
+  if (!number || value.find('.') != std::string_view::npos) {
+    throw std::runtime_error("'" + std::string(value) + "' is not a valid integer value (row cell [" +
+                             std::to_string(column) + "][" + std::to_string(line) + "]).");
   }
   return *number;
 }

@@ -2,6 +2,7 @@
 #include "kestrun/output/line_format.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace kestrun::output {
@@ -26,15 +27,22 @@ void setColumnCaption(HeadingGridTable& grid, int column, const std::string& cap
 
 bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
 
-std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+namespace {
+
+// FormatTexts over `count` texts that `text(i)` gives.
+template <typename Text>
+std::string formatTexts(std::string_view format, std::size_t count, Text text) {
   std::string out;
+  out.reserve(format.size() + 128);
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c != '%') {
-      out += c;
-      continue;
+    const std::size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos) {
+      out.append(format.substr(i));
+      break;
     }
+    out.append(format.substr(i, percent - i));
+    i = percent;
     if (i + 1 < format.size() && format[i + 1] == '%') {
       out += '%';
       ++i;
@@ -57,19 +65,35 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
     if (j >= format.size() || format[j] != 's') {
       throw std::runtime_error("Format \"" + std::string(format) + "\" invalid or incompatible with argument");
     }
-    if (next >= texts.size()) {
+    if (next >= count) {
       throw std::runtime_error("Format \"" + std::string(format) + "\" has more conversions than texts");
     }
-    std::string text = texts[next++];
-    if (precision >= 0 && text.size() > static_cast<std::size_t>(precision)) text.resize(static_cast<std::size_t>(precision));
-    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-      const std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
-      text = left ? text + pad : pad + text;
+    std::string_view value = text(next++);
+    if (precision >= 0 && value.size() > static_cast<std::size_t>(precision)) {
+      value = value.substr(0, static_cast<std::size_t>(precision));
     }
-    out += text;
+    const std::size_t pad =
+        width > 0 && value.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - value.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out.append(value);
+    if (left) out.append(pad, ' ');
     i = j;
   }
   return out;
+}
+
+}  // namespace
+
+std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+  return formatTexts(format, texts.size(), [&](std::size_t i) -> std::string_view { return texts[i]; });
+}
+
+std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
+  std::array<const std::string*, setup::kColumnCount> cells{};
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
+  }
+  return formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells[i]; });
 }
 
 std::vector<std::string> LineCells(const RowTable& row, int line) {

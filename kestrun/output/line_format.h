@@ -20,6 +20,9 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
 
 // The 26 cells of line `line` of a row, columns 1-26.
 std::vector<std::string> LineCells(const RowTable& row, int line);
+// FormatTexts(format, LineCells(row, line)) without copying the cells (the
+// print pass formats every detail line).
+std::string FormatRowLine(std::string_view format, const RowTable& row, int line);
 // The 26 cells of heading line `line` (1-18).
 std::vector<std::string> HeadingCells(const HeadingGridTable& grid, int line);
 
