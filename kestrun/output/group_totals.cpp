@@ -252,11 +252,13 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
   const RowTable& row = ctx.RowBuffer;
   const int lines = std::min(previous.lineCount(), row.lineCount());
   if (!rejected && !dropped) {
-    // Every cell of every record: most are empty on both sides.
-    for (int column = 0; column < kRowColumns && lines > 0; ++column) {
-      std::string* cells = previous.columnCells(column);
+    // Every cell of every record, up to the last line either row ever used
+    // (the lines after it are empty on both sides).
+    const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
+    for (int column = 0; column < kRowColumns && used > 0; ++column) {
+      std::string* cells = previous.columnCells(column, used);
       const std::string* source = row.columnCells(column);
-      for (int line = 1; line < lines; ++line) {
+      for (int line = 1; line < used; ++line) {
         std::string& cell = cells[line];
         if (cell.empty()) {
           if (!source[line].empty()) cell = source[line];
