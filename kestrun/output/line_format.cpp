@@ -128,20 +128,11 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   return parsed;
 }
 
-}  // namespace
+using ColumnTexts = std::array<const std::string*, setup::kColumnCount>;
 
-bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
-
-std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
-  return formatTexts(format, texts.size(), [&](std::size_t i) -> std::string_view { return texts[i]; });
-}
-
-std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
-  std::array<const std::string*, setup::kColumnCount> cells{};
-  for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
-  }
-  // A run prints every detail line with the same format: take it apart once.
+// FormatTexts over the texts of columns 1-26. The detail and heading lines of
+// a run all use the run's line format: it is taken apart once.
+std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
   thread_local ParsedFormat parsed;
   if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, cells.size());
   if (!parsed.Valid) {
@@ -168,17 +159,34 @@ std::string FormatRowLine(std::string_view format, const RowTable& row, int line
   return out;
 }
 
+}  // namespace
+
+bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
+
+std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+  return formatTexts(format, texts.size(), [&](std::size_t i) -> std::string_view { return texts[i]; });
+}
+
+std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
+  ColumnTexts cells{};
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
+  }
+  return formatColumns(format, cells);
+}
+
+std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line) {
+  ColumnTexts cells{};
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = &grid.at(column, line);
+  }
+  return formatColumns(format, cells);
+}
+
 std::vector<std::string> LineCells(const RowTable& row, int line) {
   std::vector<std::string> cells;
   cells.reserve(setup::kColumnCount);
   for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(row.at(column, line));
-  return cells;
-}
-
-std::vector<std::string> HeadingCells(const HeadingGridTable& grid, int line) {
-  std::vector<std::string> cells;
-  cells.reserve(setup::kColumnCount);
-  for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(grid.at(column, line));
   return cells;
 }
 
