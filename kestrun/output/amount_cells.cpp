@@ -149,7 +149,9 @@ const std::array<const char*, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "
 
 }  // namespace
 
-bool HasNonZeroDigit(const std::string& text) { return text.find_first_of("123456789") != std::string::npos; }
+bool HasNonZeroDigit(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
 
 void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
   const setup::ReportSetup& s = ctx.Setup();
