@@ -54,34 +54,6 @@ PackedDigits unpack(const std::string& value, const std::string& fieldName) {
 
 }  // namespace
 
-PackedStatus DecodePacked(std::string_view bytes, std::int64_t& units) {
-  std::uint64_t magnitude = 0;
-  int significant = 0;  // digits from the first non-zero one on
-  bool negative = false;
-  auto add = [&](int digit) {
-    if (significant == 0 && digit == 0) return;
-    // 19 digits fit an unsigned 64-bit number; more are out of range, but
-    // the rest of the bytes must still be valid packed digits.
-    if (++significant <= 19) magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit);
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    const int high = byte >> 4, low = byte & 0x0F;
-    const bool last = i + 1 == bytes.size();
-    if (high > 9 || (!last && low > 9)) return PackedStatus::Invalid;
-    add(high);
-    if (last) {
-      negative = low != 0x0F;
-    } else {
-      add(low);
-    }
-  }
-  if (significant > 19 || magnitude > static_cast<std::uint64_t>(kInt64Max)) return PackedStatus::OutOfRange;
-  const auto value = static_cast<std::int64_t>(magnitude);
-  units = negative ? -value : value;  // -0 is 0
-  return PackedStatus::Ok;
-}
-
 // ---- TFieldInfo
 
 std::int64_t TFieldInfo::GetAsInt64() const { return 0; }
@@ -215,13 +187,10 @@ std::int64_t TPacDecFieldInfo::MaxUnits() const {
 }
 
 std::int64_t TPacDecFieldInfo::GetAsInt64() const {
-  std::int64_t units = 0;
-  switch (DecodePacked(Value, units)) {
-    case PackedStatus::Invalid: throw SilentAbort("Invalid packed decimal value in field " + Name + ".");
-    case PackedStatus::OutOfRange: throw SilentAbort(kValueOutOfRange);
-    case PackedStatus::Ok: break;
-  }
-  return units;
+  const PackedDigits packed = unpack(Value, Name);
+  const auto units = ParseScaled(packed.digits.empty() ? "0" : packed.digits, 0, '.');
+  if (!units) throw SilentAbort(kValueOutOfRange);
+  return packed.negative ? -*units : *units;
 }
 
 void TPacDecFieldInfo::SetAsInt64(std::int64_t units) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -158,11 +157,5 @@ class TPacDecFieldInfo : public TFieldInfo {
 
 // The silent-abort text of a value that does not fit its packed field.
 inline constexpr const char* kValueOutOfRange = "Value exceeds allowable range.";
-
-// Packed-decimal bytes read without a descriptor (the record loops read
-// several amounts of every record): the value in units, as
-// TPacDecFieldInfo::GetAsInt64 gives it for a field holding `bytes`.
-enum class PackedStatus { Ok, Invalid, OutOfRange };
-PackedStatus DecodePacked(std::string_view bytes, std::int64_t& units);
 
 }  // namespace vexo::common

@@ -6,7 +6,6 @@
 #include "common/field_info.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/text_columns.h"
-#include "platform/ui/ui.h"
 
 namespace kestrun::families {
 
@@ -47,27 +46,21 @@ std::string RecordText(const setup::RunState& state, int slot, int position, int
 }
 
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
-  return setup::FitLeft(setup::CopyView(structure.GetBuffer(), position, length), length);
+  return setup::FitLeft(setup::CopyOf(structure.GetBuffer(), position, length), length);
 }
 
 char RecordChar(const setup::RunState& state, int slot, int position) { return RecordText(state, slot, position, 1)[0]; }
 
 std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, int size) {
+  vexo::common::TPacDecFieldInfo field(0);
+  field.Name = "the amount at position " + std::to_string(position);
+  field.SetSize(size);
   auto structure = StructureOf(state, slot);
-  // Decoded in place: the loops read several amounts of every record.
-  const std::string_view raw = setup::CopyView(structure->GetBuffer(), position, size);
-  const auto name = [&] { return "the amount at position " + std::to_string(position); };
-  if (static_cast<int>(raw.size()) < size) {
-    throw std::runtime_error("The record of slot " + std::to_string(slot) + " is too short for " + name() + ".");
+  field.SetRawValue(setup::CopyOf(structure->GetBuffer(), position, size));
+  if (static_cast<int>(field.GetRawValue().size()) < size) {
+    throw std::runtime_error("The record of slot " + std::to_string(slot) + " is too short for " + field.Name + ".");
   }
-  std::int64_t units = 0;
-  switch (vexo::common::DecodePacked(raw, units)) {
-    case vexo::common::PackedStatus::Invalid:
-      throw platform::ui::SilentAbort("Invalid packed decimal value in field " + name() + ".");
-    case vexo::common::PackedStatus::OutOfRange: throw platform::ui::SilentAbort(vexo::common::kValueOutOfRange);
-    case vexo::common::PackedStatus::Ok: break;
-  }
-  return units;
+  return field.GetAsInt64();
 }
 
 bool FieldRegistered(const setup::RunState& state, int slot, int index, std::string_view name) {

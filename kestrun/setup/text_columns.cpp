@@ -13,22 +13,18 @@ bool isTrimmed(unsigned char c) { return c <= ' '; }
 
 }  // namespace
 
-std::string_view ColumnsView(std::string_view text, int first, int last) {
+std::string ColumnsOf(std::string_view text, int first, int last) {
   if (first < 1) first = 1;
   if (last < first || first > static_cast<int>(text.size())) return {};
   std::size_t begin = static_cast<std::size_t>(first - 1);
   std::size_t end = std::min(text.size(), static_cast<std::size_t>(last));
-  return text.substr(begin, end - begin);
+  return std::string(text.substr(begin, end - begin));
 }
 
-std::string ColumnsOf(std::string_view text, int first, int last) { return std::string(ColumnsView(text, first, last)); }
-
-std::string_view CopyView(std::string_view text, int first, int count) {
+std::string CopyOf(std::string_view text, int first, int count) {
   if (count <= 0) return {};
-  return ColumnsView(text, first, first + count - 1);
+  return ColumnsOf(text, first, first + count - 1);
 }
-
-std::string CopyOf(std::string_view text, int first, int count) { return std::string(CopyView(text, first, count)); }
 
 char CharAt(std::string_view text, int n) {
   if (n < 1 || n > static_cast<int>(text.size())) return ' ';

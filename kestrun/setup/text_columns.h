@@ -15,9 +15,6 @@ namespace kestrun::setup {
 std::string ColumnsOf(std::string_view text, int first, int last);
 // `count` characters from column `first` (Delphi's Copy), the part that exists.
 std::string CopyOf(std::string_view text, int first, int count);
-// The same parts as views into `text`, without a copy.
-std::string_view ColumnsView(std::string_view text, int first, int last);
-std::string_view CopyView(std::string_view text, int first, int count);
 // Column n (from 1), or a blank when the text is shorter.
 char CharAt(std::string_view text, int n);
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,40 +178,6 @@ TEST(TPacDecFieldInfo, WideFieldBeyondInt64) {
   field->SetRawValue(std::string(11, static_cast<char>(0x99)) + bytes({0x9F}));
   EXPECT_EQ(abortText([&] { field->GetAsInt64(); }), "Value exceeds allowable range.");
   EXPECT_DOUBLE_EQ(field->GetAsFloat(), 1e21);
-}
-
-// The descriptor-free decoder of the record loops gives what a field holding
-// the same bytes gives, at the edges of int64 and of validity too.
-TEST(DecodePacked, AgreesWithTheField) {
-  const std::string nines = std::string(9, static_cast<char>(0x99));
-  const std::vector<std::string> cases = {
-      "",
-      bytes({0x01, 0x23, 0x4F}),
-      bytes({0x00, 0x00, 0x0D}),
-      bytes({0x92, 0x23, 0x37, 0x20, 0x36, 0x85, 0x47, 0x75, 0x80, 0x7F}),  // int64 maximum
-      bytes({0x92, 0x23, 0x37, 0x20, 0x36, 0x85, 0x47, 0x75, 0x80, 0x7D}),  // its negative
-      bytes({0x92, 0x23, 0x37, 0x20, 0x36, 0x85, 0x47, 0x75, 0x80, 0x8D}),  // int64 minimum: out of range
-      nines + bytes({0x9F}),                                              // 19 nines
-      bytes({0x00, 0x00}) + nines + bytes({0x0F}),                        // leading zeros
-      nines + bytes({0x99, 0x9F}),                                        // 21 digits
-      nines + bytes({0x9A, 0x9F}),                                        // invalid after too many digits
-      bytes({0x12, 0x3A}),                                                // a sign half-byte above nine
-  };
-  for (const std::string& raw : cases) {
-    auto field = packed(static_cast<int>(raw.size()), 0);
-    field->SetRawValue(raw);
-    std::int64_t units = -1;
-    const vexo::common::PackedStatus status = vexo::common::DecodePacked(raw, units);
-    const std::string refused = abortText([&] { field->GetAsInt64(); });
-    if (refused.empty()) {
-      EXPECT_EQ(status, vexo::common::PackedStatus::Ok);
-      EXPECT_EQ(units, field->GetAsInt64());
-    } else {
-      EXPECT_EQ(status, refused == "Value exceeds allowable range." ? vexo::common::PackedStatus::OutOfRange
-                                                                      : vexo::common::PackedStatus::Invalid)
-          << refused;
-    }
-  }
 }
 
 // ---- Packed decimals: writing
