@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -170,8 +171,17 @@ Layout scan(std::string_view section) {
   return layout;
 }
 
-std::vector<std::string_view> splitSections(std::string_view mask) {
-  std::vector<std::string_view> sections;
+// The sections of a mask (at most three: positive, negative, zero).
+struct Sections {
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  std::string_view front() const { return parts[0]; }
+  std::string_view operator[](std::size_t i) const { return parts[i]; }
+};
+
+Sections splitSections(std::string_view mask) {
+  Sections sections;
   std::size_t start = 0;
   char quote = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -181,12 +191,12 @@ std::vector<std::string_view> splitSections(std::string_view mask) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ';') {
-      sections.push_back(mask.substr(start, i - start));
+      sections.parts[sections.count++] = mask.substr(start, i - start);
       start = i + 1;
+      if (sections.count == sections.parts.size()) return sections;  // a fourth one is ignored
     }
   }
-  sections.push_back(mask.substr(start));
-  if (sections.size() > 3) sections.resize(3);
+  sections.parts[sections.count++] = mask.substr(start);
   return sections;
 }
 
@@ -366,6 +376,24 @@ std::optional<std::int64_t> ParseScaled(std::string_view text, int scale, char d
   while (end > i && text[end - 1] == ' ') --end;
   Decimal n;
   if (i < end && (text[i] == '-' || text[i] == '+')) n.negative = text[i++] == '-';
+  // A whole number of up to 18 digits (the amounts of the row cells) needs
+  // no digit string.
+  if (scale == 0) {
+    std::uint64_t magnitude = 0;
+    int significant = 0;
+    std::size_t j = i;
+    while (j < end && text[j] >= '0' && text[j] <= '9') {
+      if (significant > 0 || text[j] != '0') {
+        ++significant;
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[j] - '0');
+      }
+      ++j;
+    }
+    if (j == end && j > i && significant <= 18) {
+      const auto value = static_cast<std::int64_t>(magnitude);
+      return n.negative ? -value : value;
+    }
+  }
   std::size_t digitCount = 0;
   bool point = false;
   for (; i < end; ++i) {

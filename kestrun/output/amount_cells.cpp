@@ -28,6 +28,12 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string_view trimmedView(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string chars(const std::string& text, std::size_t from, std::size_t count) {
   return from < text.size() ? text.substr(from, count) : std::string();
 }
@@ -143,7 +149,9 @@ const std::array<const char*, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "
 
 }  // namespace
 
-bool HasNonZeroDigit(const std::string& text) { return trimmed(text).find_first_of("123456789") != std::string::npos; }
+bool HasNonZeroDigit(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
 
 void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
   const setup::ReportSetup& s = ctx.Setup();
@@ -153,16 +161,19 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
     if (!field.InUse() || field.ValueKind != setup::kValueAmount || field.PrintColumn < 1) continue;
     const int line = std::max(field.PrintLine, 1);
     std::string& cell = ctx.RowBuffer.at(field.PrintColumn, line);
-    const std::string value = trimmed(cell);
+    const std::string_view value = trimmedView(cell);
     if (value.empty() || value == "0.00") cell = "0";
-    ctx.PreviousRow.at(field.PrintColumn, line) = std::string(1, kHeldMarker) + cell;
+    std::string& held = ctx.PreviousRow.at(field.PrintColumn, line);
+    held.assign(1, kHeldMarker);
+    held += cell;
     if (ctx.SecondPass) continue;
     std::string text;
     const bool passes = isPercentCell(ctx, field) ? convertPercentCell(ctx, index, field, text)
                                                   : convertMoneyCell(ctx, index, field, text);
     if (!passes) rejected = true;
     if (HasNonZeroDigit(text) && !ctx.HiddenColumn(field.PrintColumn)) nonZero = true;
-    cell = " " + text;
+    cell.assign(1, ' ');
+    cell += text;
   }
 }
 

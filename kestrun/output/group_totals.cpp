@@ -83,12 +83,15 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 }  // namespace
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
-  const std::string value = trimmed(text);
-  if (value.empty()) return 0;
+  // Read in place: every amount cell of every record comes here.
+  std::string_view value = text;
+  const auto first = value.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
   auto number = vexo::common::ParseScaled(value, 0, '.');
-  if (!number || value.find('.') != std::string::npos) {
-    throw std::runtime_error("'" + value + "' is not a valid integer value (row cell [" + std::to_string(column) +
-                             "][" + std::to_string(line) + "]).");
+  if (!number || value.find('.') != std::string_view::npos) {
+    throw std::runtime_error("'" + std::string(value) + "' is not a valid integer value (row cell [" +
+                             std::to_string(column) + "][" + std::to_string(line) + "]).");
   }
   return *number;
 }
@@ -249,11 +252,13 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
   const RowTable& row = ctx.RowBuffer;
   const int lines = std::min(previous.lineCount(), row.lineCount());
   if (!rejected && !dropped) {
-    // Every cell of every record: most are empty on both sides.
-    for (int column = 0; column < kRowColumns && lines > 0; ++column) {
-      std::string* cells = previous.columnCells(column);
+    // Every cell of every record, up to the last line either row ever used
+    // (the lines after it are empty on both sides).
+    const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
+    for (int column = 0; column < kRowColumns && used > 0; ++column) {
+      std::string* cells = previous.columnCells(column, used);
       const std::string* source = row.columnCells(column);
-      for (int line = 1; line < lines; ++line) {
+      for (int line = 1; line < used; ++line) {
         std::string& cell = cells[line];
         if (cell.empty()) {
           if (!source[line].empty()) cell = source[line];

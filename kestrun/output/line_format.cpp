@@ -2,6 +2,7 @@
 #include "kestrun/output/line_format.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace kestrun::output {
@@ -22,19 +23,20 @@ void setColumnCaption(HeadingGridTable& grid, int column, const std::string& cap
   grid.at(column, line == 0 ? kHeadingLines : line) = caption;
 }
 
-}  // namespace
-
-bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
-
-std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+// FormatTexts over `count` texts that `text(i)` gives.
+template <typename Text>
+std::string formatTexts(std::string_view format, std::size_t count, Text text) {
   std::string out;
+  out.reserve(format.size() + 128);
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c != '%') {
-      out += c;
-      continue;
+    const std::size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos) {
+      out.append(format.substr(i));
+      break;
     }
+    out.append(format.substr(i, percent - i));
+    i = percent;
     if (i + 1 < format.size() && format[i + 1] == '%') {
       out += '%';
       ++i;
@@ -57,32 +59,134 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
     if (j >= format.size() || format[j] != 's') {
       throw std::runtime_error("Format \"" + std::string(format) + "\" invalid or incompatible with argument");
     }
-    if (next >= texts.size()) {
+    if (next >= count) {
       throw std::runtime_error("Format \"" + std::string(format) + "\" has more conversions than texts");
     }
-    std::string text = texts[next++];
-    if (precision >= 0 && text.size() > static_cast<std::size_t>(precision)) text.resize(static_cast<std::size_t>(precision));
-    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-      const std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
-      text = left ? text + pad : pad + text;
+    std::string_view value = text(next++);
+    if (precision >= 0 && value.size() > static_cast<std::size_t>(precision)) {
+      value = value.substr(0, static_cast<std::size_t>(precision));
     }
-    out += text;
+    const std::size_t pad =
+        width > 0 && value.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - value.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out.append(value);
+    if (left) out.append(pad, ' ');
     i = j;
   }
   return out;
+}
+
+// A line format taken apart once: the literal text before each conversion.
+struct ParsedFormat {
+  struct Conversion {
+    std::string Before;
+    bool Left = false;
+    int Width = -1;
+    int Precision = -1;
+  };
+  std::string Format;
+  std::vector<Conversion> Conversions;
+  std::string After;
+  bool Valid = false;  // only text conversions, no more than the texts
+};
+
+ParsedFormat parseFormat(std::string_view format, std::size_t count) {
+  ParsedFormat parsed;
+  parsed.Format = std::string(format);
+  std::string literal;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      literal += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      literal += '%';
+      ++i;
+      continue;
+    }
+    ParsedFormat::Conversion c;
+    std::size_t j = i + 1;
+    c.Left = j < format.size() && format[j] == '-';
+    if (c.Left) ++j;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+      c.Width = (c.Width < 0 ? 0 : c.Width * 10) + (format[j] - '0');
+      ++j;
+    }
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      c.Precision = 0;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') c.Precision = c.Precision * 10 + (format[j++] - '0');
+    }
+    if (j >= format.size() || format[j] != 's' || parsed.Conversions.size() == count) return parsed;
+    c.Before = std::move(literal);
+    literal.clear();
+    parsed.Conversions.push_back(std::move(c));
+    i = j;
+  }
+  parsed.After = std::move(literal);
+  parsed.Valid = true;
+  return parsed;
+}
+
+using ColumnTexts = std::array<const std::string*, setup::kColumnCount>;
+
+// FormatTexts over the texts of columns 1-26. The detail and heading lines of
+// a run all use the run's line format: it is taken apart once.
+std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
+  thread_local ParsedFormat parsed;
+  if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, cells.size());
+  if (!parsed.Valid) {
+    // Raises the formatter's error.
+    return formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells[i]; });
+  }
+  std::string out;
+  out.reserve(format.size() + 128);
+  for (std::size_t i = 0; i < parsed.Conversions.size(); ++i) {
+    const ParsedFormat::Conversion& c = parsed.Conversions[i];
+    out += c.Before;
+    std::string_view value = *cells[i];
+    if (c.Precision >= 0 && value.size() > static_cast<std::size_t>(c.Precision)) {
+      value = value.substr(0, static_cast<std::size_t>(c.Precision));
+    }
+    const std::size_t pad = c.Width > 0 && value.size() < static_cast<std::size_t>(c.Width)
+                                ? static_cast<std::size_t>(c.Width) - value.size()
+                                : 0;
+    if (!c.Left) out.append(pad, ' ');
+    out.append(value);
+    if (c.Left) out.append(pad, ' ');
+  }
+  out += parsed.After;
+  return out;
+}
+
+}  // namespace
+
+bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
+
+std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {
+  return formatTexts(format, texts.size(), [&](std::size_t i) -> std::string_view { return texts[i]; });
+}
+
+std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
+  ColumnTexts cells{};
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
+  }
+  return formatColumns(format, cells);
+}
+
+std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line) {
+  ColumnTexts cells{};
+  for (int column = 1; column <= setup::kColumnCount; ++column) {
+    cells[static_cast<std::size_t>(column - 1)] = &grid.at(column, line);
+  }
+  return formatColumns(format, cells);
 }
 
 std::vector<std::string> LineCells(const RowTable& row, int line) {
   std::vector<std::string> cells;
   cells.reserve(setup::kColumnCount);
   for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(row.at(column, line));
-  return cells;
-}
-
-std::vector<std::string> HeadingCells(const HeadingGridTable& grid, int line) {
-  std::vector<std::string> cells;
-  cells.reserve(setup::kColumnCount);
-  for (int column = 1; column <= setup::kColumnCount; ++column) cells.push_back(grid.at(column, line));
   return cells;
 }
 

@@ -20,8 +20,11 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
 
 // The 26 cells of line `line` of a row, columns 1-26.
 std::vector<std::string> LineCells(const RowTable& row, int line);
-// The 26 cells of heading line `line` (1-18).
-std::vector<std::string> HeadingCells(const HeadingGridTable& grid, int line);
+// FormatTexts(format, LineCells(row, line)) without copying the cells (the
+// print pass formats every detail line).
+std::string FormatRowLine(std::string_view format, const RowTable& row, int line);
+// The same for heading line `line` (1-18) of the column headings.
+std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line);
 
 // BuildLineFormat: rebuilds ctx.Layout (format, width, ruler, paginating
 // column) from the column tables of the set-up and sizes the total cells.

@@ -87,7 +87,7 @@ void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
   }
   ctx.EmitLine(layout.ColumnRuler, y, x, 1);
   for (int line = 1; line <= kHeadingLines; ++line) {
-    const std::string text = FormatTexts(layout.LineFormat, HeadingCells(ctx.HeadingGrid, line));
+    const std::string text = FormatHeadingLine(layout.LineFormat, ctx.HeadingGrid, line);
     if (!isBlank(text)) ctx.EmitLine(text, y, x, 0);
   }
   ctx.EmitLine("", y, x, 0);

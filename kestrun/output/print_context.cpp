@@ -32,6 +32,7 @@ void RowTable::resize(int lines) {
   }
   m_cells = std::move(cells);
   m_lines = lines;
+  m_usedLines = std::min(m_usedLines, lines);
 }
 
 void RowTable::outOfRange(int column, int line) const {
@@ -40,7 +41,8 @@ void RowTable::outOfRange(int column, int line) const {
 }
 
 void RowTable::clearCells(int lastLine) {
-  lastLine = std::min(lastLine, m_lines - 1);
+  // The lines never used are empty already.
+  lastLine = std::min({lastLine, m_lines - 1, m_usedLines - 1});
   for (int column = 1; column < kRowColumns; ++column) {
     for (int line = 1; line <= lastLine; ++line) at(column, line).clear();
   }

@@ -47,19 +47,35 @@ class RowTable {
   int lineCount() const { return m_lines; }
   // Inline: the record loops reach every cell of the row for each record.
   std::string& at(int column, int line) {
-    if (column < 0 || column >= kRowColumns || line < 0 || line >= m_lines) outOfRange(column, line);
-    return m_cells[static_cast<std::size_t>(column * m_lines + line)];
+    std::string& cell = m_cells[index(column, line)];
+    if (line >= m_usedLines) m_usedLines = line + 1;
+    return cell;
   }
-  const std::string& at(int column, int line) const { return const_cast<RowTable*>(this)->at(column, line); }
-  // The cells of `column`, lines 0..lineCount()-1, one after the other.
-  std::string* columnCells(int column) { return &at(column, 0); }
+  const std::string& at(int column, int line) const { return m_cells[index(column, line)]; }
+  // The cells of `column`, lines 0..lines-1 (lines <= lineCount()), one after
+  // the other, handed out for writing.
+  std::string* columnCells(int column, int lines) {
+    std::string* cells = &at(column, 0);
+    if (lines > 0) at(column, lines - 1);
+    return cells;
+  }
+  // The cells of `column`, lines 0..lineCount()-1, for reading.
   const std::string* columnCells(int column) const { return &at(column, 0); }
+  // 1 + the last line whose cells were ever handed out for writing: the
+  // cells of the lines after it are all empty (a row of many lines mostly
+  // uses a few).
+  int usedLines() const { return m_usedLines; }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 
  private:
+  std::size_t index(int column, int line) const {
+    if (column < 0 || column >= kRowColumns || line < 0 || line >= m_lines) outOfRange(column, line);
+    return static_cast<std::size_t>(column * m_lines + line);
+  }
   [[noreturn]] void outOfRange(int column, int line) const;
   int m_lines = 0;
+  int m_usedLines = 0;
   std::vector<std::string> m_cells;  // column-major
 };
 

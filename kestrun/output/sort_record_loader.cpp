@@ -267,7 +267,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     const setup::WorkColumn* column =
         k < static_cast<int>(columns.size()) ? &columns.at(static_cast<std::size_t>(k)) : nullptr;
     const int tag = descriptor->GetTag();
-    const std::string stored = descriptor->GetRawValue();
+    const std::string& stored = descriptor->GetRawValue();
     if (tag == setup::kTagRecordCount) {
       if (ctx.PrintingSecondPass) ctx.LoadedRow.at(0, 0) = stored;
       continue;

@@ -361,7 +361,7 @@ void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int /*brea
       }
     }
   }
-  text = FormatTexts(ctx.Layout.LineFormat, LineCells(ctx.RowBuffer, line));
+  text = FormatRowLine(ctx.Layout.LineFormat, ctx.RowBuffer, line);
 }
 
 bool EvaluateCalculatedFields(PrintContext& ctx, bool& nonZero) {

@@ -229,6 +229,22 @@ TEST(ParseScaled, ReadsDecimalTextExactly) {
     EXPECT_EQ(ParseScaled(bad, 2, '.'), std::nullopt) << '"' << bad << '"';
 }
 
+// Whole numbers (scale 0) take a shorter road: the same results.
+TEST(ParseScaled, WholeNumbers) {
+  EXPECT_EQ(ParseScaled("  123 ", 0, '.'), 123);
+  EXPECT_EQ(ParseScaled("-000042", 0, '.'), -42);
+  EXPECT_EQ(ParseScaled("+7", 0, '.'), 7);
+  EXPECT_EQ(ParseScaled("-0", 0, '.'), 0);
+  EXPECT_EQ(ParseScaled("999999999999999999", 0, '.'), 999999999999999999);      // 18 digits
+  EXPECT_EQ(ParseScaled("0009223372036854775807", 0, '.'), kMax);                 // 19, with zeros
+  EXPECT_EQ(ParseScaled("-9223372036854775808", 0, '.'), -kMax - 1);
+  EXPECT_EQ(ParseScaled("12.", 0, '.'), 12);
+  EXPECT_EQ(ParseScaled("12.5", 0, '.'), 13);
+  for (const char* bad : {"", "-", "+", "1 2", "12a", "9223372036854775808", "-9223372036854775809",
+                          "12345678901234567890"})
+    EXPECT_EQ(ParseScaled(bad, 0, '.'), std::nullopt) << '"' << bad << '"';
+}
+
 TEST(PowerOfTen, CoversTheInt64Range) {
   EXPECT_EQ(PowerOfTen(0), 1);
   EXPECT_EQ(PowerOfTen(18), 1000000000000000000);

@@ -116,6 +116,21 @@ TEST(CarryRowForward, APrintedRecordCarriesAllTwentySixColumns) {
   EXPECT_EQ(r.ctx->PreviousRow.at(26, 0), "0");
 }
 
+// The carry skips the lines neither row ever used: a line only the new
+// record used is carried, and the previous row knows it holds text there.
+TEST(CarryRowForward, CarriesALineOnlyTheNewRecordUsed) {
+  ReportFixture r;
+  r.field(Text("A01", "Client", 1, 7));
+  r.start();
+  const RowTable& previous = r.ctx->PreviousRow;
+  r.ctx->RowBuffer.at(4, 30) = "note line";
+  CarryRowForward(*r.ctx, false, false, false);
+  EXPECT_EQ(previous.at(4, 30), "note line");
+  ASSERT_GE(previous.usedLines(), 31);
+  r.ctx->PreviousRow.clearCells(kNotesLines);
+  EXPECT_EQ(previous.at(4, 30), "");
+}
+
 TEST(CarryRowForward, ARejectedRecordLeavesZeroAmountsAndKeepsAnOpenGroup) {
   ReportFixture r;
   r.field(Text("A01", "Client", 1, 7));

@@ -37,6 +37,34 @@ TEST(FormatTexts, AConversionWithoutATextOrOfAnotherKindRaises) {
   EXPECT_THROW(FormatTexts("%d", {"1"}), std::runtime_error);
 }
 
+// The detail lines take the format apart once per format: each line is the
+// formatter's, and a changed format is taken apart again.
+TEST(FormatRowLine, EqualsTheFormatterOverTheLineCells) {
+  ReportFixture r;
+  r.start();
+  RowTable& row = r.ctx->RowBuffer;
+  row.at(1, 1) = "abcdefg";
+  row.at(2, 1) = "ab";
+  row.at(26, 1) = "last";
+  std::string all;
+  for (int column = 1; column <= setup::kColumnCount; ++column) all += "%-3.3s|";
+  const std::vector<std::string> formats = {"%-5.5s|%5s|", "%% %0.0s%s!", all, "x%-5.5s", all + "%s", "%d"};
+  for (const std::string& format : formats) {
+    const std::vector<std::string> cells = LineCells(row, 1);
+    std::string expected, error;
+    try {
+      expected = FormatTexts(format, cells);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    if (error.empty()) {
+      EXPECT_EQ(FormatRowLine(format, row, 1), expected) << format;
+    } else {
+      EXPECT_THROW(FormatRowLine(format, row, 1), std::runtime_error) << format;
+    }
+  }
+}
+
 TEST(BuildLineFormat, EachKindOfColumnTakesItsIncrement) {
   ReportFixture r;
   r.field(Text("A01", "Client", 1, 7));              // plain: Wd + 1
