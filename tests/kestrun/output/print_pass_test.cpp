@@ -222,15 +222,20 @@ TEST(TotalSortKey, LargerValuesComeFirst) {
 
 // --- The pass over the sort work file ------------------------------------------------------------
 
+// A run whose work files lie in the fixture's folder, named after `file`.
+void placeWorkFiles(ReportFixture& r, const std::string& file) {
+  r.run.Comm.ReportSubtype = 1;
+  r.run.Program.DataFolder = r.folder.path();
+  r.run.Line.SetNumber = "01";
+  r.run.Line.RunLine = std::string(138, ' ') + file;
+}
+
 // A transactions report whose rows may have a second line: the sort work
 // file written as the record loop writes it, then printed by the pass.
 class SortedPass : public ::testing::Test {
  protected:
   SortedPass() : r('T') {
-    r.run.Comm.ReportSubtype = 1;
-    r.run.Program.DataFolder = r.folder.path();
-    r.run.Line.SetNumber = "01";
-    r.run.Line.RunLine = std::string(138, ' ') + "VTAB12.txt";
+    placeWorkFiles(r, "VTAB12.txt");
     client = r.field(Text("A01", "Client", 1, 7));
     name = r.field(Text("A03", "Name", 1, 10, 2));
     fees = r.field(Amount("F12", "Fees", 2, 15));
@@ -298,10 +303,7 @@ TEST_F(SortedPass, APendingRowOfTwoLinesPrintsBothBeforeARowOfOne) {
 class FoldedPass {
  public:
   FoldedPass() : r('W') {
-    r.run.Comm.ReportSubtype = 1;
-    r.run.Program.DataFolder = r.folder.path();
-    r.run.Line.SetNumber = "01";
-    r.run.Line.RunLine = std::string(138, ' ') + "VWAB12.txt";
+    placeWorkFiles(r, "VWAB12.txt");
     worker = r.field(Text("F20", "Worker", 1, 4));
     actual = r.field(Amount("F12", "Actual", 2, 15));
     billed = r.field(Amount("F14", "Billed", 3, 15));
