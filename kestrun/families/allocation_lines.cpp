@@ -9,10 +9,12 @@
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/column_values.h"
 #include "kestrun/families/record_loop.h"
+#include "kestrun/families/work_record_fold.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/period_slots.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/text_lookups.h"
+#include "kestrun/setup/work_file_layout.h"
 
 namespace kestrun::families {
 
@@ -132,7 +134,12 @@ class LineWriter {
     auto work = SortWorkStructure(m_state);
     work->PackFields();
     if (m_state.Setup.HasFinancialRanges) AccumulatePercentBases(m_run);
-    m_state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+    if (setup::FoldsMergedRecords(m_state.Work.Layout)) {
+      if (!m_run.Loop.Fold) m_run.Loop.Fold = std::make_shared<WorkRecordFold>(m_state);
+      m_run.Loop.Fold->Add(m_state, work->GetBuffer());
+    } else {
+      m_state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+    }
     ++m_run.Loop.RecordsCounted;
   }
 

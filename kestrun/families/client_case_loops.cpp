@@ -68,6 +68,7 @@ void startLoop(LoopRun& run, bool byCase) {
   LoopState& loop = run.Loop;
   loop.ByCase = byCase;
   loop.RecordsCounted = 0;
+  loop.Fold.reset();
   loop.NoFinancialColumns = state.Sources.FinancialFieldCount() == 0 && state.Sources.TotalFieldCount() == 0;
   // A subtotal-only count of each client's cases that also lists the clients
   // without a matching case: the first case of a client is written once more

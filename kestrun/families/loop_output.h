@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::families {
+
+class WorkRecordFold;
 
 // The loops' state of one run (unit-level variables of the original).
 struct LoopState {
@@ -27,6 +30,9 @@ struct LoopState {
   bool CountFromZero = false;
   // An empty line goes before the count line (reports without amounts).
   bool BlankBeforeCount = false;
+  // The revenue allocation's records not yet written to a folded sort work
+  // file (written out before the print pass).
+  std::shared_ptr<WorkRecordFold> Fold;
 };
 
 // The output side as the loops see it. Implemented by the report run of the

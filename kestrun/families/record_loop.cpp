@@ -2,9 +2,11 @@
 #include "kestrun/families/record_loop.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/families/work_record_fold.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::families {
@@ -81,7 +83,9 @@ void FinishThenClose(LoopOutput& output, double& y, double& x, const std::functi
 
 void EndClientCaseLoop(LoopRun& run, RunWindow& window, bool finish, double& y, double& x, int& rowCounter) {
   FinishThenClose(run.Output, y, x, [&] {
+    const std::shared_ptr<WorkRecordFold> fold = std::move(run.Loop.Fold);
     if (finish && !WindowTerminating(window)) {
+      if (fold) fold->Flush(run.State);
       ShowProgress(window, "Processing complete.");
       run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
     }

@@ -164,6 +164,7 @@ struct PrintContext {
   bool SecondPass = false;          // first pass of a report sorted on totals
   bool PrintingSecondPass = false;  // the print pass reads the second sort file
   int MergedRowCount = 1;           // work-file records merged into the row
+  int LoadedFoldCount = 1;          // the records the loaded work record stands for (folded files)
   std::string RateKey;              // the employee rate key the print pass set for the row
 
   // --- Counters and flags ---------------------------------------------------------------

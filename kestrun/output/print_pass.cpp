@@ -33,20 +33,21 @@ void pump(PrintContext& ctx) {
   if (ctx.Hooks.Pump) ctx.Hooks.Pump();
 }
 
-// Step 3.4: the loaded record's amounts join the pending row.
-void absorbLoadedRow(PrintContext& ctx) {
+// Step 3.4: the loaded record's amounts join the pending row; without a
+// loaded row, the pending row's amounts take the form a join gives them (a
+// folded work record, which stands for records already joined).
+void joinLoadedRow(PrintContext& ctx, const RowTable* loadedRow) {
   const setup::ReportSetup& s = ctx.Setup();
   for (int index = 0; index <= s.LastFieldIndex && index < setup::kRunFieldCount; ++index) {
+    const setup::MergedCellRule rule = setup::MergedCellRuleOf(s, index, ctx.PrintingSecondPass);
+    if (rule == setup::MergedCellRule::KeepFirst) continue;
     const setup::TVEXODat& e = s.RunFields.at(static_cast<std::size_t>(index));
-    if (!e.InUse() || e.PrintColumn < 1 || e.PrintColumn > setup::kColumnCount) continue;
     const int line = std::max(e.PrintLine, 1);
     std::string& pending = ctx.RowBuffer.at(e.PrintColumn, line);
-    const std::string& loaded = ctx.LoadedRow.at(e.PrintColumn, line);
-    const auto& flags = e.PairedAmountFlags;
-    if (e.Totalled && !flags[0] && !flags[1] && !flags[4]) {
+    const std::string loaded = loadedRow ? loadedRow->at(e.PrintColumn, line) : std::string();
+    if (rule == setup::MergedCellRule::Sum) {
       pending = std::to_string(CellInteger(pending, e.PrintColumn, line) + CellInteger(loaded, e.PrintColumn, line));
-    } else if (!ctx.PrintingSecondPass && ((flags[0] && e.Code != "F99") || flags[1] || flags[2] || flags[3] ||
-                                           flags[4] || flags[5])) {
+    } else {
       auto half = [&](const std::string& cell, std::size_t at) {
         return CellInteger(at < cell.size() ? cell.substr(at, 15) : std::string(), e.PrintColumn, line);
       };
@@ -55,6 +56,8 @@ void absorbLoadedRow(PrintContext& ctx) {
     }
   }
 }
+
+void absorbLoadedRow(PrintContext& ctx) { joinLoadedRow(ctx, &ctx.LoadedRow); }
 
 // The closing steps of a pass (not after a first pass of a report sorted on
 // totals, whose output stays open for the second).
@@ -80,6 +83,7 @@ class PassRun {
   int freshCount() const { return m_options.CountFromZero ? 0 : 1; }
   void printRecord(int& count) { PrintRecord(m_ctx, m_y, m_x, count, m_ctx.Setup().PaginateOnBreak); }
   void printPending();
+  void takeLoaded();
   bool records();
   void end();
 
@@ -111,6 +115,15 @@ void PassRun::printPending() {
   printRecord(m_handed);
 }
 
+// The loaded row becomes the pending row; a folded record brings the count
+// and the amount form of the records it stands for.
+void PassRun::takeLoaded() {
+  TakeLoadedRow(m_ctx);
+  if (m_ctx.LoadedFoldCount <= 1) return;
+  m_ctx.MergedRowCount += m_ctx.LoadedFoldCount - 1;
+  joinLoadedRow(m_ctx, nullptr);
+}
+
 // Step 2: the records of the work file; false when Exit stopped the pass.
 bool PassRun::records() {
   PrintContext& ctx = m_ctx;
@@ -124,15 +137,15 @@ bool PassRun::records() {
       printRecord(m_handed);
     } else if (!skip) {
       if (!m_pending) {
-        TakeLoadedRow(ctx);
+        takeLoaded();
         m_pending = true;
       } else if (RowDiffersFromPending(ctx)) {
         printPending();
-        TakeLoadedRow(ctx);
         m_mergedSum += ctx.MergedRowCount;
         ctx.MergedRowCount = freshCount();
+        takeLoaded();
       } else {
-        ++ctx.MergedRowCount;
+        ctx.MergedRowCount += ctx.LoadedFoldCount;
         absorbLoadedRow(ctx);
       }
     }

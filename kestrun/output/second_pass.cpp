@@ -238,6 +238,8 @@ void WriteSecondPassRecord(PrintContext& ctx) {
       case setup::WorkColumnKind::RecordCount:
         text = padLeft(std::to_string(ctx.MergedRowCount), setup::kRecordCountWidth);
         break;
+      case setup::WorkColumnKind::FoldedCount:
+        break;  // only a file without a second pass is folded
     }
     place(record, column, text);
   }

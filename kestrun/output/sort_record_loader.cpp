@@ -246,6 +246,7 @@ std::string UndoDescendingValue(const std::string& stored) {
 
 void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
   skip = false;
+  ctx.LoadedFoldCount = 1;
   const bool summary = loadMode == 1;
   RowTable& row = summary ? ctx.LoadedRow : ctx.RowBuffer;
   const char family = ctx.Family();
@@ -268,6 +269,11 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
         k < static_cast<int>(columns.size()) ? &columns.at(static_cast<std::size_t>(k)) : nullptr;
     const int tag = descriptor->GetTag();
     const std::string& stored = descriptor->GetRawValue();
+    if (tag == setup::kTagFoldedCount) {
+      const std::int64_t count = isBlank(stored) ? 1 : wholeNumber(stored, "folded record count");
+      ctx.LoadedFoldCount = static_cast<int>(std::clamp<std::int64_t>(count, 1, 999999999));
+      continue;
+    }
     if (tag == setup::kTagRecordCount) {
       if (ctx.PrintingSecondPass) ctx.LoadedRow.at(0, 0) = stored;
       continue;

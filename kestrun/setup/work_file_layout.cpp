@@ -202,6 +202,50 @@ void add(WorkFileLayout& layout, WorkColumnKind kind, int tag, int width, bool i
   layout.Columns.push_back(column);
 }
 
+// A revenue allocation writes one record per invoice and worker, which the
+// print pass of a subtotal-only report merges into far fewer rows. The
+// records may be summed before they are written when that provably prints
+// the same: every cell the pass keeps from a row's first record lies in the
+// key (records of one key are then alike there, adjacent, and merge into one
+// row), and every cell it sums lies outside the key, alone in its print
+// column, in a column wide enough for its sum's form. A second pass, a
+// coordinating-attorney split (which rewrites records) and cells the loader
+// does not take plainly keep the records as they are.
+bool mergedRecordsFold(const RunState& state, const WorkFilePlan& plan) {
+  const ReportSetup& setup = state.Setup;
+  if (state.Line.FamilyLetter != 'W' || !setup.SubtotalOnly || plan.SecondPass || setup.CoordAttyBreakdown) {
+    return false;
+  }
+  const WorkFileLayout& layout = plan.Layout;
+  auto printed = [](const TVEXODat& field) {
+    return field.InUse() && field.PrintColumn >= 1 && field.PrintColumn <= kColumnCount;
+  };
+  std::vector<int> columnsPerField(kRunFieldCount, 0);
+  std::vector<int> fieldsPerPrintColumn(kColumnCount + 1, 0);
+  for (const WorkColumn& column : layout.Columns) {
+    if (!IsRunFieldTag(column.Tag) || column.Tag >= kRunFieldCount) return false;
+    const TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(column.Tag));
+    ++columnsPerField.at(static_cast<std::size_t>(column.Tag));
+    if (!printed(field)) continue;
+    ++fieldsPerPrintColumn.at(static_cast<std::size_t>(field.PrintColumn));
+    const bool inKey = column.Position + column.Width - 1 <= layout.KeyLength;
+    const MergedCellRule rule = MergedCellRuleOf(setup, column.Tag, false);
+    if (rule == MergedCellRule::KeepFirst) {
+      if (!inKey) return false;
+    } else if (inKey || field.ValueKind != kValueAmount || (rule == MergedCellRule::SumPair && column.Width < 30)) {
+      return false;
+    }
+  }
+  // Every summed field has one column of its own.
+  for (int index = 0; index < kRunFieldCount; ++index) {
+    const TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(index));
+    if (!printed(field) || MergedCellRuleOf(setup, index, false) == MergedCellRule::KeepFirst) continue;
+    if (columnsPerField.at(static_cast<std::size_t>(index)) != 1) return false;
+    if (fieldsPerPrintColumn.at(static_cast<std::size_t>(field.PrintColumn)) != 1) return false;
+  }
+  return true;
+}
+
 void layColumns(const RunState& state, WorkFilePlan& plan) {
   const ReportSetup& setup = state.Setup;
   WorkFileLayout& layout = plan.Layout;
@@ -278,6 +322,13 @@ void layColumns(const RunState& state, WorkFilePlan& plan) {
   layout.KeyLength = std::clamp(key, 1, kMaxSortKeyLength);
   layout.RecordLength = std::max(position - 1, kMinWorkRecordLength);
 
+  // 6. The folded count, after the record as laid out so far.
+  if (mergedRecordsFold(state, plan)) {
+    add(layout, WorkColumnKind::FoldedCount, kTagFoldedCount, kRecordCountWidth, false);
+    layout.Columns.back().Position = layout.RecordLength + 1;
+    layout.RecordLength += kRecordCountWidth;
+  }
+
   // The columns the coordinating-attorney split rewrites. Every column of a
   // totalled printed field is listed, sorted ones too, so that no amount
   // escapes the split.
@@ -308,6 +359,19 @@ const WorkColumn* WorkFileLayout::ColumnOfTag(int tag) const {
 }
 
 std::string WorkColumnName(int column) { return std::to_string(column); }
+
+MergedCellRule MergedCellRuleOf(const ReportSetup& setup, int index, bool printingSecondPass) {
+  if (index < 0 || index > setup.LastFieldIndex || index >= kRunFieldCount) return MergedCellRule::KeepFirst;
+  const TVEXODat& e = setup.RunFields.at(static_cast<std::size_t>(index));
+  if (!e.InUse() || e.PrintColumn < 1 || e.PrintColumn > kColumnCount) return MergedCellRule::KeepFirst;
+  const auto& flags = e.PairedAmountFlags;
+  if (e.Totalled && !flags[0] && !flags[1] && !flags[4]) return MergedCellRule::Sum;
+  const bool paired = (flags[0] && e.Code != "F99") || flags[1] || flags[2] || flags[3] || flags[4] || flags[5];
+  if (!printingSecondPass && paired) return MergedCellRule::SumPair;
+  return MergedCellRule::KeepFirst;
+}
+
+bool FoldsMergedRecords(const WorkFileLayout& layout) { return layout.ColumnOfTag(kTagFoldedCount) != nullptr; }
 
 bool StoredAsComplement(const TVEXODat& field) {
   if (field.ValueKind != kValueAmount || field.SortOrder == 0) return false;

@@ -18,7 +18,9 @@
 //      other amount sort slot, so that no sorted amount loses its value;
 //   4. every printed run field without a sort number that is not in
 //      AllocationKeyFields, in run-field order (Tag = its index);
-//   5. with SecondPass and the record-count field: the count, 9 wide, Tag 101.
+//   5. with SecondPass and the record-count field: the count, 9 wide, Tag 101;
+//   6. a folded revenue allocation file (FoldsMergedRecords): the number of
+//      records a work record stands for, 9 wide, Tag 102.
 // The sort key is one segment from position 1 over the columns of orders 1
 // and 2 and over the first real column of order 3 when it is an amount
 // field's (a calculated field's value column and the further amount
@@ -31,6 +33,7 @@
 
 namespace kestrun::setup {
 
+struct ReportSetup;
 struct RunState;
 struct TVEXODat;
 
@@ -42,6 +45,8 @@ inline constexpr int kLastRunFieldTag = 98;
 inline constexpr int kTagGroupTotal = 99;
 // The number of records merged into a row, written in the second pass.
 inline constexpr int kTagRecordCount = 101;
+// The number of allocation records summed into one work record.
+inline constexpr int kTagFoldedCount = 102;
 // 200 + n: calculated field n (1-12), placeholder or value.
 inline constexpr int kTagCalcBase = 200;
 
@@ -65,6 +70,7 @@ enum class WorkColumnKind {
   TotalSortValue,    // order 3
   PrintedField,      // order 4
   RecordCount,       // order 5
+  FoldedCount,       // order 6
 };
 
 struct WorkColumn {
@@ -127,6 +133,16 @@ bool StoredAsComplement(const TVEXODat& field);
 // the first sort field, the financial columns whenever they are sorted in a
 // run without a second pass (which sorts on the printed totals instead).
 bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass);
+
+// How the print pass of a subtotal-only report joins a merged record's cell
+// of run field `index` to the pending row: kept from the row's first record,
+// summed as one whole number, or summed as two 15-character halves.
+enum class MergedCellRule { KeepFirst, Sum, SumPair };
+MergedCellRule MergedCellRuleOf(const ReportSetup& setup, int index, bool printingSecondPass);
+
+// A folded work file: the revenue allocation sums records of one key before
+// they are written, as the print pass would merge them (see the count column).
+bool FoldsMergedRecords(const WorkFileLayout& layout);
 
 // Works out the plan. Raises std::runtime_error (or std::out_of_range) for
 // a set-up it cannot lay out (a sort slot naming no field).

@@ -16,6 +16,7 @@
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/default_stages.h"
+#include "kestrun/families/work_record_fold.h"
 #include "kestrun/families/loop_output.h"
 #include "kestrun/setup/allocation_setup.h"
 #include "kestrun/setup/column_setup.h"
@@ -247,6 +248,10 @@ class FinancialOffice {
   // The sort work file's records: each the texts of its fields by run-field
   // index (raw, untrimmed).
   std::vector<std::map<int, std::string>> WorkLines() {
+    // The records a folded work file still holds in memory are written out,
+    // as the end of the loop does.
+    if (loop.Fold) loop.Fold->Flush(State());
+    loop.Fold.reset();
     auto& files = State().Files;
     std::vector<std::map<int, std::string>> lines;
     std::string buffer(static_cast<std::size_t>(State().Work.Layout.RecordLength), ' ');

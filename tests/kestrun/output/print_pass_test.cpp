@@ -7,9 +7,11 @@
 
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/work_record_fold.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/report_delivery.h"
 #include "kestrun/output/second_pass.h"
+#include "kestrun/setup/work_file_layout.h"
 #include "kestrun/setup/work_files.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/report_fixture.h"
@@ -220,15 +222,20 @@ TEST(TotalSortKey, LargerValuesComeFirst) {
 
 // --- The pass over the sort work file ------------------------------------------------------------
 
+// A run whose work files lie in the fixture's folder, named after `file`.
+void placeWorkFiles(ReportFixture& r, const std::string& file) {
+  r.run.Comm.ReportSubtype = 1;
+  r.run.Program.DataFolder = r.folder.path();
+  r.run.Line.SetNumber = "01";
+  r.run.Line.RunLine = std::string(138, ' ') + file;
+}
+
 // A transactions report whose rows may have a second line: the sort work
 // file written as the record loop writes it, then printed by the pass.
 class SortedPass : public ::testing::Test {
  protected:
   SortedPass() : r('T') {
-    r.run.Comm.ReportSubtype = 1;
-    r.run.Program.DataFolder = r.folder.path();
-    r.run.Line.SetNumber = "01";
-    r.run.Line.RunLine = std::string(138, ' ') + "VTAB12.txt";
+    placeWorkFiles(r, "VTAB12.txt");
     client = r.field(Text("A01", "Client", 1, 7));
     name = r.field(Text("A03", "Name", 1, 10, 2));
     fees = r.field(Amount("F12", "Fees", 2, 15));
@@ -287,6 +294,76 @@ TEST_F(SortedPass, APendingRowOfTwoLinesPrintsBothBeforeARowOfOne) {
   ASSERT_GE(mills, 0) << r.text();
   EXPECT_EQ(lines.at(static_cast<std::size_t>(mills) + 1).substr(0, 5), "Mills") << r.text();
   EXPECT_EQ(lines.back(), "3 records printed.") << r.text();
+}
+
+// --- A folded sort work file ------------------------------------------------------------------------
+
+// A subtotal-only revenue allocation per worker: its records summed before
+// they reach the work file print the report of the records written one by one.
+class FoldedPass {
+ public:
+  FoldedPass() : r('W') {
+    placeWorkFiles(r, "VWAB12.txt");
+    worker = r.field(Text("F20", "Worker", 1, 4));
+    actual = r.field(Amount("F12", "Actual", 2, 15));
+    billed = r.field(Amount("F14", "Billed", 3, 15));
+    r.run.Setup.CountColumn = true;
+    r.sortOn(worker, 'O');
+    setup::CreateWorkFiles(r.run);
+    r.start();
+  }
+  ~FoldedPass() { r.run.Files.FreeAllFiles(); }
+
+  // The report text of the records, written through a fold table of
+  // `boundBytes` or (0) one by one.
+  std::string print(const std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>& records,
+                    std::size_t boundBytes) {
+    platform::ui::ScriptedUi ui;
+    platform::ui::ScopedUi scoped(ui);
+    families::WorkRecordFold fold(r.run, boundBytes);
+    auto field = [&](int index) { return r.run.Setup.RunFields.at(static_cast<std::size_t>(index)).WorkField; };
+    for (const auto& [code, a, b] : records) {
+      field(worker)->SetAsString(code);
+      field(actual)->SetAsString(vexo::common::padLeft(std::to_string(a), 15));
+      field(billed)->SetAsString(vexo::common::padLeft(std::to_string(b), 15));
+      auto work = r.run.Files.Structure(setup::kSortWorkSlot);
+      work->PackFields();
+      if (boundBytes == 0) {
+        r.run.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
+      } else {
+        fold.Add(r.run, work->GetBuffer());
+      }
+    }
+    fold.Flush(r.run);
+    Delivery delivery;
+    PrintPassOptions options;
+    RunPrintPass(*r.ctx, delivery, options, r.y, r.x);
+    return r.text();
+  }
+
+  ReportFixture r;
+  int worker = 0, actual = 0, billed = 0;
+};
+
+TEST(FoldedPass, SummedRecordsPrintTheReportOfTheRecordsOneByOne) {
+  std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> records;
+  const std::vector<std::string> workers = {"AB", "CD", "EF", "AB", "GH"};
+  for (int k = 0; k < 60; ++k) {
+    records.emplace_back(workers.at(static_cast<std::size_t>(k) % workers.size()), (k * 7919) % 100000 - 20000,
+                         k % 3 == 0 ? 0 : 1250 * k);
+  }
+  records.emplace_back("IJ", 5, 0);  // a worker of one record
+  FoldedPass plain;
+  ASSERT_TRUE(setup::FoldsMergedRecords(plain.r.run.Work.Layout));
+  const std::string expected = plain.print(records, 0);
+  // A table of whatever size: once for the whole run, and written out every
+  // few records (a worker's records then lie in several folded records).
+  for (std::size_t bound : {families::WorkRecordFold::kDefaultBoundBytes, std::size_t{400}}) {
+    FoldedPass folded;
+    EXPECT_EQ(folded.print(records, bound), expected) << bound;
+  }
+  // AB's 24 records make one counted row.
+  EXPECT_NE(expected.find("\nAB          6,316.24         6,300.00         24\n"), std::string::npos) << expected;
 }
 
 // --- The end of the output ----------------------------------------------------------------------------

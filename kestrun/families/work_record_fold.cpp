@@ -1,0 +1,148 @@
+// The folded sort work file of a revenue allocation.
+#include "kestrun/families/work_record_fold.h"
+
+#include <stdexcept>
+
+#include "common/delphi_format.h"
+#include "kestrun/setup/work_file_layout.h"
+
+namespace kestrun::families {
+
+namespace {
+
+constexpr std::size_t kHalfWidth = 15;
+
+// A cell's whole number as the print pass reads it (blank is 0).
+bool wholeNumber(std::string_view text, std::int64_t& value) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    value = 0;
+    return true;
+  }
+  const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (trimmed.find('.') != std::string_view::npos) return false;
+  const auto number = vexo::common::ParseScaled(trimmed, 0, '.');
+  if (!number) return false;
+  value = *number;
+  return true;
+}
+
+std::string_view slice(const std::string& record, std::size_t at, std::size_t width) {
+  if (at >= record.size()) return {};
+  return std::string_view(record).substr(at, width);
+}
+
+void put(std::string& record, std::size_t at, std::size_t width, const std::string& text) {
+  record.replace(at, width, vexo::common::padRight(text, width).substr(0, width));
+}
+
+}  // namespace
+
+WorkRecordFold::WorkRecordFold(const setup::RunState& state, std::size_t boundBytes) : m_boundBytes(boundBytes) {
+  const setup::WorkFileLayout& layout = state.Work.Layout;
+  const setup::WorkColumn* count = layout.ColumnOfTag(setup::kTagFoldedCount);
+  if (!count) throw std::logic_error("The sort work file is not folded.");
+  m_countPosition = static_cast<std::size_t>(count->Position - 1);
+  m_recordLength = static_cast<std::size_t>(layout.RecordLength);
+  for (const setup::WorkColumn& column : layout.Columns) {
+    if (!setup::IsRunFieldTag(column.Tag)) continue;
+    const setup::MergedCellRule rule = setup::MergedCellRuleOf(state.Setup, column.Tag, false);
+    if (rule == setup::MergedCellRule::KeepFirst) continue;
+    m_summed.push_back({static_cast<std::size_t>(column.Position - 1), static_cast<std::size_t>(column.Width),
+                        rule == setup::MergedCellRule::SumPair});
+  }
+}
+
+bool WorkRecordFold::amountsOf(const std::string& record, std::vector<std::int64_t>& sums) const {
+  sums.clear();
+  for (const SummedColumn& column : m_summed) {
+    const std::string_view cell = slice(record, column.Position, column.Width);
+    std::int64_t value = 0;
+    if (!column.Pair) {
+      if (!wholeNumber(cell, value)) return false;
+      sums.push_back(value);
+      continue;
+    }
+    for (std::size_t at : {std::size_t{0}, kHalfWidth}) {
+      if (!wholeNumber(at < cell.size() ? cell.substr(at, kHalfWidth) : std::string_view(), value)) return false;
+      sums.push_back(value);
+    }
+  }
+  return true;
+}
+
+bool WorkRecordFold::fits(const std::vector<std::int64_t>& sums, std::int64_t count) const {
+  if (std::to_string(count).size() > setup::kRecordCountWidth) return false;
+  std::size_t k = 0;
+  for (const SummedColumn& column : m_summed) {
+    const std::size_t width = column.Pair ? kHalfWidth : column.Width;
+    for (int part = 0; part < (column.Pair ? 2 : 1); ++part, ++k) {
+      if (std::to_string(sums.at(k)).size() > width) return false;
+    }
+  }
+  return true;
+}
+
+std::string WorkRecordFold::recordOf(const Entry& entry) const {
+  std::string record = entry.Record;
+  if (record.size() < m_recordLength) record.resize(m_recordLength, ' ');
+  put(record, m_countPosition, setup::kRecordCountWidth, vexo::common::padLeft(std::to_string(entry.Count), setup::kRecordCountWidth));
+  if (entry.Count == 1) return record;
+  std::size_t k = 0;
+  for (const SummedColumn& column : m_summed) {
+    if (column.Pair) {
+      put(record, column.Position, column.Width,
+          vexo::common::padLeft(std::to_string(entry.Sums.at(k)), kHalfWidth) +
+              vexo::common::padLeft(std::to_string(entry.Sums.at(k + 1)), kHalfWidth));
+      k += 2;
+    } else {
+      put(record, column.Position, column.Width, vexo::common::padLeft(std::to_string(entry.Sums.at(k)), column.Width));
+      ++k;
+    }
+  }
+  return record;
+}
+
+void WorkRecordFold::write(setup::RunState& state, const std::string& record) const {
+  state.Files.BtrInsertText(setup::kSortWorkSlot, record);
+}
+
+void WorkRecordFold::Add(setup::RunState& state, const std::string& record) {
+  std::vector<std::int64_t> amounts;
+  if (!amountsOf(record, amounts)) {
+    write(state, recordOf(Entry{record, 1, {}}));
+    return;
+  }
+  // The table's key: the record without its amounts and count.
+  std::string key = record;
+  if (key.size() < m_recordLength) key.resize(m_recordLength, ' ');
+  for (const SummedColumn& column : m_summed) key.replace(column.Position, column.Width, column.Width, ' ');
+  key.replace(m_countPosition, setup::kRecordCountWidth, setup::kRecordCountWidth, ' ');
+
+  auto found = m_table.find(key);
+  if (found == m_table.end()) {
+    if ((m_table.size() + 1) * (2 * m_recordLength + 64) > m_boundBytes) Flush(state);
+    m_table.emplace(std::move(key), Entry{record, 1, std::move(amounts)});
+    return;
+  }
+  Entry& entry = found->second;
+  std::vector<std::int64_t> sums = entry.Sums;
+  bool overflow = false;
+  for (std::size_t k = 0; k < sums.size(); ++k) overflow |= __builtin_add_overflow(sums[k], amounts[k], &sums[k]);
+  if (overflow || !fits(sums, entry.Count + 1)) {
+    // A sum that would not fit its column: the entry is written as it
+    // stands and the record starts a new one; the pass joins both.
+    write(state, recordOf(entry));
+    entry = Entry{record, 1, std::move(amounts)};
+    return;
+  }
+  entry.Sums = std::move(sums);
+  ++entry.Count;
+}
+
+void WorkRecordFold::Flush(setup::RunState& state) {
+  for (const auto& [key, entry] : m_table) write(state, recordOf(entry));
+  m_table.clear();
+}
+
+}  // namespace kestrun::families
