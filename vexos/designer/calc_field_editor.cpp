@@ -197,31 +197,16 @@ bool CalcFieldEditor::setAction(int action) {
   return true;
 }
 
-void CalcFieldEditor::setColumn(int column) {
+void CalcFieldEditor::setClamped(int store::TCalcFld::*member, int value, int low, int high) {
   if (!isOpen()) return;
-  entry().Column = std::clamp(column, 1, 30);
+  entry().*member = std::clamp(value, low, high);
   changed();
 }
-void CalcFieldEditor::setWidth(int width) {
-  if (!isOpen()) return;
-  entry().Width = std::clamp(width, 6, 25);
-  changed();
-}
-void CalcFieldEditor::setDecimals(int decimals) {
-  if (!isOpen()) return;
-  entry().Decimals = std::clamp(decimals, 0, 4);
-  changed();
-}
-void CalcFieldEditor::setSort(int sort) {
-  if (!isOpen()) return;
-  entry().SortOrder = std::clamp(sort, 0, 5);
-  changed();
-}
-void CalcFieldEditor::setFormat(int format) {
-  if (!isOpen()) return;
-  entry().ResultFormat = std::clamp(format, 0, 2);
-  changed();
-}
+void CalcFieldEditor::setColumn(int column) { setClamped(&store::TCalcFld::Column, column, 1, 30); }
+void CalcFieldEditor::setWidth(int width) { setClamped(&store::TCalcFld::Width, width, 6, 25); }
+void CalcFieldEditor::setDecimals(int decimals) { setClamped(&store::TCalcFld::Decimals, decimals, 0, 4); }
+void CalcFieldEditor::setSort(int sort) { setClamped(&store::TCalcFld::SortOrder, sort, 0, 5); }
+void CalcFieldEditor::setFormat(int format) { setClamped(&store::TCalcFld::ResultFormat, format, 0, 2); }
 void CalcFieldEditor::setRange(const std::string& kind, const std::string& from, const std::string& to) {
   if (!isOpen()) return;
   const std::string k = Trim(kind);

@@ -76,6 +76,8 @@ class CalcFieldEditor : public DocumentView {
 
  private:
   void changed();
+  // Sets a number of the open entry, kept within low..high.
+  void setClamped(int store::TCalcFld::*member, int value, int low, int high);
   void close();
   void rebuildComponentText(int row, bool selected, bool hidden);
   bool circularReference(std::string& other) const;

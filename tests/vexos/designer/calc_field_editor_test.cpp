@@ -171,7 +171,9 @@ TEST_F(CalcFields, CircularReferencesOfAnyLengthAreRefused) {
     const bool confirmed = e.ok();
     EXPECT_EQ(confirmed, std::string(c.message).empty());
     EXPECT_EQ(m_ui.lastText(), c.message);
-    if (!confirmed) EXPECT_EQ(m_doc.definition, before.definition);
+    if (!confirmed) {
+      EXPECT_EQ(m_doc.definition, before.definition);
+    }
   }
 }
 
