@@ -176,8 +176,8 @@ struct Sections {
   std::array<std::string_view, 3> parts;
   std::size_t count = 0;
   std::size_t size() const { return count; }
-  std::string_view front() const { return parts[0]; }
-  std::string_view operator[](std::size_t i) const { return parts[i]; }
+  std::string_view front() const { return parts.at(0); }
+  std::string_view operator[](std::size_t i) const { return parts.at(i); }
 };
 
 Sections splitSections(std::string_view mask) {
@@ -191,12 +191,12 @@ Sections splitSections(std::string_view mask) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ';') {
-      sections.parts[sections.count++] = mask.substr(start, i - start);
+      sections.parts.at(sections.count++) = mask.substr(start, i - start);
       start = i + 1;
       if (sections.count == sections.parts.size()) return sections;  // a fourth one is ignored
     }
   }
-  sections.parts[sections.count++] = mask.substr(start);
+  sections.parts.at(sections.count++) = mask.substr(start);
   return sections;
 }
 

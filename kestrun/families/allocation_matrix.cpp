@@ -42,8 +42,8 @@ std::int64_t AllocationMatrix::Sum(const std::array<bool, setup::kPeriodTableSiz
   const auto g = static_cast<std::size_t>(k);
   std::int64_t sum = 0;
   for (std::size_t p = 1; p < used.size(); ++p) {
-    const auto& cells = m_cells[p];
-    if (used[p] && g < cells.size()) sum += cells[g][r];
+    const auto& cells = m_cells.at(p);
+    if (used.at(p) && g < cells.size()) sum += cells[g].at(r);
   }
   return sum;
 }
@@ -55,7 +55,7 @@ std::int64_t AllocationMatrix::Total(int row, int k) const {
   const auto g = static_cast<std::size_t>(k);
   std::int64_t sum = 0;
   for (const auto& cells : m_cells) {
-    if (g < cells.size()) sum += cells[g][r];
+    if (g < cells.size()) sum += cells[g].at(r);
   }
   return sum;
 }
