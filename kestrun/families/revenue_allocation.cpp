@@ -145,6 +145,11 @@ void readRecords(RunState& state, int slot, int bufferSlot, const std::string& k
 
 std::string describe(const std::exception& e) { return e.what(); }
 
+const AllocationColumns& columnsOf(const RunState& state, AllocationCache& cache) {
+  if (!cache.Columns) cache.Columns = AllocationColumnsOf(state);
+  return *cache.Columns;
+}
+
 // The invoices of the current client or case in one billing file.
 class InvoiceWalk {
  public:
@@ -366,10 +371,11 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
     }
     const int mode = lineMode(state, passNumber);
     if (pass.ItemCount > 0) {
-      WriteAllocationLines(run, pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
+      WriteAllocationLines(run, columnsOf(state, cache), pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
     } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
       pass.GroupOf(std::string(6, ' '));
-      WriteAllocationLines(run, pass, "X" + invoiceDate, mode, pass.HoursSum, pass.PaymentSum);
+      WriteAllocationLines(run, columnsOf(state, cache), pass, "X" + invoiceDate, mode, pass.HoursSum,
+                           pass.PaymentSum);
     }
   }
 }
@@ -411,7 +417,7 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
         if (unbilled && itemOfPass(state, item, field)) countItem(state, cache, item, kFeeFileSlot, pass, true);
         return WalkStep::Next;
       });
-      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, pass, lineMode(state, passNumber));
+      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, columnsOf(state, cache), pass, lineMode(state, passNumber));
     }
   } catch (const setup::AlreadyReported&) {
     throw;
