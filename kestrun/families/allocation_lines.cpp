@@ -2,6 +2,7 @@
 #include "kestrun/families/allocation_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 #include "common/delphi_format.h"
@@ -22,13 +23,33 @@ namespace {
 
 using setup::FinancialColumnSlots;
 using setup::RunState;
-using vexo::common::padLeft;
 __extension__ using Wide = __int128;
 
-std::string amount15(std::int64_t value) { return padLeft(std::to_string(value), 15); }
+// Appends the value's decimal text right-aligned in `width` characters (or
+// longer when it needs more).
+void appendRight(std::string& text, std::int64_t value, std::size_t width) {
+  char digits[24];
+  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (length < width) text.append(width - length, ' ');
+  text.append(digits, length);
+}
 
-std::string triple(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b) + padLeft(" ", 15); }
-std::string pair(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b); }
+std::string amountText(std::int64_t value, std::size_t width) {
+  std::string text;
+  appendRight(text, value, width);
+  return text;
+}
+
+std::string amount15(std::int64_t value) { return amountText(value, 15); }
+
+std::string pair(std::int64_t a, std::int64_t b) {
+  std::string text;
+  appendRight(text, a, 15);
+  appendRight(text, b, 15);
+  return text;
+}
+
+std::string triple(std::int64_t a, std::int64_t b) { return pair(a, b).append(15, ' '); }
 
 // One allocation line being filled: the values of its columns and whether
 // any amount is not zero.
@@ -125,7 +146,7 @@ class LineWriter {
 
   void StoreHoursOrAmount(int index, int n, std::int64_t value, Line& line) {
     line.Amount(value);
-    StoreAmountText(m_state, index, padLeft(std::to_string(value), n % 2 == 1 ? 13 : 15));
+    StoreAmountText(m_state, index, amountText(value, n % 2 == 1 ? 13 : 15));
   }
 
   // Writes the line's work record when some amount is not zero.

@@ -226,13 +226,21 @@ std::string AllocationGroupKey(const RunState& state, const std::string& worker,
 
 bool WorkerRangesPass(RunState& state, AllocationCache& cache, const std::string& worker, const std::string& group) {
   const setup::ReportSetup& s = state.Setup;
+  if (!cache.RangeFields) {
+    // The F fields with a range, taken from the setup once per run.
+    cache.RangeFields.emplace();
+    for (int i = 0; i < setup::kRunFieldCount; ++i) {
+      const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(i));
+      if (field.Code.size() == 3 && field.Code[0] == 'F' && setup::HasSimpleRange(s, i)) cache.RangeFields->push_back(i);
+    }
+  }
+  if (cache.RangeFields->empty()) return true;
   auto cached = cache.WorkerPasses.find(worker);
   bool workerPasses = true;
   const bool known = cached != cache.WorkerPasses.end();
   if (known) workerPasses = cached->second;
-  for (int i = 0; i < setup::kRunFieldCount; ++i) {
+  for (int i : *cache.RangeFields) {
     const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(i));
-    if (field.Code.size() != 3 || field.Code[0] != 'F' || !setup::HasSimpleRange(s, i)) continue;
     const int n = field.FieldNumber;
     if (n == 4) {
       if (!setup::TextRangePasses(s, i, group)) return false;

@@ -32,6 +32,7 @@ struct RecordList {
 // file.
 struct AllocationCache {
   std::map<std::string, bool> WorkerPasses;
+  std::optional<std::vector<int>> RangeFields;  // the F fields with a range
   // The columns of the lines, taken from the report's setup at the first line.
   std::optional<AllocationColumns> Columns;
   RecordList Billings;
