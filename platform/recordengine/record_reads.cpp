@@ -201,8 +201,10 @@ int RecordFile::read(Call& c) {
       found = true;
     } else {
       holdRead();
-      // A remembered lookup keeps every row it read: those are read at once.
-      const bool remembered = lookup && positioningRows == kKeyedReadAhead;
+      // A lookup whose last walk read no further than its row is remembered
+      // with every row it read: those are read at once. One that read on
+      // gets its rows when they are asked for.
+      const bool remembered = lookup && positioningRows == kKeyedReadAhead && m_lastWalk <= 1;
       st = fetchAhead(c, keyNumber, withData, positioningRows, m_readHeld && !remembered, row, found);
       if (remembered && found) rememberLookup(c, keyNumber);
     }
