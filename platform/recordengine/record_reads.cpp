@@ -301,7 +301,9 @@ bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   // earlier duplicates, except for "greater than".
   const int fromCurrent = std::memcmp(c.key, m_curKey.data(), length);
   if (fromCurrent < 0 || (fromCurrent == 0 && c.op != kOpGetGreater)) return false;
-  for (std::size_t i = a.next; i < a.count || (a.cursor && stepCursor()); ++i) {
+  // Rows waiting in the cursor are looked at as far as the read-ahead would
+  // have read them: a key further on is sought by a query of its own.
+  for (std::size_t i = a.next; i < a.count || (a.cursor && a.count < a.size && stepCursor()); ++i) {
     const int cmp = std::memcmp(a.rows[i].key.data(), c.key, length);
     if (cmp < 0 || (cmp == 0 && c.op == kOpGetGreater)) continue;
     // An absent key is left to the query, which answers it as usual.
@@ -365,8 +367,11 @@ int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, std::siz
   // rows after the first are stepped when the walk asks for them.
   ReadAhead& a = m_ahead;
   startAhead(followOn(c.op), keyNumber, c.keysOnly, rows);
+  // A cursor costs nothing for the rows it is not asked for: it goes on as
+  // far as a scan's read-ahead would.
   m_stepFirst = lazy ? 1 : 0;
-  const int st = fetchPositioning(c, keyNumber, withData, a.size, a.rows, a.count);
+  const std::size_t limit = lazy ? std::max(rows, kMaxReadAhead) : rows;
+  const int st = fetchPositioning(c, keyNumber, withData, limit, a.rows, a.count);
   m_stepFirst = 0;
   a.cursor = m_cursor != nullptr;
   found = st == status::kOk && a.count > 0;
