@@ -502,16 +502,17 @@ int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
 bool RecordFile::stepCursor() {
   ReadAhead& a = m_ahead;
   if (m_cursor == nullptr || !a.cursor) return false;
-  // Rows read before the file's last commit are never served: the cursor
-  // reads the state the held read transaction started with.
-  if (aheadFresh(a) && sqlite3_step(m_cursor) == SQLITE_ROW) {
+  // The cursor reads the state the held read transaction started with: its
+  // rows, like all rows read ahead, are served only after the freshness
+  // check (aheadValid, seekInAhead).
+  if (sqlite3_step(m_cursor) == SQLITE_ROW) {
     if (a.count >= a.rows.size()) a.rows.resize(a.count + 1);
     if (rowFromStatement(m_cursor, m_cursorWithData, m_cursorKeyNumber, a.rows[a.count]) == status::kOk) {
       ++a.count;
       return true;
     }
   }
-  // The statement's end or limit, a change, or a failure: the next read
+  // The statement's end or limit, or a failure: the next read
   // fetches as usual (and reports the failure).
   closeCursor();
   return false;
