@@ -321,6 +321,48 @@ TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
   EXPECT_EQ(child.reap(), 0);
 }
 
+TEST_F(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
+  // In a held read transaction the walk after a positioning read steps its
+  // statement row by row: a commit of another process between two steps is
+  // seen at the next one, and the walk goes on after the transaction was
+  // given up.
+  {
+    Handle setup;
+    ASSERT_EQ(setup.open(path), 0);
+    for (const char* r : {"Eeeeeeeeee", "Ffffffffff", "Gggggggggg"}) ASSERT_EQ(setup.insert(r), 0);
+  }
+  Settings held;
+  held.holdReads = true;
+  Child child([&](Child& self) {
+    Handle h;
+    if (self.receive() != 'u' || h.open(path) != 0) return 1;
+    std::string r;
+    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 2;
+    if (h.read(kOpGetEqual, r, 0, "E") != 0) return 3;
+    r = "Echanged!!";
+    if (h.run(kOpUpdate, r) != 0) return 4;
+    self.send('U');
+    self.receive();
+    return 0;
+  });
+  Handle h(held);
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r[0], 'B');
+  child.send('u');
+  ASSERT_EQ(child.receive(), 'U');
+  ASSERT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(r, "Echanged!!");  // C is gone
+  releaseHeldReads();
+  std::string rest;
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
+  EXPECT_EQ(rest, "FG");
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+}
+
 TEST_F(Locks, ReplacingAFileInUseIsRefused) {
   {
     Handle h;
