@@ -2,6 +2,7 @@
 #include "kestrun/families/allocation_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 #include "common/delphi_format.h"
@@ -22,13 +23,33 @@ namespace {
 
 using setup::FinancialColumnSlots;
 using setup::RunState;
-using vexo::common::padLeft;
 __extension__ using Wide = __int128;
 
-std::string amount15(std::int64_t value) { return padLeft(std::to_string(value), 15); }
+// Appends the value's decimal text right-aligned in `width` characters (or
+// longer when it needs more).
+void appendRight(std::string& text, std::int64_t value, std::size_t width) {
+  char digits[24];
+  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (length < width) text.append(width - length, ' ');
+  text.append(digits, length);
+}
 
-std::string triple(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b) + padLeft(" ", 15); }
-std::string pair(std::int64_t a, std::int64_t b) { return amount15(a) + amount15(b); }
+std::string amountText(std::int64_t value, std::size_t width) {
+  std::string text;
+  appendRight(text, value, width);
+  return text;
+}
+
+std::string amount15(std::int64_t value) { return amountText(value, 15); }
+
+std::string pair(std::int64_t a, std::int64_t b) {
+  std::string text;
+  appendRight(text, a, 15);
+  appendRight(text, b, 15);
+  return text;
+}
+
+std::string triple(std::int64_t a, std::int64_t b) { return pair(a, b).append(15, ' '); }
 
 // One allocation line being filled: the values of its columns and whether
 // any amount is not zero.
@@ -125,7 +146,7 @@ class LineWriter {
 
   void StoreHoursOrAmount(int index, int n, std::int64_t value, Line& line) {
     line.Amount(value);
-    StoreAmountText(m_state, index, padLeft(std::to_string(value), n % 2 == 1 ? 13 : 15));
+    StoreAmountText(m_state, index, amountText(value, n % 2 == 1 ? 13 : 15));
   }
 
   // Writes the line's work record when some amount is not zero.
@@ -143,12 +164,6 @@ class LineWriter {
     ++m_run.Loop.RecordsCounted;
   }
 
-  bool InDateRange(int index, const std::string& date) const {
-    const setup::TVEXODat& field = m_state.Setup.RunFields.at(static_cast<std::size_t>(index));
-    return setup::NormalizedFileDate(m_state, field.BillDateFrom) <= date &&
-           date <= setup::NormalizedFileDate(m_state, field.BillDateTo);
-  }
-
   RunState& State() { return m_state; }
 
  private:
@@ -158,8 +173,14 @@ class LineWriter {
   int m_mode;
 };
 
-int fieldNumber(const RunState& state, int index) {
-  return state.Setup.RunFields.at(static_cast<std::size_t>(index)).FieldNumber;
+std::vector<AllocationColumn> columnsOf(const RunState& state, const std::vector<int>& indexes) {
+  std::vector<AllocationColumn> columns;
+  for (int index : indexes) {
+    const setup::TVEXODat& field = state.Setup.RunFields.at(static_cast<std::size_t>(index));
+    columns.push_back({index, field.FieldNumber, setup::NormalizedFileDate(state, field.BillDateFrom),
+                       setup::NormalizedFileDate(state, field.BillDateTo)});
+  }
+  return columns;
 }
 
 // The items of a pass all fall to group 0 only when the report groups by
@@ -173,6 +194,10 @@ bool onlyGroupZero(const RunState& state) {
 std::int64_t netShown(std::int64_t value) { return value > -5 && value < 5 ? 0 : value; }
 
 }  // namespace
+
+AllocationColumns AllocationColumnsOf(const RunState& state) {
+  return {columnsOf(state, setup::BillingColumnsInOrder(state)), columnsOf(state, setup::FeeColumnsInOrder(state))};
+}
 
 std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<std::int64_t>& weights,
                                          std::int64_t divisor) {
@@ -218,8 +243,8 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   return parts;
 }
 
-void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::string& lineDate, int lineMode,
-                          std::int64_t hoursSum, std::int64_t billedSum) {
+void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass,
+                          const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum) {
   RunState& state = run.State;
   LineWriter writer(run, pass, lineMode);
   const bool invoiceLevel = !lineDate.empty() && lineDate[0] == 'X';
@@ -257,13 +282,13 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
   };
 
   // The X columns' values per group.
-  const std::vector<int> xColumns = setup::BillingColumnsInOrder(state);
+  const std::vector<AllocationColumn>& xColumns = columns.Billing;
   std::vector<std::vector<std::string>> xText(xColumns.size(), std::vector<std::string>(count));
   std::vector<std::vector<bool>> xNonZero(xColumns.size(), std::vector<bool>(count, false));
   for (std::size_t x = 0; x < xColumns.size(); ++x) {
-    const int index = xColumns[x];
-    const int n = fieldNumber(state, index);
-    const bool inRange = writer.InDateRange(index, label);
+    const int index = xColumns[x].Index;
+    const int n = xColumns[x].Field;
+    const bool inRange = xColumns[x].InDateRange(label);
     auto& text = xText[x];
     auto& nonZero = xNonZero[x];
     const std::int64_t payments = writer.ColumnSum(index, kRowPayments, 0);
@@ -307,24 +332,24 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
     }
   }
 
-  const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
+  const std::vector<AllocationColumn>& fColumns = columns.Fee;
   // The F columns whose date range takes the invoice's items.
   std::vector<bool> fShown(fColumns.size(), false);
   for (std::size_t f = 0; f < fColumns.size(); ++f) {
-    const int n = fieldNumber(state, fColumns[f]);
-    fShown[f] = n >= 11 && n <= 18 && !invoiceLevel && writer.InDateRange(fColumns[f], label);
+    const int n = fColumns[f].Field;
+    fShown[f] = n >= 11 && n <= 18 && !invoiceLevel && fColumns[f].InDateRange(label);
   }
   for (std::size_t g = 0; g < count; ++g) {
     const int k = groups[g];
     Line line;
     for (std::size_t x = 0; x < xColumns.size(); ++x) {
       if (xText[x][g].empty()) continue;
-      StoreExactText(state, xColumns[x], xText[x][g]);
+      StoreExactText(state, xColumns[x].Index, xText[x][g]);
       if (xNonZero[x][g]) line.NonZero = true;
     }
     for (std::size_t f = 0; f < fColumns.size(); ++f) {
-      const int index = fColumns[f];
-      const int n = fieldNumber(state, index);
+      const int index = fColumns[f].Index;
+      const int n = fColumns[f].Field;
       if (n >= 11 && n <= 18) {
         writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(index, n - 11, k) : 0, line);
       } else if (n >= 31 && n <= 38) {
@@ -337,22 +362,22 @@ void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::s
   }
 }
 
-void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMode) {
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass, int lineMode) {
   RunState& state = run.State;
   LineWriter writer(run, pass, lineMode);
-  const std::vector<int> xColumns = setup::BillingColumnsInOrder(state);
-  const std::vector<int> fColumns = setup::FeeColumnsInOrder(state);
   // The groups of the invoice lines: a group-and-kind column alone (F05)
   // still puts the items of a report grouped by neither into named groups.
   for (int k : writer.Groups(onlyGroupZero(state))) {
     Line line;
-    for (int index : xColumns) {
-      const int n = fieldNumber(state, index);
+    for (const AllocationColumn& column : columns.Billing) {
+      const int index = column.Index;
+      const int n = column.Field;
       if ((n >= 1 && n <= 3) || n == 30) StoreExactText(state, index, amount15(0));
       if (n == 11 || n == 12 || (n >= 21 && n <= 23)) StoreExactText(state, index, pair(0, 0));
     }
-    for (int index : fColumns) {
-      const int n = fieldNumber(state, index);
+    for (const AllocationColumn& column : columns.Fee) {
+      const int index = column.Index;
+      const int n = column.Field;
       if (n >= 11 && n <= 18) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else if (n >= 31 && n <= 38) {

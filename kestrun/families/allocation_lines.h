@@ -14,16 +14,30 @@
 
 namespace kestrun::families {
 
+// The billing (X) and fee (F) columns of the lines, in print order, with
+// their field numbers and billing-date ranges as file dates: the report's
+// setup, the same for every line of a run.
+struct AllocationColumn {
+  int Index = 0;  // the run field
+  int Field = 0;  // its field number
+  std::string DateFrom, DateTo;
+  bool InDateRange(const std::string& date) const { return DateFrom <= date && date <= DateTo; }
+};
+struct AllocationColumns {
+  std::vector<AllocationColumn> Billing, Fee;
+};
+AllocationColumns AllocationColumnsOf(const setup::RunState& state);
+
 // WriteAllocationLines: the lines of an invoice pass. `lineDate` is the
 // invoice's file date, or "X" and the date for an invoice-level line;
 // `lineMode` 0 fees, 1 direct costs, 2 indirect costs; `billedSum` divides
 // the shares (the payment sum for an invoice-level line).
-void WriteAllocationLines(LoopRun& run, const AllocationPass& pass, const std::string& lineDate, int lineMode,
-                          std::int64_t hoursSum, std::int64_t billedSum);
+void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass,
+                          const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum);
 
 // PrintAttorneyBreakdown: the unbilled lines of a pass, one per group as the
 // invoice lines are grouped.
-void PrintAttorneyBreakdown(LoopRun& run, const AllocationPass& pass, int lineMode);
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass, int lineMode);
 
 // Splits `amount` in proportion to `weights` / `divisor`: part i is amount x
 // weights[i] / divisor in whole units, the parts rounded down and the units

@@ -145,6 +145,11 @@ void readRecords(RunState& state, int slot, int bufferSlot, const std::string& k
 
 std::string describe(const std::exception& e) { return e.what(); }
 
+const AllocationColumns& columnsOf(const RunState& state, AllocationCache& cache) {
+  if (!cache.Columns) cache.Columns = AllocationColumnsOf(state);
+  return *cache.Columns;
+}
+
 // The invoices of the current client or case in one billing file.
 class InvoiceWalk {
  public:
@@ -221,13 +226,21 @@ std::string AllocationGroupKey(const RunState& state, const std::string& worker,
 
 bool WorkerRangesPass(RunState& state, AllocationCache& cache, const std::string& worker, const std::string& group) {
   const setup::ReportSetup& s = state.Setup;
+  if (!cache.RangeFields) {
+    // The F fields with a range, taken from the setup once per run.
+    cache.RangeFields.emplace();
+    for (int i = 0; i < setup::kRunFieldCount; ++i) {
+      const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(i));
+      if (field.Code.size() == 3 && field.Code[0] == 'F' && setup::HasSimpleRange(s, i)) cache.RangeFields->push_back(i);
+    }
+  }
+  if (cache.RangeFields->empty()) return true;
   auto cached = cache.WorkerPasses.find(worker);
   bool workerPasses = true;
   const bool known = cached != cache.WorkerPasses.end();
   if (known) workerPasses = cached->second;
-  for (int i = 0; i < setup::kRunFieldCount; ++i) {
+  for (int i : *cache.RangeFields) {
     const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(i));
-    if (field.Code.size() != 3 || field.Code[0] != 'F' || !setup::HasSimpleRange(s, i)) continue;
     const int n = field.FieldNumber;
     if (n == 4) {
       if (!setup::TextRangePasses(s, i, group)) return false;
@@ -366,10 +379,11 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
     }
     const int mode = lineMode(state, passNumber);
     if (pass.ItemCount > 0) {
-      WriteAllocationLines(run, pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
+      WriteAllocationLines(run, columnsOf(state, cache), pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
     } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
       pass.GroupOf(std::string(6, ' '));
-      WriteAllocationLines(run, pass, "X" + invoiceDate, mode, pass.HoursSum, pass.PaymentSum);
+      WriteAllocationLines(run, columnsOf(state, cache), pass, "X" + invoiceDate, mode, pass.HoursSum,
+                           pass.PaymentSum);
     }
   }
 }
@@ -411,7 +425,7 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
         if (unbilled && itemOfPass(state, item, field)) countItem(state, cache, item, kFeeFileSlot, pass, true);
         return WalkStep::Next;
       });
-      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, pass, lineMode(state, passNumber));
+      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, columnsOf(state, cache), pass, lineMode(state, passNumber));
     }
   } catch (const setup::AlreadyReported&) {
     throw;

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kestrun/families/allocation_lines.h"
 #include "kestrun/families/allocation_matrix.h"
 #include "kestrun/families/loop_output.h"
 
@@ -30,6 +32,9 @@ struct RecordList {
 // file.
 struct AllocationCache {
   std::map<std::string, bool> WorkerPasses;
+  std::optional<std::vector<int>> RangeFields;  // the F fields with a range
+  // The columns of the lines, taken from the report's setup at the first line.
+  std::optional<AllocationColumns> Columns;
   RecordList Billings;
   std::array<RecordList, 2> Items;
 };

@@ -32,6 +32,16 @@ std::string_view slice(const std::string& record, std::size_t at, std::size_t wi
   return std::string_view(record).substr(at, width);
 }
 
+// The characters of the value's decimal text (a minus included).
+std::size_t decimalWidth(std::int64_t value) {
+  std::size_t width = value < 0 ? 2 : 1;
+  for (std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+       rest >= 10; rest /= 10) {
+    ++width;
+  }
+  return width;
+}
+
 void put(std::string& record, std::size_t at, std::size_t width, const std::string& text) {
   record.replace(at, width, vexo::common::padRight(text, width).substr(0, width));
 }
@@ -72,12 +82,12 @@ bool WorkRecordFold::amountsOf(const std::string& record, std::vector<std::int64
 }
 
 bool WorkRecordFold::fits(const std::vector<std::int64_t>& sums, std::int64_t count) const {
-  if (std::to_string(count).size() > setup::kRecordCountWidth) return false;
+  if (decimalWidth(count) > setup::kRecordCountWidth) return false;
   std::size_t k = 0;
   for (const SummedColumn& column : m_summed) {
     const std::size_t width = column.Pair ? kHalfWidth : column.Width;
     for (int part = 0; part < (column.Pair ? 2 : 1); ++part, ++k) {
-      if (std::to_string(sums.at(k)).size() > width) return false;
+      if (decimalWidth(sums.at(k)) > width) return false;
     }
   }
   return true;
@@ -108,13 +118,14 @@ void WorkRecordFold::write(setup::RunState& state, const std::string& record) co
 }
 
 void WorkRecordFold::Add(setup::RunState& state, const std::string& record) {
-  std::vector<std::int64_t> amounts;
+  std::vector<std::int64_t>& amounts = m_amounts;
   if (!amountsOf(record, amounts)) {
     write(state, recordOf(Entry{record, 1, {}}));
     return;
   }
   // The table's key: the record without its amounts and count.
-  std::string key = record;
+  std::string& key = m_key;
+  key.assign(record);
   if (key.size() < m_recordLength) key.resize(m_recordLength, ' ');
   for (const SummedColumn& column : m_summed) key.replace(column.Position, column.Width, column.Width, ' ');
   key.replace(m_countPosition, setup::kRecordCountWidth, setup::kRecordCountWidth, ' ');
@@ -122,21 +133,22 @@ void WorkRecordFold::Add(setup::RunState& state, const std::string& record) {
   auto found = m_table.find(key);
   if (found == m_table.end()) {
     if ((m_table.size() + 1) * (2 * m_recordLength + 64) > m_boundBytes) Flush(state);
-    m_table.emplace(std::move(key), Entry{record, 1, std::move(amounts)});
+    m_table.emplace(key, Entry{record, 1, amounts});
     return;
   }
   Entry& entry = found->second;
-  std::vector<std::int64_t> sums = entry.Sums;
+  std::vector<std::int64_t>& sums = m_sums;
+  sums.assign(entry.Sums.begin(), entry.Sums.end());
   bool overflow = false;
   for (std::size_t k = 0; k < sums.size(); ++k) overflow |= __builtin_add_overflow(sums[k], amounts[k], &sums[k]);
   if (overflow || !fits(sums, entry.Count + 1)) {
     // A sum that would not fit its column: the entry is written as it
     // stands and the record starts a new one; the pass joins both.
     write(state, recordOf(entry));
-    entry = Entry{record, 1, std::move(amounts)};
+    entry = Entry{record, 1, amounts};
     return;
   }
-  entry.Sums = std::move(sums);
+  entry.Sums.swap(sums);
   ++entry.Count;
 }
 

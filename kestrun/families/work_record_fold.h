@@ -54,6 +54,10 @@ class WorkRecordFold {
   std::size_t m_recordLength = 0;
   std::size_t m_boundBytes;
   std::unordered_map<std::string, Entry> m_table;
+  // Reused by each Add: the record's amounts, its key, the new sums.
+  std::vector<std::int64_t> m_amounts;
+  std::string m_key;
+  std::vector<std::int64_t> m_sums;
 };
 
 }  // namespace kestrun::families

@@ -90,6 +90,7 @@ class RecordFile {
     ChangeStamp fileStamp;   // the file's state when fetched
     std::size_t size = 0;    // rows to ask for next time
     int64_t anchor = 0;      // parked: the row the rows follow
+    bool cursor = false;     // the rows go on in the handle's open cursor
   };
   enum class Edge { None, BeforeFirst, AfterLast };
   // Statement kinds that read rows.
@@ -122,7 +123,14 @@ class RecordFile {
   int fetchOne(const Call& c, int keyNumber, bool withData, Row*& row, bool& found);
   int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows,
                        std::size_t& count);
-  int fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, Row*& row, bool& found);
+  int fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, bool lazy, Row*& row, bool& found);
+  // A positioning read inside the held read transaction steps its statement
+  // only as far as the rows are asked for: the rest of its rows wait in the
+  // open statement (the cursor) instead of being read ahead and dropped
+  // unused. The cursor never outlives the held read transaction, and any
+  // other statement of the handle closes it first.
+  bool stepCursor();
+  void closeCursor();
   // The handle's reads share one read transaction while the file stays as
   // it was (checked through the change watch) for a short while: opening a
   // read transaction costs system calls, serving reads from one does not.
@@ -233,6 +241,10 @@ class RecordFile {
   uint64_t m_readStamp = 0;
   ChangeStamp m_readFileStamp;
   std::chrono::steady_clock::time_point m_readSince;
+  sqlite3_stmt* m_cursor = nullptr;  // the open positioning statement, see stepCursor
+  int m_cursorKeyNumber = 0;
+  bool m_cursorWithData = false;
+  std::size_t m_stepFirst = 0;  // a fetch that opens a cursor steps this many rows first; 0: all
   std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
   std::string m_inputKey;                          // the key a keyed read looks for
 };

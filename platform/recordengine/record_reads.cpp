@@ -163,7 +163,11 @@ int RecordFile::read(Call& c) {
     st = lockedFetch(c, keyNumber, row, found);
   } else if (sequential && m_settings.readAhead) {
     ReadAhead& a = m_ahead;
+    if (a.cursor && a.next == a.count && a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly) {
+      stepCursor();
+    }
     if (!aheadValid(c, keyNumber)) {
+      closeCursor();
       holdRead();
       const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
       startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
@@ -197,8 +201,12 @@ int RecordFile::read(Call& c) {
       found = true;
     } else {
       holdRead();
-      st = fetchAhead(c, keyNumber, withData, positioningRows, row, found);
-      if (lookup && found && positioningRows == kKeyedReadAhead) rememberLookup(c, keyNumber);
+      // A lookup whose last walk read no further than its row is remembered
+      // with every row it read: those are read at once. One that read on
+      // gets its rows when they are asked for.
+      const bool remembered = lookup && positioningRows == kKeyedReadAhead && m_lastWalk <= 1;
+      st = fetchAhead(c, keyNumber, withData, positioningRows, m_readHeld && !remembered, row, found);
+      if (remembered && found) rememberLookup(c, keyNumber);
     }
   } else {
     st = fetchOne(c, keyNumber, withData, row, found);
@@ -258,6 +266,7 @@ void RecordFile::holdRead() {
 }
 
 void RecordFile::endHeldRead() {
+  closeCursor();
   if (!m_readHeld) return;
   m_readHeld = false;
   auto& handles = holders();
@@ -292,7 +301,9 @@ bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   // earlier duplicates, except for "greater than".
   const int fromCurrent = std::memcmp(c.key, m_curKey.data(), length);
   if (fromCurrent < 0 || (fromCurrent == 0 && c.op != kOpGetGreater)) return false;
-  for (std::size_t i = a.next; i < a.count; ++i) {
+  // Rows waiting in the cursor are looked at as far as the read-ahead would
+  // have read them: a key further on is sought by a query of its own.
+  for (std::size_t i = a.next; i < a.count || (a.cursor && a.count < a.size && stepCursor()); ++i) {
     const int cmp = std::memcmp(a.rows[i].key.data(), c.key, length);
     if (cmp < 0 || (cmp == 0 && c.op == kOpGetGreater)) continue;
     // An absent key is left to the query, which answers it as usual.
@@ -307,8 +318,9 @@ bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
 
 bool RecordFile::walksOn(const Call& c, int keyNumber) const {
   const ReadAhead& a = m_ahead;
+  // Rows still waiting in the cursor are rows not used yet.
   if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly || a.count == 0 ||
-      a.next != a.count) {
+      a.next != a.count || a.cursor) {
     return false;
   }
   const std::string& last = a.rows[a.count - 1].key;
@@ -348,12 +360,20 @@ void RecordFile::startAhead(int op, int keyNumber, bool keysOnly, std::size_t si
   a.count = 0;
 }
 
-int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, Row*& row, bool& found) {
+int RecordFile::fetchAhead(const Call& c, int keyNumber, bool withData, std::size_t rows, bool lazy, Row*& row,
+                           bool& found) {
   // The positioning read and the rows after it in one statement: a lookup
-  // that reads on for a few records makes one read of the file.
+  // that reads on for a few records makes one read of the file. Lazily, the
+  // rows after the first are stepped when the walk asks for them.
   ReadAhead& a = m_ahead;
   startAhead(followOn(c.op), keyNumber, c.keysOnly, rows);
-  const int st = fetchPositioning(c, keyNumber, withData, a.size, a.rows, a.count);
+  // A cursor costs nothing for the rows it is not asked for: it goes on as
+  // far as a scan's read-ahead would.
+  m_stepFirst = lazy ? 1 : 0;
+  const std::size_t limit = lazy ? std::max(rows, kMaxReadAhead) : rows;
+  const int st = fetchPositioning(c, keyNumber, withData, limit, a.rows, a.count);
+  m_stepFirst = 0;
+  a.cursor = m_cursor != nullptr;
   found = st == status::kOk && a.count > 0;
   if (!found) {
     a.op = -1;
@@ -376,6 +396,7 @@ int RecordFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
                                  std::vector<Row>& rows, std::size_t& count) {
   count = 0;
   int st = status::kOk;
+  closeCursor();  // before the key it reads by is replaced
   if (takesKey(c.op)) {
     m_inputKey.assign(c.key, static_cast<std::size_t>(m_keys[static_cast<std::size_t>(keyNumber)].length));
   }
@@ -405,6 +426,7 @@ int RecordFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
 
 int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows,
                                 std::size_t& count) {
+  closeCursor();
   const bool forward = op == kOpGetNext || op == kOpStepNext;
   const bool physical = op == kOpStepNext || op == kOpStepPrevious;
   if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) return status::kOk;  // nothing beyond the end
@@ -443,23 +465,66 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
 
 int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
                       std::vector<Row>& rows, std::size_t& count) {
+  closeCursor();
   int rc = SQLITE_OK;
   sqlite3_stmt* s = query(q, withData, keyNumber, rc);
   if (s == nullptr) return statusOf(rc);
-  StatementUse use(s);
   if (key != nullptr) bindKey(s, sqlite3_bind_parameter_index(s, ":key"), keyNumber, *key);
   if (const int p = sqlite3_bind_parameter_index(s, ":pos")) sqlite3_bind_int64(s, p, pos);
   sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":lim"), static_cast<sqlite3_int64>(limit));
-  for (std::size_t got = 0; got < limit; ++got) {
+  const std::size_t first = m_stepFirst > 0 ? std::min(m_stepFirst, limit) : limit;
+  int st = status::kOk;
+  bool more = false;
+  for (std::size_t got = 0; got < first; ++got) {
     rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return status::kOk;
-    if (rc != SQLITE_ROW) return statusOf(rc);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      st = statusOf(rc);
+      break;
+    }
     if (count >= rows.size()) rows.resize(count + 1);
-    const int st = rowFromStatement(s, withData, keyNumber, rows[count]);
-    if (st != status::kOk) return st;
+    st = rowFromStatement(s, withData, keyNumber, rows[count]);
+    if (st != status::kOk) break;
     ++count;
+    more = got + 1 == first && first < limit;
   }
-  return status::kOk;
+  if (more) {
+    m_cursor = s;
+    m_cursorKeyNumber = keyNumber;
+    m_cursorWithData = withData;
+    return st;
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return st;
+}
+
+bool RecordFile::stepCursor() {
+  ReadAhead& a = m_ahead;
+  if (m_cursor == nullptr || !a.cursor) return false;
+  // The cursor reads the state the held read transaction started with: its
+  // rows, like all rows read ahead, are served only after the freshness
+  // check (aheadValid, seekInAhead).
+  if (sqlite3_step(m_cursor) == SQLITE_ROW) {
+    if (a.count >= a.rows.size()) a.rows.resize(a.count + 1);
+    if (rowFromStatement(m_cursor, m_cursorWithData, m_cursorKeyNumber, a.rows[a.count]) == status::kOk) {
+      ++a.count;
+      return true;
+    }
+  }
+  // The statement's end or limit, or a failure: the next read
+  // fetches as usual (and reports the failure).
+  closeCursor();
+  return false;
+}
+
+void RecordFile::closeCursor() {
+  m_ahead.cursor = false;
+  m_parked.cursor = false;
+  if (m_cursor == nullptr) return;
+  sqlite3_reset(m_cursor);
+  sqlite3_clear_bindings(m_cursor);
+  m_cursor = nullptr;
 }
 
 int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row) {

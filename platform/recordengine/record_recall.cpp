@@ -19,6 +19,7 @@ const std::string& RecordFile::recallKey(int op, int keyNumber, bool keysOnly, c
 }
 
 bool RecordFile::recallLookup(const Call& c, int keyNumber, Row*& row) {
+  if (m_lookupIndex.empty()) return false;
   const auto found = m_lookupIndex.find(recallKey(c.op, keyNumber, c.keysOnly, c.key));
   if (found == m_lookupIndex.end()) return false;
   Lookup& lookup = m_lookups[found->second];

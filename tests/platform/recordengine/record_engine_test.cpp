@@ -675,6 +675,79 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
   EXPECT_EQ(r.substr(0, 6), "A0000:");
 }
 
+// Inside a held read transaction a lookup that reads on steps its statement
+// only as far as the walk asks: the rows must be those a handle without
+// read-ahead reads, also when the walk is cut short, broken off by another
+// read, or goes past the rows the lookup asked for; and a change another
+// handle commits while the walk is open is seen at the walk's next row.
+TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
+  auto key = [](const char* format, int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, n);
+    return std::string(text);
+  };
+  // Invoices "00".."59" of 5 items, "60" of 70 (more than a lookup asks for).
+  for (int n = 0; n < 370; ++n) ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", std::min(n / 5, 60)), 20)), 0);
+  Settings heldSettings = fastSettings();
+  heldSettings.holdReads = true;
+  Settings plainSettings = fastSettings();
+  plainSettings.readAhead = false;
+  Handle held(heldSettings), plain(plainSettings), other;
+  ASSERT_EQ(held.open(path), 0);
+  ASSERT_EQ(plain.open(path), 0);
+  ASSERT_EQ(other.open(path), 0);
+  // The items of `invoice` by key 1, at most `most` rows read after the first.
+  auto items = [&](Handle& handle, const std::string& invoice, int most) {
+    std::vector<std::string> found;
+    std::string r;
+    int st = handle.read(kOpGetGreaterOrEqual, r, 1, invoice);
+    for (int n = 0; st == 0 && r.substr(6, 2) == invoice && n <= most; ++n, st = handle.read(kOpGetNext, r, 1)) {
+      found.push_back(r.substr(0, 6));
+    }
+    return found;
+  };
+  struct Walk {
+    const char* invoice;
+    int most;
+  };
+  const std::vector<Walk> walks = {{"10", 99}, {"11", 99}, {"12", 0}, {"13", 2}, {"14", 99}, {"60", 99},
+                                   {"15", 99}, {"59", 99}, {"60", 10}, {"16", 4}, {"17", 99}};
+  for (const Walk& walk : walks) {
+    EXPECT_EQ(items(held, walk.invoice, walk.most), items(plain, walk.invoice, walk.most)) << walk.invoice;
+  }
+  // A walk broken off by a read elsewhere goes on where it was.
+  std::string r, elsewhere;
+  ASSERT_EQ(held.read(kOpGetGreaterOrEqual, r, 1, "20"), 0);
+  ASSERT_EQ(held.read(kOpGetNext, r, 1), 0);
+  ASSERT_EQ(held.read(kOpGetEqual, elsewhere, 0, "A00300"), 0);
+  ASSERT_EQ(held.read(kOpGetGreaterOrEqual, r, 1, "21"), 0);
+  ASSERT_EQ(held.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 6), "A00106");
+
+  // Changes made while a walk is open: an item added at its end, one
+  // updated and one deleted ahead of it.
+  ASSERT_EQ(items(held, "30", 99).size(), 5u);
+  ASSERT_EQ(held.read(kOpGetGreaterOrEqual, r, 1, "30"), 0);
+  ASSERT_EQ(held.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 6), "A00151");
+  ASSERT_EQ(other.insert(rec("B0000030", 20)), 0);
+  std::string theirs;
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00152"), 0);
+  theirs.resize(20);
+  theirs.replace(10, 3, "new");
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  ASSERT_EQ(held.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 6), "A00152");
+  EXPECT_EQ(r.substr(10, 3), "new");
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 0, "A00153"), 0);
+  ASSERT_EQ(other.run(kOpDelete, theirs), 0);
+  std::vector<std::string> rest;
+  for (int st = held.read(kOpGetNext, r, 1); st == 0 && r.substr(6, 2) == "30"; st = held.read(kOpGetNext, r, 1)) {
+    rest.push_back(r.substr(0, 6));
+  }
+  EXPECT_EQ(rest, (std::vector<std::string>{"A00154", "B00000"}));
+}
+
 // ---- transactions ----------------------------------------------------------------
 
 TEST_F(KeyedFile, TransactionsCommitOrVanish) {

@@ -1,6 +1,8 @@
 // Record locks and file locks between handles and between real processes.
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/recordengine/record_engine.h"
 #include "tests/platform/recordengine/child_process.h"
@@ -203,33 +205,48 @@ TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
   EXPECT_EQ(h.open(path, kModeExclusive), 0);
 }
 
+// Walks the file through a handle with `settings`: the first record and
+// `before` more, then another process commits `change` (false: it failed)
+// and the walk goes on to the end, giving up a held read transaction after
+// the first record when `giveUp` says so. The records read after the commit.
+std::vector<std::string> walkAcrossCommit(const std::string& path, const Settings& settings, int before,
+                                          const std::function<bool(Handle&)>& change, bool giveUp = false) {
+  Child child([&](Child& self) {
+    Handle h;
+    if (self.receive() != 'c' || h.open(path) != 0) return 1;
+    if (!change(h)) return 2;
+    self.send('C');
+    self.receive();
+    return 0;
+  });
+  Handle h(settings);
+  std::vector<std::string> after;
+  std::string r;
+  EXPECT_EQ(h.open(path), 0);
+  EXPECT_EQ(h.read(kOpGetFirst, r), 0);
+  for (int i = 0; i < before; ++i) EXPECT_EQ(h.read(kOpGetNext, r), 0);
+  child.send('c');
+  EXPECT_EQ(child.receive(), 'C');
+  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) {
+    after.push_back(r);
+    if (giveUp && after.size() == 1) releaseHeldReads();
+  }
+  child.send('x');
+  EXPECT_EQ(child.reap(), 0);
+  return after;
+}
+
 TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
   // Read-ahead off: every next call reads the file as it is now.
   Settings exact = fastSettings();
   exact.readAhead = false;
-  Child child([&](Child& self) {
-    if (self.receive() != 'i') return 1;
-    Handle h;
-    if (h.open(path) != 0 || h.insert("Bzzzzzzzzz") == 0) return 2;  // B exists: refused
+  const auto after = walkAcrossCommit(path, exact, 0, [](Handle& h) {
     std::string r;
-    if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return 3;
-    if (h.insert("Dddddddddd") != 0) return 4;
-    self.send('I');
-    self.receive();
-    return 0;
+    return h.insert("Bzzzzzzzzz") != 0 &&  // B exists: refused
+           h.read(kOpGetEqual, r, 0, "C") == 0 && h.run(kOpDelete, r) == 0 && h.insert("Dddddddddd") == 0;
   });
-  Handle h(exact);
-  ASSERT_EQ(h.open(path), 0);
-  std::string r;
-  ASSERT_EQ(h.read(kOpGetFirst, r), 0);
-  EXPECT_EQ(r[0], 'A');
-  child.send('i');
-  ASSERT_EQ(child.receive(), 'I');
-  std::string rest;
-  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) rest += r[0];
-  EXPECT_EQ(rest, "BD");  // C deleted, D inserted by the other process
-  child.send('x');
-  EXPECT_EQ(child.reap(), 0);
+  // C deleted, D inserted by the other process.
+  EXPECT_EQ(after, (std::vector<std::string>{"Bbbbbbbbbb", "Dddddddddd"}));
 }
 
 // Rewrites record B as "Bchanged!!" through `h`.
@@ -319,6 +336,31 @@ TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
   EXPECT_EQ(r[0], 'B');
   child.send('q');
   EXPECT_EQ(child.reap(), 0);
+}
+
+TEST_F(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
+  // In a held read transaction the walk after a positioning read steps its
+  // statement row by row: a commit of another process between two steps is
+  // seen at the next one, and the walk goes on after the transaction was
+  // given up.
+  {
+    Handle setup;
+    ASSERT_EQ(setup.open(path), 0);
+    for (const char* r : {"Eeeeeeeeee", "Ffffffffff", "Gggggggggg"}) ASSERT_EQ(setup.insert(r), 0);
+  }
+  Settings held;
+  held.holdReads = true;
+  const auto after = walkAcrossCommit(
+      path, held, 1,
+      [](Handle& h) {
+        std::string r;
+        if (h.read(kOpGetEqual, r, 0, "C") != 0 || h.run(kOpDelete, r) != 0) return false;
+        if (h.read(kOpGetEqual, r, 0, "E") != 0) return false;
+        r = "Echanged!!";
+        return h.run(kOpUpdate, r) == 0;
+      },
+      true);
+  EXPECT_EQ(after, (std::vector<std::string>{"Echanged!!", "Ffffffffff", "Gggggggggg"}));  // C is gone
 }
 
 TEST_F(Locks, ReplacingAFileInUseIsRefused) {
