@@ -402,6 +402,10 @@ sqlite3_stmt* RecordFile::query(Query q, bool withData, int keyNumber, int& rc) 
   const std::size_t keySlots = m_keys.size() + 1;
   const std::size_t slot = (static_cast<std::size_t>(q) * 2 + (withData ? 1 : 0)) * keySlots +
                            static_cast<std::size_t>(keyNumber);
+  if (sqlite3_stmt* s = m_statements.cached(slot)) {
+    rc = SQLITE_OK;
+    return s;
+  }
   const bool hasKey = keyNumber >= 0 && keyNumber < static_cast<int>(m_keys.size());
   const std::string k = hasKey ? keyColumn(keyNumber) : std::string("NULL");
   std::string sql = "SELECT pos, ";
@@ -432,6 +436,10 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
   const std::size_t keySlots = m_keys.size() + 1;
   const std::size_t slot = static_cast<std::size_t>(kQueryCount) * 2 * keySlots +
                            static_cast<std::size_t>(s) * keySlots + static_cast<std::size_t>(keyNumber);
+  if (sqlite3_stmt* cached = m_statements.cached(slot)) {
+    rc = SQLITE_OK;
+    return cached;
+  }
   std::string sql;
   const int n = static_cast<int>(m_keys.size());
   switch (s) {
