@@ -1,5 +1,7 @@
 #include "common/delphi_format.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <array>
@@ -260,6 +262,83 @@ std::string render(std::string_view section, const Layout& layout, const std::st
   return out;
 }
 
+// A whole number of units x 10^-scale in a section whose digits form one
+// run of "#0,." between plain literals (the money masks of the reports), put
+// straight from the number's digits: what render gives for it, without the
+// digit strings and the walk. False for anything else (quotes, literals amid
+// the digits, fewer decimals than the scale, which round).
+bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude, int scale,
+                  const FormatSettings& settings, std::string& out) {
+  // One pass: where the digit run starts and ends, and what scan would say.
+  std::size_t first = std::string_view::npos, last = 0;
+  bool literalInside = false;
+  Layout layout;
+  bool point = false;
+  int firstZero = -1;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    switch (c) {
+      case '0':
+      case '#':
+        if (!point) {
+          if (c == '0' && firstZero < 0) firstZero = layout.intCount;
+          ++layout.intCount;
+        } else {
+          ++layout.fracCount;
+          if (c == '0') layout.minFrac = layout.fracCount;
+        }
+        break;
+      case '.': point = true; break;
+      case ',': layout.thousands = true; break;
+      case '"':
+      case '\'': return false;
+      default:
+        // A literal after the run has started: inside it unless only
+        // literals follow.
+        if (first != std::string_view::npos) literalInside = true;
+        continue;
+    }
+    if (first == std::string_view::npos) first = i;
+    if (literalInside) return false;
+    last = i;
+  }
+  if (first == std::string_view::npos) return false;
+  layout.minInt = firstZero < 0 ? 0 : layout.intCount - firstZero;
+  if (layout.intCount == 0 || layout.fracCount < scale || layout.fracCount - scale > 18) return false;
+  // The digits of |value| x 10^fracCount, none for zero.
+  char digits[40];
+  int size = 0;
+  for (std::uint64_t m = magnitude; m != 0; m /= 10) digits[size++] = static_cast<char>('0' + m % 10);
+  std::reverse(digits, digits + size);
+  if (size > 0) {
+    for (int i = scale; i < layout.fracCount; ++i) digits[size++] = '0';
+  }
+  const int frac = layout.fracCount;
+  const int intSize = std::max(size - frac, layout.minInt);
+  // Decimals shown: down to the last non-zero one, at least minFrac.
+  int fracShown = frac;
+  auto fracDigit = [&](int i) {  // decimal i (0 first) of the value
+    const int at = size - frac + i;
+    return at >= 0 ? digits[at] : '0';
+  };
+  while (fracShown > layout.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
+  out.clear();
+  out.reserve(section.size() + 32);
+  if (minus) out += '-';
+  out.append(section.substr(0, first));
+  for (int q = intSize - 1; q >= 0; --q) {
+    const int at = size - frac - 1 - q;
+    out += at >= 0 ? digits[at] : '0';
+    if (layout.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
+  }
+  if (fracShown > 0) {
+    out += settings.decimalSeparator;
+    for (int i = 0; i < fracShown; ++i) out += fracDigit(i);
+  }
+  out.append(section.substr(last + 1));
+  return true;
+}
+
 std::string formatMasked(std::string_view mask, const Decimal& n, const FormatSettings& settings,
                          bool generalWhenHuge) {
   const auto sections = splitSections(mask);
@@ -354,6 +433,19 @@ std::string FormatFloat(std::string_view mask, double value, const FormatSetting
 
 std::string FormatDecimal(std::string_view mask, std::int64_t units, int scale,
                           const FormatSettings& settings) {
+  const auto sections = splitSections(mask);
+  if (!sections.front().empty() && scale >= 0 && scale <= 18) {
+    // The section as formatMasked picks it; no rounding, so only zero takes
+    // the zero section.
+    const int index = units == 0 ? 2 : (units < 0 ? 1 : 0);
+    const auto at = static_cast<std::size_t>(index);
+    const bool own = index > 0 && sections.size() > at && !sections[at].empty();
+    const std::uint64_t magnitude =
+        units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+    std::string out;
+    if (plainDecimal(own ? sections[at] : sections.front(), !own && index == 1, magnitude, scale, settings, out))
+      return out;
+  }
   return formatMasked(mask, fromUnits(units, scale), settings, false);
 }
 
