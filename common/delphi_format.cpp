@@ -185,6 +185,16 @@ struct Sections {
 Sections splitSections(std::string_view mask) {
   Sections sections;
   std::size_t start = 0;
+  if (mask.find('"') == std::string_view::npos && mask.find('\'') == std::string_view::npos) {
+    // No quoted text: every ";" ends a section.
+    for (std::size_t end = mask.find(';'); end != std::string_view::npos; end = mask.find(';', start)) {
+      sections.parts[sections.count++] = mask.substr(start, end - start);
+      start = end + 1;
+      if (sections.count == sections.parts.size()) return sections;  // a fourth one is ignored
+    }
+    sections.parts[sections.count++] = mask.substr(start);
+    return sections;
+  }
   char quote = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
     const char c = mask[i];

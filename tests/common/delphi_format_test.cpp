@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"RoundsToZeroTakesZeroSection", "0.0;(0.0);nil", -4, 2, "nil"},
         DecimalCase{"MoreDecimalsThanScale", "##0.0000", 1234, 2, "12.3400"},
         DecimalCase{"HoursTimesTenThousand", "##0.0000", 1234567, 4, "123.4567"},
-        DecimalCase{"EmptyMaskIsGeneral", "", 150, 2, "1.5"}));
+        DecimalCase{"EmptyMaskIsGeneral", "", 150, 2, "1.5"},
+        DecimalCase{"FourthSectionIgnored", "0;(0);zero;x", 0, 0, "zero"},
+        DecimalCase{"QuotedSemicolonInASection", "0' ;'x;(0)", -5, 0, "(5)"}));
 
 // Money masks whose digits form one run between plain literals are put
 // straight from the number; each must read as the general walk of the mask
