@@ -279,6 +279,7 @@ std::string render(std::string_view section, const Layout& layout, const std::st
 // the digits, fewer decimals than the scale, which round).
 bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude, int scale,
                   const FormatSettings& settings, std::string& out) {
+  if (section.size() > 64) return false;
   // One pass: where the digit run starts and ends, and what scan would say.
   std::size_t first = std::string_view::npos, last = 0;
   bool literalInside = false;
@@ -332,20 +333,24 @@ bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude,
     return at >= 0 ? digits[at] : '0';
   };
   while (fracShown > layout.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
-  out.clear();
-  out.reserve(section.size() + 32);
-  if (minus) out += '-';
-  out.append(section.substr(0, first));
+  // Sign, literals, digits (at most 20, or as many as the section asks for)
+  // with a separator for every three, point and decimals: within 160 for a
+  // section of at most 64 characters.
+  char text[160];
+  std::size_t at = 0;
+  if (minus) text[at++] = '-';
+  for (std::size_t i = 0; i < first; ++i) text[at++] = section[i];
   for (int q = intSize - 1; q >= 0; --q) {
-    const int at = size - frac - 1 - q;
-    out += at >= 0 ? digits[at] : '0';
-    if (layout.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
+    const int digit = size - frac - 1 - q;
+    text[at++] = digit >= 0 ? digits[digit] : '0';
+    if (layout.thousands && q > 0 && q % 3 == 0) text[at++] = settings.thousandSeparator;
   }
   if (fracShown > 0) {
-    out += settings.decimalSeparator;
-    for (int i = 0; i < fracShown; ++i) out += fracDigit(i);
+    text[at++] = settings.decimalSeparator;
+    for (int i = 0; i < fracShown; ++i) text[at++] = fracDigit(i);
   }
-  out.append(section.substr(last + 1));
+  for (std::size_t i = last + 1; i < section.size(); ++i) text[at++] = section[i];
+  out.assign(text, at);
   return true;
 }
 

@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormatDecimal, PlainMasksReadAsTheGeneralWalk) {
   const char* masks[] = {"#,##0.00", "#,###,##0.00 ;#,###,##0.00-", "0.00;(0.00);zero", "$#,##0.00 DR",
                          "0.0000",   "#.##",                         "000,000",          "0.0.0",
-                         "#,##0.00;;", "##0.00%;-##0.00%;--"};
+                         "#,##0.00;;", "##0.00%;-##0.00%;--",
+                         "#,##0.00 ____________________________________________________________ DR"};
   const std::int64_t values[] = {0, 1, -1, 5, -50, 99, 100, 123456, -123456, 1000000, 1000, kMax, kMin};
   auto general = [](const std::string& mask) {
     std::string out, section;
