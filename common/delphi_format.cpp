@@ -147,30 +147,42 @@ void walkSection(std::string_view section, Visit visit, Literal literal) {
   }
 }
 
-Layout scan(std::string_view section) {
-  Layout layout;
-  bool point = false;
-  int firstZero = -1;
-  walkSection(
-      section,
-      [&](char c) {
-        if (c == '0' || c == '#') {
-          if (!point) {
-            if (c == '0' && firstZero < 0) firstZero = layout.intCount;
-            ++layout.intCount;
-          } else {
-            ++layout.fracCount;
-            if (c == '0') layout.minFrac = layout.fracCount;
-          }
-        } else if (c == '.') {
-          point = true;
-        } else if (c == ',') {
-          layout.thousands = true;
+// Builds a section's layout one character (outside quotes) at a time.
+class LayoutScanner {
+ public:
+  // Counts `c` when it is one of "#0,."; false for any other character.
+  bool take(char c) {
+    switch (c) {
+      case '0':
+      case '#':
+        if (!m_point) {
+          if (c == '0' && m_firstZero < 0) m_firstZero = m_layout.intCount;
+          ++m_layout.intCount;
+        } else {
+          ++m_layout.fracCount;
+          if (c == '0') m_layout.minFrac = m_layout.fracCount;
         }
-      },
-      [](std::string_view) {});
-  layout.minInt = firstZero < 0 ? 0 : layout.intCount - firstZero;
-  return layout;
+        return true;
+      case '.': m_point = true; return true;
+      case ',': m_layout.thousands = true; return true;
+      default: return false;
+    }
+  }
+  Layout finish() {
+    m_layout.minInt = m_firstZero < 0 ? 0 : m_layout.intCount - m_firstZero;
+    return m_layout;
+  }
+
+ private:
+  Layout m_layout;
+  bool m_point = false;
+  int m_firstZero = -1;
+};
+
+Layout scan(std::string_view section) {
+  LayoutScanner scanner;
+  walkSection(section, [&](char c) { scanner.take(c); }, [](std::string_view) {});
+  return scanner.finish();
 }
 
 // The sections of a mask (at most three: positive, negative, zero).
@@ -283,38 +295,22 @@ bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude,
   // One pass: where the digit run starts and ends, and what scan would say.
   std::size_t first = std::string_view::npos, last = 0;
   bool literalInside = false;
-  Layout layout;
-  bool point = false;
-  int firstZero = -1;
+  LayoutScanner scanner;
   for (std::size_t i = 0; i < section.size(); ++i) {
     const char c = section[i];
-    switch (c) {
-      case '0':
-      case '#':
-        if (!point) {
-          if (c == '0' && firstZero < 0) firstZero = layout.intCount;
-          ++layout.intCount;
-        } else {
-          ++layout.fracCount;
-          if (c == '0') layout.minFrac = layout.fracCount;
-        }
-        break;
-      case '.': point = true; break;
-      case ',': layout.thousands = true; break;
-      case '"':
-      case '\'': return false;
-      default:
-        // A literal after the run has started: inside it unless only
-        // literals follow.
-        if (first != std::string_view::npos) literalInside = true;
-        continue;
+    if (c == '"' || c == '\'') return false;
+    if (!scanner.take(c)) {
+      // A literal after the run has started: inside it unless only
+      // literals follow.
+      if (first != std::string_view::npos) literalInside = true;
+      continue;
     }
     if (first == std::string_view::npos) first = i;
     if (literalInside) return false;
     last = i;
   }
   if (first == std::string_view::npos) return false;
-  layout.minInt = firstZero < 0 ? 0 : layout.intCount - firstZero;
+  const Layout layout = scanner.finish();
   if (layout.intCount == 0 || layout.fracCount < scale || layout.fracCount - scale > 18) return false;
   // The digits of |value| x 10^fracCount, none for zero.
   char digits[40];
