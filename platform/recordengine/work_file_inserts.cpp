@@ -109,8 +109,9 @@ int RecordFile::writeGathered() {
     m_recordValid = false;
     m_imageValid = false;
   }
-  m_gatheredRecords.clear();
-  m_gatheredKeys.clear();
+  // Given back: the reads that follow need the memory more.
+  std::string().swap(m_gatheredRecords);
+  std::string().swap(m_gatheredKeys);
   m_gatheredCount = 0;
   m_gatheredCurrent = kNoInsert;
   return st;
