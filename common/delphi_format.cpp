@@ -1,5 +1,7 @@
 #include "common/delphi_format.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <array>
@@ -145,30 +147,42 @@ void walkSection(std::string_view section, Visit visit, Literal literal) {
   }
 }
 
-Layout scan(std::string_view section) {
-  Layout layout;
-  bool point = false;
-  int firstZero = -1;
-  walkSection(
-      section,
-      [&](char c) {
-        if (c == '0' || c == '#') {
-          if (!point) {
-            if (c == '0' && firstZero < 0) firstZero = layout.intCount;
-            ++layout.intCount;
-          } else {
-            ++layout.fracCount;
-            if (c == '0') layout.minFrac = layout.fracCount;
-          }
-        } else if (c == '.') {
-          point = true;
-        } else if (c == ',') {
-          layout.thousands = true;
+// Builds a section's layout one character (outside quotes) at a time.
+class LayoutScanner {
+ public:
+  // Counts `c` when it is one of "#0,."; false for any other character.
+  bool take(char c) {
+    switch (c) {
+      case '0':
+      case '#':
+        if (!m_point) {
+          if (c == '0' && m_firstZero < 0) m_firstZero = m_layout.intCount;
+          ++m_layout.intCount;
+        } else {
+          ++m_layout.fracCount;
+          if (c == '0') m_layout.minFrac = m_layout.fracCount;
         }
-      },
-      [](std::string_view) {});
-  layout.minInt = firstZero < 0 ? 0 : layout.intCount - firstZero;
-  return layout;
+        return true;
+      case '.': m_point = true; return true;
+      case ',': m_layout.thousands = true; return true;
+      default: return false;
+    }
+  }
+  Layout finish() {
+    m_layout.minInt = m_firstZero < 0 ? 0 : m_layout.intCount - m_firstZero;
+    return m_layout;
+  }
+
+ private:
+  Layout m_layout;
+  bool m_point = false;
+  int m_firstZero = -1;
+};
+
+Layout scan(std::string_view section) {
+  LayoutScanner scanner;
+  walkSection(section, [&](char c) { scanner.take(c); }, [](std::string_view) {});
+  return scanner.finish();
 }
 
 // The sections of a mask (at most three: positive, negative, zero).
@@ -183,6 +197,16 @@ struct Sections {
 Sections splitSections(std::string_view mask) {
   Sections sections;
   std::size_t start = 0;
+  if (mask.find('"') == std::string_view::npos && mask.find('\'') == std::string_view::npos) {
+    // No quoted text: every ";" ends a section.
+    for (std::size_t end = mask.find(';'); end != std::string_view::npos; end = mask.find(';', start)) {
+      sections.parts[sections.count++] = mask.substr(start, end - start);
+      start = end + 1;
+      if (sections.count == sections.parts.size()) return sections;  // a fourth one is ignored
+    }
+    sections.parts[sections.count++] = mask.substr(start);
+    return sections;
+  }
   char quote = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
     const char c = mask[i];
@@ -258,6 +282,72 @@ std::string render(std::string_view section, const Layout& layout, const std::st
       [&](std::string_view text) { out.append(text); });
   if (layout.intCount == 0 && !point) emitAllInt();
   return out;
+}
+
+// A whole number of units x 10^-scale in a section whose digits form one
+// run of "#0,." between plain literals (the money masks of the reports), put
+// straight from the number's digits: what render gives for it, without the
+// digit strings and the walk. False for anything else (quotes, literals amid
+// the digits, fewer decimals than the scale, which round).
+bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude, int scale,
+                  const FormatSettings& settings, std::string& out) {
+  if (section.size() > 64) return false;
+  // One pass: where the digit run starts and ends, and what scan would say.
+  std::size_t first = std::string_view::npos, last = 0;
+  bool literalInside = false;
+  LayoutScanner scanner;
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (c == '"' || c == '\'') return false;
+    if (!scanner.take(c)) {
+      // A literal after the run has started: inside it unless only
+      // literals follow.
+      if (first != std::string_view::npos) literalInside = true;
+      continue;
+    }
+    if (first == std::string_view::npos) first = i;
+    if (literalInside) return false;
+    last = i;
+  }
+  if (first == std::string_view::npos) return false;
+  const Layout layout = scanner.finish();
+  if (layout.intCount == 0 || layout.fracCount < scale || layout.fracCount - scale > 18) return false;
+  // The digits of |value| x 10^fracCount, none for zero.
+  char digits[40];
+  int size = 0;
+  for (std::uint64_t m = magnitude; m != 0; m /= 10) digits[size++] = static_cast<char>('0' + m % 10);
+  std::reverse(digits, digits + size);
+  if (size > 0) {
+    for (int i = scale; i < layout.fracCount; ++i) digits[size++] = '0';
+  }
+  const int frac = layout.fracCount;
+  const int intSize = std::max(size - frac, layout.minInt);
+  // Decimals shown: down to the last non-zero one, at least minFrac.
+  int fracShown = frac;
+  auto fracDigit = [&](int i) {  // decimal i (0 first) of the value
+    const int at = size - frac + i;
+    return at >= 0 ? digits[at] : '0';
+  };
+  while (fracShown > layout.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
+  // Sign, literals, digits (at most 20, or as many as the section asks for)
+  // with a separator for every three, point and decimals: within 160 for a
+  // section of at most 64 characters.
+  char text[160];
+  std::size_t at = 0;
+  if (minus) text[at++] = '-';
+  for (std::size_t i = 0; i < first; ++i) text[at++] = section[i];
+  for (int q = intSize - 1; q >= 0; --q) {
+    const int digit = size - frac - 1 - q;
+    text[at++] = digit >= 0 ? digits[digit] : '0';
+    if (layout.thousands && q > 0 && q % 3 == 0) text[at++] = settings.thousandSeparator;
+  }
+  if (fracShown > 0) {
+    text[at++] = settings.decimalSeparator;
+    for (int i = 0; i < fracShown; ++i) text[at++] = fracDigit(i);
+  }
+  for (std::size_t i = last + 1; i < section.size(); ++i) text[at++] = section[i];
+  out.assign(text, at);
+  return true;
 }
 
 std::string formatMasked(std::string_view mask, const Decimal& n, const FormatSettings& settings,
@@ -354,6 +444,19 @@ std::string FormatFloat(std::string_view mask, double value, const FormatSetting
 
 std::string FormatDecimal(std::string_view mask, std::int64_t units, int scale,
                           const FormatSettings& settings) {
+  const auto sections = splitSections(mask);
+  if (!sections.front().empty() && scale >= 0 && scale <= 18) {
+    // The section as formatMasked picks it; no rounding, so only zero takes
+    // the zero section.
+    const int index = units == 0 ? 2 : (units < 0 ? 1 : 0);
+    const auto at = static_cast<std::size_t>(index);
+    const bool own = index > 0 && sections.size() > at && !sections[at].empty();
+    const std::uint64_t magnitude =
+        units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+    std::string out;
+    if (plainDecimal(own ? sections[at] : sections.front(), !own && index == 1, magnitude, scale, settings, out))
+      return out;
+  }
   return formatMasked(mask, fromUnits(units, scale), settings, false);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "common/date.h"
 #include "kestrun/output/group_totals.h"
@@ -73,6 +74,23 @@ void PadToPageEnd(PrintContext& ctx, double& y, double& x) {
   ctx.EmitLine("", y, x, std::max(rest, 0));
 }
 
+namespace {
+
+// Whether the heading lines kept in `layout` are those of its format and `grid`.
+bool sameHeadings(const LineLayout& layout, const HeadingGridTable& grid) {
+  const std::size_t cells = static_cast<std::size_t>(kHeadingLines) * setup::kColumnCount;
+  if (layout.HeadingCells.size() != cells || layout.HeadingFormat != layout.LineFormat) return false;
+  std::size_t at = 0;
+  for (int line = 1; line <= kHeadingLines; ++line) {
+    for (int column = 1; column <= setup::kColumnCount; ++column) {
+      if (layout.HeadingCells[at++] != grid.at(column, line)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
   if (ctx.Run.Line.DelimitedExport) return;
   LineLayout& layout = ctx.Layout;
@@ -86,10 +104,21 @@ void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
     layout.RulerNumbered = true;
   }
   ctx.EmitLine(layout.ColumnRuler, y, x, 1);
-  for (int line = 1; line <= kHeadingLines; ++line) {
-    const std::string text = FormatHeadingLine(layout.LineFormat, ctx.HeadingGrid, line);
-    if (!isBlank(text)) ctx.EmitLine(text, y, x, 0);
+  if (!sameHeadings(layout, ctx.HeadingGrid)) {
+    layout.HeadingFormat = layout.LineFormat;
+    layout.HeadingCells.clear();
+    for (int line = 1; line <= kHeadingLines; ++line) {
+      for (int column = 1; column <= setup::kColumnCount; ++column) {
+        layout.HeadingCells.push_back(std::as_const(ctx.HeadingGrid).at(column, line));
+      }
+    }
+    layout.HeadingLines.clear();
+    for (int line = 1; line <= kHeadingLines; ++line) {
+      std::string text = FormatHeadingLine(layout.LineFormat, ctx.HeadingGrid, line);
+      if (!isBlank(text)) layout.HeadingLines.push_back(std::move(text));
+    }
   }
+  for (const std::string& text : layout.HeadingLines) ctx.EmitLine(text, y, x, 0);
   ctx.EmitLine("", y, x, 0);
 }
 

@@ -108,6 +108,11 @@ struct LineLayout {
   int PaginateColumnStart = 0;  // 1-based
   int PaginateColumnWidth = 0;
   std::string PaginateUnderline;
+  // The heading lines last printed and the format and grid they came from:
+  // each page prints them again while both are unchanged.
+  std::string HeadingFormat;
+  std::vector<std::string> HeadingCells;
+  std::vector<std::string> HeadingLines;
 };
 
 // One pair of a two-part column (A, B).

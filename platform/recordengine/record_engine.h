@@ -215,6 +215,13 @@ struct Settings {
   bool syncWrites = writesSynced();
   // See setReadsHeld.
   bool holdReads = readsHeld();
+  // A work file whose keys all allow duplicates gathers this many bytes of
+  // inserted records and writes them in key order (equal keys in the order
+  // they came), which keeps its index growing at one end; 0 writes each
+  // insert at once. Other operations, and close, write the gathered records
+  // first, so every read sees them. A write that fails then answers that
+  // operation's status.
+  std::size_t workInsertBytes = std::size_t{8} << 20;
 };
 
 // ---- The entry point ----------------------------------------------------------

@@ -291,6 +291,7 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
     f->close();
     return st;
   }
+  f->m_gatherInserts = f->gathersInserts();
   f->m_owner = registerOwner();
   f->m_watch.attach(f->m_db, !f->m_workFile && !f->m_exclusive);
   out = std::move(f);
@@ -370,8 +371,11 @@ RecordFile::~RecordFile() { close(); }
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
   endHeldRead();
-  int st = status::kOk;
-  if (m_batchTxn) st = commitBatch();
+  int st = writeGathered();
+  if (m_batchTxn) {
+    const int committed = commitBatch();
+    if (st == status::kOk) st = committed;
+  }
   if (m_explicitTxn) {
     // An unfinished transaction is abandoned: none of it is kept.
     execSql(m_db, "ROLLBACK");
@@ -402,7 +406,7 @@ sqlite3_stmt* RecordFile::query(Query q, bool withData, int keyNumber, int& rc) 
   const std::size_t keySlots = m_keys.size() + 1;
   const std::size_t slot = (static_cast<std::size_t>(q) * 2 + (withData ? 1 : 0)) * keySlots +
                            static_cast<std::size_t>(keyNumber);
-  if (sqlite3_stmt* s = m_statements.prepared(slot)) {
+  if (sqlite3_stmt* s = m_statements.cached(slot)) {
     rc = SQLITE_OK;
     return s;
   }
@@ -436,6 +440,10 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
   const std::size_t keySlots = m_keys.size() + 1;
   const std::size_t slot = static_cast<std::size_t>(kQueryCount) * 2 * keySlots +
                            static_cast<std::size_t>(s) * keySlots + static_cast<std::size_t>(keyNumber);
+  if (sqlite3_stmt* cached = m_statements.cached(slot)) {
+    rc = SQLITE_OK;
+    return cached;
+  }
   std::string sql;
   const int n = static_cast<int>(m_keys.size());
   switch (s) {
@@ -450,6 +458,17 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
       sql = "UPDATE records SET data = ?1";
       for (int k = 0; k < n; ++k) sql += ", " + keyColumn(k) + " = ?" + std::to_string(k + 2);
       sql += " WHERE pos = ?" + std::to_string(n + 2);
+      break;
+    case kSInsertMany:
+      // kInsertManyRows rows of one insert each, numbered on.
+      sql = "INSERT INTO records(data";
+      for (int k = 0; k < n; ++k) sql += ", " + keyColumn(k);
+      sql += ") VALUES";
+      for (int row = 0, param = 1; row < kInsertManyRows; ++row) {
+        sql += row ? ", (" : "(";
+        for (int column = 0; column <= n; ++column, ++param) sql += (column ? ", ?" : "?") + std::to_string(param);
+        sql += ")";
+      }
       break;
     case kSDelete: sql = "DELETE FROM records WHERE pos = ?1"; break;
     case kSLockOwner: sql = "SELECT owner FROM locks WHERE pos = ?1"; break;

@@ -41,6 +41,9 @@
 
 namespace platform::recordengine {
 
+// Rows of one statement that writes gathered inserts.
+inline constexpr int kInsertManyRows = 32;
+
 // The arguments of one record operation.
 struct Call {
   int op = 0;  // without biases
@@ -101,7 +104,7 @@ class RecordFile {
   // Other statements.
   enum Statement {
     kSInsert, kSUpdate, kSDelete, kSLockOwner, kSLockTake, kSLockDropOwner, kSLockDropPos,
-    kSCount, kSBeginImmediate, kSBeginRead, kSCommit, kSRollback, kSMax, kStatementCount
+    kSCount, kSBeginImmediate, kSBeginRead, kSCommit, kSRollback, kSMax, kSInsertMany, kStatementCount
   };
 
   RecordFile() = default;
@@ -175,10 +178,16 @@ class RecordFile {
   int loadStored(int64_t pos, std::string& record, bool& found);
   int checkLock(int64_t pos);
   int releaseLock(bool always = false);
-  // Binds the record (parameter 1) and its keys (from parameter 2).
-  int bindRecord(sqlite3_stmt* s, const char* record, uint32_t length);
+  // Binds the record (parameter `first`) and its keys (the parameters after it).
+  int bindRecord(sqlite3_stmt* s, const char* record, uint32_t length, int first = 1);
   int bindKeys(sqlite3_stmt* s, const char* record, int firstParam);
   void noteChange();
+  // Inserts of a work file gathered in memory (work_file_inserts.cpp).
+  bool gathersInserts() const;
+  int gatherInsert(Call& c);
+  int writeGathered();
+  int insertRow(const char* record, int64_t& pos);
+  int insertRows(const std::vector<std::size_t>& order, std::size_t from, std::size_t count, int64_t& lastPos);
 
   // record and key bytes
   void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
@@ -216,6 +225,16 @@ class RecordFile {
   bool m_batchTxn = false;
   bool m_ownTxn = false;
   int64_t m_lockedPos = 0;
+
+  // Inserts gathered for writing in key order (gatherInsert): the records
+  // one after the other, and key 0 of each likewise.
+  bool m_gatherInserts = false;
+  std::string m_gatheredRecords;
+  std::string m_gatheredKeys;
+  std::size_t m_gatheredCount = 0;
+  // The gathered insert that set the currency (its position is known once
+  // written), or npos.
+  std::size_t m_gatheredCurrent = static_cast<std::size_t>(-1);
 
   ReadAhead m_ahead;
   ReadAhead m_parked;

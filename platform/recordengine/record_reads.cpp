@@ -86,6 +86,11 @@ bool isForward(int op) {
 }  // namespace
 
 int RecordFile::run(Call& c) {
+  // Gathered inserts are written before anything else looks at the file.
+  if (m_gatheredCount != 0 && c.op != kOpInsert) {
+    const int st = writeGathered();
+    if (st != status::kOk) return st;
+  }
   const bool keepsAhead =
       c.op == kOpGetPosition || c.op == kOpStat || (!c.lock && (isSequential(c.op) || seeksForward(c.op)));
   // A direct read may return to a parked walk: it keeps that one parked.

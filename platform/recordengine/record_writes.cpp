@@ -223,11 +223,11 @@ int RecordFile::loadStored(int64_t pos, std::string& record, bool& found) {
   return st;
 }
 
-int RecordFile::bindRecord(sqlite3_stmt* s, const char* record, uint32_t length) {
+int RecordFile::bindRecord(sqlite3_stmt* s, const char* record, uint32_t length, int first) {
   // A key-only file keeps no record bytes, only its keys.
-  const int rc = m_keyOnly ? sqlite3_bind_zeroblob(s, 1, 0)
-                           : sqlite3_bind_blob(s, 1, record, static_cast<int>(length), SQLITE_STATIC);
-  return rc == SQLITE_OK ? bindKeys(s, record, 2) : rc;
+  const int rc = m_keyOnly ? sqlite3_bind_zeroblob(s, first, 0)
+                           : sqlite3_bind_blob(s, first, record, static_cast<int>(length), SQLITE_STATIC);
+  return rc == SQLITE_OK ? bindKeys(s, record, first + 1) : rc;
 }
 
 int RecordFile::bindKeys(sqlite3_stmt* s, const char* record, int firstParam) {
@@ -240,12 +240,26 @@ int RecordFile::bindKeys(sqlite3_stmt* s, const char* record, int firstParam) {
     } else if (key.segments.size() == 1) {
       rc = sqlite3_bind_blob(s, param, record + key.segments[0].position - 1, key.length, SQLITE_STATIC);
     } else {
+      // Copied: a statement of several rows binds the next row's key from
+      // the same scratch.
       keyFromRecord(record, static_cast<int>(k), m_keyScratch[k]);
-      rc = sqlite3_bind_blob(s, param, m_keyScratch[k].data(), key.length, SQLITE_STATIC);
+      rc = sqlite3_bind_blob(s, param, m_keyScratch[k].data(), key.length, SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
+}
+
+int RecordFile::insertRow(const char* record, int64_t& pos) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = statement(kSInsert, rc);
+  if (s == nullptr) return statusOf(rc);
+  StatementUse use(s);
+  rc = bindRecord(s, record, m_spec.recordLength);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return statusOf(rc);
+  pos = sqlite3_last_insert_rowid(m_db);
+  return status::kOk;
 }
 
 int RecordFile::insert(Call& c) {
@@ -255,6 +269,7 @@ int RecordFile::insert(Call& c) {
   const int keyCount = static_cast<int>(m_keys.size());
   const bool setCurrency = c.keyNumber >= 0 && c.keyNumber < keyCount;
   if (keyCount > 0 && !setCurrency && c.keyNumber != -1) return status::kInvalidKeyNumber;
+  if (m_gatherInserts && !m_explicitTxn) return gatherInsert(c);
 
   int st = beginWrite();
   if (st != status::kOk) return st;
@@ -288,21 +303,7 @@ int RecordFile::insert(Call& c) {
     assigned.push_back(k);
   }
   int64_t pos = 0;
-  if (st == status::kOk) {
-    sqlite3_stmt* s = statement(kSInsert, rc);
-    if (s == nullptr) {
-      st = statusOf(rc);
-    } else {
-      StatementUse use(s);
-      rc = bindRecord(s, c.data, length);
-      if (rc == SQLITE_OK) rc = sqlite3_step(s);
-      if (rc == SQLITE_DONE) {
-        pos = sqlite3_last_insert_rowid(m_db);
-      } else {
-        st = statusOf(rc);
-      }
-    }
-  }
+  if (st == status::kOk) st = insertRow(c.data, pos);
   st = endWrite(st);
   if (st != status::kOk) {
     for (std::size_t k : assigned) writeInt(c.data + m_keys[k].segments[0].position - 1, m_keys[k].length, 0);

@@ -28,8 +28,11 @@ class StatementCache {
   // The statement in `slot`, prepared from `sql` when the slot is empty.
   // Answers nullptr (and sets `rc`) when it cannot be prepared.
   sqlite3_stmt* get(std::size_t slot, const std::string& sql, int& rc);
-  // The statement prepared in `slot`, nullptr when there is none yet.
-  sqlite3_stmt* prepared(std::size_t slot) const { return slot < m_statements.size() ? m_statements[slot] : nullptr; }
+  // The statement prepared in `slot`, or nullptr: lets a caller skip
+  // building the text of a statement it already has.
+  sqlite3_stmt* cached(std::size_t slot) const {
+    return slot < m_statements.size() ? m_statements[slot] : nullptr;
+  }
   void clear();
 
  private:

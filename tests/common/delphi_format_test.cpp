@@ -176,7 +176,45 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"RoundsToZeroTakesZeroSection", "0.0;(0.0);nil", -4, 2, "nil"},
         DecimalCase{"MoreDecimalsThanScale", "##0.0000", 1234, 2, "12.3400"},
         DecimalCase{"HoursTimesTenThousand", "##0.0000", 1234567, 4, "123.4567"},
-        DecimalCase{"EmptyMaskIsGeneral", "", 150, 2, "1.5"}));
+        DecimalCase{"EmptyMaskIsGeneral", "", 150, 2, "1.5"},
+        DecimalCase{"FourthSectionIgnored", "0;(0);zero;x", 0, 0, "zero"},
+        DecimalCase{"QuotedSemicolonInASection", "0' ;'x;(0)", -5, 0, "(5)"}));
+
+// Money masks whose digits form one run between plain literals are put
+// straight from the number; each must read as the general walk of the mask
+// gives it (an empty quoted text in every section takes that walk).
+TEST(FormatDecimal, PlainMasksReadAsTheGeneralWalk) {
+  const char* masks[] = {"#,##0.00", "#,###,##0.00 ;#,###,##0.00-", "0.00;(0.00);zero", "$#,##0.00 DR",
+                         "0.0000",   "#.##",                         "000,000",          "0.0.0",
+                         "#,##0.00;;", "##0.00%;-##0.00%;--",
+                         "#,##0.00 ____________________________________________________________ DR"};
+  const std::int64_t values[] = {0, 1, -1, 5, -50, 99, 100, 123456, -123456, 1000000, 1000, kMax, kMin};
+  auto general = [](const std::string& mask) {
+    std::string out, section;
+    auto close = [&] { out += section.empty() ? section : section + "''"; };
+    for (char c : mask) {
+      if (c != ';') {
+        section += c;
+        continue;
+      }
+      close();
+      out += ';';
+      section.clear();
+    }
+    close();
+    return out;
+  };
+  for (const char* mask : masks) {
+    for (std::int64_t value : values) {
+      for (int scale : {0, 2, 4}) {
+        for (const auto& settings : {kUs, european()}) {
+          EXPECT_EQ(FormatDecimal(mask, value, scale, settings), FormatDecimal(general(mask), value, scale, settings))
+              << mask << " " << value << " scale " << scale;
+        }
+      }
+    }
+  }
+}
 
 TEST(FloatToStr, ShortestGeneralForm) {
   const struct {

@@ -193,5 +193,28 @@ TEST(ColumnHeadings, TheRulerNumbersAreBracketedOnceAndBlankLinesLeftOut) {
   EXPECT_EQ(lines[4], lines[0]);
 }
 
+// Each page prints the heading lines again; a caption or a line format that
+// changed between two pages shows on the next one.
+TEST(ColumnHeadings, APageAfterAChangeShowsTheNewHeadings) {
+  Pages p;
+  p.field(Text("A03", "Name", 2, 10));
+  p.open();
+  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  p.ctx->HeadingGrid.at(2, 1) = "Other name";  // a caption on the grid's first line
+  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  p.ctx->Layout.LineFormat.clear();  // a format without columns: no heading line
+  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  const auto lines = p.close();
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[2], "Client  Name       ");
+  EXPECT_EQ(lines[6], "Client  Name       ");
+  EXPECT_EQ(lines[10], "        Other name ");
+  EXPECT_EQ(lines[11], "Client  Name       ");
+  EXPECT_EQ(lines[13], lines[0]);  // the ruler, then the blank lines alone
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[15], "");
+}
+
 }  // namespace
 }  // namespace kestrun::output::testing

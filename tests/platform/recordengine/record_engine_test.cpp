@@ -864,5 +864,71 @@ TEST_F(EngineTest, WorkFileBatchesInsertsAndKeepsThemAll) {
   EXPECT_EQ(fromLe32(data, 6), 501u);
 }
 
+// A work file gathers its inserts and writes them in key order: whether
+// written one by one, a few at a time (the gathering full) or all at the
+// end, its reads give the same records in the same order, equal keys in the
+// order they were inserted, and a second pass that updates each record in
+// place sees its own updates.
+TEST_F(EngineTest, WorkFileGatheredInsertsReadAsWrittenOneByOne) {
+  struct Case {
+    const char* name;
+    std::size_t gatherBytes;
+  };
+  const Case cases[] = {{"WrittenAtOnce", 0}, {"TwoRecordsAGathering", 60}, {"AllGathered", 1 << 20}};
+  // 200 records, keys in no order and many repeated; the tail numbers them.
+  std::vector<std::string> inserted;
+  for (int i = 0; i < 200; ++i) {
+    char r[13];
+    std::snprintf(r, sizeof r, "%04d%08d", (i * 7) % 13, i);
+    inserted.emplace_back(r, 12);
+  }
+  std::vector<std::string> expected = inserted;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return a.compare(0, 4, b, 0, 4) < 0; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".SRT");
+    ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, kKeyFlagDuplicates)}, kFileFlagWorkFile)), 0);
+    Settings settings = fastSettings();
+    settings.workInsertBytes = c.gatherBytes;
+    Handle h(settings);
+    ASSERT_EQ(h.open(path), 0);
+    for (const std::string& r : inserted) ASSERT_EQ(h.insert(r), 0);
+    // The last insert is the current record: its position, and next after it.
+    std::string pos(4, '\0');
+    ASSERT_EQ(h.run(kOpGetPosition, pos), 0);
+    std::string r;
+    ASSERT_EQ(h.read(kOpGetNext, r), 0);
+    const auto last = std::find(expected.begin(), expected.end(), inserted.back());
+    ASSERT_NE(last + 1, expected.end());
+    EXPECT_EQ(r.substr(0, 12), *(last + 1));
+    r.assign(12, '\0');
+    r.replace(0, 4, pos);
+    ASSERT_EQ(h.run(kOpGetDirect, r, 0), 0);
+    EXPECT_EQ(r, inserted.back());
+
+    std::vector<std::string> read;
+    for (int st = h.read(kOpGetFirst, r); st == status::kOk; st = h.read(kOpGetNext, r)) {
+      read.push_back(r.substr(0, 12));
+      // The second pass: each record marked where it lies.
+      std::string updated = read.back();
+      updated[4] = 'U';
+      ASSERT_EQ(h.run(kOpUpdate, updated), 0);
+    }
+    EXPECT_EQ(read, expected);
+    std::vector<std::string> again;
+    for (int st = h.read(kOpGetLast, r); st == status::kOk; st = h.read(kOpGetPrevious, r)) {
+      again.push_back(r.substr(0, 12));
+    }
+    ASSERT_EQ(again.size(), expected.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      std::string want = expected[expected.size() - 1 - i];
+      want[4] = 'U';
+      EXPECT_EQ(again[i], want);
+    }
+    ASSERT_EQ(h.close(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace platform::recordengine

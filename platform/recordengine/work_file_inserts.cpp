@@ -1,0 +1,120 @@
+// Record files: inserts of a work file gathered in memory and written in key
+// order. A work file is filled by one run in the order its records are made
+// and read back in key order. Rows written in key order, several to a
+// statement, append to the key's index instead of searching it for each
+// row, and lie in the table in the order that index reads them back.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "platform/recordengine/record_file.h"
+
+namespace platform::recordengine {
+
+namespace {
+constexpr std::size_t kNoInsert = static_cast<std::size_t>(-1);
+}  // namespace
+
+bool RecordFile::gathersInserts() const {
+  // Only where an insert cannot be refused for its key: every key allows
+  // duplicates and none numbers itself.
+  if (!m_workFile || m_keyOnly || m_keys.empty() || m_settings.workInsertBytes == 0) return false;
+  return std::all_of(m_keys.begin(), m_keys.end(),
+                     [](const KeyDef& key) { return key.duplicates && !key.autoIncrement; });
+}
+
+int RecordFile::gatherInsert(Call& c) {
+  const uint32_t length = m_spec.recordLength;
+  const auto keyLength = static_cast<std::size_t>(m_keys[0].length);
+  // The record, its key and its place in the order to write.
+  const std::size_t size = length + keyLength + sizeof(std::size_t);
+  if (m_gatheredCount != 0 && (m_gatheredCount + 1) * size > m_settings.workInsertBytes) {
+    const int st = writeGathered();
+    if (st != status::kOk) return st;
+  }
+  if (m_gatheredCount == 0) {
+    // Room for a full gathering at once: growing by doubling could take
+    // twice the bound. Pages never written are never taken.
+    const std::size_t most = m_settings.workInsertBytes / size + 1;
+    m_gatheredRecords.reserve(most * length);
+    m_gatheredKeys.reserve(most * keyLength);
+  }
+  m_gatheredRecords.append(c.data, length);
+  for (const KeySegmentSpec& seg : m_keys[0].segments) m_gatheredKeys.append(c.data + seg.position - 1, seg.length);
+  ++m_gatheredCount;
+  noteChange();
+  if (c.keyNumber >= 0) {
+    // The currency of an insert; its position follows when it is written.
+    m_positioned = true;
+    m_edge = Edge::None;
+    m_curKeyNumber = c.keyNumber;
+    keyFromRecord(c.data, c.keyNumber, m_curKey);
+    m_curPos = 0;
+    m_recordValid = true;
+    m_imageValid = true;
+    m_curImage.assign(c.data, length);
+    m_gatheredCurrent = m_gatheredCount - 1;
+  }
+  return status::kOk;
+}
+
+int RecordFile::insertRows(const std::vector<std::size_t>& order, std::size_t from, std::size_t count,
+                           int64_t& lastPos) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = statement(kSInsertMany, rc);
+  if (s == nullptr) return statusOf(rc);
+  StatementUse use(s);
+  const uint32_t length = m_spec.recordLength;
+  const int columns = static_cast<int>(m_keys.size()) + 1;
+  for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
+    const char* record = m_gatheredRecords.data() + order[from + i] * length;
+    rc = bindRecord(s, record, length, static_cast<int>(i) * columns + 1);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return statusOf(rc);
+  lastPos = sqlite3_last_insert_rowid(m_db);
+  return status::kOk;
+}
+
+int RecordFile::writeGathered() {
+  if (m_gatheredCount == 0) return status::kOk;
+  std::vector<std::size_t> order(m_gatheredCount);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto keyLength = static_cast<std::size_t>(m_keys[0].length);
+  const char* keys = m_gatheredKeys.data();
+  // Stable: equal keys keep the order they were inserted in, as their
+  // positions then say.
+  std::stable_sort(order.begin(), order.end(), [keys, keyLength](std::size_t a, std::size_t b) {
+    return std::memcmp(keys + a * keyLength, keys + b * keyLength, keyLength) < 0;
+  });
+  int st = beginWrite();
+  int64_t currentPos = 0;
+  const std::size_t rows = kInsertManyRows;
+  for (std::size_t i = 0; i < order.size() && st == status::kOk;) {
+    int64_t pos = 0;
+    const std::size_t count = order.size() - i >= rows ? rows : 1;
+    st = count == rows ? insertRows(order, i, rows, pos)
+                       : insertRow(m_gatheredRecords.data() + order[i] * m_spec.recordLength, pos);
+    // The rows of one statement take consecutive positions.
+    for (std::size_t j = 0; j < count; ++j) {
+      if (order[i + j] == m_gatheredCurrent) currentPos = pos - static_cast<int64_t>(count - 1 - j);
+    }
+    i += count;
+  }
+  st = endWrite(st);
+  if (st == status::kOk) {
+    if (m_gatheredCurrent != kNoInsert) m_curPos = currentPos;
+    noteChange();
+  } else if (m_gatheredCurrent != kNoInsert) {
+    m_recordValid = false;
+    m_imageValid = false;
+  }
+  // Given back: the reads that follow need the memory more.
+  std::string().swap(m_gatheredRecords);
+  std::string().swap(m_gatheredKeys);
+  m_gatheredCount = 0;
+  m_gatheredCurrent = kNoInsert;
+  return st;
+}
+
+}  // namespace platform::recordengine
