@@ -95,7 +95,10 @@ void FieldEditForm::show() {
   lines = SpinState{0, 1, 99, true, true, "lines"};
   if (family(ReportFamily::CaseManager)) lines.maximum = 500;
   dateFormat = m_ctx.environment->monthFirst ? "mm/dd/yy" : "dd/mm/yy";
-  for (DatePanelState* p : {&transaction, &billing, &work}) *p = DatePanelState{true};
+  for (DatePanelState* p : {&transaction, &billing, &work}) {
+    *p = DatePanelState{};
+    p->shown = true;
+  }
   transaction.caption = "    Transaction Dates";
   billing.caption = "    Billing Dates";
   work.caption = "    Work Dates";

@@ -579,7 +579,9 @@ TEST_F(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
     std::string mine, theirs;
     const int st = h.read(step.op, mine, 0, rec(step.key, 6));
     EXPECT_EQ(st, plain.read(step.op, theirs, 0, rec(step.key, 6))) << step.op << " " << step.key;
-    if (st == 0) EXPECT_EQ(mine.substr(0, 8), theirs.substr(0, 8)) << step.op << " " << step.key;
+    if (st == 0) {
+      EXPECT_EQ(mine.substr(0, 8), theirs.substr(0, 8)) << step.op << " " << step.key;
+    }
   }
 
   // A record put just ahead of the walk is found by the next seek.

@@ -129,7 +129,9 @@ TEST_P(RoundTrip, EverySampleReportReadsBackAsPrepared) {
     EXPECT_EQ(store::Trim(comm.ReportTitle), entry.name);
     EXPECT_EQ(comm.HeaderComment, SentComment("Round trip", annotation));
     EXPECT_EQ(comm.ReportNumber, entry.number);
-    if (store::FamilyHasTypeDigit(f.family)) EXPECT_EQ(comm.ReportSubtype, entry.extra.at(0) - '0');
+    if (store::FamilyHasTypeDigit(f.family)) {
+      EXPECT_EQ(comm.ReportSubtype, entry.extra.at(0) - '0');
+    }
     EXPECT_TRUE(comm.UniqueCaseSuffix);
     EXPECT_TRUE(comm.MonthFirstDates);
     EXPECT_FALSE(comm.ExcludeZero);

@@ -229,7 +229,9 @@ TEST_F(DemoLoading, ShowsColumnsCaptionsRangesSortsAndCalculatedFields) {
       EXPECT_TRUE(m.box(s).visible) << "slot " << s;
       EXPECT_FALSE(m.box(s).captionBlank()) << "slot " << s;
       EXPECT_EQ(m.box(s).column(), f.Column) << "slot " << s;
-      if (!f.Calculated) EXPECT_GE(f.CatalogueIndex, 0) << "slot " << s;
+      if (!f.Calculated) {
+        EXPECT_GE(f.CatalogueIndex, 0) << "slot " << s;
+      }
       EXPECT_TRUE(f.ColumnVisible) << "slot " << s;
     }
     EXPECT_EQ(captions, expected.captions);
@@ -256,7 +258,9 @@ TEST_F(DemoLoading, ShowsColumnsCaptionsRangesSortsAndCalculatedFields) {
       EXPECT_EQ(row.slot, e.slot);
     }
     EXPECT_EQ(m.calcFieldNames(), expected.calculated);
-    if (expected.reportWidth >= 0) EXPECT_EQ(m.reportWidth(), expected.reportWidth);
+    if (expected.reportWidth >= 0) {
+      EXPECT_EQ(m.reportWidth(), expected.reportWidth);
+    }
     EXPECT_EQ(m.highlightedEntry(), 0);
     EXPECT_FALSE(m.flags().DesignChanged);
   }

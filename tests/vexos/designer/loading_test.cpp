@@ -342,7 +342,9 @@ TEST_F(Loading, ExitAsksOnlyWhenSomethingWouldBeLost) {
     m_ui.queueAnswer(c.answer);
     EXPECT_EQ(m.exitRequested(c.calcFieldSaved, c.pendingEdits), c.closes);
     EXPECT_EQ(!m_ui.shown().empty(), c.asked);
-    if (c.asked) EXPECT_EQ(m_ui.lastText(), "Exit without saving changes?");
+    if (c.asked) {
+      EXPECT_EQ(m_ui.lastText(), "Exit without saving changes?");
+    }
     EXPECT_EQ(m.flags().DesignChanged, c.changedAfter);
   }
 }

@@ -288,7 +288,9 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
     window.BitBtnRestoreAll->click();
     for (int n = 1; n <= kColumnBoxes; ++n) {
       const store::TFld& f = window.model().slot(n);
-      if (f.inUse() && !f.RangeOnly) EXPECT_GE(window.model().columnWidths()[f.Column], f.Width) << f.Code;
+      if (f.inUse() && !f.RangeOnly) {
+        EXPECT_GE(window.model().columnWidths()[f.Column], f.Width) << f.Code;
+      }
     }
     // The scroll buttons move the view by a column; the numbers follow.
     EXPECT_FALSE(window.SpeedButtonLeft->isVisible());

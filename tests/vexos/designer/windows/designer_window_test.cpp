@@ -223,9 +223,11 @@ TEST_F(DesignerWindow, ViewOnlyDisablesEveryEditingControl) {
     EXPECT_FALSE(window.DelRngBitBtn->isEnabled());
     EXPECT_FALSE(window.StringGridRO->isEnabled());
     EXPECT_TRUE(window.ExitBitBtn->isEnabled());
-    for (QAction* action : window.MainMenu->actions())
-      if (action->text() == "Modif&y Annotation" || action->text() == "&Move Field to Report")
+    for (QAction* action : window.MainMenu->actions()) {
+      if (action->text() == "Modif&y Annotation" || action->text() == "&Move Field to Report") {
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+      }
+    }
     window.ExitBitBtnClick();
   });
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
