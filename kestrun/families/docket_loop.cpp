@@ -32,7 +32,6 @@ using setup::sources::kCalendarSlot;
 using setup::sources::kCaseSlot;
 using setup::sources::kClientSlot;
 
-constexpr int kEqual = 0;
 constexpr int kReadByAttorney = 15;
 
 // One calendar record's pass over the report's fields.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kCaseSlot = 2;
 constexpr int kNameWidth = 36;
-constexpr int kDateWidth = 6;
 
 // The case record's key (client code and case suffix) and attorneys 2 and 3.
 constexpr int kCaseKeyPosition = 5;

@@ -133,12 +133,14 @@ int RecordPass::run(const PrintRecord& print) {
   auto first = [&] {
     physical ? m_table.BtrStepFirst(kTemplateDataSlot, m_template, eof)
              : m_table.BtrGetFirst(kTemplateDataSlot, m_template, eof, false);
+    return eof;
   };
   auto next = [&] {
     physical ? m_table.BtrStepNext(kTemplateDataSlot, m_template, eof)
              : m_table.BtrGetNext(kTemplateDataSlot, m_template, eof, false);
+    return eof;
   };
-  for (first(); !eof; next()) {
+  for (bool end = first(); !end; end = next()) {
     if (!buildRecord(m_template) || !anyCell()) continue;
     if (m_layout.useSortFile) {
       m_table.BtrInsert(kSortFileSlot, payload());

@@ -347,7 +347,7 @@ TEST_F(RunPreparationTest, ACancelledCommentOrNoOutputPreparesNothing) {
 }
 
 TEST_F(RunPreparationTest, APrintFileTheRunLineCannotCarryIsRefused) {
-  choices.answer = [this](PrintChoices& c) { toTextFile(c, "/tmp/" + std::string(40, 'x') + ".TXT"); };
+  choices.answer = [](PrintChoices& c) { toTextFile(c, "/tmp/" + std::string(40, 'x') + ".TXT"); };
   expectNoRun(prepare());
   EXPECT_NE(ui.lastText().find("at most 42 characters"), std::string::npos) << ui.lastText();
 }
