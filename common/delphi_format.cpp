@@ -197,16 +197,6 @@ struct Sections {
 Sections splitSections(std::string_view mask) {
   Sections sections;
   std::size_t start = 0;
-  if (mask.find('"') == std::string_view::npos && mask.find('\'') == std::string_view::npos) {
-    // No quoted text: every ";" ends a section.
-    for (std::size_t end = mask.find(';'); end != std::string_view::npos; end = mask.find(';', start)) {
-      sections.parts[sections.count++] = mask.substr(start, end - start);
-      start = end + 1;
-      if (sections.count == sections.parts.size()) return sections;  // a fourth one is ignored
-    }
-    sections.parts[sections.count++] = mask.substr(start);
-    return sections;
-  }
   char quote = 0;
   for (std::size_t i = 0; i < mask.size(); ++i) {
     const char c = mask[i];
@@ -291,7 +281,6 @@ std::string render(std::string_view section, const Layout& layout, const std::st
 // the digits, fewer decimals than the scale, which round).
 bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude, int scale,
                   const FormatSettings& settings, std::string& out) {
-  if (section.size() > 64) return false;
   // One pass: where the digit run starts and ends, and what scan would say.
   std::size_t first = std::string_view::npos, last = 0;
   bool literalInside = false;
@@ -312,41 +301,37 @@ bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude,
   if (first == std::string_view::npos) return false;
   const Layout layout = scanner.finish();
   if (layout.intCount == 0 || layout.fracCount < scale || layout.fracCount - scale > 18) return false;
-  // The digits of |value| x 10^fracCount, none for zero.
-  char digits[40];
+  // The digits of |value| x 10^fracCount (at most 20 + 18), none for zero.
+  std::array<char, 40> digits{};
   int size = 0;
-  for (std::uint64_t m = magnitude; m != 0; m /= 10) digits[size++] = static_cast<char>('0' + m % 10);
-  std::reverse(digits, digits + size);
+  for (std::uint64_t m = magnitude; m != 0; m /= 10) {
+    digits.at(static_cast<std::size_t>(size++)) = static_cast<char>('0' + m % 10);
+  }
+  std::reverse(digits.begin(), digits.begin() + size);
   if (size > 0) {
-    for (int i = scale; i < layout.fracCount; ++i) digits[size++] = '0';
+    for (int i = scale; i < layout.fracCount; ++i) digits.at(static_cast<std::size_t>(size++)) = '0';
   }
   const int frac = layout.fracCount;
   const int intSize = std::max(size - frac, layout.minInt);
   // Decimals shown: down to the last non-zero one, at least minFrac.
   int fracShown = frac;
-  auto fracDigit = [&](int i) {  // decimal i (0 first) of the value
-    const int at = size - frac + i;
-    return at >= 0 ? digits[at] : '0';
-  };
+  auto digit = [&](int at) { return at >= 0 ? digits.at(static_cast<std::size_t>(at)) : '0'; };
+  auto fracDigit = [&](int i) { return digit(size - frac + i); };  // decimal i (0 first) of the value
   while (fracShown > layout.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
-  // Sign, literals, digits (at most 20, or as many as the section asks for)
-  // with a separator for every three, point and decimals: within 160 for a
-  // section of at most 64 characters.
-  char text[160];
-  std::size_t at = 0;
-  if (minus) text[at++] = '-';
-  for (std::size_t i = 0; i < first; ++i) text[at++] = section[i];
+  // Sign, literals, digits with a separator for every three, point and
+  // decimals, literals.
+  out.clear();
+  if (minus) out += '-';
+  out.append(section.substr(0, first));
   for (int q = intSize - 1; q >= 0; --q) {
-    const int digit = size - frac - 1 - q;
-    text[at++] = digit >= 0 ? digits[digit] : '0';
-    if (layout.thousands && q > 0 && q % 3 == 0) text[at++] = settings.thousandSeparator;
+    out += digit(size - frac - 1 - q);
+    if (layout.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
   }
   if (fracShown > 0) {
-    text[at++] = settings.decimalSeparator;
-    for (int i = 0; i < fracShown; ++i) text[at++] = fracDigit(i);
+    out += settings.decimalSeparator;
+    for (int i = 0; i < fracShown; ++i) out += fracDigit(i);
   }
-  for (std::size_t i = last + 1; i < section.size(); ++i) text[at++] = section[i];
-  out.assign(text, at);
+  out.append(section.substr(last + 1));
   return true;
 }
 
