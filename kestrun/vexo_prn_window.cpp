@@ -26,6 +26,8 @@ constexpr std::chrono::milliseconds kProgressInterval{200};
 // The newest lines kept in memory (more than the preview shows at once, so
 // that paging back never needs a line the report file has not got yet).
 constexpr std::size_t kPreviewKeptLines = 8000;
+// The height of a one-line label.
+constexpr int kLabelHeight = 20;
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
 
@@ -60,12 +62,16 @@ TVexoPrnF::TVexoPrnF()
 
 void TVexoPrnF::placeControls() {
   const int w = width();
-  Label1->setGeometry(8, 8, w - 16, 20);
-  Label2->setGeometry(8, 30, w - 16, 20);
-  Label3->setGeometry(5, 52, w - 10, 20);
+  // A title of several lines takes the room it needs; the rows below move down.
+  const int titleHeight = std::max(kLabelHeight, Label1->sizeHint().height());
+  const int below = titleHeight - kLabelHeight;
+  Label1->setGeometry(8, 8, w - 16, titleHeight);
+  Label2->setGeometry(8, 30 + below, w - 16, kLabelHeight);
+  Label3->setGeometry(5, 52 + below, w - 10, kLabelHeight);
   const int buttonTop = height() - 34;
   Button1->setGeometry((w - 75) / 2, buttonTop, 75, 25);
-  RichEdit1->setGeometry(8, 76, w - 16, std::max(0, buttonTop - 84));
+  const int previewTop = 76 + below;
+  RichEdit1->setGeometry(8, previewTop, w - 16, std::max(0, buttonTop - 8 - previewTop));
 }
 
 void TVexoPrnF::resizeEvent(QResizeEvent* event) {
@@ -74,7 +80,10 @@ void TVexoPrnF::resizeEvent(QResizeEvent* event) {
 }
 
 void TVexoPrnF::SetCaption(const std::string& text) { setWindowTitle(fromCore(text)); }
-void TVexoPrnF::SetTitleLine(const std::string& text) { Label1->setText(fromCore(text)); }
+void TVexoPrnF::SetTitleLine(const std::string& text) {
+  Label1->setText(fromCore(text));
+  placeControls();
+}
 
 void TVexoPrnF::SetProgress(const std::string& text) {
   m_progress = text;

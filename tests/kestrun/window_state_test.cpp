@@ -2,6 +2,7 @@
 // state lines as the window would, for the same calls of the run.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,6 +60,16 @@ TEST_P(WindowState, ViewWithoutDisplayLeavesTheWindowsLines) {
   const std::string shown = window.StateText();
   EXPECT_EQ(unseen.StateText(), shown);
   EXPECT_NE(shown.find("Caf\xC3\xA9 \xE2\x82\xAC list\\nsecond"), std::string::npos) << shown.substr(0, 300);
+  // Every label shows all of its lines (the title has two), and none covers another.
+  const QList<QLabel*> labels = window.findChildren<QLabel*>();
+  for (const QLabel* label : labels) {
+    EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+    for (const QLabel* other : labels) {
+      if (other != label) {
+        EXPECT_FALSE(label->geometry().intersects(other->geometry())) << label->text().toStdString();
+      }
+    }
+  }
   SaveScreenshot(window, script.Name);
 }
 
