@@ -49,7 +49,32 @@ std::string pair(std::int64_t a, std::int64_t b) {
   return text;
 }
 
-std::string triple(std::int64_t a, std::int64_t b) { return pair(a, b).append(15, ' '); }
+// The cell of an X column for one group: nothing, one amount, or two amounts
+// and a blank third, made into text when the line is written.
+struct XCell {
+  enum class Shape : char { None, Single, Triple };
+  Shape Kind = Shape::None;
+  std::int64_t A = 0, B = 0;
+  bool NonZero = false;
+
+  static XCell Single(std::int64_t value) { return {Shape::Single, value, 0, value != 0}; }
+  static XCell Triple(std::int64_t a, std::int64_t b, bool nonZero) { return {Shape::Triple, a, b, nonZero}; }
+  // Its text in `text`, reused from cell to cell.
+  void Text(std::string& text) const {
+    text.clear();
+    appendRight(text, A, 15);
+    if (Kind == Shape::Single) return;
+    appendRight(text, B, 15);
+    text.append(15, ' ');
+  }
+};
+
+// `width` characters of a group key from `first` (from 0), blank-padded.
+std::string keyPart(std::string_view key, std::size_t first, std::size_t width) {
+  std::string part(key.substr(std::min(first, key.size()), width));
+  part.resize(width, ' ');
+  return part;
+}
 
 // One allocation line being filled: the values of its columns and whether
 // any amount is not zero.
@@ -62,8 +87,8 @@ struct Line {
 
 class LineWriter {
  public:
-  LineWriter(LoopRun& run, const AllocationPass& pass, int lineMode)
-      : m_run(run), m_state(run.State), m_pass(pass), m_mode(lineMode) {}
+  LineWriter(LoopRun& run, WorkerTextMemory& names, const AllocationPass& pass, int lineMode)
+      : m_run(run), m_state(run.State), m_names(names), m_pass(pass), m_mode(lineMode) {}
 
   // The groups written: only group 0, or 1 to the highest group met.
   std::vector<int> Groups(bool groupZeroOnly) const {
@@ -96,14 +121,14 @@ class LineWriter {
 
   // The group part and the worker part of a key.
   std::string GroupCode(int k) const {
-    const std::string key = m_pass.KeyOf(k);
+    const std::string_view key = m_pass.KeyOf(k);
     if (key.empty()) return "  ";
-    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 1, 2) : setup::CopyOf(key, 5, 2), 2);
+    return keyPart(key, m_state.Work.AllocationGroupBy == 'G' ? 0 : 4, 2);
   }
   std::string WorkerCode(int k) const {
-    const std::string key = m_pass.KeyOf(k);
+    const std::string_view key = m_pass.KeyOf(k);
     if (key.empty()) return "";
-    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 3, 4) : setup::CopyOf(key, 1, 4), 4);
+    return keyPart(key, m_state.Work.AllocationGroupBy == 'G' ? 2 : 0, 4);
   }
 
   // The F columns that name the group and the worker and mark the kind.
@@ -120,20 +145,53 @@ class LineWriter {
       if (kind == 3) StoreText(m_state, index, "I");
     } else if (n >= 20 && n <= 26) {
       const std::string worker = WorkerCode(k);
-      StoreText(m_state, index, setup::Trimmed(worker).empty() ? std::string() : WorkerText(n, worker));
+      if (setup::Trimmed(worker).empty()) {
+        StoreText(m_state, index, std::string());
+      } else {
+        StoreText(m_state, index, WorkerColumnText(n, worker));
+      }
     }
   }
 
-  std::string WorkerText(int n, const std::string& worker) {
+  // The text of worker column n: made again for every line, or for the
+  // columns made from the employee's record alone, remembered while a fresh
+  // read gives the same record.
+  const std::string& WorkerColumnText(int n, const std::string& worker) {
+    bool found = false;
+    if (n != 21 && n != 22 && n != 24) return m_names.Scratch = WorkerText(n, worker, found);
+    setup::CodeLookups& lookups = setup::SourceLookups(m_state);
+    const std::string* record = lookups.PersonRecord(worker);
+    std::string& key = m_names.Key;
+    key.assign(1, static_cast<char>(n));
+    key += worker;
+    auto known = m_names.Texts.find(key);
+    if (known != m_names.Texts.end() && known->second.Found == (record != nullptr) &&
+        (record == nullptr || known->second.Record == *record)) {
+      return known->second.Text;
+    }
+    std::string text = WorkerText(n, worker, found);
+    // The record the text was made from, as that lookup read it.
+    const std::string* made = found ? lookups.LastPersonRecord() : nullptr;
+    if (known == m_names.Texts.end() && m_names.Texts.size() >= WorkerTextMemory::kMaxWorkerTexts) {
+      m_names.Texts.clear();
+    }
+    WorkerTextMemory::Entry& entry = m_names.Texts[key];
+    entry.Found = made != nullptr;
+    entry.Record = made ? *made : std::string();
+    entry.Text = std::move(text);
+    return entry.Text;
+  }
+
+  std::string WorkerText(int n, const std::string& worker, bool& found) {
     setup::CodeLookups& lookups = setup::SourceLookups(m_state);
     std::string text = worker;
     switch (n) {
       case 20: return worker;
       case 21:
-        lookups.LookupPerson(1, text);
+        found = lookups.LookupPerson(1, text);
         return setup::FitLeft(setup::NameLastFirst(text), 41);
       case 22:
-      case 24: lookups.LookupPerson(n == 22 ? 2 : 3, text); return text;
+      case 24: found = lookups.LookupPerson(n == 22 ? 2 : 3, text); return text;
       case 23:
       case 25:
         lookups.LookupPerson(n == 23 ? 2 : 3, text);
@@ -169,6 +227,7 @@ class LineWriter {
  private:
   LoopRun& m_run;
   RunState& m_state;
+  WorkerTextMemory& m_names;
   const AllocationPass& m_pass;
   int m_mode;
 };
@@ -243,10 +302,11 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   return parts;
 }
 
-void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass,
-                          const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum) {
+void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                          const AllocationPass& pass, const std::string& lineDate, int lineMode, std::int64_t hoursSum,
+                          std::int64_t billedSum) {
   RunState& state = run.State;
-  LineWriter writer(run, pass, lineMode);
+  LineWriter writer(run, names, pass, lineMode);
   const bool invoiceLevel = !lineDate.empty() && lineDate[0] == 'X';
   const std::string label = invoiceLevel ? lineDate.substr(1) : lineDate;
   const bool groupZero = invoiceLevel || onlyGroupZero(state);
@@ -281,25 +341,19 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
     return SplitByWeights(amount, weights, billedSum);
   };
 
-  // The X columns' values per group.
+  // The X columns' cells per group.
   const std::vector<AllocationColumn>& xColumns = columns.Billing;
-  std::vector<std::vector<std::string>> xText(xColumns.size(), std::vector<std::string>(count));
-  std::vector<std::vector<bool>> xNonZero(xColumns.size(), std::vector<bool>(count, false));
+  std::vector<XCell> xCells(xColumns.size() * count);
   for (std::size_t x = 0; x < xColumns.size(); ++x) {
     const int index = xColumns[x].Index;
     const int n = xColumns[x].Field;
     const bool inRange = xColumns[x].InDateRange(label);
-    auto& text = xText[x];
-    auto& nonZero = xNonZero[x];
+    XCell* cells = xCells.data() + x * count;
     const std::int64_t payments = writer.ColumnSum(index, kRowPayments, 0);
     if (n >= 1 && n <= 3) {
       const std::int64_t amount = writer.ColumnSum(index, n + 15, 0);
       const std::vector<std::int64_t> parts = alternative ? alternativeShares(index, amount) : shares(amount);
-      for (std::size_t g = 0; g < count; ++g) {
-        const std::int64_t value = inRange ? parts[g] : 0;
-        text[g] = amount15(value);
-        nonZero[g] = value != 0;
-      }
+      for (std::size_t g = 0; g < count; ++g) cells[g] = XCell::Single(inRange ? parts[g] : 0);
     } else if (n == 30) {
       const std::int64_t amount = -payments + writer.ColumnSum(index, kRowAdjustments, 0) -
                                   writer.ColumnSum(index, kRowRetainerTransfers, 0);
@@ -308,25 +362,22 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
       for (std::size_t g = 0; g < count; ++g) {
         std::int64_t value = 0;
         if (inRange) value = netShown(alternative ? parts[g] : parts[g] + base[g]);
-        text[g] = amount15(value);
-        nonZero[g] = value != 0;
+        cells[g] = XCell::Single(value);
       }
     } else if (n == 11 || n == 21) {
       for (std::size_t g = 0; g < count; ++g) {
-        text[g] = inRange ? triple(base[g], second[g]) : triple(0, 0);
-        nonZero[g] = inRange && (base[g] != 0 || second[g] != 0);
+        cells[g] = inRange ? XCell::Triple(base[g], second[g], base[g] != 0 || second[g] != 0)
+                           : XCell::Triple(0, 0, false);
       }
     } else if (n == 12 || n == 22 || n == 23) {
       const std::vector<std::int64_t> parts = shares(payments);
       for (std::size_t g = 0; g < count; ++g) {
         if (n == 23) {
-          text[g] = triple(parts[g], base[g]);
-          nonZero[g] = parts[g] != 0 || base[g] != 0;
+          cells[g] = XCell::Triple(parts[g], base[g], parts[g] != 0 || base[g] != 0);
         } else if (inRange && payments != 0) {
-          text[g] = triple(parts[g], second[g]);
-          nonZero[g] = parts[g] != 0 || second[g] != 0;
+          cells[g] = XCell::Triple(parts[g], second[g], parts[g] != 0 || second[g] != 0);
         } else {
-          text[g] = triple(0, 0);
+          cells[g] = XCell::Triple(0, 0, false);
         }
       }
     }
@@ -335,6 +386,7 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
   const std::vector<AllocationColumn>& fColumns = columns.Fee;
   // The F columns whose date range takes the invoice's items.
   std::vector<bool> fShown(fColumns.size(), false);
+  std::string cellText;
   for (std::size_t f = 0; f < fColumns.size(); ++f) {
     const int n = fColumns[f].Field;
     fShown[f] = n >= 11 && n <= 18 && !invoiceLevel && fColumns[f].InDateRange(label);
@@ -343,9 +395,11 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
     const int k = groups[g];
     Line line;
     for (std::size_t x = 0; x < xColumns.size(); ++x) {
-      if (xText[x][g].empty()) continue;
-      StoreExactText(state, xColumns[x].Index, xText[x][g]);
-      if (xNonZero[x][g]) line.NonZero = true;
+      const XCell& cell = xCells.at(x * count + g);
+      if (cell.Kind == XCell::Shape::None) continue;
+      cell.Text(cellText);
+      StoreExactText(state, xColumns[x].Index, cellText);
+      if (cell.NonZero) line.NonZero = true;
     }
     for (std::size_t f = 0; f < fColumns.size(); ++f) {
       const int index = fColumns[f].Index;
@@ -362,9 +416,10 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
   }
 }
 
-void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass, int lineMode) {
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                            const AllocationPass& pass, int lineMode) {
   RunState& state = run.State;
-  LineWriter writer(run, pass, lineMode);
+  LineWriter writer(run, names, pass, lineMode);
   // The groups of the invoice lines: a group-and-kind column alone (F05)
   // still puts the items of a report grouped by neither into named groups.
   for (int k : writer.Groups(onlyGroupZero(state))) {

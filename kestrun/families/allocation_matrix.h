@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrun/setup/period_slot_state.h"
@@ -53,6 +54,7 @@ class AllocationMatrix {
   using Cell = std::array<std::int64_t, kAllocationRows>;
   std::array<std::vector<Cell>, setup::kPeriodTableSize> m_cells;
   std::array<std::vector<std::int64_t>, setup::kPeriodTableSize> m_second;
+  std::vector<Cell> m_totals;  // per group, each row summed over every period
   int m_highestGroup = 0;
 };
 
@@ -70,7 +72,7 @@ struct AllocationPass {
   // in GroupKeys (appended when new).
   int GroupOf(const std::string& key);
   // The key of group k ("" for group 0 or a group not met).
-  std::string KeyOf(int k) const;
+  std::string_view KeyOf(int k) const;
 };
 
 }  // namespace kestrun::families
