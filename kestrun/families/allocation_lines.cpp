@@ -145,7 +145,8 @@ class LineWriter {
       if (kind == 3) StoreText(m_state, index, "I");
     } else if (n >= 20 && n <= 26) {
       const std::string worker = WorkerCode(k);
-      if (setup::Trimmed(worker).empty()) {
+      // A code of blanks and control characters names no worker.
+      if (std::all_of(worker.begin(), worker.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
         StoreText(m_state, index, std::string());
       } else {
         StoreText(m_state, index, WorkerColumnText(n, worker));

@@ -78,6 +78,16 @@ void AllocationMatrix::Clear() {
   m_highestGroup = 0;
 }
 
+void AllocationPass::Reset() {
+  Matrix.Clear();
+  GroupKeys.clear();
+  ItemCount = 0;
+  BilledSum = 0;
+  HoursSum = 0;
+  PaymentSum = 0;
+  AdjustmentSum = 0;
+}
+
 int AllocationPass::GroupOf(const std::string& key) {
   if (key.empty()) return 0;
   auto it = std::find(GroupKeys.begin(), GroupKeys.end(), key);

@@ -68,6 +68,9 @@ struct AllocationPass {
   std::int64_t PaymentSum = 0;     // fee reports: the payments, as positive amounts
   std::int64_t AdjustmentSum = 0;
 
+  // Empties the pass for the next invoice or unbilled pass, keeping the
+  // buffers it grew.
+  void Reset();
   // The group index of a key: 0 for an empty key, else its 1-based position
   // in GroupKeys (appended when new).
   int GroupOf(const std::string& key);

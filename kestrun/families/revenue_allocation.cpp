@@ -2,6 +2,7 @@
 #include "kestrun/families/revenue_allocation.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "common/delphi_format.h"
@@ -100,16 +101,40 @@ bool itemOfPass(const RunState& state, std::string_view item, int field) {
   return RecordChar(item, fee::kHndr) != 'D';
 }
 
-// Books fee item `item` (of the fee file in `slot`) into rows
-// base..base+7 of group k and period p.
-void bookItem(const RunState& state, std::string_view item, int slot, AllocationPass& pass, int rowBase, int k, int p,
-              int secondPeriod) {
+// The amounts of a fee item (of the fee file in `slot`), each read from the
+// record once: a malformed amount still fails at its first read.
+class ItemAmounts {
+ public:
+  ItemAmounts(std::string_view item, int slot) : m_item(item), m_slot(slot) {}
+  std::int64_t Get(int position, int size) {
+    for (std::size_t i = 0; i < m_count; ++i) {
+      if (m_read.at(i).Position == position) return m_read.at(i).Value;
+    }
+    const std::int64_t value = RecordAmount(m_item, m_slot, position, size);
+    if (m_count < m_read.size()) m_read.at(m_count++) = {position, value};
+    return value;
+  }
+
+ private:
+  struct Read {
+    int Position = 0;
+    std::int64_t Value = 0;
+  };
+  std::string_view m_item;
+  int m_slot;
+  std::array<Read, 4> m_read{};
+  std::size_t m_count = 0;
+};
+
+// Books fee item `item` into rows base..base+7 of group k and period p.
+void bookItem(const RunState& state, std::string_view item, ItemAmounts& amounts, AllocationPass& pass, int rowBase,
+              int k, int p, int secondPeriod) {
   const auto& shown = rowBase == 0 ? state.Setup.AmountsShown : state.Setup.UnbilledAmountsShown;
   using setup::AmountShown;
-  const std::int64_t actHrs = RecordAmount(item, slot, fee::kActHrs, fee::kHoursSize);
-  const std::int64_t actAmt = RecordAmount(item, slot, fee::kActAmt, fee::kAmountSize);
-  const std::int64_t bilHrs = RecordAmount(item, slot, fee::kBilHrs, fee::kHoursSize);
-  const std::int64_t bilAmt = RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
+  const std::int64_t actHrs = amounts.Get(fee::kActHrs, fee::kHoursSize);
+  const std::int64_t actAmt = amounts.Get(fee::kActAmt, fee::kAmountSize);
+  const std::int64_t bilHrs = amounts.Get(fee::kBilHrs, fee::kHoursSize);
+  const std::int64_t bilAmt = amounts.Get(fee::kBilAmt, fee::kAmountSize);
   AllocationMatrix& m = pass.Matrix;
   auto book = [&](int row, std::int64_t amount) { m.Add(p, rowBase + row, k, amount); };
   if (shown[setup::kBilledHours]) book(kRowBilledHours, bilHrs);
@@ -130,10 +155,10 @@ void bookItem(const RunState& state, std::string_view item, int slot, Allocation
   if (shown[setup::kAmountWrittenUp] && actAmt < bilAmt) book(kRowAmountWrittenUp, bilAmt - actAmt);
 }
 
-// Counts and books fee item `item` (of the fee file in `slot`) when the
-// worker and group ranges let it through.
-void countItem(RunState& state, AllocationCache& cache, std::string_view item, int slot, AllocationPass& pass,
-               bool unbilled) {
+// Counts and books fee item `item` when the worker and group ranges let it
+// through.
+void countItem(RunState& state, AllocationCache& cache, std::string_view item, ItemAmounts& amounts,
+               AllocationPass& pass, bool unbilled) {
   const int employeePosition = state.Comm.BillingEmployeeAllocation ? fee::kBillingEmployee : fee::kEmployee;
   std::string& spare = cache.Spare;
   std::string& worker = cache.Worker;
@@ -147,7 +172,7 @@ void countItem(RunState& state, AllocationCache& cache, std::string_view item, i
   const int p = periodOf(state.Periods.PeriodList, date);
   const auto& payments = state.Periods.PaymentPeriodList;
   const int second = payments.empty() || unbilled ? -1 : periodOf(payments, date);
-  bookItem(state, item, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
+  bookItem(state, item, amounts, pass, unbilled ? kRowUnbilled : 0, k, p, second);
 }
 
 // Reads the records of file `slot` from the first whose key on the slot's
@@ -343,11 +368,12 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
     const std::string_view item = items.Buffers[i];
     if (!itemOfPass(state, item, field)) continue;
     const bool billedAsWorked = RecordChar(item, fee::kHndr) == 'R';
+    ItemAmounts amounts(item, slot);
     if (state.Setup.AmountsShown[setup::kActualHours]) {
-      pass.HoursSum += RecordAmount(item, slot, billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
+      pass.HoursSum += amounts.Get(billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
     }
-    pass.BilledSum += RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
-    countItem(state, cache, item, slot, pass, false);
+    pass.BilledSum += amounts.Get(fee::kBilAmt, fee::kAmountSize);
+    countItem(state, cache, item, amounts, pass, false);
   }
 }
 
@@ -377,7 +403,8 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
   const bool historyFile = slot == kBillHistorySlot;
   for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
     const int field = passField(state, passNumber);
-    AllocationPass pass;
+    AllocationPass& pass = cache.Pass;
+    pass.Reset();
     bool nothingBilled = false;
     for (std::size_t i = 0; i < billings.Count; ++i) {
       const std::string_view record = billings.Buffers[i];
@@ -459,12 +486,16 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
     const std::string suffix = byCase ? setup::CopyOf(key, 8, 7) : std::string();
     for (int passNumber = 1; passNumber <= state.Slots.Allocation.Passes; ++passNumber) {
       const int field = passField(state, passNumber);
-      AllocationPass pass;
+      AllocationPass& pass = cache.Pass;
+      pass.Reset();
       const auto fees = StructureOf(state, kFeeFileSlot);
       WalkTransactions(state, window, client, suffix, byCase, [&] {
         const std::string_view item = fees->GetBuffer();
         const bool unbilled = setup::Trimmed(RecordText(item, fee::kInvoice, 8)).empty();
-        if (unbilled && itemOfPass(state, item, field)) countItem(state, cache, item, kFeeFileSlot, pass, true);
+        if (unbilled && itemOfPass(state, item, field)) {
+          ItemAmounts amounts(item, kFeeFileSlot);
+          countItem(state, cache, item, amounts, pass, true);
+        }
         return WalkStep::Next;
       });
       if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, columnsOf(state, cache), cache.WorkerTexts, pass, lineMode(state, passNumber));
