@@ -100,8 +100,8 @@ class LineWriter {
   }
 
   // A matrix row of group k summed over the column's periods.
-  std::int64_t ColumnSum(int index, int row, int k) const {
-    return m_pass.Matrix.Sum(m_state.Slots.Column(index).PeriodUsed, row, k);
+  std::int64_t ColumnSum(const AllocationColumn& column, int row, int k) const {
+    return m_pass.Matrix.Sum(column.Periods, row, k);
   }
 
   // A matrix row of group k summed over every period.
@@ -237,8 +237,13 @@ std::vector<AllocationColumn> columnsOf(const RunState& state, const std::vector
   std::vector<AllocationColumn> columns;
   for (int index : indexes) {
     const setup::TVEXODat& field = state.Setup.RunFields.at(static_cast<std::size_t>(index));
+    std::vector<int> periods;
+    const auto& used = state.Slots.Column(index).PeriodUsed;
+    for (int p = 1; p < static_cast<int>(used.size()); ++p) {
+      if (used.at(static_cast<std::size_t>(p))) periods.push_back(p);
+    }
     columns.push_back({index, field.FieldNumber, setup::NormalizedFileDate(state, field.BillDateFrom),
-                       setup::NormalizedFileDate(state, field.BillDateTo)});
+                       setup::NormalizedFileDate(state, field.BillDateTo), std::move(periods)});
   }
   return columns;
 }
@@ -259,6 +264,9 @@ AllocationColumns AllocationColumnsOf(const RunState& state) {
   return {columnsOf(state, setup::BillingColumnsInOrder(state)), columnsOf(state, setup::FeeColumnsInOrder(state))};
 }
 
+// Up to this many parts are ordered by an insertion sort.
+constexpr std::size_t kFewParts = 24;
+
 std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<std::int64_t>& weights,
                                          std::int64_t divisor) {
   const std::size_t n = weights.size();
@@ -272,6 +280,7 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   }
   // The parts and, last, the share of what the weights leave out.
   std::vector<Wide> w;
+  w.reserve(n + 1);
   Wide covered = 0;
   for (std::int64_t weight : weights) {
     w.push_back(sign * weight);
@@ -296,8 +305,16 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   Wide left = static_cast<Wide>(amount) - assigned;
   std::vector<std::size_t> order(w.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+  auto larger = [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; };
+  if (order.size() <= kFewParts) {
+    // An insertion sort: stable, and without the merge buffer for the few
+    // parts of an invoice.
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      for (std::size_t j = i; j > 0 && larger(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), larger);
+  }
   for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) floors[order[i]] += 1;
   for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::int64_t>(floors[i]);
   return parts;
@@ -350,14 +367,14 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, Worker
     const int n = xColumns[x].Field;
     const bool inRange = xColumns[x].InDateRange(label);
     XCell* cells = xCells.data() + x * count;
-    const std::int64_t payments = writer.ColumnSum(index, kRowPayments, 0);
+    const std::int64_t payments = writer.ColumnSum(xColumns[x], kRowPayments, 0);
     if (n >= 1 && n <= 3) {
-      const std::int64_t amount = writer.ColumnSum(index, n + 15, 0);
+      const std::int64_t amount = writer.ColumnSum(xColumns[x], n + 15, 0);
       const std::vector<std::int64_t> parts = alternative ? alternativeShares(index, amount) : shares(amount);
       for (std::size_t g = 0; g < count; ++g) cells[g] = XCell::Single(inRange ? parts[g] : 0);
     } else if (n == 30) {
-      const std::int64_t amount = -payments + writer.ColumnSum(index, kRowAdjustments, 0) -
-                                  writer.ColumnSum(index, kRowRetainerTransfers, 0);
+      const std::int64_t amount = -payments + writer.ColumnSum(xColumns[x], kRowAdjustments, 0) -
+                                  writer.ColumnSum(xColumns[x], kRowRetainerTransfers, 0);
       const std::vector<std::int64_t> parts =
           alternative ? alternativeShares(index, billedSum + amount) : shares(amount);
       for (std::size_t g = 0; g < count; ++g) {
@@ -406,7 +423,7 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, Worker
       const int index = fColumns[f].Index;
       const int n = fColumns[f].Field;
       if (n >= 11 && n <= 18) {
-        writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(index, n - 11, k) : 0, line);
+        writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(fColumns[f], n - 11, k) : 0, line);
       } else if (n >= 31 && n <= 38) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else {
@@ -437,7 +454,7 @@ void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, Work
       if (n >= 11 && n <= 18) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else if (n >= 31 && n <= 38) {
-        writer.StoreHoursOrAmount(index, n, writer.ColumnSum(index, n - 23, k), line);
+        writer.StoreHoursOrAmount(index, n, writer.ColumnSum(column, n - 23, k), line);
       } else {
         writer.NameColumns(index, k);
       }

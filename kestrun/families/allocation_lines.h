@@ -22,6 +22,7 @@ struct AllocationColumn {
   int Index = 0;  // the run field
   int Field = 0;  // its field number
   std::string DateFrom, DateTo;
+  std::vector<int> Periods;  // the periods (1-39) its amounts are summed over
   bool InDateRange(const std::string& date) const { return DateFrom <= date && date <= DateTo; }
 };
 struct AllocationColumns {

@@ -37,15 +37,15 @@ std::int64_t AllocationMatrix::At(int p, int row, int k) const {
   return cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row));
 }
 
-std::int64_t AllocationMatrix::Sum(const std::array<bool, setup::kPeriodTableSize>& used, int row, int k) const {
+std::int64_t AllocationMatrix::Sum(const std::vector<int>& periods, int row, int k) const {
   checkRow(row);
   checkGroup(k);
   const auto r = static_cast<std::size_t>(row);
   const auto g = static_cast<std::size_t>(k);
   std::int64_t sum = 0;
-  for (std::size_t p = 1; p < used.size(); ++p) {
-    const auto& cells = m_cells.at(p);
-    if (used.at(p) && g < cells.size()) sum += cells[g].at(r);
+  for (int p : periods) {
+    const auto& cells = m_cells.at(static_cast<std::size_t>(p));
+    if (g < cells.size()) sum += cells[g].at(r);
   }
   return sum;
 }

@@ -39,9 +39,9 @@ class AllocationMatrix {
   // grows with the groups).
   void Add(int p, int row, int k, std::int64_t amount);
   std::int64_t At(int p, int row, int k) const;
-  // Row `row` of group k summed over the periods `used` marks (1-39), or
+  // Row `row` of group k summed over the periods listed (each 1-39), or
   // over every period (0-39).
-  std::int64_t Sum(const std::array<bool, setup::kPeriodTableSize>& used, int row, int k) const;
+  std::int64_t Sum(const std::vector<int>& periods, int row, int k) const;
   std::int64_t Total(int row, int k) const;
   // The alternative split's table: billed amounts per payment period and group.
   void AddSecond(int q, int k, std::int64_t amount);
