@@ -52,7 +52,8 @@ struct WorkerTextMemory {
 // `lineMode` 0 fees, 1 direct costs, 2 indirect costs; `billedSum` divides
 // the shares (the payment sum for an invoice-level line).
 void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
-                          const AllocationPass& pass, const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum);
+                          const AllocationPass& pass, const std::string& lineDate, int lineMode, std::int64_t hoursSum,
+                          std::int64_t billedSum);
 
 // PrintAttorneyBreakdown: the unbilled lines of a pass, one per group as the
 // invoice lines are grouped.

@@ -448,11 +448,12 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
     }
     const int mode = lineMode(state, passNumber);
     if (pass.ItemCount > 0) {
-      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, invoiceDate, mode, pass.HoursSum,
+                           pass.BilledSum);
     } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
       pass.GroupOf(std::string(6, ' '));
-      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, "X" + invoiceDate, mode, pass.HoursSum,
-                           pass.PaymentSum);
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, "X" + invoiceDate, mode,
+                           pass.HoursSum, pass.PaymentSum);
     }
   }
 }
@@ -498,7 +499,9 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
         }
         return WalkStep::Next;
       });
-      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, columnsOf(state, cache), cache.WorkerTexts, pass, lineMode(state, passNumber));
+      if (pass.ItemCount > 0) {
+        PrintAttorneyBreakdown(run, columnsOf(state, cache), cache.WorkerTexts, pass, lineMode(state, passNumber));
+      }
     }
   } catch (const setup::AlreadyReported&) {
     throw;
