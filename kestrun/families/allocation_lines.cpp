@@ -49,7 +49,32 @@ std::string pair(std::int64_t a, std::int64_t b) {
   return text;
 }
 
-std::string triple(std::int64_t a, std::int64_t b) { return pair(a, b).append(15, ' '); }
+// The cell of an X column for one group: nothing, one amount, or two amounts
+// and a blank third, made into text when the line is written.
+struct XCell {
+  enum class Shape : char { None, Single, Triple };
+  Shape Kind = Shape::None;
+  std::int64_t A = 0, B = 0;
+  bool NonZero = false;
+
+  static XCell Single(std::int64_t value) { return {Shape::Single, value, 0, value != 0}; }
+  static XCell Triple(std::int64_t a, std::int64_t b, bool nonZero) { return {Shape::Triple, a, b, nonZero}; }
+  // Its text in `text`, reused from cell to cell.
+  void Text(std::string& text) const {
+    text.clear();
+    appendRight(text, A, 15);
+    if (Kind == Shape::Single) return;
+    appendRight(text, B, 15);
+    text.append(15, ' ');
+  }
+};
+
+// `width` characters of a group key from `first` (from 0), blank-padded.
+std::string keyPart(std::string_view key, std::size_t first, std::size_t width) {
+  std::string part(key.substr(std::min(first, key.size()), width));
+  part.resize(width, ' ');
+  return part;
+}
 
 // One allocation line being filled: the values of its columns and whether
 // any amount is not zero.
@@ -62,8 +87,8 @@ struct Line {
 
 class LineWriter {
  public:
-  LineWriter(LoopRun& run, const AllocationPass& pass, int lineMode)
-      : m_run(run), m_state(run.State), m_pass(pass), m_mode(lineMode) {}
+  LineWriter(LoopRun& run, WorkerTextMemory& names, const AllocationPass& pass, int lineMode)
+      : m_run(run), m_state(run.State), m_names(names), m_pass(pass), m_mode(lineMode) {}
 
   // The groups written: only group 0, or 1 to the highest group met.
   std::vector<int> Groups(bool groupZeroOnly) const {
@@ -75,8 +100,8 @@ class LineWriter {
   }
 
   // A matrix row of group k summed over the column's periods.
-  std::int64_t ColumnSum(int index, int row, int k) const {
-    return m_pass.Matrix.Sum(m_state.Slots.Column(index).PeriodUsed, row, k);
+  std::int64_t ColumnSum(const AllocationColumn& column, int row, int k) const {
+    return m_pass.Matrix.Sum(column.Periods, row, k);
   }
 
   // A matrix row of group k summed over every period.
@@ -96,14 +121,14 @@ class LineWriter {
 
   // The group part and the worker part of a key.
   std::string GroupCode(int k) const {
-    const std::string key = m_pass.KeyOf(k);
+    const std::string_view key = m_pass.KeyOf(k);
     if (key.empty()) return "  ";
-    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 1, 2) : setup::CopyOf(key, 5, 2), 2);
+    return keyPart(key, m_state.Work.AllocationGroupBy == 'G' ? 0 : 4, 2);
   }
   std::string WorkerCode(int k) const {
-    const std::string key = m_pass.KeyOf(k);
+    const std::string_view key = m_pass.KeyOf(k);
     if (key.empty()) return "";
-    return setup::FitLeft(m_state.Work.AllocationGroupBy == 'G' ? setup::CopyOf(key, 3, 4) : setup::CopyOf(key, 1, 4), 4);
+    return keyPart(key, m_state.Work.AllocationGroupBy == 'G' ? 2 : 0, 4);
   }
 
   // The F columns that name the group and the worker and mark the kind.
@@ -120,20 +145,54 @@ class LineWriter {
       if (kind == 3) StoreText(m_state, index, "I");
     } else if (n >= 20 && n <= 26) {
       const std::string worker = WorkerCode(k);
-      StoreText(m_state, index, setup::Trimmed(worker).empty() ? std::string() : WorkerText(n, worker));
+      // A code of blanks and control characters names no worker.
+      if (std::all_of(worker.begin(), worker.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
+        StoreText(m_state, index, std::string());
+      } else {
+        StoreText(m_state, index, WorkerColumnText(n, worker));
+      }
     }
   }
 
-  std::string WorkerText(int n, const std::string& worker) {
+  // The text of worker column n: made again for every line, or for the
+  // columns made from the employee's record alone, remembered while a fresh
+  // read gives the same record.
+  const std::string& WorkerColumnText(int n, const std::string& worker) {
+    bool found = false;
+    if (n != 21 && n != 22 && n != 24) return m_names.Scratch = WorkerText(n, worker, found);
+    setup::CodeLookups& lookups = setup::SourceLookups(m_state);
+    const std::string* record = lookups.PersonRecord(worker);
+    std::string& key = m_names.Key;
+    key.assign(1, static_cast<char>(n));
+    key += worker;
+    auto known = m_names.Texts.find(key);
+    if (known != m_names.Texts.end() && known->second.Found == (record != nullptr) &&
+        (record == nullptr || known->second.Record == *record)) {
+      return known->second.Text;
+    }
+    std::string text = WorkerText(n, worker, found);
+    // The record the text was made from, as that lookup read it.
+    const std::string* made = found ? lookups.LastPersonRecord() : nullptr;
+    if (known == m_names.Texts.end() && m_names.Texts.size() >= WorkerTextMemory::kMaxWorkerTexts) {
+      m_names.Texts.clear();
+    }
+    WorkerTextMemory::Entry& entry = m_names.Texts[key];
+    entry.Found = made != nullptr;
+    entry.Record = made ? *made : std::string();
+    entry.Text = std::move(text);
+    return entry.Text;
+  }
+
+  std::string WorkerText(int n, const std::string& worker, bool& found) {
     setup::CodeLookups& lookups = setup::SourceLookups(m_state);
     std::string text = worker;
     switch (n) {
       case 20: return worker;
       case 21:
-        lookups.LookupPerson(1, text);
+        found = lookups.LookupPerson(1, text);
         return setup::FitLeft(setup::NameLastFirst(text), 41);
       case 22:
-      case 24: lookups.LookupPerson(n == 22 ? 2 : 3, text); return text;
+      case 24: found = lookups.LookupPerson(n == 22 ? 2 : 3, text); return text;
       case 23:
       case 25:
         lookups.LookupPerson(n == 23 ? 2 : 3, text);
@@ -169,6 +228,7 @@ class LineWriter {
  private:
   LoopRun& m_run;
   RunState& m_state;
+  WorkerTextMemory& m_names;
   const AllocationPass& m_pass;
   int m_mode;
 };
@@ -177,8 +237,13 @@ std::vector<AllocationColumn> columnsOf(const RunState& state, const std::vector
   std::vector<AllocationColumn> columns;
   for (int index : indexes) {
     const setup::TVEXODat& field = state.Setup.RunFields.at(static_cast<std::size_t>(index));
+    std::vector<int> periods;
+    const auto& used = state.Slots.Column(index).PeriodUsed;
+    for (int p = 1; p < static_cast<int>(used.size()); ++p) {
+      if (used.at(static_cast<std::size_t>(p))) periods.push_back(p);
+    }
     columns.push_back({index, field.FieldNumber, setup::NormalizedFileDate(state, field.BillDateFrom),
-                       setup::NormalizedFileDate(state, field.BillDateTo)});
+                       setup::NormalizedFileDate(state, field.BillDateTo), std::move(periods)});
   }
   return columns;
 }
@@ -199,6 +264,9 @@ AllocationColumns AllocationColumnsOf(const RunState& state) {
   return {columnsOf(state, setup::BillingColumnsInOrder(state)), columnsOf(state, setup::FeeColumnsInOrder(state))};
 }
 
+// Up to this many parts are ordered by an insertion sort.
+constexpr std::size_t kFewParts = 24;
+
 std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<std::int64_t>& weights,
                                          std::int64_t divisor) {
   const std::size_t n = weights.size();
@@ -212,6 +280,7 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   }
   // The parts and, last, the share of what the weights leave out.
   std::vector<Wide> w;
+  w.reserve(n + 1);
   Wide covered = 0;
   for (std::int64_t weight : weights) {
     w.push_back(sign * weight);
@@ -236,17 +305,26 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
   Wide left = static_cast<Wide>(amount) - assigned;
   std::vector<std::size_t> order(w.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+  auto larger = [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; };
+  if (order.size() <= kFewParts) {
+    // An insertion sort: stable, and without the merge buffer for the few
+    // parts of an invoice.
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      for (std::size_t j = i; j > 0 && larger(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), larger);
+  }
   for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) floors[order[i]] += 1;
   for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::int64_t>(floors[i]);
   return parts;
 }
 
-void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass,
-                          const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum) {
+void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                          const AllocationPass& pass, const std::string& lineDate, int lineMode, std::int64_t hoursSum,
+                          std::int64_t billedSum) {
   RunState& state = run.State;
-  LineWriter writer(run, pass, lineMode);
+  LineWriter writer(run, names, pass, lineMode);
   const bool invoiceLevel = !lineDate.empty() && lineDate[0] == 'X';
   const std::string label = invoiceLevel ? lineDate.substr(1) : lineDate;
   const bool groupZero = invoiceLevel || onlyGroupZero(state);
@@ -281,52 +359,43 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
     return SplitByWeights(amount, weights, billedSum);
   };
 
-  // The X columns' values per group.
+  // The X columns' cells per group.
   const std::vector<AllocationColumn>& xColumns = columns.Billing;
-  std::vector<std::vector<std::string>> xText(xColumns.size(), std::vector<std::string>(count));
-  std::vector<std::vector<bool>> xNonZero(xColumns.size(), std::vector<bool>(count, false));
+  std::vector<XCell> xCells(xColumns.size() * count);
   for (std::size_t x = 0; x < xColumns.size(); ++x) {
     const int index = xColumns[x].Index;
     const int n = xColumns[x].Field;
     const bool inRange = xColumns[x].InDateRange(label);
-    auto& text = xText[x];
-    auto& nonZero = xNonZero[x];
-    const std::int64_t payments = writer.ColumnSum(index, kRowPayments, 0);
+    XCell* cells = xCells.data() + x * count;
+    const std::int64_t payments = writer.ColumnSum(xColumns[x], kRowPayments, 0);
     if (n >= 1 && n <= 3) {
-      const std::int64_t amount = writer.ColumnSum(index, n + 15, 0);
+      const std::int64_t amount = writer.ColumnSum(xColumns[x], n + 15, 0);
       const std::vector<std::int64_t> parts = alternative ? alternativeShares(index, amount) : shares(amount);
-      for (std::size_t g = 0; g < count; ++g) {
-        const std::int64_t value = inRange ? parts[g] : 0;
-        text[g] = amount15(value);
-        nonZero[g] = value != 0;
-      }
+      for (std::size_t g = 0; g < count; ++g) cells[g] = XCell::Single(inRange ? parts[g] : 0);
     } else if (n == 30) {
-      const std::int64_t amount = -payments + writer.ColumnSum(index, kRowAdjustments, 0) -
-                                  writer.ColumnSum(index, kRowRetainerTransfers, 0);
+      const std::int64_t amount = -payments + writer.ColumnSum(xColumns[x], kRowAdjustments, 0) -
+                                  writer.ColumnSum(xColumns[x], kRowRetainerTransfers, 0);
       const std::vector<std::int64_t> parts =
           alternative ? alternativeShares(index, billedSum + amount) : shares(amount);
       for (std::size_t g = 0; g < count; ++g) {
         std::int64_t value = 0;
         if (inRange) value = netShown(alternative ? parts[g] : parts[g] + base[g]);
-        text[g] = amount15(value);
-        nonZero[g] = value != 0;
+        cells[g] = XCell::Single(value);
       }
     } else if (n == 11 || n == 21) {
       for (std::size_t g = 0; g < count; ++g) {
-        text[g] = inRange ? triple(base[g], second[g]) : triple(0, 0);
-        nonZero[g] = inRange && (base[g] != 0 || second[g] != 0);
+        cells[g] = inRange ? XCell::Triple(base[g], second[g], base[g] != 0 || second[g] != 0)
+                           : XCell::Triple(0, 0, false);
       }
     } else if (n == 12 || n == 22 || n == 23) {
       const std::vector<std::int64_t> parts = shares(payments);
       for (std::size_t g = 0; g < count; ++g) {
         if (n == 23) {
-          text[g] = triple(parts[g], base[g]);
-          nonZero[g] = parts[g] != 0 || base[g] != 0;
+          cells[g] = XCell::Triple(parts[g], base[g], parts[g] != 0 || base[g] != 0);
         } else if (inRange && payments != 0) {
-          text[g] = triple(parts[g], second[g]);
-          nonZero[g] = parts[g] != 0 || second[g] != 0;
+          cells[g] = XCell::Triple(parts[g], second[g], parts[g] != 0 || second[g] != 0);
         } else {
-          text[g] = triple(0, 0);
+          cells[g] = XCell::Triple(0, 0, false);
         }
       }
     }
@@ -335,6 +404,7 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
   const std::vector<AllocationColumn>& fColumns = columns.Fee;
   // The F columns whose date range takes the invoice's items.
   std::vector<bool> fShown(fColumns.size(), false);
+  std::string cellText;
   for (std::size_t f = 0; f < fColumns.size(); ++f) {
     const int n = fColumns[f].Field;
     fShown[f] = n >= 11 && n <= 18 && !invoiceLevel && fColumns[f].InDateRange(label);
@@ -343,15 +413,17 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
     const int k = groups[g];
     Line line;
     for (std::size_t x = 0; x < xColumns.size(); ++x) {
-      if (xText[x][g].empty()) continue;
-      StoreExactText(state, xColumns[x].Index, xText[x][g]);
-      if (xNonZero[x][g]) line.NonZero = true;
+      const XCell& cell = xCells.at(x * count + g);
+      if (cell.Kind == XCell::Shape::None) continue;
+      cell.Text(cellText);
+      StoreExactText(state, xColumns[x].Index, cellText);
+      if (cell.NonZero) line.NonZero = true;
     }
     for (std::size_t f = 0; f < fColumns.size(); ++f) {
       const int index = fColumns[f].Index;
       const int n = fColumns[f].Field;
       if (n >= 11 && n <= 18) {
-        writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(index, n - 11, k) : 0, line);
+        writer.StoreHoursOrAmount(index, n, fShown[f] ? writer.ColumnSum(fColumns[f], n - 11, k) : 0, line);
       } else if (n >= 31 && n <= 38) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else {
@@ -362,9 +434,10 @@ void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const 
   }
 }
 
-void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass, int lineMode) {
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                            const AllocationPass& pass, int lineMode) {
   RunState& state = run.State;
-  LineWriter writer(run, pass, lineMode);
+  LineWriter writer(run, names, pass, lineMode);
   // The groups of the invoice lines: a group-and-kind column alone (F05)
   // still puts the items of a report grouped by neither into named groups.
   for (int k : writer.Groups(onlyGroupZero(state))) {
@@ -381,7 +454,7 @@ void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, cons
       if (n >= 11 && n <= 18) {
         writer.StoreHoursOrAmount(index, n, 0, line);
       } else if (n >= 31 && n <= 38) {
-        writer.StoreHoursOrAmount(index, n, writer.ColumnSum(index, n - 23, k), line);
+        writer.StoreHoursOrAmount(index, n, writer.ColumnSum(column, n - 23, k), line);
       } else {
         writer.NameColumns(index, k);
       }

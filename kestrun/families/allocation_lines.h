@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrun/families/allocation_matrix.h"
@@ -21,6 +22,7 @@ struct AllocationColumn {
   int Index = 0;  // the run field
   int Field = 0;  // its field number
   std::string DateFrom, DateTo;
+  std::vector<int> Periods;  // the periods (1-39) its amounts are summed over
   bool InDateRange(const std::string& date) const { return DateFrom <= date && date <= DateTo; }
 };
 struct AllocationColumns {
@@ -28,16 +30,35 @@ struct AllocationColumns {
 };
 AllocationColumns AllocationColumnsOf(const setup::RunState& state);
 
+// The texts of the worker columns made from the employee's record alone
+// (F21, F22, F24), by column and worker code, kept for the run: a text is
+// reused while a fresh read of the employee gives the same record, so a
+// change another process commits shows at once. At most kMaxWorkerTexts;
+// when full, all are forgotten and made again as needed.
+struct WorkerTextMemory {
+  struct Entry {
+    bool Found = false;
+    std::string Record;  // the employee record the text was made from
+    std::string Text;
+  };
+  static constexpr std::size_t kMaxWorkerTexts = 1024;
+  std::unordered_map<std::string, Entry> Texts;
+  std::string Key;      // reused by each lookup
+  std::string Scratch;  // the text of a column not remembered
+};
+
 // WriteAllocationLines: the lines of an invoice pass. `lineDate` is the
 // invoice's file date, or "X" and the date for an invoice-level line;
 // `lineMode` 0 fees, 1 direct costs, 2 indirect costs; `billedSum` divides
 // the shares (the payment sum for an invoice-level line).
-void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass,
-                          const std::string& lineDate, int lineMode, std::int64_t hoursSum, std::int64_t billedSum);
+void WriteAllocationLines(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                          const AllocationPass& pass, const std::string& lineDate, int lineMode, std::int64_t hoursSum,
+                          std::int64_t billedSum);
 
 // PrintAttorneyBreakdown: the unbilled lines of a pass, one per group as the
 // invoice lines are grouped.
-void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, const AllocationPass& pass, int lineMode);
+void PrintAttorneyBreakdown(LoopRun& run, const AllocationColumns& columns, WorkerTextMemory& names,
+                            const AllocationPass& pass, int lineMode);
 
 // Splits `amount` in proportion to `weights` / `divisor`: part i is amount x
 // weights[i] / divisor in whole units, the parts rounded down and the units

@@ -24,6 +24,8 @@ void AllocationMatrix::Add(int p, int row, int k, std::int64_t amount) {
   auto& cells = m_cells.at(static_cast<std::size_t>(p));
   if (static_cast<int>(cells.size()) <= k) cells.resize(static_cast<std::size_t>(k) + 1, Cell{});
   cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row)) += amount;
+  if (static_cast<int>(m_totals.size()) <= k) m_totals.resize(static_cast<std::size_t>(k) + 1, Cell{});
+  m_totals.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row)) += amount;
   m_highestGroup = std::max(m_highestGroup, k);
 }
 
@@ -35,15 +37,15 @@ std::int64_t AllocationMatrix::At(int p, int row, int k) const {
   return cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row));
 }
 
-std::int64_t AllocationMatrix::Sum(const std::array<bool, setup::kPeriodTableSize>& used, int row, int k) const {
+std::int64_t AllocationMatrix::Sum(const std::vector<int>& periods, int row, int k) const {
   checkRow(row);
   checkGroup(k);
   const auto r = static_cast<std::size_t>(row);
   const auto g = static_cast<std::size_t>(k);
   std::int64_t sum = 0;
-  for (std::size_t p = 1; p < used.size(); ++p) {
-    const auto& cells = m_cells.at(p);
-    if (used.at(p) && g < cells.size()) sum += cells[g].at(r);
+  for (int p : periods) {
+    const auto& cells = m_cells.at(static_cast<std::size_t>(p));
+    if (g < cells.size()) sum += cells[g].at(r);
   }
   return sum;
 }
@@ -51,13 +53,8 @@ std::int64_t AllocationMatrix::Sum(const std::array<bool, setup::kPeriodTableSiz
 std::int64_t AllocationMatrix::Total(int row, int k) const {
   checkRow(row);
   checkGroup(k);
-  const auto r = static_cast<std::size_t>(row);
   const auto g = static_cast<std::size_t>(k);
-  std::int64_t sum = 0;
-  for (const auto& cells : m_cells) {
-    if (g < cells.size()) sum += cells[g].at(r);
-  }
-  return sum;
+  return g < m_totals.size() ? m_totals.at(g).at(static_cast<std::size_t>(row)) : 0;
 }
 
 void AllocationMatrix::AddSecond(int q, int k, std::int64_t amount) {
@@ -77,7 +74,18 @@ std::int64_t AllocationMatrix::Second(int q, int k) const {
 void AllocationMatrix::Clear() {
   for (auto& cells : m_cells) cells.clear();
   for (auto& totals : m_second) totals.clear();
+  m_totals.clear();
   m_highestGroup = 0;
+}
+
+void AllocationPass::Reset() {
+  Matrix.Clear();
+  GroupKeys.clear();
+  ItemCount = 0;
+  BilledSum = 0;
+  HoursSum = 0;
+  PaymentSum = 0;
+  AdjustmentSum = 0;
 }
 
 int AllocationPass::GroupOf(const std::string& key) {
@@ -90,7 +98,7 @@ int AllocationPass::GroupOf(const std::string& key) {
   return static_cast<int>(it - GroupKeys.begin()) + 1;
 }
 
-std::string AllocationPass::KeyOf(int k) const {
+std::string_view AllocationPass::KeyOf(int k) const {
   if (k < 1 || k > static_cast<int>(GroupKeys.size())) return {};
   return GroupKeys.at(static_cast<std::size_t>(k - 1));
 }

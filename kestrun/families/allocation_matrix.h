@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrun/setup/period_slot_state.h"
@@ -38,9 +39,9 @@ class AllocationMatrix {
   // grows with the groups).
   void Add(int p, int row, int k, std::int64_t amount);
   std::int64_t At(int p, int row, int k) const;
-  // Row `row` of group k summed over the periods `used` marks (1-39), or
+  // Row `row` of group k summed over the periods listed (each 1-39), or
   // over every period (0-39).
-  std::int64_t Sum(const std::array<bool, setup::kPeriodTableSize>& used, int row, int k) const;
+  std::int64_t Sum(const std::vector<int>& periods, int row, int k) const;
   std::int64_t Total(int row, int k) const;
   // The alternative split's table: billed amounts per payment period and group.
   void AddSecond(int q, int k, std::int64_t amount);
@@ -53,6 +54,7 @@ class AllocationMatrix {
   using Cell = std::array<std::int64_t, kAllocationRows>;
   std::array<std::vector<Cell>, setup::kPeriodTableSize> m_cells;
   std::array<std::vector<std::int64_t>, setup::kPeriodTableSize> m_second;
+  std::vector<Cell> m_totals;  // per group, each row summed over every period
   int m_highestGroup = 0;
 };
 
@@ -66,11 +68,14 @@ struct AllocationPass {
   std::int64_t PaymentSum = 0;     // fee reports: the payments, as positive amounts
   std::int64_t AdjustmentSum = 0;
 
+  // Empties the pass for the next invoice or unbilled pass, keeping the
+  // buffers it grew.
+  void Reset();
   // The group index of a key: 0 for an empty key, else its 1-based position
   // in GroupKeys (appended when new).
   int GroupOf(const std::string& key);
   // The key of group k ("" for group 0 or a group not met).
-  std::string KeyOf(int k) const;
+  std::string_view KeyOf(int k) const;
 };
 
 }  // namespace kestrun::families

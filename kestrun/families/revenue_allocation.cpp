@@ -1,6 +1,10 @@
 // Revenue allocation of invoices and unbilled items.
 #include "kestrun/families/revenue_allocation.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/families/allocation_lines.h"
@@ -43,6 +47,32 @@ int passField(const RunState& state, int pass) {
   return pass == 1 ? state.Slots.Allocation.AmountField : setup::kBillFieldIndCst;
 }
 
+// `length` characters from `position` (from 1) of a record, blank-padded as
+// RecordText gives them: a view into the record when it holds them all, else
+// the padded copy made in `spare`.
+std::string_view fieldOf(std::string_view record, int position, int length, std::string& spare) {
+  if (position >= 1 && static_cast<std::size_t>(position - 1 + length) <= record.size()) {
+    return record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+  }
+  spare = RecordText(record, position, length);
+  return spare;
+}
+
+// The current record of a slot (empty when it has none: its fields read as
+// blanks). Valid until the slot's next read.
+std::string_view currentRecord(const RunState& state, int slot) {
+  const auto structure = state.Files.Structure(slot);
+  return structure ? std::string_view(structure->GetBuffer()) : std::string_view();
+}
+
+// PeriodPosition of a file date given as a view.
+int periodOf(const setup::PeriodDayList& list, std::string_view fileDate) {
+  return static_cast<int>(
+      std::lower_bound(list.begin(), list.end(), fileDate,
+                       [](const std::string& day, std::string_view date) { return std::string_view(day) < date; }) -
+      list.begin());
+}
+
 std::int64_t billAmount(std::string_view record, int slot, int field) {
   return RecordAmount(record, slot, bill::AmountPosition(field), bill::kAmountSize);
 }
@@ -71,16 +101,40 @@ bool itemOfPass(const RunState& state, std::string_view item, int field) {
   return RecordChar(item, fee::kHndr) != 'D';
 }
 
-// Books fee item `item` (of the fee file in `slot`) into rows
-// base..base+7 of group k and period p.
-void bookItem(const RunState& state, std::string_view item, int slot, AllocationPass& pass, int rowBase, int k, int p,
-              int secondPeriod) {
+// The amounts of a fee item (of the fee file in `slot`), each read from the
+// record once: a malformed amount still fails at its first read.
+class ItemAmounts {
+ public:
+  ItemAmounts(std::string_view item, int slot) : m_item(item), m_slot(slot) {}
+  std::int64_t Get(int position, int size) {
+    for (std::size_t i = 0; i < m_count; ++i) {
+      if (m_read.at(i).Position == position) return m_read.at(i).Value;
+    }
+    const std::int64_t value = RecordAmount(m_item, m_slot, position, size);
+    if (m_count < m_read.size()) m_read.at(m_count++) = {position, value};
+    return value;
+  }
+
+ private:
+  struct Read {
+    int Position = 0;
+    std::int64_t Value = 0;
+  };
+  std::string_view m_item;
+  int m_slot;
+  std::array<Read, 4> m_read{};
+  std::size_t m_count = 0;
+};
+
+// Books fee item `item` into rows base..base+7 of group k and period p.
+void bookItem(const RunState& state, std::string_view item, ItemAmounts& amounts, AllocationPass& pass, int rowBase,
+              int k, int p, int secondPeriod) {
   const auto& shown = rowBase == 0 ? state.Setup.AmountsShown : state.Setup.UnbilledAmountsShown;
   using setup::AmountShown;
-  const std::int64_t actHrs = RecordAmount(item, slot, fee::kActHrs, fee::kHoursSize);
-  const std::int64_t actAmt = RecordAmount(item, slot, fee::kActAmt, fee::kAmountSize);
-  const std::int64_t bilHrs = RecordAmount(item, slot, fee::kBilHrs, fee::kHoursSize);
-  const std::int64_t bilAmt = RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
+  const std::int64_t actHrs = amounts.Get(fee::kActHrs, fee::kHoursSize);
+  const std::int64_t actAmt = amounts.Get(fee::kActAmt, fee::kAmountSize);
+  const std::int64_t bilHrs = amounts.Get(fee::kBilHrs, fee::kHoursSize);
+  const std::int64_t bilAmt = amounts.Get(fee::kBilAmt, fee::kAmountSize);
   AllocationMatrix& m = pass.Matrix;
   auto book = [&](int row, std::int64_t amount) { m.Add(p, rowBase + row, k, amount); };
   if (shown[setup::kBilledHours]) book(kRowBilledHours, bilHrs);
@@ -101,21 +155,24 @@ void bookItem(const RunState& state, std::string_view item, int slot, Allocation
   if (shown[setup::kAmountWrittenUp] && actAmt < bilAmt) book(kRowAmountWrittenUp, bilAmt - actAmt);
 }
 
-// Counts and books fee item `item` (of the fee file in `slot`) when the
-// worker and group ranges let it through.
-void countItem(RunState& state, AllocationCache& cache, std::string_view item, int slot, AllocationPass& pass,
-               bool unbilled) {
+// Counts and books fee item `item` when the worker and group ranges let it
+// through.
+void countItem(RunState& state, AllocationCache& cache, std::string_view item, ItemAmounts& amounts,
+               AllocationPass& pass, bool unbilled) {
   const int employeePosition = state.Comm.BillingEmployeeAllocation ? fee::kBillingEmployee : fee::kEmployee;
-  const std::string worker = RecordText(item, employeePosition, 4);
-  const std::string group = RecordText(item, fee::kGroup, 2);
+  std::string& spare = cache.Spare;
+  std::string& worker = cache.Worker;
+  std::string& group = cache.Group;
+  worker.assign(fieldOf(item, employeePosition, 4, spare));
+  group.assign(fieldOf(item, fee::kGroup, 2, spare));
   if (!WorkerRangesPass(state, cache, worker, group)) return;
   ++pass.ItemCount;
   const int k = pass.GroupOf(AllocationGroupKey(state, worker, group));
-  const std::string date = RecordText(item, fee::kDate, 6);
-  const int p = setup::PeriodPosition(state.Periods.PeriodList, date);
+  const std::string_view date = fieldOf(item, fee::kDate, 6, spare);
+  const int p = periodOf(state.Periods.PeriodList, date);
   const auto& payments = state.Periods.PaymentPeriodList;
-  const int second = payments.empty() || unbilled ? -1 : setup::PeriodPosition(payments, date);
-  bookItem(state, item, slot, pass, unbilled ? kRowUnbilled : 0, k, p, second);
+  const int second = payments.empty() || unbilled ? -1 : periodOf(payments, date);
+  bookItem(state, item, amounts, pass, unbilled ? kRowUnbilled : 0, k, p, second);
 }
 
 // Reads the records of file `slot` from the first whose key on the slot's
@@ -160,11 +217,17 @@ class InvoiceWalk {
     const std::string& first = state.Periods.FirstBillingDate;
     const std::string& last = state.Periods.LastBillingDate;
     if (!state.Files.BtrIsOpen(m_slot) || first.empty() || last.empty()) return;
+    // The fields of the billing record the walk stands on, read in place:
+    // each view holds until the next read.
+    std::string spare;
+    auto field = [&](int position, int length) {
+      return fieldOf(currentRecord(state, m_slot), position, length, spare);
+    };
     if (m_run.Loop.ByCase) {
       const std::string caseKey = RecordText(state, kCaseSlot, 5, 14);
       bool more = find(caseKey + "B" + first);
-      while (more && RecordText(state, m_slot, 5, 14) == caseKey && RecordChar(state, m_slot, bill::kType) == 'B' &&
-             RecordText(state, m_slot, bill::kDate, 6) <= last) {
+      while (more && field(5, 14) == caseKey && RecordChar(state, m_slot, bill::kType) == 'B' &&
+             field(bill::kDate, 6) <= last) {
         allocate();
         more = ReadNext(state, m_slot);
       }
@@ -172,19 +235,18 @@ class InvoiceWalk {
     }
     const std::string client = RecordText(state, kClientSlot, 5, 7);
     bool more = find(client);
-    while (more && RecordText(state, m_slot, 5, 7) == client) {
-      const std::string caseKey = RecordText(state, m_slot, 5, 14);
+    while (more && field(5, 7) == client) {
       const char type = RecordChar(state, m_slot, bill::kType);
-      const std::string date = RecordText(state, m_slot, bill::kDate, 6);
+      const std::string_view date = field(bill::kDate, 6);
       if (type < 'B' || (type == 'B' && date < first)) {
-        more = find(caseKey + "B" + first);
+        more = find(std::string(field(5, 14)) + "B" + first);
       } else if (type == 'B' && date <= last) {
         allocate();
         more = ReadNext(state, m_slot);
       } else if (static_cast<unsigned char>(type) >= 'Z') {
         more = ReadNext(state, m_slot);
       } else {
-        more = find(caseKey + "Z");
+        more = find(std::string(field(5, 14)) + "Z");
       }
     }
   }
@@ -198,7 +260,8 @@ class InvoiceWalk {
     return PositionAtOrAfter(m_run.State, m_slot, key);
   }
   void allocate() {
-    m_invoice = RecordText(m_run.State, m_slot, bill::kInvoice, 8);
+    std::string spare;
+    m_invoice.assign(fieldOf(currentRecord(m_run.State, m_slot), bill::kInvoice, 8, spare));
     AllocateInvoice(m_run, m_cache, m_slot);
   }
 
@@ -295,8 +358,9 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
   RecordList& items = cache.Items.at(history ? 1 : 0);
   if (!items.Loaded || items.Invoice != invoice) {
     KeyPathScope key(state, slot, kFeeInvoiceKey);
+    std::string spare;
     readRecords(state, slot, slot, invoice, items,
-                [&](std::string_view item) { return RecordText(item, fee::kInvoice, 8) == invoice; });
+                [&](std::string_view item) { return fieldOf(item, fee::kInvoice, 8, spare) == invoice; });
     items.Invoice = invoice;
     items.Loaded = true;
   }
@@ -304,21 +368,25 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
     const std::string_view item = items.Buffers[i];
     if (!itemOfPass(state, item, field)) continue;
     const bool billedAsWorked = RecordChar(item, fee::kHndr) == 'R';
+    ItemAmounts amounts(item, slot);
     if (state.Setup.AmountsShown[setup::kActualHours]) {
-      pass.HoursSum += RecordAmount(item, slot, billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
+      pass.HoursSum += amounts.Get(billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
     }
-    pass.BilledSum += RecordAmount(item, slot, fee::kBilAmt, fee::kAmountSize);
-    countItem(state, cache, item, slot, pass, false);
+    pass.BilledSum += amounts.Get(fee::kBilAmt, fee::kAmountSize);
+    countItem(state, cache, item, amounts, pass, false);
   }
 }
 
 void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
   RunState& state = run.State;
   const setup::PeriodSlotTables& slots = state.Slots;
-  const std::string invoiceDate = RecordText(state, slot, bill::kDate, 6);
-  const int b = setup::PeriodPosition(state.Periods.BillingPeriodList, invoiceDate);
+  std::string spare;
+  const std::string_view current = currentRecord(state, slot);
+  const std::string_view dateField = fieldOf(current, bill::kDate, 6, spare);
+  const int b = periodOf(state.Periods.BillingPeriodList, dateField);
   if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
-  const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
+  const std::string invoiceDate(dateField);
+  const std::string invoice(fieldOf(current, bill::kInvoice, 8, spare));
   // The invoice's billing records, read once for all its passes through a
   // second handle on the billing file: the walk over the client's billings
   // stays where it stands.
@@ -330,16 +398,17 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
   }
   RecordList& billings = cache.Billings;
   readRecords(state, lookup, slot, invoice, billings,
-              [&](std::string_view record) { return RecordText(record, bill::kInvoice, 8) == invoice; });
+              [&](std::string_view billing) { return fieldOf(billing, bill::kInvoice, 8, spare) == invoice; });
   for (RecordList& items : cache.Items) items.Loaded = false;
   const bool historyFile = slot == kBillHistorySlot;
   for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
     const int field = passField(state, passNumber);
-    AllocationPass pass;
+    AllocationPass& pass = cache.Pass;
+    pass.Reset();
     bool nothingBilled = false;
     for (std::size_t i = 0; i < billings.Count; ++i) {
       const std::string_view record = billings.Buffers[i];
-      const int p = setup::PeriodPosition(state.Periods.PeriodList, RecordText(record, bill::kDate, 6));
+      const int p = periodOf(state.Periods.PeriodList, fieldOf(record, bill::kDate, 6, spare));
       switch (RecordChar(record, bill::kType)) {
         case 'A':
           if (!slots.Kind(p, setup::kAllocFlagAdjustments)) break;
@@ -379,11 +448,12 @@ void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
     }
     const int mode = lineMode(state, passNumber);
     if (pass.ItemCount > 0) {
-      WriteAllocationLines(run, columnsOf(state, cache), pass, invoiceDate, mode, pass.HoursSum, pass.BilledSum);
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, invoiceDate, mode, pass.HoursSum,
+                           pass.BilledSum);
     } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
       pass.GroupOf(std::string(6, ' '));
-      WriteAllocationLines(run, columnsOf(state, cache), pass, "X" + invoiceDate, mode, pass.HoursSum,
-                           pass.PaymentSum);
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, "X" + invoiceDate, mode,
+                           pass.HoursSum, pass.PaymentSum);
     }
   }
 }
@@ -417,15 +487,21 @@ void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const st
     const std::string suffix = byCase ? setup::CopyOf(key, 8, 7) : std::string();
     for (int passNumber = 1; passNumber <= state.Slots.Allocation.Passes; ++passNumber) {
       const int field = passField(state, passNumber);
-      AllocationPass pass;
+      AllocationPass& pass = cache.Pass;
+      pass.Reset();
       const auto fees = StructureOf(state, kFeeFileSlot);
       WalkTransactions(state, window, client, suffix, byCase, [&] {
         const std::string_view item = fees->GetBuffer();
         const bool unbilled = setup::Trimmed(RecordText(item, fee::kInvoice, 8)).empty();
-        if (unbilled && itemOfPass(state, item, field)) countItem(state, cache, item, kFeeFileSlot, pass, true);
+        if (unbilled && itemOfPass(state, item, field)) {
+          ItemAmounts amounts(item, kFeeFileSlot);
+          countItem(state, cache, item, amounts, pass, true);
+        }
         return WalkStep::Next;
       });
-      if (pass.ItemCount > 0) PrintAttorneyBreakdown(run, columnsOf(state, cache), pass, lineMode(state, passNumber));
+      if (pass.ItemCount > 0) {
+        PrintAttorneyBreakdown(run, columnsOf(state, cache), cache.WorkerTexts, pass, lineMode(state, passNumber));
+      }
     }
   } catch (const setup::AlreadyReported&) {
     throw;

@@ -35,6 +35,11 @@ struct AllocationCache {
   std::optional<std::vector<int>> RangeFields;  // the F fields with a range
   // The columns of the lines, taken from the report's setup at the first line.
   std::optional<AllocationColumns> Columns;
+  WorkerTextMemory WorkerTexts;
+  // The pass being booked, reused from pass to pass.
+  AllocationPass Pass;
+  // Reused by each item: its worker and group codes, and a field's padded copy.
+  std::string Worker, Group, Spare;
   RecordList Billings;
   std::array<RecordList, 2> Items;
 };

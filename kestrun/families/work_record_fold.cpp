@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::size_t kHalfWidth = 15;
 
-// A cell's whole number as the print pass reads it (blank is 0).
-bool wholeNumber(std::string_view text, std::int64_t& value) {
+// A cell's whole number as the print pass reads it (blank is 0): the
+// general reading of any cell.
+bool anyWholeNumber(std::string_view text, std::int64_t& value) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) {
     value = 0;
@@ -24,6 +25,24 @@ bool wholeNumber(std::string_view text, std::int64_t& value) {
   const auto number = vexo::common::ParseScaled(trimmed, 0, '.');
   if (!number) return false;
   value = *number;
+  return true;
+}
+
+// The same, read directly when the cell is the usual blanks, an optional
+// minus and up to 18 digits; anything else takes the general reading.
+bool wholeNumber(std::string_view text, std::int64_t& value) {
+  std::size_t i = 0;
+  const std::size_t end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  const bool negative = i < end && text[i] == '-';
+  if (negative) ++i;
+  const std::size_t digits = i;
+  std::int64_t magnitude = 0;
+  while (i < end && text[i] >= '0' && text[i] <= '9') magnitude = magnitude * 10 + (text[i++] - '0');
+  const std::size_t digitCount = i - digits;
+  while (i < end && text[i] == ' ') ++i;
+  if (i != end || digitCount == 0 || digitCount > 18) return anyWholeNumber(text, value);
+  value = negative ? -magnitude : magnitude;
   return true;
 }
 
@@ -40,6 +59,13 @@ std::size_t decimalWidth(std::int64_t value) {
     ++width;
   }
   return width;
+}
+
+// The value's decimal text fits `width` characters: a quick answer for the
+// usual small amounts, else counted.
+bool fitsWidth(std::int64_t value, std::size_t width) {
+  if (width >= 7 && value > -100000 && value < 1000000) return true;
+  return decimalWidth(value) <= width;
 }
 
 void put(std::string& record, std::size_t at, std::size_t width, const std::string& text) {
@@ -82,12 +108,12 @@ bool WorkRecordFold::amountsOf(const std::string& record, std::vector<std::int64
 }
 
 bool WorkRecordFold::fits(const std::vector<std::int64_t>& sums, std::int64_t count) const {
-  if (decimalWidth(count) > setup::kRecordCountWidth) return false;
+  if (!fitsWidth(count, static_cast<std::size_t>(setup::kRecordCountWidth))) return false;
   std::size_t k = 0;
   for (const SummedColumn& column : m_summed) {
     const std::size_t width = column.Pair ? kHalfWidth : column.Width;
     for (int part = 0; part < (column.Pair ? 2 : 1); ++part, ++k) {
-      if (decimalWidth(sums.at(k)) > width) return false;
+      if (!fitsWidth(sums.at(k), width)) return false;
     }
   }
   return true;

@@ -157,6 +157,18 @@ bool CodeLookups::LookupPerson(int kind, std::string& text) {
   return true;
 }
 
+const std::string* CodeLookups::PersonRecord(const std::string& code) {
+  if (!Find(pf::kProductEmployee, kEmployeeKey, padRight(code.substr(0, std::min<std::size_t>(code.size(), 4)), 4))) {
+    return nullptr;
+  }
+  return LastPersonRecord();
+}
+
+const std::string* CodeLookups::LastPersonRecord() {
+  const auto structure = m_fields.Files().Structure(vexo::common::ProductFileNumbers(pf::kProductEmployee));
+  return structure ? &structure->GetBuffer() : nullptr;
+}
+
 bool CodeLookups::LoadCaseDescriptionLines(const std::string& caseKey, CaseFieldRun& run) {
   auto& files = m_fields.Files();
   for (int entry : run.GroupFields('C')) {

@@ -56,6 +56,14 @@ class CodeLookups {
   // formatted "%-36s" or "%-2s"; blanks when the employee is not found.
   // Answers whether the employee was found.
   bool LookupPerson(int kind, std::string& text);
+  // The employee record of `code` (its first four characters), read afresh
+  // on every call; nullptr when the file is not open or has no such
+  // employee. A caller that keeps texts made from an employee's record
+  // reuses them while this reads the same bytes.
+  const std::string* PersonRecord(const std::string& code);
+  // The record the last read of the employee file left: the one a
+  // LookupPerson that answered true made its text from.
+  const std::string* LastPersonRecord();
 
   // The case loaders; `caseKey` is the client code and case suffix (14).
   bool LoadCaseDescriptionLines(const std::string& caseKey, CaseFieldRun& run);

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "kestrun/families/allocation_lines.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/financial_hooks.h"
 #include "kestrun/families/transaction_walk.h"
+#include "platform/recordengine/btrieve_call.h"
 #include "tests/kestrun/families/financial_fixture.h"
 
 namespace kestrun::families {
@@ -316,6 +318,47 @@ TEST_F(Allocation, ItemsMarkedDNeverCountAndItemsMarkedRCountTheirBilledValuesAs
   EXPECT_EQ(lines[0].Worker(), "JRS");
   EXPECT_EQ(lines[0].Amount("F12"), 6000);
   EXPECT_EQ(lines[0].Amount("X01"), 6000);
+}
+
+// Renames an employee in the office's employee file through a handle of its
+// own, as another program would.
+void RenameEmployee(const std::string& folder, const std::string& from, const std::string& to) {
+  namespace re = platform::recordengine;
+  re::BtrieveCall file;
+  ASSERT_EQ(file.open(folder + "/YEmpl.qf"), 0);
+  std::string record(static_cast<std::size_t>(file.recordLength()), ' ');
+  for (int op = re::kOpGetFirst;; op = re::kOpGetNext) {
+    auto length = static_cast<uint32_t>(record.size());
+    ASSERT_EQ(file.execute(op, record.data(), length), 0) << "no employee named " << from;
+    const auto at = record.find(from);
+    if (at == std::string::npos) continue;
+    record.replace(at, to.size(), to);
+    ASSERT_EQ(file.execute(re::kOpUpdate, record.data(), length), 0);
+    return;
+  }
+}
+
+TEST_F(Allocation, AWorkersNameShowsTheEmployeeRecordAsItIsWhenTheLineIsWritten) {
+  office.TextField("F20", 1);
+  const int name = office.TextField("F21", 2);
+  office.AllocationColumn("F14", 3, kJan1, kDec31, kJan1, kDec31);
+  office.AllocationColumn("X01", 4, kJan1, kDec31, kJan1, kDec31);
+  office.WriteFees({Item("JRS", 4000, "201"), Item("AMK", 3000, "201")});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "201", 7000), Bill('P', {2024, 4, 15}, "201", -7000)});
+  office.Prepare();
+  const std::string code = office.office.Field(name).Code;
+  auto namesOf = [&](const std::vector<AllocationLine>& lines) {
+    std::vector<std::string> names;
+    for (const AllocationLine& line : lines) names.push_back(line.Worker() + " " + line.Text(code));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(namesOf(Allocate()), (std::vector<std::string>{"AMK Kent, Alice", "JRS Smith, John"}));
+  // Once remembered, a name still follows a change another program commits:
+  // the lines of the second allocation join those of the first.
+  RenameEmployee(office.office.Folder(), "John ", "Jane ");
+  EXPECT_EQ(namesOf(Allocate()), (std::vector<std::string>{"AMK Kent, Alice", "AMK Kent, Alice", "JRS Smith, Jane",
+                                                           "JRS Smith, John"}));
 }
 
 TEST_F(Allocation, AnInvoiceWhoseItemsLieInTheHistoryTakesThemFromTheHistoryFeeFile) {
