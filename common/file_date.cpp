@@ -1,6 +1,7 @@
 #include "common/file_date.h"
 
 #include <optional>
+#include <string_view>
 
 #include "platform/ui/ui.h"
 
@@ -82,8 +83,47 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
   return date;
 }
 
+// The digits of a year, month or day, two or four of them.
+void appendDigits(std::string& out, int n, int count) {
+  if (count == 4) {
+    out += static_cast<char>('0' + n / 1000 % 10);
+    out += static_cast<char>('0' + n / 100 % 10);
+  }
+  out += static_cast<char>('0' + n / 10 % 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+// A file date of exactly six digits that is a real date, put in display
+// form straight from its digits (every date cell of a report comes here);
+// false for anything else, which takes the checks and their messages.
+bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
+                  std::string& out) {
+  if (fileDate.size() != 6 || !allDigits(fileDate)) return false;
+  const auto order = DateOrderOf(settings);
+  if (!order) return false;
+  const Date date{FileDateYear(twoDigitNumber(fileDate, 0)), twoDigitNumber(fileDate, 2),
+                  twoDigitNumber(fileDate, 4)};
+  if (!date.isValid()) return false;
+  const int yearDigits = fourDigitYear ? 4 : 2;
+  const char separator = settings.dateSeparator;
+  auto put = [&](char part) {
+    if (part == 'D') appendDigits(out, date.day, 2);
+    else if (part == 'M') appendDigits(out, date.month, 2);
+    else appendDigits(out, date.year, yearDigits);
+  };
+  const std::string_view parts = *order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD");
+  out.clear();
+  put(parts.at(0));
+  out += separator;
+  put(parts.at(1));
+  out += separator;
+  put(parts.at(2));
+  return true;
+}
+
 std::string display(const std::string& fileDate, bool quiet, const FormatSettings& settings,
                     bool fourDigitYear) {
+  if (std::string out; quickDisplay(fileDate, settings, fourDigitYear, out)) return out;
   const auto date = checkedForDisplay(fileDate, quiet, settings);
   if (!date) return kFallbackDisplayDate;
   const std::string year = fourDigitYear ? std::to_string(date->year) : twoDigits(date->year);

@@ -76,10 +76,13 @@ std::string formatTexts(std::string_view format, std::size_t count, Text text) {
   return out;
 }
 
-// A line format taken apart once: the literal text before each conversion.
+// A line format taken apart once: the literal text before each conversion
+// that can print something. A conversion that prints nothing ("%0.0s", a
+// hidden column) only consumes its text.
 struct ParsedFormat {
   struct Conversion {
     std::string Before;
+    std::size_t Text = 0;  // the index of the text it takes
     bool Left = false;
     int Width = -1;
     int Precision = -1;
@@ -94,6 +97,7 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   ParsedFormat parsed;
   parsed.Format = std::string(format);
   std::string literal;
+  std::size_t texts = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
       literal += format[i];
@@ -117,11 +121,13 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
       c.Precision = 0;
       while (j < format.size() && format[j] >= '0' && format[j] <= '9') c.Precision = c.Precision * 10 + (format[j++] - '0');
     }
-    if (j >= format.size() || format[j] != 's' || parsed.Conversions.size() == count) return parsed;
+    if (j >= format.size() || format[j] != 's' || texts == count) return parsed;
+    c.Text = texts++;
+    i = j;
+    if (c.Precision == 0 && c.Width <= 0) continue;
     c.Before = std::move(literal);
     literal.clear();
     parsed.Conversions.push_back(std::move(c));
-    i = j;
   }
   parsed.After = std::move(literal);
   parsed.Valid = true;
@@ -130,21 +136,22 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
 
 using ColumnTexts = std::array<const std::string*, setup::kColumnCount>;
 
-// FormatTexts over the texts of columns 1-26. The detail and heading lines of
-// a run all use the run's line format: it is taken apart once.
-std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
+// FormatTexts over the texts of columns 1-26, into `out`. The detail and
+// heading lines of a run all use the run's line format: it is taken apart
+// once.
+void formatColumns(std::string& out, std::string_view format, const ColumnTexts& cells) {
   thread_local ParsedFormat parsed;
   if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, cells.size());
   if (!parsed.Valid) {
     // Raises the formatter's error.
-    return formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells[i]; });
+    out = formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells.at(i); });
+    return;
   }
-  std::string out;
+  out.clear();
   out.reserve(format.size() + 128);
-  for (std::size_t i = 0; i < parsed.Conversions.size(); ++i) {
-    const ParsedFormat::Conversion& c = parsed.Conversions[i];
+  for (const ParsedFormat::Conversion& c : parsed.Conversions) {
     out += c.Before;
-    std::string_view value = *cells[i];
+    std::string_view value = *cells.at(c.Text);
     if (c.Precision >= 0 && value.size() > static_cast<std::size_t>(c.Precision)) {
       value = value.substr(0, static_cast<std::size_t>(c.Precision));
     }
@@ -156,7 +163,6 @@ std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
     if (c.Left) out.append(pad, ' ');
   }
   out += parsed.After;
-  return out;
 }
 
 }  // namespace
@@ -168,19 +174,27 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
 }
 
 std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
+  std::string out;
+  FormatRowLineInto(out, format, row, line);
+  return out;
+}
+
+void FormatRowLineInto(std::string& out, std::string_view format, const RowTable& row, int line) {
   ColumnTexts cells{};
   for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
+    cells.at(static_cast<std::size_t>(column - 1)) = &row.at(column, line);
   }
-  return formatColumns(format, cells);
+  formatColumns(out, format, cells);
 }
 
 std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line) {
   ColumnTexts cells{};
   for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells[static_cast<std::size_t>(column - 1)] = &grid.at(column, line);
+    cells.at(static_cast<std::size_t>(column - 1)) = &grid.at(column, line);
   }
-  return formatColumns(format, cells);
+  std::string out;
+  formatColumns(out, format, cells);
+  return out;
 }
 
 std::vector<std::string> LineCells(const RowTable& row, int line) {

@@ -171,6 +171,7 @@ struct PrintContext {
   int MergedRowCount = 1;           // work-file records merged into the row
   int LoadedFoldCount = 1;          // the records the loaded work record stands for (folded files)
   std::string RateKey;              // the employee rate key the print pass set for the row
+  std::string DetailLine;           // the line being printed; kept for its storage
 
   // --- Counters and flags ---------------------------------------------------------------
   int RecordsPrinted = 0;
