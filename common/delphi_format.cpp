@@ -475,16 +475,17 @@ void DecimalMask::appendRight(std::string& out, std::int64_t units, int scale, c
 // gives for it, without the digit strings.
 void DecimalMask::appendPlain(std::string& out, const Section& section, bool minus, std::uint64_t magnitude,
                               int scale, const FormatSettings& settings, std::size_t width) const {
-  // The digits of |value| (at most 20), then fracCount - scale zeros.
+  // The digits of |value| (at most 20, the last ones of the array), then
+  // fracCount - scale zeros.
   std::array<char, 20> digits{};
-  int count = 0;
-  for (std::uint64_t m = magnitude; m != 0; m /= 10) {
-    digits.at(static_cast<std::size_t>(count++)) = static_cast<char>('0' + m % 10);
-  }
-  std::reverse(digits.begin(), digits.begin() + count);
+  std::size_t start = digits.size();
+  for (std::uint64_t m = magnitude; m != 0; m /= 10) digits.at(--start) = static_cast<char>('0' + m % 10);
+  const int count = static_cast<int>(digits.size() - start);
   const int frac = section.fracCount;
   const int size = count > 0 ? count + frac - scale : 0;
-  auto digit = [&](int at) { return at >= 0 && at < count ? digits.at(static_cast<std::size_t>(at)) : '0'; };
+  auto digit = [&](int at) {
+    return at >= 0 && at < count ? digits.at(start + static_cast<std::size_t>(at)) : '0';
+  };
   auto fracDigit = [&](int i) { return digit(size - frac + i); };  // decimal i (0 first) of the value
   const int intSize = std::max(size - frac, section.minInt);
   // Decimals shown: down to the last non-zero one, at least minFrac.
@@ -497,21 +498,23 @@ void DecimalMask::appendPlain(std::string& out, const Section& section, bool min
   const std::size_t separators = section.thousands && intSize > 0 ? static_cast<std::size_t>((intSize - 1) / 3) : 0;
   const std::size_t length = (minus ? 1 : 0) + before.size() + static_cast<std::size_t>(intSize) + separators +
                              (fracShown > 0 ? static_cast<std::size_t>(fracShown) + 1 : 0) + after.size();
-  out.reserve(out.size() + std::max(length, width));
-  if (length < width) out.append(width - length, ' ');
+  // The room is made once (blanks, with the padding in front), then filled.
+  std::size_t at = out.size() + (length < width ? width - length : 0);
+  out.resize(at + length, ' ');
+  auto put = [&](char c) { out.at(at++) = c; };
   // Sign, literals, digits with a separator for every three, point and
   // decimals, literals.
-  if (minus) out += '-';
-  out.append(before);
+  if (minus) put('-');
+  for (char c : before) put(c);
   for (int q = intSize - 1; q >= 0; --q) {
-    out += digit(size - frac - 1 - q);
-    if (section.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
+    put(digit(size - frac - 1 - q));
+    if (section.thousands && q > 0 && q % 3 == 0) put(settings.thousandSeparator);
   }
   if (fracShown > 0) {
-    out += settings.decimalSeparator;
-    for (int i = 0; i < fracShown; ++i) out += fracDigit(i);
+    put(settings.decimalSeparator);
+    for (int i = 0; i < fracShown; ++i) put(fracDigit(i));
   }
-  out.append(after);
+  for (char c : after) put(c);
 }
 
 std::string FloatToStr(double value, const FormatSettings& settings) {

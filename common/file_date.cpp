@@ -1,5 +1,6 @@
 #include "common/file_date.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -83,16 +84,6 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
   return date;
 }
 
-// The digits of a year, month or day, two or four of them.
-void appendDigits(std::string& out, int n, int count) {
-  if (count == 4) {
-    out += static_cast<char>('0' + n / 1000 % 10);
-    out += static_cast<char>('0' + n / 100 % 10);
-  }
-  out += static_cast<char>('0' + n / 10 % 10);
-  out += static_cast<char>('0' + n % 10);
-}
-
 // A file date of exactly six digits that is a real date, put in display
 // form straight from its digits (every date cell of a report comes here);
 // false for anything else, which takes the checks and their messages.
@@ -104,20 +95,29 @@ bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, b
   const Date date{FileDateYear(twoDigitNumber(fileDate, 0)), twoDigitNumber(fileDate, 2),
                   twoDigitNumber(fileDate, 4)};
   if (!date.isValid()) return false;
-  const int yearDigits = fourDigitYear ? 4 : 2;
-  const char separator = settings.dateSeparator;
+  std::array<char, 10> text{};
+  std::size_t length = 0;
+  auto two = [&](int n) {
+    text.at(length++) = static_cast<char>('0' + n / 10 % 10);
+    text.at(length++) = static_cast<char>('0' + n % 10);
+  };
   auto put = [&](char part) {
-    if (part == 'D') appendDigits(out, date.day, 2);
-    else if (part == 'M') appendDigits(out, date.month, 2);
-    else appendDigits(out, date.year, yearDigits);
+    if (part == 'D') {
+      two(date.day);
+    } else if (part == 'M') {
+      two(date.month);
+    } else {
+      if (fourDigitYear) two(date.year / 100);
+      two(date.year);
+    }
   };
   const std::string_view parts = *order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD");
-  out.clear();
   put(parts.at(0));
-  out += separator;
+  text.at(length++) = settings.dateSeparator;
   put(parts.at(1));
-  out += separator;
+  text.at(length++) = settings.dateSeparator;
   put(parts.at(2));
+  out.assign(text.data(), length);
   return true;
 }
 

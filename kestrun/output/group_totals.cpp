@@ -88,6 +88,18 @@ std::int64_t CellInteger(const std::string& text, int column, int line) {
   const auto first = value.find_first_not_of(' ');
   if (first == std::string_view::npos) return 0;
   value = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  // The form amounts are kept in: a sign and up to 18 digits.
+  const bool signed_ = value.front() == '-' || value.front() == '+';
+  if (value.size() > (signed_ ? 1U : 0U) && value.size() <= (signed_ ? 19U : 18U)) {
+    std::int64_t magnitude = 0;
+    bool digits = true;
+    for (std::size_t i = signed_ ? 1 : 0; i < value.size() && digits; ++i) {
+      const char c = value[i];
+      digits = c >= '0' && c <= '9';
+      magnitude = magnitude * 10 + (c - '0');
+    }
+    if (digits) return value.front() == '-' ? -magnitude : magnitude;
+  }
   auto number = vexo::common::ParseScaled(value, 0, '.');
   if (!number || value.find('.') != std::string_view::npos) {
     throw std::runtime_error("'" + std::string(value) + "' is not a valid integer value (row cell [" +

@@ -262,8 +262,10 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     });
   };
 
+  // The descriptors are read in place (not shared): this runs for every
+  // field of every record.
   for (int k = 0; k < work->GetFieldCount() && !skip; ++k) {
-    auto descriptor = work->GetField(k);
+    const vexo::common::TFieldInfo* descriptor = work->Fields.at(static_cast<std::size_t>(k)).get();
     if (!descriptor) continue;
     const setup::WorkColumn* column =
         k < static_cast<int>(columns.size()) ? &columns.at(static_cast<std::size_t>(k)) : nullptr;
@@ -326,7 +328,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
   if (ctx.ClientNameJoined) SplitNameCells(ctx, row);
   const int firstNameColumn = ctx.ClientNameJoined ? ctx.LabelFields.Field(2).Column : -1;
   for (int k = 0; k < work->GetFieldCount(); ++k) {
-    auto descriptor = work->GetField(k);
+    const vexo::common::TFieldInfo* descriptor = work->Fields.at(static_cast<std::size_t>(k)).get();
     if (!descriptor || !setup::IsRunFieldTag(descriptor->GetTag())) continue;
     const TVEXODat& e = entryOf(ctx, descriptor->GetTag());
     if (isAmount(e) || e.PrintColumn < 1 || e.PrintColumn > setup::kColumnCount) continue;
