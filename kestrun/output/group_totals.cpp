@@ -267,17 +267,20 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     // Every cell of every record, up to the last line either row ever used
     // (the lines after it are empty on both sides).
     const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
-    for (int column = 0; column < kRowColumns && used > 0; ++column) {
-      std::string* cells = previous.columnCells(column, used);
-      const std::string* source = row.columnCells(column);
-      for (int line = 1; line < used; ++line) {
-        std::string& cell = cells[line];
+    std::vector<std::string>& cells = previous.allCells(used);
+    const std::vector<std::string>& source = row.allCells();
+    const auto cellsPerColumn = static_cast<std::size_t>(previous.lineCount());
+    const auto sourcePerColumn = static_cast<std::size_t>(row.lineCount());
+    for (std::size_t column = 0; column < static_cast<std::size_t>(kRowColumns); ++column) {
+      for (std::size_t line = 1; line < static_cast<std::size_t>(std::max(used, 0)); ++line) {
+        std::string& cell = cells.at(column * cellsPerColumn + line);
+        const std::string& from = source.at(column * sourcePerColumn + line);
         if (cell.empty()) {
-          if (!source[line].empty()) cell = source[line];
+          if (!from.empty()) cell = from;
         } else if (cell.front() == kHeldMarker) {
           cell.erase(0, 1);  // the raw amount of the printed record
         } else {
-          cell = source[line];
+          cell = from;
         }
       }
     }

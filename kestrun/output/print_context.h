@@ -52,15 +52,13 @@ class RowTable {
     return cell;
   }
   const std::string& at(int column, int line) const { return m_cells[index(column, line)]; }
-  // The cells of `column`, lines 0..lines-1 (lines <= lineCount()), one after
-  // the other, handed out for writing.
-  std::string* columnCells(int column, int lines) {
-    std::string* cells = &at(column, 0);
-    if (lines > 0) at(column, lines - 1);
-    return cells;
+  // Every cell, column after column (lineCount() cells each), for a pass
+  // over whole rows: for writing, lines 0..lines-1 count as used after it.
+  std::vector<std::string>& allCells(int lines) {
+    if (lines > 0) at(0, lines - 1);
+    return m_cells;
   }
-  // The cells of `column`, lines 0..lineCount()-1, for reading.
-  const std::string* columnCells(int column) const { return &at(column, 0); }
+  const std::vector<std::string>& allCells() const { return m_cells; }
   // 1 + the last line whose cells were ever handed out for writing: the
   // cells of the lines after it are all empty (a row of many lines mostly
   // uses a few).
