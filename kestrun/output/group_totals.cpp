@@ -271,10 +271,15 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     const std::vector<std::string>& source = row.allCells();
     const auto cellsPerColumn = static_cast<std::size_t>(previous.lineCount());
     const auto sourcePerColumn = static_cast<std::size_t>(row.lineCount());
-    for (std::size_t column = 0; column < static_cast<std::size_t>(kRowColumns); ++column) {
-      for (std::size_t line = 1; line < static_cast<std::size_t>(std::max(used, 0)); ++line) {
-        std::string& cell = cells.at(column * cellsPerColumn + line);
-        const std::string& from = source.at(column * sourcePerColumn + line);
+    // used <= the line count of both rows: lines 0..used-1 of a column lie
+    // within it.
+    const std::size_t usedLines = static_cast<std::size_t>(std::max(used, 0));
+    for (std::size_t column = 0; column < static_cast<std::size_t>(kRowColumns) && usedLines > 1; ++column) {
+      std::string* to = &cells.at(column * cellsPerColumn);
+      const std::string* fromColumn = &source.at(column * sourcePerColumn);
+      for (std::size_t line = 1; line < usedLines; ++line) {
+        std::string& cell = to[line];
+        const std::string& from = fromColumn[line];
         if (cell.empty()) {
           if (!from.empty()) cell = from;
         } else if (cell.front() == kHeldMarker) {

@@ -134,24 +134,29 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   return parsed;
 }
 
-using ColumnTexts = std::array<const std::string*, setup::kColumnCount>;
-
-// FormatTexts over the texts of columns 1-26, into `out`. The detail and
-// heading lines of a run all use the run's line format: it is taken apart
-// once.
-void formatColumns(std::string& out, std::string_view format, const ColumnTexts& cells) {
+// The run's line format taken apart: the detail and heading lines of a run
+// all use it, so it is parsed again only when it changes.
+const ParsedFormat& parsedFormat(std::string_view format) {
   thread_local ParsedFormat parsed;
-  if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, cells.size());
+  if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, setup::kColumnCount);
+  return parsed;
+}
+
+// FormatTexts over the texts of columns 1-26 (`text(i)` gives column i + 1's),
+// into `out`. Only the conversions that print something ask for their text.
+template <typename Text>
+void formatColumns(std::string& out, std::string_view format, Text text) {
+  const ParsedFormat& parsed = parsedFormat(format);
   if (!parsed.Valid) {
     // Raises the formatter's error.
-    out = formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells.at(i); });
+    out = formatTexts(format, setup::kColumnCount, text);
     return;
   }
   out.clear();
   out.reserve(format.size() + 128);
   for (const ParsedFormat::Conversion& c : parsed.Conversions) {
     out += c.Before;
-    std::string_view value = *cells.at(c.Text);
+    std::string_view value = text(c.Text);
     if (c.Precision >= 0 && value.size() > static_cast<std::size_t>(c.Precision)) {
       value = value.substr(0, static_cast<std::size_t>(c.Precision));
     }
@@ -180,20 +185,12 @@ std::string FormatRowLine(std::string_view format, const RowTable& row, int line
 }
 
 void FormatRowLineInto(std::string& out, std::string_view format, const RowTable& row, int line) {
-  ColumnTexts cells{};
-  for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells.at(static_cast<std::size_t>(column - 1)) = &row.at(column, line);
-  }
-  formatColumns(out, format, cells);
+  formatColumns(out, format, [&](std::size_t i) -> std::string_view { return row.at(static_cast<int>(i) + 1, line); });
 }
 
 std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line) {
-  ColumnTexts cells{};
-  for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells.at(static_cast<std::size_t>(column - 1)) = &grid.at(column, line);
-  }
   std::string out;
-  formatColumns(out, format, cells);
+  formatColumns(out, format, [&](std::size_t i) -> std::string_view { return grid.at(static_cast<int>(i) + 1, line); });
   return out;
 }
 
