@@ -89,41 +89,43 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
 // false for anything else, which takes the checks and their messages.
 bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
                   std::string& out) {
-  if (fileDate.size() != 6 || !allDigits(fileDate)) return false;
+  if (fileDate.size() != 6) return false;
+  std::array<char, 6> digits{};
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    digits.at(i) = fileDate.at(i);
+    if (digits.at(i) < '0' || digits.at(i) > '9') return false;
+  }
   const auto order = DateOrderOf(settings);
   if (!order) return false;
-  const Date date{FileDateYear(twoDigitNumber(fileDate, 0)), twoDigitNumber(fileDate, 2),
-                  twoDigitNumber(fileDate, 4)};
+  auto number = [&](std::size_t at) { return (digits.at(at) - '0') * 10 + (digits.at(at + 1) - '0'); };
+  const Date date{FileDateYear(number(0)), number(2), number(4)};
   if (!date.isValid()) return false;
+  // The texts of day, month and year, in the display order.
   std::array<char, 10> text{};
   std::size_t length = 0;
-  auto two = [&](int n) {
-    text.at(length++) = static_cast<char>('0' + n / 10 % 10);
-    text.at(length++) = static_cast<char>('0' + n % 10);
+  auto put = [&](char a, char b) {
+    text.at(length++) = a;
+    text.at(length++) = b;
   };
-  auto put = [&](char part) {
-    if (part == 'D') {
-      two(date.day);
-    } else if (part == 'M') {
-      two(date.month);
+  const std::size_t partCount = 3;
+  for (std::size_t part = 0; part < partCount; ++part) {
+    if (part > 0) text.at(length++) = settings.dateSeparator;
+    const char which = std::string_view(*order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD")).at(part);
+    if (which == 'D') {
+      put(digits.at(4), digits.at(5));
+    } else if (which == 'M') {
+      put(digits.at(2), digits.at(3));
     } else {
-      if (fourDigitYear) two(date.year / 100);
-      two(date.year);
+      if (fourDigitYear) put(static_cast<char>('0' + date.year / 1000 % 10), static_cast<char>('0' + date.year / 100 % 10));
+      put(static_cast<char>('0' + date.year / 10 % 10), static_cast<char>('0' + date.year % 10));
     }
-  };
-  const std::string_view parts = *order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD");
-  put(parts.at(0));
-  text.at(length++) = settings.dateSeparator;
-  put(parts.at(1));
-  text.at(length++) = settings.dateSeparator;
-  put(parts.at(2));
+  }
   out.assign(text.data(), length);
   return true;
 }
 
 std::string display(const std::string& fileDate, bool quiet, const FormatSettings& settings,
                     bool fourDigitYear) {
-  if (std::string out; quickDisplay(fileDate, settings, fourDigitYear, out)) return out;
   const auto date = checkedForDisplay(fileDate, quiet, settings);
   if (!date) return kFallbackDisplayDate;
   const std::string year = fourDigitYear ? std::to_string(date->year) : twoDigits(date->year);
@@ -172,11 +174,15 @@ Date FileDateToDate(const std::string& fileDate, bool quiet, const FormatSetting
 
 std::string FileDateToDisplay(const std::string& fileDate, bool quiet,
                               const FormatSettings& settings) {
+  std::string out;
+  if (quickDisplay(fileDate, settings, false, out)) return out;
   return display(fileDate, quiet, settings, false);
 }
 
 std::string FileDateToDisplay4(const std::string& fileDate, bool quiet,
                                const FormatSettings& settings) {
+  std::string out;
+  if (quickDisplay(fileDate, settings, true, out)) return out;
   return display(fileDate, quiet, settings, true);
 }
 

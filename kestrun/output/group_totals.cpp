@@ -84,10 +84,8 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
   // Read in place: every amount cell of every record comes here.
-  std::string_view value = text;
-  const auto first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  const std::string_view value = WithoutBlanks(text);
+  if (value.empty()) return 0;
   // The form amounts are kept in: a sign and up to 18 digits.
   const bool signed_ = value.front() == '-' || value.front() == '+';
   if (value.size() > (signed_ ? 1U : 0U) && value.size() <= (signed_ ? 19U : 18U)) {
