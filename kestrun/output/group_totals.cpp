@@ -265,25 +265,19 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     // Every cell of every record, up to the last line either row ever used
     // (the lines after it are empty on both sides).
     const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
-    std::vector<std::string>& cells = previous.allCells(used);
-    const std::vector<std::string>& source = row.allCells();
-    const auto cellsPerColumn = static_cast<std::size_t>(previous.lineCount());
-    const auto sourcePerColumn = static_cast<std::size_t>(row.lineCount());
-    // used <= the line count of both rows: lines 0..used-1 of a column lie
-    // within it.
-    const std::size_t usedLines = static_cast<std::size_t>(std::max(used, 0));
-    for (std::size_t column = 0; column < static_cast<std::size_t>(kRowColumns) && usedLines > 1; ++column) {
-      std::string* to = &cells.at(column * cellsPerColumn);
-      const std::string* fromColumn = &source.at(column * sourcePerColumn);
-      for (std::size_t line = 1; line < usedLines; ++line) {
-        std::string& cell = to[line];
-        const std::string& from = fromColumn[line];
+    for (int column = 0; column < kRowColumns && used > 0; ++column) {
+      // A column neither row ever wrote is empty on both sides.
+      if (!previous.columnUsed(column) && !row.columnUsed(column)) continue;
+      std::string* cells = previous.columnCells(column, used);
+      const std::string* source = row.columnCells(column);
+      for (int line = 1; line < used; ++line) {
+        std::string& cell = cells[line];
         if (cell.empty()) {
-          if (!from.empty()) cell = from;
+          if (!source[line].empty()) cell = source[line];
         } else if (cell.front() == kHeldMarker) {
           cell.erase(0, 1);  // the raw amount of the printed record
         } else {
-          cell = from;
+          cell = source[line];
         }
       }
     }

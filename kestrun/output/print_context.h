@@ -49,20 +49,28 @@ class RowTable {
   std::string& at(int column, int line) {
     std::string& cell = m_cells[index(column, line)];
     if (line >= m_usedLines) m_usedLines = line + 1;
+    m_usedColumns |= std::uint32_t{1} << column;  // 0-26, checked by index()
     return cell;
   }
   const std::string& at(int column, int line) const { return m_cells[index(column, line)]; }
-  // Every cell, column after column (lineCount() cells each), for a pass
-  // over whole rows: for writing, lines 0..lines-1 count as used after it.
-  std::vector<std::string>& allCells(int lines) {
-    if (lines > 0) at(0, lines - 1);
-    return m_cells;
+  // The cells of `column`, lines 0..lines-1 (lines <= lineCount()), one after
+  // the other, handed out for writing.
+  std::string* columnCells(int column, int lines) {
+    std::string* cells = &at(column, 0);
+    if (lines > 0) at(column, lines - 1);
+    return cells;
   }
-  const std::vector<std::string>& allCells() const { return m_cells; }
+  // The cells of `column`, lines 0..lineCount()-1, for reading.
+  const std::string* columnCells(int column) const { return &at(column, 0); }
   // 1 + the last line whose cells were ever handed out for writing: the
   // cells of the lines after it are all empty (a row of many lines mostly
   // uses a few).
   int usedLines() const { return m_usedLines; }
+  // Whether a cell of `column` was ever handed out for writing: the cells of
+  // a column that never was are all empty (a report uses a few columns).
+  bool columnUsed(int column) const {
+    return column >= 0 && column < kRowColumns && ((m_usedColumns >> column) & 1U) != 0;
+  }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 
@@ -74,6 +82,7 @@ class RowTable {
   [[noreturn]] void outOfRange(int column, int line) const;
   int m_lines = 0;
   int m_usedLines = 0;
+  std::uint32_t m_usedColumns = 0;   // bit n: column n
   std::vector<std::string> m_cells;  // column-major
 };
 

@@ -131,6 +131,22 @@ TEST(CarryRowForward, CarriesALineOnlyTheNewRecordUsed) {
   EXPECT_EQ(previous.at(4, 30), "");
 }
 
+// The carry also skips the columns neither row ever wrote: a column only the
+// new record wrote is carried, one only the previous row holds is emptied.
+TEST(CarryRowForward, AColumnOnlyOneRowWroteIsCarried) {
+  ReportFixture r;
+  r.field(Text("A01", "Client", 1, 7));
+  r.start();
+  r.ctx->PreviousRow.at(9, 1) = "previous only";
+  r.ctx->RowBuffer.at(12, 2) = "new only";
+  CarryRowForward(*r.ctx, false, false, false);
+  const RowTable& previous = r.ctx->PreviousRow;
+  EXPECT_EQ(previous.at(9, 1), "");
+  EXPECT_EQ(previous.at(12, 2), "new only");
+  EXPECT_TRUE(previous.columnUsed(12));
+  EXPECT_FALSE(previous.columnUsed(13));
+}
+
 TEST(CarryRowForward, ARejectedRecordLeavesZeroAmountsAndKeepsAnOpenGroup) {
   ReportFixture r;
   r.field(Text("A01", "Client", 1, 7));
