@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "kestrun/output/line_format.h"
 #include "kestrun/output/print_record.h"
@@ -98,6 +100,42 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"LabelOfTheSameYear", 'y', "2024", "06/30/24", 0},
                       PeriodCase{"LabelOfAnotherYear", 'y', "2023", "06/30/24", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Amount cells ----------------------------------------------------------------------------
+
+// Cells in the kept form (blanks, sign, up to 18 digits) are read in place;
+// anything else takes the general reading, and what is no whole number fails
+// naming the cell.
+TEST(CellInteger, ReadsTheKeptFormAndAnyOtherWholeNumber) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;  // nothing: not a whole number
+  } cases[] = {
+      {"", 0},
+      {"      ", 0},
+      {"0", 0},
+      {"      123456 ", 123456},
+      {"-42", -42},
+      {"  +7", 7},
+      {" -0 ", 0},
+      {"999999999999999999", 999999999999999999},
+      {"  0000000000000000001234", 1234},
+      {"-1234567890123456789", -1234567890123456789},
+      {"12.50", std::nullopt},
+      {"1,234", std::nullopt},
+      {"- 5", std::nullopt},
+      {"5-", std::nullopt},
+      {"-", std::nullopt},
+      {"12 34", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (c.value) {
+      EXPECT_EQ(CellInteger(c.text, 3, 1), *c.value) << "'" << c.text << "'";
+    } else {
+      EXPECT_THROW(CellInteger(c.text, 3, 1), std::runtime_error) << "'" << c.text << "'";
+    }
+  }
+}
 
 // ---- The previous row -------------------------------------------------------------------------
 
