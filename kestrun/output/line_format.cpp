@@ -152,33 +152,22 @@ void formatColumns(std::string& out, std::string_view format, Text text) {
     out = formatTexts(format, setup::kColumnCount, text);
     return;
   }
-  // The texts as they print (cut to their precision), and the line's length;
-  // then the line is laid out in blanks and the texts put in place.
-  std::array<std::string_view, setup::kColumnCount> values{};
-  std::size_t length = parsed.After.size();
-  for (std::size_t k = 0; k < parsed.Conversions.size(); ++k) {
-    const ParsedFormat::Conversion& c = parsed.Conversions[k];
+  out.clear();
+  out.reserve(format.size() + 128);
+  for (const ParsedFormat::Conversion& c : parsed.Conversions) {
+    out += c.Before;
     std::string_view value = text(c.Text);
     if (c.Precision >= 0 && value.size() > static_cast<std::size_t>(c.Precision)) {
       value = value.substr(0, static_cast<std::size_t>(c.Precision));
     }
-    values.at(k) = value;
-    length += c.Before.size() + std::max(value.size(), static_cast<std::size_t>(std::max(c.Width, 0)));
-  }
-  out.assign(length, ' ');
-  auto at = out.begin();
-  for (std::size_t k = 0; k < parsed.Conversions.size(); ++k) {
-    const ParsedFormat::Conversion& c = parsed.Conversions[k];
-    const std::string_view value = values.at(k);
     const std::size_t pad = c.Width > 0 && value.size() < static_cast<std::size_t>(c.Width)
                                 ? static_cast<std::size_t>(c.Width) - value.size()
                                 : 0;
-    at = std::copy(c.Before.begin(), c.Before.end(), at);
-    if (!c.Left) at += static_cast<std::ptrdiff_t>(pad);
-    at = std::copy(value.begin(), value.end(), at);
-    if (c.Left) at += static_cast<std::ptrdiff_t>(pad);
+    if (!c.Left) out.append(pad, ' ');
+    out.append(value);
+    if (c.Left) out.append(pad, ' ');
   }
-  std::copy(parsed.After.begin(), parsed.After.end(), at);
+  out += parsed.After;
 }
 
 }  // namespace
