@@ -93,9 +93,14 @@ class HeadingGridTable {
   const std::string& at(int column, int line) const;
   // The first line from the top that holds more than blanks, 0 when none.
   int firstTextLine(int column) const;
+  // A stamp taken each time a cell is handed out for writing, unique in the
+  // process: while a grid's stamp stands still, none of its cells changed.
+  std::uint64_t writeStamp() const { return m_writeStamp; }
 
  private:
+  static void check(int column, int line);
   std::array<std::array<std::string, kHeadingLines>, setup::kColumnCount> m_cells;
+  std::uint64_t m_writeStamp = 0;
 };
 
 // The part of the page state that the device set-up adds to the run's
@@ -120,6 +125,7 @@ struct LineLayout {
   std::string HeadingFormat;
   std::vector<std::string> HeadingCells;
   std::vector<std::string> HeadingLines;
+  std::uint64_t HeadingStamp = 0;  // the grid's write stamp when last compared
 };
 
 // One pair of a two-part column (A, B).
