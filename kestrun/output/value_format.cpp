@@ -22,12 +22,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The length of the text without its blanks at either end.
-std::size_t trimmedSize(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? 0 : text.find_last_not_of(' ') - first + 1;
-}
-
 std::string rightTrimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -353,7 +347,7 @@ void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int /*brea
       if (!s.TotalledColumns.at(static_cast<std::size_t>(column - 1))) continue;
       const int width = ctx.ColumnWidth(column);
       std::string& cell = ctx.RowBuffer.at(column, 1);
-      if (width > 0 && static_cast<int>(trimmedSize(cell)) > width) cell = std::string(static_cast<std::size_t>(width), '*');
+      if (width > 0 && static_cast<int>(WithoutBlanks(cell).size()) > width) cell = std::string(static_cast<std::size_t>(width), '*');
     }
     if (s.HideDetailGrouping && s.DateGroupEntry >= 0 && s.DateGroupEntry < setup::kRunFieldCount) {
       const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(s.DateGroupEntry));
