@@ -274,67 +274,6 @@ std::string render(std::string_view section, const Layout& layout, const std::st
   return out;
 }
 
-// A whole number of units x 10^-scale in a section whose digits form one
-// run of "#0,." between plain literals (the money masks of the reports), put
-// straight from the number's digits: what render gives for it, without the
-// digit strings and the walk. False for anything else (quotes, literals amid
-// the digits, fewer decimals than the scale, which round).
-bool plainDecimal(std::string_view section, bool minus, std::uint64_t magnitude, int scale,
-                  const FormatSettings& settings, std::string& out) {
-  // One pass: where the digit run starts and ends, and what scan would say.
-  std::size_t first = std::string_view::npos, last = 0;
-  bool literalInside = false;
-  LayoutScanner scanner;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    const char c = section[i];
-    if (c == '"' || c == '\'') return false;
-    if (!scanner.take(c)) {
-      // A literal after the run has started: inside it unless only
-      // literals follow.
-      if (first != std::string_view::npos) literalInside = true;
-      continue;
-    }
-    if (first == std::string_view::npos) first = i;
-    if (literalInside) return false;
-    last = i;
-  }
-  if (first == std::string_view::npos) return false;
-  const Layout layout = scanner.finish();
-  if (layout.intCount == 0 || layout.fracCount < scale || layout.fracCount - scale > 18) return false;
-  // The digits of |value| x 10^fracCount (at most 20 + 18), none for zero.
-  std::array<char, 40> digits{};
-  int size = 0;
-  for (std::uint64_t m = magnitude; m != 0; m /= 10) {
-    digits.at(static_cast<std::size_t>(size++)) = static_cast<char>('0' + m % 10);
-  }
-  std::reverse(digits.begin(), digits.begin() + size);
-  if (size > 0) {
-    for (int i = scale; i < layout.fracCount; ++i) digits.at(static_cast<std::size_t>(size++)) = '0';
-  }
-  const int frac = layout.fracCount;
-  const int intSize = std::max(size - frac, layout.minInt);
-  // Decimals shown: down to the last non-zero one, at least minFrac.
-  int fracShown = frac;
-  auto digit = [&](int at) { return at >= 0 ? digits.at(static_cast<std::size_t>(at)) : '0'; };
-  auto fracDigit = [&](int i) { return digit(size - frac + i); };  // decimal i (0 first) of the value
-  while (fracShown > layout.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
-  // Sign, literals, digits with a separator for every three, point and
-  // decimals, literals.
-  out.clear();
-  if (minus) out += '-';
-  out.append(section.substr(0, first));
-  for (int q = intSize - 1; q >= 0; --q) {
-    out += digit(size - frac - 1 - q);
-    if (layout.thousands && q > 0 && q % 3 == 0) out += settings.thousandSeparator;
-  }
-  if (fracShown > 0) {
-    out += settings.decimalSeparator;
-    for (int i = 0; i < fracShown; ++i) out += fracDigit(i);
-  }
-  out.append(section.substr(last + 1));
-  return true;
-}
-
 std::string formatMasked(std::string_view mask, const Decimal& n, const FormatSettings& settings,
                          bool generalWhenHuge) {
   const auto sections = splitSections(mask);
@@ -427,22 +366,155 @@ std::string FormatFloat(std::string_view mask, double value, const FormatSetting
   return formatMasked(mask, fromDouble(value), settings, true);
 }
 
+namespace {
+
+// The last few masks FormatDecimal was given, taken apart (a report formats
+// all its amounts with a handful of masks).
+const DecimalMask& preparedMask(std::string_view mask) {
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<std::optional<DecimalMask>, kKept> kept;
+  thread_local std::size_t next = 0;
+  for (const auto& m : kept) {
+    if (m && m->text() == mask) return *m;
+  }
+  auto& slot = kept.at(next);
+  next = (next + 1) % kKept;
+  return slot.emplace(mask);
+}
+
+}  // namespace
+
 std::string FormatDecimal(std::string_view mask, std::int64_t units, int scale,
                           const FormatSettings& settings) {
-  const auto sections = splitSections(mask);
-  if (!sections.front().empty() && scale >= 0 && scale <= 18) {
-    // The section as formatMasked picks it; no rounding, so only zero takes
-    // the zero section.
-    const int index = units == 0 ? 2 : (units < 0 ? 1 : 0);
-    const auto at = static_cast<std::size_t>(index);
-    const bool own = index > 0 && sections.size() > at && !sections[at].empty();
-    const std::uint64_t magnitude =
-        units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
-    std::string out;
-    if (plainDecimal(own ? sections[at] : sections.front(), !own && index == 1, magnitude, scale, settings, out))
-      return out;
+  return preparedMask(mask).format(units, scale, settings);
+}
+
+void AppendDecimalRight(std::string& out, std::string_view mask, std::int64_t units, int scale,
+                        const FormatSettings& settings, std::size_t width) {
+  preparedMask(mask).appendRight(out, units, scale, settings, width);
+}
+
+DecimalMask::DecimalMask(std::string_view mask) : m_text(mask) {
+  const Sections sections = splitSections(m_text);
+  m_count = sections.size();
+  for (std::size_t k = 0; k < m_count; ++k) {
+    const std::string_view part = sections[k];
+    Section& section = m_sections.at(k);
+    section.begin = static_cast<std::size_t>(part.data() - m_text.data());
+    section.size = part.size();
+    // Where the digit run starts and ends, and what scan would say; a quote
+    // anywhere, or a literal amid the digits, leaves the section general.
+    std::size_t first = std::string_view::npos, last = 0;
+    bool literalInside = false, general = false;
+    LayoutScanner scanner;
+    for (std::size_t i = 0; i < part.size() && !general; ++i) {
+      const char c = part[i];
+      if (c == '"' || c == '\'') {
+        general = true;
+      } else if (!scanner.take(c)) {
+        // A literal after the run has started: inside it unless only
+        // literals follow.
+        if (first != std::string_view::npos) literalInside = true;
+      } else {
+        if (first == std::string_view::npos) first = i;
+        general = literalInside;
+        last = i;
+      }
+    }
+    const Layout layout = scanner.finish();
+    section.plain = !general && first != std::string_view::npos && layout.intCount > 0;
+    section.runBegin = first == std::string_view::npos ? 0 : first;
+    section.runEnd = last + 1;
+    section.intCount = layout.intCount;
+    section.fracCount = layout.fracCount;
+    section.minInt = layout.minInt;
+    section.minFrac = layout.minFrac;
+    section.thousands = layout.thousands;
   }
-  return formatMasked(mask, fromUnits(units, scale), settings, false);
+}
+
+// The section of a value's sign, as formatMasked picks it: its own when
+// present and not empty, else the positive one (with "-" in front for a
+// negative value). No rounding here, so only zero takes the zero section.
+const DecimalMask::Section& DecimalMask::sectionFor(std::int64_t units, bool& minus) const {
+  const std::size_t index = units == 0 ? 2 : (units < 0 ? 1 : 0);
+  const bool own = index > 0 && m_count > index && m_sections.at(index).size > 0;
+  minus = !own && index == 1;
+  return m_sections.at(own ? index : 0);
+}
+
+bool DecimalMask::plainFits(const Section& section, int scale) const {
+  return section.plain && scale >= 0 && scale <= 18 && section.fracCount >= scale &&
+         section.fracCount - scale <= 18;
+}
+
+std::string DecimalMask::format(std::int64_t units, int scale, const FormatSettings& settings) const {
+  std::string out;
+  appendRight(out, units, scale, settings, 0);
+  return out;
+}
+
+void DecimalMask::appendRight(std::string& out, std::int64_t units, int scale, const FormatSettings& settings,
+                              std::size_t width) const {
+  if (m_sections.at(0).size > 0 && scale >= 0 && scale <= 18) {
+    bool minus = false;
+    const Section& section = sectionFor(units, minus);
+    if (plainFits(section, scale)) {
+      const std::uint64_t magnitude =
+          units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+      appendPlain(out, section, minus, magnitude, scale, settings, width);
+      return;
+    }
+  }
+  const std::string text = formatMasked(m_text, fromUnits(units, scale), settings, false);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+// A plain section straight from the number's digits: what the general walk
+// gives for it, without the digit strings.
+void DecimalMask::appendPlain(std::string& out, const Section& section, bool minus, std::uint64_t magnitude,
+                              int scale, const FormatSettings& settings, std::size_t width) const {
+  // The digits of |value| (at most 20, the last ones of the array), then
+  // fracCount - scale zeros.
+  std::array<char, 20> digits{};
+  std::size_t start = digits.size();
+  for (std::uint64_t m = magnitude; m != 0; m /= 10) digits.at(--start) = static_cast<char>('0' + m % 10);
+  const int count = static_cast<int>(digits.size() - start);
+  const int frac = section.fracCount;
+  const int size = count > 0 ? count + frac - scale : 0;
+  auto digit = [&](int at) {
+    return at >= 0 && at < count ? digits.at(start + static_cast<std::size_t>(at)) : '0';
+  };
+  auto fracDigit = [&](int i) { return digit(size - frac + i); };  // decimal i (0 first) of the value
+  const int intSize = std::max(size - frac, section.minInt);
+  // Decimals shown: down to the last non-zero one, at least minFrac.
+  int fracShown = frac;
+  while (fracShown > section.minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
+
+  const std::string_view text(m_text);
+  const std::string_view before = text.substr(section.begin, section.runBegin);
+  const std::string_view after = text.substr(section.begin + section.runEnd, section.size - section.runEnd);
+  const std::size_t separators = section.thousands && intSize > 0 ? static_cast<std::size_t>((intSize - 1) / 3) : 0;
+  const std::size_t length = (minus ? 1 : 0) + before.size() + static_cast<std::size_t>(intSize) + separators +
+                             (fracShown > 0 ? static_cast<std::size_t>(fracShown) + 1 : 0) + after.size();
+  // The room is made once (blanks, with the padding in front), then filled.
+  std::size_t at = out.size() + (length < width ? width - length : 0);
+  out.resize(at + length, ' ');
+  auto put = [&](char c) { out.at(at++) = c; };
+  // Sign, literals, digits with a separator for every three, point and
+  // decimals, literals.
+  if (minus) put('-');
+  for (char c : before) put(c);
+  for (int q = intSize - 1; q >= 0; --q) {
+    put(digit(size - frac - 1 - q));
+    if (section.thousands && q > 0 && q % 3 == 0) put(settings.thousandSeparator);
+  }
+  if (fracShown > 0) {
+    put(settings.decimalSeparator);
+    for (int i = 0; i < fracShown; ++i) put(fracDigit(i));
+  }
+  for (char c : after) put(c);
 }
 
 std::string FloatToStr(double value, const FormatSettings& settings) {

@@ -3,6 +3,7 @@
 // FormatFloat, FloatToStr), plus exact forms for money.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,44 @@ inline std::string FormatCents(std::string_view mask, std::int64_t cents,
                                const FormatSettings& settings) {
   return FormatDecimal(mask, cents, 2, settings);
 }
+// Appends FormatDecimal(mask, units, scale, settings) to `out`, right-aligned
+// in `width` characters (blanks in front, never cut): a report's amount cell
+// written straight into its reused text.
+void AppendDecimalRight(std::string& out, std::string_view mask, std::int64_t units, int scale,
+                        const FormatSettings& settings, std::size_t width);
+
+// A mask taken apart once for the many amounts a report formats with it: its
+// sections split, and for each section whose digits form one run of "#0,."
+// between plain literals (the money masks), where that run lies. Such a
+// section is written straight from the number; any other goes the general
+// way. FormatDecimal keeps the last few masks it was given in this form.
+class DecimalMask {
+ public:
+  explicit DecimalMask(std::string_view mask);
+  const std::string& text() const { return m_text; }
+  // FormatDecimal(text(), ...).
+  std::string format(std::int64_t units, int scale, const FormatSettings& settings) const;
+  // AppendDecimalRight(out, text(), ...).
+  void appendRight(std::string& out, std::int64_t units, int scale, const FormatSettings& settings,
+                   std::size_t width) const;
+
+ private:
+  struct Section {
+    std::size_t begin = 0, size = 0;  // within m_text
+    bool plain = false;               // one digit run between plain literals
+    std::size_t runBegin = 0, runEnd = 0;  // the run, within the section
+    int intCount = 0, fracCount = 0, minInt = 0, minFrac = 0;
+    bool thousands = false;
+  };
+  const Section& sectionFor(std::int64_t units, bool& minus) const;
+  bool plainFits(const Section& section, int scale) const;
+  void appendPlain(std::string& out, const Section& section, bool minus, std::uint64_t magnitude, int scale,
+                   const FormatSettings& settings, std::size_t width) const;
+
+  std::string m_text;
+  std::array<Section, 3> m_sections{};
+  std::size_t m_count = 0;
+};
 
 // The shortest general form (Delphi FloatToStr): up to 15 significant
 // digits, fixed notation from 0.00001 up to 15 integer digits, otherwise

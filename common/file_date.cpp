@@ -1,6 +1,8 @@
 #include "common/file_date.h"
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "platform/ui/ui.h"
 
@@ -82,6 +84,46 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
   return date;
 }
 
+// A file date of exactly six digits that is a real date, put in display
+// form straight from its digits (every date cell of a report comes here);
+// false for anything else, which takes the checks and their messages.
+bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
+                  std::string& out) {
+  if (fileDate.size() != 6) return false;
+  std::array<char, 6> digits{};
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    digits.at(i) = fileDate.at(i);
+    if (digits.at(i) < '0' || digits.at(i) > '9') return false;
+  }
+  const auto order = DateOrderOf(settings);
+  if (!order) return false;
+  auto number = [&](std::size_t at) { return (digits.at(at) - '0') * 10 + (digits.at(at + 1) - '0'); };
+  const Date date{FileDateYear(number(0)), number(2), number(4)};
+  if (!date.isValid()) return false;
+  // The texts of day, month and year, in the display order.
+  std::array<char, 10> text{};
+  std::size_t length = 0;
+  auto put = [&](char a, char b) {
+    text.at(length++) = a;
+    text.at(length++) = b;
+  };
+  const std::size_t partCount = 3;
+  for (std::size_t part = 0; part < partCount; ++part) {
+    if (part > 0) text.at(length++) = settings.dateSeparator;
+    const char which = std::string_view(*order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD")).at(part);
+    if (which == 'D') {
+      put(digits.at(4), digits.at(5));
+    } else if (which == 'M') {
+      put(digits.at(2), digits.at(3));
+    } else {
+      if (fourDigitYear) put(static_cast<char>('0' + date.year / 1000 % 10), static_cast<char>('0' + date.year / 100 % 10));
+      put(static_cast<char>('0' + date.year / 10 % 10), static_cast<char>('0' + date.year % 10));
+    }
+  }
+  out.assign(text.data(), length);
+  return true;
+}
+
 std::string display(const std::string& fileDate, bool quiet, const FormatSettings& settings,
                     bool fourDigitYear) {
   const auto date = checkedForDisplay(fileDate, quiet, settings);
@@ -132,11 +174,15 @@ Date FileDateToDate(const std::string& fileDate, bool quiet, const FormatSetting
 
 std::string FileDateToDisplay(const std::string& fileDate, bool quiet,
                               const FormatSettings& settings) {
+  std::string out;
+  if (quickDisplay(fileDate, settings, false, out)) return out;
   return display(fileDate, quiet, settings, false);
 }
 
 std::string FileDateToDisplay4(const std::string& fileDate, bool quiet,
                                const FormatSettings& settings) {
+  std::string out;
+  if (quickDisplay(fileDate, settings, true, out)) return out;
   return display(fileDate, quiet, settings, true);
 }
 

@@ -16,6 +16,7 @@
 namespace kestrun::output {
 namespace {
 
+using vexo::common::AppendDecimalRight;
 using vexo::common::FormatCents;
 using vexo::common::FormatDecimal;
 using vexo::common::padLeft;
@@ -28,11 +29,7 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string_view trimmedView(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string_view trimmedView(std::string_view text) { return WithoutBlanks(text); }
 
 std::string chars(const std::string& text, std::size_t from, std::size_t count) {
   return from < text.size() ? text.substr(from, count) : std::string();
@@ -116,9 +113,9 @@ bool convertPercentCell(PrintContext& ctx, int index, const setup::TVEXODat& fie
   return rangePasses(ctx, index, v);
 }
 
-// The money rules of one cell that holds amounts; false when its range fails.
-bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field, std::string& text) {
-  const std::string& raw = ctx.RowBuffer.at(field.PrintColumn, std::max(field.PrintLine, 1));
+// The money rules of one cell that holds amounts, written over the cell
+// (a blank and the printed amount); false when its range fails.
+bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field, std::string& cell) {
   const auto& f = ctx.Run.Format;
   const int width = ctx.ColumnWidth(field.PrintColumn);
   const bool allocation = ctx.Family() == 'W';
@@ -126,18 +123,29 @@ bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field
       allocation && (field.Code == "X11" || field.Code == "X12" || field.Code == "X21" || field.Code == "X22" ||
                      field.Code == "X23" || field.FieldNumber == 26);
   const bool rateCell = ctx.Family() == 'T' && field.FieldNumber == 99;
+  const bool rateText = rateCell && trimmedView(cell).rfind('^', 0) == 0;
   std::int64_t cents = 0;
-  if (!(rateCell && trimmed(raw).rfind('^', 0) == 0)) {
-    cents = CellInteger(firstAmountOnly ? chars(raw, 0, 15) : raw, field.PrintColumn, field.PrintLine);
+  if (!rateText) {
+    cents = CellInteger(firstAmountOnly ? chars(cell, 0, 15) : cell, field.PrintColumn, field.PrintLine);
   }
-  if (ctx.Setup().SubtotalOnly && ctx.Family() != 'T' && !rangePasses(ctx, index, cents)) return false;
-  if (rateCell && trimmed(raw).rfind('^', 0) == 0) {
-    text = ctx.Hooks.FormatRateCell ? ctx.Hooks.FormatRateCell(ctx, trimmed(raw))
-                                    : rightIn(FormatCents(kRateMask, 0, f), 15);
-  } else if (rateCell) {
-    text = rightIn(FormatCents(kRateMask, cents, f), 15);
+  if (ctx.Setup().SubtotalOnly && ctx.Family() != 'T' && !rangePasses(ctx, index, cents)) {
+    cell.assign(1, ' ');
+    return false;
+  }
+  if (rateText) {
+    const std::string text = ctx.Hooks.FormatRateCell ? ctx.Hooks.FormatRateCell(ctx, trimmed(cell))
+                                                      : rightIn(FormatCents(kRateMask, 0, f), 15);
+    cell.assign(1, ' ');
+    cell += text;
+    return true;
+  }
+  // Amounts are formatted into the cell's own storage: this runs for every
+  // money cell of every record.
+  cell.assign(1, ' ');
+  if (rateCell) {
+    AppendDecimalRight(cell, kRateMask, cents, 2, f, 15);
   } else {
-    text = rightIn(FormatCents(field.DisplayMask, cents, f), width);
+    AppendDecimalRight(cell, field.DisplayMask, cents, 2, f, static_cast<std::size_t>(std::max(width, 0)));
   }
   return true;
 }
@@ -167,13 +175,17 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
     held.assign(1, kHeldMarker);
     held += cell;
     if (ctx.SecondPass) continue;
-    std::string text;
-    const bool passes = isPercentCell(ctx, field) ? convertPercentCell(ctx, index, field, text)
-                                                  : convertMoneyCell(ctx, index, field, text);
+    bool passes = true;
+    if (isPercentCell(ctx, field)) {
+      std::string text;
+      passes = convertPercentCell(ctx, index, field, text);
+      cell.assign(1, ' ');
+      cell += text;
+    } else {
+      passes = convertMoneyCell(ctx, index, field, cell);
+    }
     if (!passes) rejected = true;
-    if (HasNonZeroDigit(text) && !ctx.HiddenColumn(field.PrintColumn)) nonZero = true;
-    cell.assign(1, ' ');
-    cell += text;
+    if (HasNonZeroDigit(cell) && !ctx.HiddenColumn(field.PrintColumn)) nonZero = true;
   }
 }
 

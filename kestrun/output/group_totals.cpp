@@ -83,11 +83,24 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 }  // namespace
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
-  // Read in place: every amount cell of every record comes here.
-  std::string_view value = text;
-  const auto first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  value = value.substr(first, value.find_last_not_of(' ') - first + 1);
+  // Read in place: every amount cell of every record comes here, mostly in
+  // the form amounts are kept in (blanks, a sign and up to 18 digits, blanks).
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  while (i < size && text[i] == ' ') ++i;
+  if (i == size) return 0;
+  const bool negative = text[i] == '-';
+  if (negative || text[i] == '+') ++i;
+  const std::size_t digitsFrom = i;
+  std::uint64_t magnitude = 0;
+  while (i < size && text[i] >= '0' && text[i] <= '9') magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+  const std::size_t digits = i - digitsFrom;
+  while (i < size && text[i] == ' ') ++i;
+  if (i == size && digits > 0 && digits <= 18) {
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return negative ? -value : value;
+  }
+  const std::string_view value = WithoutBlanks(text);
   auto number = vexo::common::ParseScaled(value, 0, '.');
   if (!number || value.find('.') != std::string_view::npos) {
     throw std::runtime_error("'" + std::string(value) + "' is not a valid integer value (row cell [" +
@@ -256,6 +269,8 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     // (the lines after it are empty on both sides).
     const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
     for (int column = 0; column < kRowColumns && used > 0; ++column) {
+      // A column neither row ever wrote is empty on both sides.
+      if (!previous.columnUsed(column) && !row.columnUsed(column)) continue;
       std::string* cells = previous.columnCells(column, used);
       const std::string* source = row.columnCells(column);
       for (int line = 1; line < used; ++line) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrun/output/print_context.h"
@@ -57,6 +58,15 @@ void SpaceBetweenRecords(PrintContext& ctx, int& counter, double& y, double& x);
 // slot n's percentage x 10000 (hundredths of a per cent); `excluded` is set
 // when a value fails its slot's range.
 void ComputePercentColumns(PrintContext& ctx, bool& excluded, std::array<std::int64_t, kRowColumns>& percents);
+
+// The text without the blanks at either end, in place (amount cells stand
+// right-aligned in blanks).
+inline std::string_view WithoutBlanks(std::string_view text) {
+  std::size_t first = 0, end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // A cell holding a whole number (blanks around it allowed); "" is 0. Raises
 // std::runtime_error naming the cell when it is not a number.

@@ -76,10 +76,13 @@ std::string formatTexts(std::string_view format, std::size_t count, Text text) {
   return out;
 }
 
-// A line format taken apart once: the literal text before each conversion.
+// A line format taken apart once: the literal text before each conversion
+// that can print something. A conversion that prints nothing ("%0.0s", a
+// hidden column) only consumes its text.
 struct ParsedFormat {
   struct Conversion {
     std::string Before;
+    std::size_t Text = 0;  // the index of the text it takes
     bool Left = false;
     int Width = -1;
     int Precision = -1;
@@ -94,6 +97,7 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   ParsedFormat parsed;
   parsed.Format = std::string(format);
   std::string literal;
+  std::size_t texts = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
       literal += format[i];
@@ -117,34 +121,42 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
       c.Precision = 0;
       while (j < format.size() && format[j] >= '0' && format[j] <= '9') c.Precision = c.Precision * 10 + (format[j++] - '0');
     }
-    if (j >= format.size() || format[j] != 's' || parsed.Conversions.size() == count) return parsed;
+    if (j >= format.size() || format[j] != 's' || texts == count) return parsed;
+    c.Text = texts++;
+    i = j;
+    if (c.Precision == 0 && c.Width <= 0) continue;
     c.Before = std::move(literal);
     literal.clear();
     parsed.Conversions.push_back(std::move(c));
-    i = j;
   }
   parsed.After = std::move(literal);
   parsed.Valid = true;
   return parsed;
 }
 
-using ColumnTexts = std::array<const std::string*, setup::kColumnCount>;
-
-// FormatTexts over the texts of columns 1-26. The detail and heading lines of
-// a run all use the run's line format: it is taken apart once.
-std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
+// The run's line format taken apart: the detail and heading lines of a run
+// all use it, so it is parsed again only when it changes.
+const ParsedFormat& parsedFormat(std::string_view format) {
   thread_local ParsedFormat parsed;
-  if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, cells.size());
+  if (!parsed.Valid || parsed.Format != format) parsed = parseFormat(format, setup::kColumnCount);
+  return parsed;
+}
+
+// FormatTexts over the texts of columns 1-26 (`text(i)` gives column i + 1's),
+// into `out`. Only the conversions that print something ask for their text.
+template <typename Text>
+void formatColumns(std::string& out, std::string_view format, Text text) {
+  const ParsedFormat& parsed = parsedFormat(format);
   if (!parsed.Valid) {
     // Raises the formatter's error.
-    return formatTexts(format, cells.size(), [&](std::size_t i) -> std::string_view { return *cells[i]; });
+    out = formatTexts(format, setup::kColumnCount, text);
+    return;
   }
-  std::string out;
+  out.clear();
   out.reserve(format.size() + 128);
-  for (std::size_t i = 0; i < parsed.Conversions.size(); ++i) {
-    const ParsedFormat::Conversion& c = parsed.Conversions[i];
+  for (const ParsedFormat::Conversion& c : parsed.Conversions) {
     out += c.Before;
-    std::string_view value = *cells[i];
+    std::string_view value = text(c.Text);
     if (c.Precision >= 0 && value.size() > static_cast<std::size_t>(c.Precision)) {
       value = value.substr(0, static_cast<std::size_t>(c.Precision));
     }
@@ -156,7 +168,6 @@ std::string formatColumns(std::string_view format, const ColumnTexts& cells) {
     if (c.Left) out.append(pad, ' ');
   }
   out += parsed.After;
-  return out;
 }
 
 }  // namespace
@@ -168,19 +179,19 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
 }
 
 std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
-  ColumnTexts cells{};
-  for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells[static_cast<std::size_t>(column - 1)] = &row.at(column, line);
-  }
-  return formatColumns(format, cells);
+  std::string out;
+  FormatRowLineInto(out, format, row, line);
+  return out;
+}
+
+void FormatRowLineInto(std::string& out, std::string_view format, const RowTable& row, int line) {
+  formatColumns(out, format, [&](std::size_t i) -> std::string_view { return row.at(static_cast<int>(i) + 1, line); });
 }
 
 std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line) {
-  ColumnTexts cells{};
-  for (int column = 1; column <= setup::kColumnCount; ++column) {
-    cells[static_cast<std::size_t>(column - 1)] = &grid.at(column, line);
-  }
-  return formatColumns(format, cells);
+  std::string out;
+  formatColumns(out, format, [&](std::size_t i) -> std::string_view { return grid.at(static_cast<int>(i) + 1, line); });
+  return out;
 }
 
 std::vector<std::string> LineCells(const RowTable& row, int line) {

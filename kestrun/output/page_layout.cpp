@@ -80,6 +80,8 @@ namespace {
 bool sameHeadings(const LineLayout& layout, const HeadingGridTable& grid) {
   const std::size_t cells = static_cast<std::size_t>(kHeadingLines) * setup::kColumnCount;
   if (layout.HeadingCells.size() != cells || layout.HeadingFormat != layout.LineFormat) return false;
+  // No cell of the grid was handed out for writing since the last comparison.
+  if (layout.HeadingStamp == grid.writeStamp()) return true;
   std::size_t at = 0;
   for (int line = 1; line <= kHeadingLines; ++line) {
     for (int column = 1; column <= setup::kColumnCount; ++column) {
@@ -118,6 +120,7 @@ void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
       if (!isBlank(text)) layout.HeadingLines.push_back(std::move(text));
     }
   }
+  layout.HeadingStamp = ctx.HeadingGrid.writeStamp();
   for (const std::string& text : layout.HeadingLines) ctx.EmitLine(text, y, x, 0);
   ctx.EmitLine("", y, x, 0);
 }

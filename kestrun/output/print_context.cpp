@@ -2,6 +2,7 @@
 #include "kestrun/output/print_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "kestrun/output/output_sink.h"
@@ -50,16 +51,23 @@ void RowTable::clearCells(int lastLine) {
 
 // --- HeadingGridTable ------------------------------------------------------------------------
 
-std::string& HeadingGridTable::at(int column, int line) {
+void HeadingGridTable::check(int column, int line) {
   if (column < 1 || column > setup::kColumnCount || line < 1 || line > kHeadingLines) {
     throw std::out_of_range("The column headings have no cell " + cellName(column, line) +
                             " (columns 1-26, lines 1-18).");
   }
+}
+
+std::string& HeadingGridTable::at(int column, int line) {
+  check(column, line);
+  static std::atomic<std::uint64_t> lastStamp{0};
+  m_writeStamp = ++lastStamp;
   return m_cells[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(line - 1)];
 }
 
 const std::string& HeadingGridTable::at(int column, int line) const {
-  return const_cast<HeadingGridTable*>(this)->at(column, line);
+  check(column, line);
+  return m_cells[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(line - 1)];
 }
 
 int HeadingGridTable::firstTextLine(int column) const {

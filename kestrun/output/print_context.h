@@ -49,6 +49,7 @@ class RowTable {
   std::string& at(int column, int line) {
     std::string& cell = m_cells[index(column, line)];
     if (line >= m_usedLines) m_usedLines = line + 1;
+    m_usedColumns |= std::uint32_t{1} << column;  // 0-26, checked by index()
     return cell;
   }
   const std::string& at(int column, int line) const { return m_cells[index(column, line)]; }
@@ -65,6 +66,11 @@ class RowTable {
   // cells of the lines after it are all empty (a row of many lines mostly
   // uses a few).
   int usedLines() const { return m_usedLines; }
+  // Whether a cell of `column` was ever handed out for writing: the cells of
+  // a column that never was are all empty (a report uses a few columns).
+  bool columnUsed(int column) const {
+    return column >= 0 && column < kRowColumns && ((m_usedColumns >> column) & 1U) != 0;
+  }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 
@@ -76,6 +82,7 @@ class RowTable {
   [[noreturn]] void outOfRange(int column, int line) const;
   int m_lines = 0;
   int m_usedLines = 0;
+  std::uint32_t m_usedColumns = 0;   // bit n: column n
   std::vector<std::string> m_cells;  // column-major
 };
 
@@ -86,9 +93,14 @@ class HeadingGridTable {
   const std::string& at(int column, int line) const;
   // The first line from the top that holds more than blanks, 0 when none.
   int firstTextLine(int column) const;
+  // A stamp taken each time a cell is handed out for writing, unique in the
+  // process: while a grid's stamp stands still, none of its cells changed.
+  std::uint64_t writeStamp() const { return m_writeStamp; }
 
  private:
+  static void check(int column, int line);
   std::array<std::array<std::string, kHeadingLines>, setup::kColumnCount> m_cells;
+  std::uint64_t m_writeStamp = 0;
 };
 
 // The part of the page state that the device set-up adds to the run's
@@ -113,6 +125,7 @@ struct LineLayout {
   std::string HeadingFormat;
   std::vector<std::string> HeadingCells;
   std::vector<std::string> HeadingLines;
+  std::uint64_t HeadingStamp = 0;  // the grid's write stamp when last compared
 };
 
 // One pair of a two-part column (A, B).
@@ -171,6 +184,7 @@ struct PrintContext {
   int MergedRowCount = 1;           // work-file records merged into the row
   int LoadedFoldCount = 1;          // the records the loaded work record stands for (folded files)
   std::string RateKey;              // the employee rate key the print pass set for the row
+  std::string DetailLine;           // the line being printed; kept for its storage
 
   // --- Counters and flags ---------------------------------------------------------------
   int RecordsPrinted = 0;

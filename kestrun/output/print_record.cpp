@@ -122,7 +122,7 @@ void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, Address
 }
 
 // Step 10 (a line of a printed record).
-void writeLine(PrintContext& ctx, RecordState& r, std::string line, int lineNumber, int countAtEntry, double& y,
+void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNumber, int countAtEntry, double& y,
                double& x, int& rowsSinceSeparator, bool paginate) {
   if (ctx.SecondPass) {
     if (lineNumber == 1) {
@@ -202,7 +202,8 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         if (groupValue == std::string(1, '\0')) groupValue = PaginateValue(ctx, ctx.RowBuffer);
         if (lineNumber == 1) startRow(ctx, r, pass, further, address, rowsSinceSeparator);
 
-        std::string text;
+        std::string& text = ctx.DetailLine;
+        text.clear();
         if (ctx.RowPrintable) {
           if (labels && pass == 1 && ctx.AddressIsClient) text = "C";
           bool excluded = false;

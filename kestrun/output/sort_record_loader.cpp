@@ -153,29 +153,39 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
   }
 }
 
-// A text field of one line; `skip` is set when the record fails the
-// description terms.
-std::string oneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip) {
-  const bool financialCode = setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X");
-  if (ctx.Family() != 'T' || !financialCode) return stored;
+// A text field of one line, written over `cell` (a plain copy reuses the
+// cell's storage); `skip` is set when the record fails the description terms.
+void putOneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip, std::string& cell) {
+  if (ctx.Family() != 'T' || !(setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X"))) {
+    cell = stored;
+    return;
+  }
   auto& lookups = setup::SourceLookups(ctx.Run);
   const bool omit = ctx.Setup().OmitSlashText;
   const int width = ctx.ColumnWidth(e.PrintColumn);
   if (e.FieldNumber == 5) {
     // The stored key is a group key (type letter and group code), never a
     // transaction's sequence: the column shows the group's description.
-    if (setup::Trimmed(stored).empty()) return "";
+    if (setup::Trimmed(stored).empty()) {
+      cell.clear();
+      return;
+    }
     const std::string text = LookupGroupDescription(ctx, stored);
-    return cutTo(setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit), width);
+    cell = cutTo(setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit), width);
+    return;
   }
   if (e.FieldNumber == 6) {
     const std::string text = setup::Trimmed(stored).empty() ? "" : LookupTransactionDescription(ctx, stored);
     const std::string description = setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit);
     skip = failsDescriptionTerms(ctx, e, description);
-    return cutTo(description, width);
+    cell = cutTo(description, width);
+    return;
   }
-  if (e.FieldNumber == 9 && e.Code == "F09" && setup::Trimmed(stored).empty()) return "F";
-  return stored;
+  if (e.FieldNumber == 9 && e.Code == "F09" && setup::Trimmed(stored).empty()) {
+    cell = "F";
+    return;
+  }
+  cell = stored;
 }
 
 std::string dateText(const PrintContext& ctx, const std::string& stored) {
@@ -189,17 +199,17 @@ std::string timeText(const PrintContext& ctx, const std::string& stored) {
   return setup::FormatTimeValue(stored, ctx.Run.Format);
 }
 
-// An amount of a work record in the form the print engine reads.
-std::string amountText(const PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool subtotalOnly) {
+// True when an amount of a work record is stored in the form the print
+// engine reads; else it is kept as its complement (descending sorts).
+bool amountAsStored(const PrintContext& ctx, const TVEXODat& e, bool subtotalOnly) {
   const bool complement = ctx.PrintingSecondPass || StoredAsComplement(e);
-  if (!subtotalOnly) return complement ? UndoDescendingValue(stored) : stored;
+  if (!subtotalOnly) return !complement;
   if (!ctx.PrintingSecondPass) {
-    if (!StoredAsComplement(e)) return stored;
-    if (!e.PlainAmount) return stored;
-    if (ctx.Family() == 'W') return stored;
+    if (!StoredAsComplement(e)) return true;
+    if (!e.PlainAmount) return true;
+    if (ctx.Family() == 'W') return true;
   }
-  if (ctx.Family() == 'T' && e.Code == "F99") return stored;
-  return UndoDescendingValue(stored);
+  return ctx.Family() == 'T' && e.Code == "F99";
 }
 
 // A text field of a subtotal-only report; `skip` is set when the record
@@ -262,8 +272,10 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     });
   };
 
+  // The descriptors are read in place (not shared): this runs for every
+  // field of every record.
   for (int k = 0; k < work->GetFieldCount() && !skip; ++k) {
-    auto descriptor = work->GetField(k);
+    const vexo::common::TFieldInfo* descriptor = work->Fields.at(static_cast<std::size_t>(k)).get();
     if (!descriptor) continue;
     const setup::WorkColumn* column =
         k < static_cast<int>(columns.size()) ? &columns.at(static_cast<std::size_t>(k)) : nullptr;
@@ -291,7 +303,11 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     std::string& cell = row.at(e.PrintColumn, lineOf(e));
     switch (e.ValueKind) {
       case setup::kValueAmount:
-        cell = amountText(ctx, e, stored, summary);
+        if (amountAsStored(ctx, e, summary)) {
+          cell = stored;
+        } else {
+          cell = UndoDescendingValue(stored);
+        }
         break;
       case setup::kValueText:
         if (summary) {
@@ -307,7 +323,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
           // A docket code list is spread out even on one line.
           loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
         } else {
-          cell = oneLineText(ctx, e, stored, skip);
+          putOneLineText(ctx, e, stored, skip, cell);
         }
         break;
       case setup::kValueDate:
@@ -326,7 +342,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
   if (ctx.ClientNameJoined) SplitNameCells(ctx, row);
   const int firstNameColumn = ctx.ClientNameJoined ? ctx.LabelFields.Field(2).Column : -1;
   for (int k = 0; k < work->GetFieldCount(); ++k) {
-    auto descriptor = work->GetField(k);
+    const vexo::common::TFieldInfo* descriptor = work->Fields.at(static_cast<std::size_t>(k)).get();
     if (!descriptor || !setup::IsRunFieldTag(descriptor->GetTag())) continue;
     const TVEXODat& e = entryOf(ctx, descriptor->GetTag());
     if (isAmount(e) || e.PrintColumn < 1 || e.PrintColumn > setup::kColumnCount) continue;
@@ -346,7 +362,9 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     }
     const int width = ctx.ColumnWidth(e.PrintColumn);
     std::string& cell = row.at(e.PrintColumn, lineOf(e));
-    if (static_cast<int>(rightTrimmed(cell).size()) > width) cell = cell.substr(0, static_cast<std::size_t>(width));
+    const auto end = cell.find_last_not_of(' ');
+    const std::size_t shown = end == std::string::npos ? 0 : end + 1;
+    if (width >= 0 && static_cast<int>(shown) > width) cell.resize(static_cast<std::size_t>(width));
   }
   if (family == 'D') TrimRowLines(ctx, 0);
   if (family == 'T') TrimRowLines(ctx, summary ? 1 : 0);

@@ -347,7 +347,7 @@ void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int /*brea
       if (!s.TotalledColumns.at(static_cast<std::size_t>(column - 1))) continue;
       const int width = ctx.ColumnWidth(column);
       std::string& cell = ctx.RowBuffer.at(column, 1);
-      if (width > 0 && static_cast<int>(trimmed(cell).size()) > width) cell = std::string(static_cast<std::size_t>(width), '*');
+      if (width > 0 && static_cast<int>(WithoutBlanks(cell).size()) > width) cell = std::string(static_cast<std::size_t>(width), '*');
     }
     if (s.HideDetailGrouping && s.DateGroupEntry >= 0 && s.DateGroupEntry < setup::kRunFieldCount) {
       const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(s.DateGroupEntry));
@@ -361,7 +361,7 @@ void FormatFieldValue(PrintContext& ctx, std::string& text, int line, int /*brea
       }
     }
   }
-  text = FormatRowLine(ctx.Layout.LineFormat, ctx.RowBuffer, line);
+  FormatRowLineInto(text, ctx.Layout.LineFormat, ctx.RowBuffer, line);
 }
 
 bool EvaluateCalculatedFields(PrintContext& ctx, bool& nonZero) {

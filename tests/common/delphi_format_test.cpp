@@ -181,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"QuotedSemicolonInASection", "0' ;'x;(0)", -5, 0, "(5)"}));
 
 // Money masks whose digits form one run between plain literals are put
-// straight from the number; each must read as the general walk of the mask
-// gives it (an empty quoted text in every section takes that walk).
+// straight from the number (also right-aligned into a cell's text, after what
+// it holds); each must read as the general walk of the mask gives it (an
+// empty quoted text in every section takes that walk).
 TEST(FormatDecimal, PlainMasksReadAsTheGeneralWalk) {
   const char* masks[] = {"#,##0.00", "#,###,##0.00 ;#,###,##0.00-", "0.00;(0.00);zero", "$#,##0.00 DR",
                          "0.0000",   "#.##",                         "000,000",          "0.0.0",
@@ -208,8 +209,13 @@ TEST(FormatDecimal, PlainMasksReadAsTheGeneralWalk) {
     for (std::int64_t value : values) {
       for (int scale : {0, 2, 4}) {
         for (const auto& settings : {kUs, european()}) {
-          EXPECT_EQ(FormatDecimal(mask, value, scale, settings), FormatDecimal(general(mask), value, scale, settings))
-              << mask << " " << value << " scale " << scale;
+          const std::string expected = FormatDecimal(general(mask), value, scale, settings);
+          EXPECT_EQ(FormatDecimal(mask, value, scale, settings), expected) << mask << " " << value << " scale " << scale;
+          for (std::size_t width : {0, 5, 15, 40}) {
+            std::string cell = " ";
+            AppendDecimalRight(cell, mask, value, scale, settings, width);
+            EXPECT_EQ(cell, " " + padLeft(expected, width)) << mask << " " << value << " scale " << scale;
+          }
         }
       }
     }

@@ -217,5 +217,24 @@ TEST_F(FileDateTest, EveryDayOfTheRangeRoundTrips) {
   EXPECT_TRUE(m_ui.shown().empty());
 }
 
+// Six bare digits are shown straight from the digits; the same date with
+// blanks around it takes the checked way. Both must read alike, and an
+// impossible date must still fall back with its message.
+TEST_F(FileDateTest, BareDigitsShowAsTheCheckedWay) {
+  using namespace std::chrono;
+  for (const FormatSettings& settings : {kMonthFirst, kDayFirst, kYearFirst, withFormat("d-m-yy", '-')}) {
+    for (sys_days day = sys_days{1980y / 1 / 1}; day <= sys_days{2079y / 12 / 31}; day += days{37}) {
+      const std::string fileDate = DateToFileDate(true, Date::fromChrono(year_month_day{day}), settings);
+      ASSERT_EQ(FileDateToDisplay(fileDate, false, settings), FileDateToDisplay(" " + fileDate, false, settings));
+      ASSERT_EQ(FileDateToDisplay4(fileDate, false, settings), FileDateToDisplay4(fileDate + " ", false, settings));
+    }
+  }
+  EXPECT_TRUE(m_ui.shown().empty());
+  for (const char* impossible : {"250230", "251301", "250000", "010229"}) {
+    EXPECT_EQ(FileDateToDisplay(impossible, false, kMonthFirst), kFallbackDisplayDate) << impossible;
+  }
+  EXPECT_EQ(m_ui.shown().size(), 4u);
+}
+
 }  // namespace
 }  // namespace vexo::common

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "kestrun/output/line_format.h"
 #include "kestrun/output/print_record.h"
@@ -99,6 +101,42 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"LabelOfAnotherYear", 'y', "2023", "06/30/24", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Amount cells ----------------------------------------------------------------------------
+
+// Cells in the kept form (blanks, sign, up to 18 digits) are read in place;
+// anything else takes the general reading, and what is no whole number fails
+// naming the cell.
+TEST(CellInteger, ReadsTheKeptFormAndAnyOtherWholeNumber) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;  // nothing: not a whole number
+  } cases[] = {
+      {"", 0},
+      {"      ", 0},
+      {"0", 0},
+      {"      123456 ", 123456},
+      {"-42", -42},
+      {"  +7", 7},
+      {" -0 ", 0},
+      {"999999999999999999", 999999999999999999},
+      {"  0000000000000000001234", 1234},
+      {"-1234567890123456789", -1234567890123456789},
+      {"12.50", std::nullopt},
+      {"1,234", std::nullopt},
+      {"- 5", std::nullopt},
+      {"5-", std::nullopt},
+      {"-", std::nullopt},
+      {"12 34", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (c.value) {
+      EXPECT_EQ(CellInteger(c.text, 3, 1), *c.value) << "'" << c.text << "'";
+    } else {
+      EXPECT_THROW(CellInteger(c.text, 3, 1), std::runtime_error) << "'" << c.text << "'";
+    }
+  }
+}
+
 // ---- The previous row -------------------------------------------------------------------------
 
 TEST(CarryRowForward, APrintedRecordCarriesAllTwentySixColumns) {
@@ -129,6 +167,22 @@ TEST(CarryRowForward, CarriesALineOnlyTheNewRecordUsed) {
   ASSERT_GE(previous.usedLines(), 31);
   r.ctx->PreviousRow.clearCells(kNotesLines);
   EXPECT_EQ(previous.at(4, 30), "");
+}
+
+// The carry also skips the columns neither row ever wrote: a column only the
+// new record wrote is carried, one only the previous row holds is emptied.
+TEST(CarryRowForward, AColumnOnlyOneRowWroteIsCarried) {
+  ReportFixture r;
+  r.field(Text("A01", "Client", 1, 7));
+  r.start();
+  r.ctx->PreviousRow.at(9, 1) = "previous only";
+  r.ctx->RowBuffer.at(12, 2) = "new only";
+  CarryRowForward(*r.ctx, false, false, false);
+  const RowTable& previous = r.ctx->PreviousRow;
+  EXPECT_EQ(previous.at(9, 1), "");
+  EXPECT_EQ(previous.at(12, 2), "new only");
+  EXPECT_TRUE(previous.columnUsed(12));
+  EXPECT_FALSE(previous.columnUsed(13));
 }
 
 TEST(CarryRowForward, ARejectedRecordLeavesZeroAmountsAndKeepsAnOpenGroup) {

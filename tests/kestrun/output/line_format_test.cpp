@@ -48,7 +48,8 @@ TEST(FormatRowLine, EqualsTheFormatterOverTheLineCells) {
   row.at(26, 1) = "last";
   std::string all;
   for (int column = 1; column <= setup::kColumnCount; ++column) all += "%-3.3s|";
-  const std::vector<std::string> formats = {"%-5.5s|%5s|", "%% %0.0s%s!", all, "x%-5.5s", all + "%s", "%d"};
+  const std::vector<std::string> formats = {"%-5.5s|%5s|", "%% %0.0s%s!", all, "x%-5.5s", all + "%s", "%d",
+                                            "%0.0s%-4.4s|%.0s%3s|%5.0s|%-2.9s|%2s%-s"};
   for (const std::string& format : formats) {
     const std::vector<std::string> cells = LineCells(row, 1);
     std::string expected, error;
@@ -59,6 +60,9 @@ TEST(FormatRowLine, EqualsTheFormatterOverTheLineCells) {
     }
     if (error.empty()) {
       EXPECT_EQ(FormatRowLine(format, row, 1), expected) << format;
+      std::string reused = "the line before";
+      FormatRowLineInto(reused, format, row, 1);
+      EXPECT_EQ(reused, expected) << format;
     } else {
       EXPECT_THROW(FormatRowLine(format, row, 1), std::runtime_error) << format;
     }
