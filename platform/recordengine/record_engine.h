@@ -222,6 +222,13 @@ struct Settings {
   // first, so every read sees them. A write that fails then answers that
   // operation's status.
   std::size_t workInsertBytes = std::size_t{8} << 20;
+  // A work file whose records are all still gathered (nothing of it written)
+  // and that is read from its first record on along key 0 serves those reads
+  // from the gathered records, in the order writing them would give. Any
+  // other operation writes them first and goes on from the same record;
+  // close drops them unwritten once they were read. false writes them at the
+  // first read.
+  bool readGatheredInMemory = true;
 };
 
 // ---- The entry point ----------------------------------------------------------

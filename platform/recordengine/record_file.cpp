@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/recordengine/lock_owner.h"
@@ -371,7 +372,15 @@ RecordFile::~RecordFile() { close(); }
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
   endHeldRead();
-  int st = writeGathered();
+  if (RecordFile* other = m_shared ? m_shared->servingGathered : nullptr; other != nullptr && other != this) {
+    other->yieldGathered();
+  }
+  // Rows read from memory are dropped: the work file is deleted at the end
+  // of the run, its records are of no more use.
+  if (m_servingGathered) dropGathered();
+  int st = std::exchange(m_yieldStatus, status::kOk);
+  const int written = writeGathered();
+  if (st == status::kOk) st = written;
   if (m_batchTxn) {
     const int committed = commitBatch();
     if (st == status::kOk) st = committed;
