@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,44 @@ TEST_F(WorkFileReads, FromMemoryAsFromTheWrittenFile) {
     if (c.servedWhole) {
       EXPECT_EQ(storedServed, 0);
     }
+  }
+}
+
+// The gathered rows are sorted as the file's index orders keys: as unsigned
+// bytes, equal keys in insertion order. Keys of several lengths, with bytes
+// on both sides of 0x80 and long common beginnings.
+TEST_F(WorkFileReads, SortedAsTheIndexOrdersKeys) {
+  const char bytes[] = {'\x00', 'a', '\x7f', '\x80', '\xff'};
+  std::mt19937 random(21);
+  for (const uint16_t keyLength : {uint16_t{3}, uint16_t{8}, uint16_t{12}}) {
+    SCOPED_TRACE(keyLength);
+    std::vector<std::string> inserted;
+    for (int i = 0; i < 300; ++i) {
+      std::string r(16, 'a');
+      for (std::size_t at = 0; at < keyLength; ++at) {
+        // Mostly the same beginning: the last bytes decide.
+        if (at + 3 >= keyLength || random() % 4 == 0) r[at] = bytes[random() % sizeof bytes];
+      }
+      r.replace(12, 4, le32(static_cast<uint32_t>(i)));
+      inserted.push_back(r);
+    }
+    auto readBack = [&](const std::string& name, std::size_t gatherBytes) {
+      const std::string path = dir.file(name);
+      EXPECT_EQ(createFile(path, makeSpec(16, {seg(1, keyLength, kKeyFlagDuplicates)}, kFileFlagWorkFile)), 0);
+      Settings settings = fastSettings();
+      settings.workInsertBytes = gatherBytes;
+      Handle h(settings);
+      EXPECT_EQ(h.open(path), 0);
+      for (const std::string& r : inserted) EXPECT_EQ(h.insert(r), 0);
+      std::vector<std::string> out;
+      std::string r;
+      for (int st = h.read(kOpGetFirst, r); st == 0; st = h.read(kOpGetNext, r)) out.push_back(r);
+      return out;
+    };
+    const auto fromMemory = readBack("memory-" + std::to_string(keyLength) + ".SRT", 1 << 20);
+    const auto fromIndex = readBack("index-" + std::to_string(keyLength) + ".SRT", 0);
+    EXPECT_EQ(fromMemory.size(), inserted.size());
+    EXPECT_EQ(fromMemory, fromIndex);
   }
 }
 
