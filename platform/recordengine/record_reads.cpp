@@ -479,9 +479,9 @@ int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
   int rc = SQLITE_OK;
   sqlite3_stmt* s = query(q, withData, keyNumber, rc);
   if (s == nullptr) return statusOf(rc);
-  if (key != nullptr) bindKey(s, sqlite3_bind_parameter_index(s, ":key"), keyNumber, *key);
-  if (const int p = sqlite3_bind_parameter_index(s, ":pos")) sqlite3_bind_int64(s, p, pos);
-  sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":lim"), static_cast<sqlite3_int64>(limit));
+  if (key != nullptr) bindKey(s, 1, keyNumber, *key);
+  sqlite3_bind_int64(s, 2, pos);
+  sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(limit));
   const std::size_t first = m_stepFirst > 0 ? std::min(m_stepFirst, limit) : limit;
   int st = status::kOk;
   bool more = false;
