@@ -19,6 +19,9 @@
 //     transaction (19 ... 20/21), or for work files an implicit batch
 //     transaction opened by the first write and committed by any other
 //     operation or by close
+//   gathered inserts of a work file (work_file_inserts.cpp): kept in memory
+//     until another operation; first and next on key 0 may be served from
+//     them, until any other operation writes them
 //   lock: none, or one record locked by a +200 read, released by the handle's
 //     next read, update, delete, unlock, end/abort transaction or close
 //   close() --> closed (rolls back an unfinished explicit transaction)
