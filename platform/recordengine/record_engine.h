@@ -219,9 +219,17 @@ struct Settings {
   // inserted records and writes them in key order (equal keys in the order
   // they came), which keeps its index growing at one end; 0 writes each
   // insert at once. Other operations, and close, write the gathered records
-  // first, so every read sees them. A write that fails then answers that
-  // operation's status.
+  // first, so every read sees them (reads in key order may be served from
+  // them instead, see readGatheredInMemory). A write that fails then answers
+  // that operation's status.
   std::size_t workInsertBytes = std::size_t{8} << 20;
+  // A work file whose records are all still gathered (nothing of it written)
+  // and that is read from its first record on along key 0 serves those reads
+  // from the gathered records, in the order writing them would give. Any
+  // other operation writes them first and goes on from the same record;
+  // close drops them unwritten once they were read. false writes them at the
+  // first read.
+  bool readGatheredInMemory = true;
 };
 
 // ---- The entry point ----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/recordengine/lock_owner.h"
@@ -371,7 +372,15 @@ RecordFile::~RecordFile() { close(); }
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
   endHeldRead();
-  int st = writeGathered();
+  if (RecordFile* other = m_shared ? m_shared->servingGathered : nullptr; other != nullptr && other != this) {
+    other->yieldGathered();
+  }
+  // Rows read from memory are dropped: the work file is deleted at the end
+  // of the run, its records are of no more use.
+  if (m_servingGathered) dropGathered();
+  int st = std::exchange(m_yieldStatus, status::kOk);
+  const int written = writeGathered();
+  if (st == status::kOk) st = written;
   if (m_batchTxn) {
     const int committed = commitBatch();
     if (st == status::kOk) st = committed;
@@ -412,27 +421,29 @@ sqlite3_stmt* RecordFile::query(Query q, bool withData, int keyNumber, int& rc) 
   }
   const bool hasKey = keyNumber >= 0 && keyNumber < static_cast<int>(m_keys.size());
   const std::string k = hasKey ? keyColumn(keyNumber) : std::string("NULL");
+  // Parameters by number, the same in every query (fetch binds them
+  // without looking them up): ?1 the key, ?2 the position, ?3 the limit.
   std::string sql = "SELECT pos, ";
   sql += withData ? "data, " : "X'', ";
   sql += k + " FROM records";
   switch (q) {
     case kQFirst: sql += " ORDER BY " + k + ", pos"; break;
     case kQLast: sql += " ORDER BY " + k + " DESC, pos DESC"; break;
-    case kQNextSame: sql += " WHERE " + k + " = :key AND pos > :pos ORDER BY pos"; break;
-    case kQNextAfter: sql += " WHERE " + k + " > :key ORDER BY " + k + ", pos"; break;
-    case kQPrevSame: sql += " WHERE " + k + " = :key AND pos < :pos ORDER BY pos DESC"; break;
-    case kQPrevBefore: sql += " WHERE " + k + " < :key ORDER BY " + k + " DESC, pos DESC"; break;
-    case kQEqual: sql += " WHERE " + k + " = :key ORDER BY pos"; break;
-    case kQGreaterEq: sql += " WHERE " + k + " >= :key ORDER BY " + k + ", pos"; break;
-    case kQLessEq: sql += " WHERE " + k + " <= :key ORDER BY " + k + " DESC, pos DESC"; break;
-    case kQByPos: sql += " WHERE pos = :pos"; break;
+    case kQNextSame: sql += " WHERE " + k + " = ?1 AND pos > ?2 ORDER BY pos"; break;
+    case kQNextAfter: sql += " WHERE " + k + " > ?1 ORDER BY " + k + ", pos"; break;
+    case kQPrevSame: sql += " WHERE " + k + " = ?1 AND pos < ?2 ORDER BY pos DESC"; break;
+    case kQPrevBefore: sql += " WHERE " + k + " < ?1 ORDER BY " + k + " DESC, pos DESC"; break;
+    case kQEqual: sql += " WHERE " + k + " = ?1 ORDER BY pos"; break;
+    case kQGreaterEq: sql += " WHERE " + k + " >= ?1 ORDER BY " + k + ", pos"; break;
+    case kQLessEq: sql += " WHERE " + k + " <= ?1 ORDER BY " + k + " DESC, pos DESC"; break;
+    case kQByPos: sql += " WHERE pos = ?2"; break;
     case kQStepFirst: sql += " ORDER BY pos"; break;
     case kQStepLast: sql += " ORDER BY pos DESC"; break;
-    case kQStepNext: sql += " WHERE pos > :pos ORDER BY pos"; break;
-    case kQStepPrev: sql += " WHERE pos < :pos ORDER BY pos DESC"; break;
+    case kQStepNext: sql += " WHERE pos > ?2 ORDER BY pos"; break;
+    case kQStepPrev: sql += " WHERE pos < ?2 ORDER BY pos DESC"; break;
     case kQueryCount: break;
   }
-  sql += " LIMIT :lim";
+  sql += " LIMIT ?3";
   return m_statements.get(slot, sql, rc);
 }
 

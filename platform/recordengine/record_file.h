@@ -19,6 +19,9 @@
 //     transaction (19 ... 20/21), or for work files an implicit batch
 //     transaction opened by the first write and committed by any other
 //     operation or by close
+//   gathered inserts of a work file (work_file_inserts.cpp): kept in memory
+//     until another operation; first and next on key 0 may be served from
+//     them, until any other operation writes them
 //   lock: none, or one record locked by a +200 read, released by the handle's
 //     next read, update, delete, unlock, end/abort transaction or close
 //   close() --> closed (rolls back an unfinished explicit transaction)
@@ -31,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -161,7 +165,9 @@ class RecordFile {
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
-  void deliver(const Call& c, int keyNumber, bool physical, Row& row);
+  void deliver(const Call& c, int keyNumber, bool physical, const Row& row);
+  void deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
+                    std::string_view key);
   void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
   int getPosition(Call& c);
@@ -186,6 +192,16 @@ class RecordFile {
   bool gathersInserts() const;
   int gatherInsert(Call& c);
   int writeGathered();
+  void sortGathered();
+  // Reads of the gathered inserts from memory: whether the call is one
+  // (first or next on key 0 while nothing is written), and serving it.
+  bool servesGathered(const Call& c);
+  int readGathered(Call& c, int keyNumber);
+  void stopServing();
+  void dropGathered();
+  // Another handle is about to work on the file: the gathered rows are
+  // written and committed now, as the first read would have done.
+  void yieldGathered();
   int insertRow(const char* record, int64_t& pos);
   int insertRows(const std::vector<std::size_t>& order, std::size_t from, std::size_t count, int64_t& lastPos);
 
@@ -235,6 +251,14 @@ class RecordFile {
   // The gathered insert that set the currency (its position is known once
   // written), or npos.
   std::size_t m_gatheredCurrent = static_cast<std::size_t>(-1);
+  // The gathered inserts in key order (stable), once sorted.
+  std::vector<std::size_t> m_gatheredOrder;
+  // Reads served from the gathered rows: the next one's place in the order.
+  bool m_servingGathered = false;
+  std::size_t m_servedNext = 0;
+  // A write of the gathered rows that another handle's operation caused
+  // and that failed: answered by this handle's next operation or close.
+  int m_yieldStatus = 0;
 
   ReadAhead m_ahead;
   ReadAhead m_parked;

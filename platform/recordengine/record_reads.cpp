@@ -2,6 +2,7 @@
 // stat, position), with the read-ahead that keeps sequential reads fast.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/recordengine/record_file.h"
 
@@ -86,8 +87,11 @@ bool isForward(int op) {
 }  // namespace
 
 int RecordFile::run(Call& c) {
-  // Gathered inserts are written before anything else looks at the file.
-  if (m_gatheredCount != 0 && c.op != kOpInsert) {
+  if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) other->yieldGathered();
+  if (m_yieldStatus != status::kOk) return std::exchange(m_yieldStatus, status::kOk);
+  // Gathered inserts are written before anything else looks at the file,
+  // unless the reads in key order are served from them.
+  if (m_gatheredCount != 0 && (c.op == kOpInsert ? m_servingGathered : !servesGathered(c))) {
     const int st = writeGathered();
     if (st != status::kOk) return st;
   }
@@ -148,6 +152,7 @@ int RecordFile::read(Call& c) {
   int st = commitBatch();
   if (st != status::kOk) return st;
   if (m_lockedPos != 0 && !c.lock) releaseLock();  // a failed release is tried again later
+  if (m_gatheredCount != 0) return readGathered(c, keyNumber);  // run() let it through: served from memory
 
   Row* row = nullptr;
   bool found = false;
@@ -474,9 +479,9 @@ int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
   int rc = SQLITE_OK;
   sqlite3_stmt* s = query(q, withData, keyNumber, rc);
   if (s == nullptr) return statusOf(rc);
-  if (key != nullptr) bindKey(s, sqlite3_bind_parameter_index(s, ":key"), keyNumber, *key);
-  if (const int p = sqlite3_bind_parameter_index(s, ":pos")) sqlite3_bind_int64(s, p, pos);
-  sqlite3_bind_int64(s, sqlite3_bind_parameter_index(s, ":lim"), static_cast<sqlite3_int64>(limit));
+  if (key != nullptr) bindKey(s, 1, keyNumber, *key);
+  sqlite3_bind_int64(s, 2, pos);
+  sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(limit));
   const std::size_t first = m_stepFirst > 0 ? std::min(m_stepFirst, limit) : limit;
   int st = status::kOk;
   bool more = false;
@@ -562,22 +567,27 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
   return status::kOk;
 }
 
-void RecordFile::deliver(const Call& c, int keyNumber, bool physical, Row& row) {
+void RecordFile::deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
+  deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
+}
+
+void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
+                              std::string_view key) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
   if (!c.keysOnly) {
-    std::memcpy(c.data, row.data.data(), m_spec.recordLength);
+    std::memcpy(c.data, data.data(), m_spec.recordLength);
     *c.dataLength = m_spec.recordLength;
   }
-  if (!physical && hasKey) std::memcpy(c.key, row.key.data(), row.key.size());
+  if (!physical && hasKey) std::memcpy(c.key, key.data(), key.size());
   m_positioned = true;
   m_edge = Edge::None;
   if (!physical) m_curKeyNumber = keyNumber;
-  m_curKey.assign(row.key);
-  m_curPos = row.pos;
+  m_curKey.assign(key);
+  m_curPos = pos;
   m_recordValid = true;
   m_imageValid = !c.keysOnly;
-  if (m_imageValid) m_curImage.assign(row.data);
+  if (m_imageValid) m_curImage.assign(data);
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {

@@ -1,6 +1,7 @@
 // What the handles of this process share about one record file: a change
-// counter (so read-ahead rows are dropped as soon as any handle here writes)
-// and the count of open handles with their modes (exclusive opens).
+// counter (so read-ahead rows are dropped as soon as any handle here writes),
+// the handle reading gathered inserts from memory, and the count of open
+// handles with their modes (exclusive opens).
 #pragma once
 
 #include <sys/types.h>
@@ -11,8 +12,14 @@
 
 namespace platform::recordengine {
 
+class RecordFile;
+
 struct SharedFile {
   std::atomic<uint64_t> changes{0};
+  // The handle that reads the file's gathered inserts from memory, if any:
+  // another handle writes them before it works on the file, as the first
+  // read would have.
+  RecordFile* servingGathered = nullptr;
 };
 
 class SharedFiles {

@@ -4,6 +4,8 @@
 // statement, append to the key's index instead of searching it for each
 // row, and lie in the table in the order that index reads them back.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -13,6 +15,25 @@ namespace platform::recordengine {
 
 namespace {
 constexpr std::size_t kNoInsert = static_cast<std::size_t>(-1);
+
+// Keys compare as unsigned bytes; eight at a time, as big-endian numbers,
+// spares a call of memcmp for each of the sort's many comparisons.
+bool keyLess(const char* a, const char* b, std::size_t length) {
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y;
+  }
+  return i < length && std::memcmp(a + i, b + i, length - i) < 0;
+}
 }  // namespace
 
 bool RecordFile::gathersInserts() const {
@@ -76,17 +97,24 @@ int RecordFile::insertRows(const std::vector<std::size_t>& order, std::size_t fr
   return status::kOk;
 }
 
-int RecordFile::writeGathered() {
-  if (m_gatheredCount == 0) return status::kOk;
-  std::vector<std::size_t> order(m_gatheredCount);
+void RecordFile::sortGathered() {
+  std::vector<std::size_t>& order = m_gatheredOrder;
+  order.resize(m_gatheredCount);
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto keyLength = static_cast<std::size_t>(m_keys[0].length);
   const char* keys = m_gatheredKeys.data();
   // Stable: equal keys keep the order they were inserted in, as their
   // positions then say.
   std::stable_sort(order.begin(), order.end(), [keys, keyLength](std::size_t a, std::size_t b) {
-    return std::memcmp(keys + a * keyLength, keys + b * keyLength, keyLength) < 0;
+    return keyLess(keys + a * keyLength, keys + b * keyLength, keyLength);
   });
+}
+
+int RecordFile::writeGathered() {
+  if (m_gatheredCount == 0) return status::kOk;
+  // Sorted already when reads were served from the rows.
+  if (m_gatheredOrder.size() != m_gatheredCount) sortGathered();
+  const std::vector<std::size_t>& order = m_gatheredOrder;
   int st = beginWrite();
   int64_t currentPos = 0;
   const std::size_t rows = kInsertManyRows;
@@ -109,12 +137,80 @@ int RecordFile::writeGathered() {
     m_recordValid = false;
     m_imageValid = false;
   }
+  dropGathered();
+  return st;
+}
+
+void RecordFile::dropGathered() {
+  stopServing();
   // Given back: the reads that follow need the memory more.
   std::string().swap(m_gatheredRecords);
   std::string().swap(m_gatheredKeys);
+  std::vector<std::size_t>().swap(m_gatheredOrder);
   m_gatheredCount = 0;
   m_gatheredCurrent = kNoInsert;
-  return st;
+}
+
+// ---- reads served from the gathered rows ----------------------------------------
+//
+// A run fills its work file and then reads it once from the first record in
+// key order. While every record of the file is still gathered, those reads
+// come straight from memory in the order the write would give (the same
+// stable sort), and the rows are never written. Whatever else comes (another
+// key, a search, previous, a position, a write, a transaction) writes them
+// first, as the first read would have, and goes on from the same record:
+// the row served last is the gathered insert whose position the write sets.
+
+bool RecordFile::servesGathered(const Call& c) {
+  if (!m_settings.readGatheredInMemory || c.lock || c.keyNumber != 0) return false;
+  if (c.op == kOpGetNext) return m_servingGathered;
+  if (c.op != kOpGetFirst) return false;
+  if (m_servingGathered) return true;
+  // Only when the gathered rows are the whole file: rows written before
+  // (a gathering that filled up) would have to be read among them.
+  std::size_t count = 0;
+  const int noKey = static_cast<int>(m_keys.size());
+  const int st = fetch(kQStepFirst, false, noKey, nullptr, 0, 1, m_one, count);
+  return st == status::kOk && count == 0;
+}
+
+int RecordFile::readGathered(Call& c, int keyNumber) {
+  if (c.op == kOpGetFirst) {
+    if (!m_servingGathered) {
+      sortGathered();
+      m_servingGathered = true;
+      m_shared->servingGathered = this;
+    }
+    m_servedNext = 0;
+  }
+  if (m_servedNext >= m_gatheredCount) {
+    m_gatheredCurrent = kNoInsert;
+    markEdge(c, keyNumber, false);
+    return status::kEndOfFile;
+  }
+  const std::size_t at = m_gatheredOrder.at(m_servedNext++);
+  m_gatheredCurrent = at;
+  const std::size_t length = m_spec.recordLength;
+  const auto keyLength = static_cast<std::size_t>(m_keys[0].length);
+  // The position the row gets when written (the file holds nothing else);
+  // the write sets it from the row itself.
+  const auto pos = static_cast<int64_t>(m_servedNext);
+  deliverBytes(c, keyNumber, false, pos, std::string_view(m_gatheredRecords).substr(at * length, length),
+               std::string_view(m_gatheredKeys).substr(at * keyLength, keyLength));
+  return status::kOk;
+}
+
+void RecordFile::stopServing() {
+  if (!m_servingGathered) return;
+  m_servingGathered = false;
+  if (m_shared->servingGathered == this) m_shared->servingGathered = nullptr;
+}
+
+void RecordFile::yieldGathered() {
+  int st = writeGathered();
+  const int committed = commitBatch();
+  if (st == status::kOk) st = committed;
+  if (m_yieldStatus == status::kOk) m_yieldStatus = st;
 }
 
 }  // namespace platform::recordengine
