@@ -69,6 +69,9 @@ class BtrFileTable : public BtrFileLayer {
 
   // The record structure of slot n (may be empty); it stays after a close.
   std::shared_ptr<TQCFileStructure> Structure(int n) const { return Slot(n).Structure; }
+  // The same without sharing ownership, for reads of the current record
+  // (nullptr when the slot has none).
+  TQCFileStructure* StructureIn(int n) const { return Slot(n).Structure.get(); }
   void SetStructure(int n, std::shared_ptr<TQCFileStructure> structure);
 
  private:

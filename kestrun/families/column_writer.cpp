@@ -2,6 +2,8 @@
 #include "kestrun/families/column_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "common/delphi_format.h"
 #include "common/file_date.h"
@@ -149,11 +151,16 @@ std::string PeriodStart(const std::string& fileDate, int period) {
 }
 
 std::string AmountText(std::int64_t value, int width, int limit) {
-  std::string text = vexo::common::padLeft(std::to_string(value), static_cast<std::size_t>(std::max(width, 0)));
-  if (limit > 0 && static_cast<int>(text.size()) > limit) {
-    const std::size_t digits = text.size() - text.find_first_not_of(' ');
-    text = text.substr(text.size() - std::max(digits, static_cast<std::size_t>(limit)));
-  }
+  // Built once at its final length: every amount of every walked record
+  // passes here.
+  std::array<char, 24> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto count = static_cast<std::size_t>(written - digits.data());
+  std::size_t length = std::max(count, static_cast<std::size_t>(std::max(width, 0)));
+  // Over the limit only leading blanks go.
+  if (limit > 0 && length > static_cast<std::size_t>(limit)) length = std::max(count, static_cast<std::size_t>(limit));
+  std::string text(length - count, ' ');
+  text.append(digits.data(), count);
   return text;
 }
 
