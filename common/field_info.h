@@ -61,7 +61,13 @@ class TFieldInfo {
   void SetRawValue(std::string raw) { Value = std::move(raw); }
   // The same, into the storage the value already has (a record walk
   // unpacks every field of every record it reads).
-  void AssignRawValue(std::string_view raw) { Value.assign(raw.data(), raw.size()); }
+  void AssignRawValue(std::string_view raw) {
+    if (raw.size() == Value.size()) {
+      raw.copy(Value.data(), raw.size());
+    } else {
+      Value.assign(raw.data(), raw.size());
+    }
+  }
   const std::string& GetMask() const { return Mask; }
 
   std::string Name;

@@ -85,8 +85,9 @@ void TQCFileStructure::PackFields() {
     // Written in place: the value's first Size characters, then blanks.
     const std::string& value = field->GetRawValue();
     const std::size_t copied = std::min(size, value.size());
-    Buffer.replace(at, copied, value, 0, copied);
-    Buffer.replace(at + copied, size - copied, size - copied, ' ');
+    const auto start = Buffer.begin() + static_cast<std::ptrdiff_t>(at);
+    std::copy_n(value.begin(), copied, start);
+    std::fill_n(start + static_cast<std::ptrdiff_t>(copied), size - copied, ' ');
     at += size;
   }
 }
