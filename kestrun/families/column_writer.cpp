@@ -75,6 +75,11 @@ std::string ColumnWriter::DisplayDate(const std::string& fileDate) const {
   return vexo::common::FileDateToDisplay(fileDate, /*quiet=*/true, m_state.Format);
 }
 
+std::string ColumnWriter::rowDate(const std::string& fileDate) const {
+  // A sorted run keeps only the work value: no display form to build.
+  return m_sorted ? std::string() : DisplayDate(fileDate);
+}
+
 std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) const {
   const setup::ReportSetup& s = m_state.Setup;
   if (index != s.DateGroupEntry || !s.HideDetailGrouping) return fileDate;
@@ -84,7 +89,7 @@ std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) co
 bool ColumnWriter::DateColumn(int index, const TVEXODat& e, const std::string& fileDate) {
   const setup::ReportSetup& s = m_state.Setup;
   if (setup::HasSimpleRange(s, index) && !setup::TextRangePasses(s, index, fileDate)) return false;
-  Store(e, DisplayDate(fileDate), GroupedDate(index, fileDate));
+  Store(e, rowDate(fileDate), GroupedDate(index, fileDate));
   return true;
 }
 
@@ -96,7 +101,7 @@ bool ColumnWriter::BillingDateColumn(int index, const TVEXODat& e, const std::st
   if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
   if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
   if (m_sorted && index == s.DateGroupEntry && none) return false;
-  Store(e, DisplayDate(date), none ? std::string(6, ' ') : GroupedDate(index, date));
+  Store(e, rowDate(date), none ? std::string(6, ' ') : GroupedDate(index, date));
   return true;
 }
 

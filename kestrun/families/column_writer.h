@@ -62,6 +62,8 @@ class ColumnWriter {
   bool DescriptionColumn(const setup::TVEXODat& e, const std::string& sequence);
 
  private:
+  // The cell of a date in the printed row (row mode only).
+  std::string rowDate(const std::string& fileDate) const;
   // The text with its narrative codes written out.
   std::string expandedNarrative(const std::string& text) const;
 
