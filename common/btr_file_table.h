@@ -78,6 +78,7 @@ class BtrFileTable : public BtrFileLayer {
   void applyTag(int n, const std::string& tag);
 
   FileKindLayouts* m_layouts = nullptr;
+  std::string m_insertRecord;  // BtrInsertText's copy of the record
 };
 
 }  // namespace vexo::common

@@ -52,7 +52,8 @@ void ColumnWriter::StoreAmount(const TVEXODat& e, std::int64_t value) {
   if (m_sorted) {
     if (!e.WorkField) return;
     const std::int64_t stored = setup::StoredAsComplement(e) ? setup::kDescendingAmountBase - value : value;
-    e.WorkField->SetAsString(AmountText(stored, width, e.WorkField->GetSize()));
+    AmountTextInto(m_amountText, stored, width, e.WorkField->GetSize());
+    e.WorkField->SetAsString(m_amountText);
   } else if (Printed(e)) {
     m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), AmountText(value, width, 0));
   }
@@ -156,17 +157,22 @@ std::string PeriodStart(const std::string& fileDate, int period) {
 }
 
 std::string AmountText(std::int64_t value, int width, int limit) {
-  // Built once at its final length: every amount of every walked record
-  // passes here.
+  std::string text;
+  AmountTextInto(text, value, width, limit);
+  return text;
+}
+
+void AmountTextInto(std::string& text, std::int64_t value, int width, int limit) {
+  // Built at its final length, into storage the caller keeps: every amount
+  // of every walked record passes here.
   std::array<char, 24> digits{};
   const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   const auto count = static_cast<std::size_t>(written - digits.data());
   std::size_t length = std::max(count, static_cast<std::size_t>(std::max(width, 0)));
   // Over the limit only leading blanks go.
   if (limit > 0 && length > static_cast<std::size_t>(limit)) length = std::max(count, static_cast<std::size_t>(limit));
-  std::string text(length - count, ' ');
+  text.assign(length - count, ' ');
   text.append(digits.data(), count);
-  return text;
 }
 
 }  // namespace kestrun::families
