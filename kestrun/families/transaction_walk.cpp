@@ -45,11 +45,6 @@ std::string RecordText(const setup::RunState& state, int slot, int position, int
   return RecordText(*structure, position, length);
 }
 
-std::string_view RecordBytes(const setup::RunState& state, int slot) {
-  const auto* structure = state.Files.StructureIn(slot);
-  return structure ? std::string_view(structure->GetBuffer()) : std::string_view();
-}
-
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length) {
   return RecordText(structure.GetBuffer(), position, length);
 }
@@ -71,7 +66,7 @@ char RecordChar(std::string_view record, int position) { return setup::CharAt(re
 
 std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, int size) {
   if (const auto* structure = state.Files.StructureIn(slot)) return RecordAmount(structure->GetBuffer(), slot, position, size);
-  return RecordAmount(StructureOf(state, slot)->GetBuffer(), slot, position, size);
+  return RecordAmount(StructureOf(state, slot)->GetBuffer(), slot, position, size);  // raises: no structure
 }
 
 std::int64_t RecordAmount(std::string_view record, int slot, int position, int size) {

@@ -22,9 +22,6 @@ std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunStat
 // `length` characters from `position` (from 1) of the slot's current record,
 // blank-padded; blanks when the slot has no structure.
 std::string RecordText(const setup::RunState& state, int slot, int position, int length);
-// The bytes of the slot's current record as they stand (empty when the slot
-// has no structure); valid until the slot's next read.
-std::string_view RecordBytes(const setup::RunState& state, int slot);
 // The same of the record a structure holds, or of a record read into a
 // buffer of its own.
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length);
