@@ -82,7 +82,10 @@ bool BtrFileTable::BtrGetByKey(int n, const std::string& key, TDynCharArr& buffe
 
 void BtrFileTable::BtrInsertText(int n, const std::string& text) {
   re::BtrieveCall& call = checked(n, &text);
-  std::string record = text;  // the engine writes an assigned autoincrement number back
+  // A copy, since the engine writes an assigned autoincrement number back;
+  // kept between inserts so a run's many work rows reuse its storage.
+  std::string& record = m_insertRecord;
+  record.assign(text);
   std::uint32_t length = static_cast<std::uint32_t>(record.size());
   const int status = call.execute(re::kOpInsert, record.data(), length);
   if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" + BtrStatusLines(status));

@@ -69,12 +69,16 @@ class BtrFileTable : public BtrFileLayer {
 
   // The record structure of slot n (may be empty); it stays after a close.
   std::shared_ptr<TQCFileStructure> Structure(int n) const { return Slot(n).Structure; }
+  // The same without sharing ownership, for reads of the current record
+  // (nullptr when the slot has none).
+  TQCFileStructure* StructureIn(int n) const { return Slot(n).Structure.get(); }
   void SetStructure(int n, std::shared_ptr<TQCFileStructure> structure);
 
  private:
   void applyTag(int n, const std::string& tag);
 
   FileKindLayouts* m_layouts = nullptr;
+  std::string m_insertRecord;  // BtrInsertText's copy of the record
 };
 
 }  // namespace vexo::common

@@ -1,5 +1,6 @@
 #include "common/field_info.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -186,14 +187,31 @@ std::int64_t TPacDecFieldInfo::MaxUnits() const {
   return PowerOfTen(digits) - 1;
 }
 
+namespace {
+
+constexpr std::uint8_t kNoDigitPair = 0xFF;
+
+// The value (0-99) of a byte holding two decimal digits, kNoDigitPair for a
+// byte that does not: every amount of every record read is decoded here.
+constexpr std::array<std::uint8_t, 256> kDigitPairs = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    const std::size_t high = byte >> 4, low = byte & 0x0F;
+    table.at(byte) = high > 9 || low > 9 ? kNoDigitPair : static_cast<std::uint8_t>(high * 10 + low);
+  }
+  return table;
+}();
+
+}  // namespace
+
 std::optional<std::int64_t> PackedUnits(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > kMaxPackedUnitsBytes) return std::nullopt;
   std::int64_t units = 0;
   const std::size_t last = bytes.size() - 1;
   for (std::size_t i = 0; i < last; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if ((byte >> 4) > 9 || (byte & 0x0F) > 9) return std::nullopt;
-    units = units * 100 + (byte >> 4) * 10 + (byte & 0x0F);
+    const std::uint8_t pair = kDigitPairs.at(static_cast<unsigned char>(bytes[i]));
+    if (pair == kNoDigitPair) return std::nullopt;
+    units = units * 100 + pair;
   }
   const auto byte = static_cast<unsigned char>(bytes[last]);
   if ((byte >> 4) > 9) return std::nullopt;

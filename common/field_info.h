@@ -59,6 +59,15 @@ class TFieldInfo {
   const std::string& GetRawValue() const { return Value; }
   // Takes the raw characters of the field from a record, as they stand.
   void SetRawValue(std::string raw) { Value = std::move(raw); }
+  // The same, into the storage the value already has (a record walk
+  // unpacks every field of every record it reads).
+  void AssignRawValue(std::string_view raw) {
+    if (raw.size() == Value.size()) {
+      raw.copy(Value.data(), raw.size());
+    } else {
+      Value.assign(raw.data(), raw.size());
+    }
+  }
   const std::string& GetMask() const { return Mask; }
 
   std::string Name;

@@ -1,6 +1,8 @@
 #include "common/qc_file_structure.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/btr_file_table.h"
 #include "platform/ui/ui.h"
@@ -59,8 +61,8 @@ void TQCFileStructure::UnpackRecord() {
     TFieldInfo* field = Fields[static_cast<std::size_t>(i)].get();
     if (!field) continue;
     // Fields may overlap: each gets its own copy of its bytes.
-    field->SetRawValue(Buffer.substr(static_cast<std::size_t>(field->Offset - 1),
-                                     static_cast<std::size_t>(field->GetSize())));
+    field->AssignRawValue(std::string_view(Buffer).substr(static_cast<std::size_t>(field->Offset - 1),
+                                                          static_cast<std::size_t>(field->GetSize())));
   }
 }
 
@@ -80,9 +82,12 @@ void TQCFileStructure::PackFields() {
     const TFieldInfo* field = Fields[static_cast<std::size_t>(i)].get();
     if (!field) continue;
     const std::size_t size = static_cast<std::size_t>(std::max(field->GetSize(), 0));
-    std::string value = field->GetRawValue().substr(0, size);
-    value.resize(size, ' ');
-    Buffer.replace(at, size, value);
+    // Written in place: the value's first Size characters, then blanks.
+    const std::string& value = field->GetRawValue();
+    const std::size_t copied = std::min(size, value.size());
+    const auto start = Buffer.begin() + static_cast<std::ptrdiff_t>(at);
+    std::copy_n(value.begin(), copied, start);
+    std::fill_n(start + static_cast<std::ptrdiff_t>(copied), size - copied, ' ');
     at += size;
   }
 }

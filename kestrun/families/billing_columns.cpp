@@ -25,9 +25,11 @@ enum Component { kFee, kDirCst, kIndCst, kFinChg, kSalesTax, kRet };
 }  // namespace
 
 BillAmounts ReadBillAmounts(const RunState& state, int slot) {
+  const auto structure = StructureOf(state, slot);
+  const std::string_view record = structure->GetBuffer();
   BillAmounts amounts{};
   for (int k = 0; k < 6; ++k) {
-    amounts.at(static_cast<std::size_t>(k)) = RecordAmount(state, slot, bill::AmountPosition(8 + k), bill::kAmountSize);
+    amounts.at(static_cast<std::size_t>(k)) = RecordAmount(record, slot, bill::AmountPosition(8 + k), bill::kAmountSize);
   }
   return amounts;
 }

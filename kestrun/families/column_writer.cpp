@@ -2,6 +2,8 @@
 #include "kestrun/families/column_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "common/delphi_format.h"
 #include "common/file_date.h"
@@ -50,7 +52,8 @@ void ColumnWriter::StoreAmount(const TVEXODat& e, std::int64_t value) {
   if (m_sorted) {
     if (!e.WorkField) return;
     const std::int64_t stored = setup::StoredAsComplement(e) ? setup::kDescendingAmountBase - value : value;
-    e.WorkField->SetAsString(AmountText(stored, width, e.WorkField->GetSize()));
+    AmountTextInto(m_amountText, stored, width, e.WorkField->GetSize());
+    e.WorkField->SetAsString(m_amountText);
   } else if (Printed(e)) {
     m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), AmountText(value, width, 0));
   }
@@ -73,6 +76,11 @@ std::string ColumnWriter::DisplayDate(const std::string& fileDate) const {
   return vexo::common::FileDateToDisplay(fileDate, /*quiet=*/true, m_state.Format);
 }
 
+std::string ColumnWriter::rowDate(const std::string& fileDate) const {
+  // A sorted run keeps only the work value: no display form to build.
+  return m_sorted ? std::string() : DisplayDate(fileDate);
+}
+
 std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) const {
   const setup::ReportSetup& s = m_state.Setup;
   if (index != s.DateGroupEntry || !s.HideDetailGrouping) return fileDate;
@@ -82,7 +90,7 @@ std::string ColumnWriter::GroupedDate(int index, const std::string& fileDate) co
 bool ColumnWriter::DateColumn(int index, const TVEXODat& e, const std::string& fileDate) {
   const setup::ReportSetup& s = m_state.Setup;
   if (setup::HasSimpleRange(s, index) && !setup::TextRangePasses(s, index, fileDate)) return false;
-  Store(e, DisplayDate(fileDate), GroupedDate(index, fileDate));
+  Store(e, rowDate(fileDate), GroupedDate(index, fileDate));
   return true;
 }
 
@@ -94,7 +102,7 @@ bool ColumnWriter::BillingDateColumn(int index, const TVEXODat& e, const std::st
   if (include && (none || !setup::TextRangePasses(s, index, date))) return false;
   if (ranged && !include && !none && !setup::TextRangePasses(s, index, date)) return false;
   if (m_sorted && index == s.DateGroupEntry && none) return false;
-  Store(e, DisplayDate(date), none ? std::string(6, ' ') : GroupedDate(index, date));
+  Store(e, rowDate(date), none ? std::string(6, ' ') : GroupedDate(index, date));
   return true;
 }
 
@@ -149,12 +157,22 @@ std::string PeriodStart(const std::string& fileDate, int period) {
 }
 
 std::string AmountText(std::int64_t value, int width, int limit) {
-  std::string text = vexo::common::padLeft(std::to_string(value), static_cast<std::size_t>(std::max(width, 0)));
-  if (limit > 0 && static_cast<int>(text.size()) > limit) {
-    const std::size_t digits = text.size() - text.find_first_not_of(' ');
-    text = text.substr(text.size() - std::max(digits, static_cast<std::size_t>(limit)));
-  }
+  std::string text;
+  AmountTextInto(text, value, width, limit);
   return text;
+}
+
+void AmountTextInto(std::string& text, std::int64_t value, int width, int limit) {
+  // Built at its final length, into storage the caller keeps: every amount
+  // of every walked record passes here.
+  std::array<char, 24> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto count = static_cast<std::size_t>(written - digits.data());
+  std::size_t length = std::max(count, static_cast<std::size_t>(std::max(width, 0)));
+  // Over the limit only leading blanks go.
+  if (limit > 0 && length > static_cast<std::size_t>(limit)) length = std::max(count, static_cast<std::size_t>(limit));
+  text.assign(length - count, ' ');
+  text.append(digits.data(), count);
 }
 
 }  // namespace kestrun::families

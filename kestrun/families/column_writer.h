@@ -62,12 +62,15 @@ class ColumnWriter {
   bool DescriptionColumn(const setup::TVEXODat& e, const std::string& sequence);
 
  private:
+  // The cell of a date in the printed row (row mode only).
+  std::string rowDate(const std::string& fileDate) const;
   // The text with its narrative codes written out.
   std::string expandedNarrative(const std::string& text) const;
 
   setup::RunState& m_state;
   TransactionRowOutput& m_rows;
   bool m_sorted;
+  std::string m_amountText;  // the work value of the amount being stored
 };
 
 // The first day of the period (0 month, 1 quarter, 2 year) of a file date
@@ -77,5 +80,7 @@ std::string PeriodStart(const std::string& fileDate, int period);
 // An amount as text: its decimal digits right-aligned in `width`, and never
 // longer than `limit` characters of which only leading blanks are dropped.
 std::string AmountText(std::int64_t value, int width, int limit);
+// The same into `text`, replacing what it held.
+void AmountTextInto(std::string& text, std::int64_t value, int width, int limit);
 
 }  // namespace kestrun::families

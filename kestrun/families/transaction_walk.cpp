@@ -40,7 +40,7 @@ std::shared_ptr<vexo::common::TQCFileStructure> StructureOf(const setup::RunStat
 }
 
 std::string RecordText(const setup::RunState& state, int slot, int position, int length) {
-  auto structure = state.Files.Structure(slot);
+  const auto* structure = state.Files.StructureIn(slot);
   if (!structure) return std::string(static_cast<std::size_t>(length), ' ');
   return RecordText(*structure, position, length);
 }
@@ -50,19 +50,23 @@ std::string RecordText(const vexo::common::TQCFileStructure& structure, int posi
 }
 
 std::string RecordText(std::string_view record, int position, int length) {
+  // Inside the record (the walks' case): the bytes as they stand.
+  if (position >= 1 && length > 0 && static_cast<std::size_t>(position - 1 + length) <= record.size()) {
+    return std::string(record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length)));
+  }
   return setup::FitLeft(setup::CopyOf(record, position, length), length);
 }
 
 char RecordChar(const setup::RunState& state, int slot, int position) {
-  const auto structure = state.Files.Structure(slot);
+  const auto* structure = state.Files.StructureIn(slot);
   return structure ? RecordChar(structure->GetBuffer(), position) : ' ';
 }
 
 char RecordChar(std::string_view record, int position) { return setup::CharAt(record, position); }
 
 std::int64_t RecordAmount(const setup::RunState& state, int slot, int position, int size) {
-  const auto structure = StructureOf(state, slot);
-  return RecordAmount(structure->GetBuffer(), slot, position, size);
+  if (const auto* structure = state.Files.StructureIn(slot)) return RecordAmount(structure->GetBuffer(), slot, position, size);
+  return RecordAmount(StructureOf(state, slot)->GetBuffer(), slot, position, size);  // raises: no structure
 }
 
 std::int64_t RecordAmount(std::string_view record, int slot, int position, int size) {

@@ -171,6 +171,8 @@ TEST(TPacDecFieldInfo, HalfByteAboveNineIsRefusedByName) {
   EXPECT_EQ(abortText([&] { field->GetAsFloat(); }), expected);
   field->SetRawValue(bytes({0xF1, 0x23, 0x4F}));
   EXPECT_EQ(abortText([&] { field->GetAsInt64(); }), expected);
+  field->SetRawValue(bytes({0x01, 0x2B, 0x4F}));  // the low half of a digit pair
+  EXPECT_EQ(abortText([&] { field->GetAsInt64(); }), expected);
 }
 
 TEST(TPacDecFieldInfo, WideFieldBeyondInt64) {

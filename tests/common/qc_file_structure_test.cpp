@@ -61,6 +61,25 @@ TEST(QcFileStructure, OverlappingFieldsEachGetTheirBytes) {
   EXPECT_EQ(flag->GetAsString(), "H");
 }
 
+TEST(QcFileStructure, EachUnpackReplacesEveryValueWithItsBytes) {
+  // Unpacking writes into the values' own storage: a value set to another
+  // length since, or read in between, must still end up exactly its bytes.
+  TQCFileStructure s;
+  auto code = AddStringField(s, "Code", 0, 4, 1, kKindText);
+  auto rest = AddStringField(s, "Rest", 2, 3, 5, kKindText);
+  s.AllocateBuffer();
+  s.GetBuffer() = "ABCDxyz";
+  s.UnpackRecord();
+  const std::string first = code->GetRawValue();
+  code->SetAsString("a much longer text");
+  rest->SetAsString("");
+  s.GetBuffer() = "WXYZ123";
+  s.UnpackRecord();
+  EXPECT_EQ(first, "ABCD");
+  EXPECT_EQ(code->GetRawValue(), "WXYZ");
+  EXPECT_EQ(rest->GetRawValue(), "123");
+}
+
 TEST(QcFileStructure, FieldOutsideTheBufferIsAClearError) {
   TQCFileStructure s;
   auto inside = AddStringField(s, "Inside", 0, 4, 1, kKindText);

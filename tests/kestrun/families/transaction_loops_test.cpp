@@ -5,6 +5,7 @@
 // fails.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -149,6 +150,13 @@ TEST(AmountTextOfAColumn, RightAlignedAndNeverCut) {
   EXPECT_EQ(AmountText(1234567890, 6, 0), "1234567890");
   // A work column narrower than the print width drops blanks only.
   EXPECT_EQ(AmountText(42, 20, 15), std::string(13, ' ') + "42");
+  // Digits beyond the limit stay too; the smallest amount has every digit.
+  EXPECT_EQ(AmountText(-1234567, 4, 3), "-1234567");
+  EXPECT_EQ(AmountText(std::numeric_limits<std::int64_t>::min(), 22, 0), "  -9223372036854775808");
+  // Into kept storage: what it held before is gone.
+  std::string kept = "a longer text than the amount";
+  AmountTextInto(kept, 7, 3, 0);
+  EXPECT_EQ(kept, "  7");
 }
 
 // --- The fee loop -----------------------------------------------------------------------------------------
