@@ -187,9 +187,10 @@ int RecordFile::read(Call& c) {
         m_scanning = true;
         execSql(m_db, "PRAGMA cache_size=-1024");
       }
-      // Inside the held read the rows are stepped as they are asked for: a
-      // walk that jumps on soon leaves the rest of the batch unread.
-      const bool lazy = m_readHeld;
+      // Inside the held read the rows of a short walk are stepped as they are
+      // asked for: a walk that jumps on soon leaves the rest unread. A walk
+      // that has gone on for long (a scan) takes its rows in batches.
+      const bool lazy = m_readHeld && a.size < kMaxReadAhead;
       m_stepFirst = lazy ? 1 : 0;
       st = fetchSequential(c.op, withData, keyNumber, lazy ? std::max(a.size, kMaxReadAhead) : a.size, a.rows,
                            a.count);
@@ -326,7 +327,9 @@ bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   // The rows read ahead are the current row's successors: a key beyond the
   // current one is found among them or after them. Rows waiting in the
   // cursor are looked at as far as the read-ahead would have read them: a
-  // key further on is sought by a query of its own.
+  // key further on is sought by a query of its own, as is any key once the
+  // rows read are used up (a lookup far ahead would step the cursor in vain).
+  if (a.next >= a.count) return false;
   for (std::size_t i = a.next; i < a.count || (a.cursor && a.count < a.size && stepCursor()); ++i) {
     const int cmp = std::memcmp(a.rows[i].key.data(), c.key, length);
     if (cmp < 0 || (cmp == 0 && c.op == kOpGetGreater)) continue;
