@@ -148,6 +148,9 @@ class RecordFile {
   // A keyed read forward of the current row answered from the rows read
   // ahead, when the row it looks for is among them.
   bool seekInAhead(const Call& c, int keyNumber, Row*& row);
+  // The current row is the first at or after `key` (see m_beforeKey).
+  bool currentIsFirstFrom(const char* key, std::size_t length) const;
+  void noteBefore(const Call& c, int keyNumber, bool physical, std::size_t keyLength);
   // Rows read ahead in key order are set aside while the handle reads
   // elsewhere, and taken up again when a direct read comes back to the row
   // they follow (a walk that looks something up and returns).
@@ -235,6 +238,13 @@ class RecordFile {
   bool m_recordValid = false;  // m_curPos names an existing record
   bool m_imageValid = false;   // m_curImage holds its bytes as read
   std::string m_curImage;
+  // What lies before the current row in its key's order: every row there
+  // has a key below m_beforeKey (strict) or at most m_beforeKey. A forward
+  // keyed read for a key above that and at most the current key finds the
+  // current row again (a lookup that asks for the row a walk stopped on).
+  bool m_beforeKnown = false;
+  bool m_beforeStrict = false;
+  std::string m_beforeKey;
 
   // write state and lock
   bool m_explicitTxn = false;

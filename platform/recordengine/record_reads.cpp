@@ -187,7 +187,15 @@ int RecordFile::read(Call& c) {
         m_scanning = true;
         execSql(m_db, "PRAGMA cache_size=-1024");
       }
-      st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
+      // Inside the held read the rows of a short walk are stepped as they are
+      // asked for: a walk that jumps on soon leaves the rest unread. A walk
+      // that has gone on for long (a scan) takes its rows in batches.
+      const bool lazy = m_readHeld && a.size < kMaxReadAhead;
+      m_stepFirst = lazy ? 1 : 0;
+      st = fetchSequential(c.op, withData, keyNumber, lazy ? std::max(a.size, kMaxReadAhead) : a.size, a.rows,
+                           a.count);
+      m_stepFirst = 0;
+      a.cursor = m_cursor != nullptr;
       if (st != status::kOk) a.op = -1;
     }
     if (st == status::kOk && a.next < a.count) {
@@ -301,18 +309,27 @@ bool RecordFile::aheadFresh(const ReadAhead& a) {
 
 bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   ReadAhead& a = m_ahead;
-  if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly || a.next >= a.count) return false;
+  if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly) return false;
   if (!m_positioned || m_edge != Edge::None || m_curKeyNumber != keyNumber) return false;
   const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
   if (def.autoIncrement) return false;  // compared as numbers, not bytes
   const auto length = static_cast<std::size_t>(def.length);
-  // The rows read ahead are the current row's successors: a key beyond the
-  // current one is found among them or after them. An equal key may have
-  // earlier duplicates, except for "greater than".
   const int fromCurrent = std::memcmp(c.key, m_curKey.data(), length);
-  if (fromCurrent < 0 || (fromCurrent == 0 && c.op != kOpGetGreater)) return false;
-  // Rows waiting in the cursor are looked at as far as the read-ahead would
-  // have read them: a key further on is sought by a query of its own.
+  if (fromCurrent <= 0) {
+    // The current row again, when nothing lies between the key and it; it
+    // is the row served last, so the rows read ahead vouch for it.
+    if (c.op == kOpGetGreater || (c.op == kOpGetEqual && fromCurrent != 0)) return false;
+    if (a.next == 0 || a.next > a.count || a.rows[a.next - 1].pos != m_curPos) return false;
+    if (!currentIsFirstFrom(c.key, length) || !aheadFresh(a)) return false;
+    row = &a.rows[a.next - 1];
+    return true;
+  }
+  // The rows read ahead are the current row's successors: a key beyond the
+  // current one is found among them or after them. Rows waiting in the
+  // cursor are looked at as far as the read-ahead would have read them: a
+  // key further on is sought by a query of its own, as is any key once the
+  // rows read are used up (a lookup far ahead would step the cursor in vain).
+  if (a.next >= a.count) return false;
   for (std::size_t i = a.next; i < a.count || (a.cursor && a.count < a.size && stepCursor()); ++i) {
     const int cmp = std::memcmp(a.rows[i].key.data(), c.key, length);
     if (cmp < 0 || (cmp == 0 && c.op == kOpGetGreater)) continue;
@@ -324,6 +341,38 @@ bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
     return true;
   }
   return false;
+}
+
+bool RecordFile::currentIsFirstFrom(const char* key, std::size_t length) const {
+  if (!m_beforeKnown || m_beforeKey.size() != length) return false;
+  const int cmp = std::memcmp(m_beforeKey.data(), key, length);
+  return m_beforeStrict ? cmp <= 0 : cmp < 0;
+}
+
+void RecordFile::noteBefore(const Call& c, int keyNumber, bool physical, std::size_t keyLength) {
+  const bool sameKey = !physical && m_positioned && m_edge == Edge::None && m_curKeyNumber == keyNumber;
+  switch (c.op) {
+    case kOpGetFirst:
+      // Nothing before the first row.
+      m_beforeKnown = true;
+      m_beforeStrict = true;
+      m_beforeKey.assign(keyLength, '\0');
+      break;
+    case kOpGetEqual:
+    case kOpGetGreaterOrEqual:
+      // The first row at or after the key: every row before is below it.
+      m_beforeKnown = c.key != nullptr;
+      m_beforeStrict = true;
+      if (m_beforeKnown) m_beforeKey.assign(c.key, keyLength);
+      break;
+    case kOpGetNext:
+      // The row after the current one: every row before is at most it.
+      m_beforeKnown = sameKey && m_curKey.size() == keyLength;
+      m_beforeStrict = false;
+      if (m_beforeKnown) m_beforeKey = m_curKey;
+      break;
+    default: m_beforeKnown = false; break;
+  }
 }
 
 bool RecordFile::walksOn(const Call& c, int keyNumber) const {
@@ -459,7 +508,9 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
     if (rc != SQLITE_DONE) return statusOf(rc);
   }
   int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_curKey, m_curPos, limit, rows, count);
-  if (st == status::kOk && count < limit) {
+  // Rows of the current key left in an open cursor come before the keys
+  // beyond it: those wait for the cursor's end.
+  if (st == status::kOk && count < limit && m_cursor == nullptr) {
     st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_curKey, 0, limit - count, rows,
                count);
   }
@@ -575,6 +626,7 @@ void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64
                               std::string_view key) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
+  noteBefore(c, keyNumber, physical || !hasKey, key.size());
   if (!c.keysOnly) {
     std::memcpy(c.data, data.data(), m_spec.recordLength);
     *c.dataLength = m_spec.recordLength;
@@ -591,6 +643,7 @@ void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {
+  m_beforeKnown = false;
   m_positioned = true;
   m_edge = isForward(c.op) ? Edge::AfterLast : Edge::BeforeFirst;
   if (!physical) m_curKeyNumber = keyNumber;

@@ -126,7 +126,10 @@ int RecordFile::endTransaction(bool commit) {
   return statusOf(rc);
 }
 
-void RecordFile::noteChange() { m_shared->changes.fetch_add(1, std::memory_order_acq_rel); }
+void RecordFile::noteChange() {
+  m_shared->changes.fetch_add(1, std::memory_order_acq_rel);
+  m_beforeKnown = false;  // the rows around the current one may have moved
+}
 
 // ---- locks ----------------------------------------------------------------------
 

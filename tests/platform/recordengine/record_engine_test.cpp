@@ -750,6 +750,72 @@ TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
   EXPECT_EQ(rest, (std::vector<std::string>{"A00154", "B00000"}));
 }
 
+// Inside a held read a walk's rows are stepped as asked for, and a lookup
+// for a key at or before the row a walk stopped on is answered with that row
+// when no row lies between: every step must give what a handle without
+// read-ahead gives, and a row another handle puts in between must be found.
+TEST_F(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
+  auto key = [](const char* format, int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, n);
+    return std::string(text);
+  };
+  // Invoices "00".."59" of 5 items but for the odd ones from "31" on (absent),
+  // "60" of 70 items.
+  for (int n = 0; n < 370; ++n) {
+    const int invoice = std::min(n / 5, 60);
+    if (invoice > 30 && invoice < 60 && invoice % 2 == 1) continue;
+    ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", invoice), 20)), 0);
+  }
+  Settings heldSettings = fastSettings();
+  heldSettings.holdReads = true;
+  Settings plainSettings = fastSettings();
+  plainSettings.readAhead = false;
+  Handle held(heldSettings), plain(plainSettings), other;
+  ASSERT_EQ(held.open(path), 0);
+  ASSERT_EQ(plain.open(path), 0);
+  ASSERT_EQ(other.open(path), 0);
+  struct Step {
+    int op;
+    const char* key;  // key 1; unused by next and first
+    int times;
+  };
+  const std::vector<Step> steps = {
+      {kOpGetGreaterOrEqual, "10", 1}, {kOpGetNext, "", 5},          // onto the first item of "11"
+      {kOpGetGreaterOrEqual, "11", 1}, {kOpGetEqual, "11", 1},       // the row the walk stopped on
+      {kOpGetNext, "", 1},             {kOpGetGreaterOrEqual, "11", 1},  // not the first of its key
+      {kOpGetNext, "", 9},             {kOpGetEqual, "12", 1},       // past "12"'s first item
+      {kOpGetGreaterOrEqual, "30", 1}, {kOpGetNext, "", 5},          // onto "32", "31" absent
+      {kOpGetGreaterOrEqual, "31", 1}, {kOpGetEqual, "31", 1},       {kOpGetGreater, "31", 1},
+      {kOpGetGreaterOrEqual, "32", 1}, {kOpGetGreater, "32", 1},     {kOpGetGreaterOrEqual, "40", 1},
+      {kOpGetNext, "", 3},             {kOpGetGreaterOrEqual, "42", 1},  // a few rows ahead
+      {kOpGetFirst, "", 1},            {kOpGetGreaterOrEqual, "00", 1}, {kOpGetGreaterOrEqual, "!!", 1},
+      {kOpGetGreaterOrEqual, "60", 1}, {kOpGetNext, "", 80},         // past the end of the file
+      {kOpGetGreaterOrEqual, "58", 1}, {kOpGetNext, "", 7},          {kOpGetGreaterOrEqual, "59", 1},
+      {kOpGetGreaterOrEqual, "5:", 1}, {kOpGetNext, "", 2},
+  };
+  for (const Step& step : steps) {
+    for (int n = 0; n < step.times; ++n) {
+      std::string mine, theirs;
+      const int st = held.read(step.op, mine, 1, step.key);
+      ASSERT_EQ(st, plain.read(step.op, theirs, 1, step.key)) << step.op << " " << step.key << " #" << n;
+      if (st == 0) {
+        EXPECT_EQ(mine.substr(0, 8), theirs.substr(0, 8)) << step.op << " " << step.key << " #" << n;
+      }
+    }
+  }
+
+  // A row put between the last row read and the row the walk stopped on is
+  // found by the next lookup.
+  std::string r;
+  ASSERT_EQ(held.read(kOpGetGreaterOrEqual, r, 1, "34"), 0);
+  for (int n = 0; n < 5; ++n) ASSERT_EQ(held.read(kOpGetNext, r, 1), 0);
+  EXPECT_EQ(r.substr(0, 8), "A0018036");
+  ASSERT_EQ(other.insert(rec("B0000035", 20)), 0);
+  ASSERT_EQ(held.read(kOpGetGreaterOrEqual, r, 1, "35"), 0);
+  EXPECT_EQ(r.substr(0, 8), "B0000035");
+}
+
 // ---- transactions ----------------------------------------------------------------
 
 TEST_F(KeyedFile, TransactionsCommitOrVanish) {
