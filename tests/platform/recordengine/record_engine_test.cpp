@@ -230,8 +230,36 @@ TEST_F(EngineTest, ForeignAndDamagedFilesAreNotRecordFiles) {
 
 // ---- reading in key order ----------------------------------------------------------
 
+// `n` put into a printf format (a key of a test record).
+std::string formatted(const char* format, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, n);
+  return std::string(text);
+}
+
 class KeyedFile : public EngineTest {
  protected:
+  // A handle holding its reads, one without read-ahead to compare with, and
+  // another that changes the file.
+  struct HeldAndPlain {
+    HeldAndPlain() : held(withHeldReads()), plain(withoutReadAhead()) {}
+    static Settings withHeldReads() {
+      Settings settings = fastSettings();
+      settings.holdReads = true;
+      return settings;
+    }
+    static Settings withoutReadAhead() {
+      Settings settings = fastSettings();
+      settings.readAhead = false;
+      return settings;
+    }
+    Handle held, plain, other;
+  };
+  void open(HeldAndPlain& handles) {
+    ASSERT_EQ(handles.held.open(path), 0);
+    ASSERT_EQ(handles.plain.open(path), 0);
+    ASSERT_EQ(handles.other.open(path), 0);
+  }
   void SetUp() override {
     path = dir.file("keyed.qf");
     // 20-byte records: unique key 0 over bytes 1-6, duplicates key 1 over 7-8.
@@ -640,12 +668,7 @@ TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
 // get their rows in one read) and many keys asked again are served from rows
 // read before only while nobody has changed the file.
 TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
-  auto key = [](const char* format, int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, n);
-    return std::string(text);
-  };
-  for (int n = 0; n < 300; ++n) ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", n / 5), 20)), 0);
+  for (int n = 0; n < 300; ++n) ASSERT_EQ(h.insert(rec(formatted("A%05d", n) + formatted("%02d", n / 5), 20)), 0);
   Handle other;
   ASSERT_EQ(other.open(path), 0);
   auto items = [&](const std::string& invoice) {
@@ -657,7 +680,7 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
     }
     return found;
   };
-  for (int i = 59; i >= 0; --i) ASSERT_EQ(items(key("%02d", i)).size(), 5u) << i;
+  for (int i = 59; i >= 0; --i) ASSERT_EQ(items(formatted("%02d", i)).size(), 5u) << i;
   ASSERT_EQ(other.insert(rec("B0000030", 20)), 0);
   EXPECT_EQ(items("30").size(), 6u);
   std::string theirs;
@@ -667,7 +690,7 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
 
   std::string r;
   for (int round = 0; round < 2; ++round) {
-    for (int n = 0; n < 300; n += 2) ASSERT_EQ(h.read(kOpGetEqual, r, 0, key("A%05d", n)), 0) << n;
+    for (int n = 0; n < 300; n += 2) ASSERT_EQ(h.read(kOpGetEqual, r, 0, formatted("A%05d", n)), 0) << n;
     ASSERT_EQ(h.read(kOpGetGreaterOrEqual, r, 0, "A0000:"), 0);
     EXPECT_EQ(r.substr(0, 6), "A00010");
   }
@@ -683,21 +706,13 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
 // read, or goes past the rows the lookup asked for; and a change another
 // handle commits while the walk is open is seen at the walk's next row.
 TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
-  auto key = [](const char* format, int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, n);
-    return std::string(text);
-  };
   // Invoices "00".."59" of 5 items, "60" of 70 (more than a lookup asks for).
-  for (int n = 0; n < 370; ++n) ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", std::min(n / 5, 60)), 20)), 0);
-  Settings heldSettings = fastSettings();
-  heldSettings.holdReads = true;
-  Settings plainSettings = fastSettings();
-  plainSettings.readAhead = false;
-  Handle held(heldSettings), plain(plainSettings), other;
-  ASSERT_EQ(held.open(path), 0);
-  ASSERT_EQ(plain.open(path), 0);
-  ASSERT_EQ(other.open(path), 0);
+  for (int n = 0; n < 370; ++n) {
+    ASSERT_EQ(h.insert(rec(formatted("A%05d", n) + formatted("%02d", std::min(n / 5, 60)), 20)), 0);
+  }
+  HeldAndPlain handles;
+  open(handles);
+  Handle &held = handles.held, &plain = handles.plain, &other = handles.other;
   // The items of `invoice` by key 1, at most `most` rows read after the first.
   auto items = [&](Handle& handle, const std::string& invoice, int most) {
     std::vector<std::string> found;
@@ -755,26 +770,16 @@ TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
 // when no row lies between: every step must give what a handle without
 // read-ahead gives, and a row another handle puts in between must be found.
 TEST_F(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
-  auto key = [](const char* format, int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, n);
-    return std::string(text);
-  };
   // Invoices "00".."59" of 5 items but for the odd ones from "31" on (absent),
   // "60" of 70 items.
   for (int n = 0; n < 370; ++n) {
     const int invoice = std::min(n / 5, 60);
     if (invoice > 30 && invoice < 60 && invoice % 2 == 1) continue;
-    ASSERT_EQ(h.insert(rec(key("A%05d", n) + key("%02d", invoice), 20)), 0);
+    ASSERT_EQ(h.insert(rec(formatted("A%05d", n) + formatted("%02d", invoice), 20)), 0);
   }
-  Settings heldSettings = fastSettings();
-  heldSettings.holdReads = true;
-  Settings plainSettings = fastSettings();
-  plainSettings.readAhead = false;
-  Handle held(heldSettings), plain(plainSettings), other;
-  ASSERT_EQ(held.open(path), 0);
-  ASSERT_EQ(plain.open(path), 0);
-  ASSERT_EQ(other.open(path), 0);
+  HeldAndPlain handles;
+  open(handles);
+  Handle &held = handles.held, &plain = handles.plain, &other = handles.other;
   struct Step {
     int op;
     const char* key;  // key 1; unused by next and first
