@@ -187,15 +187,7 @@ int RecordFile::read(Call& c) {
         m_scanning = true;
         execSql(m_db, "PRAGMA cache_size=-1024");
       }
-      // Inside the held read the rows of a short walk are stepped as they are
-      // asked for: a walk that jumps on soon leaves the rest unread. A walk
-      // that has gone on for long (a scan) takes its rows in batches.
-      const bool lazy = m_readHeld && a.size < kMaxReadAhead;
-      m_stepFirst = lazy ? 1 : 0;
-      st = fetchSequential(c.op, withData, keyNumber, lazy ? std::max(a.size, kMaxReadAhead) : a.size, a.rows,
-                           a.count);
-      m_stepFirst = 0;
-      a.cursor = m_cursor != nullptr;
+      st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
     if (st == status::kOk && a.next < a.count) {
@@ -508,9 +500,7 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
     if (rc != SQLITE_DONE) return statusOf(rc);
   }
   int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_curKey, m_curPos, limit, rows, count);
-  // Rows of the current key left in an open cursor come before the keys
-  // beyond it: those wait for the cursor's end.
-  if (st == status::kOk && count < limit && m_cursor == nullptr) {
+  if (st == status::kOk && count < limit) {
     st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_curKey, 0, limit - count, rows,
                count);
   }
