@@ -765,10 +765,10 @@ TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
   EXPECT_EQ(rest, (std::vector<std::string>{"A00154", "B00000"}));
 }
 
-// Inside a held read a walk's rows are stepped as asked for, and a lookup
-// for a key at or before the row a walk stopped on is answered with that row
-// when no row lies between: every step must give what a handle without
-// read-ahead gives, and a row another handle puts in between must be found.
+// A lookup for a key at or before the row a walk stopped on is answered with
+// that row when no row lies between: every step of walks and lookups must
+// give what a handle without read-ahead gives, and a row another handle puts
+// in between must be found.
 TEST_F(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
   // Invoices "00".."59" of 5 items but for the odd ones from "31" on (absent),
   // "60" of 70 items.
