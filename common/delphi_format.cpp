@@ -530,6 +530,12 @@ std::optional<std::int64_t> RoundScaled(double value, int scale) {
   return toInt64(scaledDigits(n, scale), n.negative);
 }
 
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
+  if (text.find_first_not_of(' ') == std::string_view::npos) return 0;
+  if (text.find('.') != std::string_view::npos) return std::nullopt;
+  return ParseScaled(text, 0, '.');
+}
+
 std::optional<std::int64_t> ParseScaled(std::string_view text, int scale, char decimalSeparator) {
   std::size_t i = 0, end = text.size();
   while (i < end && text[i] == ' ') ++i;

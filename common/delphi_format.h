@@ -108,6 +108,10 @@ std::optional<std::int64_t> RoundScaled(double value, int scale);
 // from zero, without floating point. Nothing when it is not such a number or
 // does not fit in int64.
 std::optional<std::int64_t> ParseScaled(std::string_view text, int scale, char decimalSeparator);
+// A whole number with blanks around it, as amount cells hold them: blanks
+// alone are 0; nothing for a decimal point or anything else ParseScaled
+// refuses.
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 // 10^exponent for 0-18.
 std::int64_t PowerOfTen(int exponent);
 

@@ -12,38 +12,11 @@ namespace {
 
 constexpr std::size_t kHalfWidth = 15;
 
-// A cell's whole number as the print pass reads it (blank is 0): the
-// general reading of any cell.
-bool anyWholeNumber(std::string_view text, std::int64_t& value) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    value = 0;
-    return true;
-  }
-  const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (trimmed.find('.') != std::string_view::npos) return false;
-  const auto number = vexo::common::ParseScaled(trimmed, 0, '.');
-  if (!number) return false;
-  value = *number;
-  return true;
-}
-
-// The same, read directly when the cell is the usual blanks, an optional
-// minus and up to 18 digits; anything else takes the general reading.
+// A cell's whole number as the print pass reads it (blank is 0).
 bool wholeNumber(std::string_view text, std::int64_t& value) {
-  std::size_t i = 0;
-  const std::size_t end = text.size();
-  while (i < end && text[i] == ' ') ++i;
-  const bool negative = i < end && text[i] == '-';
-  if (negative) ++i;
-  const std::size_t digits = i;
-  std::int64_t magnitude = 0;
-  while (i < end && text[i] >= '0' && text[i] <= '9') magnitude = magnitude * 10 + (text[i++] - '0');
-  const std::size_t digitCount = i - digits;
-  while (i < end && text[i] == ' ') ++i;
-  if (i != end || digitCount == 0 || digitCount > 18) return anyWholeNumber(text, value);
-  value = negative ? -magnitude : magnitude;
-  return true;
+  const auto number = vexo::common::ParseWholeNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 std::string_view slice(const std::string& record, std::size_t at, std::size_t width) {

@@ -83,30 +83,9 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 }  // namespace
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
-  // Read in place: every amount cell of every record comes here, mostly in
-  // the form amounts are kept in (blanks, a sign and up to 18 digits, blanks).
-  std::size_t i = 0;
-  const std::size_t size = text.size();
-  while (i < size && text[i] == ' ') ++i;
-  if (i == size) return 0;
-  const bool negative = text[i] == '-';
-  if (negative || text[i] == '+') ++i;
-  const std::size_t digitsFrom = i;
-  std::uint64_t magnitude = 0;
-  while (i < size && text[i] >= '0' && text[i] <= '9') magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-  const std::size_t digits = i - digitsFrom;
-  while (i < size && text[i] == ' ') ++i;
-  if (i == size && digits > 0 && digits <= 18) {
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return negative ? -value : value;
-  }
-  const std::string_view value = WithoutBlanks(text);
-  auto number = vexo::common::ParseScaled(value, 0, '.');
-  if (!number || value.find('.') != std::string_view::npos) {
-    throw std::runtime_error("'" + std::string(value) + "' is not a valid integer value (row cell [" +
-                             std::to_string(column) + "][" + std::to_string(line) + "]).");
-  }
-  return *number;
+  if (const auto number = vexo::common::ParseWholeNumber(text)) return *number;
+  throw std::runtime_error("'" + std::string(WithoutBlanks(text)) + "' is not a valid integer value (row cell [" +
+                           std::to_string(column) + "][" + std::to_string(line) + "]).");
 }
 
 std::vector<BreakField> BreakFields(const PrintContext& ctx) {
