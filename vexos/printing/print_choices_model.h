@@ -137,6 +137,7 @@ class PrintChoicesModel {
   bool answerExistingFile();
   bool completeFile();
   bool takeNamedFile();
+  bool takeFileAsItStands();
   bool claimScreenFile();
   bool completePdf();
   bool completeTextOrData(bool replaceExisting);

@@ -293,6 +293,29 @@ TEST_F(PrintChoicesTest, APrinterNameTheRunLineCannotCarryIsRefused) {
   EXPECT_NE(ui.lastText().find("longer than the 84 characters"), std::string::npos) << ui.lastText();
 }
 
+// A stack entry's file is named when the stacker runs it: completing one
+// makes no file named "*" (so the next entry is not asked to replace it),
+// whatever the format.
+TEST_F(PrintChoicesTest, AStackEntryWithFileOutputMakesNoFile) {
+  for (const FileFormat format : {FileFormat::Text, FileFormat::Data, FileFormat::Pdf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    for (int entry = 0; entry < 2; ++entry) {
+      PrintChoicesModel& m = model();
+      ASSERT_TRUE(m.open(2, kCasesClass, ChoicesPreset::BuiltInDefaults));
+      m.chooseDestination(Destination::File);
+      m.chooseFormat(format);
+      ASSERT_TRUE(m.ok()) << ui.lastText();
+      EXPECT_FALSE(m.view().existsQuestionShown);
+      EXPECT_EQ(ws.choices.PrintFile.rfind(ws.reports + "/*", 0), 0u) << ws.choices.PrintFile;
+      EXPECT_EQ(ws.choices.DestinationCode, format == FileFormat::Pdf ? kPrinterOrPdf : kFileOrScreen);
+      ws.choices.DestinationCode = kNoOutput;  // the next entry starts afresh
+    }
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(ws.reports)) files.push_back(file.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{".keep"});
+  }
+}
+
 TEST_F(PrintChoicesTest, TheStackIgnoresEmailAndHeaders) {
   PrintChoicesEnvironment environment = ws.environment();
   environment.stackerManager = true;
