@@ -161,7 +161,15 @@ bool PrintChoicesModel::takeNamedFile() {
   // A stack entry's "*" pattern is named when the stacker runs the entry: no
   // file of that literal name is made now, nor asked about.
   const bool namedWhenRun = m_choices.StackEntryMode && IsStarPlusPattern(name);
-  if (m_view.format != FileFormat::Pdf) return namedWhenRun ? takeFileAsItStands() : completeTextOrData(false);
+  if (m_view.format != FileFormat::Pdf) {
+    // The run line carries a text or data file's path (a PDF's travels as an
+    // argument of its own).
+    if (const auto refusal = RunLineBlankRefusal(m_choices.PrintFile)) {
+      ui::showError(*refusal);
+      return false;
+    }
+    return namedWhenRun ? takeFileAsItStands() : completeTextOrData(false);
+  }
   m_choices.PdfRequested = true;
   m_choices.DestinationCode = kPrinterOrPdf;
   // An existing PDF is asked about, also after a new name was given, rather
