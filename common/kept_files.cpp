@@ -32,15 +32,16 @@ constexpr std::array<ExtensionKind, 11> kKeptExtensions = {{
     {".dsc", "record file"},
     {".ini", "settings file"},
     {".x99", "stack file"},
-    {".srt", "work file"},
-    {".sr2", "work file"},
-    {".idx", "work file"},
+    {".srt", kWorkFileKind},
+    {".sr2", kWorkFileKind},
+    {".idx", kWorkFileKind},
     {".clo", "report set template"},
     {".def", "table definition"},
     {".lst", "recipient list"},
 }};
 
-// Report set stems: the set is stem + workstation id + ".qf".
+// Report set stems: the set is stem + workstation id + ".qf", a run's copy
+// of it stem + workstation id + ".tmp".
 constexpr std::array<const char*, 5> kReportSetStems = {"vcsdat", "vdcdat", "vtrdat", "vradat", "vcmdat"};
 
 // Every record file is an SQLite database: its first 16 bytes say so.
@@ -59,9 +60,9 @@ std::optional<std::string> kindByName(const std::string& name) {
   if (dot == std::string::npos) return std::nullopt;
   const std::string_view extension = std::string_view(name).substr(dot);
   for (const char* stem : kReportSetStems) {
-    if (dot == 8 && startsWithIgnoreCase(name, stem) && equalsIgnoreCase(extension, ".qf")) {
-      return "report set";
-    }
+    if (dot != 8 || !startsWithIgnoreCase(name, stem)) continue;
+    if (equalsIgnoreCase(extension, ".qf")) return "report set";
+    if (equalsIgnoreCase(extension, ".tmp")) return kWorkFileKind;
   }
   for (const ExtensionKind& kept : kKeptExtensions) {
     if (equalsIgnoreCase(extension, kept.Extension)) return kept.Kind;

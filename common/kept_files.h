@@ -10,6 +10,11 @@
 
 namespace vexo::common {
 
+// The kind of the runs' own work files (sort and index files, report set
+// copies): never written over by a report, and removed by the manager's
+// clean-up of temporary files.
+inline constexpr char kWorkFileKind[] = "work file";
+
 // What kind of kept file `path` names ("record file", "report set",
 // "settings file", ...), or nothing when a report may be written there. Told
 // by the name (extension and the product's name forms, any letter case), by

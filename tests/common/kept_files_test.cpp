@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedFile{"MNGR12.DSC", "record file"}, NamedFile{"vcsdat01.qf", "report set"},
                       NamedFile{"VTRDAT07.QF", "report set"}, NamedFile{"registry.ini", "settings file"},
                       NamedFile{"Qcwfd.ini", "settings file"}, NamedFile{"STACK.X99", "stack file"},
-                      NamedFile{"VCAB1201.SRT", "work file"}, NamedFile{"vdab1201.idx", "work file"},
+                      NamedFile{"VCAB1201.SRT", "work file"}, NamedFile{"vcsdat01.tmp", "work file"}, NamedFile{"vdab1201.idx", "work file"},
                       NamedFile{"vcsdat01.clo", "report set template"}, NamedFile{"VEXOCASE.def", "table definition"},
                       NamedFile{"VEmlTo01.LST", "recipient list"}, NamedFile{"VexoX.01", "main-menu report list"},
                       NamedFile{"VCAB12.txt", "Communication file"}, NamedFile{"fees.txt", nullptr},

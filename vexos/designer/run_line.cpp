@@ -4,7 +4,6 @@
 
 #include "common/delphi_format.h"
 #include "platform/ui/ui.h"
-#include "vexos/printing/output_names.h"
 
 namespace vexo::designer {
 namespace {
@@ -40,6 +39,10 @@ std::optional<std::string> RunLineColumns(const printing::PrintChoices& choices,
       line += columns(parts.screenName + FolderAsRunText(parts.dataFolder), 42);
     } else {
       line += columns(choices.PrintFileName + FolderAsRunText(choices.PrintFileFolder), 42);
+      if (const auto refusal = printing::RunLineBlankRefusal(choices.PrintFile)) {
+        platform::ui::showError(*refusal);
+        return std::nullopt;
+      }
       const auto carried = printing::RunLinePrintFile(choices.PrintFile, parts.dataFolder);
       if (!carried) {
         platform::ui::showError(printing::PathTooLongMessage(choices.PrintFile));

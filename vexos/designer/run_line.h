@@ -6,13 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "vexos/printing/output_names.h"
 #include "vexos/printing/print_choices.h"
 
 namespace vexo::designer {
 
-// The byte the run line carries in place of each blank, so that it travels
-// as one argument.
-inline constexpr char kRunLineBlank = static_cast<char>(0x84);
+using printing::kRunLineBlank;
 // Columns 1-138: everything before the Communication file's name.
 inline constexpr std::size_t kRunLineColumns = 138;
 
@@ -31,7 +30,8 @@ struct RunLineParts {
 };
 
 // Columns 1-138 of the run line for `choices`. Nothing, after the error box,
-// when the print file's path does not fit the run line (never cut).
+// when the print file's path does not fit the run line (never cut) or holds
+// the byte that stands for a blank.
 std::optional<std::string> RunLineColumns(const printing::PrintChoices& choices, const RunLineParts& parts);
 
 // The run line as it leaves VEXOS: every blank the byte 0x84.

@@ -121,7 +121,7 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
     }
     RunLineParts parts{m_context.workingDate, kindCode, setId, m_context.dataFolder, ""};
     if (choices.DestinationCode == printing::kFileOrScreen && choices.ScreenOutput) {
-      if (!screenFile(kindCode, setId)) {
+      if (!screenFile(reportClass, setId)) {
         platform::ui::showError("Unable to print this report to screen at this time.\rPlease contact WFD, Inc. for "
                                 "assistance.");
         return fail(model);
@@ -154,8 +154,12 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
 }
 
 // The screen file the printing choices claimed for this run, or a new one
-// named with the set the run line carries (columns 7-14 name the file).
-bool RunPreparer::screenFile(const std::string& kindCode, const std::string& setId) {
+// named with the set the run line carries (columns 7-14 name the file). The
+// kind code is the report class's, as the printing choices name the file: a
+// case manager report, whose family has none, claims "VC" + time name + set,
+// which the clean-up of temporary files knows.
+bool RunPreparer::screenFile(int reportClass, const std::string& setId) {
+  const std::string kindCode = printing::ReportKindCodeOfClass(reportClass);
   printing::PrintChoices& choices = m_state.choices;
   if (!choices.TimeName.empty() &&
       platform::paths::exists(

@@ -76,7 +76,7 @@ class RunPreparer {
 
  private:
   std::optional<PreparedRun> fail(DesignModel& model);
-  bool screenFile(const std::string& kindCode, const std::string& setId);
+  bool screenFile(int reportClass, const std::string& setId);
 
   RunPreparationContext m_context;
   HeaderCommentSource& m_header;

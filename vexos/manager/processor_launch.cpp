@@ -75,13 +75,6 @@ LaunchResult lastRun(const session::Session& session, const LaunchInput& input, 
   return result;
 }
 
-std::string legacyMissingText(const std::string& program) {
-  const std::string why = program.empty() ? std::string("No legacy report engine is set up on this workstation "
-                                                        "(Host value ") + kLegacyEngineValue + ")."
-                                          : "The legacy report engine " + program + " is not there.";
-  return why + "\r\rUse Print to run this report with the report processor.";
-}
-
 // `PageCountHandoff` and the single start: the processor (or the legacy
 // engine) started from its argument vector.
 LaunchResult startProcessor(const session::Session& session, const LaunchInput& input,
@@ -89,8 +82,8 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   LaunchResult result;
   if (!input.useReportProcessor) {
     const std::string& program = services.legacyProgram;
-    if (program.empty() || !platform::paths::exists(program)) {
-      ui::showError(legacyMissingText(program));
+    if (const auto missing = LegacyEngineMissing(program)) {
+      ui::showError(*missing);
       dropCommFile(session, input);
       return failed();
     }
@@ -143,6 +136,14 @@ std::string BridgePathArgument(const std::string& folder) {
   const std::string rest = folder.substr(2);
   if (rest.size() > 1) return "/" + rest.substr(1) + "/" + folder[0];
   return std::string("//") + folder[0];
+}
+
+std::optional<std::string> LegacyEngineMissing(const std::string& program) {
+  if (!program.empty() && platform::paths::exists(program)) return std::nullopt;
+  const std::string why = program.empty() ? std::string("No legacy report engine is set up on this workstation "
+                                                        "(Host value ") + kLegacyEngineValue + ")."
+                                          : "The legacy report engine " + program + " is not there.";
+  return why + "\r\rUse Print to run this report with the report processor.";
 }
 
 std::vector<std::string> LegacyCommand(const std::string& program, const std::string& programFolder, bool interrupt,

@@ -91,6 +91,10 @@ std::string CannotPrintText();
 // without a drive letter is given as it stands.
 std::string BridgePathArgument(const std::string& folder);
 
+// Why the legacy engine `program` cannot be started (none is set up, or it
+// is not there); nothing when it can.
+std::optional<std::string> LegacyEngineMissing(const std::string& program);
+
 // The legacy engine's arguments (program first).
 std::vector<std::string> LegacyCommand(const std::string& program, const std::string& programFolder, bool interrupt,
                                        const std::string& runLine);

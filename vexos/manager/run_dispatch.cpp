@@ -93,6 +93,17 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   if (!m_services.header || !m_services.choices || !m_services.clock || !m_services.state)
     throw std::logic_error("the run dispatch has no run preparation");
 
+  // Legacy Print without its engine says so before anything is asked or made.
+  const bool legacy = request.kind == RunKind::LegacyPrint;
+  const std::string legacyProgram =
+      m.config().registry().readString(common::kHostKey, kLegacyEngineValue).value_or(std::string());
+  if (legacy) {
+    if (const auto missing = LegacyEngineMissing(legacyProgram)) {
+      ui::showError(*missing);
+      return;
+    }
+  }
+
   // Add to Stack asks first, unless the manager pressed it itself.
   if (stacked) {
     if (!session.stacker) return;
@@ -102,7 +113,6 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   if (!report) return;
 
   // The checks of a print (the case manager engine is no legacy engine).
-  const bool legacy = request.kind == RunKind::LegacyPrint;
   RunCheckRequest check;
   check.family = family;
   check.print = isPrint(request.kind);
@@ -150,8 +160,7 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   input.stackerRun = stacked;
 
   LaunchServices services = m_services.launch;
-  services.legacyProgram =
-      m.config().registry().readString(common::kHostKey, kLegacyEngineValue).value_or(std::string());
+  services.legacyProgram = legacyProgram;
   if (!services.runCaseManager) {
     const store::ReportDefinition loaded = m.definition();
     const std::string templateId = m.reportSet().CaseManagerTemplateId;

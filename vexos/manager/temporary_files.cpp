@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include "common/kept_files.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -23,6 +24,30 @@ std::string literal(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// `name` matches `pattern` as the system's name patterns match: without
+// regard to case, and a "?" stands for one character other than a point, so
+// "V?????01" names eight characters without an extension (never "VexoX.01").
+bool nameMatches(const std::string& pattern, const std::string& name) {
+  std::string glob;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      glob += pattern.substr(i++, 2);
+    } else if (pattern[i] == '?') {
+      glob += "[!.]";
+    } else {
+      glob += pattern[i];
+    }
+  }
+  return ::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+// A file the office keeps (a record file, report set, settings or stack
+// file, the main-menu list...) is never a run's leftover, whatever its name.
+bool isRunFile(const std::string& path) {
+  const auto kind = common::KeptFileKind(path);
+  return !kind || *kind == common::kWorkFileKind;
 }
 
 // The names of the plain files in `folder` (links and folders are never work
@@ -66,8 +91,9 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
   int count = 0;
   for (const std::string& pattern : TemporaryFilePatterns(workstationId)) {
     for (const std::string& name : plainFiles(dataFolder)) {
-      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+      if (!nameMatches(pattern, name)) continue;
       const std::string path = platform::paths::join(dataFolder, name);
+      if (!isRunFile(path)) continue;
       // A file of today may belong to a run that is still going; a file that a
       // running processor holds certainly does.
       if (IsFileDated(todayText, path, format) || platform::paths::isInUse(path)) continue;

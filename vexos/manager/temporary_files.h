@@ -24,8 +24,9 @@ bool IsFileDated(const std::string& dateText, const std::string& path, const com
 std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId);
 
 // Deletes every plain file of `dataFolder` whose name matches a pattern
-// (without regard to case) unless it is dated `today` or a running report
-// holds it; the count of files deleted.
+// (without regard to case; a "?" never stands for a point) unless it is dated
+// `today`, a running report holds it, or it is a file the office keeps other
+// than a run's work file (common/kept_files.h); the count of files deleted.
 int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
                          const common::Date& today, const common::FormatSettings& format);
 

@@ -37,6 +37,13 @@ bool isInvalidChar(char c) {
 
 const std::string kCharacterList = std::string("File names must not contain the characters  / \\ : * ? ") + '"' +
                                    " < > |";
+// Letters outside ASCII would be named one way in the dialog, another in the
+// run line's Windows-1252 bytes and a third on a UTF-8 file system.
+constexpr char kPlainLettersText[] =
+    "Use only the letters A to Z (without accents), the digits 0 to 9 and plain signs such as . - _ in the print "
+    "file name.";
+
+bool isPlainAscii(char c) { return c >= '!' && c <= '~'; }
 
 // A date or time text as six digits: one-digit parts get their leading zero,
 // a four-digit year loses its century, the separators go.
@@ -135,6 +142,12 @@ std::optional<std::string> RunLinePrintFile(const std::string& path, const std::
   return std::nullopt;
 }
 
+std::optional<std::string> RunLineBlankRefusal(const std::string& path) {
+  if (path.find(kRunLineBlank) == std::string::npos) return std::nullopt;
+  return std::string("The folder of the print file holds a letter (such as \xC4) that a report run cannot carry in ") +
+         "the print file's path.\r\rPlease choose another folder.";
+}
+
 std::string PathTooLongMessage(const std::string& path) {
   return "The print file " + path + " cannot be handed to the report processor: a run carries at most " +
          std::to_string(kRunLinePathWidth) +
@@ -173,6 +186,10 @@ bool IsPrintFileNameOK(std::string& name, FileFormat format) {
     ui::showError("There must be no blanks in the print-file name.\r");
     return false;
   }
+  if (!std::all_of(name.begin(), name.end(), isPlainAscii)) {
+    ui::showError("The print-to-file name,  " + name + ",  is not valid.\r" + kPlainLettersText);
+    return false;
+  }
   if (format != FileFormat::Pdf && upper(name).find(".PDF") != std::string::npos) {
     ui::showError("You may not use the file extension PDF when writing a report to a data or text file.");
     return false;
@@ -209,8 +226,10 @@ bool IsPrintFileNameOK(std::string& name, FileFormat format) {
   return true;
 }
 
-std::optional<std::string> TypedCharRefusal(char typed) {
-  if (typed == '*' || typed == '+' || !isInvalidChar(typed)) return std::nullopt;
+std::optional<std::string> TypedCharRefusal(char32_t typed) {
+  if (typed > U'~') return kPlainLettersText;
+  const char c = static_cast<char>(typed);
+  if (c == '*' || c == '+' || !isInvalidChar(c)) return std::nullopt;
   return std::string("Do not use characters  / \\ : ? ") + '"' + " < > | , = [ ] in the print file name";
 }
 

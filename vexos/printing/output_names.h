@@ -25,6 +25,10 @@ std::string ScreenName(const std::string& kindCode, const std::string& timeName,
 // `DoPrintPathFileName`: folder + "/" + name, without doubling a trailing "/".
 std::string DoPrintPathFileName(const std::string& folder, const std::string& name);
 
+// The byte the run line carries in place of each blank, so that it travels
+// as one argument.
+inline constexpr char kRunLineBlank = static_cast<char>(0x84);
+
 // The print file as run line columns 93-134 carry it: a path inside the data
 // folder relative to it, any other path as it is; nothing when that does not
 // fit the 42 columns (the run line never cuts a path).
@@ -32,6 +36,10 @@ inline constexpr std::size_t kRunLinePathWidth = 42;
 std::optional<std::string> RunLinePrintFile(const std::string& path, const std::string& dataFolder);
 // The message that refuses such a path.
 std::string PathTooLongMessage(const std::string& path);
+// The message that refuses a print file path holding the byte the run line
+// sends in place of a blank (the processor would read a blank there; in
+// UTF-8 letters such as "Ä" hold it); nothing when the path has none.
+std::optional<std::string> RunLineBlankRefusal(const std::string& path);
 
 // ---- Star-plus names ------------------------------------------------------------------------------------
 // `StarPlus`: the name a pattern beginning "*" or "+" stands for, made of the
@@ -45,9 +53,12 @@ bool IsStarPlusPattern(const std::string& name);
 // `IsPrintFileNameOK`: the name check of a print file in `format`, with its
 // messages and question through the UI service. May change `name` (".PDF"
 // appended or put in place of the extension). False keeps the dialog open.
+// A name holds only printable ASCII characters, which read the same in the
+// dialog, the run line (Windows-1252) and the file system (UTF-8).
 bool IsPrintFileNameOK(std::string& name, FileFormat format);
-// A character typed into the name edit: the error text when it is refused.
-std::optional<std::string> TypedCharRefusal(char typed);
+// A character (a Unicode code point) typed into the name edit: the error
+// text when it is refused.
+std::optional<std::string> TypedCharRefusal(char32_t typed);
 // `EditFileName`: the 8.3 length rules of the name edit; the plain message
 // when the name breaks one.
 std::optional<std::string> EditFileNameRefusal(const std::string& name);

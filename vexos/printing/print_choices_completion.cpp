@@ -158,16 +158,39 @@ bool PrintChoicesModel::takeNamedFile() {
   m_choices.PrintFileName = name;
   m_choices.PrintFileFolder = m_view.folder;
   m_choices.PrintFile = DoPrintPathFileName(m_view.folder, name);
-  if (m_view.format != FileFormat::Pdf) return completeTextOrData(false);
+  // A stack entry's "*" pattern is named when the stacker runs the entry: no
+  // file of that literal name is made now, nor asked about.
+  const bool namedWhenRun = m_choices.StackEntryMode && IsStarPlusPattern(name);
+  if (m_view.format != FileFormat::Pdf) {
+    // The run line carries a text or data file's path (a PDF's travels as an
+    // argument of its own).
+    if (const auto refusal = RunLineBlankRefusal(m_choices.PrintFile)) {
+      ui::showError(*refusal);
+      return false;
+    }
+    return namedWhenRun ? takeFileAsItStands() : completeTextOrData(false);
+  }
   m_choices.PdfRequested = true;
   m_choices.DestinationCode = kPrinterOrPdf;
   // An existing PDF is asked about, also after a new name was given, rather
   // than overwritten unasked.
-  if (fileExists(m_choices.PrintFile)) {
+  if (!namedWhenRun && fileExists(m_choices.PrintFile)) {
     raiseExistsQuestion();
     return false;
   }
   return completePdf();
+}
+
+// The text or data file taken without making it: an existing file appended
+// to, or a stack entry's pattern, named when the entry runs.
+bool PrintChoicesModel::takeFileAsItStands() {
+  if (!RunLinePrintFile(m_choices.PrintFile, m_env.dataFolder)) {
+    ui::showError(PathTooLongMessage(m_choices.PrintFile));
+    return false;
+  }
+  m_choices.DestinationCode = kFileOrScreen;
+  setTextOrDataFlags();
+  return true;
 }
 
 bool PrintChoicesModel::claimScreenFile() {
@@ -249,13 +272,7 @@ bool PrintChoicesModel::answerExistingFile() {
         ui::showInformation("The 'Append' option is not available when creating a report in PDF format.");
         return false;
       }
-      if (!RunLinePrintFile(m_choices.PrintFile, m_env.dataFolder)) {
-        ui::showError(PathTooLongMessage(m_choices.PrintFile));
-        return false;
-      }
-      m_choices.DestinationCode = kFileOrScreen;
-      setTextOrDataFlags();
-      return true;
+      return takeFileAsItStands();
     case ExistingFileAnswer::ChangeName:
       return takeNamedFile();
     case ExistingFileAnswer::Printer:

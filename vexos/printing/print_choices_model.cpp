@@ -437,7 +437,7 @@ void PrintChoicesModel::chooseExistingFileAnswer(ExistingFileAnswer answer) {
   m_view.printerGroupEnabled = true;
 }
 
-bool PrintChoicesModel::typeNameChar(char typed) {
+bool PrintChoicesModel::typeNameChar(char32_t typed) {
   if (const auto refusal = TypedCharRefusal(typed)) {
     ui::showError(*refusal);
     return false;

@@ -100,15 +100,17 @@ class PrintChoicesModel {
   // The check boxes; false when the box would not take the tick (said why).
   bool setEmail(bool checked);
   bool setColumnHeaders(bool checked);
-  // The name edit: a typed character (false: refused, said why), a new text,
-  // leaving it (the 8.3 rules and the star-plus rules; false keeps the focus
-  // there), and the star-plus expansion alone.
-  bool typeNameChar(char typed);
+  // The name edit: a typed character (a code point; false: refused, said
+  // why), a new text (Windows-1252, as the core keeps text), leaving it (the
+  // 8.3 rules and the star-plus rules; false keeps the focus there), and the
+  // star-plus expansion alone.
+  bool typeNameChar(char32_t typed);
   void setName(const std::string& text);
   bool leaveName();
   void expandStarPlus();
-  // The folder list: a new folder, and leaving it for another control than
-  // Cancel or a destination (the folder check; false puts the focus back).
+  // The folder list: a new folder (a path as the file system names it), and
+  // leaving it for another control than Cancel or a destination (the folder
+  // check; false puts the focus back).
   void setFolder(const std::string& folder);
   bool leaveFolder();
 
@@ -137,6 +139,7 @@ class PrintChoicesModel {
   bool answerExistingFile();
   bool completeFile();
   bool takeNamedFile();
+  bool takeFileAsItStands();
   bool claimScreenFile();
   bool completePdf();
   bool completeTextOrData(bool replaceExisting);

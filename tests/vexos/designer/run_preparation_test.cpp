@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "platform/ui/ui.h"
 #include "tests/vexos/designer/designer_test_support.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/designer/run_line.h"
+#include "vexos/printing/output_files.h"
 
 namespace vexo::designer {
 namespace {
@@ -362,6 +364,24 @@ TEST_F(RunPreparationTest, AScreenFileThatCannotBeMadeStopsThePreparation) {
   expectNoRun(prepare());
   EXPECT_EQ(ui.shown().at(0).text.rfind("Unable to create the file " + folder / "not-a-folder/VC", 0), 0u);
   EXPECT_EQ(ui.lastText(), "Unable to print this report to screen at this time.\rPlease contact WFD, Inc. for assistance.");
+}
+
+// The printing choices claim the screen file by the report class ("VC" for a
+// case manager report too); the preparation takes that file and makes no
+// second one, which the clean-up of temporary files would never know.
+TEST_F(RunPreparationTest, ACaseManagerReportToTheScreenKeepsTheScreenFileTheChoicesClaimed) {
+  choices.answer = [this](PrintChoices& c) {
+    c.OutputFormat = "N";
+    ASSERT_TRUE(printing::DoViewer(c, {dataFolder, "VC", "01"}, clock));
+  };
+  const auto run = prepare(ReportFamily::CaseManager, DesignUse::Print, "Intake Summary");
+  ASSERT_TRUE(run) << ui.lastText();
+  const std::string screenFile = "VC" + state.choices.TimeName + "01";
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dataFolder))
+    if (entry.is_regular_file()) files.insert(entry.path().filename().string());
+  ASSERT_EQ(files, (std::set<std::string>{screenFile, run->commFileName}));
+  EXPECT_EQ(fs::file_size(dataFolder + "/" + screenFile), 0u);
 }
 
 TEST_F(RunPreparationTest, AMainMenuRunIsPreparedOnce) {

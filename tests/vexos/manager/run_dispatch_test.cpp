@@ -213,14 +213,20 @@ TEST_F(RunDispatchTest, RefusalsAndStoppedChecksStartNothing) {
   m_manager->Print();
   EXPECT_FALSE(m_result);
   EXPECT_EQ(m_ui.lastText(), "No report name selected");
-  // A legacy print without a legacy engine says so and leaves no Communication file.
+  // A legacy print without a legacy engine, or with one that is not there,
+  // says so first: no printing choices, no print file, no Communication file.
   ASSERT_TRUE(m_manager->FindAndHighlightReport("Client List"));
-  m_manager->Run(Command::LegacyPrint);
-  ASSERT_TRUE(m_result);
-  EXPECT_EQ(m_result->outcome, LaunchOutcome::Failed);
-  EXPECT_NE(m_ui.lastText().find("No legacy report engine is set up"), std::string::npos) << m_ui.lastText();
-  for (const auto& file : fs::directory_iterator(m_office.folder()))
-    EXPECT_NE(file.path().extension(), ".txt") << file.path();
+  for (const std::string program : {"", "/nonexistent/tamrix"}) {
+    m_office.setHostValue(kLegacyEngineValue, program);
+    m_manager->Run(Command::LegacyPrint);
+    EXPECT_FALSE(m_result);
+    EXPECT_NE(m_ui.lastText().find(program.empty() ? "No legacy report engine is set up" : "is not there"),
+              std::string::npos)
+        << m_ui.lastText();
+    EXPECT_TRUE(fs::is_empty(reports()));
+    for (const auto& file : fs::directory_iterator(m_office.folder()))
+      EXPECT_NE(file.path().extension(), ".txt") << file.path();
+  }
 }
 
 TEST_F(RunDispatchTest, LegacyPrintStartsTheLegacyEngineWithItsInterruptOnce) {

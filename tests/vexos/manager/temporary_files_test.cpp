@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -60,6 +61,48 @@ TEST(TemporaryFiles, DeletesOldWorkFilesAndKeepsTodaysHeldAndOtherFiles) {
   EXPECT_EQ(DeleteTemporaryFiles(data.path(), "01", kToday, {}), 5);
   for (const File& f : files) EXPECT_EQ(std::filesystem::exists(data / f.name), !f.deleted) << f.name;
   EXPECT_TRUE(std::filesystem::is_directory(data / "old.srt"));
+}
+
+// Every kind of file the office keeps, two days old like the run files
+// beside it: only the run files go, whatever the patterns would match.
+TEST(TemporaryFiles, TheCleanUpNeverTouchesAKeptFile) {
+  TempFolder data;
+  const std::string sqlite("SQLite format 3\0\x10\0\x01\x01", 20);
+  struct File {
+    const char* name;
+    std::string bytes;
+    bool deleted;
+  };
+  const File files[] = {
+      {"VexoX.01", "1Client List\r\n", false},  // the main-menu report list
+      {"VexoX.02", "1Client List\r\n", false},
+      {"vcsdat01.qf", sqlite, false},  // report sets
+      {"VTRDAT01.QF", sqlite, false},
+      {"Print01.QC", sqlite, false},  // printing defaults
+      {"Sysop.qc", sqlite, false},    // system options
+      {"YClient.qf", sqlite, false},  // record files
+      {"Fee.qf", sqlite, false},
+      {"MNGR123.DSC", sqlite, false},
+      {"NIGHT.X99", sqlite, false},  // a stack file
+      {"Qcwfd.ini", "[WFD]\r\n", false},
+      {"VREGIS01", "[HKEY_LOCAL_MACHINE]\n", false},  // the registry in use (below)
+      {"VCAB12.txt", "Client List\r\n", false},      // a Communication file
+      {"vcsdat01.clo", sqlite, false},
+      {"VEmlTo01.LST", "a@b.example\r\n", false},
+      {"VCDB9901", sqlite, false},      // a record file named like a screen file
+      {"VCA.BC01", "x", false},          // "?" never stands for a point
+      {"VCAB1201", "report\r\n", true},  // this workstation's screen output
+      {"VTAB1201.SRT", sqlite, true},    // a sort work file
+      {"RVCM101.SRT", sqlite, true},     // the case manager sort file
+      {"vcsdat01.tmp", sqlite, true},    // a report set copy
+      {"VDAB1201.IDX", sqlite, true},    // a docket index file
+  };
+  for (const File& f : files) setDate(data.write(f.name, f.bytes), {2025, 3, 12});
+  ::setenv("VEXO_REGISTRY", (data / "VREGIS01").c_str(), 1);
+  const int deleted = DeleteTemporaryFiles(data.path(), "01", kToday, {});
+  ::unsetenv("VEXO_REGISTRY");
+  EXPECT_EQ(deleted, 5);
+  for (const File& f : files) EXPECT_EQ(std::filesystem::exists(data / f.name), !f.deleted) << f.name;
 }
 
 TEST(TemporaryFiles, TheWorkstationIdIsNoWildcard) {

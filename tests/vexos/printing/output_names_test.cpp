@@ -133,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCheckCase{"ALoneStar", "*", FileFormat::Text, {}, true, "*", ""},
         NameCheckCase{"StarPlus", "*+", FileFormat::Text, {}, true, "*+", ""},
         NameCheckCase{"ASuffixWithABracket", "*A[", FileFormat::Text, {}, false, "*A[",
-                      "The print-to-file name suffix,  A[,  is not valid.\r" + kCharacterList}),
+                      "The print-to-file name suffix,  A[,  is not valid.\r" + kCharacterList},
+        NameCheckCase{"ALetterOutsideAscii", "*.\xC4", FileFormat::Text, {}, false, "*.\xC4",
+                      "The print-to-file name,  *.\xC4,  is not valid.\rUse only the letters A to Z (without "
+                      "accents), the digits 0 to 9 and plain signs such as . - _ in the print file name."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NameEdit, TypedCharactersAndLengths) {
@@ -141,6 +144,8 @@ TEST(NameEdit, TypedCharactersAndLengths) {
   EXPECT_FALSE(TypedCharRefusal('*'));
   EXPECT_FALSE(TypedCharRefusal('+'));
   EXPECT_FALSE(TypedCharRefusal('Q'));
+  EXPECT_EQ(TypedCharRefusal(U'\u00DC'), "Use only the letters A to Z (without accents), the digits 0 to 9 and plain "
+                                          "signs such as . - _ in the print file name.");
 
   EXPECT_FALSE(EditFileNameRefusal("REPORT.TXT"));
   EXPECT_FALSE(EditFileNameRefusal("ABCDEFGH"));

@@ -204,6 +204,41 @@ TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
   EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 0u);
 }
 
+// A print file's name holds only ASCII, so that it reads the same in the
+// dialog, the run line (Windows-1252) and on disk (UTF-8); its folder keeps
+// the file system's own name unless the run line cannot carry it.
+TEST_F(PrintChoicesTest, ANameOutsideAsciiIsRefusedAndTheFolderKeepsItsLetters) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "B\xDCNDEL.TXT");  // "BÜNDEL.TXT" as the core holds it
+  EXPECT_FALSE(m.ok());
+  EXPECT_EQ(ui.lastText(), "The print-to-file name,  B\xDCNDEL.TXT,  is not valid.\rUse only the letters A to Z "
+                           "(without accents), the digits 0 to 9 and plain signs such as . - _ in the print file "
+                           "name.");
+  EXPECT_FALSE(m.typeNameChar(U'\u00FC'));  // ü
+  EXPECT_FALSE(m.typeNameChar(U'\u0416'));  // Ж
+  EXPECT_TRUE(m.typeNameChar(U'B'));
+
+  const std::string office = ws.reports + "/B\xC3\xBCro";  // "Büro", as the file system names it
+  fs::create_directories(office);
+  m.setFolder(office);
+  m.setName("BUNDEL.TXT");
+  ASSERT_TRUE(m.ok()) << ui.lastText();
+  EXPECT_EQ(ws.choices.PrintFile, office + "/BUNDEL.TXT");
+  EXPECT_TRUE(fs::exists(office + "/BUNDEL.TXT"));
+
+  // "Ä" is C3 84 in UTF-8, and 84 is the byte a run sends for a blank: the
+  // run line cannot carry a text file there; a PDF's path travels apart.
+  const std::string doctors = ws.reports + "/\xC3\x84rzte";
+  fs::create_directories(doctors);
+  PrintChoicesModel& text = fileDialog(FileFormat::Text, "OUT.TXT");
+  text.setFolder(doctors);
+  EXPECT_FALSE(text.ok());
+  EXPECT_EQ(ui.lastText().rfind("The folder of the print file holds a letter", 0), 0u) << ui.lastText();
+  EXPECT_TRUE(fs::is_empty(doctors));
+  PrintChoicesModel& pdf = fileDialog(FileFormat::Pdf, "OUT.PDF");
+  pdf.setFolder(doctors);
+  EXPECT_TRUE(pdf.ok()) << ui.lastText();
+}
+
 TEST_F(PrintChoicesTest, AFileWithoutAFormatIsRefused) {
   PrintChoicesModel& m = model();
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
@@ -291,6 +326,29 @@ TEST_F(PrintChoicesTest, APrinterNameTheRunLineCannotCarryIsRefused) {
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
   EXPECT_FALSE(m.ok());
   EXPECT_NE(ui.lastText().find("longer than the 84 characters"), std::string::npos) << ui.lastText();
+}
+
+// A stack entry's file is named when the stacker runs it: completing one
+// makes no file named "*" (so the next entry is not asked to replace it),
+// whatever the format.
+TEST_F(PrintChoicesTest, AStackEntryWithFileOutputMakesNoFile) {
+  for (const FileFormat format : {FileFormat::Text, FileFormat::Data, FileFormat::Pdf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    for (int entry = 0; entry < 2; ++entry) {
+      PrintChoicesModel& m = model();
+      ASSERT_TRUE(m.open(2, kCasesClass, ChoicesPreset::BuiltInDefaults));
+      m.chooseDestination(Destination::File);
+      m.chooseFormat(format);
+      ASSERT_TRUE(m.ok()) << ui.lastText();
+      EXPECT_FALSE(m.view().existsQuestionShown);
+      EXPECT_EQ(ws.choices.PrintFile.rfind(ws.reports + "/*", 0), 0u) << ws.choices.PrintFile;
+      EXPECT_EQ(ws.choices.DestinationCode, format == FileFormat::Pdf ? kPrinterOrPdf : kFileOrScreen);
+      ws.choices.DestinationCode = kNoOutput;  // the next entry starts afresh
+    }
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(ws.reports)) files.push_back(file.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{".keep"});
+  }
 }
 
 TEST_F(PrintChoicesTest, TheStackIgnoresEmailAndHeaders) {

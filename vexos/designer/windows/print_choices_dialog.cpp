@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,6 +31,9 @@ using printing::FileFormat;
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
 std::string toCore(const QString& text) { return platform::text::utf8ToCp1252(text.toStdString()); }
+// Folders and paths are the file system's names, in its own encoding.
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string toPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QGroupBox* radioGroup(const QString& title, QButtonGroup*& group, const std::vector<std::pair<QString, int>>& items,
                       QWidget* parent, int columns = 1) {
@@ -177,6 +181,14 @@ void TPrntDefF::connectHandlers() {
   connect(CBLabels, &QCheckBox::clicked, this, handle([this](bool checked) { m_model->setColumnHeaders(checked); }));
   connect(PrintFileNameEB, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (m_syncing || !m_model) return;
+    // A letter outside ASCII that came without a key press (pasted, or from
+    // an input method) is refused as a typed one is; the edit keeps its name.
+    for (const QChar c : text) {
+      if (c.unicode() > 0x7E && !m_model->typeNameChar(c.unicode())) {
+        sync();
+        return;
+      }
+    }
     // The edit takes its text in capitals.
     const int cursor = PrintFileNameEB->cursorPosition();
     m_model->setName(toCore(text.toUpper()));
@@ -185,13 +197,13 @@ void TPrntDefF::connectHandlers() {
   });
   connect(PrintFileNameEB, &QLineEdit::editingFinished, this, [this] { leaveNameEdit(); });
   connect(PrintFilePathDLB, &QLineEdit::textEdited, this,
-          handle([this](const QString& text) { m_model->setFolder(toCore(text)); }));
+          handle([this](const QString& text) { m_model->setFolder(toPath(text)); }));
   connect(PrintFilePathDLB, &QLineEdit::editingFinished, this, [this] { leaveFolder(); });
   connect(browseButton, &QPushButton::clicked, this, [this] {
     if (!m_model) return;
     const QString folder = QFileDialog::getExistingDirectory(this, "Folder for the print file", PrintFilePathDLB->text());
     if (folder.isEmpty()) return;
-    m_model->setFolder(toCore(folder));
+    m_model->setFolder(toPath(folder));
     sync();
     leaveFolder();
   });
@@ -203,7 +215,7 @@ bool TPrntDefF::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Wheel) return true;
   if (watched == PrintFileNameEB && event->type() == QEvent::KeyPress && m_model) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.size() == 1 && text[0].isPrint() && !m_model->typeNameChar(text[0].toLatin1())) return true;
+    if (text.size() == 1 && text[0].isPrint() && !m_model->typeNameChar(text[0].unicode())) return true;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -256,8 +268,8 @@ void TPrntDefF::sync() {
   CBEmail->setChecked(v.emailChecked);
   CBEmail->setEnabled(v.emailEnabled);
 
-  PrintFileL->setText(fromCore(v.pathLabel));
-  if (PrintFilePathDLB->text() != fromCore(v.folder)) PrintFilePathDLB->setText(fromCore(v.folder));
+  PrintFileL->setText(fromPath(v.pathLabel));
+  if (PrintFilePathDLB->text() != fromPath(v.folder)) PrintFilePathDLB->setText(fromPath(v.folder));
   PrintFilePathDLB->setEnabled(v.folderEnabled);
   browseButton->setEnabled(v.folderEnabled);
   if (PrintFileNameEB->text() != fromCore(v.name)) PrintFileNameEB->setText(fromCore(v.name));

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,36 @@ TEST_F(PrintChoicesDialog, AFileChosenInTheWindowPreparesTheRun) {
   EXPECT_EQ(line.substr(92, 42), "reports/CLIENTS.TXT" + std::string(23, ' '));
   const std::string comm = testing_support::TempFolder::read(office + "/" + run->commFileName);
   EXPECT_EQ(comm.rfind("Client List   \r\nYear end!@#", 0), 0u) << comm;
+}
+
+// One name from the window to the disk: a letter outside ASCII is refused as
+// it is typed or pasted, and a folder keeps the letters of its name.
+TEST_F(PrintChoicesDialog, TheNameOnDiskIsTheNameInTheWindow) {
+  const std::string folder = office + "/reports/B\xC3\xBCro";  // "Büro" in UTF-8
+  fs::create_directories(folder);
+  const auto outcome = print("Client List", [&](TPrntDefF& dialog) {
+    click(dialog.destinations, int(Destination::File));
+    click(dialog.formats, int(FileFormat::Text));
+    dialog.PrintFilePathDLB->setFocus();
+    dialog.PrintFilePathDLB->selectAll();
+    dialog.PrintFilePathDLB->insert(QString::fromStdString(folder));  // as pasted
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "b");
+    QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, QString::fromUtf8("\u00FC"));
+    QApplication::sendEvent(dialog.PrintFileNameEB, &umlaut);
+    EXPECT_EQ(ui.lastText().rfind("Use only the letters A to Z (without accents)", 0), 0u) << ui.lastText();
+    QTest::keyClicks(dialog.PrintFileNameEB, "ndel.txt");
+    dialog.PrintFileNameEB->insert(QString::fromUtf8("\u00DC"));  // as pasted
+    EXPECT_EQ(dialog.PrintFileNameEB->text().toStdString(), "BNDEL.TXT");
+    EXPECT_EQ(dialog.PrintFileL->text().toStdString(), folder + "/BNDEL.TXT");
+    dialog.OKBB->click();
+    EXPECT_FALSE(dialog.isVisible()) << ui.lastText();
+  });
+  ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
+  EXPECT_TRUE(fs::exists(folder + "/BNDEL.TXT"));
+  std::string line = preparation->prepared()->runLine;
+  std::replace(line.begin(), line.end(), '\x84', ' ');
+  EXPECT_EQ(line.substr(92, 42), "reports/B\xC3\xBCro/BNDEL.TXT" + std::string(19, ' '));
 }
 
 TEST_F(PrintChoicesDialog, AnExistingFileAsksWhatToDoAndCancelPreparesNothing) {
