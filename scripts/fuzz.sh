@@ -6,7 +6,9 @@
 # $VEXO_ASAN_BUILD_DIR), which is made when it lacks them. Inputs that reach
 # new code are kept in <build>/fuzz-corpus/<target>; an input that makes a
 # target fail is saved in <build>/fuzz-findings/<target>/ and ends this
-# script with a non-zero status. Each target's executions are listed at the end.
+# script with a non-zero status, also when the fuzzer itself ran on (a crash
+# file written by a process the target started counts as well). Each
+# target's executions are listed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VEXO_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -30,6 +32,7 @@ run_target() {
   local t="$1"
   local work="$build/fuzz-corpus/$t" findings="$build/fuzz-findings/$t" log="$build/fuzz-logs/$t.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
+  ls -A "$findings" | sort >"$log.before"
   # New inputs go to the first folder, never into the seeds of the repository.
   if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
@@ -37,6 +40,11 @@ run_target() {
   else
     echo fault >"$log.result"
   fi
+  # What this run saved: a fuzzer that ran to its end may still have saved
+  # inputs (the crash of a process the target started). A slow input
+  # ("slow-unit-...") is no fault, only worth a look.
+  ls -A "$findings" | sort | comm -13 "$log.before" - >"$log.saved"
+  grep -v '^slow-unit-' "$log.saved" >"$log.found" || true
 }
 
 jobs="$(nproc)"
@@ -54,13 +62,26 @@ wait
 faults=0
 for t in "${targets[@]}"; do
   log="$build/fuzz-logs/$t.log"
+  findings="$build/fuzz-findings/$t"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   corpus="$(find "$build/fuzz-corpus/$t" -type f | wc -l)"
   result="$(cat "$log.result")"
-  printf 'fuzz %-20s %12s executions in %ss, %6s inputs kept: %s\n' "$t" "${runs:-?}" "$seconds" "$corpus" \
-    "$([ "$result" = ok ] && echo "no fault" || echo "FAULT (see $log)")"
-  if [ "$result" != ok ]; then
+  found="$(wc -l <"$log.found")"
+  slow="$(grep -c '^slow-unit-' "$log.saved" || true)"
+  earlier="$(grep -vc '^slow-unit-' "$log.before" || true)"
+  faulty=1
+  verdict="FAULT: $found inputs saved in $findings (see $log)"
+  if [ "$result" = ok ] && [ "$found" -eq 0 ]; then
+    faulty=0
+    notes=""
+    [ "$slow" -eq 0 ] || notes="$notes, $slow slow inputs saved"
+    [ "$earlier" -eq 0 ] || notes="$notes, $earlier inputs of earlier runs remain"
+    verdict="no fault${notes:+ (${notes#, } in $findings)}"
+  fi
+  printf 'fuzz %-20s %12s executions in %ss, %6s inputs kept: %s\n' "$t" "${runs:-?}" "$seconds" "$corpus" "$verdict"
+  if [ "$faulty" = 1 ]; then
     faults=$((faults + 1))
+    sed 's/^/  saved: /' "$log.found"
     tail -n 60 "$log"
   fi
 done

@@ -9,12 +9,15 @@
 // font records make its text drawing read through a null pointer), so it
 // plays the file in a child process of its own, forked for the one picture
 // and given a deadline: a crash or a hang there is a failed import, not a
-// lost program.
+// lost program. The child dies of such a crash at once: crash handlers it
+// inherited (a sanitizer's, a fuzzer's) would report it as the program's
+// own and take their time over it, and no core is dumped.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -362,7 +365,14 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// The child's crashes end it by the signal alone (see the top of the file).
+void dieQuietlyOnCrashes() {
+  for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) ::signal(crash, SIG_DFL);
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 [[noreturn]] void childMain(int fd, std::string_view file, const Layout& layout) {
+  dieQuietlyOnCrashes();
   int code = 0;
   try {
     const RgbImage image = playWmf(file, layout);

@@ -1,6 +1,7 @@
 #include "platform/inifile/ini_file.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
@@ -124,6 +125,38 @@ std::string valueIn(const std::vector<std::string>& lines, std::string_view sect
 
 }  // namespace
 
+// The file as read once, with the names its reads look up: each section that
+// counts (the first of equal names) and in it each value that counts.
+struct IniFile::Snapshot {
+  struct Section {
+    std::string name;                     // as the file spells it
+    std::vector<std::string> valueNames;  // as spelt, in file order, without the empty name
+    std::unordered_map<std::string, size_t> valueLines;  // folded name -> its line
+  };
+
+  std::string path;  // the file read (its case resolved)
+  paths::FileStamp stamp;
+  Content content;
+  std::vector<Section> sections;                         // in file order
+  std::unordered_map<std::string, size_t> sectionIndex;  // folded name -> index in `sections`
+
+  const Section* section(std::string_view name) const {
+    const auto at = sectionIndex.find(paths::foldCase(name));
+    return at == sectionIndex.end() ? nullptr : &sections[at->second];
+  }
+  // Indexes the lines as findSection and findValue search them: a section's
+  // values are the lines up to the next section line, and of equal section
+  // or value names the first counts.
+  void index();
+  std::optional<size_t> valueLine(std::string_view sectionName, std::string_view name) const {
+    const Section* found = section(sectionName);
+    if (!found) return std::nullopt;
+    const auto at = found->valueLines.find(paths::foldCase(name));
+    if (at == found->valueLines.end()) return std::nullopt;
+    return at->second;
+  }
+};
+
 std::string readIniValue(std::string_view text, std::string_view section, std::string_view name,
                          std::string_view defaultValue) {
   std::vector<std::string> lines;
@@ -160,58 +193,74 @@ bool IniFile::load(Content& content) const {
   return true;
 }
 
-bool IniFile::available() const {
-  Content content;
-  return load(content);
+void IniFile::Snapshot::index() {
+  Section* current = nullptr;
+  const std::vector<std::string>& lines = content.lines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line line = classify(lines[i]);
+    if (line.kind == Line::Kind::Section) {
+      current = nullptr;
+      if (!sectionIndex.try_emplace(paths::foldCase(line.name), sections.size()).second) continue;
+      current = &sections.emplace_back();
+      current->name = line.name;
+    } else if (line.kind == Line::Kind::Value && current) {
+      if (current->valueLines.try_emplace(paths::foldCase(line.name), i).second && !line.name.empty())
+        current->valueNames.emplace_back(line.name);
+    }
+  }
 }
 
+std::shared_ptr<const IniFile::Snapshot> IniFile::snapshot() const {
+  m_lastError.clear();
+  const std::string path = resolvedPath();
+  if (m_cache && m_cache->path == path && paths::unchangedSince(path, m_cache->stamp)) return m_cache;
+  m_cache.reset();
+  paths::FileRead read = paths::readWholeFile(path);
+  if (read.status == paths::FileRead::Status::Failed) {
+    m_lastError = read.error;
+    return nullptr;
+  }
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->path = path;
+  snapshot->stamp = read.stamp;
+  splitLines(read.bytes, snapshot->content.lines, snapshot->content.lineEnd, snapshot->content.endsWithLineEnd);
+  snapshot->index();
+  // A missing file is read as empty each time: there is no version to keep.
+  if (read.ok()) m_cache = snapshot;
+  return snapshot;
+}
+
+bool IniFile::available() const { return snapshot() != nullptr; }
+
 bool IniFile::sectionExists(std::string_view section) const {
-  Content content;
-  return load(content) && findSection(content.lines, section).has_value();
+  const auto file = snapshot();
+  return file && file->section(section);
 }
 
 bool IniFile::valueExists(std::string_view section, std::string_view name) const {
-  Content content;
-  if (!load(content)) return false;
-  std::optional<Range> range = findSection(content.lines, section);
-  return range && findValue(content.lines, *range, name).has_value();
+  const auto file = snapshot();
+  return file && file->valueLine(section, name);
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view name,
                                 std::string_view defaultValue) const {
-  Content content;
-  if (!load(content)) return std::string(defaultValue);
-  return valueIn(content.lines, section, name, defaultValue);
+  const auto file = snapshot();
+  const std::optional<size_t> at = file ? file->valueLine(section, name) : std::nullopt;
+  if (!at) return std::string(defaultValue);
+  return unquote(classify(file->content.lines[*at]).value);
 }
 
 std::vector<std::string> IniFile::sectionNames() const {
   std::vector<std::string> names;
-  Content content;
-  if (!load(content)) return names;
-  for (const std::string& text : content.lines) {
-    Line line = classify(text);
-    if (line.kind != Line::Kind::Section) continue;
-    bool seen = false;
-    for (const std::string& name : names) seen = seen || equalsIgnoreCase(name, line.name);
-    if (!seen) names.emplace_back(line.name);
-  }
+  if (const auto file = snapshot())
+    for (const Snapshot::Section& section : file->sections) names.push_back(section.name);
   return names;
 }
 
 std::vector<std::string> IniFile::valueNames(std::string_view section) const {
-  std::vector<std::string> names;
-  Content content;
-  if (!load(content)) return names;
-  std::optional<Range> range = findSection(content.lines, section);
-  if (!range) return names;
-  for (size_t i = range->first + 1; i < range->last; ++i) {
-    Line line = classify(content.lines[i]);
-    if (line.kind != Line::Kind::Value || line.name.empty()) continue;
-    bool seen = false;
-    for (const std::string& name : names) seen = seen || equalsIgnoreCase(name, line.name);
-    if (!seen) names.emplace_back(line.name);
-  }
-  return names;
+  const auto file = snapshot();
+  const Snapshot::Section* found = file ? file->section(section) : nullptr;
+  return found ? found->valueNames : std::vector<std::string>{};
 }
 
 template <typename Change>
@@ -235,6 +284,7 @@ bool IniFile::change(Change&& apply) {
     bytes += content.lines[i];
     if (i + 1 < content.lines.size() || content.endsWithLineEnd) bytes += content.lineEnd;
   }
+  m_cache.reset();
   if (!paths::writeFileAtomically(path, bytes, error, true)) {
     m_lastError = error;
     return false;

@@ -3,6 +3,7 @@
 // written with the Windows ini rules.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,11 @@ std::string windowsFolder();
 // single quotes loses them; lines starting with ";" are comments; the first of
 // several equal sections or names counts. Texts are bytes (Windows-1252).
 //
-// Every call reads the file as it is now. A write changes only the line of
-// its value (or adds one), keeps every other line, comment and line ending,
-// and replaces the file whole (temporary file and rename), under a lock
-// against other writers.
+// Every call sees the file as it is now: what was read is kept, with its
+// names indexed, only while the file stays the same version (see
+// paths::FileStamp). A write changes only the line of its value (or adds
+// one), keeps every other line, comment and line ending, and replaces the
+// file whole (temporary file and rename), under a lock against other writers.
 // A value of ini text read already (a file the caller opened and checked
 // itself), by the rules below; `defaultValue` when the section or name is missing.
 std::string readIniValue(std::string_view text, std::string_view section, std::string_view name,
@@ -69,13 +71,18 @@ class IniFile {
 
  private:
   struct Content;
+  struct Snapshot;
   // Reads the file; false (with lastError) when it exists but cannot be read.
   bool load(Content& content) const;
+  // The file as it is now, read again only when it changed; nullptr (with
+  // lastError) when it exists but cannot be read.
+  std::shared_ptr<const Snapshot> snapshot() const;
   template <typename Change>
   bool change(Change&& apply);
 
   std::string m_path;
   mutable std::string m_lastError;
+  mutable std::shared_ptr<const Snapshot> m_cache;
 };
 
 }  // namespace platform::inifile

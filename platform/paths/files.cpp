@@ -77,6 +77,25 @@ std::string errnoText(int err) {
   return ::strerror_r(err, buffer, sizeof buffer);
 }
 
+FileStamp FileStamp::of(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = st.st_mtim;
+  return stamp;
+}
+
+bool FileStamp::operator==(const FileStamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool unchangedSince(const std::string& path, const FileStamp& stamp) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && FileStamp::of(st) == stamp;
+}
+
 FileRead readWholeFile(const std::string& path) {
   FileRead result;
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -90,10 +109,15 @@ FileRead readWholeFile(const std::string& path) {
     return result;
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    result.status = FileRead::Status::Failed;
-    result.error = "Cannot read " + path + ": it is a folder.";
-    return result;
+  if (::fstat(fd.get(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      result.status = FileRead::Status::Failed;
+      result.error = "Cannot read " + path + ": it is a folder.";
+      return result;
+    }
+    // Taken before the bytes: a change while they are read makes the next
+    // look at the file find another version.
+    result.stamp = FileStamp::of(st);
   }
   char buffer[16384];
   for (;;) {

@@ -4,16 +4,36 @@
 // the writers' lock.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
 namespace platform::paths {
+
+// What tells one version of a file from another: a file replaced whole has
+// another inode, one written in place another size or modification time.
+// Readers that keep what they parsed read the file again when it changes.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static FileStamp of(const struct stat& st);
+  bool operator==(const FileStamp& other) const;
+};
+
+// Whether the file at `path` is still the version `stamp` names (false when
+// it is gone or cannot be looked at).
+bool unchangedSince(const std::string& path, const FileStamp& stamp);
 
 struct FileRead {
   enum class Status { Ok, Missing, Failed };
   Status status = Status::Missing;
   std::string bytes;  // the file's bytes when Ok
   std::string error;  // names the file and the reason when Failed
+  FileStamp stamp;    // the version read, when Ok
   bool ok() const { return status == Status::Ok; }
 };
 

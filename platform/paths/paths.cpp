@@ -146,6 +146,12 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string foldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = lowerAscii(c);
+  return folded;
+}
+
 std::string resolveCase(const std::string& path) {
   if (path.empty() || lexists(path)) return path;
   const bool absolute = path[0] == '/';

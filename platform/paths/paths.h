@@ -32,6 +32,9 @@ std::string parentFolder(std::string_view path);
 
 // ASCII comparison without regard to case (bytes 0x80-0xFF compare as they are).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// The text with its ASCII capitals made small: two texts are equal to
+// equalsIgnoreCase exactly when their folded forms are equal (a lookup key).
+std::string foldCase(std::string_view text);
 
 // --- Existing files, case-insensitively ---------------------------------------
 //

@@ -13,19 +13,11 @@ namespace platform::registry {
 using detail::Key;
 using detail::Tree;
 
-// The tree last read, with what identified the file then: a write by anyone
-// replaces the file (new inode), so a changed file is always read again.
+// The tree last read, with the version of the file it came from: a write by
+// anyone replaces the file (new inode), so a changed file is always read again.
 struct Registry::Snapshot {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
+  paths::FileStamp stamp;
   std::shared_ptr<const Tree> tree;
-
-  bool matches(const struct stat& st) const {
-    return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
-           modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec;
-  }
 };
 
 namespace {
@@ -58,7 +50,7 @@ std::shared_ptr<const Tree> Registry::load() const {
     m_lastError = "Cannot open the registry file " + m_path + ": " + paths::errnoText(errno) + ".";
     return nullptr;
   }
-  if (m_cache && m_cache->matches(st)) return m_cache->tree;
+  if (m_cache && m_cache->stamp == paths::FileStamp::of(st)) return m_cache->tree;
   paths::FileRead read = paths::readWholeFile(m_path);
   if (read.status == paths::FileRead::Status::Missing) return emptyTree();
   if (!read.ok()) {
@@ -72,10 +64,7 @@ std::shared_ptr<const Tree> Registry::load() const {
     return nullptr;
   }
   auto snapshot = std::make_shared<Snapshot>();
-  snapshot->device = st.st_dev;
-  snapshot->inode = st.st_ino;
-  snapshot->size = st.st_size;
-  snapshot->modified = st.st_mtim;
+  snapshot->stamp = read.stamp;
   snapshot->tree = std::make_shared<const Tree>(std::move(*tree));
   m_cache = snapshot;
   return snapshot->tree;
@@ -142,7 +131,7 @@ std::vector<std::string> Registry::valueNames(const std::string& key) const {
   std::shared_ptr<const Tree> tree = load();
   if (!tree) return names;
   if (const Key* found = tree->find(detail::splitKeyPath(key)))
-    for (const auto& entry : found->values) names.push_back(entry.first);
+    for (const auto& entry : found->values()) names.push_back(entry.first);
   return names;
 }
 

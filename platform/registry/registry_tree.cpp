@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/paths/paths.h"
+
 namespace platform::registry::detail {
 namespace {
 
@@ -61,9 +63,9 @@ std::string_view trim(std::string_view text) {
 void writeKey(const Key& key, const std::string& path, std::string& out) {
   // A key needs its own section when it holds values, or when nothing below
   // it would otherwise bring it back.
-  if (!key.values.empty() || key.subKeys.empty()) {
+  if (!key.values().empty() || key.subKeys.empty()) {
     out += "\n[" + path + "]\n";
-    for (const auto& [name, value] : key.values)
+    for (const auto& [name, value] : key.values())
       out += (name.empty() ? std::string("@") : escapeName(name)) + "=" + escapeValue(value) + "\n";
   }
   for (const auto& sub : key.subKeys) writeKey(*sub, path + "\\" + sub->name, out);
@@ -85,26 +87,27 @@ Key* Key::subKey(std::string_view wanted) const {
 }
 
 const std::string* Key::value(std::string_view wanted) const {
-  for (const auto& entry : values)
-    if (sameName(entry.first, wanted)) return &entry.second;
-  return nullptr;
+  const auto at = m_positions.find(paths::foldCase(wanted));
+  return at == m_positions.end() ? nullptr : &m_values[at->second].second;
 }
 
 void Key::setValue(const std::string& name, const std::string& value) {
-  for (auto& entry : values) {
-    if (sameName(entry.first, name)) {
-      entry.second = value;
-      return;
-    }
+  const auto [at, added] = m_positions.try_emplace(paths::foldCase(name), m_values.size());
+  if (!added) {
+    m_values[at->second].second = value;
+    return;
   }
-  values.emplace_back(name, value);
+  m_values.emplace_back(name, value);
 }
 
 bool Key::eraseValue(std::string_view wanted) {
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const auto& entry) { return sameName(entry.first, wanted); });
-  if (it == values.end()) return false;
-  values.erase(it);
+  const auto at = m_positions.find(paths::foldCase(wanted));
+  if (at == m_positions.end()) return false;
+  const std::size_t erased = at->second;
+  m_positions.erase(at);
+  m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(erased));
+  for (auto& [folded, position] : m_positions)
+    if (position > erased) --position;
   return true;
 }
 

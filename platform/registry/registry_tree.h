@@ -2,10 +2,12 @@
 // ("[HKEY_LOCAL_MACHINE\Software\...]"), one "name=value" line per value.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,15 +15,23 @@ namespace platform::registry::detail {
 
 // One key: its values and sub-keys in the order they were made (names keep
 // the case they were first written with, and compare without regard to case).
-struct Key {
+// Values are found through an index by name, as one key may hold many
+// thousands of them.
+class Key {
+ public:
   std::string name;
-  std::vector<std::pair<std::string, std::string>> values;
   std::vector<std::unique_ptr<Key>> subKeys;
 
   Key* subKey(std::string_view name) const;
   const std::string* value(std::string_view name) const;
   void setValue(const std::string& name, const std::string& value);
   bool eraseValue(std::string_view name);
+  // Name and value of each value, in their order.
+  const std::vector<std::pair<std::string, std::string>>& values() const { return m_values; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> m_values;
+  std::unordered_map<std::string, std::size_t> m_positions;  // folded name -> index in m_values
 };
 
 class Tree {

@@ -255,6 +255,28 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }
 
+// A page-count pass ends with its last page number, whose low byte is its
+// status: the tool tells the page and no fault, also where that byte is 0.
+TEST_F(KestrunProcess, ToolTellsAPageCountAsAPageCount) {
+  const std::string counter = DemoOffice::Get().Folder() + "/count-256-pages";
+  std::ofstream(counter) << "#!/bin/sh\nprintf '256\\n' > \"$VEXO_EXIT_CODE_FILE\"\nexit 0\n";
+  std::filesystem::permissions(counter, std::filesystem::perms::owner_all);
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder(),
+                       "--family", "c", "--report", "1", "--set", "01", "--output", "text", "--path",
+                       DemoOffice::Get().ReportPath("counted.txt"), "--replace", "--unattended", "--page-count",
+                       "--kestrun", counter};
+  command.environment = Environment();
+  command.captureStandardError = true;
+  auto child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  const auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(child.standardError().find("exit code"), std::string::npos) << child.standardError();
+  std::filesystem::remove(counter);
+}
+
 // A run nobody watches, unattended or delayed to a set time, starts neither
 // the viewer nor the PDF reader, whatever programs are configured.
 struct QuietRun {

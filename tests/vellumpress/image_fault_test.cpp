@@ -1,7 +1,10 @@
 // Damaged image files: every decoder refuses them with a clear reason and
 // never reads outside the bytes - truncated and corrupt headers, absurd
 // sizes, offsets past the end, and deterministic runs of random damage.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <climits>
 #include <functional>
@@ -273,18 +276,51 @@ TEST(MetafileBitmaps, APlainBitmapIsDrawn) {
 }
 
 // A font far wider than it is high makes the renderer itself fail (it reads
-// through a null pointer). That must cost the picture, never the program.
-TEST(MetafileRenderer, ItsOwnFailuresAreContained) {
+// through a null pointer).
+std::string fontTooWide() {
   WmfBuilder w;
   w.windowOrg(0, 0).windowExt(200, 100).text(10, 60, "Hello");
   std::string f = w.placeable(0, 0, 200, 100, 96);
   const std::size_t font = f.find(std::string("\xFB\x02", 2)) + 2;
   patch16(f, font + 2, 25000);  // the font's width
+  return f;
+}
+
+// That must cost the picture, never the program.
+TEST(MetafileRenderer, ItsOwnFailuresAreContained) {
   try {
-    expectWhole(decodeWmf(f));
+    expectWhole(decodeWmf(fontTooWide()));
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("renderer"), std::string::npos) << e.what();
   }
+}
+
+// The crash handler of a program (a sanitizer's or a fuzzer's would report
+// the crash as the program's own, and take a second over it): it notes that
+// it ran, then lets the crash end the process.
+int g_crashNotes = -1;
+extern "C" void noteCrash(int signal) {
+  [[maybe_unused]] const ssize_t written = ::write(g_crashNotes, "!", 1);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// The renderer's crash ends its own process at once: the program's crash
+// handlers do not run there.
+TEST(MetafileRenderer, ItsCrashReachesNoCrashHandlerOfTheProgram) {
+  int notes[2];
+  ASSERT_EQ(::pipe2(notes, O_NONBLOCK | O_CLOEXEC), 0);
+  g_crashNotes = notes[1];
+  struct sigaction handler {};
+  handler.sa_handler = noteCrash;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGSEGV, &handler, &previous), 0);
+  EXPECT_THROW(decodeWmf(fontTooWide()), ImageError);
+  ::sigaction(SIGSEGV, &previous, nullptr);
+  char note = 0;
+  EXPECT_EQ(::read(notes[0], &note, 1), -1) << "a crash handler of the program ran in the renderer";
+  ::close(notes[0]);
+  ::close(notes[1]);
 }
 
 // ---- Truncation and random damage -------------------------------------------------------

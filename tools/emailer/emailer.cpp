@@ -87,6 +87,12 @@ int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader&
                                                        " refused the user name or password of the credentials file." +
                                                        because(result));
     case SendOutcome::TimedOut:
+      if (result.MessageHandedOver) {
+        return failure(errors, kEmailerTimedOut, "The report may not have been sent: " + where +
+                                                     " did not answer within " +
+                                                     std::to_string(server.Timeout.count()) +
+                                                     " seconds of taking the message." + because(result));
+      }
       return failure(errors, kEmailerTimedOut, "The report was not sent: " + where + " did not answer within " +
                                                    std::to_string(server.Timeout.count()) + " seconds." +
                                                    because(result));
@@ -94,6 +100,12 @@ int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader&
       return failure(errors, kEmailerInsecure, "The report was not sent: the connection to " + where +
                                                    " could not be secured (TLS)." + because(result));
     case SendOutcome::Failed: break;
+  }
+  // Before the whole message went out the server cannot have it.
+  if (!result.MessageHandedOver) {
+    return failure(errors, kEmailerFailed,
+                   "The report was not sent: the session with " + where + " ended before the message." +
+                       because(result));
   }
   return failure(errors, kEmailerFailed,
                  "The report may not have been sent: " + where + " did not confirm the message." + because(result));

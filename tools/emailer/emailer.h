@@ -30,7 +30,7 @@ inline constexpr int kEmailerRefused = 5;         // the server refused the send
 inline constexpr int kEmailerLoginRefused = 6;    // the server refused the user name or password
 inline constexpr int kEmailerTimedOut = 7;        // the server stopped answering
 inline constexpr int kEmailerInsecure = 8;        // the connection could not be secured as asked
-inline constexpr int kEmailerFailed = 9;          // anything else; the message may not have gone
+inline constexpr int kEmailerFailed = 9;          // anything else (the words say whether the server may have it)
 
 inline constexpr char kDefaultSubject[] = "VEXO Report";
 

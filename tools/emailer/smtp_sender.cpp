@@ -2,10 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "tools/emailer/silence_watch.h"
 
 namespace emailer {
 namespace {
@@ -14,10 +18,14 @@ namespace {
 struct Upload {
   const std::string* Bytes;
   std::size_t Offset = 0;
+  bool Started = false;  // the server asked for the message (354)
+
+  bool HandedOver() const { return Started && Offset == Bytes->size(); }
 };
 
 size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
   auto* upload = static_cast<Upload*>(user);
+  upload->Started = true;
   const std::size_t left = upload->Bytes->size() - upload->Offset;
   const std::size_t n = std::min(left, size * count);
   std::memcpy(buffer, upload->Bytes->data() + upload->Offset, n);
@@ -76,9 +84,28 @@ class ReplyRecorder {
   std::string m_refusal;
 };
 
+// What the library's trace tells: the server's replies, and every sign
+// that the server is still there for the watch.
+struct Trace {
+  ReplyRecorder Replies;
+  SilenceWatch* Watch;
+};
+
 int traceCallback(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  if (type == CURLINFO_HEADER_IN) static_cast<ReplyRecorder*>(user)->Add(data, size);
+  auto* trace = static_cast<Trace*>(user);
+  if (type == CURLINFO_HEADER_IN) trace->Replies.Add(data, size);
+  if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_OUT || type == CURLINFO_SSL_DATA_IN) trace->Watch->Heard();
   return 0;
+}
+
+int socketOpened(void* watch, curl_socket_t socket, curlsocktype) {
+  static_cast<SilenceWatch*>(watch)->Opened(socket);
+  return CURL_SOCKOPT_OK;
+}
+
+int socketClosing(void* watch, curl_socket_t socket) {
+  static_cast<SilenceWatch*>(watch)->Closing(socket);
+  return ::close(socket);
 }
 
 SendOutcome outcomeOf(CURLcode code, long replyCode) {
@@ -117,6 +144,12 @@ SendResult SendMessage(const ServerSettings& server, const std::string& from, co
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   SendResult result;
+  // What the library's callbacks reach lives longer than the library's
+  // handle: its clean-up still closes the connection.
+  Upload upload{&message};
+  SilenceWatch watch(server.Timeout);
+  Trace trace{{}, &watch};
+  char errorText[CURL_ERROR_SIZE] = {};
   CurlHandles handles;
   if (!handles.Easy) {
     result.Detail = "The mail library could not be started.";
@@ -128,9 +161,6 @@ SendResult SendMessage(const ServerSettings& server, const std::string& from, co
       std::string(implicitTls ? "smtps://" : "smtp://") + server.Host + ":" + std::to_string(server.Port);
   const std::string mailFrom = "<" + from + ">";
   handles.Recipients = curl_slist_append(nullptr, ("<" + to + ">").c_str());
-  Upload upload{&message};
-  ReplyRecorder replies;
-  char errorText[CURL_ERROR_SIZE] = {};
   const long seconds = static_cast<long>(server.Timeout.count());
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -149,24 +179,38 @@ SendResult SendMessage(const ServerSettings& server, const std::string& from, co
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, readChunk);
   curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
-  // A server that stops answering ends the send instead of holding the run.
+  // A server that stops answering ends the send instead of holding the run:
+  // the watch cuts the connection, the library's timers stay as a second line.
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, socketOpened);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &watch);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, socketClosing);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &watch);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  // The trace goes to the recorder only (never to standard error).
+  // The trace goes to the recorder and the watch only (never to standard error).
   curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, traceCallback);
-  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
   const CURLcode code = curl_easy_perform(curl);
   long replyCode = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &replyCode);
-  result.Outcome = outcomeOf(code, replyCode);
-  result.ServerReply = replies.Telling();
-  if (code != CURLE_OK) result.Detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  result.ServerReply = trace.Replies.Telling();
+  result.MessageHandedOver = upload.HandedOver();
+  if (code == CURLE_OK) {
+    result.Outcome = SendOutcome::Accepted;
+    return result;
+  }
+  // A failed session says no goodbye: the clean-up waits for no answer.
+  watch.Cut();
+  // Once the watch cut the connection, what the library says of it (a
+  // receive failure) is only the cut.
+  result.Outcome = watch.Expired() ? SendOutcome::TimedOut : outcomeOf(code, replyCode);
+  if (!watch.Expired()) result.Detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   return result;
 }
 

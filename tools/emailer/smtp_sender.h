@@ -27,11 +27,15 @@ struct SendResult {
   std::string ServerReply;
   // What the mail library said, for the log ("" after a success).
   std::string Detail;
+  // The whole message went out, so the server may have it although it did
+  // not confirm it; before that, a failure means it has nothing.
+  bool MessageHandedOver = false;
 };
 
 // Sends `message` (CRLF lines, see ComposeMessage) from `from` to `to`.
 // Nothing is retried; the user name and password go to the server only, and
-// only over TLS (see LoadServerSettings).
+// only over TLS (see LoadServerSettings). The server's time-out counts from
+// its last sign of life and bounds every wait, the goodbye included.
 SendResult SendMessage(const ServerSettings& server, const std::string& from, const std::string& to,
                        const std::string& message);
 

@@ -46,7 +46,8 @@ constexpr char kUsage[] =
     "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
     "The run carries the office's system options (Sysop.qc) and the report's annotation;\n"
     "--day-first and --label-tabs take the place of the stored options.\n"
-    "Exit status: the processor's (see kestrun/exit_codes.h); 2 for a bad request.\n";
+    "Exit status: the processor's (see kestrun/exit_codes.h); 2 when no run was made (a bad\n"
+    "request, or an error of the report manager's start-up, such as a Sysop.qc it cannot read).\n";
 
 // A whole number of decimal digits (a leading minus allowed).
 std::optional<int> toInteger(const std::string& text) {
@@ -109,7 +110,12 @@ int prepared(const vexo::runfront::RunRequest& request, const std::string& sched
       return 0;
     }
     const std::int32_t code = vexo::runfront::StartProcessor(request.Processor, run);
-    if (code != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << code << "\n";
+    // A page-count pass that ran to its end gives its last page number, no fault.
+    if (request.PageCountPass && code >= 0) {
+      std::cout << "page count: the report ends on page " << code << "\n";
+    } else if (code != 0) {
+      std::cerr << "vexo-run-report: the processor ended with exit code " << code << "\n";
+    }
     return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu);
   } catch (const std::exception& e) {
     std::cerr << "vexo-run-report: " << e.what() << "\n";

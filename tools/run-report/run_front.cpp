@@ -45,9 +45,11 @@ class RecordingUi : public platform::ui::Ui {
       if (text.rfind(kMailLabelsQuestionStart, 0) == 0) return answer(m_request->MailLabels);
     }
     if (kind != platform::ui::Kind::Confirmation) m_last = text;
+    if (kind == platform::ui::Kind::Error) m_errorShown = true;
     return m_next.message(kind, text, buttons);
   }
   void progress(const std::string& text) override { m_next.progress(text); }
+  bool errorShown() const { return m_errorShown; }
   // What was said last, its line breaks as a terminal shows them.
   std::string said() const {
     std::string text = m_last.empty() ? std::string() : "\n" + m_last;
@@ -62,9 +64,18 @@ class RecordingUi : public platform::ui::Ui {
   platform::ui::Ui& m_next;
   const RunRequest* m_request;
   std::string m_last;
+  bool m_errorShown = false;
 };
 
 [[noreturn]] void fault(const std::string& why) { throw RunFrontError(why); }
+
+// The report manager goes on after an error of its start-up (Sysop.qc that
+// cannot be read leaves the office's system options empty) once its user
+// has seen the box. Here nobody sees it, and the run would not be the one
+// the office's settings ask for: it is not made.
+void refuseAfterStartUpErrors(const RecordingUi& ui) {
+  if (ui.errorShown()) fault("The run cannot be prepared as the report manager would prepare it." + ui.said());
+}
 
 ReportFamily familyOf(char letter) {
   switch (letter) {
@@ -176,6 +187,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   RecordingUi ui(platform::ui::current());
   platform::ui::ScopedUi scoped(ui);
   FrontStart start(request, printers);
+  refuseAfterStartUpErrors(ui);
   const std::string& dataFolder = start.dataFolder;
   const std::string& programFolder = start.programFolder;
   const session::Session& session = start.session;
@@ -274,6 +286,7 @@ LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers)
   RecordingUi ui(platform::ui::current(), &request);
   platform::ui::ScopedUi scoped(ui);
   FrontStart start(request, printers);
+  refuseAfterStartUpErrors(ui);
   session::Session& session = start.session;
   const auto rights = session::LoadReportRights(start.config);
   if (!rights) fault("The user's rights cannot be read." + ui.said());

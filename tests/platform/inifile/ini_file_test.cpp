@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 
+#include "tests/platform/file_rewrite.h"
 #include "tests/platform/temp_folder.h"
 
 namespace platform::inifile {
 namespace {
 
+using testing_support::Rewrite;
 using testing_support::TempFolder;
 
 class IniFileTest : public testing::Test {
@@ -163,6 +166,61 @@ TEST_F(IniFileTest, UnreadableFileIsReported) {
   EXPECT_EQ(ini.readString("Setup", "WSID", "WError"), "WError");
   EXPECT_FALSE(ini.lastError().empty());
   EXPECT_FALSE(ini.writeString("Setup", "WSID", "01"));
+}
+
+// What was read is kept only while the file stays as it was: whatever another
+// program did to it between two reads, the second read sees.
+TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
+  struct Case {
+    Rewrite how;
+    std::string text;
+    const char* expected;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {Rewrite::RenamedOver, "[Setup]\nWSID=08\nAdded=1\n", "08", {"WSID", "Added"}},
+      {Rewrite::InPlace, "[Setup]\nWSID=09\n", "09", {"WSID"}},  // the same size
+      {Rewrite::InPlace, "[SETUP]\nwsid=0815\n", "0815", {"wsid"}},
+      {Rewrite::Removed, "", "default", {}},
+      {Rewrite::ReplacedByFolder, "", "default", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = testing_support::RewriteName(c.how) + (": " + c.text);
+    const std::string file = dir.write("Qcwfd.ini", "[Setup]\nWSID=07\n");
+    IniFile ini(file);
+    ASSERT_EQ(ini.readString("Setup", "WSID", "default"), "07") << label;
+    testing_support::RewriteFile(file, c.text, c.how);
+    EXPECT_EQ(ini.readString("setup", "wsid", "default"), c.expected) << label;
+    EXPECT_EQ(ini.valueNames("Setup"), c.names) << label;
+    EXPECT_EQ(ini.available(), c.how != Rewrite::ReplacedByFolder) << label;
+    std::filesystem::remove_all(file);
+  }
+  // Another file of the name in another case takes the old one's place.
+  const std::string file = dir.write("Qcwfd.ini", "[Setup]\nWSID=07\n");
+  IniFile ini(file);
+  ASSERT_EQ(ini.readString("Setup", "WSID"), "07");
+  std::filesystem::remove(file);
+  dir.write("QCWFD.INI", "[Setup]\nWSID=AB\n");
+  EXPECT_EQ(ini.readString("Setup", "WSID"), "AB");
+}
+
+// Reading every value of a long section costs each read a look-up, not a
+// new reading of the whole file (which took minutes for 100,000 values).
+TEST_F(IniFileTest, ReadsOfALongSectionDoNotGrowWithIt) {
+  constexpr int kValues = 100000;
+  std::string text = "[Setup]\nWSID=01\n[H_Data]\n";
+  for (int i = 0; i < kValues; ++i) text += "D" + std::to_string(i) + "=Folder " + std::to_string(i) + "\n";
+  IniFile ini(dir.write("Qcwfd.ini", text));
+  const std::clock_t start = std::clock();
+  const std::vector<std::string> names = ini.valueNames("h_data");
+  ASSERT_EQ(names.size(), static_cast<size_t>(kValues));
+  int wrong = 0;
+  for (int i = 0; i < kValues; ++i)
+    if (ini.readString("H_DATA", names[i]) != "Folder " + std::to_string(i)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  // Processor time, which other programs on the machine do not stretch:
+  // about a second here, minutes before.
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
 TEST(WindowsFolder, FollowsTheEnvironment) {

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include "tests/platform/file_rewrite.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
 namespace platform::registry {
 namespace {
 
+using testing_support::Rewrite;
 using testing_support::TempFolder;
 
 const std::string kHost = "HKEY_LOCAL_MACHINE\\Software\\WFD\\Quillcastor\\Host";
@@ -127,6 +130,64 @@ TEST_F(RegistryTest, SeesWhatAnotherWriterWrote) {
   // A write starts from the file as it is, so the other writer's value stays.
   ASSERT_TRUE(registry.writeString(kHost, "Mine", "2"));
   EXPECT_EQ(other.readString(kHost, "Added"), "1");
+}
+
+// The tree read is kept only while the file stays as it was: whatever
+// another program did to it between two reads, the second read sees.
+TEST_F(RegistryTest, EveryReadSeesTheFileAsItIsNow) {
+  const std::string first = "[" + kHost + "]\nVEXOFont=Courier\n";
+  struct Case {
+    Rewrite how;
+    std::string text;
+    std::optional<std::string> expected;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {Rewrite::RenamedOver, "[" + kHost + "]\nVEXOFont=Ubuntu\nAdded=1\n", "Ubuntu", {"VEXOFont", "Added"}},
+      {Rewrite::InPlace, "[" + kHost + "]\nVEXOFont=Fixedy\n", "Fixedy", {"VEXOFont"}},  // the same size
+      {Rewrite::InPlace, "[" + kHost + "]\nvexofont=DejaVu Sans Mono\n", "DejaVu Sans Mono", {"vexofont"}},
+      {Rewrite::Removed, "", std::nullopt, {}},
+      {Rewrite::ReplacedByFolder, "", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = testing_support::RewriteName(c.how) + (": " + c.text);
+    dir.write("vexo/registry.ini", first);
+    ASSERT_EQ(registry.readString(kHost, "VEXOFont"), "Courier") << label;
+    testing_support::RewriteFile(file, c.text, c.how);
+    EXPECT_EQ(registry.readString(kHost, "vexofont"), c.expected) << label;
+    EXPECT_EQ(registry.valueNames(kHost), c.names) << label;
+    EXPECT_EQ(registry.available(), c.how != Rewrite::ReplacedByFolder) << label;
+    std::filesystem::remove_all(file);
+  }
+}
+
+// A key with many values (100,000 took minutes: each value was looked for
+// along the key's list, while reading the file and at every read) is read,
+// and changed, in time that grows with it, not with its square.
+TEST_F(RegistryTest, AKeyWithManyValuesIsReadAndChangedInLinearTime) {
+  constexpr int kValues = 100000;
+  const std::string hdata = kHost + "\\H_Data";
+  std::string text = "[" + hdata + "]\n";
+  for (int i = 0; i < kValues; ++i) text += "D" + std::to_string(i) + "=Folder " + std::to_string(i) + "\n";
+  dir.write("vexo/registry.ini", text);
+  const std::clock_t start = std::clock();
+  const std::vector<std::string> names = registry.valueNames(hdata);
+  ASSERT_EQ(names.size(), static_cast<size_t>(kValues));
+  int wrong = 0;
+  for (int i = 0; i < kValues; ++i)
+    if (registry.readString(hdata, names[i]) != "Folder " + std::to_string(i)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(registry.writeString(hdata, "d0", "Changed")) << registry.lastError();
+  ASSERT_TRUE(registry.writeString(hdata, "Added", "New")) << registry.lastError();
+  Registry fresh(file);
+  EXPECT_EQ(fresh.readString(hdata, "D0"), "Changed");
+  const std::vector<std::string> after = fresh.valueNames(hdata);
+  ASSERT_EQ(after.size(), static_cast<size_t>(kValues + 1));
+  EXPECT_EQ(after.front(), "D0");
+  EXPECT_EQ(after.back(), "Added");
+  // Processor time, which other programs on the machine do not stretch:
+  // about a second here, minutes before.
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {

@@ -107,6 +107,33 @@ TEST(RegistryText, DamagedFilesSayWhereAndWhy) {
   }
 }
 
+TEST(RegistryKey, ValuesAreFoundInAnyCaseThroughChangesAndKeepTheirOrder) {
+  Key key;
+  for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) key.setValue(name, name);
+  key.setValue("BETA", "b2");  // the same value: its first spelling and place stay
+  EXPECT_TRUE(key.eraseValue("alpha"));
+  EXPECT_FALSE(key.eraseValue("ALPHA"));
+  EXPECT_TRUE(key.eraseValue("gamma"));
+  key.setValue("alpha", "back");  // a new value again, so the last one
+  const std::vector<std::pair<std::string, std::string>> order = {
+      {"Beta", "b2"}, {"Delta", "Delta"}, {"alpha", "back"}};
+  EXPECT_EQ(key.values(), order);
+  struct Case {
+    const char* name;
+    const char* expected;  // nullptr: not there
+  };
+  const Case cases[] = {{"beta", "b2"}, {"DELTA", "Delta"}, {"Alpha", "back"}, {"Gamma", nullptr}, {"", nullptr}};
+  for (const Case& c : cases) {
+    const std::string* value = key.value(c.name);
+    if (!c.expected) {
+      EXPECT_EQ(value, nullptr) << c.name;
+    } else {
+      ASSERT_NE(value, nullptr) << c.name;
+      EXPECT_EQ(*value, c.expected) << c.name;
+    }
+  }
+}
+
 TEST(RegistryText, KeyPathsIgnoreStrayBackslashes) {
   EXPECT_EQ(splitKeyPath("\\Software\\\\WFD\\"), (std::vector<std::string>{"Software", "WFD"}));
   EXPECT_TRUE(splitKeyPath("").empty());

@@ -116,19 +116,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EmailerTest, EachOutcomeHasItsStatusAndNamesTheServerAndItsReply) {
   struct Case {
     SendOutcome outcome;
+    bool handedOver;  // the whole message went out
     int status;
     const char* words;
   };
   const Case cases[] = {
-      {SendOutcome::Unreachable, kEmailerUnreachable, "the mail server mail.demo-law.example:2525 could not be reached"},
-      {SendOutcome::Refused, kEmailerRefused, "refused the message to client@firm.example"},
-      {SendOutcome::AuthenticationRefused, kEmailerLoginRefused, "refused the user name or password"},
-      {SendOutcome::TimedOut, kEmailerTimedOut, "did not answer within 60 seconds"},
-      {SendOutcome::TlsFailed, kEmailerInsecure, "could not be secured (TLS)"},
-      {SendOutcome::Failed, kEmailerFailed, "The report may not have been sent"},
+      {SendOutcome::Unreachable, false, kEmailerUnreachable,
+       "the mail server mail.demo-law.example:2525 could not be reached"},
+      {SendOutcome::Refused, true, kEmailerRefused, "refused the message to client@firm.example"},
+      {SendOutcome::AuthenticationRefused, false, kEmailerLoginRefused, "refused the user name or password"},
+      {SendOutcome::TimedOut, false, kEmailerTimedOut, "The report was not sent: the mail server "
+                                                       "mail.demo-law.example:2525 did not answer within 60 seconds."},
+      {SendOutcome::TimedOut, true, kEmailerTimedOut, "The report may not have been sent: the mail server "
+                                                      "mail.demo-law.example:2525 did not answer within 60 seconds of "
+                                                      "taking the message."},
+      {SendOutcome::TlsFailed, false, kEmailerInsecure, "could not be secured (TLS)"},
+      {SendOutcome::Failed, false, kEmailerFailed, "The report was not sent: the session with the mail server "
+                                                   "mail.demo-law.example:2525 ended before the message."},
+      {SendOutcome::Failed, true, kEmailerFailed, "The report may not have been sent"},
   };
   for (const Case& c : cases) {
-    answer = {c.outcome, "550 5.7.1 No thanks", "the library's words"};
+    answer = {c.outcome, "550 5.7.1 No thanks", "the library's words", c.handedOver};
     EXPECT_EQ(run({report, " ", "client@firm.example"}), c.status);
     const std::string text = errors.str();
     EXPECT_NE(text.find(c.words), std::string::npos) << text;

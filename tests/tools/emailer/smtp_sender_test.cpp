@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
@@ -147,6 +148,45 @@ INSTANTIATE_TEST_SUITE_P(
                       InsecureCase{"LoginButNoTlsOffered", {}, false, true, true},
                       InsecureCase{"CertificateNotTrusted", SmtpServerOptions().OfferingStartTls(), false, false, false}),
     [](const ::testing::TestParamInfo<InsecureCase>& info) { return std::string(info.param.name); });
+
+// A server that breaks off: the time-out bounds the whole send, the goodbye
+// included, and the words say whether the server may have the report.
+struct BreakOffCase {
+  const char* name;
+  SmtpServerOptions server;
+  int status;
+  const char* opening;  // how the message starts
+  const char* reason;
+};
+
+void PrintTo(const BreakOffCase& c, std::ostream* os) { *os << c.name; }
+
+class ServersBreakingOff : public SmtpSenderTest, public ::testing::WithParamInterface<BreakOffCase> {};
+
+TEST_P(ServersBreakingOff, AreToldAsFarAsTheSessionGot) {
+  const BreakOffCase& c = GetParam();
+  constexpr std::chrono::seconds kTimeout{2};
+  values[kTimeoutValue] = std::to_string(kTimeout.count());
+  SmtpTestServer server(c.server);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(send(server), c.status) << errors.str();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::milliseconds(1500));
+  EXPECT_EQ(errors.str().rfind(c.opening, 0), 0u) << errors.str();
+  EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServersBreakingOff,
+    ::testing::Values(BreakOffCase{"ClosedAtTheGreeting", SmtpServerOptions().ClosingAtTheGreeting(), kEmailerFailed,
+                                   "The report was not sent: the session with the mail server 127.0.0.1:",
+                                   "ended before the message"},
+                      BreakOffCase{"SilentAtData", SmtpServerOptions().FallingSilentAt("data"), kEmailerTimedOut,
+                                   "The report was not sent: the mail server 127.0.0.1:",
+                                   "did not answer within 2 seconds."},
+                      BreakOffCase{"SilentAfterTheMessage", SmtpServerOptions().FallingSilentAt("message"),
+                                   kEmailerTimedOut, "The report may not have been sent: the mail server 127.0.0.1:",
+                                   "did not answer within 2 seconds of taking the message."}),
+    [](const ::testing::TestParamInfo<BreakOffCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace emailer

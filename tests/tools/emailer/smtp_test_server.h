@@ -70,6 +70,8 @@ struct SmtpServerOptions {
   std::string Password;
   std::string RefuseRecipient;
   bool Hang = false;  // takes connections and never answers
+  bool CloseAtGreeting = false;  // closes each connection before its greeting
+  std::string SilentAt;          // "data": no answer to DATA; "message": none after the message
 
   // For the tables of cases: SmtpServerOptions().OfferingStartTls() ...
   SmtpServerOptions& OfferingStartTls() { StartTls = true; return *this; }
@@ -81,6 +83,8 @@ struct SmtpServerOptions {
   }
   SmtpServerOptions& Refusing(std::string recipient) { RefuseRecipient = std::move(recipient); return *this; }
   SmtpServerOptions& Hanging() { Hang = true; return *this; }
+  SmtpServerOptions& ClosingAtTheGreeting() { CloseAtGreeting = true; return *this; }
+  SmtpServerOptions& FallingSilentAt(std::string when) { SilentAt = std::move(when); return *this; }
 };
 
 // One message as the server received it, decoded.
@@ -105,6 +109,8 @@ class SmtpTestServer {
     if (!options.User.empty()) arguments.insert(arguments.end(), {"--user", options.User, "--password", options.Password});
     if (!options.RefuseRecipient.empty()) arguments.insert(arguments.end(), {"--refuse-recipient", options.RefuseRecipient});
     if (options.Hang) arguments.push_back("--hang");
+    if (options.CloseAtGreeting) arguments.push_back("--close-at-greeting");
+    if (!options.SilentAt.empty()) arguments.insert(arguments.end(), {"--silent-at", options.SilentAt});
     platform::process::Command command;
     command.arguments = arguments;
     command.captureStandardError = true;

@@ -10,8 +10,10 @@ server answers the message.
 
 Modes: it may offer STARTTLS (--cert/--key), speak TLS from the first byte
 (--implicit-tls), require a login (--user/--password, only over TLS),
-refuse one recipient (--refuse-recipient), or accept connections and never
-answer (--hang). It stops by itself after --lifetime seconds.
+refuse one recipient (--refuse-recipient), accept connections and never
+answer (--hang), close each connection at once, before its greeting
+(--close-at-greeting), or fall silent at the DATA command or after the
+message (--silent-at data|message). It stops by itself after --lifetime seconds.
 """
 
 import argparse
@@ -92,6 +94,40 @@ async def hold(reader, writer):
         writer.close()
 
 
+async def falter(reader, writer, silent_at):
+    """A plain session that stops answering at `silent_at` (and keeps the connection)."""
+    async def say(text):
+        writer.write(text.encode() + b"\r\n")
+        await writer.drain()
+    try:
+        await say("220 vexo-test.localhost ESMTP")
+        while True:
+            line = await reader.readline()
+            if not line:
+                return
+            verb = line[:4].upper()
+            if verb == b"QUIT":
+                await say("221 Bye")
+                return
+            if verb != b"DATA":
+                await say("250 vexo-test.localhost")
+                continue
+            if silent_at == "data":
+                break
+            await say("354 End data with <CR><LF>.<CR><LF>")
+            while line not in (b".\r\n", b""):
+                line = await reader.readline()
+            break
+        await reader.read()  # silent until the client goes
+    finally:
+        writer.close()
+
+
+async def shut(reader, writer):
+    """Closes the connection before the greeting."""
+    writer.close()
+
+
 async def serve(args):
     loop = asyncio.get_running_loop()
     context = None
@@ -100,6 +136,10 @@ async def serve(args):
         context.load_cert_chain(args.cert, args.key)
     if args.hang:
         server = await asyncio.start_server(hold, "127.0.0.1", args.port)
+    elif args.close_at_greeting:
+        server = await asyncio.start_server(shut, "127.0.0.1", args.port)
+    elif args.silent_at:
+        server = await asyncio.start_server(lambda r, w: falter(r, w, args.silent_at), "127.0.0.1", args.port)
     else:
         recorder = Recorder(args.out, args.refuse_recipient)
         options = {"hostname": "vexo-test.localhost"}
@@ -133,6 +173,8 @@ def main():
     parser.add_argument("--password")
     parser.add_argument("--refuse-recipient", default="")
     parser.add_argument("--hang", action="store_true")
+    parser.add_argument("--close-at-greeting", action="store_true")
+    parser.add_argument("--silent-at", choices=("data", "message"))
     parser.add_argument("--lifetime", type=float, default=300)
     args = parser.parse_args()
     try:

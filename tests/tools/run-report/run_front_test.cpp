@@ -12,6 +12,8 @@
 #include <functional>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "kestrun/setup/run_line.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/ui/ui.h"
@@ -219,10 +221,8 @@ TEST_F(RunFront, TheAnnotationFollowsTheCommentOnOneLine) {
   EXPECT_EQ(Lines(run.CommFileText).at(1), "\xFE\xFD\xFE\xFD" + sent);
 }
 
-// The request's own options take the place of the stored ones; an office
-// whose system options cannot be read runs with empty ones, after the
-// message the start-up shows.
-TEST_F(RunFront, SystemOptionsOfTheRequestOrNone) {
+// The request's own options take the place of the stored ones.
+TEST_F(RunFront, SystemOptionsOfTheRequest) {
   auto request = DemoOffice::Get().Request('C', 1);
   request.MonthFirstDates = false;
   request.LabelTabs = std::array<int, 3>{5, 45, 0};
@@ -230,19 +230,56 @@ TEST_F(RunFront, SystemOptionsOfTheRequestOrNone) {
   std::vector<std::string> lines = Lines(run.CommFileText);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
             (std::vector<std::string>{"1", "D", "N", "5", "45", "0"}));
+}
 
+void ExecuteSql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// An office whose system options cannot be read gets no run. The report
+// manager goes on after its message, with empty options, once its user has
+// seen it; here nobody sees it, and the run would not be the one the
+// office's options ask for. Neither front prepares or starts anything.
+TEST_F(RunFront, NoRunWhenTheSystemOptionsCannotBeRead) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> damage;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path& file) { fs::remove(file); }, "Unable to open Sysop.qc"},
+      {"not a record file", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << "damaged"; },
+       "Unable to open Sysop.qc"},
+      {"its record cut short",
+       [](const fs::path& file) { ExecuteSql(file, "UPDATE records SET data=substr(data,1,9)"); },
+       "Unable to read Sysop.qc"},
+  };
   const fs::path copy = DemoOffice::Get().Folder() + "-without-options";
   kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), copy.string());
-  fs::remove(copy / "Sysop.qc");
-  request = DemoOffice::Get().Request('C', 1);
+  auto request = DemoOffice::Get().Request('C', 1);
   request.DataFolder = copy.string();
   request.RegistryFile = (copy / "registry.ini").string();
   request.OutputPath = (copy / "reports" / "out.txt").string();
-  run = PrepareRun(request);
-  lines = Lines(run.CommFileText);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 1),
-            (std::vector<std::string>{"0", "D", "", "", "", ""}));
-  EXPECT_EQ(ui.shown().front().text, "Unable to open Sysop.qc");
+  request.Processor = "/bin/false";  // never to be started
+  const std::function<void(const RunRequest&)> fronts[] = {[](const RunRequest& r) { PrepareRun(r); },
+                                                           [](const RunRequest& r) { LaunchRun(r); }};
+  for (const Case& c : cases) {
+    fs::copy_file(fs::path(DemoOffice::Get().Folder()) / "Sysop.qc", copy / "Sysop.qc",
+                  fs::copy_options::overwrite_existing);
+    c.damage(copy / "Sysop.qc");
+    for (const auto& front : fronts) {
+      try {
+        front(request);
+        ADD_FAILURE() << c.label << ": the run was made";
+      } catch (const RunFrontError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << c.label << ": " << e.what();
+      }
+      EXPECT_EQ(CommFiles(copy.string()), std::set<std::string>{}) << c.label;
+    }
+  }
   fs::remove_all(copy);
 }
 
