@@ -126,16 +126,16 @@ FieldEditResult FieldEditApplier::applyPrinted(int number, const FieldEditForm& 
   showRanges(number, edited, form);
   if (o.showAdditionalChanged) slot(number).UseAddlCcas = edited.UseAddlCcas;
   updateRangeRow(number, edited);
-  if (o.sortChanged) {
-    const int sorted = edited.PerCent && baseOf(number) ? baseOf(number) : number;
-    SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(sorted, false, edited);
-    if (edited.SortOrder >= 1 && edited.SortOrder <= kSortPlaces) {
-      m_doc.sortTable[edited.SortOrder].option = edited.SortType;
-      if (sorted != number) slot(sorted).SortType = edited.SortType;
-      const std::string option = Trim(edited.SortType);
-      edited.DateGrouped = family() == ReportFamily::Transactions && option.size() == 1 &&
-                           std::string("MmonQquaYyer").find(option[0]) != std::string::npos;
-    }
+  const int sorted = edited.PerCent && baseOf(number) ? baseOf(number) : number;
+  if (o.sortChanged) SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(sorted, false, edited);
+  // The sort place follows the option also when only the option changed, so
+  // the next move to place 1 still sees a paginating field.
+  if (edited.SortOrder >= 1 && edited.SortOrder <= kSortPlaces && m_doc.sortTable[edited.SortOrder].slot == sorted) {
+    m_doc.sortTable[edited.SortOrder].option = edited.SortType;
+    if (sorted != number) slot(sorted).SortType = edited.SortType;
+    const std::string option = Trim(edited.SortType);
+    edited.DateGrouped = family() == ReportFamily::Transactions && option.size() == 1 &&
+                         std::string("MmonQquaYyer").find(option[0]) != std::string::npos;
   }
   if (o.positionChanged && !layout().insertFieldIntoColumn(number, false, &edited)) return FieldEditResult::Failed;
   if (form.transaction.shown && form.transaction.allDates) applyTransactionDatesToAll(edited);
