@@ -613,10 +613,11 @@ TEST(FieldCatalogue, AppendsCaseManagerFieldsWithRunningCodes) {
   };
   for (int k = 1; k <= 10; ++k)
     ASSERT_TRUE(catalogue.appendCaseManagerField(0, caption("Field " + std::to_string(k), "001", std::to_string(k), k),
-                                                 LayoutText(8, 2, 20, 'C')));
+                                                 LayoutText(8, 2, 20, 'C'), LabelPlace{8, 2}));
   catalogue.addSecondaryPage(1, "Parties");
   catalogue.beginSection(1);
-  catalogue.appendCaseManagerField(1, caption("Party", "PAR", "1", 1), LayoutText(8, 2, 10, ' ') + " 1");
+  catalogue.appendCaseManagerField(1, caption("Party", "PAR", "1", 1), LayoutText(8, 2, 10, ' ') + " 1",
+                                   LabelPlace{8, 2});
   EXPECT_EQ(catalogue.last(), 302 + 11);
   EXPECT_EQ(catalogue.code(303), "m001");
   EXPECT_EQ(catalogue.code(312), "m00a");
