@@ -320,7 +320,9 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
     EXPECT_EQ(m_ui.lastText(),
               "The field Client code has already been included\ron this report and may not be duplicated.");
     QTest::mouseRelease(window.catalogueLabel(0), Qt::LeftButton);
-    // A double-click on Phone 2 places it and opens the editor.
+    // A double-click on Phone 2 places it and opens the editor; Save
+    // without a change leaves its width counted.
+    const int widthBefore = window.model().reportWidth();
     answerEditor(window, [](TFieldEditF& editor) {
       EXPECT_EQ(editor.Label11->text().toStdString(), "Client phone 2");
       editor.SaveBitBtn->click();
@@ -331,6 +333,7 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
       if (window.model().slot(n).Code == "A10") placed = n;
     ASSERT_NE(placed, 0);
     EXPECT_EQ(window.model().slot(placed).Column, 5);
+    EXPECT_EQ(window.Label1->text().toStdString(), "Report Width: " + std::to_string(widthBefore + 20 + 1));
     SaveShot(window, kTest, "client_list_phone_added");
     m_ui.queueAnswer(platform::ui::Answer::Yes);
     window.ExitBitBtnClick();
