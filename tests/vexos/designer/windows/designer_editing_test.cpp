@@ -310,6 +310,33 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
   EXPECT_EQ(stored.ReportFields[4].Code, "F11");
 }
 
+// A failure while a box is drawn or entered is shown after its lead, and the
+// window goes on.
+TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
+  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
+    // A box of a slot no report has: drawing and entering it fail.
+    const int stray = kColumnBoxes + 5;
+    ColumnBoxView box(window.model(), stray, 14, nullptr);
+    box.resize(120, 84);
+    box.grab();
+    box.grab();  // said once, not at every paint
+    QApplication::processEvents();
+    ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+    EXPECT_EQ(m_ui.lastText().rfind("Unknown error drawing.\r", 0), 0u) << m_ui.lastText();
+    EXPECT_NE(m_ui.lastText().find("26"), std::string::npos) << m_ui.lastText();
+    window.ListBox0Enter(stray);
+    EXPECT_EQ(m_ui.lastText().rfind("Unknown error highlighting field:\r", 0), 0u) << m_ui.lastText();
+    // The window stays usable.
+    focus(window, window.columnBox(2));
+    EXPECT_TRUE(window.columnBox(2)->isCurrent());
+    SaveShot(window, kTest, "client_list_after_failures");
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+  EXPECT_EQ(m_ui.shown().size(), 2u);
+}
+
 TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
   kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
