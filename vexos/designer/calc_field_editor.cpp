@@ -6,6 +6,7 @@
 
 #include "platform/ui/ui.h"
 #include "vexos/designer/column_layout.h"
+#include "vexos/designer/shown_failure.h"
 #include "vexos/designer/sort_places.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
@@ -20,6 +21,7 @@ using store::Trim;
 
 constexpr int kNameWidth = 36;
 constexpr int kMaxCalc = store::ReportDefinition::kMaxCalcFields;
+const char kRepositioningFailed[] = "Unknown error repositioning field or calculating widths.\r";
 const char kLimitOfFive[] =
     "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
@@ -384,15 +386,19 @@ bool CalcFieldEditor::placeNew() {
     if (!SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(target, false, edited)) calc.SortOrder = f.SortOrder;
   }
   const int wanted = std::clamp(calc.Column, 1, highest + 1);
-  if (wanted <= highest) {
-    TFld edited = slot(target);
-    edited.Column = wanted;
-    edited.Line = 1;
-    if (!ColumnLayout(m_doc, m_ctx, m_prompter).insertFieldIntoColumn(target, false, &edited)) return false;
-    slot(target).Column = edited.Column;
-  }
+  const bool placed = RunShowingFailure(kRepositioningFailed, [&] {
+    if (wanted <= highest) {
+      TFld edited = slot(target);
+      edited.Column = wanted;
+      edited.Line = 1;
+      if (!ColumnLayout(m_doc, m_ctx, m_prompter).insertFieldIntoColumn(target, false, &edited)) return false;
+      slot(target).Column = edited.Column;
+    }
+    recalcReportWidth();
+    return true;
+  });
+  if (!placed) return false;
   calc.Column = slot(target).Column;
-  recalcReportWidth();
   revealNextColumn(100 + highestColumn());
   ColumnLayout(m_doc, m_ctx, m_prompter).fillComponentGrid();
   m_doc.calcColumn = highestColumn() + 1;
@@ -418,12 +424,14 @@ bool CalcFieldEditor::update() {
     edited.SortOrder = calc.SortOrder;
     if (!SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(s, false, edited)) calc.SortOrder = f.SortOrder;
   }
-  if (calc.Column != f.Column) {
+  const bool placed = RunShowingFailure(kRepositioningFailed, [&] {
+    if (calc.Column == f.Column) return true;
     TFld edited = f;
     edited.Column = std::clamp(calc.Column, 1, highestColumn());
     edited.Line = 1;
-    if (!ColumnLayout(m_doc, m_ctx, m_prompter).insertFieldIntoColumn(s, false, &edited)) return false;
-  }
+    return ColumnLayout(m_doc, m_ctx, m_prompter).insertFieldIntoColumn(s, false, &edited);
+  });
+  if (!placed) return false;
   calc.Column = slot(s).Column;
   if (!store::IsBlank(calc.Components)) showComponentColumns(s, calc);
   recalcReportWidth();

@@ -252,10 +252,10 @@ class DescriptionReader {
                           (TextAt(record, col::kRFlag, 1) == "Y" ? "R" : " ");
     char kind = TextAt(record, col::kKind, 1)[0];
     if (kind == 'C' && TextAt(record, col::kKeepsCode, 1) != "Y") kind = ' ';
-    std::string layout = common::padLeft(std::to_string(fieldLeft(k) % 1000), 3) +
-                         common::padLeft(std::to_string(fieldTop(k) % 1000), 3) + TextAt(record, col::kWidth, 3) + kind;
+    const LabelPlace place{fieldLeft(k), fieldTop(k)};
+    std::string layout = LayoutNumber(place.left) + LayoutNumber(place.top) + TextAt(record, col::kWidth, 3) + kind;
     if (secondary) layout += fieldCode;
-    const auto index = m_catalogue.appendCaseManagerField(section, caption, layout);
+    const auto index = m_catalogue.appendCaseManagerField(section, caption, layout, place);
     if (!index && !m_fullReported) {
       m_fullReported = true;
       platform::ui::showError("The description files of template " + m_result.templateId + " describe more than " +

@@ -73,8 +73,11 @@ bool ColumnLayout::dropField(int number, int index) {
   if (isDuplicateField(index)) return false;
   placeCatalogueField(number, index);
   captionFromCatalogue(number, index);
-  // The next empty column waits beside it, also when the edit that follows
-  // is left without a change.
+  // The box and the report width show the new field at once, also when the
+  // edit that follows is left without a change; so does the next empty
+  // column beside it.
+  if (!rowLayout()) box(number).rows[3] = WidthLine(slot(number).Width, slot(number).Lines);
+  recalcReportWidth();
   revealNextColumn(box(number).tag);
   return true;
 }

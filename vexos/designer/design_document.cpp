@@ -4,6 +4,7 @@
 
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
+#include "vexos/designer/shown_failure.h"
 #include "common/file_date.h"
 #include "vexos/designer/time_text.h"
 #include "vexos/store/definition_writer.h"
@@ -129,24 +130,26 @@ void DocumentView::revealNextColumn(int tag) {
 }
 
 void DocumentView::recalcReportWidth() {
-  for (int& width : m_doc.columnWidths) width = 0;
-  const bool byWidth = !rowLayout();
-  bool used[kColumnBoxes + 1] = {};
-  for (int n = 1; n <= kColumnBoxes; ++n) {
-    store::TFld& f = slot(n);
-    if (!f.inUse() || f.RangeOnly || f.Column < 1 || f.Column > kColumnBoxes) continue;
-    if (byWidth) f.EffectiveWidth = f.Width;
-    m_doc.columnWidths[f.Column] = std::max(m_doc.columnWidths[f.Column], f.EffectiveWidth);
-    used[f.Column] = true;
-  }
-  int total = -1;
-  bool any = false;
-  for (int column = 1; column <= kColumnBoxes; ++column) {
-    if (!used[column]) continue;
-    any = true;
-    total += m_doc.columnWidths[column] + 1;
-  }
-  m_doc.reportWidth = any ? total : 0;
+  RunShowingFailure("Unknown error in width recalculation routine.", [this] {
+    for (int& width : m_doc.columnWidths) width = 0;
+    const bool byWidth = !rowLayout();
+    bool used[kColumnBoxes + 1] = {};
+    for (int n = 1; n <= kColumnBoxes; ++n) {
+      store::TFld& f = slot(n);
+      if (!f.inUse() || f.RangeOnly || f.Column < 1 || f.Column > kColumnBoxes) continue;
+      if (byWidth) f.EffectiveWidth = f.Width;
+      m_doc.columnWidths[f.Column] = std::max(m_doc.columnWidths[f.Column], f.EffectiveWidth);
+      used[f.Column] = true;
+    }
+    int total = -1;
+    bool any = false;
+    for (int column = 1; column <= kColumnBoxes; ++column) {
+      if (!used[column]) continue;
+      any = true;
+      total += m_doc.columnWidths[column] + 1;
+    }
+    m_doc.reportWidth = any ? total : 0;
+  });
 }
 
 int DocumentView::boxWithTag(int tag) const {

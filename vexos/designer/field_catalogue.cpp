@@ -1,5 +1,6 @@
 #include "vexos/designer/field_catalogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -56,10 +57,14 @@ bool disabledOutsideCases(int index) {
 
 }  // namespace
 
-std::string LayoutText(int left, int top, int width, char kind) {
+std::string LayoutNumber(int value) {
   char text[16];
-  std::snprintf(text, sizeof text, "%3d%3d%3d", left % 1000, top % 1000, width % 1000);
-  return std::string(text) + kind;
+  std::snprintf(text, sizeof text, "%3d", std::clamp(value, 0, 999));
+  return text;
+}
+
+std::string LayoutText(int left, int top, int width, char kind) {
+  return LayoutNumber(left) + LayoutNumber(top) + LayoutNumber(width) + kind;
 }
 
 FieldCatalogue::FieldCatalogue(const CatalogueOptions& options) : m_options(options) {
@@ -263,7 +268,7 @@ const PageInfo& FieldCatalogue::page(CataloguePage page, int section) const {
 // ---- Case manager fields ---------------------------------------------------------------
 
 std::optional<int> FieldCatalogue::appendCaseManagerField(int section, const std::string& caption,
-                                                           const std::string& layout) {
+                                                           const std::string& layout, LabelPlace place) {
   if (last() >= kLastPossible) return std::nullopt;
   ++m_caseManagerCount;
   char code[8];
@@ -275,14 +280,8 @@ std::optional<int> FieldCatalogue::appendCaseManagerField(int section, const std
   e.labelText = caption.substr(0, 26);
   e.page = section == 0 ? CataloguePage::CaseManager : CataloguePage::SecondaryCaseManager;
   e.section = section;
-  auto number = [&layout](std::size_t at) {
-    int value = 0;
-    for (std::size_t i = at; i < at + 3 && i < layout.size(); ++i)
-      if (layout[i] >= '0' && layout[i] <= '9') value = value * 10 + (layout[i] - '0');
-    return value;
-  };
-  e.labelLeft = number(0);
-  e.labelTop = number(3);
+  e.labelLeft = place.left;
+  e.labelTop = place.top;
   e.labelWidth = kCaseManagerLabelWidth;
   m_entries.push_back(std::move(e));
   return last();

@@ -50,6 +50,12 @@ struct CatalogueEntry {
   bool alignRight = false;
 };
 
+// Where a label is made on its page (120 dots per inch).
+struct LabelPlace {
+  int left = 0;
+  int top = 0;
+};
+
 struct CatalogueOptions {
   store::ReportFamily family = store::ReportFamily::Cases;
   int transactionType = -1;  // TransactionType
@@ -93,9 +99,12 @@ class FieldCatalogue {
   // description file, k secondary file k).
   void beginSection(int section);
   // Appends one field of section `section`: its code is
-  // "m" + the running number in three lower-case hex digits. Nothing is
-  // appended past kLastPossible; the index, or nothing.
-  std::optional<int> appendCaseManagerField(int section, const std::string& caption, const std::string& layout);
+  // "m" + the running number in three lower-case hex digits; its label is
+  // made at `place` (the layout text's three-character place cannot hold a
+  // left beyond 999). Nothing is appended past kLastPossible; the index, or
+  // nothing.
+  std::optional<int> appendCaseManagerField(int section, const std::string& caption, const std::string& layout,
+                                            LabelPlace place);
   // Adds the page of secondary description file `section` (1, 2, ...),
   // disabled until the report holds its linking field.
   void addSecondaryPage(int section, const std::string& caption);
@@ -125,7 +134,10 @@ class FieldCatalogue {
   CataloguePage m_activePage = CataloguePage::Client;
 };
 
-// The layout text "%3d%3d%3d" + kind of a label place, width and kind.
+// The layout text "%3d%3d%3d" + kind of a label place, width and kind; a
+// number beyond 999 is written as 999.
 std::string LayoutText(int left, int top, int width, char kind);
+// One three-character number of a layout text ("%3d", at most 999).
+std::string LayoutNumber(int value);
 
 }  // namespace vexo::designer

@@ -7,6 +7,7 @@
 #include "platform/ui/ui.h"
 #include "vexos/designer/captions.h"
 #include "vexos/designer/column_text.h"
+#include "vexos/designer/shown_failure.h"
 #include "vexos/designer/sort_places.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
@@ -126,18 +127,21 @@ FieldEditResult FieldEditApplier::applyPrinted(int number, const FieldEditForm& 
   showRanges(number, edited, form);
   if (o.showAdditionalChanged) slot(number).UseAddlCcas = edited.UseAddlCcas;
   updateRangeRow(number, edited);
-  if (o.sortChanged) {
-    const int sorted = edited.PerCent && baseOf(number) ? baseOf(number) : number;
-    SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(sorted, false, edited);
-    if (edited.SortOrder >= 1 && edited.SortOrder <= kSortPlaces) {
-      m_doc.sortTable[edited.SortOrder].option = edited.SortType;
-      if (sorted != number) slot(sorted).SortType = edited.SortType;
-      const std::string option = Trim(edited.SortType);
-      edited.DateGrouped = family() == ReportFamily::Transactions && option.size() == 1 &&
-                           std::string("MmonQquaYyer").find(option[0]) != std::string::npos;
-    }
+  const int sorted = edited.PerCent && baseOf(number) ? baseOf(number) : number;
+  if (o.sortChanged) SortPlaces(m_doc, m_ctx, m_prompter).checkSortChange(sorted, false, edited);
+  // The sort place follows the option also when only the option changed, so
+  // the next move to place 1 still sees a paginating field.
+  if (edited.SortOrder >= 1 && edited.SortOrder <= kSortPlaces && m_doc.sortTable[edited.SortOrder].slot == sorted) {
+    m_doc.sortTable[edited.SortOrder].option = edited.SortType;
+    if (sorted != number) slot(sorted).SortType = edited.SortType;
+    const std::string option = Trim(edited.SortType);
+    edited.DateGrouped = family() == ReportFamily::Transactions && option.size() == 1 &&
+                         std::string("MmonQquaYyer").find(option[0]) != std::string::npos;
   }
-  if (o.positionChanged && !layout().insertFieldIntoColumn(number, false, &edited)) return FieldEditResult::Failed;
+  if (o.positionChanged && !RunShowingFailure("Unknown error repositioning fields.\r", [&] {
+        return layout().insertFieldIntoColumn(number, false, &edited);
+      }))
+    return FieldEditResult::Failed;
   if (form.transaction.shown && form.transaction.allDates) applyTransactionDatesToAll(edited);
   if (form.billing.shown && form.billing.allDates) applyBillingDatesToAll(edited);
   if (form.work.shown && form.work.allDatesEnabled && form.work.allDates) applyWorkDatesToAll(edited);
@@ -356,13 +360,16 @@ FieldEditApplier::PerCentAdd FieldEditApplier::addPerCentColumn(int number, cons
   appendPerCentMark(p, store::IsAllocationPaymentField(family(), pc.Code));
   if (HasDesignation(pc)) showFieldRange(p, pc);
   if (const int row = rowOf(p)) m_doc.rangeRows[row].caption = rangeRowCaption(pc);
-  if (pc.Column == highest + 1) {
+  const bool placed = RunShowingFailure("Unknown error repositioning field or calculating widths.\r", [&] {
+    if (pc.Column != highest + 1) {
+      TFld request = pc;
+      return layout().insertFieldIntoColumn(p, false, &request);
+    }
     b.tag = 100 + pc.Column;
     recalcReportWidth();
-  } else {
-    TFld request = pc;
-    if (!layout().insertFieldIntoColumn(p, false, &request)) return PerCentAdd::Failed;
-  }
+    return true;
+  });
+  if (!placed) return PerCentAdd::Failed;
   slot(number).MatchColumn = slot(p).Column;
   slot(number).MatchLine = slot(p).Line;
   return PerCentAdd::Added;

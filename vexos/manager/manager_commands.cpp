@@ -183,11 +183,11 @@ void ReportManager::Annotate() {
 // ---- Modify and the runs ----------------------------------------------------------------------------------
 
 // The one place Modify reaches the designer. Each dispatch starts from fresh
-// flags and checks the right itself, whichever way it was reached (button,
-// menu, popup, double click, drop, the stacker's modify call).
-void ReportManager::DispatchModify() {
+// flags; the user's Modify checks the design right itself, whichever way it
+// was reached (button, menu, popup, double click, drop).
+void ReportManager::DispatchModify(ModifyCall call) {
   m_dispatchFlags.Clear();
-  if (!designAllowed("modify reports")) return;
+  if (call == ModifyCall::User && !designAllowed("modify reports")) return;
   if (!m_set->Selected()) {
     ui::showInformation("No report name selected");
     return;
@@ -223,20 +223,20 @@ void ReportManager::finishStackModify(DesignResult result) {
 void ReportManager::RunPendingStackModify() {
   if (!m_pendingStackModify) return;
   m_pendingStackModify = false;
-  Modify();
+  DispatchModify(ModifyCall::Stacker);
 }
 
 void ReportManager::Print() { DispatchRun({RunKind::Print}); }
 
-// The one place a run reaches the processor launch; the right is checked
-// here, whichever way the run was asked for (button, menu, drop, the main
-// menu, the stacker, a delayed run).
+// The one place a run reaches the processor launch; the print right is
+// checked here, whichever way the run was asked for (button, menu, drop, the
+// main menu, the stacker, a delayed run). Add to Stack stores the run in the
+// stacker's file and asks for no right.
 void ReportManager::DispatchRun(const RunRequest& request) {
   m_dispatchFlags.Clear();
-  const bool allowed = request.kind == RunKind::AddToStack ? designAllowed("add reports to a stack")
-                       : request.kind == RunKind::MailLabels ? printAllowed("print mailing labels")
-                                                             : printAllowed("print reports");
-  if (!allowed) return;
+  if (request.kind != RunKind::AddToStack &&
+      !printAllowed(request.kind == RunKind::MailLabels ? "print mailing labels" : "print reports"))
+    return;
   if (!m_runDispatch) {
     ui::showInformation(NotAvailableText(request.kind));
     return;
@@ -248,8 +248,6 @@ void ReportManager::DispatchRun(const RunRequest& request) {
 // ---- Options ---------------------------------------------------------------------------------------------
 
 void ReportManager::ToggleOption(OptionToggle toggle) {
-  // These settings hold for every report of the workstation.
-  if (!designAllowed("change the report options")) return;
   bool* flag = nullptr;
   switch (toggle) {
     case OptionToggle::SuppressHeaderPrompt: flag = &m_settings.suppressHeaderPrompt; break;
@@ -263,7 +261,6 @@ void ReportManager::ToggleOption(OptionToggle toggle) {
 }
 
 void ReportManager::SetFont(ReportFont font) {
-  if (!designAllowed("change the report font")) return;
   if (WriteReportFont(m_config, font)) m_settings.reportFont = font;
 }
 

@@ -27,8 +27,6 @@ void ReportManager::ProcessAppendedReportFile() {
 }
 
 void ReportManager::ModifyEmailOptions() {
-  // How reports leave the workstation holds for every report, like the option toggles: the design right.
-  if (!designAllowed("change the e-mail options")) return;
   if (!m_dialogs.editEmailSettings) {
     notAvailable(Command::EmailOptions);
     return;

@@ -105,7 +105,7 @@ class ReportManager {
   void Rename();
   void Annotate();
   // Modify: the dispatch that opens the designer on the selected report.
-  void Modify() { DispatchModify(); }
+  void Modify() { DispatchModify(ModifyCall::User); }
   void Print();
   void ToggleOption(OptionToggle toggle);
   void SetFont(ReportFont font);
@@ -114,7 +114,9 @@ class ReportManager {
   void Help();
   void GoTo(int tag);
   void Exit() { GoTo(0); }
-  // The Modify that a stacker call's modify action runs once the window is idle.
+  // The Modify that a stacker call's modify action runs once the window is
+  // idle; like Add to Stack it asks for no right (the family opened only
+  // for a user with the design or the print right).
   bool pendingStackModify() const { return m_pendingStackModify; }
   void RunPendingStackModify();
 
@@ -183,8 +185,11 @@ class ReportManager {
   store::CatalogueDialogs catalogueDialogs();
   bool designerStandIn(store::ReportDefinition& definition, store::ReportSet& set);
   // The one way Modify reaches the designer, and the one way a run reaches
-  // the processor launch; each starts its flags afresh and checks the rights.
-  void DispatchModify();
+  // the processor launch; each starts its flags afresh and checks the right
+  // its way in needs: the design right for the user's Modify, the print
+  // right for a print; a stacker's modify call and Add to Stack need none.
+  enum class ModifyCall { User, Stacker };
+  void DispatchModify(ModifyCall call);
   void DispatchRun(const RunRequest& request);
   void finishStackModify(DesignResult result);
   std::string categoryCode() const;

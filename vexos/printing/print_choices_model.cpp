@@ -225,7 +225,9 @@ void PrintChoicesModel::dataOrText() {
 void PrintChoicesModel::reshow() {
   showAvailablePrinters();
   m_view.orientations.assign(std::begin(kOrientations), std::end(kOrientations));
-  m_view.orientation = m_choices.PrintSize == "C" ? 1 : 0;
+  // Only "R" is Portrait here: "D" asks for a third choice the group does
+  // not have, which leaves its last one, and anything else is Landscape.
+  m_view.orientation = m_choices.PrintSize == "R" ? 0 : 1;
   if (m_choices.ScreenOutput) {
     m_view.destination = Destination::Screen;
     m_view.name.clear();

@@ -1,8 +1,10 @@
 #include "vexos/store/stack_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <utility>
 
 #include "common/constants.h"
 #include "platform/paths/paths.h"
@@ -42,21 +44,33 @@ void refuseArgument(const std::string& argument, const std::string& reason = {})
                 (reason.empty() ? std::string() : "\r\r" + reason) + kContact);
 }
 
-// The file named by the stacker, when it lies directly in the data folder:
-// its name as found there (any case), or nothing after the refusal.
-std::optional<std::string> stackFileInDataFolder(const std::string& argument, const std::string& stackPath,
-                                                 const std::string& dataFolder) {
+bool hasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// The stack file the stacker names, in whichever folder it keeps its stacks
+// (a name without a folder, or a relative one, from the data folder): the
+// folder as found (with a trailing "/") and the name as found there (any
+// case), or nothing after the refusal. Its folder must be one the user can
+// read; the file itself is opened (or created by the stacker) later.
+std::optional<std::pair<std::string, std::string>> stackFile(const std::string& argument, const std::string& stackPath,
+                                                             const std::string& dataFolder) {
   const std::string converted = paths::fromWindows(stackPath);
-  const std::string folder = paths::parentFolder(converted);
-  std::error_code error;
-  const bool inDataFolder = folder.empty() || std::filesystem::equivalent(folder, dataFolder, error);
   const std::string name = paths::fileName(converted);
-  const paths::Checked checked = paths::insideFolder(dataFolder, name);
-  if (!inDataFolder || !checked.ok() || name.size() <= 4) {
-    refuseArgument(argument, "The stack file " + stackPath + " does not lie in the data folder " + dataFolder + ".");
+  if (hasControlCharacter(stackPath) || name.size() <= 4) {
+    refuseArgument(argument, "The stack file name " + stackPath + " is not a file name.");
     return std::nullopt;
   }
-  return paths::fileName(checked.path);
+  std::string folder = paths::parentFolder(converted);
+  if (folder.empty() || folder.front() != '/') folder = paths::join(dataFolder, folder);
+  const std::optional<std::string> found = paths::findExisting(folder);
+  if (!found || !paths::isFolder(*found) || ::access(found->c_str(), R_OK | X_OK) != 0) {
+    refuseArgument(argument, "The folder of the stack file " + stackPath + " cannot be read.");
+    return std::nullopt;
+  }
+  std::string shown = *found;
+  if (shown.back() != '/') shown += '/';
+  return std::make_pair(shown, paths::fileName(paths::resolveCase(shown + name)));
 }
 
 }  // namespace
@@ -86,13 +100,12 @@ std::optional<StackerRequest> ParseStackerArgument(const std::string& argument, 
   request.stackReportName = rest.substr(at + 6);
   std::replace(request.stackReportName.begin(), request.stackReportName.end(), '\xA0', ' ');
 
-  const auto name = stackFileInDataFolder(argument, stackPath, dataFolder);
-  if (!name) return std::nullopt;
-  request.stackFolder = dataFolder;
-  if (request.stackFolder.empty() || request.stackFolder.back() != '/') request.stackFolder += '/';
-  request.stackFileName = *name;
+  const auto file = stackFile(argument, stackPath, dataFolder);
+  if (!file) return std::nullopt;
+  request.stackFolder = file->first;
+  request.stackFileName = file->second;
   if (request.action == StackAction::Modify && !paths::exists(request.StackPath())) {
-    ui::showError("Unable to locate " + paths::join(dataFolder, request.stackFileName) + "." + kContact);
+    ui::showError("Unable to locate " + request.StackPath() + "." + kContact);
     return std::nullopt;
   }
   if (request.familyDigit == '5') {

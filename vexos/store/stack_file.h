@@ -3,7 +3,7 @@
 // written and updated through the manager's record-file layer), and the read
 // of every record of a stack file.
 //
-// A stack file (<data folder>/<name>.X99) has 512-byte records: a four-byte
+// A stack file (<stack folder>/<name>.X99) has 512-byte records: a four-byte
 // autoincrement key 0 and 508 data characters. Key 1 is the entry number
 // (data 7-8) followed by the record mark "_1", "_2" or "_3" (data 507-508).
 // The stacker creates the files; VEXOS only adds and changes entries.
@@ -36,7 +36,7 @@ enum class StackAction { Add, Modify, Execute };
 struct StackerRequest {
   char familyDigit = '1';   // "ctrdm" order: 1 cases ... 4 docket calendar
   StackAction action = StackAction::Add;
-  std::string stackFolder;  // the data folder, with a trailing "/"
+  std::string stackFolder;  // the folder the stacker named (a bare name: the data folder), with a trailing "/"
   std::string stackFileName;
   std::string stackEntry;       // two characters
   std::string stackReportName;  // bytes A0 hex sent for blanks turned back into blanks
@@ -44,11 +44,12 @@ struct StackerRequest {
   std::string StackPath() const { return stackFolder + stackFileName; }
 };
 
-// Reads argument 2 of a stacker call. The stack file must lie in the data
-// folder (the stacker keeps its stacks there and the manager looks for them
-// there); a modify call needs it to exist. A refusal shows its error box
-// (the case manager family an information box) and gives nothing; the
-// program then ends.
+// Reads argument 2 of a stacker call. The stack file may lie in any folder
+// the user can read (a name without a folder lies in the data folder); its
+// path must end in ".X99" after a name and hold no control characters, and
+// a modify call needs the file to exist. A refusal shows its error box (the
+// case manager family an information box) and gives nothing; the program
+// then ends.
 std::optional<StackerRequest> ParseStackerArgument(const std::string& argument, const std::string& dataFolder);
 
 // The question of Add to Stack (OK/Cancel) for the stack named without its

@@ -176,6 +176,32 @@ TEST_F(Description, TheTenthFieldIsM00a) {
   EXPECT_EQ(m_catalogue.layout(317), "288  2 10 ");  // the fifteenth: third column
 }
 
+// Seven fields a column, 140 pixels apart: the label of every field is made
+// at its own place, also beyond the 999 pixels the layout text can hold.
+TEST_F(Description, EveryFieldsLabelLiesInItsOwnColumnAndRow) {
+  std::vector<std::string> records;
+  for (int k = 1; k <= 64; ++k)
+    records.push_back(DescriptionFieldRecord(Field("Field " + std::to_string(k), 'C', 5 + 10 * k, 10, "01")));
+  WriteDescription(m_folder / "MNGR008.DSC", records);
+  load("008");
+  ASSERT_EQ(fields().size(), 64u);
+  struct Place {
+    int k, left, top;
+  };
+  for (const Place& p : {Place{1, 8, 2}, Place{7, 8, 98}, Place{8, 148, 2}, Place{50, 988, 2}, Place{56, 988, 98},
+                         Place{57, 1128, 2}, Place{63, 1128, 98}, Place{64, 1268, 2}}) {
+    SCOPED_TRACE("field " + std::to_string(p.k));
+    const CatalogueEntry& e = m_catalogue.entry(FieldCatalogue::kBuiltInLast + p.k);
+    EXPECT_EQ(e.labelLeft, p.left);
+    EXPECT_EQ(e.labelTop, p.top);
+    EXPECT_EQ(e.labelWidth, FieldCatalogue::kCaseManagerLabelWidth);
+    EXPECT_EQ(e.page, CataloguePage::CaseManager);
+  }
+  // The layout text keeps its fixed places for width and kind.
+  EXPECT_EQ(m_catalogue.layout(FieldCatalogue::kBuiltInLast + 57), "999  2 10 ");
+  EXPECT_EQ(m_catalogue.layoutWidth(FieldCatalogue::kBuiltInLast + 64), 10);
+}
+
 // ---- Damaged and missing files ---------------------------------------------------------------------
 
 struct DamagedCase {

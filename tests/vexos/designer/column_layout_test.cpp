@@ -368,5 +368,36 @@ TEST_F(Layout, ReportWidthAndRestoreDefaults) {
   EXPECT_EQ(m_doc.reportWidth, 30 + 1 + 3);
 }
 
+// A placed field counts at once, also when the editor that follows it is
+// left without a change: in the report width and, for one-line families, in
+// its box's width row.
+TEST_F(Layout, APlacedFieldShowsItsWidthAtOnce) {
+  struct Case {
+    const char* name;
+    F family;
+    int type;
+    const char* first;
+    const char* placed;
+    int reportWidth;
+    const char* widthRow;  // row 3 of the new box, trimmed (families with one line per column)
+  };
+  const Case cases[] = {
+      {"cases", F::Cases, -1, "A01", "A03", 7 + 1 + 40, nullptr},
+      {"transactions", F::Transactions, 1, "F12", "F01", 15 + 1 + 8, "width: 8"},
+      {"docket calendar", F::DocketCalendar, -1, "F01", "F20", 8 + 1 + 4, "width: 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_definition = {};
+    field(1, c.first, 1);
+    show(c.family, c.type);
+    ASSERT_EQ(layout().getField(entry(c.placed), true), 2) << m_ui.lastText();
+    EXPECT_EQ(m_doc.reportWidth, c.reportWidth);
+    if (c.widthRow) {
+      EXPECT_EQ(store::Trim(m_doc.boxes[2].rows[3]), c.widthRow);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::designer

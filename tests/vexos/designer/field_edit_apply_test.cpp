@@ -62,6 +62,34 @@ TEST_F(EditField, GivingAFieldTheFirstSortTakesPaginationFromTheOther) {
   expectSortsHold();
 }
 
+// A sort type changed on its own reaches the sort place, so a later move of
+// another field to place 1 still asks before it ends the pagination.
+TEST_F(EditField, ChangingOnlyTheSortTypeReachesItsSortPlace) {
+  columns({"A01", "A02", "A03"});
+  m_definition.ReportFields[1].SortOrder = 1;
+  m_definition.ReportFields[3].SortOrder = 2;
+  show(F::Cases);
+  FieldEditForm& paginate = openEditor(1);
+  paginate.sortType = SortTypeChoice::Paginate;
+  paginate.sortTypeChosen();
+  ASSERT_EQ(saveAndApply(1), FieldEditResult::Applied);
+  EXPECT_EQ(m_doc.sortTable[1].option, "P");
+  expectSortsHold();
+
+  FieldEditForm& first = openEditor(3);
+  first.sortOrder = 1;
+  first.sortOrderChanged();
+  m_prompter.answer(true);
+  ASSERT_EQ(saveAndApply(3), FieldEditResult::Applied);
+  ASSERT_FALSE(m_prompter.asked().empty());
+  EXPECT_EQ(m_prompter.asked().back(),
+            "Making this change to the sorting of your report will result in\rthe report no longer paginating by a "
+            "sort field.   Continue?");
+  EXPECT_EQ(places(), (std::vector<int>{3, 1, 0, 0, 0}));
+  EXPECT_EQ(slot(1).SortType, " ");
+  expectSortsHold();
+}
+
 TEST_F(EditField, SortPlacesMoveWithoutRepeatsOrGaps) {
   struct Case {
     const char* name;

@@ -75,15 +75,23 @@ TEST_F(FamilyMenuTest, ModifyOfAMissingStackFileEndsTheProgram) {
   EXPECT_EQ(session.stacker->stackReportName, "Client List");
 }
 
-// The start-up takes the stacker's argument apart with the one parser that
-// also keeps the stack file inside the data folder.
-TEST_F(FamilyMenuTest, StackFileOutsideTheDataFolderEndsTheProgram) {
-  session::Session session = start({"441231", "1A/nowhere/NIGHT.X9901Client List"});
+// The start-up takes the stacker's argument apart with the one parser: a
+// stack in another folder is the stacker's, a folder that cannot be read
+// ends the program.
+TEST_F(FamilyMenuTest, AStackFileInAFolderThatCannotBeReadEndsTheProgram) {
+  testing_support::TempFolder stacks;
+  session::Session session = start({"441231", "1A" + stacks.path() + "/NIGHT.X9901Client List"});
+  FamilyMenu other(session);
+  EXPECT_EQ(other.Dispatch(), FamilyMenu::Start::OpenFamily);
+  ASSERT_TRUE(session.stacker.has_value());
+  EXPECT_EQ(session.stacker->StackPath(), stacks.path() + "/NIGHT.X99");
+
+  session = start({"441231", "1A/nowhere/NIGHT.X9901Client List"});
   FamilyMenu menu(session);
   EXPECT_EQ(menu.Dispatch(), FamilyMenu::Start::EndProgram);
   EXPECT_FALSE(menu.stackerCall());
   EXPECT_TRUE(m_ui.lastText().starts_with("Unable to Add/Modify a stacked VEXO report at this time.\rPassed value "
-                                          "is: 1A/nowhere/NIGHT.X9901Client List\r\rThe stack file"))
+                                          "is: 1A/nowhere/NIGHT.X9901Client List\r\rThe folder of the stack file"))
       << m_ui.lastText();
 }
 

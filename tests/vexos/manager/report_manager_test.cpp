@@ -284,16 +284,13 @@ TEST_F(ReportManagerTest, RightsAreCheckedInsideEachCommand) {
   const std::vector<std::pair<Command, std::string>> commands = {
       {Command::Add, "add reports"},       {Command::Copy, "copy reports"},
       {Command::Delete, "delete reports"}, {Command::Rename, "rename reports"},
-      {Command::Annotate, "annotate reports"}, {Command::Modify, "modify reports"},
-      {Command::SuppressHeaderPrompt, "change the report options"}};
+      {Command::Annotate, "annotate reports"}, {Command::Modify, "modify reports"}};
   for (const auto& [command, what] : commands) {
     m_names = {"Sneaked In"};
     m_ui.clear();
     manager->Run(command);
     EXPECT_EQ(m_ui.lastText(), refused + what + " in VEXO for Cases.");
   }
-  manager->SetFont(ReportFont::Ubuntu);
-  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Courier");
   EXPECT_EQ(names(*open(ReportFamily::Cases)).size(), 6u);
 
   withRights(true, false);
@@ -303,6 +300,27 @@ TEST_F(ReportManagerTest, RightsAreCheckedInsideEachCommand) {
   EXPECT_FALSE(designer->state(Command::LegacyPrint).enabled);
   designer->Print();
   EXPECT_EQ(m_ui.lastText(), refused + "print reports in VEXO for Cases.");
+}
+
+// The option toggles, the font and the e-mail settings ask for no right:
+// the family opened for a user with either right.
+TEST_F(ReportManagerTest, OptionsFontAndEmailSettingsAskForNoRight) {
+  for (const auto& [design, print] : {std::pair{false, true}, std::pair{true, false}}) {
+    SCOPED_TRACE(design ? "design right only" : "print right only");
+    m_office.setHostValue(c::kOmitDblSlashTextValue, "N");
+    m_office.setHostValue(c::kVexoFontValue, "Courier");
+    withRights(design, print);
+    const auto manager = open(ReportFamily::Cases);
+    m_ui.clear();
+    manager->Run(Command::OmitDoubleSlashText);
+    EXPECT_TRUE(manager->settings().omitDoubleSlashText);
+    EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kOmitDblSlashTextValue), "Y");
+    manager->SetFont(ReportFont::Ubuntu);
+    EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Ubuntu");
+    EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+    manager->ModifyEmailOptions();  // reaches its dialog (none joined here)
+    EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::EmailOptions));
+  }
 }
 
 // ---- Options ------------------------------------------------------------------------------------------------
@@ -412,7 +430,7 @@ TEST_F(ReportManagerTest, ModifyRunsItsHookOnTheSelectedReportWithFreshFlags) {
   EXPECT_FALSE(manager->endProgramRequested());
 }
 
-TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindowAndChecksTheRight) {
+TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindowAndAsksForNoRight) {
   std::ofstream(m_office.file("NIGHT.X99")) << "stack";
   testing::DemoOfficeCopy::UseStackerCall(m_session, "1M" + m_office.file("NIGHT.X99") + "01Receivables");
   auto manager = open(ReportFamily::Cases, {true, 'M', false, {}});
@@ -422,17 +440,28 @@ TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindowAndChecksTheRight) {
   EXPECT_FALSE(manager->pendingStackModify());
   EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Modify));
 
-  // The idle-time dispatch checks the design right like every other way in.
+  // The stacker's modify call and the Add to Stack after it ask for no
+  // right: a user with the print right alone changes the stack entry.
   withRights(false, true);
   manager = open(ReportFamily::Cases, {true, 'M', false, {}});
   bool opened = false;
+  std::vector<RunKind> runs;
   manager->setModifyHook([&](ReportManager&) {
     opened = true;
-    return DesignResult::Unchanged;
+    return DesignResult::Saved;
   });
+  manager->setRunDispatch([&](ReportManager&, const RunRequest& request) { runs.push_back(request.kind); });
+  m_ui.clear();
   manager->RunPendingStackModify();
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(m_ui.lastText(), "Sorry, you do not have the right to modify reports in VEXO for Cases.");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(runs, std::vector<RunKind>{RunKind::AddToStack});
+  // So does the Add to Stack button of an add call.
+  manager = open(ReportFamily::Cases, {true, 'A', false, {}});
+  manager->setRunDispatch([&](ReportManager&, const RunRequest& request) { runs.push_back(request.kind); });
+  EXPECT_TRUE(manager->state(Command::AddToStack).enabled);
+  manager->Run(Command::AddToStack);
+  EXPECT_EQ(runs, (std::vector<RunKind>{RunKind::AddToStack, RunKind::AddToStack}));
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
 TEST_F(ReportManagerTest, StackModifyAfterTheDesignerUpdatesTheEntryOrEnds) {
@@ -528,13 +557,6 @@ TEST_F(ReportManagerTest, MainMenuExecutionIsEnabledAndDisabledFromThePopup) {
   EXPECT_FALSE(std::filesystem::exists(m_office.file("VexoX.01")));
   // The case manager's reports are never run from the main menu.
   EXPECT_FALSE(open(ReportFamily::CaseManager)->state(Command::MainMenuExecutionToggle).enabled);
-}
-
-TEST_F(ReportManagerTest, EmailOptionsNeedTheDesignRight) {
-  withRights(false, true);
-  const auto manager = open(ReportFamily::Cases);
-  manager->ModifyEmailOptions();
-  EXPECT_EQ(m_ui.lastText(), "Sorry, you do not have the right to change the e-mail options in VEXO for Cases.");
 }
 
 // ---- Commands of a later version, Go to, help, layout ----------------------------------------------------------

@@ -365,5 +365,26 @@ TEST_F(PrintChoicesTest, TheStackIgnoresEmailAndHeaders) {
   EXPECT_EQ(shown(Kind::Information).back(), "The emailing feature is ignored in the stack.");
 }
 
+// A stack entry's choices shown again: only a stored "R" is Portrait; the
+// third size "D" has no button of its own and shows the last one.
+TEST_F(PrintChoicesTest, AStackEntrysStoredPageSizeIsShownAgain) {
+  struct Case {
+    const char* size;
+    int orientation;  // 0 Portrait, 1 Landscape
+  };
+  for (const Case& c : {Case{"R", 0}, Case{"C", 1}, Case{"D", 1}, Case{"", 1}}) {
+    SCOPED_TRACE(std::string("page size '") + c.size + "'");
+    ws.choices.DestinationCode = kPrinterOrPdf;
+    ws.choices.ScreenOutput = false;
+    ws.choices.PrintSize = c.size;
+    PrintChoicesModel& m = model();
+    ASSERT_TRUE(m.open(2, kCasesClass, ChoicesPreset::BuiltInDefaults));
+    EXPECT_TRUE(ws.choices.StackEntryMode);
+    EXPECT_EQ(m.view().destination, Destination::Printer);
+    EXPECT_EQ(m.view().orientation, c.orientation);
+    EXPECT_EQ(ws.choices.PrintSize, c.size);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::printing

@@ -3,6 +3,8 @@
 // too long for their fields, and writes that fail midway.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
 #include "vexos/store/catalogue.h"
@@ -267,7 +269,7 @@ TEST_F(StackFileTest, TheStackCheckReadsEveryEntry) {
 
 // ---- The stacker's request --------------------------------------------------------------------
 
-TEST_F(StackFileTest, TheStackerArgumentNamesAStackInTheDataFolder) {
+TEST_F(StackFileTest, TheStackerArgumentNamesAStackInAnyReadableFolder) {
   createStack();
   const std::string data = m_data.path();
   auto request = ParseStackerArgument("3M" + data + "/weekly.x99" + "07" + "Fee\xA0Journal", data);
@@ -284,6 +286,18 @@ TEST_F(StackFileTest, TheStackerArgumentNamesAStackInTheDataFolder) {
   EXPECT_EQ(request->StackPath(), data + "/DAILY.X99");
   EXPECT_EQ(request->action, StackAction::Add);
   EXPECT_EQ(request->stackEntry, "12");
+  // The stacker's own folders: any folder the user can read, and a
+  // relative one from the data folder.
+  testing::TempFolder stacks;
+  std::filesystem::create_directory(data + "/Stacks");
+  for (const std::string& folder : {stacks.path(), data + "/Stacks"}) {
+    std::filesystem::copy_file(m_data.file("WEEKLY.X99"), folder + "/NIGHT.X99");
+    const std::string named = folder == stacks.path() ? folder : "stacks";
+    request = ParseStackerArgument("1M" + named + "/night.x99" + "03" + "Client\xA0List", data);
+    ASSERT_TRUE(request.has_value()) << m_ui.lastText();
+    EXPECT_EQ(request->StackPath(), folder + "/NIGHT.X99");
+    EXPECT_EQ(request->stackReportName, "Client List");
+  }
   EXPECT_TRUE(m_ui.shown().empty());
 
   const std::string refused = "Unable to Add/Modify a stacked VEXO report at this time.\rPassed value is: ";
@@ -296,9 +310,11 @@ TEST_F(StackFileTest, TheStackerArgumentNamesAStackInTheDataFolder) {
       {"1B" + data + "/WEEKLY.X9907Name", refused + "1B"},
       {"1A" + data + "/WEEKLY.TXT07Name", refused + "1A"},
       {"1A" + data + "/WEEKLY.X997", refused + "1A"},
-      {"1A/tmp/WEEKLY.X9907Name", refused + "1A/tmp/WEEKLY.X9907Name\r\rThe stack file /tmp/WEEKLY.X99 does not lie"},
+      {"1A" + data + "/no such folder/WEEKLY.X9907Name",
+       refused + "1A" + data + "/no such folder/WEEKLY.X9907Name\r\rThe folder of the stack file"},
       {"1A" + data + "/sub/../../WEEKLY.X9907Name", refused},
       {"1A" + data + "/.X9907Name", refused},
+      {"1A" + data + "/WEE\tKLY.X9907Name", refused},
       {"1M" + data + "/GONE.X9907Name", "Unable to locate " + data + "/GONE.X99." + kContact},
       {"5A" + data + "/WEEKLY.X9907Name", "Case Manager VEXO reports do not function in the report stacker."},
   };

@@ -3,10 +3,14 @@
 #include <QPainter>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QTimer>
 
+#include <exception>
 #include <optional>
+#include <string>
 
 #include "platform/ui/qt_ui.h"
+#include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer::windows {
@@ -188,6 +192,20 @@ void ColumnBoxView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ColumnBoxView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  try {
+    paintBox(painter);
+    m_drawFailed = false;
+  } catch (const std::exception& e) {
+    // Said once until the box draws again, after the paint: a message box
+    // shown from inside a paint would paint the box again.
+    if (m_drawFailed) return;
+    m_drawFailed = true;
+    const std::string text = std::string("Unknown error drawing.\r") + e.what();
+    QTimer::singleShot(0, this, [text] { platform::ui::showInformation(text); });
+  }
+}
+
+void ColumnBoxView::paintBox(QPainter& painter) {
   const ColumnBox& box = m_model.box(m_slot);
   const store::TFld& field = m_model.slot(m_slot);
   painter.fillRect(rect(), m_dropHighlight ? QColor(0xff, 0xff, 0xc0) : QColor(Qt::white));

@@ -42,11 +42,13 @@ class ColumnBoxView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void paintBox(class QPainter& painter);
   const DesignModel& m_model;
   int m_slot;
   int m_rowHeight;
   bool m_current = false;
   bool m_dropHighlight = false;
+  bool m_drawFailed = false;  // the last paint failed and said so
   SlotHandler m_entered;
   SlotHandler m_doubleClicked;
   std::function<void(const QPoint&)> m_released;

@@ -14,6 +14,7 @@
 #include "vexos/designer/column_layout.h"
 #include "vexos/designer/field_edit_apply.h"
 #include "vexos/designer/full_view.h"
+#include "vexos/designer/shown_failure.h"
 #include "vexos/designer/windows/column_box_view.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
 #include "vexos/designer/windows/designer_window.h"
@@ -167,15 +168,18 @@ void TEditVEXOF::FullViewBitBtnClick() {
 
 void TEditVEXOF::ListBox0Enter(int slot) {
   if (!m_model.designMode()) return;
-  m_currentSlot = slot;
-  const int column = std::max(m_model.box(slot).column(), 1);
-  const int inView = std::max(1, ScrollBox1->viewport()->width() / (kTemplateBoxWidth + 1));
-  if (column >= m_firstColumn + inView) SpeedButtonLeftClick(column - (m_firstColumn + inView) + 1);
-  else if (column < m_firstColumn) SpeedButtonLeftClick(column - m_firstColumn);
-  const int line = std::max(m_model.box(slot).line(), 1);
-  while (m_model.linesPerColumn() > 1 && line > m_linesInView && m_linesInView < m_model.highestLineInUse())
-    showMoreLines(+1);
-  refreshColumnArea();
+  RunShowingFailure("Unknown error highlighting field:\r", [&] {
+    const ColumnBox& box = m_model.box(slot);
+    m_currentSlot = slot;
+    const int column = std::max(box.column(), 1);
+    const int inView = std::max(1, ScrollBox1->viewport()->width() / (kTemplateBoxWidth + 1));
+    if (column >= m_firstColumn + inView) SpeedButtonLeftClick(column - (m_firstColumn + inView) + 1);
+    else if (column < m_firstColumn) SpeedButtonLeftClick(column - m_firstColumn);
+    const int line = std::max(box.line(), 1);
+    while (m_model.linesPerColumn() > 1 && line > m_linesInView && m_linesInView < m_model.highestLineInUse())
+      showMoreLines(+1);
+    refreshColumnArea();
+  });
 }
 
 void TEditVEXOF::SpeedButtonLeftClick(int columns) {

@@ -310,6 +310,33 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
   EXPECT_EQ(stored.ReportFields[4].Code, "F11");
 }
 
+// A failure while a box is drawn or entered is shown after its lead, and the
+// window goes on.
+TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
+  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
+    // A box of a slot no report has: drawing and entering it fail.
+    const int stray = kColumnBoxes + 5;
+    ColumnBoxView box(window.model(), stray, 14, nullptr);
+    box.resize(120, 84);
+    box.grab();
+    box.grab();  // said once, not at every paint
+    QApplication::processEvents();
+    ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+    EXPECT_EQ(m_ui.lastText().rfind("Unknown error drawing.\r", 0), 0u) << m_ui.lastText();
+    EXPECT_NE(m_ui.lastText().find("26"), std::string::npos) << m_ui.lastText();
+    window.ListBox0Enter(stray);
+    EXPECT_EQ(m_ui.lastText().rfind("Unknown error highlighting field:\r", 0), 0u) << m_ui.lastText();
+    // The window stays usable.
+    focus(window, window.columnBox(2));
+    EXPECT_TRUE(window.columnBox(2)->isCurrent());
+    SaveShot(window, kTest, "client_list_after_failures");
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+  EXPECT_EQ(m_ui.shown().size(), 2u);
+}
+
 TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
   kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
@@ -320,7 +347,9 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
     EXPECT_EQ(m_ui.lastText(),
               "The field Client code has already been included\ron this report and may not be duplicated.");
     QTest::mouseRelease(window.catalogueLabel(0), Qt::LeftButton);
-    // A double-click on Phone 2 places it and opens the editor.
+    // A double-click on Phone 2 places it and opens the editor; Save
+    // without a change leaves its width counted.
+    const int widthBefore = window.model().reportWidth();
     answerEditor(window, [](TFieldEditF& editor) {
       EXPECT_EQ(editor.Label11->text().toStdString(), "Client phone 2");
       editor.SaveBitBtn->click();
@@ -331,6 +360,7 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
       if (window.model().slot(n).Code == "A10") placed = n;
     ASSERT_NE(placed, 0);
     EXPECT_EQ(window.model().slot(placed).Column, 5);
+    EXPECT_EQ(window.Label1->text().toStdString(), "Report Width: " + std::to_string(widthBefore + 20 + 1));
     SaveShot(window, kTest, "client_list_phone_added");
     m_ui.queueAnswer(platform::ui::Answer::Yes);
     window.ExitBitBtnClick();
