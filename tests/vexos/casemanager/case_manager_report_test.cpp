@@ -240,6 +240,32 @@ TEST_F(DemoCaseManagerReports, ASingleLineReportLeavesALineAfterEveryFifthRecord
   for (std::size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 5);
 }
 
+// A one-line record needs one line of room above the page's last two: each
+// text page of 14 lines is filled down to line 11 (line 10 when line 11
+// would be the blank after a fifth record).
+TEST_F(DemoCaseManagerReports, ASingleLineReportFillsEachPageToTheLastLineThatFits) {
+  CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+  r.definition.ReportFields[2] = store::TFld{};
+  r.definition.ReportFields[4].RangeType = " ";
+  constexpr std::size_t kPage = 14;
+  r.choices.pageLength = std::to_string(kPage);
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  const std::vector<std::string> lines = Lines(output());
+  std::vector<std::size_t> pageStarts;  // the empty line above each page header
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find("Quillcastor Case Manager VEXO Report") != std::string::npos) pageStarts.push_back(i - 1);
+  ASSERT_GE(pageStarts.size(), 3u);
+  for (std::size_t k = 0; k + 1 < pageStarts.size(); ++k) {
+    SCOPED_TRACE("page " + std::to_string(k + 1));
+    EXPECT_EQ(pageStarts[k + 1] - pageStarts[k], kPage);
+    std::size_t last = 0;  // the page's last line with text, counted from 0
+    for (std::size_t i = pageStarts[k]; i < pageStarts[k + 1]; ++i)
+      if (!Trim(lines[i]).empty()) last = i - pageStarts[k];
+    EXPECT_GE(last, kPage - 4);
+    EXPECT_LE(last, kPage - 3);
+  }
+}
+
 TEST_F(DemoCaseManagerReports, ASortLevelBeyondTheKeyPathGoesThroughTheSortFile) {
   const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
   std::filesystem::remove(sortFile);
