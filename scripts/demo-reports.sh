@@ -45,6 +45,10 @@ count_of() { LC_ALL=C sed -n -E 's/^[[:space:]]*([1-9][0-9]*) records printed\.[
 #   addendum    a report run twice: its count line, then the addendum of the records
 #               the financial range left out ("<n> records excluded."), its pages
 #               numbered on from the main report's (Pg 1, Pg 2, ...)
+#   shares      an addendum report whose last column is each record's share of the
+#               column before it: every record shows its share, the records of the
+#               Exclude range are in the addendum alone, and all shares add up to
+#               100 % (each rounded to 0.01 %)
 content() {
   local file="$1" kind="$2" text n
   if [ ! -s "$file" ]; then echo "no output"; return 1; fi
@@ -71,8 +75,8 @@ content() {
       echo "$n label lines"
       return 0
       ;;
-    addendum)
-      local excluded pages expected
+    addendum | shares)
+      local excluded pages expected shared=""
       n="$(count_of <<<"$text")"
       [ -n "$n" ] || { echo "no count line in its text"; return 1; }
       excluded="$(LC_ALL=C sed -n -E 's/^[[:space:]]*([0-9]+) records excluded\.[[:space:]]*$/\1/p' <<<"$text" | tail -n 1)"
@@ -80,8 +84,9 @@ content() {
       pages="$(grep -aoE 'Pg [0-9]+' <<<"$text" | awk '{printf "%s ", $2}')"
       expected="$(seq 1 "$(wc -w <<<"$pages")" | awk '{printf "%s ", $1}')"
       [ "$pages" = "$expected" ] || { echo "pages numbered ${pages:-nowhere}"; return 1; }
+      if [ "$kind" = shares ]; then shared=", $(shares <<<"$text")" || { echo "${shared#, }"; return 1; }; fi
       counts["$file"]="$n"
-      echo "$n records, $excluded in the addendum, pages ${pages% }"
+      echo "$n records, $excluded in the addendum, pages ${pages% }$shared"
       return 0
       ;;
     delimited)
@@ -96,6 +101,36 @@ content() {
   esac
   counts["$file"]="$n"
   echo "$n records"
+}
+
+# shares: reads a report of kind shares on standard input; says what its shares
+# add up to, or what is wrong with them (and fails).
+shares() {
+  LC_ALL=C awk '
+    function cents(t,   v) { gsub(",", "", t); v = t; sub(/-$/, "", v); split(v, p, "."); v = p[1] * 100 + p[2]
+                             return t ~ /-$/ ? -v : v }
+    function amount(t) { return t ~ /^[0-9][0-9,]*\.[0-9][0-9]-?$/ }
+    BEGIN { part = "main"; ranged = 0 }
+    !ranged && /Exclude .* from [0-9,.]+ to [0-9,.]+/ {
+      from = cents($(NF - 2)); to = cents($NF); ranged = 1; next
+    }
+    /^[[:space:]]*[0-9]+ records printed\.[[:space:]]*$/ { printed = $1; part = "addendum"; next }
+    /^[^[:space:]]/ && NF >= 3 && amount($(NF - 1)) {
+      if (!amount($NF)) { bare++; next }
+      n[part]++; sum += cents($NF)
+      left = cents($(NF - 1)) >= from && cents($(NF - 1)) <= to
+      if (left != (part == "addendum")) misplaced++
+    }
+    END {
+      all = n["main"] + n["addendum"]
+      if (!ranged) { print "no Exclude range"; exit 1 }
+      if (bare || n["main"] != printed) { print "records without their share"; exit 1 }
+      if (misplaced) { print misplaced " records on the wrong side of the range"; exit 1 }
+      if (2 * (sum > 10000 ? sum - 10000 : 10000 - sum) > all) {
+        printf "shares adding up to %.2f %%\n", sum / 100; exit 1
+      }
+      printf "shares adding up to %.2f %%\n", sum / 100
+    }'
 }
 
 # run LABEL FILE KIND ARGUMENTS...: one report through vexo-run-report (the
@@ -146,7 +181,7 @@ run "Receivables (one line each), data"        receivables.csv   delimited --fam
     --export-headers
 run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --family r --report 1 --output text
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
-run "Share of Owed (with its addendum), text"  share-of-owed.txt addendum  --family c --report 6 --output text \
+run "Share of Owed (with its addendum), text"  share-of-owed.txt shares    --family c --report 6 --output text \
     --addendum
 same_count cases-by-atty.txt cases-by-atty.pdf
 

@@ -317,7 +317,9 @@ void ComputePercentColumns(PrintContext& ctx, bool& excluded, std::array<std::in
     const Int128 scaled = static_cast<Int128>(*cents) * 10000;
     const std::int64_t ranged = base == 0 ? 0 : NarrowToInt64(DivideHalfEven(scaled, base));
     const std::int64_t shown = base == 0 ? 0 : NarrowToInt64(DivideHalfAway(scaled, base));
-    if (!excluded && (range.FieldIndex >= 0 && range.FieldIndex < setup::kRunFieldCount) &&
+    // Only a per-cent range filters by the share; without one the base
+    // field's own range is a dollar or hour range, tested on its value.
+    if (!excluded && range.HasRange() && range.FieldIndex < setup::kRunFieldCount &&
         !setup::NumericRangePasses(s, range.FieldIndex, ranged, true)) {
       excluded = true;
     }

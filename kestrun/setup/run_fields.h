@@ -79,8 +79,9 @@ struct SortSlot {
 struct FinancialRangeSlot {
   int PrintColumn = -1;
   int FieldIndex = -1;
-  int Mode = -1;  // 1 include, 2 exclude
+  int Mode = -1;  // 1 include, 2 exclude; -1 the per-cent column has no range
   bool InUse() const { return FieldIndex >= 0; }
+  bool HasRange() const { return InUse() && (Mode == 1 || Mode == 2); }
 };
 
 struct CoordinatingAttorneyShare {

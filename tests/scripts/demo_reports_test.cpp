@@ -1,10 +1,12 @@
 // The demo job's report runs (scripts/demo-reports.sh): on a demo office
-// every sample report runs and its output is whole; a report that fails, or
+// every sample report runs and its output is whole (the per-cent column of
+// Share of Owed holds every record's share); a report that fails, or
 // is not part of the build, or whose output lacks its count line, fails the
 // job. The failing runs come from a stand-in run tool.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/platform/temp_folder.h"
@@ -36,6 +38,9 @@ TEST(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
   EXPECT_EQ(Count(run.out, "  ok  "), 14) << run.out;
   EXPECT_NE(run.out.find("in the addendum, pages 1 2"), std::string::npos) << run.out;
+  // Share of Owed: every record's share of all that is owed, the whole within rounding.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(pages 1 2, shares adding up to (99\.9\d|100\.0\d) %)")))
+      << run.out;
   EXPECT_TRUE(std::filesystem::exists(office + "/reports/mail-labels.pdf"));
 }
 

@@ -213,9 +213,10 @@ bool RecordPass::descriptionCells(bool caseFound) {
   for (int s = 1; s <= 26; ++s) {
     if (m_layout.slotPlans[s].source != kSourceCaseDescription) continue;
     std::string text(kDescriptionLength, ' ');
+    // The description file numbers its lines as the code does ("02"), not as numbers.
     const std::string key = common::padRight(Trim(TextAt(found, 5, 7)), 7) +
                             common::padLeft(Trim(TextAt(found, 12, 7)), 7) +
-                            common::padLeft(std::to_string(m_layout.slotPlans[s].fieldNumber), 2);
+                            TextAt(m_report.definition.ReportFields[s].Code, 2, 2);
     if (caseFound && m_table.BtrGetEqual(kCaseDescriptionSlot, FitText(key, 16), m_files.caseDescriptionRecord(), false))
       text = TextAt(m_files.caseDescriptionRecord(), kDescriptionText, kDescriptionLength);
     if (!passes(s, text)) return false;

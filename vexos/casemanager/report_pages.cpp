@@ -172,7 +172,8 @@ void ReportPages::printRecord(const CellGrid& cells) {
     while (lines < kGridLines && !TrimRight(CaseManagerLine(cells, lines + 1, m_report.columnWidths)).empty()) ++lines;
     lines = std::max(lines, std::min(m_layout.highestLine, kStackedLines));
   }
-  const int recordLines = std::max(lines, m_layout.highestLine);
+  // What must fit on the page: the report's highest line, or all of a wrapped record.
+  const int recordLines = std::max(m_layout.wrap ? lines : 1, m_layout.highestLine);
   for (int line = 1; line <= lines; ++line) {
     const std::string text = CaseManagerLine(cells, line, m_report.columnWidths);
     if (TrimRight(text).empty()) break;

@@ -10,6 +10,7 @@
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
 #include "vexos/store/definition_writer.h"
+#include "vexos/store/per_cent_ties.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -279,7 +280,7 @@ bool DesignModel::saveRequested() {
     m_flags.CloseGuard = false;
     return false;
   }
-  ApplyPerCentTies(m_doc.definition);
+  store::ApplyPerCentTies(m_doc.definition);
   // SyncCalcFieldColumns: each calculated field is stored with the column
   // and sort place its slot ended in.
   store::ReportDefinition& d = m_doc.definition;

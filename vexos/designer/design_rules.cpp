@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "vexos/designer/field_codes.h"
-#include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer {
@@ -223,37 +222,6 @@ std::optional<DesignRuleFailure> FirstFailingRule(const DesignFacts& f, ReportFa
     if (rule.fails) return DesignRuleFailure{number, rule.kind, rule.message};
   }
   return std::nullopt;
-}
-
-void ApplyPerCentTies(store::ReportDefinition& definition) {
-  for (int a = 1; a <= kPrinted; ++a) {
-    TFld& perCent = definition.ReportFields[a];
-    if (!perCent.inUse() || !perCent.PerCent) continue;
-    int b = 0;
-    for (int n = 1; n <= kPrinted && !b; ++n) {
-      const TFld& f = definition.ReportFields[n];
-      if (n != a && f.inUse() && f.MatchColumn == perCent.Column && f.MatchLine == perCent.Line) b = n;
-    }
-    if (!b) continue;
-    TFld& base = definition.ReportFields[b];
-    if (!store::IsBlank(perCent.RangeTo) && store::IsBlank(store::TiedRangeValue(base.RangeTo))) {
-      base.RangeType = " ";
-      base.Kind = perCent.Kind;
-      base.DisplayWidth = perCent.DisplayWidth;
-      base.RangeFrom = perCent.RangeFrom;
-      base.RangeTo = perCent.RangeTo;
-    }
-    const std::string designation = Trim(perCent.RangeType);
-    base.RangeTo = store::WithPerCentTie(
-        base.RangeTo, store::PerCentTie{designation.empty() ? ' ' : designation[0], perCent.Column, perCent.Line});
-    if (base.SortOrder > 0) {
-      perCent.SortOrder = base.SortOrder;
-      perCent.SortType = base.SortType;
-    } else if (perCent.SortOrder > 0) {
-      base.SortOrder = perCent.SortOrder;
-      base.SortType = perCent.SortType;
-    }
-  }
 }
 
 }  // namespace vexo::designer

@@ -62,11 +62,4 @@ struct DesignRuleFailure {
 // The first rule the facts fail, or nothing when the design passes.
 std::optional<DesignRuleFailure> FirstFailingRule(const DesignFacts& facts, store::ReportFamily family);
 
-// ---- Per-cent ties ---------------------------------------------------------------------------------
-// Each per-cent column's base column (the printed slot whose per-cent
-// position is the per-cent column's column and line) takes the per-cent
-// column's range when it has none, keeps the per-cent column's designation
-// and place in its range to (range_text.h), and both columns share one sort.
-void ApplyPerCentTies(store::ReportDefinition& definition);
-
 }  // namespace vexo::designer

@@ -81,6 +81,12 @@ bool DelayedExecution::turnOff() {
 
 ScheduleOutcome DelayedExecution::schedule(const SelectedReport& report, RunTimePrompter& prompter,
                                            const PrintDispatch& dispatch) {
+  // A case manager report runs inside VEXOS, and the delayed-run program only
+  // starts the report processor: say so before anything is asked or changed.
+  if (report.family == 'm') {
+    platform::ui::showInformation(CaseManagerNotDelayedText(report.reportName));
+    return ScheduleOutcome::Unchanged;
+  }
   // 1. One delayed report per workstation: an existing one is replaced only
   // once the user agrees, and only after it has been turned off.
   load();
@@ -135,6 +141,11 @@ std::string DelayedFamilyText(char family) {
     case 'm': return "the VEXO for Case Manager ";
     default: return "";
   }
+}
+
+std::string CaseManagerNotDelayedText(const std::string& reportName) {
+  return "Case Manager VEXO reports cannot be printed at a later time; they are printed while you wait.\r\r"
+         "Use Print to print " + reportName + " now.";
 }
 
 std::string DelayedExecutionCaption(const std::string& reportName) {

@@ -103,7 +103,8 @@ class DelayedExecution {
   bool turnOff();
 
   // `TVEXOF.Delayedexecution1Click`: asks about an existing schedule, asks
-  // for the time, and runs the Print dispatch as a delayed print.
+  // for the time, and runs the Print dispatch as a delayed print. A case
+  // manager report is refused with a message, and nothing changes.
   ScheduleOutcome schedule(const SelectedReport& report, RunTimePrompter& prompter, const PrintDispatch& dispatch);
 
  private:
@@ -117,6 +118,10 @@ class DelayedExecution {
 // The family text of the replace question by the recorded family letter
 // ("the VEXO for Cases " ...; "" for an unknown letter).
 std::string DelayedFamilyText(char family);
+
+// Why a case manager report is not scheduled (it runs inside VEXOS; the
+// delayed-run program starts only the report processor).
+std::string CaseManagerNotDelayedText(const std::string& reportName);
 
 // Popup captions for the selected report.
 std::string DelayedExecutionCaption(const std::string& reportName);

@@ -4,6 +4,7 @@
 
 #include "common/file_date.h"
 #include "vexos/store/definition_writer.h"
+#include "vexos/store/per_cent_ties.h"
 #include "platform/paths/paths.h"
 #include "vexos/store/report_set.h"
 
@@ -105,6 +106,13 @@ class Sample {
                   int action, int resultFormat, int width) {
     AddCalculatedColumn(m_report.definition, slot, column, name, components, action, width).ResultFormat =
         resultFormat;
+  }
+  // `perCent` shows each record's share of `base`: the base names its place,
+  // and the save ties the two (ApplyPerCentTies).
+  static void perCent(TFld& base, TFld& perCent) {
+    perCent.PerCent = true;
+    base.MatchColumn = perCent.Column;
+    base.MatchLine = perCent.Line;
   }
   void annotate(std::string text) { m_report.annotation = std::move(text); }
   void category(std::string code) { m_report.category = std::move(code); }
@@ -216,7 +224,7 @@ std::vector<DemoReport> DemoReports(const common::Date& workingDate) {
     Sample::range(owed, "E", "0", "5000");
     TFld& share = s.field(4, "X58", "N", 4, 1);
     Sample::dates(share, longAgo, dec31);
-    share.PerCent = true;
+    s.perCent(owed, share);
     s.annotate("The clients who owe more than $5,000 at the year's end and their share of all that is owed; the "
                "others follow in an addendum.");
     reports.push_back(s.done());
@@ -405,6 +413,7 @@ void WriteDemoReportSets(const std::string& dataFolder, const std::string& progr
       if (report.name.size() > 14)
         throw std::runtime_error("The sample report name " + report.name + " is longer than 14 characters.");
       ReportDefinition definition = report.definition;
+      ApplyPerCentTies(definition);  // as the designer's Save does
       set.AddingReport = true;
       set.CurrentReportName = report.name;
       set.TransactionType = report.type;

@@ -3,7 +3,8 @@
 // (client and case lists, a subtotalled fee report with a calculated field,
 // fee, cost and trust journals, billing and payment registers, docket
 // calendars, revenue allocation and a case manager summary), written through
-// the same save as the report manager's.
+// the same save as the report manager's, each per-cent column tied to its
+// base as the designer's Save ties them.
 #pragma once
 
 #include <string>

@@ -240,6 +240,32 @@ TEST_F(DemoCaseManagerReports, ASingleLineReportLeavesALineAfterEveryFifthRecord
   for (std::size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 5);
 }
 
+// A one-line record needs one line of room above the page's last two: each
+// text page of 14 lines is filled down to line 11 (line 10 when line 11
+// would be the blank after a fifth record).
+TEST_F(DemoCaseManagerReports, ASingleLineReportFillsEachPageToTheLastLineThatFits) {
+  CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+  r.definition.ReportFields[2] = store::TFld{};
+  r.definition.ReportFields[4].RangeType = " ";
+  constexpr std::size_t kPage = 14;
+  r.choices.pageLength = std::to_string(kPage);
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  const std::vector<std::string> lines = Lines(output());
+  std::vector<std::size_t> pageStarts;  // the empty line above each page header
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find("Quillcastor Case Manager VEXO Report") != std::string::npos) pageStarts.push_back(i - 1);
+  ASSERT_GE(pageStarts.size(), 3u);
+  for (std::size_t k = 0; k + 1 < pageStarts.size(); ++k) {
+    SCOPED_TRACE("page " + std::to_string(k + 1));
+    EXPECT_EQ(pageStarts[k + 1] - pageStarts[k], kPage);
+    std::size_t last = 0;  // the page's last line with text, counted from 0
+    for (std::size_t i = pageStarts[k]; i < pageStarts[k + 1]; ++i)
+      if (!Trim(lines[i]).empty()) last = i - pageStarts[k];
+    EXPECT_GE(last, kPage - 4);
+    EXPECT_LE(last, kPage - 3);
+  }
+}
+
 TEST_F(DemoCaseManagerReports, ASortLevelBeyondTheKeyPathGoesThroughTheSortFile) {
   const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
   std::filesystem::remove(sortFile);
@@ -268,6 +294,71 @@ TEST_F(DemoCaseManagerReports, ASecondaryFileWithoutItsLinkOnTheReportLeavesItsF
   ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
   for (const char* counsel : {"Greene", "Castillo", "Osei", "Fischer", "Bradley", "Kim &"})
     EXPECT_EQ(output().find(counsel), std::string::npos) << counsel;
+}
+
+// Description line 2 (C02) and statement caption 2 (D02) of the case each
+// intake names, read here from the description, case and statement files;
+// a range on the description keeps just the intakes whose line passes it.
+TEST_F(DemoCaseManagerReports, DescriptionAndStatementFieldsComeFromTheIntakesCase) {
+  std::map<std::string, std::string> descriptions, formats, captions;  // by client + case, or by format
+  for (const std::string& r : RecordsOf(m_office + "/Cdesc.qf"))
+    if (TextAt(r, 19, 2) == "02")
+      descriptions[Trim(TextAt(r, 5, 7)) + "/" + Trim(TextAt(r, 12, 7))] = Trim(TextAt(r, 21, 50));
+  for (const std::string& r : RecordsOf(m_office + "/YCase.qf"))
+    formats[Trim(TextAt(r, 5, 7)) + "/" + Trim(TextAt(r, 12, 7))] = Trim(TextAt(r, 39, 3));
+  for (const std::string& r : RecordsOf(m_office + "/TSC.qc"))
+    if (TextAt(r, 8, 1) == "1") captions[Trim(TextAt(r, 5, 3))] = Trim(TextAt(r, 1879, 25));  // caption 2
+
+  struct Case {
+    const char* name;
+    std::string from, to;  // an include range on the description; none when empty
+  };
+  for (const Case& c : {Case{"every open intake", "", ""}, Case{"descriptions beginning with C", "C", "Czzz"}}) {
+    SCOPED_TRACE(c.name);
+    m_ui.clear();
+    CaseManagerRun r = run("Intake Summary", "001", Destination::DataFile);
+    store::TFld& description = r.definition.ReportFields[8];
+    description.Code = "C02";
+    description.Column = 7;
+    description.Line = 1;
+    description.EffectiveWidth = 50;
+    if (!c.from.empty()) {
+      description.RangeType = "I";
+      description.RangeFrom = c.from;
+      description.RangeTo = c.to;
+    }
+    store::TFld& caption = r.definition.ReportFields[9];
+    caption.Code = "D02";
+    caption.Column = 8;
+    caption.Line = 1;
+    caption.EffectiveWidth = 25;
+    ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+
+    std::multiset<std::string> expected, printed;
+    for (const std::string& record : RecordsOf(m_office + "/cmdata/MGRDT001.QCM")) {
+      const std::string stage = Trim(TextAt(record, 49, 20));
+      const std::string key = Trim(TextAt(record, 5, 7)) + "/" + Trim(TextAt(record, 12, 7));
+      const std::string line = descriptions.count(key) ? descriptions[key] : "";
+      if (stage < "A" || stage > "M" || (!c.from.empty() && !(c.from <= line && line <= c.to))) continue;
+      const std::string format = formats.count(key) && !formats[key].empty() ? formats[key] : "###";
+      expected.insert(key + "|" + line + "|" + captions[format]);
+    }
+    for (const std::string& line : Lines(output())) {
+      ASSERT_GE(line.size(), 2u);
+      std::vector<std::string> fields;
+      const std::string inner = line.substr(1, line.size() - 2);
+      for (std::size_t at = 0;;) {
+        const std::size_t next = inner.find("\",\"", at);
+        fields.push_back(inner.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 3;
+      }
+      ASSERT_EQ(fields.size(), 9u) << line;
+      printed.insert(fields[0] + "/" + fields[1] + "|" + fields[7] + "|" + fields[8]);
+    }
+    ASSERT_GT(expected.size(), 3u);
+    EXPECT_EQ(printed, expected);
+  }
 }
 
 // ---- PDF, through the sort file ---------------------------------------------------------------------

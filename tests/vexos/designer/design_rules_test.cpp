@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tests/vexos/designer/design_fixture.h"
+#include "vexos/store/per_cent_ties.h"
 #include "vexos/store/range_text.h"
 
 namespace vexo::designer {
@@ -308,7 +309,7 @@ TEST(DesignRules, APerCentColumnTiesItsBaseByRangeAndSort) {
   perCent.PerCent = true;
   perCent.Kind = "N";
   perCent.DisplayWidth = 12;
-  ApplyPerCentTies(d);
+  store::ApplyPerCentTies(d);
   const TFld& b = d.ReportFields[2];
   EXPECT_EQ(store::Trim(b.RangeType), "");
   EXPECT_EQ(b.Kind, "N");
@@ -321,7 +322,7 @@ TEST(DesignRules, APerCentColumnTiesItsBaseByRangeAndSort) {
   EXPECT_EQ(d.ReportFields[3].SortType, "S");
   // Tying again changes nothing.
   const ReportDefinition once = d;
-  ApplyPerCentTies(d);
+  store::ApplyPerCentTies(d);
   EXPECT_EQ(d, once);
 }
 
@@ -333,7 +334,7 @@ TEST(DesignRules, ABaseWithItsOwnRangeKeepsItAndTakesThePerCentSort) {
   base.MatchLine = 1;
   TFld& perCent = sorted(ranged(put(d, 3, "X58", 3), "I", "5", "7"), 1, "O");
   perCent.PerCent = true;
-  ApplyPerCentTies(d);
+  store::ApplyPerCentTies(d);
   EXPECT_EQ(store::Trim(d.ReportFields[2].RangeType), "I");
   EXPECT_EQ(d.ReportFields[2].RangeFrom, "1");
   EXPECT_EQ(store::TiedRangeValue(d.ReportFields[2].RangeTo), "9");

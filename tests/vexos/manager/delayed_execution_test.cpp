@@ -132,6 +132,26 @@ TEST_F(DelayedExecutionTest, AnotherFamilysScheduleIsNamedWithItsFamilyAndCanBeR
   EXPECT_EQ(store.stored.name, "cClient List");
 }
 
+// A case manager report cannot wait for the delayed-run program: it is
+// neither printed at once nor scheduled, and an existing schedule stays.
+TEST_F(DelayedExecutionTest, ACaseManagerReportIsRefusedBeforeAnythingRuns) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "another report scheduled" : "nothing scheduled");
+    ui.clear();
+    store.stored = existing ? kFeeJournal : DelayedSchedule{};
+    store.writes = 0;
+    EXPECT_EQ(schedule({'m', "Intake Summary", "Intake Summary"}, dispatch("cmd")), ScheduleOutcome::Unchanged);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
+    EXPECT_EQ(ui.shown()[0].text,
+              "Case Manager VEXO reports cannot be printed at a later time; they are printed while you wait.\r\r"
+              "Use Print to print Intake Summary now.");
+    EXPECT_EQ(dispatches + started + notices + store.writes, 0);
+    EXPECT_EQ(prompter.askedFor, "");
+    EXPECT_EQ(store.stored, existing ? kFeeJournal : DelayedSchedule{});
+  }
+}
+
 TEST_F(DelayedExecutionTest, CancellingTheTimeDialogRemovesAnyExistingSchedule) {
   store.stored = kFeeJournal;
   ui.queueAnswer(Answer::Yes);

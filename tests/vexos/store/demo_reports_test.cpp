@@ -2,6 +2,7 @@
 // and holds what the designer would store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/ui/ui.h"
@@ -56,13 +57,21 @@ TEST(DemoReports, WritingAgainReplacesTheSets) {
 }
 
 // What the designer stores: codes of its catalogue ("Active" is A00, never
-// the processor's own A99), and a transaction date range on every amount
-// column of a cases report (without one the column covers a single day).
+// the processor's own A99), a transaction date range on every amount
+// column of a cases report (without one the column covers a single day), and
+// a base column for every per-cent column (without one it prints nothing).
 TEST(DemoReports, SamplesHoldWhatTheDesignerStores) {
   for (const DemoReport& report : DemoReports({2024, 12, 31})) {
     for (const TFld& f : report.definition.ReportFields) {
       if (!f.inUse()) continue;
       EXPECT_NE(f.Code, "A99") << report.name;
+      if (f.PerCent) {
+        const auto& fields = report.definition.ReportFields;
+        EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [&](const TFld& base) {
+          return base.inUse() && !base.PerCent && base.Code == f.Code && base.MatchColumn == f.Column &&
+                 base.MatchLine == f.Line;
+        })) << report.name << " " << f.Code;
+      }
       const bool amount = f.Kind == "N" && (f.Code[0] == 'F' || f.Code[0] == 'X');
       if (report.family == ReportFamily::Cases && amount) {
         EXPECT_NE(f.TransFrom, kNoDate) << report.name << " " << f.Code;

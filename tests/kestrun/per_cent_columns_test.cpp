@@ -1,0 +1,131 @@
+// Per-cent columns from the designer to the printed report: a cases report
+// of what each client owes, whose per-cent column is ticked in the field
+// editor and tied to it by the designer's Save, run through the real
+// processor. Each record's share is of all that is owed, before any range;
+// a dollar range on the owed column picks the records, a range applied to
+// the percentages picks them by their share.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kestrun/exit_codes.h"
+#include "tests/kestrun/end_to_end.h"
+#include "tests/vexos/designer/design_fixture.h"
+
+namespace kestrun {
+namespace {
+
+using testing::Amounts;
+using testing::Cents;
+using testing::DemoOffice;
+using testing::TotalAmounts;
+using vexo::designer::FieldEditResult;
+using vexo::designer::RangeChoice;
+
+struct Row {
+  std::int64_t owed = 0;   // cents
+  std::int64_t share = 0;  // hundredths of a per cent
+};
+
+class PerCentColumns : public vexo::designer::testing::DesignFixture {
+ protected:
+  struct Range {
+    RangeChoice choice = RangeChoice::None;
+    std::string from, to;
+    bool toPercentages = false;
+  };
+
+  // "Owed" (X58 over every invoice up to the year's end) by client, with its
+  // per-cent column ticked in the field editor and `range` given there; the
+  // design saved, added to the office's cases set and run to a text file.
+  // The printed rows by client and the report's lines.
+  std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines) {
+    m_definition = {};
+    m_prompter = vexo::designer::ScriptedPrompter{};
+    field(1, "A01", 1).SortOrder = 1;
+    vexo::store::TFld& owed = field(2, "X58", 2);
+    owed.TransFrom = vexo::store::ToDateValue({1990, 1, 1});
+    owed.TransTo = vexo::store::ToDateValue({2024, 12, 31});
+    show(F::Cases);
+    vexo::designer::FieldEditForm& form = openEditor(2);
+    form.perCent = true;
+    form.perCentClicked();
+    if (range.choice != RangeChoice::None) {
+      form.rangeChoice = range.choice;
+      form.rangeChoiceClicked();
+      form.fromText = range.from;
+      form.toText = range.to;
+      // Asked for values within 0-100: "Apply this range control to percentages of total?"
+      if (range.toPercentages) m_prompter.answer(true);
+    }
+    EXPECT_EQ(saveAndApply(2), FieldEditResult::Applied);
+    m_model->commit(m_doc);
+    EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
+    const int number = testing::AddReport(vexo::store::ReportFamily::Cases, name, m_model->definition());
+    const std::string file = "share-" + std::to_string(number) + ".txt";
+    const testing::ToolRun run =
+        testing::RunWithTool(DemoOffice::Get().Folder(), "c", number, "text", DemoOffice::Get().ReportPath(file));
+    EXPECT_EQ(run.Status, kExitOk);
+    lines = run.Lines;
+    std::map<std::string, Row> rows;
+    for (const std::string& line : lines) {
+      const auto amounts = Amounts(line);
+      if (line.size() < 8 || line[0] == ' ' || amounts.size() != 2) continue;
+      rows[testing::Trim(line.substr(0, 7))] = Row{Cents(amounts[0]), Cents(amounts[1])};
+    }
+    return rows;
+  }
+};
+
+TEST_F(PerCentColumns, EachRecordShowsItsShareOfAllThatIsOwedWhateverTheRangeLeavesOut) {
+  std::vector<std::string> lines;
+  const std::map<std::string, Row> all = run("Share All", {}, lines);
+  ASSERT_GT(all.size(), 5u);
+  // Without a range the shares add up to the whole (each rounded to 0.01 %).
+  std::int64_t owed = 0, shares = 0;
+  for (const auto& [client, row] : all) {
+    owed += row.owed;
+    shares += row.share;
+  }
+  ASSERT_GT(owed, 0);
+  EXPECT_NEAR(static_cast<double>(shares), 10000.0, static_cast<double>(all.size()) / 2);
+  for (const auto& [client, row] : all)
+    EXPECT_NEAR(static_cast<double>(row.share), 1e4 * static_cast<double>(row.owed) / static_cast<double>(owed), 0.51)
+        << client;
+  const auto total = TotalAmounts(lines);
+  ASSERT_EQ(total.size(), 2u);
+  EXPECT_EQ(Cents(total[0]), owed);
+  EXPECT_EQ(Cents(total[1]), shares);
+
+  struct Case {
+    const char* name;
+    Range range;
+    bool (*kept)(const Row&);
+  };
+  const Case cases[] = {
+      {"Share Over 5K", {RangeChoice::Exclude, "0", "5000", false}, [](const Row& r) { return r.owed > 500000; }},
+      {"Share 5-99.99 %", {RangeChoice::Include, "5", "99.99", true}, [](const Row& r) { return r.share >= 500; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, Row> printed = run(c.name, c.range, lines);
+    std::map<std::string, Row> expected;
+    for (const auto& [client, row] : all)
+      if (c.kept(row)) expected[client] = row;
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), all.size());
+    EXPECT_EQ(printed.size(), expected.size());
+    for (const auto& [client, row] : expected) {
+      const auto found = printed.find(client);
+      ASSERT_NE(found, printed.end()) << client;
+      EXPECT_EQ(found->second.owed, row.owed) << client;
+      EXPECT_EQ(found->second.share, row.share) << client;
+    }
+    EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " records printed.");
+  }
+}
+
+}  // namespace
+}  // namespace kestrun
