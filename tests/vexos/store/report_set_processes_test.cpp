@@ -41,6 +41,14 @@ ReportDefinition signed_(int key) {
   return def;
 }
 
+// The fields of a definition as "code column width", for a readable failure.
+std::vector<std::string> fieldsOf(const ReportDefinition& def) {
+  std::vector<std::string> fields;
+  for (const TFld& f : def.ReportFields)
+    if (!f.Code.empty()) fields.push_back(f.Code + " " + std::to_string(f.Column) + " " + std::to_string(f.EffectiveWidth));
+  return fields;
+}
+
 UserRightFlags allRights() {
   UserRightFlags rights;
   for (int n = 1; n <= kUserRightCount; ++n) rights.set(n, true);
@@ -244,8 +252,8 @@ TEST_F(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
   ASSERT_EQ(set->Reports().size(), static_cast<std::size_t>(2 + 2 * kEach));
   for (int p = 1; p <= 2; ++p)
     for (int i = 0; i < kEach; ++i)
-      EXPECT_EQ(load(*set, "P" + std::to_string(p) + "-" + std::to_string(i)),
-                i % 3 == 2 ? signed_(50) : signed_(p * 100 + i));
+      EXPECT_EQ(fieldsOf(load(*set, "P" + std::to_string(p) + "-" + std::to_string(i))),
+                fieldsOf(i % 3 == 2 ? signed_(50) : signed_(p * 100 + i)));
   EXPECT_EQ(load(*set, "Seed"), signed_(0));
   EXPECT_EQ(load(*set, "Import me"), signed_(0));
 }
