@@ -72,8 +72,9 @@ struct SaveRefusal {
 };
 
 // What a save relies on, read again under its write transaction: a new
-// report's name still free and the number it takes (into `number`), or the
-// modified report still standing under the name and `number` of the list.
+// report's name still as free as the list showed it and the number it takes
+// (into `number`), or the modified report still standing under the name and
+// `number` of the list.
 std::optional<SaveRefusal> recheckSave(ReportSet& set, bool newReport, int& number) {
   const std::string& name = set.CurrentReportName;
   if (!newReport) {
@@ -82,7 +83,11 @@ std::optional<SaveRefusal> recheckSave(ReportSet& set, bool newReport, int& numb
   }
   switch (set.CheckNewReport(name, number)) {
     case NewReportCheck::Free: return std::nullopt;
-    case NewReportCheck::NameUsed: return SaveRefusal{SaveOutcome::Changed, AddedElsewhereText(name), true};
+    case NewReportCheck::NameUsed:
+      // Only news counts: a name the list already showed was never taken
+      // for free (the catalogue refuses it before the designer opens).
+      if (set.NameInUse(name)) return std::nullopt;
+      return SaveRefusal{SaveOutcome::Changed, AddedElsewhereText(name), true};
     case NewReportCheck::Full: break;
   }
   return SaveRefusal{SaveOutcome::Refused, "Maximum of " + std::to_string(kMaxReports) + " reports exceeded.", true};
@@ -343,14 +348,13 @@ bool ReportSet::StillStored(const std::string& name, int number) {
 }
 
 NewReportCheck ReportSet::CheckNewReport(const std::string& name, int& number) {
-  number = 0;
   const Directory directory = readDirectory();
+  number = directory.entries.size() < static_cast<std::size_t>(kMaxReports) ? firstFreeNumber(directory) : 0;
+  if (number == 0) return NewReportCheck::Full;
   const std::string wanted = ComparableReportName(name);
   for (const ReportEntry& entry : directory.entries)
     if (listed(entry) && ComparableReportName(entry.name) == wanted) return NewReportCheck::NameUsed;
-  if (directory.entries.size() >= static_cast<std::size_t>(kMaxReports)) return NewReportCheck::Full;
-  number = firstFreeNumber(directory);
-  return number == 0 ? NewReportCheck::Full : NewReportCheck::Free;
+  return NewReportCheck::Free;
 }
 
 // ---- Directory, numbers and annotations -------------------------------------------------

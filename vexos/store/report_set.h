@@ -139,8 +139,8 @@ class ReportSet {
   bool NameStored(const std::string& name);
   // A report named `name` stands in the directory with `number`.
   bool StillStored(const std::string& name, int number);
-  // Whether a report named `name` can be added now, and its number (the
-  // first free one) when it can.
+  // Whether a report named `name` can be added now, and the number it takes
+  // (the first free one; also told with NameUsed, 0 when Full).
   NewReportCheck CheckNewReport(const std::string& name, int& number);
 
   // ---- Directory, numbers and annotations -----------------------------------------------
@@ -175,13 +175,14 @@ class ReportSet {
   // records are replaced, the annotation written when it changed. What the
   // save relies on is read again inside it, so another process's change is
   // never overwritten: an existing report must still stand under the name
-  // and number of Reports() (else Changed); a new report's name must still be
-  // free (else Changed), and it takes the first free number then, which
-  // NewReportNumber tells afterwards (a full set: Refused). Saved: the
-  // definition's texts are cleared as after every save. Any failure shows
-  // its message and changes nothing in the file; the definition keeps the
-  // user's edits, except NotFound, which clears its texts (the report has no
-  // number to be saved under). The lists are left for the caller to rebuild.
+  // and number of Reports() (else Changed); a new report's name must be as
+  // free as Reports() showed it (else Changed), and it takes the first free
+  // number then, which NewReportNumber tells afterwards (a full set:
+  // Refused). Saved: the definition's texts are cleared as after every save.
+  // Any failure shows its message and changes nothing in the file; the
+  // definition keeps the user's edits, except NotFound, which clears its
+  // texts (the report has no number to be saved under). The lists are left
+  // for the caller to rebuild.
   SaveOutcome FieldsToFile(ReportDefinition& definition);
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
