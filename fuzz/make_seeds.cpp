@@ -1,8 +1,9 @@
-// Writes the seed corpus of the fuzz targets (fuzz/corpus/<target>/): run
-// lines and Communication files of the demo office's sample reports as the
-// report manager prepares them, their definition records, a few records of
-// every product file kind, and small pictures of each format the PDF writer
-// imports. Run it again when those formats change:
+// Writes the seed corpus of the fuzz targets (fuzz/corpus/<target>/): the
+// report sets and product files of the demo office as record inserts (whole,
+// and with a record cut short), run lines and Communication files of its
+// sample reports as the report manager prepares them, their definition
+// records, a few records of every product file kind, and small pictures of
+// each format the PDF writer imports. Run it again when those formats change:
 //   build-asan/fuzz/vexo-fuzz-seeds fuzz/corpus
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -162,6 +163,35 @@ void productRecords(const std::string& office, const fs::path& out) {
   }
 }
 
+// One operation of the record_files target: a letter, two length bytes, the bytes.
+std::string operation(char letter, const std::string& bytes) {
+  const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFFFF);
+  return std::string(1, letter) + static_cast<char>(length & 0xFF) + static_cast<char>(length >> 8) +
+         bytes.substr(0, length);
+}
+
+// Report sets and product files of the demo office as record inserts, each
+// once as written and once with a record cut short.
+void recordFiles(const std::string& office, const fs::path& out) {
+  auto write = [&](const std::string& name, char selector, const std::vector<std::string>& records) {
+    std::string inserts(1, selector);
+    for (const std::string& record : records) inserts += operation('r', record);
+    writeSeed(out / "record_files", name, inserts);
+    writeSeed(out / "record_files", name + "-cut", inserts + operation('d', std::string(1, '\0') + "short"));
+  };
+  const char* stems[] = {"vcsdat01.qf", "vdcdat01.qf", "vtrdat01.qf", "vradat01.qf", "vcmdat01.qf"};
+  for (int family = 0; family < 5; ++family) {
+    const auto found = platform::paths::findExisting(office + "/" + stems[family]);
+    if (found) write(std::string("set-") + stems[family], static_cast<char>(family), recordsOf(*found, 400));
+  }
+  for (int code = vexo::common::kFirstProductFileCode; code <= vexo::common::kProductTransactionDescription; ++code) {
+    const auto& entry = vexo::common::ProductFileEntry(code);
+    if (!entry.OpenedByOpenProductFile()) continue;
+    const auto found = platform::paths::findExisting(office + "/" + std::string(entry.FileName()));
+    if (found) write("product-" + std::to_string(code), static_cast<char>(4 + code), recordsOf(*found, 3));
+  }
+}
+
 void pictures(const fs::path& out) {
   using namespace vellum::testing;
   auto colour = [](int x, int y) { return (x + y) % 2 ? kRed : kBlue; };
@@ -216,6 +246,7 @@ int main(int argc, char** argv) {
     options.ProgramFolder = platform::paths::programFolder() + "/../bin";
     demo_office::GenerateDemoOffice(options);
     ::setenv("VEXO_REGISTRY", (office + "/registry.ini").c_str(), 1);
+    recordFiles(office, out);  // needs the files only, not a run
     runLines(office, out);
     definitions(office, out);
     productRecords(office, out);

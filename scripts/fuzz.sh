@@ -16,7 +16,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(run_line comm_file definition_records product_records image metafile)
+  targets=(run_line comm_file definition_records product_records record_files image metafile)
 fi
 missing=0
 for t in "${targets[@]}"; do

@@ -298,6 +298,7 @@ class RecordFile {
   int m_cursorKeyNumber = 0;
   bool m_cursorWithData = false;
   std::size_t m_stepFirst = 0;  // a fetch that opens a cursor steps this many rows first; 0: all
+  bool m_cutAtDamage = false;   // the last fetch ended before a damaged row it did not serve
   std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
   std::string m_inputKey;                          // the key a keyed read looks for
 };

@@ -500,7 +500,7 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
     if (rc != SQLITE_DONE) return statusOf(rc);
   }
   int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_curKey, m_curPos, limit, rows, count);
-  if (st == status::kOk && count < limit) {
+  if (st == status::kOk && count < limit && !m_cutAtDamage) {
     st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_curKey, 0, limit - count, rows,
                count);
   }
@@ -525,6 +525,7 @@ int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
   sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(limit));
   const std::size_t first = m_stepFirst > 0 ? std::min(m_stepFirst, limit) : limit;
   int st = status::kOk;
+  m_cutAtDamage = false;
   bool more = false;
   for (std::size_t got = 0; got < first; ++got) {
     rc = sqlite3_step(s);
@@ -535,7 +536,15 @@ int RecordFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
     }
     if (count >= rows.size()) rows.resize(count + 1);
     st = rowFromStatement(s, withData, keyNumber, rows[count]);
-    if (st != status::kOk) break;
+    if (st != status::kOk) {
+      // A damaged row ends the batch: the rows before it are served, and the
+      // read that reaches it reports it (a key-only read may pass over it).
+      if (count > 0) {
+        st = status::kOk;
+        m_cutAtDamage = true;
+      }
+      break;
+    }
     ++count;
     more = got + 1 == first && first < limit;
   }

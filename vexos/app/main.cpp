@@ -1,6 +1,8 @@
 // VEXOS, the report manager: started by the product's main menu or report
 // stacker with a working date and a report family. The start-up and the
 // windows live in the session and manager libraries; this is their entry.
+// No exception ends the program unseen: it is shown, and a handler's failure
+// leaves the windows open.
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/qt_ui.h"
+#include "vexos/app/guarded_application.h"
 #include "vexos/manager/windows/family_menu_window.h"
 #include "vexos/session/startup_settings.h"
 #include "vexos/store/manager_file_table.h"
@@ -38,16 +41,9 @@ vexo::common::FormatSettings workstationFormat() {
   return format;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The start-up's arguments as the main menu gave them, before Qt reads its own.
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("VEXOS");
-  platform::ui::QtUi ui;
-  platform::ui::install(&ui);
-
+// The start-up and the windows; what a handler lets escape is shown by the
+// application object, what escapes before the event loop by main.
+int run(const std::vector<std::string>& arguments, QApplication& app, platform::ui::QtUi& ui) {
   vexo::store::WorkstationConfig config(platform::registry::Registry::openDefault());
   const auto ini = platform::inifile::IniFile::inWindowsFolder(vexo::common::kIniFileName);
   auto session = vexo::session::StartSession(arguments, config, ini, platform::paths::programFolder(),
@@ -60,6 +56,26 @@ int main(int argc, char** argv) {
   window.show();
   QTimer::singleShot(0, &window, [&window] { window.start(); });
   const int code = app.exec();
+  ui.setParent(nullptr);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The start-up's arguments as the main menu gave them, before Qt reads its own.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  vexo::app::GuardedApplication app(argc, argv);
+  QApplication::setApplicationName("VEXOS");
+  platform::ui::QtUi ui;
+  platform::ui::install(&ui);
+  int code = 1;
+  try {
+    code = run(arguments, app, ui);
+  } catch (const std::exception& e) {
+    ui.setParent(nullptr);  // the window it named is gone
+    vexo::app::ShowUncaught(e.what());
+  }
   platform::ui::install(nullptr);
   return code;
 }

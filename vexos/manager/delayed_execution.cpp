@@ -79,6 +79,28 @@ bool DelayedExecution::turnOff() {
   return cleared;
 }
 
+bool DelayedExecution::forget(char family, const std::string& entryName) {
+  load();  // what is stored now: another window may have scheduled since
+  if (!isScheduled(family, entryName)) return true;
+  return turnOff();
+}
+
+bool DelayedExecution::rename(char family, const std::string& oldName, const std::string& newName) {
+  std::optional<DelayedSchedule> stored = m_store.read();
+  if (!stored) return false;
+  if (!namesEntry(stored->name, family, oldName)) {
+    m_values = {stored->name, stored->time};
+    return true;
+  }
+  stored->name = std::string(1, family) + trimmed(newName);
+  if (!m_store.write(*stored)) {
+    load();
+    return false;
+  }
+  m_values = {stored->name, stored->time};
+  return true;
+}
+
 ScheduleOutcome DelayedExecution::schedule(const SelectedReport& report, RunTimePrompter& prompter,
                                            const PrintDispatch& dispatch) {
   // A case manager report runs inside VEXOS, and the delayed-run program only

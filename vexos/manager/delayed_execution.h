@@ -102,6 +102,18 @@ class DelayedExecution {
   // values could not be emptied (reported; the window keeps what is stored).
   bool turnOff();
 
+  // The report `entryName` of `family` is gone (deleted), or a new report
+  // takes a name a gone one was scheduled under: a schedule of that name is
+  // turned off as turnOff() does, since its prepared run names the report by
+  // its number, which another report may take. True when no such schedule is
+  // left.
+  bool forget(char family, const std::string& entryName);
+  // The report `oldName` of `family` is now named `newName`: its schedule
+  // follows the new name (the prepared run names it by its number, which
+  // stays), time and command as they were. True unless the values could not
+  // be written (reported).
+  bool rename(char family, const std::string& oldName, const std::string& newName);
+
   // `TVEXOF.Delayedexecution1Click`: asks about an existing schedule, asks
   // for the time, and runs the Print dispatch as a delayed print. A case
   // manager report is refused with a message, and nothing changes.

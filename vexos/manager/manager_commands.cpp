@@ -144,40 +144,53 @@ bool ReportManager::designerStandIn(store::ReportDefinition&, store::ReportSet& 
 
 void ReportManager::Add() {
   if (!designAllowed("add reports")) return;
-  store::AddReport(*m_set, m_definition, catalogueDialogs());
+  const auto outcome = store::AddReport(*m_set, m_definition, catalogueDialogs());
   refresh();
   m_selectedIndex = m_set->SelectedIndex();
+  if (outcome == store::CatalogueOutcome::Done) settleNewReport(selectedName());
 }
 
 void ReportManager::Copy() {
   if (m_mode.stackerCall) return;  // a stacker call only adds to or changes its stack
   if (!designAllowed("copy reports")) return;
-  store::CopyReport(*m_set, m_definition, catalogueDialogs());
+  const auto outcome = store::CopyReport(*m_set, m_definition, catalogueDialogs());
   refresh();
   m_selectedIndex = m_set->SelectedIndex();
+  if (outcome == store::CatalogueOutcome::Done) settleNewReport(selectedName());
 }
 
 void ReportManager::Delete() {
   if (m_mode.stackerCall) return;
   if (!designAllowed("delete reports")) return;
   const int before = m_set->SelectedIndex();
+  const std::string name = selectedName();
   const auto outcome = store::DeleteReport(*m_set, m_files);
   refresh();
   // The selection stays where it was, inside the shorter list.
-  if (outcome == store::CatalogueOutcome::Done) keepSelection(before);
-  else m_selectedIndex = m_set->SelectedIndex();
+  if (outcome == store::CatalogueOutcome::Done) {
+    keepSelection(before);
+    settleDeletedReport(name);
+  } else {
+    m_selectedIndex = m_set->SelectedIndex();
+  }
 }
 
 void ReportManager::Rename() {
   if (!designAllowed("rename reports")) return;
-  store::RenameReport(*m_set, catalogueDialogs(), m_files);
+  const std::string oldName = selectedName();
+  const auto outcome = store::RenameReport(*m_set, catalogueDialogs(), m_files);
   refresh();
   m_selectedIndex = m_set->SelectedIndex();
+  if (outcome == store::CatalogueOutcome::Done) settleRenamedReport(oldName, selectedName());
 }
 
 void ReportManager::Annotate() {
   if (!designAllowed("annotate reports")) return;
-  store::AnnotateReport(*m_set, catalogueDialogs());
+  // A refusal may have found the list changed by another workstation.
+  if (store::AnnotateReport(*m_set, catalogueDialogs()) == store::CatalogueOutcome::Refused) {
+    refresh();
+    m_selectedIndex = m_set->SelectedIndex();
+  }
 }
 
 // ---- Modify and the runs ----------------------------------------------------------------------------------

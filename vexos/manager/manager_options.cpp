@@ -88,4 +88,25 @@ void ReportManager::TurnOffDelayedPrinting() {
   m_delayed.turnOff();
 }
 
+// ---- What follows a report's delete, rename or arrival -------------------------------------------
+
+// The delayed run names the report by its number, which the next new report
+// may take, and the main menu names it by name: both go with the report.
+void ReportManager::settleDeletedReport(const std::string& name) {
+  m_delayed.forget(store::FamilyLetter(m_family), name);
+  m_mainMenu.Forget(m_family, name);
+}
+
+void ReportManager::settleRenamedReport(const std::string& oldName, const std::string& newName) {
+  if (oldName == newName) return;
+  const char family = store::FamilyLetter(m_family);
+  m_delayed.forget(family, newName);  // left by a report of that name that is gone
+  m_delayed.rename(family, oldName, newName);
+  m_mainMenu.Rename(m_family, oldName, newName);
+}
+
+void ReportManager::settleNewReport(const std::string& name) {
+  m_delayed.forget(store::FamilyLetter(m_family), name);
+}
+
 }  // namespace vexo::manager

@@ -48,11 +48,13 @@ void ReportManager::ClearStrip() { m_transfer.Clear(); }
 
 void ReportManager::Import() {
   if (!m_transfer.HasWorkstation()) return;
-  // Every refusal and failure has been told; only a copy changes the own list.
-  if (m_transfer.Import(*m_set, m_session.rights, m_dialogs.askImportExportName) != store::TransferOutcome::Done)
-    return;
+  // Every refusal and failure has been told. The own list is shown as the
+  // file holds it afterwards: a refusal may have found it changed by another
+  // workstation.
+  const auto outcome = m_transfer.Import(*m_set, m_session.rights, m_dialogs.askImportExportName);
   refresh();
   m_selectedIndex = m_set->SelectedIndex();
+  if (outcome == store::TransferOutcome::Done) settleNewReport(selectedName());
 }
 
 void ReportManager::Export() {

@@ -193,6 +193,13 @@ class ReportManager {
   void DispatchRun(const RunRequest& request);
   void finishStackModify(DesignResult result);
   std::string categoryCode() const;
+  // A report's delayed run and main-menu line follow what became of it
+  // (manager_options.cpp): a deleted report takes them with it, a renamed one
+  // keeps them under its new name, and a new report starts with neither a
+  // schedule left by a report of its name that is gone.
+  void settleDeletedReport(const std::string& name);
+  void settleRenamedReport(const std::string& oldName, const std::string& newName);
+  void settleNewReport(const std::string& name);
 
   session::Session& m_session;
   store::WorkstationConfig& m_config;

@@ -12,14 +12,14 @@ namespace c = vexo::common;
 
 const std::string kEndsProgram = "\r\rThis program will be terminated.";
 
-// Two characters that can stand in a file name: the id names the
-// workstation's report set files, so nothing in it may lead elsewhere.
+// Two letters or digits (ASCII): the id names the workstation's report set
+// and other files, so nothing in it may lead elsewhere or change with the
+// file system's encoding, and the processor takes the report set's id from
+// the run line only in this form.
 bool usableWorkstationId(const std::string& id) {
   if (id.size() != 2) return false;
-  for (char ch : id) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte <= ' ' || ch == '.' || c::FirstInvalidFileNameChar(std::string(1, ch))) return false;
-  }
+  for (char ch : id)
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return false;
   return true;
 }
 

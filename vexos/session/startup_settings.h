@@ -16,9 +16,9 @@
 namespace vexo::session {
 
 // The workstation id of the ini file's section "Setup", key "WSID". The id is
-// part of every report set file's name, so it must be exactly two characters
-// a file name may hold. Nothing after the error box when the section or the
-// key is missing, or the value is no such id.
+// part of every report set file's name and of every run line, so it must be
+// exactly two ASCII letters or digits. Nothing after the error box when the
+// section or the key is missing, or the value is no such id.
 std::optional<std::string> ReadWorkstationId(const platform::inifile::IniFile& ini);
 
 // Fills every start-up setting: DataFolder (PhysicalName of the data alias),

@@ -38,19 +38,43 @@ std::optional<std::string> usableName(const std::string& name) {
   return cut;
 }
 
-bool refuseUsedName(const ReportSet& set, const std::string& name) {
-  if (!set.NameInUse(name)) return false;
-  ui::showInformation(name + " already used");
-  return true;
-}
-
-// Rebuilds the lists and selects the report with that number.
+// Builds the lists again from the file and selects the report numbered
+// `number`, else the first.
 void rebuildAndSelect(ReportSet& set, int number) {
   set.BuildLists();
   int index = set.Reports().empty() ? -1 : 0;
   for (std::size_t i = 0; i < set.Reports().size(); ++i)
     if (set.Reports()[i].number == number) index = static_cast<int>(i);
   set.Select(index);
+}
+
+// Shows the list as the file holds it now, after another process changed
+// the set; the selected report stays selected while it is there.
+void reshow(ReportSet& set) { rebuildAndSelect(set, set.Selected() ? set.Selected()->number : 0); }
+
+// A change refused because another process changed the set: says so and
+// shows the list as it is now.
+CatalogueOutcome refuseChanged(ReportSet& set, const std::string& text) {
+  ui::showWarning(text);
+  reshow(set);
+  return CatalogueOutcome::Refused;
+}
+
+// Refuses a name the set holds. The file is read, not only the list: another
+// workstation may have added the name since the list was read, and the list
+// then shows it.
+bool refuseUsedName(ReportSet& set, const std::string& name) {
+  bool used = set.NameInUse(name);
+  if (!used) {
+    try {
+      used = set.NameStored(name);
+    } catch (const std::exception&) {
+      // Unknown for now: the save reads the names again before it writes.
+    }
+    if (used) reshow(set);
+  }
+  if (used) ui::showInformation(name + " already used");
+  return used;
 }
 
 // Ends an add or copy, kept or not. The selection is read again, so the
@@ -62,20 +86,17 @@ void endNewReport(ReportSet& set) {
   set.Select(set.SelectedIndex());
 }
 
-// Saves a new report under the first free number.
+// Saves a new report; the save takes the first free number under its write
+// transaction. A save refused because the set changed shows the list anew.
 CatalogueOutcome saveNewReport(ReportSet& set, ReportDefinition& definition) {
-  set.NewReportNumber = set.FirstFreeReportNumber();
-  if (set.NewReportNumber == 0) {
-    ui::showInformation("Maximum of " + std::to_string(kMaxReports) + " reports exceeded.");
-    endNewReport(set);
-    return CatalogueOutcome::Refused;
-  }
   const SaveOutcome saved = set.FieldsToFile(definition);
-  const int number = set.NewReportNumber;
   endNewReport(set);
-  if (saved != SaveOutcome::Saved) return CatalogueOutcome::Failed;
-  rebuildAndSelect(set, number);
-  return CatalogueOutcome::Done;
+  switch (saved) {
+    case SaveOutcome::Saved: rebuildAndSelect(set, set.NewReportNumber); return CatalogueOutcome::Done;
+    case SaveOutcome::Changed:
+    case SaveOutcome::Refused: reshow(set); return CatalogueOutcome::Refused;
+    default: reshow(set); return CatalogueOutcome::Failed;
+  }
 }
 
 // The stack question of delete and rename; true to go on.
@@ -185,10 +206,9 @@ CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files) {
   TitanTable& table = set.Table();
   const int width = DirectorySlotWidth(set.family());
   const auto recordWidth = static_cast<std::size_t>(DirectoryRecordWidth(set.family()));
-  try {
-    TableTransaction transaction(table);
-    if (!table.findAutoInc(entry.directoryAutoInc)) return cannotDelete();
-    const std::string text = FitText(table.field("rptdata"), recordWidth);
+  // The directory record without the report's slot (the used slots packed),
+  // or nothing when it holds the report no more.
+  auto without = [&](const std::string& text) -> std::optional<std::string> {
     std::string kept;
     bool removed = false;
     for (int k = 0; k < 3; ++k) {
@@ -198,19 +218,33 @@ CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files) {
       if (isThis) removed = true;
       else if (!IsBlank(slot.substr(0, 14))) kept += slot;
     }
-    if (!removed) return cannotDelete();
-    if (IsBlank(kept)) table.deleteCurrent();
-    else table.post({{"rptdata", FitText(kept, recordWidth)}});
-    table.setIndex("1");
-    table.deleteKeys(ReportNumberKey(entry.number), ReportNumberKey(entry.number));
-    if (entry.number < kFirstNumberWithoutCompanions)
-      table.deleteKeys(HexKey(entry.number, 'A'), HexKey(entry.number, 't'));
-    transaction.commit();
+    if (!removed) return std::nullopt;
+    return kept;
+  };
+  bool gone = false;  // another process deleted or replaced the report since the list was read
+  try {
+    // The directory record is read under the write lock: the slot deleted,
+    // and the number whose records go with it, are the file's own now.
+    TableTransaction transaction(table);
+    const std::optional<std::string> kept =
+        table.findAutoInc(entry.directoryAutoInc) ? without(FitText(table.field("rptdata"), recordWidth))
+                                                  : std::nullopt;
+    gone = !kept;
+    if (kept) {
+      if (IsBlank(*kept)) table.deleteCurrent();
+      else table.post({{"rptdata", FitText(*kept, recordWidth)}});
+      table.setIndex("1");
+      table.deleteKeys(ReportNumberKey(entry.number), ReportNumberKey(entry.number));
+      if (entry.number < kFirstNumberWithoutCompanions)
+        table.deleteKeys(HexKey(entry.number, 'A'), HexKey(entry.number, 't'));
+      transaction.commit();
+    }
   } catch (const std::exception& e) {
     ui::showError(std::string("Unable to delete this report at this time.\r\r") + e.what() + kContact);
     set.BuildLists();
     return CatalogueOutcome::Failed;
   }
+  if (gone) return refuseChanged(set, ChangedElsewhereText(entry.name));
   set.ReportAnnotation.clear();
   set.BuildLists();
   set.Select(set.Reports().empty() ? -1 : 0);
@@ -236,25 +270,28 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
   const auto answer = dialogs.askReportName("Enter new name for '" + entry.paddedName() + "'", false);
   const auto name = answer ? usableName(answer->name) : std::nullopt;
   if (!name) return CatalogueOutcome::Cancelled;
-  if (ComparableReportName(*name) != ComparableReportName(entry.name) && refuseUsedName(set, *name))
-    return CatalogueOutcome::Refused;
+  const bool newName = ComparableReportName(*name) != ComparableReportName(entry.name);
+  if (newName && refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
 
   // The directory record is read and rewritten through the record-file
   // layer: its slot keeps the record's AutoInc, and only the slot that holds
-  // this report (its name and its number) changes.
+  // this report (its name and its number) changes. All of it happens in one
+  // write transaction, so the slot and the free name are the file's own now.
   const int width = DirectorySlotWidth(set.family());
   const int numberAt = DirectoryNumberPosition(set.family());
   const std::string path = set.FilePath();
-  enum class Result { Updated, NotRead, NotUpdated } result = Result::NotRead;
+  enum class Result { Updated, NotRead, NotUpdated, Gone, NameTaken } result = Result::NotRead;
   try {
     files.BtrOpenFile(kRenameSlot, path, 0);
     files.BtrSetIndex(kRenameSlot, 1);
     int length = 0;
     files.BtrBufferLength(kRenameSlot, length);
     TDynCharArr buffer(static_cast<std::size_t>(length), '\0');
-    bool eof = false;
-    for (files.BtrGetFirst(kRenameSlot, buffer, eof, false); !eof && result == Result::NotRead;
-         files.BtrGetNext(kRenameSlot, buffer, eof, false)) {
+    files.BtrBeginTransaction(kRenameSlot);
+    if (newName && set.NameStored(*name)) result = Result::NameTaken;
+    bool eof = result != Result::NotRead;
+    if (!eof) files.BtrGetFirst(kRenameSlot, buffer, eof, false);
+    for (; !eof && result == Result::NotRead; files.BtrGetNext(kRenameSlot, buffer, eof, false)) {
       if (buffer.substr(4, 3) != kDirectoryKey) break;
       std::string text = buffer.substr(4);  // rptnum and rptdata
       for (int k = 0; k < 3; ++k) {
@@ -265,22 +302,28 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
         text.replace(at, 14, FitText(*name, 14));
         result = Result::NotUpdated;
         files.BtrUpdate(kRenameSlot, text, buffer);
+        files.BtrEndTransaction(kRenameSlot);
         result = Result::Updated;
         break;
       }
     }
+    // Every directory record was read, and none holds the report now.
+    if (result == Result::NotRead) result = Result::Gone;
   } catch (const std::exception&) {
   }
+  files.BtrAbortTransaction(kRenameSlot);  // undoes what was not kept
   files.BtrCloseFile(kRenameSlot);
-  if (result != Result::Updated) {
-    ui::showError(result == Result::NotUpdated
-                      ? "Unable to change the report name at this time." + kContact
-                      : "Unable to the open or read the file " + path + kContact);
-    set.BuildLists();
-    return CatalogueOutcome::Failed;
+  switch (result) {
+    case Result::Updated: rebuildAndSelect(set, entry.number); return CatalogueOutcome::Done;
+    case Result::Gone: return refuseChanged(set, ChangedElsewhereText(entry.name));
+    case Result::NameTaken: return refuseChanged(set, AddedElsewhereText(*name));
+    case Result::NotRead:
+    case Result::NotUpdated: break;
   }
-  rebuildAndSelect(set, entry.number);
-  return CatalogueOutcome::Done;
+  ui::showError(result == Result::NotUpdated ? "Unable to change the report name at this time." + kContact
+                                             : "Unable to the open or read the file " + path + kContact);
+  set.BuildLists();
+  return CatalogueOutcome::Failed;
 }
 
 // ---- Annotate -------------------------------------------------------------------------------
@@ -292,14 +335,20 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
   const ReportEntry entry = *selected;
   const auto text = dialogs.editAnnotation("Full description of " + entry.paddedName(), set.ReportAnnotation);
   if (!text) return CatalogueOutcome::Cancelled;
+  bool gone = false;
   try {
     TableTransaction transaction(set.Table());
-    set.WriteAnnotationRecords(*text, entry.number);
-    transaction.commit();
+    // The number is the report's own only while its slot still holds it.
+    gone = !set.StoredNumberOf(entry);
+    if (!gone) {
+      set.WriteAnnotationRecords(*text, entry.number);
+      transaction.commit();
+    }
   } catch (const std::exception& e) {
     ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
     return CatalogueOutcome::Failed;
   }
+  if (gone) return refuseChanged(set, ChangedElsewhereText(entry.name));
   set.Select(set.SelectedIndex());
   return CatalogueOutcome::Done;
 }

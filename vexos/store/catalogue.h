@@ -53,7 +53,11 @@ enum class CatalogueOutcome {
 
 // The report that is selected in `set` is the one copied, deleted, renamed
 // or annotated. After a change the set's lists are rebuilt and the changed
-// report (the first for a delete) is selected. Delete and rename read the
+// report (the first for a delete) is selected. Another process may change
+// the set while its list is shown: each change reads what it relies on (the
+// report's slot and number, the used names, the free number) again inside
+// its write transaction, and when that changed it is Refused with
+// ChangedElsewhereText or AddedElsewhereText and the list is built again. Delete and rename read the
 // stack files, and rename updates the directory, through the manager's
 // record-file layer `files` (slots 224 and 213).
 CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);

@@ -419,7 +419,6 @@ void WriteDemoReportSets(const std::string& dataFolder, const std::string& progr
       set.TransactionType = report.type;
       set.CaseManagerTemplateId = report.category;
       set.DesignAnnotation = report.annotation;
-      set.NewReportNumber = set.FirstFreeReportNumber();
       if (set.FieldsToFile(definition) != SaveOutcome::Saved)
         throw std::runtime_error("The sample report " + report.name + " could not be written to " + path + ".");
     }

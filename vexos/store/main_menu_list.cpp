@@ -106,20 +106,42 @@ MainMenuOutcome MainMenuList::Enable(ReportFamily family, const std::string& nam
 MainMenuOutcome MainMenuList::Disable(ReportFamily family, const std::string& name) {
   const auto line = lineOf(family, name);
   if (!line) return MainMenuOutcome::Unchanged;
+  const MainMenuOutcome outcome = changeLine(*line, std::nullopt);
+  if (outcome == MainMenuOutcome::Done)
+    ui::showInformation(
+        "The report you selected was successfully removed from the list of reports executable from the Quillcastor "
+        "main menu.");
+  return outcome;
+}
+
+MainMenuOutcome MainMenuList::Forget(ReportFamily family, const std::string& name) {
+  const auto line = lineOf(family, name);
+  return line ? changeLine(*line, std::nullopt) : MainMenuOutcome::Unchanged;
+}
+
+MainMenuOutcome MainMenuList::Rename(ReportFamily family, const std::string& oldName, const std::string& newName) {
+  const auto line = lineOf(family, oldName);
+  const auto renamed = lineOf(family, newName);
+  if (!line || !renamed || *line == *renamed) return MainMenuOutcome::Unchanged;
+  return changeLine(*line, renamed);
+}
+
+MainMenuOutcome MainMenuList::changeLine(const std::string& line, const std::optional<std::string>& replacement) {
   const std::string path = Path();
   LineListRead file;
   if (!readForChange(path, file)) return MainMenuOutcome::Failed;
-  const auto kept = std::remove(file.lines.begin(), file.lines.end(), *line);
-  if (kept == file.lines.end()) return MainMenuOutcome::Unchanged;
-  file.lines.erase(kept, file.lines.end());
+  const auto at = std::find(file.lines.begin(), file.lines.end(), line);
+  if (at == file.lines.end()) return MainMenuOutcome::Unchanged;
+  const bool listedAlready =
+      replacement && std::find(file.lines.begin(), file.lines.end(), *replacement) != file.lines.end();
+  if (replacement && !listedAlready) *at = *replacement;
+  // Every line of it goes: a file written by hand may hold one twice.
+  file.lines.erase(std::remove(file.lines.begin(), file.lines.end(), line), file.lines.end());
   if (!storeLines(path, file.lines)) {
     ui::showError(kProblem);
     return MainMenuOutcome::Failed;
   }
-  m_lines.erase(std::remove(m_lines.begin(), m_lines.end(), *line), m_lines.end());
-  ui::showInformation(
-      "The report you selected was successfully removed from the list of reports executable from the Quillcastor "
-      "main menu.");
+  m_lines = file.lines;
   return MainMenuOutcome::Done;
 }
 

@@ -54,7 +54,18 @@ class MainMenuList {
   // (deleted when no line is left) and from the copy, and says so.
   MainMenuOutcome Disable(ReportFamily family, const std::string& name);
 
+  // The report was deleted: its line goes as Disable removes it, without a
+  // word (the main menu would otherwise offer a report that is not there).
+  MainMenuOutcome Forget(ReportFamily family, const std::string& name);
+  // The report was renamed: its line names it anew, in the same place (or
+  // goes, when the file lists the new name already).
+  MainMenuOutcome Rename(ReportFamily family, const std::string& oldName, const std::string& newName);
+
  private:
+  // Replaces the line `line` of the file by `replacement` (none: removes
+  // it); Unchanged when the file does not hold it.
+  MainMenuOutcome changeLine(const std::string& line, const std::optional<std::string>& replacement);
+
   std::string m_dataFolder;
   std::string m_wsid;
   std::vector<std::string> m_lines;

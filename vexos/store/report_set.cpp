@@ -1,7 +1,12 @@
 #include "vexos/store/report_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -26,9 +31,26 @@ bool lessCaseBlind(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
-// Copies the template beside the set's name and renames it into place, so a
+// True when anything stands under the name, also a link that leads nowhere.
+bool nameTaken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// Moves `from` to `to` unless something stands there already (then `from`
+// stays, and another process's set is kept).
+bool moveIntoFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot refuse by itself: a hard link never replaces.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Copies the template beside the set's name and moves it into place, so a
 // copy cut short never passes for a set; the copy is writable even when the
-// installed template is not. Never replaces an existing file.
+// installed template is not. Never replaces anything under the set's name.
 bool copyTemplate(const std::string& source, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -38,18 +60,51 @@ bool copyTemplate(const std::string& source, const std::string& path) {
     return false;
   }
   fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
-  if (platform::paths::exists(path)) {
-    fs::remove(partial, error);
-    return true;
-  }
-  fs::rename(partial, path, error);
-  if (error) fs::remove(partial, error);
+  if (!moveIntoFreeName(partial, path)) fs::remove(partial, error);
   return platform::paths::exists(path);
+}
+
+// Why a save stores nothing: its outcome and what it says.
+struct SaveRefusal {
+  SaveOutcome outcome;
+  std::string text;
+  bool warning = false;
+};
+
+// What a save relies on, read again under its write transaction: a new
+// report's name still as free as the list showed it and the number it takes
+// (into `number`), or the modified report still standing under the name and
+// `number` of the list.
+std::optional<SaveRefusal> recheckSave(ReportSet& set, bool newReport, int& number) {
+  const std::string& name = set.CurrentReportName;
+  if (!newReport) {
+    if (set.StillStored(name, number)) return std::nullopt;
+    return SaveRefusal{SaveOutcome::Changed, ChangedElsewhereText(name), true};
+  }
+  switch (set.CheckNewReport(name, number)) {
+    case NewReportCheck::Free: return std::nullopt;
+    case NewReportCheck::NameUsed:
+      // Only news counts: a name the list already showed was never taken
+      // for free (the catalogue refuses it before the designer opens).
+      if (set.NameInUse(name)) return std::nullopt;
+      return SaveRefusal{SaveOutcome::Changed, AddedElsewhereText(name), true};
+    case NewReportCheck::Full: break;
+  }
+  return SaveRefusal{SaveOutcome::Refused, "Maximum of " + std::to_string(kMaxReports) + " reports exceeded.", true};
 }
 
 }  // namespace
 
 std::string ReportEntry::paddedName() const { return FitText(name, 14); }
+
+std::string ChangedElsewhereText(const std::string& reportName) {
+  return "The report " + TrimRight(reportName) + " was changed by another workstation; the list is shown again.";
+}
+
+std::string AddedElsewhereText(const std::string& reportName) {
+  return "A report named " + TrimRight(reportName) +
+         " was added by another workstation; the list is shown again.";
+}
 
 std::string ComparableReportName(const std::string& name) {
   std::string text = name;
@@ -97,7 +152,15 @@ OpenResult ReportSet::Open() {
   Close();
   const std::string caption = FamilyCaption(m_family);
   const std::string path = FilePath();
+  const std::string unreadable = "The " + caption + " data file for Workstation " + m_wsid + "\r" +
+                                 "exists, but Quillcastor was unable to open it at this time." + "\r" + kContact;
   if (!platform::paths::exists(path)) {
+    // A link that leads nowhere (a share not mounted just now, a loop) is a
+    // set that cannot be read, never one to make anew.
+    if (nameTaken(path)) {
+      platform::ui::showError(unreadable);
+      return OpenResult::Unopenable;
+    }
     const std::string source = TemplatePath();
     if (!copyTemplate(source, path)) {
       platform::ui::showError("Quillcastor was unable to open the " + caption + "\r" +
@@ -114,12 +177,12 @@ OpenResult ReportSet::Open() {
     platform::ui::showError(e.what() + kContact);
     return OpenResult::Unopenable;
   } catch (const std::exception&) {
-    platform::ui::showError("The " + caption + " data file for Workstation " + m_wsid + "\r" +
-                            "exists, but Quillcastor was unable to open it at this time." + "\r" +
-                            kContact);
+    platform::ui::showError(unreadable);
     return OpenResult::Unopenable;
   }
   BuildLists();
+  // The reports that can be read stay usable; the file is not touched.
+  if (!m_listsComplete) platform::ui::showError(unreadable);
   return OpenResult::Opened;
 }
 
@@ -161,14 +224,14 @@ void ReportSet::restrictToDirectory() {
 
 // ---- The report list ------------------------------------------------------------------
 
-void ReportSet::BuildLists() {
-  m_reports.clear();
-  m_reportCount = 0;
-  if (!IsOpen()) return;
+ReportSet::Directory ReportSet::readDirectory() {
+  Directory directory;
   const int width = DirectorySlotWidth(m_family);
   const int extraWidth = DirectoryExtraWidth(m_family);
+  Table();
   restrictToDirectory();
-  for (bool found = m_table->first(); found; found = m_table->next()) {
+  for (bool found = m_table->firstReadable(directory.unreadable); found;
+       found = m_table->nextReadable(directory.unreadable)) {
     const std::string text = m_table->field("rptdata");
     for (int k = 0; k < 3; ++k) {
       const std::string slot = TextAt(text, k * width + 1, width);
@@ -180,11 +243,34 @@ void ReportSet::BuildLists() {
       if (!number || *number == 0) continue;  // no report can be loaded from such a slot
       entry.number = *number;
       entry.directoryAutoInc = m_table->autoIncOf("AutoInc");
-      ++m_reportCount;
-      if (m_family == ReportFamily::CaseManager && entry.extra != FitText(CaseManagerTemplateId, 3)) continue;
-      m_reports.push_back(entry);
+      directory.entries.push_back(entry);
     }
   }
+  restrictToDirectory();
+  return directory;
+}
+
+bool ReportSet::listed(const ReportEntry& entry) const {
+  return m_family != ReportFamily::CaseManager || entry.extra == FitText(CaseManagerTemplateId, 3);
+}
+
+void ReportSet::BuildLists() {
+  m_reports.clear();
+  m_reportCount = 0;
+  m_listsComplete = true;
+  if (!IsOpen()) return;
+  Directory directory;
+  try {
+    directory = readDirectory();
+  } catch (const std::exception&) {
+    // Not even the readable records could be walked: the list stays empty.
+    directory.unreadable = 1;
+    restrictToDirectory();
+  }
+  m_listsComplete = directory.unreadable == 0;
+  m_reportCount = static_cast<int>(directory.entries.size());
+  for (const ReportEntry& entry : directory.entries)
+    if (listed(entry)) m_reports.push_back(entry);
   std::stable_sort(m_reports.begin(), m_reports.end(), [&](const ReportEntry& a, const ReportEntry& b) {
     return lessCaseBlind(ListText(a), ListText(b));
   });
@@ -215,8 +301,13 @@ const ReportEntry* ReportSet::Selected() const {
 void ReportSet::Select(int index) {
   m_selected = index >= 0 && index < static_cast<int>(m_reports.size()) ? index : -1;
   ReportAnnotation.clear();
-  if (const ReportEntry* entry = Selected(); entry && IsOpen())
-    ReportAnnotation = ReadAnnotation(entry->number);
+  if (const ReportEntry* entry = Selected(); entry && IsOpen()) {
+    try {
+      ReportAnnotation = ReadAnnotation(entry->number);
+    } catch (const std::exception&) {
+      restrictToDirectory();  // an annotation that cannot be read shows as none
+    }
+  }
   // The designer starts from the stored text, so a save that did not touch
   // the annotation leaves it as it is.
   DesignAnnotation = ReportAnnotation;
@@ -240,6 +331,32 @@ std::optional<int> ReportSet::StoredNumberOf(const ReportEntry& entry) {
   return number;
 }
 
+// ---- The set as the file holds it now ---------------------------------------------------
+
+bool ReportSet::NameStored(const std::string& name) {
+  const std::string wanted = ComparableReportName(name);
+  for (const ReportEntry& entry : readDirectory().entries)
+    if (listed(entry) && ComparableReportName(entry.name) == wanted) return true;
+  return false;
+}
+
+bool ReportSet::StillStored(const std::string& name, int number) {
+  const std::string wanted = ComparableReportName(name);
+  for (const ReportEntry& entry : readDirectory().entries)
+    if (entry.number == number && ComparableReportName(entry.name) == wanted) return true;
+  return false;
+}
+
+NewReportCheck ReportSet::CheckNewReport(const std::string& name, int& number) {
+  const Directory directory = readDirectory();
+  number = directory.entries.size() < static_cast<std::size_t>(kMaxReports) ? firstFreeNumber(directory) : 0;
+  if (number == 0) return NewReportCheck::Full;
+  const std::string wanted = ComparableReportName(name);
+  for (const ReportEntry& entry : directory.entries)
+    if (listed(entry) && ComparableReportName(entry.name) == wanted) return NewReportCheck::NameUsed;
+  return NewReportCheck::Free;
+}
+
 // ---- Directory, numbers and annotations -------------------------------------------------
 
 TitanTable& ReportSet::Table() {
@@ -249,23 +366,16 @@ TitanTable& ReportSet::Table() {
   return *m_table;
 }
 
-int ReportSet::FirstFreeReportNumber() {
+int ReportSet::FirstFreeReportNumber() { return firstFreeNumber(readDirectory()); }
+
+int ReportSet::firstFreeNumber(const Directory& directory) {
   // A report saved without fields has no records of its own: the number its
   // directory slot holds is taken all the same, or two reports would share it.
-  std::set<int> listed;
-  const int width = DirectorySlotWidth(m_family);
-  Table();
-  restrictToDirectory();
-  for (bool found = m_table->first(); found; found = m_table->next()) {
-    const std::string text = m_table->field("rptdata");
-    for (int k = 0; k < 3; ++k)
-      if (!IsBlank(TextAt(text, k * width + 1, 14)))
-        if (const auto n = NumberOfPiece(TextAt(text, k * width + DirectoryNumberPosition(m_family), 3)))
-          listed.insert(*n);
-  }
-  m_table->setIndex("1");
+  std::set<int> listedNumbers;
+  for (const ReportEntry& entry : directory.entries) listedNumbers.insert(entry.number);
+  Table().setIndex("1");
   int number = 1;
-  while (number <= 999 && (listed.contains(number) || m_table->findKey(ReportNumberKey(number)))) ++number;
+  while (number <= 999 && (listedNumbers.contains(number) || m_table->keyExists(ReportNumberKey(number)))) ++number;
   restrictToDirectory();
   return number <= 999 ? number : 0;
 }
@@ -277,7 +387,9 @@ void ReportSet::WriteReportNameToFile(int number, const std::string& name, const
       FitText(name, 14) + FitText(extra, static_cast<std::size_t>(DirectoryExtraWidth(m_family))) +
       common::padLeft(std::to_string(number), 3);
   restrictToDirectory();
-  for (bool found = m_table->first(); found; found = m_table->next()) {
+  // A directory record that cannot be read is left as it is.
+  int unreadable = 0;
+  for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable)) {
     std::string text = FitText(m_table->field("rptdata"), static_cast<std::size_t>(DirectoryRecordWidth(m_family)));
     for (int k = 0; k < 3; ++k) {
       if (!IsBlank(text.substr(static_cast<std::size_t>(k * width), 14))) continue;
@@ -298,7 +410,8 @@ std::string ReportSet::ReadAnnotation(int number) {
   std::string text;
   m_table->setIndex("1");
   m_table->setRange(HexKey(number, 'A'), HexKey(number, 'J'));
-  for (bool found = m_table->first(); found; found = m_table->next())
+  int unreadable = 0;  // a damaged piece is left out
+  for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable))
     text += FitText(m_table->field("rptdata"), piece);
   restrictToDirectory();
   return TrimRight(text);
@@ -390,59 +503,69 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
       return SaveOutcome::OpenFailed;
     }
   }
-  int number = NewReportNumber;
+  // The report as the list the user started from holds it.
+  std::optional<int> listedNumber;
   if (!newReport) {
-    const auto found = numberOfReport(CurrentReportName);
-    if (!found) {
+    listedNumber = numberOfReport(CurrentReportName);
+    if (!listedNumber) {
       platform::ui::showError("Quillcastor was unable to save the changes you made." + kContact);
       definition.ClearTexts();
       return SaveOutcome::NotFound;
     }
-    number = *found;
   }
-
-  // Everything is formed before anything is written, on a copy: a refusal
-  // leaves both the file and the user's definition as they were.
-  ReportDefinition working = definition;
-  std::vector<StoredRecord> records;
-  try {
-    records = FormDefinitionRecords(working, m_family, number, Options, m_settings);
-  } catch (const DefinitionError& e) {
-    platform::ui::showError(std::string("Quillcastor was unable to save the changes you made.\r\r") +
-                            e.what() + kContact);
-    return SaveOutcome::Refused;
-  }
-
   const bool writeAnnotation = newReport ? !IsBlank(DesignAnnotation)
                                          : Trim(DesignAnnotation) != Trim(ReportAnnotation);
+  const std::string unableToSave = "Quillcastor was unable to save the changes you made.";
+
+  // Everything is formed on a copy before anything is written: a refusal
+  // leaves both the file and the user's definition as they were. A refusal
+  // is shown once the transaction has ended, so no box keeps the set locked.
+  ReportDefinition working = definition;
+  int number = listedNumber.value_or(0);
+  std::optional<SaveRefusal> refusal;
   try {
+    // Under the write lock nobody else changes the set: what the save relies
+    // on is read again here, and holds until the commit.
     TableTransaction transaction(*m_table);
-    if (newReport) {
+    refusal = recheckSave(*this, newReport, number);
+    std::vector<StoredRecord> records;
+    if (!refusal) {
+      try {
+        records = FormDefinitionRecords(working, m_family, number, Options, m_settings);
+      } catch (const DefinitionError& e) {
+        refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + e.what() + kContact};
+      }
+    }
+    if (!refusal && newReport) {
       try {
         WriteReportNameToFile(number, CurrentReportName, newReportExtra());
       } catch (const TableError&) {
-        platform::ui::showError("Unable to write new report name to file." + kContact);
-        return SaveOutcome::Failed;
+        refusal = SaveRefusal{SaveOutcome::Failed, "Unable to write new report name to file." + kContact};
       }
     }
-    // A new report's number may still carry records nobody owns; they go too.
-    deleteReportRecords(number, false);
-    if (number < kFirstNumberWithoutCompanions) {
-      if (newReport) m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 'J'));
-      m_table->deleteKeys(HexKey(number, 'K'), HexKey(number, 'Z'));
-      m_table->deleteKeys(HexKey(number, 'a'), HexKey(number, 't'));
+    if (!refusal) {
+      // A new report's number may still carry records nobody owns; they go too.
+      deleteReportRecords(number, false);
+      if (number < kFirstNumberWithoutCompanions) {
+        if (newReport) m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 'J'));
+        m_table->deleteKeys(HexKey(number, 'K'), HexKey(number, 'Z'));
+        m_table->deleteKeys(HexKey(number, 'a'), HexKey(number, 't'));
+      }
+      for (const StoredRecord& record : records)
+        m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
+      if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
+      transaction.commit();
     }
-    for (const StoredRecord& record : records)
-      m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
-    if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
-    transaction.commit();
   } catch (const std::exception& e) {
-    if (IsOpen()) restrictToDirectory();
-    platform::ui::showError(std::string("Quillcastor was unable to save the changes you made.\r\r") +
-                            e.what() + kContact);
-    return SaveOutcome::Failed;
+    refusal = SaveRefusal{SaveOutcome::Failed, unableToSave + "\r\r" + e.what() + kContact};
   }
-  restrictToDirectory();
+  if (IsOpen()) restrictToDirectory();
+  if (refusal) {
+    if (refusal->warning) platform::ui::showWarning(refusal->text);
+    else platform::ui::showError(refusal->text);
+    return refusal->outcome;
+  }
+  if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
   definition = std::move(working);
   definition.ClearTexts();

@@ -44,7 +44,19 @@ std::string ComparableReportName(const std::string& name);
 
 enum class OpenResult { Opened, TemplateMissing, Unopenable };
 enum class LoadOutcome { Loaded, NotFound, LayoutFault, Failed };
-enum class SaveOutcome { Saved, NotFound, OpenFailed, Refused, Failed };
+// Changed: another process changed what the save relied on (the report, or
+// the new report's name); its message was shown.
+enum class SaveOutcome { Saved, NotFound, OpenFailed, Refused, Changed, Failed };
+
+// What a new report finds when the set is read again under a write
+// transaction: room and a free number, or why it cannot be added now.
+enum class NewReportCheck { Free, NameUsed, Full };
+
+// The refusals of a change that found the set changed by another process
+// since its list was read: the report it relied on is gone or holds another
+// number, or a report of the new name was added meanwhile.
+std::string ChangedElsewhereText(const std::string& reportName);
+std::string AddedElsewhereText(const std::string& reportName);
 
 class WorkstationConfig;
 
@@ -76,10 +88,12 @@ class ReportSet {
   std::string TemplatePath() const;
 
   // ---- Open and close -----------------------------------------------------------
-  // Copies the template when the set is missing (never over an existing file)
-  // and opens the set; builds the lists. TemplateMissing and Unopenable have
-  // shown their error box; the manager abandons its window, or ends the
-  // program for Unopenable.
+  // Copies the template when the set is missing (never over an existing file
+  // or a link, also one that leads nowhere) and opens the set; builds the
+  // lists. TemplateMissing and Unopenable have shown their error box; the
+  // manager abandons its window, or ends the program for Unopenable. A set
+  // with records that cannot be read is Opened after the same box as
+  // Unopenable: it lists the reports it can read and is left as it is.
   OpenResult Open();
   // Opens the set only when its file exists (another workstation's set is
   // never made from the template) and builds the lists; shows nothing.
@@ -94,7 +108,11 @@ class ReportSet {
   // Reads the directory records into Reports(), sorted as the report list
   // shows them (type digit and name, case-insensitively). Family m lists only
   // the reports of CaseManagerTemplateId. Keeps the selection's index.
+  // Never raises: a directory record that cannot be read is left out, and
+  // ListsComplete() tells.
   void BuildLists();
+  // False when the last BuildLists could not read every directory record.
+  bool ListsComplete() const { return m_listsComplete; }
   const std::vector<ReportEntry>& Reports() const { return m_reports; }
   // The text the report list shows for an entry: the type digit in front for t and r.
   std::string ListText(const ReportEntry& entry) const;
@@ -111,6 +129,19 @@ class ReportSet {
   // The entry's number when its directory record still holds it (the slot
   // with its name and number), or nothing. Raises TableError.
   std::optional<int> StoredNumberOf(const ReportEntry& entry);
+
+  // ---- The set as the file holds it now --------------------------------------------------
+  // Each reads the directory records again, whatever Reports() holds: another
+  // process may have changed the set since the list was built. Inside a
+  // write transaction the answer holds until it ends. Raise TableError.
+  // A report the list would show (family m: of CaseManagerTemplateId) is
+  // named `name` (compared as ComparableReportName).
+  bool NameStored(const std::string& name);
+  // A report named `name` stands in the directory with `number`.
+  bool StillStored(const std::string& name, int number);
+  // Whether a report named `name` can be added now, and the number it takes
+  // (the first free one; also told with NameUsed, 0 when Full).
+  NewReportCheck CheckNewReport(const std::string& name, int& number);
 
   // ---- Directory, numbers and annotations -----------------------------------------------
   // Every report of the set, listed or not (family m lists one category).
@@ -139,13 +170,19 @@ class ReportSet {
   LoadOutcome FileToFields(ReportDefinition& definition, int index, const LoadOptions& options);
 
   // Stores `definition` as the current report (CurrentReportName; a new one
-  // when AddingReport or CopyingReport, under NewReportNumber with the type
-  // TransactionType or the category CaseManagerTemplateId), in one
-  // transaction: the old records are replaced, the annotation written when it
-  // changed. Saved: the definition's texts are cleared as after every save.
+  // when AddingReport or CopyingReport, with the type TransactionType or the
+  // category CaseManagerTemplateId), in one write transaction: the old
+  // records are replaced, the annotation written when it changed. What the
+  // save relies on is read again inside it, so another process's change is
+  // never overwritten: an existing report must still stand under the name
+  // and number of Reports() (else Changed); a new report's name must be as
+  // free as Reports() showed it (else Changed), and it takes the first free
+  // number then, which NewReportNumber tells afterwards (a full set:
+  // Refused). Saved: the definition's texts are cleared as after every save.
   // Any failure shows its message and changes nothing in the file; the
   // definition keeps the user's edits, except NotFound, which clears its
-  // texts (the report has no number to be saved under).
+  // texts (the report has no number to be saved under). The lists are left
+  // for the caller to rebuild.
   SaveOutcome FieldsToFile(ReportDefinition& definition);
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
@@ -154,7 +191,7 @@ class ReportSet {
   std::string CurrentReportName;        // the report being designed
   bool AddingReport = false;
   bool CopyingReport = false;
-  int NewReportNumber = 0;
+  int NewReportNumber = 0;             // the number the last new report was saved under
   int TransactionType = -1;             // the type digit of a new t or r report
   std::string ReportAnnotation;         // the selected report's stored annotation
   // The annotation as the designer leaves it; a save of an existing report
@@ -162,6 +199,15 @@ class ReportSet {
   std::string DesignAnnotation;
 
  private:
+  // The directory as the file holds it now: every report of every category,
+  // and how many directory records could not be read (left out).
+  struct Directory {
+    std::vector<ReportEntry> entries;
+    int unreadable = 0;
+  };
+  Directory readDirectory();
+  bool listed(const ReportEntry& entry) const;
+  int firstFreeNumber(const Directory& directory);
   // Restricts the table to the directory records again.
   void restrictToDirectory();
   // Makes the table of the family's layout and opens the file; raises.
@@ -181,6 +227,7 @@ class ReportSet {
   std::vector<ReportEntry> m_reports;
   int m_selected = -1;
   int m_reportCount = 0;
+  bool m_listsComplete = true;
 };
 
 }  // namespace vexo::store

@@ -75,6 +75,7 @@ void TitanTable::close() {
   if (m_inTransaction) abortTransaction();
   m_call.close();
   m_current.reset();
+  m_passed = false;
   m_range.reset();
 }
 
@@ -88,6 +89,7 @@ void TitanTable::setIndex(const std::string& indexName) {
   m_call.setKeyNumber(number);
   m_range.reset();
   m_current.reset();
+  m_passed = false;
 }
 
 std::string TitanTable::paddedKey(const std::string& key) const {
@@ -108,11 +110,13 @@ std::string TitanTable::keyOf(const std::string& record) const {
 void TitanTable::setRange(const std::string& from, const std::string& to) {
   m_range = std::make_pair(paddedKey(from), paddedKey(to));
   m_current.reset();
+  m_passed = false;
 }
 
 void TitanTable::cancelRange() {
   m_range.reset();
   m_current.reset();
+  m_passed = false;
 }
 
 bool TitanTable::read(int op, const std::string* key) {
@@ -123,11 +127,29 @@ bool TitanTable::read(int op, const std::string* key) {
   const int status = m_call.execute(op, buffer.data(), length);
   if (status == re::status::kEndOfFile || status == re::status::kKeyNotFound) {
     m_current.reset();
+    m_passed = false;
     return false;
   }
   if (status != re::status::kOk) fail("read", status);
   buffer.resize(length);
   m_current = std::move(buffer);
+  m_passed = false;
+  return true;
+}
+
+bool TitanTable::passByKey(int op, const std::string* key, const std::string* last) {
+  if (!isOpen()) fail("read", re::status::kNotOpen);
+  if (key && !m_call.setKey(*key)) fail("read", re::status::kKeyBufferTooShort);
+  std::string buffer(static_cast<std::size_t>(m_def.recordLength), '\0');
+  std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+  const int status = m_call.execute(op + re::kBiasKeyOnly, buffer.data(), length);
+  m_current.reset();
+  m_passed = false;
+  if (status == re::status::kEndOfFile || status == re::status::kKeyNotFound) return false;
+  if (status != re::status::kOk) fail("read", status);
+  const std::string passed(m_call.keyBuffer().data(), static_cast<std::size_t>(m_def.keyLength(*m_index)));
+  if (last && passed > *last) return false;
+  m_passed = true;
   return true;
 }
 
@@ -136,14 +158,55 @@ bool TitanTable::inRange() {
   return m_current.has_value();
 }
 
+bool TitanTable::walk(int op, const std::string* key) {
+  try {
+    return read(op, key) && inRange();
+  } catch (const TableError& e) {
+    if (e.status() != re::status::kNotARecordFile) throw;
+    // A record that cannot be read: its key alone tells whether it still
+    // lies in the range. One beyond it ends the walk like any other; one in
+    // it raises, with the handle on it, so a walk may go on after it.
+    if (passByKey(op, key, m_range ? &m_range->second : nullptr)) throw;
+    return false;
+  }
+}
+
 bool TitanTable::first() {
-  if (m_range) return read(re::kOpGetGreaterOrEqual, &m_range->first) && inRange();
-  return read(re::kOpGetFirst, nullptr);
+  if (m_range) return walk(re::kOpGetGreaterOrEqual, &m_range->first);
+  return walk(re::kOpGetFirst, nullptr);
 }
 
 bool TitanTable::next() {
-  if (!m_current) return false;
-  return read(re::kOpGetNext, nullptr) && inRange();
+  if (!m_current && !m_passed) return false;
+  return walk(re::kOpGetNext, nullptr);
+}
+
+bool TitanTable::firstReadable(int& unreadable) {
+  try {
+    return first();
+  } catch (const TableError& e) {
+    if (e.status() != re::status::kNotARecordFile) throw;
+  }
+  ++unreadable;
+  return nextReadable(unreadable);
+}
+
+bool TitanTable::nextReadable(int& unreadable) {
+  for (;;) {
+    try {
+      return next();
+    } catch (const TableError& e) {
+      if (e.status() != re::status::kNotARecordFile) throw;
+    }
+    ++unreadable;
+  }
+}
+
+bool TitanTable::keyExists(const std::string& key) {
+  const std::string padded = paddedKey(key);
+  const bool found = passByKey(re::kOpGetEqual, &padded, nullptr);
+  m_passed = false;
+  return found;
 }
 
 bool TitanTable::findKey(const std::string& key) {
@@ -225,17 +288,28 @@ void TitanTable::deleteCurrent() {
   if (status != re::status::kOk)
     throw TableError("This record could not be deleted from " + m_path + ".\r" + statusText(status), status);
   m_current.reset();
+  m_passed = false;
 }
 
 int TitanTable::deleteKeys(const std::string& from, const std::string& to) {
   const std::string low = paddedKey(from), high = paddedKey(to);
   int count = 0;
   // Each delete loses the position, so every round seeks the lowest key again.
-  while (read(re::kOpGetGreaterOrEqual, &low) && keyOf(*m_current) <= high) {
+  const auto nextToDelete = [&] {
+    try {
+      return read(re::kOpGetGreaterOrEqual, &low) && keyOf(*m_current) <= high;
+    } catch (const TableError& e) {
+      // A damaged record beyond the keys is none of theirs; one among them cannot be deleted.
+      if (e.status() != re::status::kNotARecordFile || passByKey(re::kOpGetGreaterOrEqual, &low, &high)) throw;
+      return false;
+    }
+  };
+  while (nextToDelete()) {
     deleteCurrent();
     ++count;
   }
   m_current.reset();
+  m_passed = false;
   return count;
 }
 
@@ -260,6 +334,7 @@ void TitanTable::abortTransaction() {
   m_call.execute(re::kOpAbortTransaction, nullptr, length);
   m_inTransaction = false;
   m_current.reset();
+  m_passed = false;
 }
 
 void TitanTable::fail(const std::string& what, int status) const {

@@ -7,6 +7,7 @@
 //   closed --open()--> open: index "0" current, no range, no current record
 //   open: setIndex/setRange/cancelRange choose what first()/next() visit;
 //         first(), next(), findKey() make a record current or leave eof();
+//         firstReadable()/nextReadable() pass over damaged records;
 //         insert() makes the new record current; deleteCurrent() leaves none
 //   transaction: beginTransaction() ... commitTransaction()/abortTransaction()
 //         (one at a time; close() aborts an unfinished one)
@@ -83,6 +84,16 @@ class TitanTable {
   bool findKey(const std::string& key);
   // The record whose autoincrement field holds `value` (index "0").
   bool findAutoInc(std::int32_t value);
+  // A record the file cannot give back (one damaged behind the engine's
+  // back) raises TableError from first() and next() when it lies in the
+  // range, and ends the walk like any other record beyond it. These pass over
+  // it instead, counting it in `unreadable`, so a walk reads every record
+  // that can be read.
+  bool firstReadable(int& unreadable);
+  bool nextReadable(int& unreadable);
+  // True when a record with `key` exists on the current index. Only the key
+  // is read, so a damaged record counts as well; no record is current afterwards.
+  bool keyExists(const std::string& key);
 
   // The current record's bytes and fields (raw bytes, blanks kept).
   const std::string& record() const;
@@ -119,6 +130,11 @@ class TitanTable {
   std::string paddedKey(const std::string& key) const;
   std::string keyOf(const std::string& record) const;
   bool read(int op, const std::string* key);
+  // Moves onto a record by its key alone (op without the key-only bias);
+  // false past the end of the file or beyond `last`.
+  bool passByKey(int op, const std::string* key, const std::string* last);
+  // A read of first() or next(), which a damaged record beyond the range ends.
+  bool walk(int op, const std::string* key);
   bool inRange();
   int write(int op, std::string& record);
   void fail(const std::string& what, int status) const;
@@ -132,6 +148,7 @@ class TitanTable {
   const TableIndex* m_index = nullptr;
   std::optional<std::pair<std::string, std::string>> m_range;
   std::optional<std::string> m_current;
+  bool m_passed = false;  // on a record passed by its key alone: next() goes on after it
   bool m_inTransaction = false;
   FaultHook m_faultHook;
 };

@@ -63,10 +63,11 @@ void checkReadable(const ReportRecords& records, ReportFamily family, int number
 }
 
 // The name the copy takes: the source's, or what the prompt gives while the
-// destination lists it already. Nothing for Cancel.
-std::optional<std::string> destinationName(const ReportSet& destination, std::string name,
+// destination holds it already (read from its file: another workstation may
+// have added it since its list was read). Nothing for Cancel.
+std::optional<std::string> destinationName(ReportSet& destination, std::string name,
                                            const AskImportExportName& askName) {
-  while (destination.NameInUse(name)) {
+  while (destination.NameInUse(name) || destination.NameStored(name)) {
     if (!askName) return std::nullopt;
     const DuplicateNamePrompt prompt{
         "VEXO Import & Export",
@@ -85,12 +86,14 @@ std::optional<std::string> destinationName(const ReportSet& destination, std::st
 }
 
 // Copies `entry` of `source` into `destination`. Everything is checked and
-// read before the first write; the writes are one transaction.
+// read before the first write; the writes are one transaction, inside which
+// the name, the room and the free number are read again.
 TransferOutcome copyReport(ReportSet& source, const ReportEntry* selected, ReportSet& destination,
                            const Direction& direction, const AskImportExportName& askName,
                            const common::FormatSettings& settings, int& newNumber) {
   const std::string notFound =
       "Quillcastor was unable to find the report you are attempting to " + direction.verb + "." + kContact;
+  const std::string full = "Maximum of " + std::to_string(kMaxReports) + " reports exceeded.";
   auto fail = [&](const std::exception& e) {
     ui::showError("Unable to " + direction.verb + " this report at this time.\r\r" + e.what() + kContact);
     return TransferOutcome::Failed;
@@ -101,7 +104,7 @@ TransferOutcome copyReport(ReportSet& source, const ReportEntry* selected, Repor
     return fail(e);
   }
   if (newNumber == 0) {
-    ui::showInformation("Maximum of " + std::to_string(kMaxReports) + " reports exceeded.");
+    ui::showInformation(full);
     return TransferOutcome::Refused;
   }
   if (!selected) {
@@ -112,7 +115,12 @@ TransferOutcome copyReport(ReportSet& source, const ReportEntry* selected, Repor
   const ReportEntry entry = *selected;
   std::string sourceName = entry.name;
   std::replace(sourceName.begin(), sourceName.end(), '\xA0', ' ');
-  const auto name = destinationName(destination, TrimRight(sourceName), askName);
+  std::optional<std::string> name;
+  try {
+    name = destinationName(destination, TrimRight(sourceName), askName);
+  } catch (const std::exception& e) {
+    return fail(e);
+  }
   if (!name) return TransferOutcome::Cancelled;
 
   ReportRecords records;
@@ -131,32 +139,49 @@ TransferOutcome copyReport(ReportSet& source, const ReportEntry* selected, Repor
                   e.what() + kContact);
     return TransferOutcome::Failed;
   }
-  if (!records.companions.empty() && newNumber >= kFirstNumberWithoutCompanions) {
-    ui::showError("Unable to " + direction.verb + " this report: its annotation and ranges need companion " +
-                  "records, which report number " + std::to_string(newNumber) + " of the destination cannot have." +
-                  kContact);
-    return TransferOutcome::Refused;
-  }
 
   TitanTable& table = destination.Table();
+  std::optional<std::string> refusal;  // shown once the transaction has ended
+  bool refusalIsError = false;
   try {
+    // Under the destination's write lock: another process may have taken the
+    // name or the number, or filled the set, since they were read above.
     TableTransaction transaction(table);
-    // The category of a case manager report goes with it, and the type digit of
-    // a transactions or revenue allocation report.
-    destination.WriteReportNameToFile(newNumber, *name, entry.extra);
-    table.setIndex("1");
-    // Companions nobody owns may remain from an earlier report of this number.
-    if (newNumber < kFirstNumberWithoutCompanions) table.deleteKeys(HexKey(newNumber, 'A'), HexKey(newNumber, 't'));
-    for (const std::string& data : records.own)
-      table.insert({{"rptnum", ReportNumberKey(newNumber)}, {"rptdata", data}});
-    for (const StoredRecord& record : records.companions)
-      table.insert({{"rptnum", HexKey(newNumber, record.rptnum.at(2))}, {"rptdata", record.rptdata}});
-    transaction.commit();
+    switch (destination.CheckNewReport(*name, newNumber)) {
+      case NewReportCheck::NameUsed: refusal = AddedElsewhereText(*name); break;
+      case NewReportCheck::Full: refusal = full; break;
+      case NewReportCheck::Free: break;
+    }
+    if (!refusal && !records.companions.empty() && newNumber >= kFirstNumberWithoutCompanions) {
+      refusalIsError = true;
+      refusal = "Unable to " + direction.verb + " this report: its annotation and ranges need companion " +
+                "records, which report number " + std::to_string(newNumber) + " of the destination cannot have." +
+                kContact;
+    }
+    if (!refusal) {
+      // The category of a case manager report goes with it, and the type digit of
+      // a transactions or revenue allocation report.
+      destination.WriteReportNameToFile(newNumber, *name, entry.extra);
+      table.setIndex("1");
+      // Companions nobody owns may remain from an earlier report of this number.
+      if (newNumber < kFirstNumberWithoutCompanions)
+        table.deleteKeys(HexKey(newNumber, 'A'), HexKey(newNumber, 't'));
+      for (const std::string& data : records.own)
+        table.insert({{"rptnum", ReportNumberKey(newNumber)}, {"rptdata", data}});
+      for (const StoredRecord& record : records.companions)
+        table.insert({{"rptnum", HexKey(newNumber, record.rptnum.at(2))}, {"rptdata", record.rptdata}});
+      transaction.commit();
+    }
   } catch (const std::exception& e) {
     destination.BuildLists();
     return fail(e);
   }
   destination.BuildLists();
+  if (refusal) {
+    if (refusalIsError) ui::showError(*refusal);
+    else ui::showWarning(*refusal);
+    return TransferOutcome::Refused;
+  }
   return TransferOutcome::Done;
 }
 

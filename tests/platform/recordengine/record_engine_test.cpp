@@ -228,6 +228,68 @@ TEST_F(EngineTest, ForeignAndDamagedFilesAreNotRecordFiles) {
   EXPECT_EQ(h.open(smashed), status::kNotARecordFile);
 }
 
+// A record cut short behind the engine's back spoils only itself: the reads
+// before it are served, the read that reaches it says so, a key-only read
+// passes over it, and the walk goes on after it.
+struct DamageCase {
+  const char* name;
+  std::vector<int> damaged;  // positions 1-8 of records "R1" ... "R8"
+  int key;                   // walked by key 0 (unique) or key 1 (duplicates)
+};
+
+class DamagedRecords : public EngineTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedRecords, SpoilOnlyThemselves) {
+  const DamageCase& c = GetParam();
+  const std::string path = dir.file("damaged.qf");
+  ASSERT_EQ(createFile(path, makeSpec(10, {seg(1, 2), seg(3, 2, kKeyFlagDuplicates)})), status::kOk);
+  {
+    Handle w;
+    ASSERT_EQ(w.open(path), status::kOk);
+    for (int n = 1; n <= 8; ++n) ASSERT_EQ(w.insert(rec("R" + std::to_string(n) + "AA", 10)), status::kOk);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  for (int pos : c.damaged)
+    sqlite3_exec(db, ("UPDATE records SET data = X'41' WHERE pos = " + std::to_string(pos)).c_str(), nullptr,
+                 nullptr, nullptr);
+  sqlite3_close(db);
+
+  Handle h;
+  ASSERT_EQ(h.open(path), status::kOk);
+  std::vector<std::string> read;
+  int refused = 0;
+  std::string r;
+  int st = h.read(kOpGetFirst, r, c.key);
+  for (int guard = 0; guard < 20 && st != status::kEndOfFile; ++guard) {
+    if (st == status::kOk) {
+      read.push_back(r.substr(0, 2));
+      st = h.read(kOpGetNext, r, c.key);
+      continue;
+    }
+    ASSERT_EQ(st, status::kNotARecordFile);
+    ++refused;
+    // Onto the damaged record by its key alone; the next read goes on after it.
+    ASSERT_EQ(h.read((read.empty() && refused == 1 ? kOpGetFirst : kOpGetNext) + kBiasKeyOnly, r, c.key),
+              status::kOk);
+    st = h.read(kOpGetNext, r, c.key);
+  }
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 8; ++n)
+    if (std::find(c.damaged.begin(), c.damaged.end(), n) == c.damaged.end()) expected.push_back("R" + std::to_string(n));
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(refused, static_cast<int>(c.damaged.size()));
+  // A lookup of a sound record is answered, whatever lies next to it.
+  for (const std::string& name : expected) EXPECT_EQ(h.read(kOpGetEqual, r, 0, name), status::kOk) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedRecords,
+    ::testing::Values(DamageCase{"OneInTheMiddle", {3}, 0}, DamageCase{"OneInTheMiddleOfDuplicates", {3}, 1},
+                      DamageCase{"TheFirst", {1}, 1}, DamageCase{"TwoInARow", {4, 5}, 1},
+                      DamageCase{"TheLast", {8}, 0}, DamageCase{"SeveralApart", {2, 5, 7}, 1}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
 // ---- reading in key order ----------------------------------------------------------
 
 // `n` put into a printf format (a key of a test record).

@@ -3,6 +3,7 @@
 // option toggles, the stacker and main-menu starts, and the commands of a
 // later version.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <deque>
@@ -257,6 +258,88 @@ TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
                                       "Receivables", "Share of Owed"}));
   // A fresh read of the file sees the same.
   EXPECT_EQ(names(*open(ReportFamily::Cases)), names(*manager));
+}
+
+// ---- What follows a report's delete, rename and arrival ------------------------------------------
+
+TEST_F(ReportManagerTest, RenameCarriesTheScheduleAndTheMainMenuEntryAndDeleteTakesThem) {
+  const std::string list = m_office.file("VexoX.01");
+  std::ofstream(list) << "1Client List\r\n3Fee Journal\r\n1Receivables\r\n";
+  m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD-run-line");
+  m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
+  m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
+  auto host = [this](const char* name) {
+    return m_office.registry().readString(c::kHostKey, name).value_or("");
+  };
+  const auto manager = open(ReportFamily::Cases);
+
+  manager->Select(static_cast<int>(*manager->reportSet().FindReport("Client List")));
+  m_names = {"Clients"};
+  manager->Rename();
+  ASSERT_EQ(manager->selectedName(), "Clients") << m_ui.lastText();
+  EXPECT_EQ(platform::paths::readWholeFile(list).bytes, "1Clients\r\n3Fee Journal\r\n1Receivables\r\n");
+  EXPECT_EQ(manager->popupCaptions().mainMenu, "&Disable execution of Clients from main menu");
+  EXPECT_EQ(host(c::kDelayedReportNameValue), "cClients");
+  EXPECT_EQ(host(c::kDelayedReportTimeValue), "11:30:00 PM");
+  EXPECT_EQ(host(c::kDelayedReportValue), "kestrun DELAYD-run-line");
+  EXPECT_TRUE(manager->isDelayedEntry(manager->selectedIndex()));
+
+  // A report without a schedule or entry of its own takes nobody else's along.
+  manager->Select(static_cast<int>(*manager->reportSet().FindReport("Cases by Atty")));
+  m_ui.queueAnswer(Answer::Ok);
+  manager->Delete();
+  EXPECT_EQ(platform::paths::readWholeFile(list).bytes, "1Clients\r\n3Fee Journal\r\n1Receivables\r\n");
+  EXPECT_EQ(host(c::kDelayedReportNameValue), "cClients");
+
+  manager->Select(static_cast<int>(*manager->reportSet().FindReport("Clients")));
+  m_ui.queueAnswer(Answer::Ok);
+  manager->Delete();
+  EXPECT_FALSE(manager->reportSet().FindReport("Clients").has_value());
+  EXPECT_EQ(platform::paths::readWholeFile(list).bytes, "3Fee Journal\r\n1Receivables\r\n");
+  for (const char* name : {c::kDelayedReportValue, c::kDelayedReportTimeValue, c::kDelayedReportNameValue})
+    EXPECT_EQ(host(name), "") << name;
+}
+
+TEST_F(ReportManagerTest, ANewReportTakesNoScheduleLeftByAGoneReportOfItsName) {
+  m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD-run-line");
+  m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
+  m_office.setHostValue(c::kDelayedReportNameValue, "cGone Report");
+  const auto manager = open(ReportFamily::Cases);
+  m_names = {"Gone Report"};
+  m_ui.queueAnswer(Answer::Yes);  // the designer's stand-in: save it as it stands
+  manager->Add();
+  ASSERT_EQ(manager->selectedName(), "Gone Report") << m_ui.lastText();
+  EXPECT_FALSE(manager->isDelayedEntry(manager->selectedIndex()));
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportNameValue).value_or(""), "");
+}
+
+TEST_F(ReportManagerTest, DamagedSetShowsItsErrorAndTheReportsItCanRead) {
+  std::vector<std::string> readable;
+  {
+    const auto manager = open(ReportFamily::Cases);
+    std::int32_t first = 0;
+    for (const store::ReportEntry& e : manager->reportSet().Reports())
+      if (first == 0 || e.directoryAutoInc < first) first = e.directoryAutoInc;
+    for (const store::ReportEntry& e : manager->reportSet().Reports())
+      if (e.directoryAutoInc != first) readable.push_back(e.name);
+  }
+  // The first directory record cut short behind the engine's back.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(m_office.file("vcsdat01.qf").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE records SET data = substr(data, 1, 9) WHERE pos = "
+                         "(SELECT min(pos) FROM records WHERE substr(data, 5, 3) = CAST('  0' AS BLOB))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  m_ui.clear();
+  const auto manager = open(ReportFamily::Cases);
+  EXPECT_EQ(m_ui.lastText(), "The VEXO for Cases data file for Workstation 01\rexists, but Quillcastor was unable "
+                             "to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
+  EXPECT_EQ(names(*manager), readable);
+  manager->Rebuild();
+  EXPECT_EQ(names(*manager), readable);
 }
 
 TEST_F(ReportManagerTest, DeletingTheLastEntryKeepsTheSelectionInsideTheList) {

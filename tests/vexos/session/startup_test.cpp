@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"OneCharacter", "[Setup]\nWSID=7\n", std::nullopt, kFormatError},
         IdCase{"ThreeCharacters", "[Setup]\nWSID=007\n", std::nullopt, kFormatError},
         IdCase{"Slash", "[Setup]\nWSID=0/\n", std::nullopt, kFormatError},
-        IdCase{"Dots", "[Setup]\nWSID=..\n", std::nullopt, kFormatError}),
+        IdCase{"Dots", "[Setup]\nWSID=..\n", std::nullopt, kFormatError},
+        IdCase{"BytesBeyondAscii", "[Setup]\nWSID=\xff\xfe\n", std::nullopt, kFormatError},
+        IdCase{"OneLetterInUtf8", "[Setup]\nWSID=\xc3\xa9\n", std::nullopt, kFormatError},
+        IdCase{"Punctuation", "[Setup]\nWSID=0-\n", std::nullopt, kFormatError}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingIniFileEndsTheStart) {

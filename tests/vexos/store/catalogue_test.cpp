@@ -2,6 +2,7 @@
 // annotate, each with its refusals, and the stack-file question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 
@@ -110,6 +111,45 @@ class CatalogueTest : public ::testing::Test {
     return count;
   }
 
+  // Another workstation's window on the same set, its list read now.
+  ReportSet& other() {
+    if (!m_other) {
+      m_other = std::make_unique<ReportSet>(m_set->family(), m_data.path(), testing::ProgramFolder(), "07");
+      EXPECT_EQ(m_other->Open(), OpenResult::Opened);
+    }
+    m_other->BuildLists();
+    return *m_other;
+  }
+  // There, a report `name` with one field `code` is added.
+  void addedElsewhere(const std::string& name, const std::string& code) {
+    ReportSet& set = other();
+    ReportDefinition def = oneField(code);
+    set.AddingReport = true;
+    set.CurrentReportName = name;
+    ASSERT_EQ(set.FieldsToFile(def), SaveOutcome::Saved) << m_ui.lastText();
+    set.AddingReport = false;
+  }
+  // There, `name` is deleted and `replacement` added, which takes its number.
+  void replacedElsewhere(const std::string& name, const std::string& replacement, const std::string& code) {
+    ReportSet& set = other();
+    set.Select(static_cast<int>(set.FindReport(name).value()));
+    const int number = set.Selected()->number;
+    m_ui.queueAnswer(Answer::Ok);
+    ASSERT_EQ(DeleteReport(set, m_files), CatalogueOutcome::Done) << m_ui.lastText();
+    addedElsewhere(replacement, code);
+    ASSERT_EQ(set.NewReportNumber, number);
+  }
+  ReportDefinition loaded(const std::string& name) {
+    m_set->BuildLists();
+    ReportDefinition def;
+    const auto index = m_set->FindReport(name);
+    EXPECT_TRUE(index.has_value()) << name;
+    if (index) {
+      EXPECT_EQ(m_set->FileToFields(def, static_cast<int>(*index), {}), LoadOutcome::Loaded) << name;
+    }
+    return def;
+  }
+
   // A stack file whose first entry names `report` for `code`.
   void writeStack(const std::string& file, const std::string& code, const std::string& report) {
     re::FileSpec spec;
@@ -134,6 +174,7 @@ class CatalogueTest : public ::testing::Test {
   ScriptedUi m_ui;
   ScopedUi m_scope{m_ui};
   std::unique_ptr<ReportSet> m_set;
+  std::unique_ptr<ReportSet> m_other;
   // The manager's record-file layer; a lock question comes at once.
   ManagerFileTable m_files{[] {
     BtrLayerSettings settings;
@@ -486,9 +527,109 @@ TEST_F(CatalogueTest, DeleteOfAReportGoneFromItsDirectoryRecordIsRefused) {
   table.post({{"rptdata", std::string(51, ' ')}});
   m_ui.queueAnswer(Answer::Ok);
   EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Unable to delete this report at this time.  Please close this\rscreen and "
-                             "re-enter the program to delete this report.");
+  EXPECT_EQ(m_ui.lastText(), "The report Gone was changed by another workstation; the list is shown again.");
+  EXPECT_TRUE(names().empty());
   EXPECT_EQ(recordsOf(1), 1);
+}
+
+// ---- Another workstation changes the set meanwhile --------------------------------------------------
+
+TEST_F(CatalogueTest, NamesAreCheckedAgainstTheFileNotOnlyTheList) {
+  add("Client List");
+  addedElsewhere("Exported", "A05");  // after this list was read
+  m_names.push_back({"Exported"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(m_designerShown, 1);  // the first add's only
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported"}));
+
+  // A rename to a name taken while its dialog was open.
+  select("Client List");
+  m_dialogs.askReportName = [this](const std::string&, bool) -> std::optional<NameAnswer> {
+    addedElsewhere("Taken", "A07");
+    return NameAnswer{"Taken"};
+  };
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Taken already used");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported", "Taken"}));
+}
+
+TEST_F(CatalogueTest, NewReportWhoseNameIsTakenWhileTheDesignerIsOpenIsRefused) {
+  add("Original", "A07");
+  struct Case {
+    const char* name;
+    std::function<CatalogueOutcome()> run;
+  };
+  const Case cases[] = {
+      {"Added", [this] { return AddReport(*m_set, m_def, m_dialogs); }},
+      {"Copied", [this] { return CopyReport(*m_set, m_def, m_dialogs); }},
+  };
+  for (const Case& c : cases) {
+    select("Original");
+    m_names.push_back({c.name});
+    m_design = [&](ReportDefinition& def) {
+      addedElsewhere(c.name, "A05");
+      def = oneField("A03");
+    };
+    EXPECT_EQ(c.run(), CatalogueOutcome::Refused) << c.name;
+    EXPECT_EQ(m_ui.lastText(), std::string("A report named ") + c.name +
+                                   " was added by another workstation; the list is shown again.");
+    const std::vector<std::string> listed = names();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), c.name), 1) << c.name;
+    EXPECT_EQ(loaded(c.name), oneField("A05")) << c.name;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"Added", "Copied", "Original"}));
+}
+
+TEST_F(CatalogueTest, ChangesOfAReportReplacedByAnotherWorkstationAreRefused) {
+  add("Alpha");
+  struct Case {
+    const char* name;
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"Delete",
+       [this] {
+         m_ui.queueAnswer(Answer::Ok);
+         return DeleteReport(*m_set, m_files) == CatalogueOutcome::Refused;
+       }},
+      {"Rename",
+       [this] {
+         m_names.push_back({"Renamed"});
+         return RenameReport(*m_set, m_dialogs, m_files) == CatalogueOutcome::Refused;
+       }},
+      {"Annotate",
+       [this] {
+         m_annotation = "Written over the other report";
+         return AnnotateReport(*m_set, m_dialogs) == CatalogueOutcome::Refused;
+       }},
+      {"Modify",
+       [this] {
+         ReportDefinition edited = oneField("A09");
+         m_set->CurrentReportName = "Cases by Atty";
+         m_set->DesignAnnotation = "Written over the other report";
+         const bool refused = m_set->FieldsToFile(edited) == SaveOutcome::Changed;
+         EXPECT_EQ(edited, oneField("A09"));  // the user's edits stay
+         m_set->BuildLists();  // as the manager does when the designer closes
+         return refused;
+       }},
+  };
+  for (const Case& c : cases) {
+    add("Cases by Atty", "A07");
+    select("Cases by Atty");
+    const int number = m_set->Selected()->number;
+    replacedElsewhere("Cases by Atty", "Newer", "A05");
+    EXPECT_TRUE(c.refused()) << c.name << ": " << m_ui.lastText();
+    EXPECT_EQ(m_ui.lastText(), "The report Cases by Atty was changed by another workstation; the list is shown again.")
+        << c.name;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Newer"})) << c.name;
+    // The other workstation's report is whole.
+    EXPECT_EQ(loaded("Newer"), oneField("A05")) << c.name;
+    EXPECT_EQ(m_set->ReadAnnotation(number), "") << c.name;
+    select("Newer");
+    m_ui.queueAnswer(Answer::Ok);
+    ASSERT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Done);
+  }
 }
 
 // ---- Annotate ---------------------------------------------------------------------------------------

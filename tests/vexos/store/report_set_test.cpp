@@ -1,6 +1,7 @@
 // The report set file: opening from the template, the directory lists,
 // numbers, annotations, and definitions saved and loaded through the file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -107,6 +108,105 @@ TEST_F(ReportSetTest, UnreadableSetIsReported) {
   EXPECT_EQ(m_ui.lastText(), "The VEXO for Cases data file for Workstation 07\rexists, but Quillcastor "
                              "was unable to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
 }
+
+const char kUnreadableSet[] =
+    "The VEXO for Cases data file for Workstation 07\rexists, but Quillcastor was unable to open it at this "
+    "time.\r\r\rPlease contact WFD, Inc. for assistance.";
+
+// Cuts the records `where` selects to nine bytes behind the engine's back;
+// answers the positions of the records cut.
+std::vector<int> cutRecords(const std::string& path, const std::string& where) {
+  sqlite3* db = nullptr;
+  std::vector<int> positions;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return positions;
+  const std::string select = "SELECT pos FROM records WHERE " + where;
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, select.c_str(), -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) positions.push_back(sqlite3_column_int(s, 0));
+  sqlite3_finalize(s);
+  for (int pos : positions)
+    sqlite3_exec(db, ("UPDATE records SET data = substr(data, 1, 9) WHERE pos = " + std::to_string(pos)).c_str(),
+                 nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return positions;
+}
+
+// The lengths of the records at `positions`, read without the engine.
+std::vector<int> recordLengths(const std::string& path, const std::vector<int>& positions) {
+  sqlite3* db = nullptr;
+  std::vector<int> lengths;
+  sqlite3_open(path.c_str(), &db);
+  for (int pos : positions) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT length(data) FROM records WHERE pos = " + std::to_string(pos)).c_str(), -1, &s,
+                       nullptr);
+    lengths.push_back(sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return lengths;
+}
+
+TEST_F(ReportSetTest, DamagedRecordsAreReportedAndTheReadableReportsStayInUse) {
+  {
+    auto set = open(ReportFamily::Cases);
+    for (const char* name : {"First", "Second", "Third", "Fourth"}) addReport(*set, name, sample());
+  }
+  // The directory record that holds Fourth (three reports a record) and the
+  // first definition record of Second.
+  const std::string path = m_data.file("vcsdat07.qf");
+  std::vector<int> cut = cutRecords(
+      path, "pos = (SELECT max(pos) FROM records WHERE substr(data, 5, 3) = CAST('  0' AS BLOB))");
+  const std::vector<int> definition =
+      cutRecords(path, "pos = (SELECT min(pos) FROM records WHERE substr(data, 5, 3) = CAST('  2' AS BLOB))");
+  cut.insert(cut.end(), definition.begin(), definition.end());
+  ASSERT_EQ(cut.size(), 2u);
+
+  m_ui.clear();
+  auto set = open(ReportFamily::Cases);
+  EXPECT_EQ(m_ui.lastText(), kUnreadableSet);
+  EXPECT_FALSE(set->ListsComplete());
+  std::vector<std::string> names;
+  for (const ReportEntry& entry : set->Reports()) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Second", "Third"}));
+  ReportDefinition loaded;
+  EXPECT_EQ(set->FileToFields(loaded, indexOf(*set, "First"), {}), LoadOutcome::Loaded) << m_ui.lastText();
+  EXPECT_EQ(set->FileToFields(loaded, indexOf(*set, "Third"), {}), LoadOutcome::Loaded) << m_ui.lastText();
+  EXPECT_EQ(set->FileToFields(loaded, indexOf(*set, "Second"), {}), LoadOutcome::Failed);
+  // Fourth's number stays taken, though its directory record cannot be read.
+  addReport(*set, "Fifth", sample());
+  EXPECT_EQ(set->Reports().at(static_cast<std::size_t>(indexOf(*set, "Fifth"))).number, 5);
+  // The damaged records are left as they are.
+  EXPECT_EQ(recordLengths(path, cut), (std::vector<int>{9, 9}));
+}
+
+struct LinkCase {
+  const char* name;
+  const char* target;  // in the data folder
+  OpenResult result;
+};
+
+class SetLinks : public ReportSetTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SetLinks, AreFollowedAndNeverReplaced) {
+  const LinkCase& c = GetParam();
+  { open(ReportFamily::Cases, "08"); }  // vcsdat08.qf, a set a link may lead to
+  const std::string link = m_data.file("vcsdat07.qf");
+  std::filesystem::create_symlink(m_data.file(c.target), link);
+  m_ui.clear();
+  ReportSet set(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "07");
+  EXPECT_EQ(set.Open(), c.result);
+  EXPECT_EQ(m_ui.lastText(), c.result == OpenResult::Opened ? "" : kUnreadableSet);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), m_data.file(c.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetLinks,
+    ::testing::Values(LinkCase{"ToASet", "vcsdat08.qf", OpenResult::Opened},
+                      LinkCase{"ThatLeadsNowhere", "share/vcsdat07.qf", OpenResult::Unopenable},
+                      LinkCase{"ToItself", "vcsdat07.qf", OpenResult::Unopenable}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportSetTest, OmitDoubleSlashTextComesFromTheHostKey) {
   const std::string file = m_data.file("registry.ini");

@@ -172,6 +172,45 @@ TEST_P(TransferTest, ExportBackAsksForANewNameUntilItIsFree) {
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
+TEST_P(TransferTest, NameTakenInTheDestinationSinceItsListWasReadIsAskedFor) {
+  const std::string category = *categoriesOf(family()).begin();
+  openStrip(category);
+  m_strip.SelectOther(0);
+  const std::string name = m_strip.SelectedOtherName();
+  // Another window on a destination adds a report of that name after the
+  // destination's list was read.
+  auto addElsewhere = [&](const std::string& wsid, const std::string& added) {
+    ReportSet window(family(), m_data.path(), testing::ProgramFolder(), wsid);
+    window.CaseManagerTemplateId = category;
+    ASSERT_EQ(window.Open(), OpenResult::Opened);
+    ReportDefinition empty;
+    window.AddingReport = true;
+    window.CurrentReportName = added;
+    window.TransactionType = m_strip.SelectedOtherType();
+    ASSERT_EQ(window.FieldsToFile(empty), SaveOutcome::Saved) << m_ui.lastText();
+  };
+  auto count = [](const ReportSet& set, const std::string& wanted) {
+    return std::count_if(set.Reports().begin(), set.Reports().end(),
+                         [&](const ReportEntry& e) { return ComparableReportName(e.name) == wanted; });
+  };
+
+  addElsewhere("02", name);
+  m_answers = {"Imported"};
+  ASSERT_EQ(m_strip.Import(*m_own, m_rights, prompt()), TransferOutcome::Done) << m_ui.lastText();
+  EXPECT_EQ(m_prompts.size(), 1u);
+  EXPECT_EQ(count(*m_own, name), 1);
+  EXPECT_EQ(count(*m_own, "Imported"), 1);
+
+  // The same for an export into the other workstation's set.
+  m_own->Select(static_cast<int>(m_own->FindReport("Imported").value()));
+  addElsewhere("01", "Imported");
+  m_answers = {"Exported"};
+  ASSERT_EQ(m_strip.Export(*m_own, m_rights, prompt()), TransferOutcome::Done) << m_ui.lastText();
+  EXPECT_EQ(m_prompts.size(), 2u);
+  EXPECT_EQ(count(other(), "Imported"), 1);
+  EXPECT_EQ(count(other(), "Exported"), 1);
+}
+
 // ---- Refusals ---------------------------------------------------------------------------------
 
 TEST_P(TransferTest, RefusalsAndCancelChangeNeitherSet) {

@@ -1,0 +1,262 @@
+// Two real processes on one workstation's report set, as when another
+// workstation exports into it while its manager is open, or a second VEXOS
+// runs on the same workstation id: nothing one of them stores is lost or
+// mixed into the other's reports, and a change that relied on what the other
+// changed is refused with the list shown again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "store_test_support.h"
+#include "tests/platform/recordengine/child_process.h"
+#include "vexos/store/catalogue.h"
+#include "vexos/store/workstation_transfer.h"
+
+namespace vexo::store {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::ScopedUi;
+using platform::ui::ScriptedUi;
+using testsupport::Child;
+
+// A report whose fields tell which report it is: `key` picks the field codes
+// and their columns and widths.
+ReportDefinition signed_(int key) {
+  static const char* codes[] = {"A02", "A03", "A05", "A07", "B01", "B08"};
+  ReportDefinition def;
+  for (int slot = 1; slot <= 3; ++slot) {
+    TFld& f = def.ReportFields[slot];
+    f.Code = codes[(key + slot) % 6];
+    f.Kind = "C";
+    f.Column = slot;
+    f.Line = 1;
+    f.EffectiveWidth = 5 + (key * 7 + slot) % 30;
+  }
+  return def;
+}
+
+// The fields of a definition as "code column width", for a readable failure.
+std::vector<std::string> fieldsOf(const ReportDefinition& def) {
+  std::vector<std::string> fields;
+  for (const TFld& f : def.ReportFields)
+    if (!f.Code.empty()) fields.push_back(f.Code + " " + std::to_string(f.Column) + " " + std::to_string(f.EffectiveWidth));
+  return fields;
+}
+
+UserRightFlags allRights() {
+  UserRightFlags rights;
+  for (int n = 1; n <= kUserRightCount; ++n) rights.set(n, true);
+  return rights;
+}
+
+class TwoProcessesTest : public ::testing::Test {
+ protected:
+  // A window on workstation `wsid`'s cases set; its list read now.
+  std::unique_ptr<ReportSet> window(const std::string& wsid = "01") {
+    auto set = std::make_unique<ReportSet>(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), wsid);
+    EXPECT_EQ(set->Open(), OpenResult::Opened);
+    return set;
+  }
+  // The catalogue's dialogs: names from `names`, the designer keeps `design`.
+  static CatalogueDialogs dialogs(std::deque<std::string>& names, const ReportDefinition& design) {
+    CatalogueDialogs d;
+    d.askReportName = [&names](const std::string&, bool) -> std::optional<NameAnswer> {
+      if (names.empty()) return std::nullopt;
+      NameAnswer answer{names.front()};
+      names.pop_front();
+      return answer;
+    };
+    d.showDesigner = [design](ReportDefinition& def, ReportSet&) {
+      def = design;
+      return true;
+    };
+    return d;
+  }
+  static bool add(ReportSet& set, const std::string& name, const ReportDefinition& design) {
+    std::deque<std::string> names{name};
+    ReportDefinition def;
+    return AddReport(set, def, dialogs(names, design)) == CatalogueOutcome::Done;
+  }
+  static void select(ReportSet& set, const std::string& name) {
+    const auto index = set.FindReport(name);
+    set.Select(index ? static_cast<int>(*index) : -1);
+  }
+  static std::vector<std::string> names(const ReportSet& set) {
+    std::vector<std::string> result;
+    for (const ReportEntry& e : set.Reports()) result.push_back(e.name);
+    return result;
+  }
+  static ReportDefinition load(ReportSet& set, const std::string& name) {
+    ReportDefinition def;
+    const auto index = set.FindReport(name);
+    EXPECT_TRUE(index.has_value()) << name;
+    if (index) {
+      EXPECT_EQ(set.FileToFields(def, static_cast<int>(*index), {}), LoadOutcome::Loaded) << name;
+    }
+    return def;
+  }
+
+  testing::TempFolder m_data;
+  ScriptedUi m_ui;
+  ScopedUi m_scope{m_ui};
+};
+
+// The other process's side: its own UI service, and an exit status that
+// says which step failed.
+int otherProcess(const std::function<bool()>& steps) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  ui.queueAnswer(Answer::Ok);  // a delete's confirmation
+  return steps() ? 0 : 1;
+}
+
+TEST_F(TwoProcessesTest, SaveOfAReportTheOtherDeletedAndWhoseNumberItReusedIsRefused) {
+  {
+    auto set = window();
+    ASSERT_TRUE(add(*set, "Client List", signed_(1)));
+    ASSERT_TRUE(add(*set, "Cases by Atty", signed_(2)));
+  }
+  // Forked while no file is open here.
+  Child other([this](Child& me) {
+    if (me.receive() != 'g') return 2;
+    return otherProcess([&] {
+      auto set = window();
+      select(*set, "Cases by Atty");
+      ManagerFileTable files;
+      return DeleteReport(*set, files) == CatalogueOutcome::Done && add(*set, "Newer", signed_(3)) &&
+             set->Selected()->number == 2;
+    });
+  });
+
+  // This window modifies Cases by Atty (number 2) and keeps its designer open.
+  auto set = window();
+  select(*set, "Cases by Atty");
+  ReportDefinition edited = load(*set, "Cases by Atty");
+  edited.ReportFields[4] = signed_(9).ReportFields[1];
+  set->CurrentReportName = "Cases by Atty";
+  other.send('g');
+  ASSERT_EQ(other.reap(), 0);
+
+  EXPECT_EQ(set->FieldsToFile(edited), SaveOutcome::Changed);
+  EXPECT_EQ(m_ui.lastText(), "The report Cases by Atty was changed by another workstation; the list is shown again.");
+  set->BuildLists();
+  EXPECT_EQ(names(*set), (std::vector<std::string>{"Client List", "Newer"}));
+  EXPECT_EQ(load(*set, "Newer"), signed_(3));
+}
+
+TEST_F(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
+  {
+    ASSERT_TRUE(add(*window("02"), "Client List", signed_(4)));
+    ASSERT_TRUE(add(*window("01"), "Client List", signed_(1)));
+  }
+  // Workstation 02 exports its Client List into 01, under the name each
+  // request gives ('1' "Exported", '2' "Exported 2").
+  Child other([this](Child& me) {
+    for (char request = me.receive(); request == '1' || request == '2'; request = me.receive()) {
+      const std::string as = request == '1' ? "Exported" : "Exported 2";
+      const int status = otherProcess([&] {
+        auto own = window("02");
+        select(*own, "Client List");
+        WorkstationTransfer strip(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "02");
+        return strip.ImportMenuClick("01  Front desk") &&
+               strip.Export(*own, allRights(), [&](const DuplicateNamePrompt&) { return std::optional(as); }) ==
+                   TransferOutcome::Done;
+      });
+      me.send(status == 0 ? 'd' : 'f');
+    }
+    return 0;
+  });
+
+  auto set = window("01");
+  other.send('1');
+  ASSERT_EQ(other.receive(), 'd');
+  std::deque<std::string> asked{"Exported"};
+  ReportDefinition def;
+  EXPECT_EQ(AddReport(*set, def, dialogs(asked, signed_(5))), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(names(*set), (std::vector<std::string>{"Client List", "Exported"}));
+
+  // The export lands while the designer is open on a report of that name.
+  asked = {"Exported 2"};
+  CatalogueDialogs whileDesigning = dialogs(asked, signed_(5));
+  whileDesigning.showDesigner = [&](ReportDefinition& designed, ReportSet&) {
+    other.send('2');
+    EXPECT_EQ(other.receive(), 'd');
+    designed = signed_(5);
+    return true;
+  };
+  EXPECT_EQ(AddReport(*set, def, whileDesigning), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "A report named Exported 2 was added by another workstation; the list is shown again.");
+  EXPECT_EQ(names(*set), (std::vector<std::string>{"Client List", "Exported", "Exported 2"}));
+  EXPECT_EQ(load(*set, "Exported"), signed_(4));
+  EXPECT_EQ(load(*set, "Exported 2"), signed_(4));
+  EXPECT_EQ(load(*set, "Client List"), signed_(1));
+  other.send('q');
+  EXPECT_EQ(other.reap(), 0);
+}
+
+TEST_F(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
+  constexpr int kEach = 12;
+  {
+    auto own = window("01");
+    ASSERT_TRUE(add(*own, "Seed", signed_(0)));
+    ASSERT_TRUE(add(*own, "Import me", signed_(0)));
+    ASSERT_TRUE(add(*window("02"), "Import me", signed_(50)));
+  }
+  // Each process adds, copies and imports in turn: report P<p>-<i>.
+  auto work = [this](int p) {
+    return [this, p](Child& me) {
+      if (me.receive() != 'g') return 2;
+      return otherProcess([&] {
+        auto set = window("01");
+        WorkstationTransfer strip(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "01");
+        if (!strip.ImportMenuClick("02  Back office")) return false;
+        for (int i = 0; i < kEach; ++i) {
+          const std::string name = "P" + std::to_string(p) + "-" + std::to_string(i);
+          std::deque<std::string> asked{name};
+          ReportDefinition def;
+          bool done = false;
+          switch (i % 3) {
+            case 0: done = AddReport(*set, def, dialogs(asked, signed_(p * 100 + i))) == CatalogueOutcome::Done; break;
+            case 1:
+              select(*set, "Seed");
+              done = CopyReport(*set, def, dialogs(asked, signed_(p * 100 + i))) == CatalogueOutcome::Done;
+              break;
+            default:
+              done = strip.Import(*set, allRights(), [&](const DuplicateNamePrompt&) { return std::optional(name); }) ==
+                     TransferOutcome::Done;
+          }
+          if (!done) return false;
+        }
+        return true;
+      });
+    };
+  };
+  Child first(work(1));
+  Child second(work(2));
+  first.send('g');
+  second.send('g');
+  EXPECT_EQ(first.reap(), 0);
+  EXPECT_EQ(second.reap(), 0);
+
+  auto set = window("01");
+  std::set<int> numbers;
+  for (const ReportEntry& e : set->Reports()) numbers.insert(e.number);
+  EXPECT_EQ(numbers.size(), set->Reports().size());
+  ASSERT_EQ(set->Reports().size(), static_cast<std::size_t>(2 + 2 * kEach));
+  for (int p = 1; p <= 2; ++p)
+    for (int i = 0; i < kEach; ++i)
+      EXPECT_EQ(fieldsOf(load(*set, "P" + std::to_string(p) + "-" + std::to_string(i))),
+                fieldsOf(i % 3 == 2 ? signed_(50) : signed_(p * 100 + i)));
+  EXPECT_EQ(load(*set, "Seed"), signed_(0));
+  EXPECT_EQ(load(*set, "Import me"), signed_(0));
+}
+
+}  // namespace
+}  // namespace vexo::store
