@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -191,6 +192,74 @@ INSTANTIATE_TEST_SUITE_P(OfficeFiles, KeptFileOutput,
                          ::testing::Values(KeptOutput{"Spare.qf", false}, KeptOutput{"Spare.qf", true},
                                            KeptOutput{"spare.ini", false}, KeptOutput{"VCSDAT77.QF", true},
                                            KeptOutput{"clients.txt", false}));
+
+// A run line written by hand names a file of the data folder, a link to
+// one or to the data folder, a link into the program folder, or the home
+// folder's settings: the processor refuses it with the printing choices'
+// message and writes nothing there.
+struct ForeignOutput {
+  const char* Name;
+  // Makes the case in the office `folder` with the home folder `home`; gives
+  // the output path for columns 93-134 and the file that must stay as it was.
+  std::function<std::pair<std::string, std::string>(const std::string& folder, const std::string& home)> Make;
+};
+
+void PrintTo(const ForeignOutput& o, std::ostream* os) { *os << o.Name; }
+
+class ForeignFileOutput : public KestrunProcess, public ::testing::WithParamInterface<ForeignOutput> {};
+
+TEST_P(ForeignFileOutput, IsRefusedAndLeftAsItWas) {
+  const std::string folder = DemoOffice::Get().Folder();
+  const std::string home = folder + "/h";
+  std::filesystem::create_directories(home);
+  const auto [name, untouched] = GetParam().Make(folder, home);
+  const std::string bytes = FileBytes(untouched);
+  auto run = vexo::runfront::PrepareRun(DemoOffice::Get().Request('C', 1));
+  NameOutputFile(run, name);
+  auto environment = Environment();
+  environment.emplace_back("HOME", home);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitNoRun);
+  EXPECT_EQ(FileBytes(untouched), bytes);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/n.txt"));
+  std::filesystem::remove(run.CommFilePath);
+  std::error_code ignored;
+  for (const std::string& made : {name, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
+  std::filesystem::remove_all(home, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWritten, ForeignFileOutput,
+    ::testing::Values(
+        ForeignOutput{"AFileOfTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        return std::make_pair(std::string("letter.txt"), folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkToAFileOfTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        std::filesystem::create_symlink(folder + "/letter.txt", folder + "/reports/l.txt");
+                        return std::make_pair(folder + "/reports/l.txt", folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkToTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        std::filesystem::create_directory_symlink(folder, folder + "/reports/s");
+                        return std::make_pair(folder + "/reports/s/n.txt", folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkIntoTheProgramFolder",
+                      [](const std::string& folder, const std::string&) {
+                        const std::string program = std::string(VEXO_BIN_DIR) + "/process-test-program-file.txt";
+                        std::ofstream(program) << "a program file\r\n";
+                        std::filesystem::create_symlink(program, folder + "/reports/p.txt");
+                        return std::make_pair(folder + "/reports/p.txt", program);
+                      }},
+        ForeignOutput{"TheHomeFoldersSettings",
+                      [](const std::string&, const std::string& home) {
+                        std::ofstream(home + "/.profile") << "umask 022\n";
+                        return std::make_pair(home + "/.profile", home + "/.profile");
+                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {
   auto request = DemoOffice::Get().Request('C', 1);

@@ -158,6 +158,8 @@ bool PrintChoicesModel::takeNamedFile() {
   m_choices.PrintFileName = name;
   m_choices.PrintFileFolder = m_view.folder;
   m_choices.PrintFile = DoPrintPathFileName(m_view.folder, name);
+  // The folder was allowed; the file must be too (a link may lead elsewhere).
+  if (!m_folderCheck.allowsFile(m_choices.PrintFile)) return false;
   if (m_view.format != FileFormat::Pdf) return completeTextOrData(false);
   m_choices.PdfRequested = true;
   m_choices.DestinationCode = kPrinterOrPdf;
