@@ -327,6 +327,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     run.OutputFileName = Trimmed(ColumnsOf(line, 93, 134));
     if (run.OutputFileName != kScreenOutputText) {
       run.OutputFileName = CheckedOutputPath(run.OutputFileName, state.Program, "output file");
+      run.ReplaceOutput = CharAt(line, vexo::common::kReplaceMarkColumn) == vexo::common::kReplaceMark;
     }
     run.DestinationText = "Printing to file " + run.OutputFileName;
   }

@@ -4,6 +4,8 @@
 // deletes or keeps, and the viewer and PDF reader a run nobody watches
 // never starts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +261,63 @@ INSTANTIATE_TEST_SUITE_P(
                         std::ofstream(home + "/.profile") << "umask 022\n";
                         return std::make_pair(home + "/.profile", home + "/.profile");
                       }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// "Delete the existing file" keeps the earlier report, and its mode, until
+// a run's report takes its place: a run that is killed, or never starts,
+// leaves it as it was.
+struct ReplacedOutput {
+  const char* Name;
+  vexo::runfront::OutputKind Kind;
+  const char* File;
+  const char* Earlier;
+};
+
+void PrintTo(const ReplacedOutput& o, std::ostream* os) { *os << o.Name; }
+
+class ReplacedFile : public KestrunProcess, public ::testing::WithParamInterface<ReplacedOutput> {};
+
+TEST_P(ReplacedFile, KeepsTheEarlierReportUntilARunSucceeds) {
+  const ReplacedOutput& c = GetParam();
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.Output = c.Kind;
+  request.OutputPath = DemoOffice::Get().ReportPath(c.File);
+  request.Existing = vexo::runfront::ExistingFile::Replace;
+  { std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << c.Earlier; }
+  ASSERT_EQ(::chmod(request.OutputPath.c_str(), 0600), 0);
+  const auto mode = [&] { return std::filesystem::status(request.OutputPath).permissions(); };
+  const auto privateMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+  // The choice is made; the processor is killed before its end.
+  auto killed = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(FileBytes(request.OutputPath), c.Earlier);
+  platform::process::Command command;
+  command.arguments.push_back(kKestrun);
+  command.arguments.insert(command.arguments.end(), killed.Arguments.begin(), killed.Arguments.end());
+  command.environment = Environment();
+  platform::process::Child child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  ::kill(child.pid(), SIGKILL);
+  child.wait();
+  EXPECT_EQ(FileBytes(request.OutputPath), c.Earlier);
+  EXPECT_EQ(mode(), privateMode);
+  std::filesystem::remove(killed.CommFilePath);
+
+  // A run that succeeds puts its report in the file's place, in its mode.
+  const auto run = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitOk);
+  const std::string report = FileBytes(request.OutputPath);
+  EXPECT_EQ(report.find(c.Earlier), std::string::npos);
+  EXPECT_GT(report.size(), 100u);
+  EXPECT_EQ(mode(), privateMode);
+  std::filesystem::remove(request.OutputPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ReplacedFile,
+    ::testing::Values(ReplacedOutput{"Text", vexo::runfront::OutputKind::Text, "replaced.txt", "earlier report\r\n"},
+                      ReplacedOutput{"Data", vexo::runfront::OutputKind::Delimited, "replaced.csv", "\"earlier\"\r\n"},
+                      ReplacedOutput{"Pdf", vexo::runfront::OutputKind::Pdf, "REPLACED.PDF", "%PDF-1.3 earlier"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {

@@ -421,6 +421,24 @@ TEST_F(RunLineTest, DeveloperPathCopiesTheTestFileWhenConfigured) {
   EXPECT_FALSE(IsDeveloperFile(off, Data("VCDEL297.TXT")));
 }
 
+// Column 9 of a text or data file run says the report takes the file's
+// place; for the screen, columns 9-12 name the screen file.
+TEST_F(RunLineTest, ColumnNineAsksForTheFileToBeReplaced) {
+  const auto replaced = [this](const std::string& timeName, const std::string& format, const std::string& columns93) {
+    EXPECT_EQ(Parse(Encoded(BuildRunLine(With([&](RunLineSpec& s) {
+                s.TimeName = timeName;
+                s.Format = format;
+                s.Columns93 = columns93;
+              })))),
+              ParseOutcome::Run);
+    return state->Line.ReplaceOutput;
+  };
+  EXPECT_TRUE(replaced("R", "Y", "out/report.txt"));
+  EXPECT_TRUE(replaced("R", "D", "out/data.csv"));
+  EXPECT_FALSE(replaced("", "Y", "out/report.txt"));
+  EXPECT_FALSE(replaced("RB12", "N", "NONE (PRINTING TO SCREEN)"));
+}
+
 // A hand-written run line (or a stacker's or a delayed run's) goes only
 // where the printing choices would let a report go, its links resolved.
 struct PlaceCase {

@@ -178,11 +178,13 @@ TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
   EXPECT_FALSE(m.ok());
   m.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
   ASSERT_TRUE(m.ok());
-  EXPECT_FALSE(fs::exists(ws.reports + "/REPORT.PDF"));
+  // The processor's PDF takes its place only when it is saved.
+  EXPECT_EQ(fs::file_size(ws.reports + "/REPORT.PDF"), 12u);
+  EXPECT_TRUE(ws.choices.ReplaceExisting);
   EXPECT_TRUE(ws.choices.PdfRequested);
 }
 
-TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
+TEST_F(PrintChoicesTest, AnExistingTextFileIsReplacedAppendedToOrRenamed) {
   ws.root.write("data/reports/OUT.TXT", "earlier\r\n");
   PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
   EXPECT_FALSE(m.ok());
@@ -190,6 +192,7 @@ TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
   m.chooseExistingFileAnswer(ExistingFileAnswer::Append);
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+  EXPECT_FALSE(ws.choices.ReplaceExisting);
 
   PrintChoicesModel& renamed = fileDialog(FileFormat::Text, "OUT.TXT");
   EXPECT_FALSE(renamed.ok());
@@ -203,7 +206,9 @@ TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
   EXPECT_FALSE(replaced.ok());
   replaced.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
   ASSERT_TRUE(replaced.ok());
-  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 0u);
+  // The earlier report stays until the run's report takes its place.
+  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+  EXPECT_TRUE(ws.choices.ReplaceExisting);
 }
 
 TEST_F(PrintChoicesTest, AFileWithoutAFormatIsRefused) {
