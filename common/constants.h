@@ -28,6 +28,15 @@ inline constexpr std::array<char, 14> InvalidFileNameChars = {
 // The first character of `name` that a file name may not hold, or nothing.
 std::optional<char> FirstInvalidFileNameChar(std::string_view name);
 
+// --- The run line --------------------------------------------------------------------
+
+// Columns 9-12 of the run line name the screen file for output to the screen
+// and are blank otherwise; for a text or data file, column 9 holds this mark
+// when the run's report is to take the place of the existing file rather
+// than follow its content (the printing choices' "Delete the existing file").
+inline constexpr int kReplaceMarkColumn = 9;
+inline constexpr char kReplaceMark = 'R';
+
 // --- The product's ini file (Globvaru) -------------------------------------------------
 
 // In the Windows folder; its section "Setup" holds the workstation id "WSID".

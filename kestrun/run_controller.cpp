@@ -95,9 +95,10 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
     m_pumping = false;
   };
   m_window.Terminating = [this] { return m_terminating; };
-  // A run that failed keeps no half-made report; one that was made but not
+  // A run that failed, or that the user stopped before its end, puts no
+  // half-made report in place of the file; one that was made but not
   // e-mailed keeps its file.
-  m_window.HasFailed = [this] { return m_failure != 0 && m_failure != kExitNotDelivered; };
+  m_window.HasFailed = [this] { return (m_failure != 0 && m_failure != kExitNotDelivered) || m_stoppedByUser; };
   m_window.FinishAndClose = [this] { FinishAndClose(); };
   m_window.Fail = [this](families::RunFailure failure) {
     if (failure == families::RunFailure::NotDelivered) {

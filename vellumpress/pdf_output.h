@@ -1,6 +1,6 @@
 // Where a finished document goes: memory (a growing C-heap buffer that a byte
 // array can take over without a copy) or a file, written beside the target
-// under a temporary name and moved over it only when complete.
+// and moved over it only when complete.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/paths/staged_file.h"
 
 namespace vellum {
 
@@ -51,10 +53,12 @@ class MemoryOutput : public PdfOutput {
 
 class FileOutput : public PdfOutput {
  public:
-  // Creates the temporary file beside `path`. PdfError naming the file and
-  // the system's reason when it cannot be created.
+  // Makes the staging file beside `path` (see platform::paths::StagedFile:
+  // the file that replaces an existing one keeps its mode, through a link
+  // the file it names is replaced). PdfError naming the file and the
+  // system's reason when it cannot be made.
   explicit FileOutput(std::string path);
-  ~FileOutput() override;  // removes the temporary file unless committed
+  ~FileOutput() override;  // removes the staging file unless committed
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
@@ -65,12 +69,8 @@ class FileOutput : public PdfOutput {
   void doWrite(std::string_view bytes) override;
 
  private:
-  void flush();
   std::string m_path;
-  std::string m_tempPath;
-  int m_fd = -1;
-  std::vector<char> m_buffer;
-  std::size_t m_used = 0;
+  platform::paths::StagedFile m_file;
 };
 
 }  // namespace vellum

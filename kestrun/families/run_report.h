@@ -33,8 +33,8 @@ struct RunWindow {
   std::function<bool()> Terminating;
   std::function<void()> FinishAndClose;
   std::function<void(RunFailure)> Fail;
-  // True once the run has failed: a report file it was writing is dropped,
-  // not put in place half made.
+  // True once the run has failed or the user stopped it: a report file it
+  // was writing is dropped, not put in place half made.
   std::function<bool()> HasFailed;
 };
 

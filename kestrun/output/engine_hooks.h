@@ -46,7 +46,7 @@ struct EngineHooks {
   std::function<void()> Pump;               // default: nothing
   std::function<bool()> Terminating;        // default: false
   std::function<void()> Terminate;          // asks the application to end; default: nothing
-  std::function<bool()> HasFailed;          // the run has failed; default: false
+  std::function<bool()> HasFailed;          // the run has failed or was stopped; default: false
   std::function<void(const std::string&)> SetDestination;  // the status label; default: nothing
 
   // --- Notes and rates ------------------------------------------------------------------

@@ -59,8 +59,8 @@ void AbandonTextOutput(PrintContext& ctx) {
 
 void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
   if (!ctx.TextOutputOpen) return;
-  // The report of a failed run is not put in place. (A run the user
-  // stopped keeps what it printed, without totals, as a printer would.)
+  // The report of a failed run, or of one the user stopped, is not put in
+  // place: the file keeps what it held, never a report cut short.
   if (ctx.OutputFailed || (ctx.Hooks.HasFailed && ctx.Hooks.HasFailed())) {
     AbandonTextOutput(ctx);
     return;

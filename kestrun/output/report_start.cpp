@@ -189,12 +189,14 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
       ctx.Preview->SetFile(path, 0);
     }
   } else {
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, line.DelayedRun, wait);
+    // A delayed run, and a run told to, replace the file's content.
+    const bool replace = line.DelayedRun || line.ReplaceOutput;
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait);
     ctx.Page.PageNumber = 0;
-    // The file is appended to: the preview's lines start at its end.
+    // An appended report's preview lines start at the file's end.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ctx.Preview) ctx.Preview->SetFile(path, ec ? 0 : static_cast<std::uint64_t>(size));
+    if (ctx.Preview) ctx.Preview->SetFile(path, ec || replace ? 0 : static_cast<std::uint64_t>(size));
   }
   ctx.TextOutputOpen = true;
   if (line.DelimitedExport) return;

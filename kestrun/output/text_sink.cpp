@@ -45,9 +45,11 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
 TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait)
     : m_path(std::move(path)), m_preview(preview) {
   m_lock = lockOutput(m_path, wait);
+  // What a run killed before its end left beside the file goes first: its
+  // staging files, and the part of a join it did not finish.
+  platform::paths::clearStagingLeftovers(m_path);
   std::string error;
-  const auto start = recreate ? platform::paths::StagedFile::Start::Empty
-                              : platform::paths::StagedFile::Start::WithOldContent;
+  const auto start = recreate ? platform::paths::StagedFile::Start::Empty : platform::paths::StagedFile::Start::Append;
   if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
 }
 

@@ -10,6 +10,7 @@
 
 #include "kestrun/output/output_sink.h"
 #include "platform/paths/files.h"
+#include "platform/paths/staged_file.h"
 
 namespace kestrun::output {
 
@@ -25,10 +26,11 @@ struct OutputFileWait {
   std::chrono::milliseconds Limit = kOutputFileWaitLimit;
 };
 
-// The report file is written beside its target and moved into place when
-// Close succeeds, so the target holds its old content or the whole report,
-// never a part: a run that fails, is stopped or killed leaves it as it was.
-// The target is locked against other runs from the open to the end.
+// The report file is written beside its target and put in place when Close
+// succeeds (see StagedFile), so the target holds its old content or the
+// whole report, never a part: a run that fails, is stopped or killed leaves
+// it as it was. The target is locked against other runs from the open to
+// the end; the open first clears what a killed run left beside it.
 class TextSink : public OutputSink {
  public:
   // Opens `path` for appending (the old content, then this run's lines),

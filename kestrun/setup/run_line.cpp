@@ -9,6 +9,7 @@
 #include "common/constants.h"
 #include "common/file_date.h"
 #include "common/kept_files.h"
+#include "common/output_places.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -66,6 +67,18 @@ void checkOutputTarget(const std::string& path, const char* what) {
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     fault(std::string("The ") + what + " " + path + " is not a file a report can be written to.");
   }
+}
+
+// An output named from outside goes where the printing choices would let a
+// report go: not among the program's or the office's files, nor the home
+// folder's settings, also through a link; with the choices' own message.
+void checkOutputPlace(const std::string& path, const ProgramSettings& program, const char* what) {
+  const vexo::common::ProductFolders folders{
+      program.ProgramFolder, {program.DataFolder, program.CaseManagerFolder}, platform::paths::homeFolder()};
+  const auto place = vexo::common::JudgeOutputFile(path, folders);
+  if (place == vexo::common::OutputPlaceFault::None) return;
+  fault(std::string("The ") + what + " " + path + " may not be written.\r\r" +
+        vexo::common::OutputPlaceMessage(place, path, folders));
 }
 
 // The file name of a path without its extension, upper-cased.
@@ -173,28 +186,28 @@ bool ReadEmailSettings(EmailSettings& email, const SettingReader& readSetting) {
   return result;
 }
 
-std::string CheckedOutputPath(const std::string& name, const std::string& dataFolder, const char* what) {
+std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what) {
   std::string path = platform::paths::fromWindows(Trimmed(name));
   if (path.empty()) fault(std::string("The run names no ") + what + ".");
   if (path.size() >= 2 && path[1] == ':') {
     fault(std::string("The ") + what + " " + inQuotes(name) + " names a Windows drive.");
   }
   if (path.front() != '/') {
-    auto inside = platform::paths::insideFolder(dataFolder, path);
+    auto inside = platform::paths::insideFolder(program.DataFolder, path);
     if (!inside.ok()) fault(inside.error);
-    checkOutputTarget(inside.path, what);
-    return inside.path;
-  }
-  std::filesystem::path p(path);
-  for (const auto& part : p) {
-    if (part == "." || part == "..") {
-      fault(std::string("The ") + what + " " + inQuotes(name) + " may not hold \".\" or \"..\" folders.");
+    path = inside.path;
+  } else {
+    for (const auto& part : std::filesystem::path(path)) {
+      if (part == "." || part == "..") {
+        fault(std::string("The ") + what + " " + inQuotes(name) + " may not hold \".\" or \"..\" folders.");
+      }
+    }
+    if (platform::paths::fileName(path).empty()) {
+      fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
     }
   }
-  if (platform::paths::fileName(path).empty()) {
-    fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
-  }
   checkOutputTarget(path, what);
+  checkOutputPlace(path, program, what);
   return path;
 }
 
@@ -305,7 +318,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   if (run.DeviceOutput || (run.UnattendedRun && run.PdfOutput)) {
     if (run.PdfOutput) {
       run.DeviceOutput = true;
-      run.OutputFileName = CheckedOutputPath(args.Parameter2, dataFolder, "PDF file");
+      run.OutputFileName = CheckedOutputPath(args.Parameter2, state.Program, "PDF file");
       run.DestinationText = "Printing to file " + run.OutputFileName;
     }
     run.PrinterName = Trimmed(ColumnsOf(line, 51, 134));
@@ -313,7 +326,8 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   } else {
     run.OutputFileName = Trimmed(ColumnsOf(line, 93, 134));
     if (run.OutputFileName != kScreenOutputText) {
-      run.OutputFileName = CheckedOutputPath(run.OutputFileName, dataFolder, "output file");
+      run.OutputFileName = CheckedOutputPath(run.OutputFileName, state.Program, "output file");
+      run.ReplaceOutput = CharAt(line, vexo::common::kReplaceMarkColumn) == vexo::common::kReplaceMark;
     }
     run.DestinationText = "Printing to file " + run.OutputFileName;
   }

@@ -67,12 +67,14 @@ bool ReadEmailSettings(EmailSettings& email, const SettingReader& readSetting);
 int ExportDelimiterOf(const std::string& quotePipe);
 
 // An output path taken from the run line or the command line: a full Linux
-// path without "." or ".." parts, or a bare name that is then placed inside
-// the data folder. Windows drive names, files the programs keep (see
-// common/kept_files.h) and anything but a regular file (a folder, a named
-// pipe, a device) are refused. Raises RunLineError.
-std::string CheckedOutputPath(const std::string& name, const std::string& dataFolder,
-                              const char* what);
+// path without "." or ".." parts, or a relative one that is then placed
+// inside the data folder. Windows drive names, files the programs keep (see
+// common/kept_files.h), anything but a regular file or a new name (a
+// folder, a named pipe, a device, a link that leads nowhere) and the places
+// the printing choices refuse (common/output_places.h: the program folder,
+// the data folder itself, the home folder's hidden settings; links
+// resolved) are refused. Raises RunLineError.
+std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what);
 
 // True when `path` is one of the developer test files (the Communication
 // file or a work file named like the configured developer test file), which

@@ -77,6 +77,9 @@ struct RunLineResults {
   bool UnattendedRun = false;
   std::string PrinterName;
   std::string OutputFileName;  // PDF path, text or data file path, or the screen file
+  // A text or data file run whose report takes the file's place (column 9);
+  // otherwise the report follows the file's content.
+  bool ReplaceOutput = false;
   char OrientationCode = ' ';
   int ScreenOutput = 0;
   int ExportDelimiter = 1;  // 0 pipe, 1 quoted comma, 2 tab

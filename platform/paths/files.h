@@ -1,7 +1,6 @@
 // Whole-file reads, atomic whole-file replacement for the small text files
-// the configuration layers keep (registry tree, ini files), files written
-// beside their target and moved into place at the end (report outputs), and
-// the writers' lock.
+// the configuration layers keep (registry tree, ini files), and the writers'
+// lock. Report outputs are written through StagedFile (staged_file.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -51,56 +50,9 @@ FileRead readWholeFile(const std::string& path);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
                          bool createFolders = false);
 
-// A file written beside its target and moved into place when it is
-// complete, so that the target holds its old content or the whole new one,
-// never a part, also after a failure, a kill or a full disk. Started from the
-// old content, the new bytes follow it as an append would leave them. The
-// staging file is a hidden file in the target's folder (".<name>.XXXXXX");
-// through a symbolic link, the file the link names is the target.
-//
-// States: closed -> open (open) -> closed (commit, abandon, destruction; an
-// open file that is destroyed is abandoned).
-class StagedFile {
- public:
-  enum class Start { Empty, WithOldContent };
-
-  StagedFile() = default;
-  ~StagedFile();
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-
-  // Makes the staging file. False with `error` (naming `target` and why) when
-  // the target exists and is not a regular file (a folder, a named pipe, a
-  // device) or may not be written, or when the staging file cannot be made or
-  // the old content copied. With `createFolders` missing folders are made.
-  bool open(const std::string& target, Start start, std::string& error, bool createFolders = false);
-  // Adds bytes (buffered). False with `error` on a write error; the file
-  // stays open for commit or abandon, which the caller decides.
-  bool write(std::string_view bytes, std::string& error);
-  // Writes out what is buffered, flushes it to disk and renames the staging
-  // file over the target. False with `error` when any step fails: the
-  // staging file is then removed and the target keeps its old content.
-  bool commit(std::string& error);
-  // Removes the staging file; the target keeps its old content.
-  void abandon();
-
-  bool isOpen() const { return m_fd >= 0; }
-  // The file that commit replaces (through a link, the file it names).
-  const std::string& target() const { return m_target; }
-  // The errno of the last failure (0 when none).
-  int lastErrno() const { return m_errno; }
-
- private:
-  bool fail(int err, std::string& error);
-  bool flushBuffer(std::string& error);
-
-  int m_fd = -1;
-  std::string m_path;    // as given, for messages
-  std::string m_target;  // the file to replace
-  std::string m_staging;
-  std::string m_buffer;
-  int m_errno = 0;
-};
+// The file a write to `path` changes: through a symbolic link, the file the
+// link names (so the link itself survives a rename); otherwise `path`.
+std::string writeTarget(const std::string& path);
 
 // Holds an exclusive lock for changing the file at `filePath` against every
 // other writer, in this process or another, for the lifetime of the object.

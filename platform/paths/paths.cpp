@@ -235,9 +235,7 @@ std::string environment(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string configHome() {
-  std::string xdg = environment("XDG_CONFIG_HOME");
-  if (!xdg.empty()) return xdg;
+std::string homeFolder() {
   std::string home = environment("HOME");
   if (home.empty()) {
     struct passwd entry;
@@ -246,7 +244,13 @@ std::string configHome() {
     if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
       home = found->pw_dir;
   }
-  return join(home, ".config");
+  return home;
+}
+
+std::string configHome() {
+  std::string xdg = environment("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg;
+  return join(homeFolder(), ".config");
 }
 
 std::string programFolder() {

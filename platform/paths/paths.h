@@ -75,6 +75,9 @@ Checked checkInside(const std::string& folder, const std::string& path);
 
 // --- Where things are ---------------------------------------------------------------
 
+// The user's home folder: $HOME, else the user database's ("" when neither
+// tells).
+std::string homeFolder();
 // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
 std::string configHome();
 // The value of an environment variable; "" when it is unset.

@@ -627,7 +627,7 @@ TEST_F(CasesReport, CoordinatingAttorneySplitSharesAddUpToTheBudgets) {
 TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
   testing_support::TempFolder programs;
   testing_support::RecordingProgram reader(programs, "reader");
-  const std::string path = DemoOffice::Get().Folder() + "/cases by atty; $(true) 'q'.pdf";
+  const std::string path = DemoOffice::Get().ReportPath("cases by atty; $(true) 'q'.pdf");
   auto request = DemoOffice::Get().Request('C', TestReports().Subtotals);
   request.Output = vexo::runfront::OutputKind::Pdf;
   request.OutputPath = DemoOffice::Get().ReportPath("cases-by-atty.pdf");

@@ -4,9 +4,12 @@
 // deletes or keeps, and the viewer and PDF reader a run nobody watches
 // never starts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -191,6 +194,131 @@ INSTANTIATE_TEST_SUITE_P(OfficeFiles, KeptFileOutput,
                          ::testing::Values(KeptOutput{"Spare.qf", false}, KeptOutput{"Spare.qf", true},
                                            KeptOutput{"spare.ini", false}, KeptOutput{"VCSDAT77.QF", true},
                                            KeptOutput{"clients.txt", false}));
+
+// A run line written by hand names a file of the data folder, a link to
+// one or to the data folder, a link into the program folder, or the home
+// folder's settings: the processor refuses it with the printing choices'
+// message and writes nothing there.
+struct ForeignOutput {
+  const char* Name;
+  // Makes the case in the office `folder` with the home folder `home`; gives
+  // the output path for columns 93-134 and the file that must stay as it was.
+  std::function<std::pair<std::string, std::string>(const std::string& folder, const std::string& home)> Make;
+};
+
+void PrintTo(const ForeignOutput& o, std::ostream* os) { *os << o.Name; }
+
+class ForeignFileOutput : public KestrunProcess, public ::testing::WithParamInterface<ForeignOutput> {};
+
+TEST_P(ForeignFileOutput, IsRefusedAndLeftAsItWas) {
+  const std::string folder = DemoOffice::Get().Folder();
+  const std::string home = folder + "/h";
+  std::filesystem::create_directories(home);
+  const auto [name, untouched] = GetParam().Make(folder, home);
+  const std::string bytes = FileBytes(untouched);
+  auto run = vexo::runfront::PrepareRun(DemoOffice::Get().Request('C', 1));
+  NameOutputFile(run, name);
+  auto environment = Environment();
+  environment.emplace_back("HOME", home);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitNoRun);
+  EXPECT_EQ(FileBytes(untouched), bytes);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/n.txt"));
+  std::filesystem::remove(run.CommFilePath);
+  std::error_code ignored;
+  for (const std::string& made : {name, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
+  std::filesystem::remove_all(home, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWritten, ForeignFileOutput,
+    ::testing::Values(
+        ForeignOutput{"AFileOfTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        return std::make_pair(std::string("letter.txt"), folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkToAFileOfTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        std::filesystem::create_symlink(folder + "/letter.txt", folder + "/reports/l.txt");
+                        return std::make_pair(folder + "/reports/l.txt", folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkToTheDataFolder",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/letter.txt") << "a letter\r\n";
+                        std::filesystem::create_directory_symlink(folder, folder + "/reports/s");
+                        return std::make_pair(folder + "/reports/s/n.txt", folder + "/letter.txt");
+                      }},
+        ForeignOutput{"ALinkIntoTheProgramFolder",
+                      [](const std::string& folder, const std::string&) {
+                        const std::string program = std::string(VEXO_BIN_DIR) + "/process-test-program-file.txt";
+                        std::ofstream(program) << "a program file\r\n";
+                        std::filesystem::create_symlink(program, folder + "/reports/p.txt");
+                        return std::make_pair(folder + "/reports/p.txt", program);
+                      }},
+        ForeignOutput{"TheHomeFoldersSettings",
+                      [](const std::string&, const std::string& home) {
+                        std::ofstream(home + "/.profile") << "umask 022\n";
+                        return std::make_pair(home + "/.profile", home + "/.profile");
+                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// "Delete the existing file" keeps the earlier report, and its mode, until
+// a run's report takes its place: a run that is killed, or never starts,
+// leaves it as it was.
+struct ReplacedOutput {
+  const char* Name;
+  vexo::runfront::OutputKind Kind;
+  const char* File;
+  const char* Earlier;
+};
+
+void PrintTo(const ReplacedOutput& o, std::ostream* os) { *os << o.Name; }
+
+class ReplacedFile : public KestrunProcess, public ::testing::WithParamInterface<ReplacedOutput> {};
+
+TEST_P(ReplacedFile, KeepsTheEarlierReportUntilARunSucceeds) {
+  const ReplacedOutput& c = GetParam();
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.Output = c.Kind;
+  request.OutputPath = DemoOffice::Get().ReportPath(c.File);
+  request.Existing = vexo::runfront::ExistingFile::Replace;
+  { std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << c.Earlier; }
+  ASSERT_EQ(::chmod(request.OutputPath.c_str(), 0600), 0);
+  const auto mode = [&] { return std::filesystem::status(request.OutputPath).permissions(); };
+  const auto privateMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+  // The choice is made; the processor is killed before its end.
+  auto killed = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(FileBytes(request.OutputPath), c.Earlier);
+  platform::process::Command command;
+  command.arguments.push_back(kKestrun);
+  command.arguments.insert(command.arguments.end(), killed.Arguments.begin(), killed.Arguments.end());
+  command.environment = Environment();
+  platform::process::Child child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  ::kill(child.pid(), SIGKILL);
+  child.wait();
+  EXPECT_EQ(FileBytes(request.OutputPath), c.Earlier);
+  EXPECT_EQ(mode(), privateMode);
+  std::filesystem::remove(killed.CommFilePath);
+
+  // A run that succeeds puts its report in the file's place, in its mode.
+  const auto run = vexo::runfront::PrepareRun(request);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitOk);
+  const std::string report = FileBytes(request.OutputPath);
+  EXPECT_EQ(report.find(c.Earlier), std::string::npos);
+  EXPECT_GT(report.size(), 100u);
+  EXPECT_EQ(mode(), privateMode);
+  std::filesystem::remove(request.OutputPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ReplacedFile,
+    ::testing::Values(ReplacedOutput{"Text", vexo::runfront::OutputKind::Text, "replaced.txt", "earlier report\r\n"},
+                      ReplacedOutput{"Data", vexo::runfront::OutputKind::Delimited, "replaced.csv", "\"earlier\"\r\n"},
+                      ReplacedOutput{"Pdf", vexo::runfront::OutputKind::Pdf, "REPLACED.PDF", "%PDF-1.3 earlier"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(KestrunProcess, AnUnattendedDataExportWithAPdfPathWritesItsDataFile) {
   auto request = DemoOffice::Get().Request('C', 1);

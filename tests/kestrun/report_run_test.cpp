@@ -183,22 +183,22 @@ TEST_F(ReportRunTest, ExitDuringTheLoopStopsWithoutTotalsAndClosesTheFile) {
   EXPECT_FALSE(WorkFilesLeft());
 }
 
-TEST_F(ReportRunTest, ExitDuringTheDirectPrintLeavesNoTotalsButAClosedFile) {
+// A run stopped while it prints leaves no report cut short under the
+// file's name: the file holds what it held before.
+TEST_F(ReportRunTest, ExitDuringTheDirectPrintLeavesTheEarlierReport) {
+  earlierReport = "an earlier report\r\n";
   int pumps = 0;
   pump = [&] {
     if (++pumps == 6) controller->Button1Click();
   };
   // The client list prints as the clients are read.
   EXPECT_EQ(RunReport(Request(1)), kExitStopped);
-  const std::string text = Text();
-  EXPECT_NE(text.find("Client List"), std::string::npos);
-  EXPECT_EQ(text.find("records printed."), std::string::npos);
-  // The file is whole: its last line ends.
-  ASSERT_GE(text.size(), 2u);
-  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_FALSE(view.Preview.empty()) << "the run printed before it was stopped";
+  EXPECT_EQ(Text(), earlierReport);
 }
 
-TEST_F(ReportRunTest, ExitDuringThePrintPassStopsWithoutTotalsAndLeavesNoWorkFiles) {
+TEST_F(ReportRunTest, ExitDuringThePrintPassLeavesTheEarlierReportAndNoWorkFiles) {
+  earlierReport = "an earlier report\r\n";
   // Exit is pressed once the print pass has started printing.
   bool stopped = false;
   pump = [&] {
@@ -209,10 +209,7 @@ TEST_F(ReportRunTest, ExitDuringThePrintPassStopsWithoutTotalsAndLeavesNoWorkFil
   };
   EXPECT_EQ(RunReport(Request()), kExitStopped);
   EXPECT_TRUE(stopped);
-  const std::string text = Text();
-  EXPECT_NE(text.find("Cases by Atty"), std::string::npos);
-  EXPECT_EQ(text.find("records printed."), std::string::npos);
-  EXPECT_EQ(text.find("==="), std::string::npos);
+  EXPECT_EQ(Text(), earlierReport);
   EXPECT_FALSE(WorkFilesLeft());
 }
 

@@ -20,8 +20,8 @@
 namespace vexo::runfront {
 
 enum class OutputKind { Printer, Pdf, Text, Screen, Delimited };
-// The answer to "Print file already exists": refuse the run, delete the
-// file first, or append to it.
+// The answer to "Print file already exists": refuse the run, put the run's
+// report in the file's place once the run succeeds, or append to it.
 enum class ExistingFile { Refuse, Replace, Append };
 
 struct RunRequest {

@@ -1,9 +1,7 @@
 #include "vexos/casemanager/line_writers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/com/bstr.h"
@@ -65,19 +63,18 @@ std::optional<int> PageLengthLines(const std::string& pageLength) {
 // ---- Text file -----------------------------------------------------------------------------------
 
 TextFileWriter::TextFileWriter(std::string path, bool append) : m_path(std::move(path)) {
-  m_file = std::fopen(m_path.c_str(), append ? "ab" : "wb");
-  if (!m_file) throw std::runtime_error("The file " + m_path + " could not be opened: " + std::strerror(errno) + ".");
-}
-
-TextFileWriter::~TextFileWriter() {
-  if (m_file) std::fclose(m_file);
+  using platform::paths::StagedFile;
+  std::string error;
+  if (!m_file.open(m_path, append ? StagedFile::Start::Append : StagedFile::Start::Empty, error)) {
+    throw std::runtime_error("The file " + m_path + " could not be opened: " + error);
+  }
 }
 
 void TextFileWriter::line(const std::string& text) {
-  if (!m_file) throw std::runtime_error("The file " + m_path + " is closed.");
-  const std::string bytes = store::TrimRight(text) + "\r\n";
-  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
-    throw std::runtime_error("The file " + m_path + " could not be written: " + std::strerror(errno) + ".");
+  if (!m_file.isOpen()) throw std::runtime_error("The file " + m_path + " is closed.");
+  std::string error;
+  if (!m_file.write(store::TrimRight(text) + "\r\n", error))
+    throw std::runtime_error("The file " + m_path + " could not be written: " + error);
 }
 
 void TextFileWriter::write(int extra, double, double& y, const std::string& text) {
@@ -87,11 +84,9 @@ void TextFileWriter::write(int extra, double, double& y, const std::string& text
 }
 
 void TextFileWriter::close() {
-  if (!m_file) return;
-  std::FILE* file = m_file;
-  m_file = nullptr;
-  if (std::fclose(file) != 0)
-    throw std::runtime_error("The file " + m_path + " could not be written: " + std::strerror(errno) + ".");
+  if (!m_file.isOpen()) return;
+  std::string error;
+  if (!m_file.commit(error)) throw std::runtime_error("The file " + m_path + " could not be written: " + error);
 }
 
 // ---- Printer and PDF -------------------------------------------------------------------------------

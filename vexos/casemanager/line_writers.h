@@ -7,13 +7,13 @@
 // font fitted to the report line and the left margin.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/com/com.h"
+#include "platform/paths/staged_file.h"
 #include "platform/printer/printer_device.h"
 #include "vellumpress/ipdf_document.h"
 
@@ -27,13 +27,14 @@ class LineWriter {
   virtual void newPage() {}
 };
 
-// The report text file, lines ended by CR LF. Opened anew (an existing file
-// replaced) or, for an appended output, at the end of an existing file.
-// Failures raise std::runtime_error naming the file.
+// The report text file, lines ended by CR LF: written beside the file and
+// put in place by close(), replacing an existing file or, for an appended
+// output, following its content (see platform/paths/staged_file.h); until
+// then the file holds what it held, and a writer dropped unclosed leaves it
+// so. Failures raise std::runtime_error naming the file.
 class TextFileWriter : public LineWriter {
  public:
   TextFileWriter(std::string path, bool append);
-  ~TextFileWriter() override;
   void write(int extra, double x, double& y, const std::string& text) override;
   void close();
   const std::string& path() const { return m_path; }
@@ -41,7 +42,7 @@ class TextFileWriter : public LineWriter {
  private:
   void line(const std::string& text);
   std::string m_path;
-  std::FILE* m_file = nullptr;
+  platform::paths::StagedFile m_file;
 };
 
 class PrinterWriter : public LineWriter {

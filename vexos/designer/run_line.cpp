@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/constants.h"
 #include "common/delphi_format.h"
 #include "platform/ui/ui.h"
 
@@ -27,7 +28,10 @@ std::string FolderAsRunText(const std::string& folder) {
 }
 
 std::optional<std::string> RunLineColumns(const printing::PrintChoices& choices, const RunLineParts& parts) {
-  std::string line = columns(parts.workingDate, 6) + columns(parts.kindCode, 2) + columns(choices.TimeName, 4) +
+  const bool replacesFile =
+      choices.DestinationCode == printing::kFileOrScreen && !choices.ScreenOutput && choices.ReplaceExisting;
+  const std::string timeColumns = replacesFile ? std::string(1, common::kReplaceMark) : choices.TimeName;
+  std::string line = columns(parts.workingDate, 6) + columns(parts.kindCode, 2) + columns(timeColumns, 4) +
                      columns(parts.setId, 2);
   line += columns(choices.OutputFormat, 1);
   line += common::padRight(std::to_string(choices.DestinationCode), 3);

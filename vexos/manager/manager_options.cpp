@@ -1,6 +1,7 @@
 // The report manager's maintenance commands (temporary files, appended
 // reports, e-mail settings, the main-menu report list) and the delayed run
 // of its popup menu. Each one says what it did or why it did nothing.
+#include "common/constants.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/appended_report.h"
 #include "vexos/manager/report_manager.h"
@@ -11,7 +12,11 @@ namespace vexo::manager {
 namespace ui = platform::ui;
 
 void ReportManager::DeleteTemporaryFiles() {
-  DeleteAllScratchFiles(m_session.startup.dataFolder, m_session.startup.workstationId, m_session.format);
+  // Staging files lie beside the outputs: in the remembered print folder, or
+  // in the data folder for the screen files.
+  const std::string& dataFolder = m_session.startup.dataFolder;
+  DeleteAllScratchFiles(dataFolder, m_session.startup.workstationId, m_session.format,
+                        {dataFolder, m_config.ReadHostValue(common::kDefPrintToFilePathValue)});
 }
 
 void ReportManager::ProcessAppendedReportFile() {

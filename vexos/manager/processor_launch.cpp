@@ -75,6 +75,18 @@ LaunchResult lastRun(const session::Session& session, const LaunchInput& input, 
   return result;
 }
 
+// The legacy engine reads the run line of its day, which always appends: a
+// print file the user chose to replace is emptied just before it starts (the
+// report processor itself replaces the file only when its run succeeds).
+bool emptyForLegacyEngine(const printing::PrintChoices& choices) {
+  if (!choices.ReplaceExisting || choices.PdfRequested || choices.PrintFile.empty()) return true;
+  std::error_code error;
+  std::filesystem::resize_file(choices.PrintFile, 0, error);
+  if (!error) return true;
+  ui::showError("Unable to delete and re-create the file " + choices.PrintFile);
+  return false;
+}
+
 // `PageCountHandoff` and the single start: the processor (or the legacy
 // engine) started from its argument vector.
 LaunchResult startProcessor(const session::Session& session, const LaunchInput& input,
@@ -84,6 +96,10 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
     const std::string& program = services.legacyProgram;
     if (const auto missing = LegacyEngineMissing(program)) {
       ui::showError(*missing);
+      dropCommFile(session, input);
+      return failed();
+    }
+    if (!emptyForLegacyEngine(input.choices)) {
       dropCommFile(session, input);
       return failed();
     }

@@ -75,9 +75,9 @@ casemanager::CaseManagerPrintChoices CaseManagerChoicesOf(const printing::PrintC
   made.pageLength = choices.PageLen;
   made.emailRequested = choices.EmailRequested;
   made.emailAddress = emailAddress;
-  // The printing choices have already asked about an existing file: a file
-  // still there is to be appended to.
-  made.append = true;
+  // The printing choices have already asked about an existing file: it is
+  // replaced when the user said so, else appended to.
+  made.append = !choices.ReplaceExisting;
   made.columnHeaders = choices.ColumnHeadersRequested;
   return made;
 }

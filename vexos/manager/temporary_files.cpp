@@ -10,6 +10,7 @@
 #include "common/kept_files.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 
 namespace vexo::manager {
@@ -103,9 +104,18 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
   return count;
 }
 
+int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
+  int count = 0;
+  for (const std::string& folder : folders) {
+    if (!folder.empty()) count += platform::paths::clearStagingLeftoversIn(folder);
+  }
+  return count;
+}
+
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format) {
-  const int count = DeleteTemporaryFiles(dataFolder, workstationId, common::Date::today(), format);
+                           const common::FormatSettings& format, const std::vector<std::string>& outputFolders) {
+  int count = DeleteTemporaryFiles(dataFolder, workstationId, common::Date::today(), format);
+  count += DeleteStagingLeftovers(outputFolders);
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
 }
 

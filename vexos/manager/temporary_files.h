@@ -1,6 +1,7 @@
 // The manager's "Delete All Temporary Files": the work files that report
 // runs leave in the data folder, deleted unless dated today or still held by
-// a running report processor.
+// a running report processor, and the staging files of killed runs beside
+// their outputs.
 #pragma once
 
 #include <string>
@@ -30,9 +31,15 @@ std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId)
 int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
                          const common::Date& today, const common::FormatSettings& format);
 
-// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today, then the
-// information box with the count.
+// The staging files that report runs killed before their end left beside
+// their outputs in `folders` (see platform/paths/staged_file.h), removed
+// when no run writes them any more; a join such a run left unfinished is
+// taken back first, unless a run is writing that output. The count removed.
+int DeleteStagingLeftovers(const std::vector<std::string>& folders);
+
+// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging
+// files in `outputFolders`), then the information box with the count.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format);
+                           const common::FormatSettings& format, const std::vector<std::string>& outputFolders = {});
 
 }  // namespace vexo::manager

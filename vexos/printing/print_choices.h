@@ -38,6 +38,9 @@ struct PrintChoices {
   std::string PrintSize;      // "R" portrait, "C" landscape, "D" third choice
   std::string PageLen = "66";
   bool PdfRequested = false;
+  // "Delete the existing file": the run's report takes the place of the
+  // existing print file when the run succeeds (run line column 9).
+  bool ReplaceExisting = false;
   bool EmailRequested = false;
   bool ColumnHeadersRequested = false;
   int PrinterIndex = 0;       // kept between calls

@@ -74,12 +74,14 @@ void PrintChoicesModel::clearOutput() {
   m_choices.PrintFile.clear();
   m_choices.PrintFileName.clear();
   m_choices.PrintFileFolder.clear();
+  m_choices.ReplaceExisting = false;
 }
 
 // ---- IsAllDone ----------------------------------------------------------------------------------------------
 
 bool PrintChoicesModel::isAllDone() {
   m_choices.EmailRequested = m_choices.ColumnHeadersRequested = m_choices.PdfRequested = false;
+  m_choices.ReplaceExisting = false;
   if (!isDataOrTextOK()) return false;
   const bool done = m_view.existsQuestionShown ? answerExistingFile() : completeDestination();
   if (done && m_env.stackerManager) {
@@ -161,6 +163,8 @@ bool PrintChoicesModel::takeNamedFile() {
   // A stack entry's "*" pattern is named when the stacker runs the entry: no
   // file of that literal name is made now, nor asked about.
   const bool namedWhenRun = m_choices.StackEntryMode && IsStarPlusPattern(name);
+  // The folder was allowed; the file must be too (a link may lead elsewhere).
+  if (!namedWhenRun && !m_folderCheck.allowsFile(m_choices.PrintFile)) return false;
   if (m_view.format != FileFormat::Pdf) {
     // The run line carries a text or data file's path (a PDF's travels as an
     // argument of its own).
@@ -220,21 +224,17 @@ bool PrintChoicesModel::completeTextOrData(bool replaceExisting) {
     ui::showError(PathTooLongMessage(path));
     return false;
   }
+  // The existing file stays until the run's report takes its place: a run
+  // that fails or is stopped leaves the earlier report.
   std::string error;
-  if (replaceExisting) {
-    std::error_code removeError;
-    std::filesystem::remove(path, removeError);
-    if (removeError || platform::paths::createNewFile(path, "", error) != platform::paths::NewFile::Created) {
-      ui::showError("Unable to delete and re-create the file " + path);
-      return false;
-    }
-  } else {
+  if (!replaceExisting) {
     switch (platform::paths::createNewFile(path, "", error)) {
       case platform::paths::NewFile::Created: break;
       case platform::paths::NewFile::Exists: raiseExistsQuestion(); return false;
       case platform::paths::NewFile::Failed: ui::showError("Unable to create the file " + path + "."); return false;
     }
   }
+  m_choices.ReplaceExisting = replaceExisting;
   m_choices.DestinationCode = kFileOrScreen;
   setTextOrDataFlags();
   return true;
@@ -260,10 +260,8 @@ bool PrintChoicesModel::answerExistingFile() {
   switch (m_view.existsAnswer) {
     case ExistingFileAnswer::Delete:
       if (!pdf) return completeTextOrData(true);
-      if (std::error_code error; !std::filesystem::remove(m_choices.PrintFile, error) && error) {
-        ui::showError("Unable to delete the file " + m_choices.PrintFile);
-        return false;
-      }
+      // The processor's PDF takes the file's place when it is saved.
+      m_choices.ReplaceExisting = true;
       m_choices.PdfRequested = true;
       m_choices.DestinationCode = kPrinterOrPdf;
       return completePdf();

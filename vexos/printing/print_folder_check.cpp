@@ -1,26 +1,14 @@
 #include "vexos/printing/print_folder_check.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
-#include "vexos/store/record_text.h"
 
 namespace vexo::printing {
 namespace {
 
 constexpr char kEntrySeparator[] = "  |  ";
-
-std::string comparable(const std::string& folder) {
-  std::string normal = std::filesystem::path(store::Trim(folder)).lexically_normal().string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal;
-}
-
-bool sameFolder(const std::string& a, const std::string& b) {
-  return platform::paths::equalsIgnoreCase(comparable(a), comparable(b));
-}
 
 }  // namespace
 
@@ -38,20 +26,31 @@ const std::vector<std::string>& PrintFolderCheck::dataPathList() {
   return *m_dataPaths;
 }
 
+common::ProductFolders PrintFolderCheck::productFolders() {
+  common::ProductFolders folders{m_programFolder, {}, platform::paths::homeFolder()};
+  for (const std::string& entry : dataPathList()) folders.DataFolders.push_back(entry.substr(0, entry.find('|')));
+  return folders;
+}
+
 bool PrintFolderCheck::allows(const std::string& folder) {
-  bool refused = sameFolder(folder, m_programFolder);
-  if (!refused) {
-    for (const std::string& entry : dataPathList()) {
-      if (sameFolder(entry.substr(0, entry.find('|')), folder)) {
-        refused = true;
-        break;
-      }
-    }
+  const common::ProductFolders folders = productFolders();
+  return said(common::JudgeOutputFolder(folder, folders), folder, folders);
+}
+
+bool PrintFolderCheck::allowsFile(const std::string& path) {
+  const common::ProductFolders folders = productFolders();
+  return said(common::JudgeOutputFile(path, folders), path, folders);
+}
+
+bool PrintFolderCheck::said(common::OutputPlaceFault fault, const std::string& path,
+                            const common::ProductFolders& folders) {
+  switch (fault) {
+    case common::OutputPlaceFault::None: return true;
+    case common::OutputPlaceFault::ProductFolder:
+      platform::ui::showInformation(common::ProductFolderMessage(m_programFolder));
+      return false;
+    default: platform::ui::showError(common::OutputPlaceMessage(fault, path, folders)); return false;
   }
-  if (!refused) return true;
-  platform::ui::showInformation("Please do NOT use the Quillcastor Program directory\r    " + m_programFolder +
-                                "\r\ror ANY Quillcastor Data directory for reports.\r\rPlease choose another path.");
-  return false;
 }
 
 }  // namespace vexo::printing

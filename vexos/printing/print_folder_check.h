@@ -1,12 +1,14 @@
 // The print folder check: print files stay out of the program folder and
 // out of every data folder of the product (the data-path list of the
-// registry's H_Data key), so a report never lands among the product's files.
+// registry's H_Data key), also through links, so a report never lands among
+// the product's files (common/output_places.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/output_places.h"
 #include "vexos/store/workstation_config.h"
 
 namespace vexo::printing {
@@ -17,9 +19,13 @@ class PrintFolderCheck {
       : m_config(config), m_programFolder(std::move(programFolder)) {}
 
   // `IsPrintFilePathOK`: true when `folder` may hold print files; otherwise
-  // false after the information box of `NoPgmOrDataDir`. Folders compare
-  // without regard to case or a trailing "/".
+  // false after the information box of `NoPgmOrDataDir` (or the box that
+  // says why, for the home folder's hidden settings). Links are resolved
+  // first; folders compare without regard to case or a trailing "/".
   bool allows(const std::string& folder);
+  // The same for the print file itself: through a link, the file it leads
+  // to is judged too, and it must be a regular file or a new name.
+  bool allowsFile(const std::string& path);
 
   // The `data-path list`, built on first need: folder + "  |  " + the data
   // path's name, for every name beginning "D" under H_Data, in name order.
@@ -28,6 +34,9 @@ class PrintFolderCheck {
   void release() { m_dataPaths.reset(); }
 
  private:
+  common::ProductFolders productFolders();
+  bool said(common::OutputPlaceFault fault, const std::string& path, const common::ProductFolders& folders);
+
   store::WorkstationConfig& m_config;
   std::string m_programFolder;
   std::optional<std::vector<std::string>> m_dataPaths;

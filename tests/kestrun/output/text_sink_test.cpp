@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -109,6 +113,46 @@ TEST(TextSink, ARunThatEndsWithoutClosingLeavesTheFileAsItWas) {
     EXPECT_FALSE(sink.IsOpen());
   }
   EXPECT_EQ(fileText(path), "first run\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            2);  // the file and the writers' lock beside it
+}
+
+TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
+  // Two runs are killed: one while it writes its report, one halfway
+  // through joining it to the file (the file size limit's signal ends it).
+  testing_support::TempFolder folder;
+  // The report (4,000 bytes) is staged whole below the limit; the join
+  // passes it.
+  const std::string old(6000, 'o');
+  const std::string path = folder.write("r.txt", old);
+  for (const bool inTheJoin : {false, true}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      try {
+        TextSink sink(path, nullptr, false);
+        double y = 0, x = 0;
+        for (int n = 0; n < 50; ++n) sink.EmitLine(std::string(78, 'n'), y, x, 0);
+        if (!inTheJoin) ::raise(SIGKILL);
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit halfway {8000, 8000};
+        ::setrlimit(RLIMIT_FSIZE, &halfway);
+        sink.Close();
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  EXPECT_GT(std::filesystem::file_size(path), old.size());  // the part the second run joined
+  double y = 0, x = 0;
+  TextSink next(path, nullptr, false);
+  next.EmitLine("next run", y, x, 0);
+  next.Close();
+  EXPECT_EQ(fileText(path), old + "next run\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
             2);  // the file and the writers' lock beside it
 }

@@ -16,7 +16,7 @@ struct RunLineSpec {
   std::string Printer = "10";
   std::string PrinterShort = "";
   std::string Columns51 = "";
-  std::string Columns93 = "report.txt";
+  std::string Columns93 = "out/report.txt";  // in a folder of the data folder
   std::string Orientation = "R";
   std::string PageLength = "66";
   std::string CommFile = "VCAB12.txt";

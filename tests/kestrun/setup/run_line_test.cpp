@@ -27,7 +27,7 @@ class RunLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_folder = std::filesystem::temp_directory_path() / ("kestrun-runline-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(m_folder);
+    std::filesystem::create_directories(m_folder / "out");
     state = std::make_unique<RunState>();
     state->Program.DataFolder = m_folder.string();
   }
@@ -75,7 +75,7 @@ TEST_F(RunLineTest, TextFileRunReadsEveryColumn) {
 
 TEST_F(RunLineTest, PlainBlanksAreAcceptedToo) {
   ASSERT_EQ(Parse(BuildRunLine(RunLineSpec{})), ParseOutcome::Run);
-  EXPECT_EQ(state->Line.OutputFileName, Data("report.txt"));
+  EXPECT_EQ(state->Line.OutputFileName, Data("out/report.txt"));
 }
 
 struct OutputCase {
@@ -120,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Printing on HP LaserJet 4"},
         OutputCase{"PdfLowerCase", "Y", "255", "10", "", "/tmp/out/a.pdf", OutputMode::Pdf, true, false, 0,
                    "Printing to file /tmp/out/a.pdf"},
-        OutputCase{"PdfUnattendedWithout255", "Y", "100", "##", "x.txt", "/tmp/out/b.PDF", OutputMode::Pdf, true,
+        OutputCase{"PdfUnattendedWithout255", "Y", "100", "##", "out/x.txt", "/tmp/out/b.PDF", OutputMode::Pdf, true,
                    false, 0, "Printing to file /tmp/out/b.PDF"},
-        OutputCase{"PdfNameElsewhereIsNoPdf", "Y", "100", "10", "x.txt", "/tmp/a.pdf.txt", OutputMode::TextFile,
-                   false, false, 0, "Printing to file DATA/x.txt"},
-        OutputCase{"DelimitedBeats255", "D", "255", "10", "data.csv", "", OutputMode::Delimited, false, true, 0,
-                   "Printing to file DATA/data.csv"},
+        OutputCase{"PdfNameElsewhereIsNoPdf", "Y", "100", "10", "out/x.txt", "/tmp/a.pdf.txt", OutputMode::TextFile,
+                   false, false, 0, "Printing to file DATA/out/x.txt"},
+        OutputCase{"DelimitedBeats255", "D", "255", "10", "out/data.csv", "", OutputMode::Delimited, false, true, 0,
+                   "Printing to file DATA/out/data.csv"},
         OutputCase{"Screen", "N", "100", "10", "NONE (PRINTING TO SCREEN)", "", OutputMode::Screen, false, false, 1,
                    "Printing to Screen"},
         OutputCase{"ScreenClearsDelimited", "D", "100", "10", "NONE (PRINTING TO SCREEN)", "", OutputMode::Screen,
@@ -360,23 +360,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunLineTest, AKeptFileIsRefusedByItsContentAndThroughALink) {
   // A record file under a report's name, and a link to the office's ini file.
   {
-    std::ofstream(m_folder / "clients.txt", std::ios::binary) << std::string("SQLite format 3\0", 16) << "pages";
+    std::ofstream(m_folder / "out/clients.txt", std::ios::binary) << std::string("SQLite format 3\0", 16) << "pages";
     std::ofstream(m_folder / "Qcwfd.ini") << "[Setup]\r\nWSID=01\r\n";
   }
-  std::filesystem::create_symlink(m_folder / "Qcwfd.ini", m_folder / "pdf-link.pdf");
-  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "clients.txt"; })))),
+  std::filesystem::create_symlink(m_folder / "Qcwfd.ini", m_folder / "out/pdf-link.pdf");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "out/clients.txt"; })))),
                RunLineError);
-  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))), Data("pdf-link.pdf")),
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))),
+                     Data("out/pdf-link.pdf")),
                RunLineError);
-  EXPECT_EQ(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "fees.txt"; })))), ParseOutcome::Run);
-  EXPECT_EQ(state->Line.OutputFileName, Data("fees.txt"));
+  EXPECT_EQ(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "out/fees.txt"; })))),
+            ParseOutcome::Run);
+  EXPECT_EQ(state->Line.OutputFileName, Data("out/fees.txt"));
 }
 
 TEST_F(RunLineTest, ANamedPipeOrAFolderIsNoOutput) {
-  ASSERT_EQ(::mkfifo((m_folder / "pipe.txt").c_str(), 0666), 0);
-  std::filesystem::create_directories(m_folder / "folder.pdf");
-  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "pipe.txt"; })))), RunLineError);
-  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))), Data("folder.pdf")),
+  ASSERT_EQ(::mkfifo((m_folder / "out/pipe.txt").c_str(), 0666), 0);
+  std::filesystem::create_directories(m_folder / "out/folder.pdf");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "out/pipe.txt"; })))),
+               RunLineError);
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; }))),
+                     Data("out/folder.pdf")),
                RunLineError);
 }
 
@@ -415,6 +419,120 @@ TEST_F(RunLineTest, DeveloperPathCopiesTheTestFileWhenConfigured) {
   EXPECT_FALSE(IsDeveloperFile(state->Program, Data("VCAB12.txt")));
   ProgramSettings off;
   EXPECT_FALSE(IsDeveloperFile(off, Data("VCDEL297.TXT")));
+}
+
+// Column 9 of a text or data file run says the report takes the file's
+// place; for the screen, columns 9-12 name the screen file.
+TEST_F(RunLineTest, ColumnNineAsksForTheFileToBeReplaced) {
+  const auto replaced = [this](const std::string& timeName, const std::string& format, const std::string& columns93) {
+    EXPECT_EQ(Parse(Encoded(BuildRunLine(With([&](RunLineSpec& s) {
+                s.TimeName = timeName;
+                s.Format = format;
+                s.Columns93 = columns93;
+              })))),
+              ParseOutcome::Run);
+    return state->Line.ReplaceOutput;
+  };
+  EXPECT_TRUE(replaced("R", "Y", "out/report.txt"));
+  EXPECT_TRUE(replaced("R", "D", "out/data.csv"));
+  EXPECT_FALSE(replaced("", "Y", "out/report.txt"));
+  EXPECT_FALSE(replaced("RB12", "N", "NONE (PRINTING TO SCREEN)"));
+}
+
+// A hand-written run line (or a stacker's or a delayed run's) goes only
+// where the printing choices would let a report go, its links resolved.
+struct PlaceCase {
+  const char* name;
+  // Makes the case in the data folder `data` with the program folder
+  // `program`; gives the output path for columns 93-134.
+  std::function<std::string(const std::filesystem::path& data, const std::filesystem::path& program)> make;
+  const char* why;  // a part of the message; "" when the path is taken
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputPlaceTest : public RunLineTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(OutputPlaceTest, IsJudgedWhereItsLinksLead) {
+  const std::filesystem::path program = m_folder / "prg";
+  std::filesystem::create_directories(program);
+  std::ofstream(program / "kestrun") << "the program";
+  std::ofstream(m_folder / "notes.txt") << "the office's notes";
+  state->Program.ProgramFolder = program.string();
+  const std::string path = GetParam().make(m_folder, program);
+  const std::string line = Encoded(BuildRunLine(With([&](RunLineSpec& s) { s.Columns93 = path; })));
+  if (std::string(GetParam().why).empty()) {
+    EXPECT_EQ(Parse(line), ParseOutcome::Run);
+    return;
+  }
+  try {
+    Parse(line);
+    FAIL() << "no error";
+  } catch (const RunLineError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().why), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, OutputPlaceTest,
+    ::testing::Values(
+        PlaceCase{"AFileOfTheDataFolder", [](const auto&, const auto&) { return std::string("notes.txt"); },
+                  "ANY Quillcastor Data directory"},
+        PlaceCase{"TheDataFolderByItsFullName", [](const auto& data, const auto&) { return (data / "n.txt").string(); },
+                  "ANY Quillcastor Data directory"},
+        PlaceCase{"ALinkToADataFolderFile",
+                  [](const auto& data, const auto&) {
+                    std::filesystem::create_symlink(data / "notes.txt", data / "out/r.txt");
+                    return (data / "out/r.txt").string();
+                  },
+                  "ANY Quillcastor Data directory"},
+        PlaceCase{"ALinkToTheDataFolderAsASubFolder",
+                  [](const auto& data, const auto&) {
+                    std::filesystem::create_directory_symlink(data, data / "out/s");
+                    return std::string("out/s/new.txt");
+                  },
+                  "ANY Quillcastor Data directory"},
+        PlaceCase{"ALinkToTheProgramsExecutable",
+                  [](const auto& data, const auto& program) {
+                    std::filesystem::create_symlink(program / "kestrun", data / "out/k.txt");
+                    return (data / "out/k.txt").string();
+                  },
+                  "Please do NOT use the Quillcastor Program directory"},
+        PlaceCase{"AFileBelowTheProgramFolder",
+                  [](const auto& data, const auto& program) {
+                    std::filesystem::create_directories(program / "res");
+                    std::filesystem::create_directory_symlink(program / "res", data / "out/res");
+                    return std::string("out/res/new.txt");
+                  },
+                  "Please do NOT use the Quillcastor Program directory"},
+        PlaceCase{"ALinkThatLeadsNowhere",
+                  [](const auto& data, const auto&) {
+                    std::filesystem::create_symlink(data / "gone.txt", data / "out/g.txt");
+                    return (data / "out/g.txt").string();
+                  },
+                  "is not a file a report can be written to"},
+        PlaceCase{"AFolderOfTheDataFolder", [](const auto&, const auto&) { return std::string("out/report.txt"); },
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunLineTest, TheHomeFoldersHiddenSettingsAreNoOutput) {
+  // The home folder for this test is a folder of its own.
+  const std::string home = (m_folder / "out/home").string();
+  std::filesystem::create_directories(home + "/.config");
+  const char* saved = ::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  ::setenv("HOME", home.c_str(), 1);
+  // A PDF path has no column limit.
+  const std::string line = Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; })));
+  for (const std::string& name : {home + "/.profile.pdf", home + "/.config/x.pdf"}) {
+    EXPECT_THROW(Parse(line, name), RunLineError) << name;
+  }
+  EXPECT_EQ(Parse(line, home + "/r.pdf"), ParseOutcome::Run);
+  if (saved) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 TEST_F(RunLineTest, ColumnsNeverReadPastTheEndOfALine) {

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
-#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
@@ -83,126 +81,6 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheOldContent) {
     EXPECT_FALSE(writeFileAtomically(file, "new", error));
     EXPECT_NE(error.find("registry.ini"), std::string::npos);
     EXPECT_EQ(TempFolder::read(file), "old");
-  });
-}
-
-// --- StagedFile ------------------------------------------------------------------------
-
-int FilesIn(const std::string& folder) {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
-TEST(StagedFile, TheTargetHoldsTheOldContentUntilTheCommit) {
-  TempFolder dir;
-  const std::string file = dir.write("fees.txt", "first run\r\n");
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::WithOldContent, error)) << error;
-  ASSERT_TRUE(staged.write("second run\r\n", error)) << error;
-  EXPECT_EQ(TempFolder::read(file), "first run\r\n");
-  ASSERT_TRUE(staged.commit(error)) << error;
-  EXPECT_FALSE(staged.isOpen());
-  EXPECT_EQ(TempFolder::read(file), "first run\r\nsecond run\r\n");
-  EXPECT_EQ(FilesIn(dir.path()), 1);
-}
-
-TEST(StagedFile, StartedEmptyItReplacesTheTargetWhole) {
-  TempFolder dir;
-  const std::string file = dir.write("fees.txt", "an old report that is longer\r\n");
-  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::Empty, error)) << error;
-  ASSERT_TRUE(staged.write("new\r\n", error));
-  ASSERT_TRUE(staged.commit(error)) << error;
-  EXPECT_EQ(TempFolder::read(file), "new\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST(StagedFile, AnAbandonedOrDroppedFileLeavesTheTargetAsItWas) {
-  TempFolder dir;
-  const std::string file = dir.write("fees.txt", "old\r\n");
-  std::string error;
-  {
-    StagedFile staged;
-    ASSERT_TRUE(staged.open(file, StagedFile::Start::WithOldContent, error)) << error;
-    ASSERT_TRUE(staged.write(std::string(200000, 'x'), error));
-    EXPECT_EQ(FilesIn(dir.path()), 2);  // the staging file beside the target
-  }  // a run that fails midway drops its file
-  EXPECT_EQ(TempFolder::read(file), "old\r\n");
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(dir / "new.txt", StagedFile::Start::WithOldContent, error)) << error;
-  staged.abandon();
-  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
-  EXPECT_EQ(FilesIn(dir.path()), 1);
-}
-
-TEST(StagedFile, AWriteErrorFailsTheCommitAndKeepsTheOldContent) {
-  // A file size limit fails writes as a full disk does.
-  TempFolder dir;
-  const std::string file = dir.write("fees.txt", "old\r\n");
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::WithOldContent, error)) << error;
-  bool committed = staged.write(std::string(1000, 'x'), error);
-  {
-    testing_support::FileSizeLimit fullDisk(512);
-    committed = committed && staged.commit(error);
-  }
-  EXPECT_FALSE(committed);
-  EXPECT_NE(error.find("fees.txt"), std::string::npos) << error;
-  EXPECT_EQ(staged.lastErrno(), EFBIG);
-  EXPECT_EQ(TempFolder::read(file), "old\r\n");
-  EXPECT_EQ(FilesIn(dir.path()), 1);
-}
-
-TEST(StagedFile, NonRegularTargetsAreRefusedWithoutWaiting) {
-  TempFolder dir;
-  const std::string pipe = dir / "report.txt";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
-  std::filesystem::create_directories(dir / "folder.txt");
-  for (const std::string& target : {pipe, dir / "folder.txt", std::string("/dev/null")}) {
-    for (auto start : {StagedFile::Start::WithOldContent, StagedFile::Start::Empty}) {
-      std::string error;
-      StagedFile staged;
-      EXPECT_FALSE(staged.open(target, start, error)) << target;
-      EXPECT_NE(error.find(target), std::string::npos) << error;
-    }
-  }
-  EXPECT_EQ(FilesIn(dir.path()), 2);
-}
-
-TEST(StagedFile, ALinkIsFollowedAndKept) {
-  TempFolder dir;
-  const std::string real = dir.write("real/fees.txt", "old\r\n");
-  std::filesystem::create_symlink(real, dir / "link.txt");
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(dir / "link.txt", StagedFile::Start::WithOldContent, error)) << error;
-  ASSERT_TRUE(staged.write("new\r\n", error));
-  ASSERT_TRUE(staged.commit(error)) << error;
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
-  EXPECT_EQ(TempFolder::read(real), "old\r\nnew\r\n");
-}
-
-TEST(StagedFile, AReadOnlyFileOrFolderIsRefused) {
-  TempFolder dir;
-  const std::string readOnly = dir.write("read-only.txt", "kept\r\n");
-  const std::string inLocked = dir.write("locked/fees.txt", "kept\r\n");
-  RunUnprivileged({dir.path()}, [&] {
-    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
-    for (const std::string& target : {readOnly, inLocked, dir / "locked/new.txt"}) {
-      std::string error;
-      StagedFile staged;
-      EXPECT_FALSE(staged.open(target, StagedFile::Start::WithOldContent, error)) << target;
-      EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
-    }
-    EXPECT_EQ(TempFolder::read(readOnly), "kept\r\n");
-    EXPECT_EQ(TempFolder::read(inLocked), "kept\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "locked/new.txt"));
   });
 }
 

@@ -180,15 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The answer travels to the processor (run line column 9); the earlier
+// report stays until a run's report takes its place.
 TEST_F(RunFront, AnExistingFileIsReplacedOrAppendedToAsAnswered) {
   auto request = DemoOffice::Get().Request('C', 1);
   std::ofstream(request.OutputPath, std::ios::trunc) << "earlier run\r\n";
   request.Existing = ExistingFile::Append;
-  PrepareRun(request);
+  EXPECT_EQ(ColumnsOf(PrepareRun(request).RunLine, 9, 12), "    ");
   EXPECT_EQ(fs::file_size(request.OutputPath), 13u);
   request.Existing = ExistingFile::Replace;
-  PrepareRun(request);
-  EXPECT_EQ(fs::file_size(request.OutputPath), 0u);
+  EXPECT_EQ(ColumnsOf(PrepareRun(request).RunLine, 9, 12), "R   ");
+  EXPECT_EQ(fs::file_size(request.OutputPath), 13u);
 }
 
 // An annotation of several lines and records travels on the comment's line:

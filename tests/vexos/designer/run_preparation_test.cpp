@@ -169,6 +169,14 @@ void Printer(PrintChoices& c, const std::string& name) {
   c.PageLen = "60";
 }
 
+void DataFile(PrintChoices& p, const std::string& dataFolder) {
+  p.DestinationCode = printing::kFileOrScreen;
+  p.OutputFormat = "D";
+  p.PrintFileFolder = dataFolder + "/reports";
+  p.PrintFileName = "OUT.CSV";
+  p.PrintFile = dataFolder + "/reports/OUT.CSV";
+}
+
 const std::string k50 = std::string(26, 'A') + std::string(24, 'B');
 const std::string k84 = std::string(42, 'P') + std::string(42, 'Q');
 
@@ -262,15 +270,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(Columns(l, 51, 92), "MAILED.TXT/tmp/C" + std::string(26, ' '));
                       EXPECT_EQ(Columns(l, 93, 134), "/tmp/MAILED.TXT" + std::string(27, ' '));
                     }},
-        RunLineCase{"Data",
+        RunLineCase{"Data", DataFile, "D10010",
+                    [](const std::string& l, auto&) {
+                      EXPECT_EQ(Columns(l, 9, 12), "    ");
+                      EXPECT_EQ(Columns(l, 93, 107), "reports/OUT.CSV");
+                    }},
+        RunLineCase{"DataReplacingTheFile",
                     [](auto& p, const std::string& data) {
-                      p.DestinationCode = printing::kFileOrScreen;
-                      p.OutputFormat = "D";
-                      p.PrintFileFolder = data + "/reports";
-                      p.PrintFileName = "OUT.CSV";
-                      p.PrintFile = data + "/reports/OUT.CSV";
+                      DataFile(p, data);
+                      p.ReplaceExisting = true;
                     },
-                    "D10010", [](const std::string& l, auto&) { EXPECT_EQ(Columns(l, 93, 107), "reports/OUT.CSV"); }},
+                    "D10010",
+                    [](const std::string& l, auto&) {
+                      // Column 9 tells the processor to put the report in the file's place.
+                      EXPECT_EQ(Columns(l, 9, 12), "R   ");
+                      EXPECT_EQ(Columns(l, 93, 107), "reports/OUT.CSV");
+                    }},
         RunLineCase{"Pdf",
                     [](auto& p, const std::string& data) {
                       Printer(p, "Front Desk Laser");

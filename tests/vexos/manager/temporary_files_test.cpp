@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/in_use_holder.h"
 #include "tests/platform/temp_folder.h"
@@ -122,6 +126,49 @@ TEST(TemporaryFiles, TheCommandSaysHowManyWereDeleted) {
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
   EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+}
+
+// The staging files that report runs killed before their end left beside
+// their outputs go too; those of a run still writing stay.
+TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
+  TempFolder data;
+  TempFolder reports;
+  const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
+  for (const std::string& output : {fees, reports / "NEW.TXT"}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string error;
+      platform::paths::StagedFile staged;
+      if (staged.open(output, platform::paths::StagedFile::Start::Append, error) &&
+          staged.write(std::string(100000, 'x'), error)) {
+        ::raise(SIGKILL);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  std::string error;
+  platform::paths::StagedFile running;
+  ASSERT_TRUE(running.open(reports / "RUNNING.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  const auto hidden = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(reports.path())) {
+      count += entry.path().filename().string().front() == '.';
+    }
+    return count;
+  };
+  ASSERT_EQ(hidden(), 3);
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(hidden(), 1);
+  EXPECT_EQ(TempFolder::read(fees), "an earlier report\r\n");
+  EXPECT_TRUE(running.commit(error)) << error;
 }
 
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {

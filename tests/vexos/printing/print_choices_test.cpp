@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/ui/ui.h"
@@ -176,11 +178,13 @@ TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
   EXPECT_FALSE(m.ok());
   m.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
   ASSERT_TRUE(m.ok());
-  EXPECT_FALSE(fs::exists(ws.reports + "/REPORT.PDF"));
+  // The processor's PDF takes its place only when it is saved.
+  EXPECT_EQ(fs::file_size(ws.reports + "/REPORT.PDF"), 12u);
+  EXPECT_TRUE(ws.choices.ReplaceExisting);
   EXPECT_TRUE(ws.choices.PdfRequested);
 }
 
-TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
+TEST_F(PrintChoicesTest, AnExistingTextFileIsReplacedAppendedToOrRenamed) {
   ws.root.write("data/reports/OUT.TXT", "earlier\r\n");
   PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
   EXPECT_FALSE(m.ok());
@@ -188,6 +192,7 @@ TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
   m.chooseExistingFileAnswer(ExistingFileAnswer::Append);
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+  EXPECT_FALSE(ws.choices.ReplaceExisting);
 
   PrintChoicesModel& renamed = fileDialog(FileFormat::Text, "OUT.TXT");
   EXPECT_FALSE(renamed.ok());
@@ -201,7 +206,9 @@ TEST_F(PrintChoicesTest, AnExistingTextFileIsDeletedAppendedToOrRenamed) {
   EXPECT_FALSE(replaced.ok());
   replaced.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
   ASSERT_TRUE(replaced.ok());
-  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 0u);
+  // The earlier report stays until the run's report takes its place.
+  EXPECT_EQ(fs::file_size(ws.reports + "/OUT.TXT"), 9u);
+  EXPECT_TRUE(ws.choices.ReplaceExisting);
 }
 
 // A print file's name holds only ASCII, so that it reads the same in the
@@ -276,6 +283,79 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"ASubfolderOfTheDataFolder", [](const auto& w) { return w.dataFolder + "/reports"; }, ""},
         FolderCase{"APathTooLongForTheRunLine", [](const auto& w) { return w.root / std::string(40, 'f'); },
                    "at most 42 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Links are resolved before the checks: a print file never reaches the
+// office's or the program's files through one, and only a regular file or a
+// new name takes a report.
+struct PrintFileCase {
+  const char* name;
+  // Makes the print file's surroundings; gives the folder and the name to choose.
+  std::function<std::pair<std::string, std::string>(const testing::Workstation&)> make;
+  const char* said;  // "" when the file is taken
+};
+
+void PrintTo(const PrintFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintFiles : public PrintChoicesTest, public ::testing::WithParamInterface<PrintFileCase> {};
+
+TEST_P(PrintFiles, AreJudgedWhereTheirLinksLead) {
+  ws.root.write("data/NOTES.TXT", "the office's notes\r\n");
+  const auto [folder, name] = GetParam().make(ws);
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, name);
+  m.setFolder(folder);
+  bool taken = m.ok();
+  if (!taken && m.view().existsQuestionShown) {
+    m.chooseExistingFileAnswer(ExistingFileAnswer::Append);
+    taken = m.ok();
+  }
+  EXPECT_EQ(taken, std::string(GetParam().said).empty()) << ui.lastText();
+  EXPECT_NE(ui.lastText().find(GetParam().said), std::string::npos) << ui.lastText();
+  // Nothing was made or changed among the office's files.
+  EXPECT_EQ(fs::file_size(ws.dataFolder + "/NOTES.TXT"), 20u);
+  EXPECT_FALSE(fs::exists(ws.dataFolder + "/NEW.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PrintFiles,
+    ::testing::Values(
+        PrintFileCase{"ALinkToADataFolderFile",
+                      [](const auto& w) {
+                        fs::create_symlink(w.dataFolder + "/NOTES.TXT", w.reports + "/R.TXT");
+                        return std::pair<std::string, std::string>(w.reports, "R.TXT");
+                      },
+                      "ANY Quillcastor Data directory"},
+        PrintFileCase{"ALinkToTheDataFolderAsASubFolder",
+                      [](const auto& w) {
+                        fs::create_directory_symlink(w.dataFolder, w.reports + "/SUB");
+                        return std::pair<std::string, std::string>(w.reports + "/SUB", "NEW.TXT");
+                      },
+                      "ANY Quillcastor Data directory"},
+        PrintFileCase{"ALinkToTheProgramsExecutable",
+                      [](const auto& w) {
+                        fs::create_symlink(std::string(VEXO_BIN_DIR) + "/vexos", w.reports + "/P.TXT");
+                        return std::pair<std::string, std::string>(w.reports, "P.TXT");
+                      },
+                      "Please do NOT use the Quillcastor Program directory"},
+        PrintFileCase{"ALinkThatLeadsNowhere",
+                      [](const auto& w) {
+                        fs::create_symlink(w.root / "gone.txt", w.reports + "/GONE.TXT");
+                        return std::pair<std::string, std::string>(w.reports, "GONE.TXT");
+                      },
+                      "is not a file a report can be written to"},
+        PrintFileCase{"ANamedPipe",
+                      [](const auto& w) {
+                        ::mkfifo((w.reports + "/PIPE.TXT").c_str(), 0666);
+                        return std::pair<std::string, std::string>(w.reports, "PIPE.TXT");
+                      },
+                      "is not a file a report can be written to"},
+        PrintFileCase{"ALinkToAReportElsewhere",
+                      [](const auto& w) {
+                        w.root.write("elsewhere/R.TXT", "an earlier report\r\n");
+                        fs::create_symlink(w.root / "elsewhere/R.TXT", w.reports + "/R.TXT");
+                        return std::pair<std::string, std::string>(w.reports, "R.TXT");
+                      },
+                      ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintChoicesTest, WithoutPrintersTheFileAndScreenOutputsRemain) {

@@ -1,0 +1,106 @@
+// Where a report output may go.
+#include "common/output_places.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths/paths.h"
+
+namespace vexo::common {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::paths::equalsIgnoreCase;
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The path with every link of its existing part resolved.
+std::string resolved(const std::string& path) {
+  std::error_code ec;
+  std::string text = fs::weakly_canonical(fs::path(path), ec).string();
+  if (ec) text = fs::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Folders compare without regard to case, as the product's folders always did.
+bool sameOrBelow(const std::string& path, const std::string& base) {
+  if (equalsIgnoreCase(path, base)) return true;
+  const std::string prefix = base == "/" ? base : base + "/";
+  return path.size() > prefix.size() && equalsIgnoreCase(path.substr(0, prefix.size()), prefix);
+}
+
+// True when a part of `relative` is hidden (begins with ".").
+bool hasHiddenPart(const std::string& relative) {
+  for (const auto& part : fs::path(relative)) {
+    const std::string text = part.string();
+    if (!text.empty() && text.front() == '.' && text != "." && text != "..") return true;
+  }
+  return false;
+}
+
+// `folder` is resolved; `name` is the file in it, "" for the folder alone.
+OutputPlaceFault judgeResolved(const std::string& folder, const std::string& name, const ProductFolders& folders) {
+  if (!trimmed(folders.ProgramFolder).empty() && sameOrBelow(folder, resolved(trimmed(folders.ProgramFolder)))) {
+    return OutputPlaceFault::ProductFolder;
+  }
+  for (const std::string& data : folders.DataFolders) {
+    if (!trimmed(data).empty() && equalsIgnoreCase(folder, resolved(trimmed(data)))) {
+      return OutputPlaceFault::ProductFolder;
+    }
+  }
+  if (trimmed(folders.HomeFolder).empty()) return OutputPlaceFault::None;
+  const std::string home = resolved(trimmed(folders.HomeFolder));
+  if (!sameOrBelow(folder, home)) return OutputPlaceFault::None;
+  const std::string below = folder.size() > home.size() ? folder.substr(home.size()) : std::string();
+  return hasHiddenPart(below + "/" + name) ? OutputPlaceFault::HomeSettings : OutputPlaceFault::None;
+}
+
+}  // namespace
+
+OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolders& folders) {
+  return judgeResolved(resolved(trimmed(folder)), "", folders);
+}
+
+OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders) {
+  const fs::path name(path);
+  const OutputPlaceFault fault = judgeResolved(resolved(name.parent_path().string()), name.filename().string(), folders);
+  if (fault != OutputPlaceFault::None) return fault;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(name, ec);
+    if (ec || ::stat(target.c_str(), &st) != 0) return OutputPlaceFault::NotAFile;  // leads nowhere, or loops
+    const OutputPlaceFault leads = judgeResolved(target.parent_path().string(), target.filename().string(), folders);
+    if (leads != OutputPlaceFault::None) return leads;
+  }
+  return S_ISREG(st.st_mode) ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
+}
+
+std::string ProductFolderMessage(const std::string& programFolder) {
+  return "Please do NOT use the Quillcastor Program directory\r    " + programFolder +
+         "\r\ror ANY Quillcastor Data directory for reports.\r\rPlease choose another path.";
+}
+
+std::string OutputPlaceMessage(OutputPlaceFault fault, const std::string& path, const ProductFolders& folders) {
+  switch (fault) {
+    case OutputPlaceFault::None: break;
+    case OutputPlaceFault::ProductFolder: return ProductFolderMessage(folders.ProgramFolder);
+    case OutputPlaceFault::HomeSettings:
+      return "The path " + path + " lies among the hidden settings of the home folder " + folders.HomeFolder +
+             ".\r\rPlease choose another path.";
+    case OutputPlaceFault::NotAFile:
+      return "The file " + path + " is not a file a report can be written to.\r\rPlease choose another name.";
+  }
+  return {};
+}
+
+}  // namespace vexo::common

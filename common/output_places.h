@@ -1,0 +1,42 @@
+// Where a report output may go: never into the program folder (or below it),
+// a data folder of the office, or among the hidden settings of the user's
+// home folder, and only to a regular file or to a new name in a folder.
+// Links are resolved first, so a link cannot lead a report where its own
+// name could not go. One rule for the printing choices and the processor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexo::common {
+
+struct ProductFolders {
+  std::string ProgramFolder;             // the programs' folder, with everything below it
+  std::vector<std::string> DataFolders;  // the office's data folders themselves (their sub-folders may hold reports)
+  std::string HomeFolder;                // the user's home: its hidden files and folders; "" for none
+};
+
+enum class OutputPlaceFault {
+  None,
+  ProductFolder,  // the program folder or a data folder
+  HomeSettings,   // a hidden file or folder of the home folder
+  NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere
+};
+
+// The folder chosen to hold print files, its links resolved.
+OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolders& folders);
+
+// An output file: the folder its name lies in and, through a link, the file
+// the link leads to must both be allowed, and that file must be a regular
+// file or not exist yet.
+OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders);
+
+// The printing choices' refusal of the program and data folders
+// (`NoPgmOrDataDir`).
+std::string ProductFolderMessage(const std::string& programFolder);
+
+// The refusal of `fault` for the output file `path`, for messages: the
+// choices' text for the product's folders, a plain reason otherwise.
+std::string OutputPlaceMessage(OutputPlaceFault fault, const std::string& path, const ProductFolders& folders);
+
+}  // namespace vexo::common

@@ -1,0 +1,88 @@
+// Files written beside their target and put in place whole (report outputs,
+// settings files), and the clean-up of what a writer that was killed left
+// beside its target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::paths {
+
+// A file written beside its target and put in place when it is complete, so
+// that the target holds its old content or the whole new one, never a part,
+// also after a failure or a full disk.
+//
+// Started Empty, the staging file takes the target's place by a rename at
+// the commit. Started to Append, it holds only the new part, which the
+// commit joins to the end of the target: the old content is never copied.
+// Before the join the target's length is noted in the staging file's name,
+// so a join that a kill or a power failure cut short is cut back to that
+// length by the next clearStagingLeftovers; a join that fails is cut back
+// at once. The target keeps its mode and owner either way (a new one gets
+// the usual mode under the process's umask).
+//
+// The staging file is a hidden file in the target's folder
+// (".<name>.XXXXXX.staged", during a join ".<name>.XXXXXX.<file>.<length>.joining");
+// its writer holds a lock on it for as long as it lives, which tells the
+// clean-up which staging files nobody writes any more. Through a symbolic
+// link, the file the link names is the target.
+//
+// States: closed -> open (open) -> closed (commit, abandon, destruction; an
+// open file that is destroyed is abandoned).
+class StagedFile {
+ public:
+  enum class Start { Empty, Append };
+
+  StagedFile() = default;
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Makes the staging file, first removing the staging files of the same
+  // target whose writer has ended. False with `error` (naming `target` and
+  // why) when the target exists and is not a regular file (a folder, a named
+  // pipe, a device) or may not be written, or when the staging file cannot
+  // be made. With `createFolders` missing folders are made.
+  bool open(const std::string& target, Start start, std::string& error, bool createFolders = false);
+  // Adds bytes (buffered). False with `error` on a write error; the file
+  // stays open for commit or abandon, which the caller decides.
+  bool write(std::string_view bytes, std::string& error);
+  // Writes out what is buffered, flushes it to disk and puts it in place
+  // (the rename, or the join). False with `error` when any step fails: the
+  // staging file is then removed and the target keeps its old content.
+  bool commit(std::string& error);
+  // Removes the staging file; the target keeps its old content.
+  void abandon();
+
+  bool isOpen() const { return m_fd >= 0; }
+  // The file that commit changes (through a link, the file it names).
+  const std::string& target() const { return m_target; }
+  // The errno of the last failure (0 when none).
+  int lastErrno() const { return m_errno; }
+
+ private:
+  bool fail(int err, std::string& error);
+  bool flushBuffer(std::string& error);
+  bool join(std::string& error);
+
+  int m_fd = -1;
+  std::string m_path;    // as given, for messages
+  std::string m_target;  // the file to replace or append to
+  std::string m_staging;
+  std::string m_buffer;
+  bool m_append = false;
+  int m_errno = 0;
+};
+
+// Removes the staging files of `target` (through a link, of the file it
+// names) whose writer has ended, and cuts the target back to its old length
+// where such a writer's join was left unfinished. The caller holds the
+// target's WriteLock, so that no join of another writer runs meanwhile.
+// Gives the number of staging files removed.
+int clearStagingLeftovers(const std::string& target);
+
+// The same for every file of `folder`: a target whose WriteLock another
+// writer holds is left for later. Gives the number of staging files removed.
+int clearStagingLeftoversIn(const std::string& folder);
+
+}  // namespace platform::paths
