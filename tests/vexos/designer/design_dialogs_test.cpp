@@ -170,8 +170,36 @@ TEST(FullView, HintAndFirstColumn) {
   EXPECT_EQ(FullViewHint(11, 5), "Enter or Escape exits");
   EXPECT_EQ(FullViewStartColumn(11, 5), 5);
   EXPECT_EQ(FullViewStartColumn(11, 14), 8);
-  EXPECT_EQ(FullViewNarrowedWidth(60, 40), 37);
-  EXPECT_EQ(FullViewNarrowedWidth(41, 40), 41);
+}
+
+// Each column takes the room of its widest text, header lines included, so
+// a used column is never narrower than what it shows and an empty one is as
+// narrow as its number.
+TEST(FullView, ColumnsAreAsWideAsTheirWidestText) {
+  FullViewContent content;
+  for (int n = 1; n <= 21; ++n)
+    content.headers.push_back("      " + std::to_string(n) + (n <= 3 ? "  (" + std::to_string(n * 5) + ")" : ""));
+  content.cells = {
+      {" resp atty", " client", " opened", "", std::string(23, ' ')},
+      {" 1 code", " code", "", "", ""},
+      {"", "", "01/01/24-", "", ""},
+      {"", "", "12/31/24", "", ""},
+      {"", "", "", "", ""},
+      {" hidden text", "", "", "", ""},
+  };
+  for (auto& row : content.cells) row.resize(21);
+  content.rowHeights = {14, 14, 14, 14, 0, 1};
+  const auto width = [](const std::string& text) { return static_cast<int>(text.size()) * 6; };
+  const std::vector<int> widths = FullViewColumnWidths(content, width);
+  ASSERT_EQ(widths.size(), 21u);
+  const int margins = 2 * kFullViewTextMargin;
+  EXPECT_EQ(widths[0], 9 * 6 + margins);   // "resp atty"; the hidden row does not count
+  EXPECT_EQ(widths[1], 6 * 6 + margins);   // "client"
+  EXPECT_EQ(widths[2], 9 * 6 + margins);   // "01/01/24-"
+  EXPECT_EQ(widths[3], 1 * 6 + margins);   // header "4"
+  EXPECT_EQ(widths[4], 1 * 6 + margins);   // header "5"; the block's blank last row takes no room
+  EXPECT_EQ(widths[20], 2 * 6 + margins);  // header "21"
+  EXPECT_EQ(FullViewHeaderHeight(15), 32);
 }
 
 TEST(FullView, CellsAreColouredByTheirPlaceInABlock) {

@@ -280,6 +280,7 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
       auto* view = dynamic_cast<TFullViewF*>(&dialog);
       ASSERT_NE(view, nullptr);
       EXPECT_TRUE(view->StringGrid1->item(1, 0)->text().contains("resp"));
+      EXPECT_EQ(ViewAllTextsCut(*view), std::vector<std::string>{});
       SaveShot(*view, kTest, "view_all_fees_by_atty");
       QTest::keyClick(view, Qt::Key_Escape);
     });
