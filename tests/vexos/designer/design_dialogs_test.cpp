@@ -246,7 +246,7 @@ TEST(DesignerGeometry, ColumnsThatFitTheScreen) {
   EXPECT_EQ(wide.calcPanelLeft, 66);
   EXPECT_EQ(wide.itemHeight, 11);
   EXPECT_EQ(wide.scrollBoxHeight, 80);
-  EXPECT_EQ(wide.panelBottomHeight, 124 + 30);
+  EXPECT_EQ(wide.panelBottomHeight, 159 + 30);
   // A narrow screen shows seven columns; the calculated-field panels move in.
   const DesignerGeometry narrow = ComputeDesignerGeometry(96, 800, 100, 20);
   EXPECT_EQ(narrow.visibleColumnCount, 7);
@@ -256,6 +256,31 @@ TEST(DesignerGeometry, ColumnsThatFitTheScreen) {
   EXPECT_EQ(large.scaled(132), 132);
   EXPECT_EQ(wide.scaled(132), 106);
   EXPECT_EQ(DesignerClientHeight(40, 80, 154, 800), 40 + 80 + 154 + 45);
+}
+
+// The catalogue's labels are 9 points high on every screen, 12 pixels at
+// 96 dots per inch (the form's Arial 7 at 120 was 11.7), and their places
+// grow with them.
+TEST(DesignerGeometry, CatalogueLabelsReadableOnEveryScreen) {
+  struct Case {
+    double dotsPerInch;
+    int fontPixels, labelHeight, clientColumn2, panelHeight;
+  };
+  const Case cases[] = {
+      {96, 12, 14, 136, 159 + 30},
+      {120, 15, 18, 170, 199 + 30},
+      {144, 18, 22, 204, 239 + 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dotsPerInch);
+    for (int screenWidth : {1280, 1920}) {
+      const DesignerGeometry g = ComputeDesignerGeometry(c.dotsPerInch, screenWidth, 100, 20);
+      EXPECT_EQ(g.catalogueFontPixels, c.fontPixels);
+      EXPECT_EQ(g.labelHeight, c.labelHeight);
+      EXPECT_EQ(g.catalogueScaled(132), c.clientColumn2);
+      EXPECT_EQ(g.panelBottomHeight, c.panelHeight);
+    }
+  }
   EXPECT_EQ(DesignerClientHeight(40, 80, 754, 800), 790);
 }
 
