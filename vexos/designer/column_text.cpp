@@ -57,6 +57,7 @@ std::array<std::string, 2> ColumnRangeText(const std::string& designation, const
   if (kind.empty() || kind == "N") return {blank, blank};
   if (kind == "Y") return {row("   (Incl. cases with)"), blank};
   std::string row4, row5;
+  int row4Width = textWidth;
   if (kind == "X") {
     // Two search terms: the first in characters 1-18 of the from text, a "+"
     // at 19 when both must occur.
@@ -68,18 +69,20 @@ std::array<std::string, 2> ColumnRangeText(const std::string& designation, const
       row4 = CutToFit(TrimRight(row4), measure, room) + joint;
     }
   } else {
+    // The box draws an include or exclude range behind its icon.
+    if (kind == "I" || kind == "E") row4Width -= kRangeIconRoom;
     row4 = " " + kind + " " + from + " to " + to;
-    if (!fits(row4, measure, textWidth)) {
+    if (!fits(row4, measure, row4Width)) {
       row4 = " " + kind + " " + from + " to";
       row5 = " " + to;
-      if (!fits(row4, measure, textWidth)) {
-        row4 = CutToFit(" " + kind + "  " + from, measure, textWidth);
+      if (!fits(row4, measure, row4Width)) {
+        row4 = CutToFit(" " + kind + "  " + from, measure, row4Width);
         row5 = " to " + to;
       }
     }
   }
   if (Trim(row4) == "to") row4.clear();
-  return {row(CutToFit(row4, measure, textWidth)), row(CutToFit(row5, measure, textWidth))};
+  return {row(CutToFit(row4, measure, row4Width)), row(CutToFit(row5, measure, textWidth))};
 }
 
 std::array<std::string, 2> ComponentColumnsInfo(const std::string& components, int action, int resultFormat) {

@@ -25,8 +25,13 @@ std::string DayCountText(int fromDays, int toDays);
 // in 13 characters, then " lines: " and the line count when it is not 0.
 std::string WidthLine(int width, int lines);
 
+// Row 4 of an include or exclude range begins with the range's icon, which
+// takes this many pixels of the row.
+inline constexpr int kRangeIconRoom = 13;
+
 // Rows 4 and 5: the range of a field as its column shows it, each row no
-// wider than `textWidth` in the plain font (cut with "..." otherwise).
+// wider than `textWidth` in the plain font (row 4 of an include or exclude
+// range no wider than what its icon leaves), cut with "..." otherwise.
 // `from` and `to` are display texts (dates and times already converted).
 std::array<std::string, 2> ColumnRangeText(const std::string& designation, const std::string& from,
                                            const std::string& to, const TextMeasure& measure, int textWidth);

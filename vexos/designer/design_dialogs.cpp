@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/ui.h"
+#include "vexos/designer/design_types.h"
 #include "vexos/store/range_text.h"
 #include "vexos/store/record_text.h"
 
@@ -113,9 +114,25 @@ int FullViewStartColumn(int visibleColumns, int highestUsedColumn) {
   return highestUsedColumn < visibleColumns ? highestUsedColumn : 8;
 }
 
-int FullViewNarrowedWidth(int columnWidth, int widestText) {
-  return columnWidth >= widestText + 2 ? widestText - 3 : columnWidth;
+std::vector<int> FullViewColumnWidths(const FullViewContent& content,
+                                      const std::function<int(const std::string&)>& textWidth) {
+  std::vector<int> widths(static_cast<std::size_t>(kColumnBoxes), 0);
+  const auto widen = [&](std::size_t column, const std::string& text) {
+    const std::string shown = Trim(text);
+    if (!shown.empty()) widths[column] = std::max(widths[column], textWidth(shown) + 2 * kFullViewTextMargin);
+  };
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    if (c < content.headers.size())
+      for (const std::string& line : FullViewHeaderLines(content.headers[c])) widen(c, line);
+    for (std::size_t r = 0; r < content.cells.size(); ++r) {
+      const bool hidden = r < content.rowHeights.size() && content.rowHeights[r] <= 1;
+      if (!hidden && c < content.cells[r].size()) widen(c, content.cells[r][c]);
+    }
+  }
+  return widths;
 }
+
+int FullViewHeaderHeight(int lineHeight) { return 2 * lineHeight + 2; }
 
 ViewCellStyle FullViewCellStyle(int row, int gridColumn, const std::string& text, bool blockFirstRowBlank,
                                 bool selectedOrFocused, int rowHeight) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,9 +109,17 @@ struct FullViewContent {
 // The grid's hint and the column shown first.
 std::string FullViewHint(int visibleColumns, int highestUsedColumn);
 int FullViewStartColumn(int visibleColumns, int highestUsedColumn);
-// A column narrowed to its widest text: that width minus 3 when the column is
-// at least 2 pixels wider; otherwise its own width.
-int FullViewNarrowedWidth(int columnWidth, int widestText);
+// Every text of the grid is drawn without its leading blanks, this many
+// pixels in from its cell's edge, with as much room kept on its right.
+inline constexpr int kFullViewTextMargin = 3;
+// The width of each of the 21 grid columns: the widest text of its cells and
+// header lines with its margins, so that no text is cut; `textWidth` measures
+// a text in the grid's font. A column without cell text is as wide as its
+// header.
+std::vector<int> FullViewColumnWidths(const FullViewContent& content,
+                                      const std::function<int(const std::string&)>& textWidth);
+// Row 0 holds the header's two lines one above the other.
+int FullViewHeaderHeight(int lineHeight);
 
 enum class ViewColour { Black, Blue, White, Lime, Yellow };
 struct ViewCellStyle {

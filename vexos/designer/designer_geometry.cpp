@@ -5,13 +5,26 @@
 
 namespace vexo::designer {
 
+namespace {
+
+// The form's catalogue font, Arial 7 at 120 dots per inch, in pixels.
+constexpr double kFormCataloguePixels = 7.0 * 120.0 / 72.0;
+
+}  // namespace
+
 int DesignerGeometry::scaled(int value) const { return static_cast<int>(std::lround(value * scale)); }
+
+int DesignerGeometry::catalogueScaled(int value) const {
+  return static_cast<int>(std::lround(value * catalogueScale));
+}
 
 DesignerGeometry ComputeDesignerGeometry(double dotsPerInch, int screenWidth, int boxWidth, int speedButtonWidth) {
   DesignerGeometry g;
   g.scale = dotsPerInch / 120.0;
   g.itemHeight = static_cast<int>(std::lround(14 * g.scale));
-  g.labelHeight = g.itemHeight;
+  g.catalogueFontPixels = static_cast<int>(std::lround(kCatalogueFontPoints * dotsPerInch / 72.0));
+  g.catalogueScale = g.catalogueFontPixels / kFormCataloguePixels;
+  g.labelHeight = g.catalogueScaled(14);
   g.scrollBoxHeight = static_cast<int>(std::lround(g.itemHeight * 7.3));
   int x = 2 * speedButtonWidth + 14;
   while (x < screenWidth - boxWidth - 9) {
@@ -21,7 +34,7 @@ DesignerGeometry ComputeDesignerGeometry(double dotsPerInch, int screenWidth, in
   g.windowWidth = x;
   if (g.visibleColumnCount == 7) g.calcPanelLeft = boxWidth / 3;
   else if (g.visibleColumnCount >= 8 && g.visibleColumnCount <= 20) g.calcPanelLeft = boxWidth * 2 / 3;
-  g.panelBottomHeight = static_cast<int>(std::lround(155 * g.scale)) + 30;
+  g.panelBottomHeight = g.catalogueScaled(155) + 30;
   return g;
 }
 

@@ -14,10 +14,19 @@ struct DesignerGeometry {
   int calcPanelLeft = 0;       // the calculated-field panels' left edge
   int panelBottomHeight = 0;   // the catalogue's panel
   int labelHeight = 14;        // a catalogue label
+  // The catalogue stays readable on any screen: its labels' font is
+  // kCatalogueFontPoints on this screen, and its places grow from the form's
+  // (laid out for Arial 7 at 120 dots per inch) as that font is larger.
+  int catalogueFontPixels = 12;
+  double catalogueScale = 1.0;
 
-  // A place of the catalogue (120 dots per inch) on this screen.
+  // A place of the form (120 dots per inch) on this screen.
   int scaled(int value) const;
+  // A place of the catalogue's labels on this screen.
+  int catalogueScaled(int value) const;
 };
+
+inline constexpr double kCatalogueFontPoints = 9.0;
 
 // `speedButtonWidth` is the width of the column scroll buttons beside the
 // boxes; `boxWidth` the template column box's.

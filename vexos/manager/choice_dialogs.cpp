@@ -30,4 +30,6 @@ bool DuplicateNameChoice::accept(const std::string& newName) {
   return true;
 }
 
+int WindowWidthForTitle(int titleWidth, int barHeight) { return titleWidth + titleWidth / 5 + 5 * barHeight; }
+
 }  // namespace vexo::manager

@@ -40,6 +40,13 @@ struct TimedRunChoice {
   bool accepted = false;   // `TimedRunAccepted`: OK set it, Cancel cleared it
 };
 
+// The width a dialog needs for the window manager to show its whole title:
+// the title's text (`titleWidth`, measured in the dialog's font in bold),
+// a fifth more for a title bar's often larger font, and the room of the
+// bar's icon and three buttons with their margins, each about as wide as
+// the bar is high (`barHeight`).
+int WindowWidthForTitle(int titleWidth, int barHeight);
+
 // `TImpExDupNameF`: "VEXO Import & Export".
 class DuplicateNameChoice {
  public:

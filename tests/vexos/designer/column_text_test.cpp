@@ -152,7 +152,8 @@ TEST(ColumnRangeText, FitsTheRangeIntoTwoRows) {
       {"cases with", "Y", "", "", "   (Incl. cases with)", ""},
       {"fits one row", "I", "A", "M", " I A to M", ""},
       {"two rows", "E", "ABCDE", "VWXYZ", " E ABCDE to", " VWXYZ"},
-      {"cut from", "I", "ABCDEFGHIJKLMNOP", "Z", " I  ABCDEFGHI...", " to Z"},
+      {"beside its icon", "I", "100", "19999", " I 100 to", " 19999"},
+      {"cut from", "I", "ABCDEFGHIJKLMNOP", "Z", " I  ABCDEF...", " to Z"},
       {"cut to", "I", "A", "ABCDEFGHIJKLMNOPQRST", " I A to", " ABCDEFGHIJKL..."},
       {"either term", "X", "HEARING", "COURT", "   HEARING <or>", "    COURT"},
       {"both terms", "X", "MOTION            +", "COURT", "   MOTION <and>", "    COURT"},
@@ -165,7 +166,8 @@ TEST(ColumnRangeText, FitsTheRangeIntoTwoRows) {
     EXPECT_EQ(TrimRight(rows[0]), c.row4);
     EXPECT_EQ(TrimRight(rows[1]), c.row5);
     if (std::string("IEX").find(c.designation[0]) == std::string::npos) continue;
-    EXPECT_LE(kMeasure.width(TrimRight(rows[0]), TextStyle::Plain), kWidth);
+    const int row4Width = c.designation[0] == 'X' ? kWidth : kWidth - kRangeIconRoom;
+    EXPECT_LE(kMeasure.width(TrimRight(rows[0]), TextStyle::Plain), row4Width);
     EXPECT_LE(kMeasure.width(TrimRight(rows[1]), TextStyle::Plain), kWidth);
   }
 }

@@ -272,7 +272,8 @@ TEST_F(DemoLoading, DrawsDatesRangesAndWidthsInTheBoxes) {
     const DesignModel& m = *shown.model;
     EXPECT_EQ(store::TrimRight(m.box(4).rows[2]), "  365 - 0 days");
     EXPECT_EQ(store::TrimRight(m.box(5).rows[2]), " 01/01/24-12/31/24");
-    EXPECT_EQ(store::TrimRight(m.box(6).rows[4]), " I 1 to 999999");
+    EXPECT_EQ(store::TrimRight(m.box(6).rows[4]), " I 1 to");  // beside its icon
+    EXPECT_EQ(store::TrimRight(m.box(6).rows[5]), " 999999");
     EXPECT_EQ(store::TrimRight(m.box(7).rows[2]), " Subtract 4 from 5");
     // The calculated field's components are the columns with dates and itself.
     std::vector<int> columns;
@@ -285,8 +286,8 @@ TEST_F(DemoLoading, DrawsDatesRangesAndWidthsInTheBoxes) {
     EXPECT_EQ(store::TrimRight(m.box(1).rows[3]), " width: 8");
     EXPECT_EQ(store::TrimRight(m.box(7).rows[3]), " width: 40    lines: 2");
     // Too wide for one row: the range goes on two.
-    EXPECT_EQ(store::TrimRight(m.box(1).rows[4]), " I 01/01/24 to");
-    EXPECT_EQ(store::TrimRight(m.box(1).rows[5]), " 12/31/24");
+    EXPECT_EQ(store::TrimRight(m.box(1).rows[4]), " I  01/01/24");
+    EXPECT_EQ(store::TrimRight(m.box(1).rows[5]), " to 12/31/24");
   }
   {
     Shown shown = showReport(F::RevenueAllocation, "Cost Revenue");

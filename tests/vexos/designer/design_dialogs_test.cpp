@@ -170,8 +170,36 @@ TEST(FullView, HintAndFirstColumn) {
   EXPECT_EQ(FullViewHint(11, 5), "Enter or Escape exits");
   EXPECT_EQ(FullViewStartColumn(11, 5), 5);
   EXPECT_EQ(FullViewStartColumn(11, 14), 8);
-  EXPECT_EQ(FullViewNarrowedWidth(60, 40), 37);
-  EXPECT_EQ(FullViewNarrowedWidth(41, 40), 41);
+}
+
+// Each column takes the room of its widest text, header lines included, so
+// a used column is never narrower than what it shows and an empty one is as
+// narrow as its number.
+TEST(FullView, ColumnsAreAsWideAsTheirWidestText) {
+  FullViewContent content;
+  for (int n = 1; n <= 21; ++n)
+    content.headers.push_back("      " + std::to_string(n) + (n <= 3 ? "  (" + std::to_string(n * 5) + ")" : ""));
+  content.cells = {
+      {" resp atty", " client", " opened", "", std::string(23, ' ')},
+      {" 1 code", " code", "", "", ""},
+      {"", "", "01/01/24-", "", ""},
+      {"", "", "12/31/24", "", ""},
+      {"", "", "", "", ""},
+      {" hidden text", "", "", "", ""},
+  };
+  for (auto& row : content.cells) row.resize(21);
+  content.rowHeights = {14, 14, 14, 14, 0, 1};
+  const auto width = [](const std::string& text) { return static_cast<int>(text.size()) * 6; };
+  const std::vector<int> widths = FullViewColumnWidths(content, width);
+  ASSERT_EQ(widths.size(), 21u);
+  const int margins = 2 * kFullViewTextMargin;
+  EXPECT_EQ(widths[0], 9 * 6 + margins);   // "resp atty"; the hidden row does not count
+  EXPECT_EQ(widths[1], 6 * 6 + margins);   // "client"
+  EXPECT_EQ(widths[2], 9 * 6 + margins);   // "01/01/24-"
+  EXPECT_EQ(widths[3], 1 * 6 + margins);   // header "4"
+  EXPECT_EQ(widths[4], 1 * 6 + margins);   // header "5"; the block's blank last row takes no room
+  EXPECT_EQ(widths[20], 2 * 6 + margins);  // header "21"
+  EXPECT_EQ(FullViewHeaderHeight(15), 32);
 }
 
 TEST(FullView, CellsAreColouredByTheirPlaceInABlock) {
@@ -218,7 +246,7 @@ TEST(DesignerGeometry, ColumnsThatFitTheScreen) {
   EXPECT_EQ(wide.calcPanelLeft, 66);
   EXPECT_EQ(wide.itemHeight, 11);
   EXPECT_EQ(wide.scrollBoxHeight, 80);
-  EXPECT_EQ(wide.panelBottomHeight, 124 + 30);
+  EXPECT_EQ(wide.panelBottomHeight, 159 + 30);
   // A narrow screen shows seven columns; the calculated-field panels move in.
   const DesignerGeometry narrow = ComputeDesignerGeometry(96, 800, 100, 20);
   EXPECT_EQ(narrow.visibleColumnCount, 7);
@@ -228,6 +256,31 @@ TEST(DesignerGeometry, ColumnsThatFitTheScreen) {
   EXPECT_EQ(large.scaled(132), 132);
   EXPECT_EQ(wide.scaled(132), 106);
   EXPECT_EQ(DesignerClientHeight(40, 80, 154, 800), 40 + 80 + 154 + 45);
+}
+
+// The catalogue's labels are 9 points high on every screen, 12 pixels at
+// 96 dots per inch (the form's Arial 7 at 120 was 11.7), and their places
+// grow with them.
+TEST(DesignerGeometry, CatalogueLabelsReadableOnEveryScreen) {
+  struct Case {
+    double dotsPerInch;
+    int fontPixels, labelHeight, clientColumn2, panelHeight;
+  };
+  const Case cases[] = {
+      {96, 12, 14, 136, 159 + 30},
+      {120, 15, 18, 170, 199 + 30},
+      {144, 18, 22, 204, 239 + 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dotsPerInch);
+    for (int screenWidth : {1280, 1920}) {
+      const DesignerGeometry g = ComputeDesignerGeometry(c.dotsPerInch, screenWidth, 100, 20);
+      EXPECT_EQ(g.catalogueFontPixels, c.fontPixels);
+      EXPECT_EQ(g.labelHeight, c.labelHeight);
+      EXPECT_EQ(g.catalogueScaled(132), c.clientColumn2);
+      EXPECT_EQ(g.panelBottomHeight, c.panelHeight);
+    }
+  }
   EXPECT_EQ(DesignerClientHeight(40, 80, 754, 800), 790);
 }
 

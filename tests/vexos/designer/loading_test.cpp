@@ -150,8 +150,9 @@ TEST_F(Loading, RangesShowInTheGridAndTheBox) {
   EXPECT_EQ(model().rangeRows()[1], (RangeRow{" Date", "I", "01/01/24", "12/31/24", false, 1, false}));
   EXPECT_EQ(model().rangeRows()[2], (RangeRow{" Time", "E", " 9:00 AM", " 5:30 PM", false, 2, false}));
   EXPECT_EQ(model().rangeRows()[3], (RangeRow{" Item code 1", "I", "HR", "HR", true, 22, true}));
-  EXPECT_EQ(row(1, 4), " I 01/01/24 to");
-  EXPECT_EQ(row(1, 5), " 12/31/24");
+  // Beside its icon the range takes two rows (six pixels a character here).
+  EXPECT_EQ(row(1, 4), " I  01/01/24");
+  EXPECT_EQ(row(1, 5), " to 12/31/24");
   EXPECT_EQ(row(3, 4), "   HEARING <or>");
   EXPECT_EQ(row(3, 5), "    COURT");
 }

@@ -60,7 +60,8 @@ TEST_F(Ranges, DoneAppliesTheRowsToTheFields) {
   EXPECT_FALSE(r.pending());
   EXPECT_EQ(store::Trim(slot(1).RangeType), "E");
   EXPECT_EQ(store::Trim(slot(1).RangeFrom), "1500");
-  EXPECT_NE(m_doc.boxes[1].rows[4].find("E 1500 to 2000"), std::string::npos) << m_doc.boxes[1].rows[4];
+  EXPECT_EQ(store::Trim(m_doc.boxes[1].rows[4]), "E 1500 to");
+  EXPECT_EQ(store::Trim(m_doc.boxes[1].rows[5]), "2000");
 }
 
 TEST_F(Ranges, RemovingTheOnlyRangeClearsItOnDoneAndUndoKeepsIt) {

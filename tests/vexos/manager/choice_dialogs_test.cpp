@@ -42,5 +42,10 @@ TEST(DuplicateNameChoice, ABlankNameIsRefusedAndLeadingBlanksAreKept) {
   EXPECT_EQ(choice.newName(), "  Fee Journal 2");
 }
 
+TEST(WindowWidthForTitle, LeavesRoomForTheBarsIconAndButtons) {
+  EXPECT_EQ(WindowWidthForTitle(240, 24), 240 + 48 + 120);
+  EXPECT_EQ(WindowWidthForTitle(0, 20), 100);
+}
+
 }  // namespace
 }  // namespace vexo::manager

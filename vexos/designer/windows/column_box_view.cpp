@@ -11,6 +11,7 @@
 
 #include "platform/ui/qt_ui.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/column_text.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer::windows {
@@ -23,7 +24,7 @@ const QColor kSilver(0xc0, 0xc0, 0xc0);
 const QColor kRed(0xc0, 0x00, 0x00);
 const QColor kNavy(0x00, 0x00, 0x80);
 
-constexpr int kIconSize = 12;
+constexpr int kIconSize = kRangeIconRoom - 1;
 
 QFont boxFont(bool bold) {
   QFont font("Arial");
@@ -205,6 +206,20 @@ void ColumnBoxView::paintEvent(QPaintEvent*) {
   }
 }
 
+bool ColumnBoxView::hasRangeIcon() const {
+  const store::TFld& field = m_model.slot(m_slot);
+  const std::string designation = store::Trim(field.RangeType);
+  return field.inUse() && !store::IsBlank(m_model.box(m_slot).rows[4]) && (designation == "I" || designation == "E");
+}
+
+QRect ColumnBoxView::rowTextArea(int row) const {
+  QRect area(2, row * m_rowHeight, width() - 4, m_rowHeight);
+  if (row == 4 && hasRangeIcon()) area.setLeft(area.left() + kRangeIconRoom);
+  return area;
+}
+
+QFont ColumnBoxView::rowFont(int row) { return boxFont(row <= 1); }
+
 void ColumnBoxView::paintBox(QPainter& painter) {
   const ColumnBox& box = m_model.box(m_slot);
   const store::TFld& field = m_model.slot(m_slot);
@@ -213,17 +228,15 @@ void ColumnBoxView::paintBox(QPainter& painter) {
   const bool numericAllocation =
       m_model.family() == store::ReportFamily::RevenueAllocation && store::Trim(field.Kind) == "N";
   const std::string designation = store::Trim(field.RangeType);
-  const bool rangeIcon = field.inUse() && !store::IsBlank(box.rows[4]) && (designation == "I" || designation == "E");
+  const bool rangeIcon = hasRangeIcon();
   for (int row = 0; row < kBoxRows; ++row) {
-    QRect area(2, row * m_rowHeight, width() - 4, m_rowHeight);
-    if (row == 4 && rangeIcon) area.setLeft(area.left() + kIconSize + 1);
     QColor colour = kBlue;
     if (row <= 1) colour = kPurple;
     else if (row == 2 || (row == 3 && !numericAllocation)) colour = kGreen;
-    painter.setFont(boxFont(row <= 1));
+    painter.setFont(rowFont(row));
     painter.setPen(colour);
     const QString text = platform::ui::fromWindows1252(store::TrimRight(box.rows[static_cast<std::size_t>(row)]));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.drawText(rowTextArea(row), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
   }
   const auto iconAt = [this](int row, int fromRight) {
     return QRect(width() - 2 - fromRight * (kIconSize + 1) - kIconSize, row * m_rowHeight + (m_rowHeight - kIconSize) / 2,

@@ -4,6 +4,7 @@
 // when it is entered or double-clicked; the window decides what follows.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,10 @@ class ColumnBoxView : public QWidget {
   // `released`: a mouse button let go over the box (ends a drag that
   // reaches it).
   void setHandlers(SlotHandler entered, SlotHandler doubleClicked, std::function<void(const QPoint&)> released);
+  // Where the text of `row` (0-5) is drawn, and in which font: row 4 of an
+  // include or exclude range begins after the range's icon.
+  QRect rowTextArea(int row) const;
+  static QFont rowFont(int row);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -43,6 +48,7 @@ class ColumnBoxView : public QWidget {
 
  private:
   void paintBox(class QPainter& painter);
+  bool hasRangeIcon() const;
   const DesignModel& m_model;
   int m_slot;
   int m_rowHeight;

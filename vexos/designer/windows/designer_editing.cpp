@@ -160,7 +160,8 @@ void TEditVEXOF::FullViewBitBtnClick() {
       sample.width() - 2, sample.height() - 2,
       [&metrics](const std::string& text) { return metrics.horizontalAdvance(fromCore(text)); });
   TFullViewF dialog(content, m_geometry.visibleColumnCount, this);
-  dialog.resize(m_geometry.windowWidth, dialog.sizeHint().height());
+  // As wide as the grid's columns, at most the designer's width.
+  dialog.resize(std::min(m_geometry.windowWidth, dialog.sizeHint().width()), dialog.sizeHint().height());
   dialog.exec();
 }
 

@@ -94,8 +94,8 @@ QWidget* TEditVEXOF::buildCataloguePage(const PageInfo& page) {
     auto* label = new CatalogueLabel(i, content, this);
     label->setText(fromCore(entry.labelText));
     label->setAlignment((entry.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    label->setGeometry(m_geometry.scaled(entry.labelLeft), m_geometry.scaled(entry.labelTop),
-                       m_geometry.scaled(entry.labelWidth), m_geometry.labelHeight + 1);
+    label->setGeometry(m_geometry.catalogueScaled(entry.labelLeft), m_geometry.catalogueScaled(entry.labelTop),
+                       m_geometry.catalogueScaled(entry.labelWidth), m_geometry.labelHeight + 1);
     label->setEnabled(entry.state == EntryState::Enabled);
     label->setVisible(entry.state != EntryState::Hidden);
     m_labels[static_cast<std::size_t>(i)] = label;

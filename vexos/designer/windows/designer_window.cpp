@@ -51,7 +51,7 @@ CatalogueLabel::CatalogueLabel(int index, QWidget* parent, TEditVEXOF* window)
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   QFont font("Arial");
-  font.setPointSizeF(7);
+  font.setPixelSize(window->geometry().catalogueFontPixels);
   setFont(font);
   setHighlighted(false);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -123,11 +124,19 @@ TFieldEditF::TFieldEditF(FieldEditForm& form, QtFieldEditDialogs& dialogs, QWidg
   buttons->addStretch(1);
   buttons->addWidget(ExitFindBitBtn);
   buttons->addSpacing(60);
+  // What a field does not use stays empty above the buttons.
+  layout->addStretch(1);
   layout->addLayout(buttons);
   connect(SaveBitBtn, &QPushButton::clicked, this, [this] { SaveBitBtnClick(); });
   connect(ExitFindBitBtn, &QPushButton::clicked, this, [this] { reject(); });
+  // One height for every field: that of all panels shown, measured before
+  // the form hides those this field does not use, so the buttons keep their
+  // place from field to field.
+  Label11->setText(fromCore(form.caption));
+  const int height = sizeHint().height();
   refresh();
   setMinimumWidth(720);
+  setFixedHeight(height);
 }
 
 QWidget* TFieldEditF::buildLayoutPanel() {
@@ -329,20 +338,16 @@ QWidget* TFieldEditF::buildRangePanel() {
   top->addWidget(RadioGroupIE);
   auto* values = new QVBoxLayout;
   RangeInputs = new QStackedWidget(PanelRange);
+  // The labels in one column, so the from and to boxes line up.
   auto pair = [this](QWidget* from, QWidget* to) {
     auto* page = new QWidget(RangeInputs);
-    auto* grid = new QVBoxLayout(page);
+    auto* grid = new QGridLayout(page);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* a = new QHBoxLayout;
-    a->addWidget(new QLabel("from", page));
-    a->addWidget(from, 1);
-    auto* b = new QHBoxLayout;
-    b->addWidget(new QLabel("to  ", page));
-    b->addWidget(to, 1);
-    from->setParent(page);
-    to->setParent(page);
-    grid->addLayout(a);
-    grid->addLayout(b);
+    grid->addWidget(new QLabel("from", page), 0, 0);
+    grid->addWidget(from, 0, 1);
+    grid->addWidget(new QLabel("to", page), 1, 0);
+    grid->addWidget(to, 1, 1);
+    grid->setColumnStretch(1, 1);
     RangeInputs->addWidget(page);
   };
   FromEdit = new QLineEdit;

@@ -45,11 +45,14 @@ class FullViewDelegate : public QStyledItemDelegate {
       const std::string header = m_content.headers.size() > static_cast<std::size_t>(column)
                                      ? m_content.headers[static_cast<std::size_t>(column)]
                                      : std::string();
+      // The column's number above its width, each line centred and whole.
       const auto lines = FullViewHeaderLines(header);
-      painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, fromCore(lines[0]));
+      QRect first = option.rect;
+      first.setHeight(option.rect.height() / 2);
+      painter->drawText(first, Qt::AlignHCenter | Qt::AlignBottom, fromCore(store::Trim(lines[0])));
       QRect second = option.rect;
-      second.setTop(option.rect.top() + option.rect.height() / 2);
-      painter->drawText(second.adjusted(7, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, fromCore(lines[1]));
+      second.setTop(first.bottom() + 1);
+      painter->drawText(second, Qt::AlignHCenter | Qt::AlignTop, fromCore(store::Trim(lines[1])));
       painter->restore();
       return;
     }
@@ -66,7 +69,8 @@ class FullViewDelegate : public QStyledItemDelegate {
     font.setUnderline(style.underline);
     painter->setFont(font);
     painter->setPen(colourOf(style.text));
-    painter->drawText(option.rect.adjusted(-2, -1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->drawText(option.rect.adjusted(kFullViewTextMargin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      text.trimmed());
     painter->restore();
   }
 
@@ -92,9 +96,11 @@ TFullViewF::TFullViewF(const FullViewContent& content, int visibleColumns, QWidg
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   StringGrid1->setItemDelegate(new FullViewDelegate(content, StringGrid1));
   StringGrid1->setToolTip(fromCore(FullViewHint(visibleColumns, content.highestUsedColumn)));
-  StringGrid1->setRowHeight(0, 2 * content.rowHeight);
+  const QFontMetrics metrics(StringGrid1->font());
+  StringGrid1->setRowHeight(0, FullViewHeaderHeight(metrics.height()));
   for (int r = 1; r < rows; ++r) {
     const auto& cells = content.cells[static_cast<std::size_t>(r - 1)];
     for (int c = 0; c < kColumnBoxes && static_cast<std::size_t>(c) < cells.size(); ++c)
@@ -105,19 +111,10 @@ TFullViewF::TFullViewF(const FullViewContent& content, int visibleColumns, QWidg
     StringGrid1->setRowHeight(r, height);
     StringGrid1->setRowHidden(r, height == 0);
   }
-  // The used columns narrow to their widest text.
-  const QFontMetrics metrics(StringGrid1->font());
-  for (int c = 0; c < kColumnBoxes; ++c) {
-    int width = content.columnWidth;
-    if (c < content.highestUsedColumn) {
-      int widest = 0;
-      for (int r = 1; r < rows; ++r)
-        if (QTableWidgetItem* item = StringGrid1->item(r, c))
-          widest = std::max(widest, metrics.horizontalAdvance(item->text().trimmed()));
-      if (widest > 0) width = FullViewNarrowedWidth(width, widest);
-    }
-    StringGrid1->setColumnWidth(c, width);
-  }
+  // Every column as wide as its widest text, so that none is cut.
+  const std::vector<int> widths = FullViewColumnWidths(
+      content, [&metrics](const std::string& text) { return metrics.horizontalAdvance(fromCore(text)); });
+  for (int c = 0; c < kColumnBoxes; ++c) StringGrid1->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   const int start = FullViewStartColumn(visibleColumns, content.highestUsedColumn);
   StringGrid1->setCurrentCell(rows > 1 ? 1 : 0, std::clamp(start - 1, 0, kColumnBoxes - 1));
   layout->addWidget(StringGrid1, 1);

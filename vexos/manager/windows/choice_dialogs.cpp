@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/text/cp1252.h"
 #include "platform/ui/qt_ui.h"
@@ -28,6 +31,17 @@ QDialogButtonBox* okCancel(QDialog* dialog, const QString& ok, const QString& ca
   okButton->setDefault(true);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return buttons;
+}
+
+// At least as wide as the window manager needs to show the whole title, as
+// far as Qt can tell: the title bar's font is the desktop's, taken here as
+// the dialog's own in bold.
+void fitTitle(QDialog* dialog) {
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int width = WindowWidthForTitle(metrics.horizontalAdvance(dialog->windowTitle()), metrics.height() * 3 / 2);
+  dialog->setMinimumWidth(std::max(dialog->minimumWidth(), width));
 }
 
 }  // namespace
@@ -57,6 +71,7 @@ TimedRunDialog::TimedRunDialog(TimedRunChoice& choice, QWidget* parent)
     : QDialog(parent), m_choice(choice), m_time(new QTimeEdit(this)) {
   setWindowTitle("Quillcastor Timed Stack Execution");
   setMinimumWidth(320);
+  fitTitle(this);
   m_time->setDisplayFormat("h:mm:ss AP");
   m_time->setTime(QTime(choice.time.hour, choice.time.minute, choice.time.second));
   auto* form = new QFormLayout;

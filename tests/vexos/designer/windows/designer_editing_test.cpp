@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include "platform/ui/ui.h"
@@ -224,6 +226,14 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
        [](TFieldEditF& e) { EXPECT_EQ(e.LabelSpinLines->text().toStdString(), " width"); }},
   };
   kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  // The window keeps its size and its Save button its place from field to
+  // field; a range's from and to boxes stand one above the other.
+  std::map<std::string, std::pair<QSize, QPoint>> places;
+  const auto expectAligned = [](TFieldEditF& e, QWidget* from, QWidget* to) {
+    if (!from->isVisible()) return;
+    EXPECT_EQ(from->mapTo(&e, QPoint()).x(), to->mapTo(&e, QPoint()).x()) << from->objectName().toStdString();
+    EXPECT_EQ(from->width(), to->width()) << from->objectName().toStdString();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     auto set = OpenDemoSet(c.family, c.report, m_folder.path());
@@ -237,6 +247,10 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
         shown = true;
         EXPECT_LE(editor.width(), 1280);
         c.check(editor);
+        places[c.shot] = {editor.size(), editor.SaveBitBtn->mapTo(&editor, QPoint())};
+        expectAligned(editor, editor.FromEdit, editor.ToEdit);
+        expectAligned(editor, editor.FromDate, editor.ToDate);
+        expectAligned(editor, editor.FromTime, editor.ToTime);
         SaveShot(editor, kTest, c.shot);
         editor.ExitFindBitBtn->click();
       });
@@ -249,6 +263,11 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
     EXPECT_TRUE(shown);
   }
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  ASSERT_EQ(places.size(), std::size(cases));
+  for (const auto& [shot, place] : places) {
+    EXPECT_EQ(place.first, places.begin()->second.first) << shot << " against " << places.begin()->first;
+    EXPECT_EQ(place.second, places.begin()->second.second) << shot << " against " << places.begin()->first;
+  }
 }
 
 TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
@@ -280,6 +299,7 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
       auto* view = dynamic_cast<TFullViewF*>(&dialog);
       ASSERT_NE(view, nullptr);
       EXPECT_TRUE(view->StringGrid1->item(1, 0)->text().contains("resp"));
+      EXPECT_EQ(ViewAllTextsCut(*view), std::vector<std::string>{});
       SaveShot(*view, kTest, "view_all_fees_by_atty");
       QTest::keyClick(view, Qt::Key_Escape);
     });

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,38 @@ TEST_F(RangesAndCalc, AReportWithARangeSubtotalsAndACalculatedColumnPrintsTheSum
   const kestrun::testing::ToolRun run = kestrun::testing::RunWithTool(m_folder.path(), "c", number, "text", out);
   ASSERT_EQ(run.Status, 0);
   kestrun::testing::ExpectClientFeeSubtotals(m_folder.path(), run.Lines, "1002", "1008Z");
+}
+
+// ---- Column boxes ------------------------------------------------------------------------------------------
+
+// Every row of every box fits the room it is drawn in, the row beside a
+// range's icon too: a date range reads whole, over two rows when it must.
+TEST_F(RangesAndCalc, ColumnBoxesShowTheirTextsWhole) {
+  store::ReportDefinition d = clientCodes();
+  // Case opened in 2024 (file dates count years from 1980), and closed outside it.
+  store::testing::Ranged(store::testing::GridField(d, 2, "B25", "D", 2), "I", "440101", "441231");
+  store::testing::Ranged(store::testing::GridField(d, 3, "B26", "D", 3), "E", "440101", "441231");
+  store::testing::Ranged(store::testing::GridField(d, 4, "A03", "C", 4), "I", "ABERCROMBIE", "ZIMMERMANN");
+  store::testing::GridField(d, 5, "B37", "C", 5);
+  newReport("Ranged Dates", d);
+  const DesignOutcome outcome = open("Ranged Dates", [&](TEditVEXOF& window) {
+    EXPECT_EQ(store::Trim(window.model().box(2).rows[4]), "I 01/01/24 to");
+    EXPECT_EQ(store::Trim(window.model().box(2).rows[5]), "12/31/24");
+    std::vector<std::string> cut;
+    for (int slot = 1; slot <= 5; ++slot) {
+      const ColumnBoxView& box = *window.columnBox(slot);
+      for (int row = 0; row < kBoxRows; ++row) {
+        const QString text = QString::fromStdString(store::TrimRight(window.model().box(slot).rows[row]));
+        const int room = box.rowTextArea(row).width();
+        if (QFontMetrics(ColumnBoxView::rowFont(row)).horizontalAdvance(text) > room)
+          cut.push_back("box " + std::to_string(slot) + " row " + std::to_string(row) + ": " + text.toStdString());
+      }
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    SaveShot(window, kTest, "column_boxes_with_ranges");
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
 }
 
 // ---- Staged edits: the page change, Exit and Save ----------------------------------------------------------------

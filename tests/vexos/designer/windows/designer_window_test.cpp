@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +158,75 @@ TEST_F(DesignerWindow, CatalogueLabelsFollowTheFamilyRules) {
     EXPECT_EQ(window.catalogueLabel(305)->text().trimmed().toStdString(), "Matter");
     window.ExitBitBtnClick();
   });
+}
+
+// On the screens offices use the catalogue reads at a glance: capitals at
+// least 8 pixels high, every label whole in its place, none over another,
+// the window within the screen.
+TEST_F(DesignerWindow, CatalogueLabelsAreReadableAndWholeOnCommonScreens) {
+  struct Screen {
+    F family;
+    const char* report;
+    int width, height;
+    const char* shot;
+  };
+  const Screen screens[] = {
+      {F::Cases, "Fees by Atty", 1280, 800, "catalogue_1280x800"},
+      {F::Cases, "Fees by Atty", 1920, 1080, "catalogue_1920x1080"},
+      {F::DocketCalendar, "Week Calendar", 1280, 800, "catalogue_docket"},
+      {F::Transactions, "Fee Journal", 1280, 800, "catalogue_fees"},
+      {F::Transactions, "Billing List", 1280, 800, "catalogue_billings"},
+      {F::RevenueAllocation, "Cost Revenue", 1280, 800, "catalogue_allocation"},
+      {F::CaseManager, "Intake Summary", 1280, 800, "catalogue_case_manager"},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.shot);
+    auto set = OpenDemoSet(screen.family, screen.report);
+    DesignerHooks hooks;
+    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().folder());
+    hooks.screenWidth = screen.width;
+    hooks.desktopHeight = screen.height;
+    hooks.shown = [&](TEditVEXOF& window) {
+      EXPECT_LE(window.width(), screen.width);
+      EXPECT_LE(window.height(), screen.height);
+      std::vector<std::string> faults;
+      std::vector<std::pair<const CatalogueLabel*, QRect>> texts;  // where each text is drawn
+      for (int i = 0; i <= window.model().catalogue().last(); ++i) {
+        CatalogueLabel* label = window.catalogueLabel(i);
+        if (!label || label->isHidden() || label->text().trimmed().isEmpty()) continue;
+        bool onShownTab = false;  // the other families' tabs are hidden
+        for (int tab = 0; tab < window.PageControl1->count(); ++tab)
+          if (window.PageControl1->isTabVisible(tab) && window.PageControl1->widget(tab)->isAncestorOf(label))
+            onShownTab = true;
+        if (!onShownTab) continue;
+        const QFontMetrics metrics(label->font());
+        const std::string name = std::to_string(i) + " " + label->text().toStdString();
+        const int advance = metrics.horizontalAdvance(label->text());
+        if (metrics.capHeight() < 8) faults.push_back(name + ": capitals " + std::to_string(metrics.capHeight()));
+        if (advance > label->width()) faults.push_back(name + ": cut");
+        if (metrics.height() > label->height()) faults.push_back(name + ": too low");
+        const QRect box = label->geometry();
+        const int left = label->alignment() & Qt::AlignRight ? box.right() + 1 - advance : box.left();
+        const QRect text(left, box.top() + (box.height() - metrics.height()) / 2, advance, metrics.height());
+        for (const auto& [other, drawn] : texts)
+          if (other->parentWidget() == label->parentWidget() && drawn.intersects(text))
+            faults.push_back(name + ": over " + other->text().toStdString());
+        texts.emplace_back(label, text);
+      }
+      EXPECT_EQ(faults, std::vector<std::string>{});
+      SaveShot(window, kTest, screen.shot);
+      // The family's own catalogue page: the first after the three every family shows.
+      for (int i = 3; i < window.PageControl1->count(); ++i) {
+        if (!window.PageControl1->isTabVisible(i)) continue;
+        window.PageControl1->setCurrentIndex(i);
+        SaveShot(window, kTest, std::string(screen.shot) + "_own_page");
+        break;
+      }
+      window.ExitBitBtnClick();
+    };
+    EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Design, hooks),
+              DesignOutcome::Unchanged);
+  }
 }
 
 TEST_F(DesignerWindow, TheFocusedCatalogueEntryIsHighlighted) {

@@ -165,6 +165,15 @@ TEST_F(DialogWindows, ViewAllShowsTheLayoutGrid) {
   EXPECT_EQ(dialog.StringGrid1->toolTip().toStdString(), "Enter or Escape exits");
   EXPECT_TRUE(dialog.StringGrid1->isRowHidden(5));
   EXPECT_EQ(dialog.StringGrid1->currentColumn(), 2);
+  // Every text whole: the cells', and the header's number above its width.
+  EXPECT_EQ(ViewAllTextsCut(dialog), std::vector<std::string>{});
+  const QFontMetrics metrics(dialog.StringGrid1->font());
+  EXPECT_GE(dialog.StringGrid1->rowHeight(0), 2 * metrics.height());
+  for (int c = 0; c < 3; ++c)
+    EXPECT_LE(metrics.horizontalAdvance(QString("(%1)").arg(11 + c)) + 2 * kFullViewTextMargin,
+              dialog.StringGrid1->columnWidth(c));
+  // A used column is wider than an empty one.
+  EXPECT_GT(dialog.StringGrid1->columnWidth(0), dialog.StringGrid1->columnWidth(10));
   SaveShot(dialog, kTest, "view_all");
   QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "tests/vexos/designer/designer_test_support.h"
+#include "vexos/designer/windows/design_dialog_windows.h"
 #include "tools/demo-office/demo_office.h"
 
 namespace vexo::designer::testing {
@@ -57,6 +60,25 @@ inline std::string SaveShot(QWidget& widget, const std::string& test, const std:
   QApplication::processEvents();  // pending layouts first
   widget.grab().save(QString::fromStdString(path));
   return path;
+}
+
+// The texts of View All's shown cells that the cell cuts: wider, with the
+// grid's margins, than their column, as "row,column: text".
+inline std::vector<std::string> ViewAllTextsCut(const windows::TFullViewF& view) {
+  const QTableWidget& grid = *view.StringGrid1;
+  const QFontMetrics metrics(grid.font());
+  std::vector<std::string> cut;
+  for (int r = 1; r < grid.rowCount(); ++r) {
+    if (grid.isRowHidden(r) || grid.rowHeight(r) <= 1) continue;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+      const QTableWidgetItem* item = grid.item(r, c);
+      if (!item) continue;
+      const QString text = item->text().trimmed();
+      if (metrics.horizontalAdvance(text) + 2 * kFullViewTextMargin > grid.columnWidth(c))
+        cut.push_back(std::to_string(r) + "," + std::to_string(c) + ": " + text.toStdString());
+    }
+  }
+  return cut;
 }
 
 // Runs `answer` on the modal dialog other than `owner` that the event loop

@@ -140,6 +140,13 @@ TEST_F(ManagerDialogsTest, TimedRunDialog) {
   TimedRunDialog dialog(choice);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "Quillcastor Timed Stack Execution");
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  const QFontMetrics title(bold);
+  // Room for the whole title in a title bar's font (bold, often a fifth
+  // larger than a dialog's) beside the bar's icon and three buttons, each as
+  // wide as the bar is high (one and a half lines).
+  EXPECT_GE(dialog.width(), title.horizontalAdvance(dialog.windowTitle()) * 6 / 5 + 4 * title.height() * 3 / 2);
   EXPECT_EQ(dialog.timeEdit()->time(), QTime(21, 30, 0));
   screenshot(dialog, "timed_run");
   dialog.timeEdit()->setTime(QTime(6, 15, 0));
