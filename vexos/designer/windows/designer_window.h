@@ -232,6 +232,7 @@ class TEditVEXOF : public QDialog {
   void pageChanged(int index);
   void focusChanged(QWidget* now);
   bool handleKey(QWidget* focused, int key, bool shift);
+  bool closeRefusedOnDoneWithRanges();
   // The editor's control `focused` is (or lies in), and the widget of one;
   // "Edit name" is in the editor without a place in its Tab order.
   std::optional<CalcTabStop> calcTabStopOf(QWidget* focused) const;

@@ -596,5 +596,37 @@ TEST_F(RangesAndCalc, TabLeavesTheCalculatedFieldsPageAndGoesOnPastADisabledOk) 
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
 }
 
+// No close while "D&one with Ranges" holds the focus: not Escape, not Exit
+// from the menu, not the close box; the focus goes to Get Field, or to Exit while
+// Get Field is disabled.
+TEST_F(RangesAndCalc, EscapeOnDoneWithRangesKeepsTheDesigner) {
+  newReport("Done Keys", clientCodes());
+  const DesignOutcome outcome = open("Done Keys", [&](TEditVEXOF& window) {
+    window.Ranges1Click();
+    const auto onDone = [&] {
+      focus(window, window.KeepBitBtn);
+      ASSERT_EQ(QApplication::focusWidget(), window.KeepBitBtn);
+    };
+    onDone();
+    QWidget* buttons = window.GetFieldBitBtn->isEnabled() ? window.GetFieldBitBtn : window.ExitBitBtn;
+    SaveShot(window, kTest, "done_with_ranges_focused");
+    QTest::keyClick(window.KeepBitBtn, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), buttons);
+    onDone();
+    window.ExitBitBtnClick();  // as the menu's Exit, which leaves the focus where it is
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), buttons);
+    onDone();
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+    // Elsewhere, Escape closes as ever.
+    QTest::keyClick(buttons, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
 }  // namespace
 }  // namespace vexo::designer::windows
