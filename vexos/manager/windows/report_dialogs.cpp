@@ -71,7 +71,11 @@ QLabel* LimitReportNameEdit(QLineEdit* edit, QWidget* parent) {
       edit->setCursorPosition(static_cast<int>(toWindowText(limited.kept.substr(0, limited.cursor)).size()));
     }
     note->setText(toWindowText(limited.note));
-    note->setVisible(!limited.note.empty());
+    const bool shown = !limited.note.empty();
+    if (note->isHidden() == shown) {
+      note->setVisible(shown);
+      note->window()->adjustSize();  // room for the note's lines, or none
+    }
   });
   return note;
 }
