@@ -118,6 +118,16 @@ WriteLock::~WriteLock() {
   if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
 }
 
+FolderAccess folderAccess(const std::string& folder) {
+  struct stat st;
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0)
+    return errno == EACCES ? FolderAccess::NotWritable : FolderAccess::Missing;
+  if (!S_ISDIR(st.st_mode)) return FolderAccess::NotAFolder;
+  // The effective user decides, as it does when the file is created.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return FolderAccess::NotWritable;
+  return FolderAccess::Writable;
+}
+
 bool makeFolders(const std::string& path, std::string& error) {
   if (path.empty() || isFolder(path)) return true;
   std::string parent = parentFolder(path);

@@ -88,6 +88,13 @@ class WriteLock {
 enum class NewFile { Created, Exists, Failed };
 NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Whether new files can be made in `folder`, as the caller's own user:
+// Missing when no folder of that name exists (or a part of the path is
+// missing), NotAFolder when a file stands there, NotWritable when the user may
+// not write in it or its file system is mounted read-only.
+enum class FolderAccess { Writable, Missing, NotAFolder, NotWritable };
+FolderAccess folderAccess(const std::string& folder);
+
 // Creates the folder and its missing parents. False with `error` on failure.
 bool makeFolders(const std::string& path, std::string& error);
 

@@ -49,7 +49,7 @@ std::optional<std::string> RunLineColumns(const printing::PrintChoices& choices,
       }
       const auto carried = printing::RunLinePrintFile(choices.PrintFile, parts.dataFolder);
       if (!carried) {
-        platform::ui::showError(printing::PathTooLongMessage(choices.PrintFile));
+        platform::ui::showError(printing::PathTooLongMessage(choices.PrintFile, parts.dataFolder));
         return std::nullopt;
       }
       printFile = *carried;

@@ -75,4 +75,15 @@ class DuplicateNameChoice {
 // The longest report name the name edits take.
 inline constexpr int kReportNameLength = 14;
 
+// A report name edit after a key press or a paste: `typed` is its text with
+// the cursor after the new characters at `cursor`. Beyond 14 characters the
+// characters just put in before the cursor are left out, as far as needed,
+// and the note beside the field says which; within 14 the note is empty.
+struct TypedReportName {
+  std::string kept;
+  std::size_t cursor = 0;  // where the cursor stands in `kept`
+  std::string note;
+};
+TypedReportName LimitTypedReportName(const std::string& typed, std::size_t cursor);
+
 }  // namespace vexo::manager

@@ -104,9 +104,15 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
     }
   }
 
-  // Add to Stack asks first, unless the manager pressed it itself.
+  // Add to Stack asks first, unless the manager pressed it itself; a stack
+  // file that cannot take the entry is said before anything is asked, and
+  // ends the stacker's call as a stored entry does.
   if (stacked) {
     if (!session.stacker) return;
+    if (!store::CheckStackFile(m.files(), *session.stacker)) {
+      m.EndAfterRun();
+      return;
+    }
     if (!request.byManager && !store::ConfirmStackAdd(*session.stacker, m.selectedName())) return;
   }
   const std::optional<LoadedReport> report = loadReport(m, request);

@@ -129,17 +129,38 @@ std::string DoPrintPathFileName(const std::string& folder, const std::string& na
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::optional<std::string> RunLinePrintFile(const std::string& path, const std::string& dataFolder) {
+namespace {
+
+// The path as the run counts it, and where the count starts.
+struct CountedPath {
+  std::string counted;
+  std::string from;  // the data folder, when the path lies inside it
+};
+
+CountedPath countedPath(const std::string& path, const std::string& dataFolder) {
   const std::string normal = std::filesystem::path(path).lexically_normal().string();
   const std::string data = normalFolder(dataFolder);
   if (!data.empty() && normal.size() > data.size() + 1 && normal.compare(0, data.size(), data) == 0 &&
-      normal[data.size()] == '/') {
-    const std::string relative = normal.substr(data.size() + 1);
-    if (relative.size() <= kRunLinePathWidth) return relative;
-    return std::nullopt;
-  }
-  if (path.size() <= kRunLinePathWidth) return path;
-  return std::nullopt;
+      normal[data.size()] == '/')
+    return {normal.substr(data.size() + 1), data};
+  return {path, ""};
+}
+
+// The limit and the count; `named` names the data folder a count starts after.
+std::string limitText(const CountedPath& counted, bool named) {
+  std::string text = "a report file's folder and name together may have at most " +
+                     std::to_string(kRunLinePathWidth) + " characters";
+  if (!counted.from.empty()) text += named ? " (counted after the data folder " + counted.from + "/)"
+                                           : " (counted after the data folder)";
+  return text + "; this one has " + std::to_string(counted.counted.size());
+}
+
+}  // namespace
+
+std::optional<std::string> RunLinePrintFile(const std::string& path, const std::string& dataFolder) {
+  CountedPath counted = countedPath(path, dataFolder);
+  if (counted.counted.size() > kRunLinePathWidth) return std::nullopt;
+  return std::move(counted.counted);
 }
 
 std::optional<std::string> RunLineBlankRefusal(const std::string& path) {
@@ -148,11 +169,15 @@ std::optional<std::string> RunLineBlankRefusal(const std::string& path) {
          "the print file's path.\r\rPlease choose another folder.";
 }
 
-std::string PathTooLongMessage(const std::string& path) {
-  return "The print file " + path + " cannot be handed to the report processor: a run carries at most " +
-         std::to_string(kRunLinePathWidth) +
-         " characters of its path (of the path inside the data folder for a file there).\r\rPlease choose a "
-         "shorter folder or name.";
+std::string PathTooLongMessage(const std::string& path, const std::string& dataFolder) {
+  return "The print file " + path + " has too long a path: " + limitText(countedPath(path, dataFolder), true) +
+         ".\r\rPlease choose a folder with a shorter path, or a shorter file name.";
+}
+
+std::string PathTooLongNote(const std::string& path, const std::string& dataFolder) {
+  std::string text = limitText(countedPath(path, dataFolder), false) + ".";
+  text[0] = 'A';
+  return text;
 }
 
 // ---- Star-plus names ------------------------------------------------------------------------------------
@@ -235,10 +260,12 @@ std::optional<std::string> TypedCharRefusal(char32_t typed) {
 
 std::optional<std::string> EditFileNameRefusal(const std::string& name) {
   const std::size_t dot = name.find('.');
-  if (name.size() >= 13) return "File name is too long!";
-  if (dot != std::string::npos && dot + 1 > 9) return "File name is too long!";
-  if (dot != std::string::npos && name.size() - dot > 4) return "File extension is too long!";
-  if (dot == std::string::npos && name.size() > 8) return "File name is too long!";
+  const std::string nameTooLong = std::string("File name is too long!\r\r") + kPrintFileNameRule;
+  if (name.size() >= 13) return nameTooLong;
+  if (dot != std::string::npos && dot + 1 > 9) return nameTooLong;
+  if (dot != std::string::npos && name.size() - dot > 4)
+    return std::string("File extension is too long!\r\r") + kPrintFileNameRule;
+  if (dot == std::string::npos && name.size() > 8) return nameTooLong;
   if (name.find(' ') != std::string::npos) return "There must be no blanks in the print-file name.";
   return std::nullopt;
 }

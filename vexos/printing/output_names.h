@@ -34,8 +34,12 @@ inline constexpr char kRunLineBlank = static_cast<char>(0x84);
 // fit the 42 columns (the run line never cuts a path).
 inline constexpr std::size_t kRunLinePathWidth = 42;
 std::optional<std::string> RunLinePrintFile(const std::string& path, const std::string& dataFolder);
-// The message that refuses such a path.
-std::string PathTooLongMessage(const std::string& path);
+// The message that refuses such a path, and the one-line note that warns of
+// it while the folder and name are chosen (naming no folder); both say the
+// limit as a user meets it: folder and name together, counted after the
+// data folder for a file inside it.
+std::string PathTooLongMessage(const std::string& path, const std::string& dataFolder);
+std::string PathTooLongNote(const std::string& path, const std::string& dataFolder);
 // The message that refuses a print file path holding the byte the run line
 // sends in place of a blank (the processor would read a blank there; in
 // UTF-8 letters such as "Ä" hold it); nothing when the path has none.
@@ -59,8 +63,12 @@ bool IsPrintFileNameOK(std::string& name, FileFormat format);
 // A character (a Unicode code point) typed into the name edit: the error
 // text when it is refused.
 std::optional<std::string> TypedCharRefusal(char32_t typed);
+// The rule of the name edit's lengths, as said after its refusals.
+inline constexpr char kPrintFileNameRule[] =
+    "A print file name has at most 8 characters, then a point and an extension of at most 3 characters (such as "
+    "CLIENTS.TXT).";
 // `EditFileName`: the 8.3 length rules of the name edit; the plain message
-// when the name breaks one.
+// when the name breaks one, followed by the rule.
 std::optional<std::string> EditFileNameRefusal(const std::string& name);
 // The "*" and "+" placement rules; the error text when broken.
 std::optional<std::string> StarPlusPlacementRefusal(const std::string& name);

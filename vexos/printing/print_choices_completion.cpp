@@ -40,6 +40,11 @@ bool PrintChoicesModel::ok() {
       (!m_view.existsQuestionShown || m_view.existsAnswer == ExistingFileAnswer::Delete ||
        m_view.existsAnswer == ExistingFileAnswer::Append || m_view.existsAnswer == ExistingFileAnswer::ChangeName);
   if (fileInPlay && !m_folderCheck.allows(m_view.folder)) return false;
+  // A folder that cannot take the file is said here, not by the run.
+  if (const auto refusal = fileInPlay ? FolderAccessRefusal(m_view.folder) : std::nullopt) {
+    ui::showError(*refusal);
+    return false;
+  }
   if (!isAllDone()) return false;
   // The folder is remembered for the next run; a run without a print file
   // leaves the remembered one alone.
@@ -189,7 +194,7 @@ bool PrintChoicesModel::takeNamedFile() {
 // to, or a stack entry's pattern, named when the entry runs.
 bool PrintChoicesModel::takeFileAsItStands() {
   if (!RunLinePrintFile(m_choices.PrintFile, m_env.dataFolder)) {
-    ui::showError(PathTooLongMessage(m_choices.PrintFile));
+    ui::showError(PathTooLongMessage(m_choices.PrintFile, m_env.dataFolder));
     return false;
   }
   m_choices.DestinationCode = kFileOrScreen;
@@ -221,7 +226,7 @@ bool PrintChoicesModel::completePdf() {
 bool PrintChoicesModel::completeTextOrData(bool replaceExisting) {
   const std::string& path = m_choices.PrintFile;
   if (!RunLinePrintFile(path, m_env.dataFolder)) {
-    ui::showError(PathTooLongMessage(path));
+    ui::showError(PathTooLongMessage(path, m_env.dataFolder));
     return false;
   }
   // The existing file stays until the run's report takes its place: a run
@@ -231,7 +236,9 @@ bool PrintChoicesModel::completeTextOrData(bool replaceExisting) {
     switch (platform::paths::createNewFile(path, "", error)) {
       case platform::paths::NewFile::Created: break;
       case platform::paths::NewFile::Exists: raiseExistsQuestion(); return false;
-      case platform::paths::NewFile::Failed: ui::showError("Unable to create the file " + path + "."); return false;
+      case platform::paths::NewFile::Failed:
+        ui::showError("Unable to create the file " + path + ".\r\r" + error);
+        return false;
     }
   }
   m_choices.ReplaceExisting = replaceExisting;

@@ -273,7 +273,27 @@ void PrintChoicesModel::getNewPrintFileName() {
   updatePathLabel();
 }
 
-void PrintChoicesModel::updatePathLabel() { m_view.pathLabel = DoPrintPathFileName(m_view.folder, m_view.name); }
+void PrintChoicesModel::updatePathLabel() {
+  m_view.pathLabel = DoPrintPathFileName(m_view.folder, m_view.name);
+  m_view.fileNote = fileNote();
+}
+
+// The first thing that would refuse the print file: the folder, the name's
+// lengths, the length of the path a text or data run carries.
+std::string PrintChoicesModel::fileNote() const {
+  if (m_view.destination != Destination::File || !m_view.folderEnabled) return "";
+  if (const auto note = FolderAccessNote(m_view.folder)) return *note;
+  if (m_view.name.empty() || IsStarPlusPattern(m_view.name)) return "";
+  if (m_view.nameEnabled) {
+    if (auto refusal = EditFileNameRefusal(m_view.name)) {
+      for (std::size_t at; (at = refusal->find("\r\r")) != std::string::npos;) refusal->replace(at, 2, " ");
+      return *refusal;
+    }
+  }
+  if (m_view.format != FileFormat::Pdf && !RunLinePrintFile(m_view.pathLabel, m_env.dataFolder))
+    return PathTooLongNote(m_view.pathLabel, m_env.dataFolder);
+  return "";
+}
 
 void PrintChoicesModel::setHeadersBox(bool checked) {
   m_settingBox = true;

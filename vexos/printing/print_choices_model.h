@@ -72,6 +72,9 @@ struct PrintChoicesView {
   std::string folder;
   bool folderEnabled = false;
   std::string pathLabel;
+  // The line under the file group: what keeps the chosen folder or name from
+  // taking a print file (said as it is typed, before OK refuses it).
+  std::string fileNote;
 };
 
 class PrintChoicesModel {
@@ -129,6 +132,7 @@ class PrintChoicesModel {
   void getNewPrintFileName();
   void setRadioButtonsAndEmail();
   void updatePathLabel();
+  std::string fileNote() const;
   void setHeadersBox(bool checked);
   std::string firstPrinter() const;
   bool printersInstalled() const { return !m_view.printers.empty(); }

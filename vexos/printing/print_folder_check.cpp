@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 
@@ -10,7 +11,39 @@ namespace {
 
 constexpr char kEntrySeparator[] = "  |  ";
 
+struct AccessTexts {
+  const char* note;
+  const char* advice;
+};
+
+std::optional<AccessTexts> accessTexts(const std::string& folder) {
+  using platform::paths::FolderAccess;
+  switch (platform::paths::folderAccess(folder)) {
+    case FolderAccess::Writable: return std::nullopt;
+    case FolderAccess::Missing:
+      return AccessTexts{"This folder does not exist.", "Please choose an existing folder, or create this one first."};
+    case FolderAccess::NotAFolder:
+      return AccessTexts{"This is a file, not a folder.", "Please choose the folder the print file goes into."};
+    case FolderAccess::NotWritable:
+      return AccessTexts{"You may not create files in this folder (it is read-only for you).",
+                         "Please choose a folder you may write to, such as one in your home folder."};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> FolderAccessRefusal(const std::string& folder) {
+  const auto texts = accessTexts(folder);
+  if (!texts) return std::nullopt;
+  return "The print file cannot be made in the folder " + folder + ":\r" + texts->note + "\r\r" + texts->advice;
+}
+
+std::optional<std::string> FolderAccessNote(const std::string& folder) {
+  const auto texts = accessTexts(folder);
+  if (!texts) return std::nullopt;
+  return std::string(texts->note);
+}
 
 const std::vector<std::string>& PrintFolderCheck::dataPathList() {
   if (m_dataPaths) return *m_dataPaths;

@@ -13,6 +13,13 @@
 
 namespace vexo::printing {
 
+// Whether print files can be made in `folder` (an existing folder the user
+// may write in): nothing when they can; otherwise the refusal shown at OK,
+// which says whether the folder is missing, a file, or not writable.
+std::optional<std::string> FolderAccessRefusal(const std::string& folder);
+// The same said in one line, for the note under the folder.
+std::optional<std::string> FolderAccessNote(const std::string& folder);
+
 class PrintFolderCheck {
  public:
   PrintFolderCheck(store::WorkstationConfig& config, std::string programFolder)

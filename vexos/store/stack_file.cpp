@@ -208,6 +208,28 @@ std::vector<std::string> ReadStackFile(ManagerFileTable& files, const std::strin
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+bool CheckStackFile(ManagerFileTable& files, const StackerRequest& request) {
+  const std::string path = request.StackPath();
+  try {
+    files.BtrOpenFile(kStackSlot, path, 0);
+  } catch (const std::exception&) {
+    files.BtrCloseFile(kStackSlot);
+    ui::showError("Unable to open the file " + path + ".    " + kContact);
+    return false;
+  }
+  bool readable = true;
+  if (request.action == StackAction::Modify) {
+    try {
+      readable = readEntry(files, kStackSlot, request.stackEntry).has_value();
+    } catch (const std::exception&) {
+      readable = false;
+    }
+  }
+  files.BtrCloseFile(kStackSlot);
+  if (!readable) ui::showError("Unable to read the file " + path + ".    " + kContact);
+  return readable;
+}
+
 bool WriteModifyStackRecord(ManagerFileTable& files, const StackerRequest& request, const StackedRun& run,
                             const RecipientChooser& chooseRecipient) {
   const std::string& entry = request.stackEntry;

@@ -114,6 +114,12 @@ using RecipientChooser = std::function<bool(std::string& recipient)>;
 bool WriteModifyStackRecord(ManagerFileTable& files, const StackerRequest& request, const StackedRun& run,
                             const RecipientChooser& chooseRecipient);
 
+// Whether the stack file can take the entry, asked before Add to Stack asks
+// anything: it opens, and in modify mode the entry's records are there. A
+// refusal shows the error WriteModifyStackRecord would show after the
+// designer and the printing choices. The file is closed again.
+bool CheckStackFile(ManagerFileTable& files, const StackerRequest& request);
+
 // The entry's records, or nothing when one of the three is missing. Raises
 // SilentAbort when the file cannot be opened or read; the slot is closed.
 std::optional<StackEntryRecords> ReadStackEntry(ManagerFileTable& files, const std::string& path,

@@ -118,5 +118,24 @@ TEST(CreateNewFile, ClaimsANameOnlyOnce) {
   EXPECT_NE(error.find("missing/VC.txt"), std::string::npos) << error;
 }
 
+// --- FolderAccess -------------------------------------------------------------------------
+
+// A folder that cannot take a new file says why: missing, a file, or not
+// writable for the user.
+TEST(FolderAccess, TellsMissingFromNotWritable) {
+  TempFolder dir;
+  dir.write("reports/.keep", "");
+  dir.write("plain.txt", "");
+  EXPECT_EQ(folderAccess(dir / "reports"), FolderAccess::Writable);
+  EXPECT_EQ(folderAccess(dir / "gone"), FolderAccess::Missing);
+  EXPECT_EQ(folderAccess(dir / "gone/deeper"), FolderAccess::Missing);
+  EXPECT_EQ(folderAccess(""), FolderAccess::Missing);
+  EXPECT_EQ(folderAccess(dir / "plain.txt"), FolderAccess::NotAFolder);
+  RunUnprivileged({dir.path()}, [&] {
+    ASSERT_EQ(::chmod((dir / "reports").c_str(), 0555), 0);
+    EXPECT_EQ(folderAccess(dir / "reports"), FolderAccess::NotWritable);
+  });
+}
+
 }  // namespace
 }  // namespace platform::paths

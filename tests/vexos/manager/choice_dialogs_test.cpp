@@ -47,5 +47,32 @@ TEST(WindowWidthForTitle, LeavesRoomForTheBarsIconAndButtons) {
   EXPECT_EQ(WindowWidthForTitle(0, 20), 100);
 }
 
+// What a key or a paste puts beyond 14 characters is left out where it came
+// in, and said; a text set whole loses its end.
+TEST(TypedReportName, BeyondFourteenCharactersTheNewestAreLeftOutAndSaid) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::size_t cursor;
+    std::string kept;
+    std::size_t keptCursor;
+    std::string cut;  // "" when nothing was left out
+  } cases[] = {
+      {"within the limit", "Open Matters", 12, "Open Matters", 12, ""},
+      {"exactly fourteen", "Open Matters 2", 14, "Open Matters 2", 14, ""},
+      {"a key at the end", "Open Matters 20", 15, "Open Matters 2", 14, "0"},
+      {"a key in the middle", "Open XMatters 2", 6, "Open Matters 2", 5, "X"},
+      {"a paste", "Open Matters of 2024", 16, "Open Matte2024", 10, "rs of "},
+      {"a text set whole", "Open Matters 2024", 0, "Open Matters 2", 0, "024"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TypedReportName limited = LimitTypedReportName(c.typed, c.cursor);
+    EXPECT_EQ(limited.kept, c.kept);
+    EXPECT_EQ(limited.cursor, c.keptCursor);
+    EXPECT_EQ(limited.note, c.cut.empty() ? "" : "A report name has at most 14 characters: \"" + c.cut + "\" was left out.");
+  }
+}
+
 }  // namespace
 }  // namespace vexo::manager

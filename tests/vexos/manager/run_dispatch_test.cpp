@@ -184,6 +184,25 @@ TEST_F(RunDispatchTest, AddToStackStoresTheEntryInTheStackFile) {
   EXPECT_NE(entry->first.find("Client List"), std::string::npos) << entry->first;
 }
 
+// A stack file that cannot be opened is said before Add to Stack asks
+// anything (no question, no designer, no printing choices), and the
+// stacker's call ends as after a stored entry.
+TEST_F(RunDispatchTest, AddToStackChecksTheStackFileFirst) {
+  const std::string stack = m_office.file("GONE.X99");
+  const session::Session session = stackerCall("1A" + stack + "04Client\xA0List");
+  ASSERT_EQ(open(session, ReportFamily::Cases, {true, 'A', false, {}}, answers("stacked.txt")),
+            ReportManager::ShowOutcome::Shown)
+      << m_ui.lastText();
+  m_ui.clear();
+  m_manager->Run(Command::AddToStack);
+  ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+  EXPECT_EQ(m_ui.shown()[0].kind, platform::ui::Kind::Error);
+  EXPECT_EQ(m_ui.lastText(), "Unable to open the file " + stack + ".    \r\rPlease contact WFD, Inc. for assistance.");
+  EXPECT_FALSE(m_result);
+  EXPECT_FALSE(fs::exists(reports() + "/stacked.txt"));
+  EXPECT_TRUE(m_manager->endProgramRequested());
+}
+
 TEST_F(RunDispatchTest, ACaseManagerReportRunsInsideVexosWithItsPrintingChoices) {
   const session::Session session = m_office.started(m_config, {"441231", "5", "Intake"});
   ASSERT_EQ(open(session, ReportFamily::CaseManager, {false, 0, false, "Intake"}, answers("intake.txt")),

@@ -149,10 +149,13 @@ TEST(NameEdit, TypedCharactersAndLengths) {
 
   EXPECT_FALSE(EditFileNameRefusal("REPORT.TXT"));
   EXPECT_FALSE(EditFileNameRefusal("ABCDEFGH"));
-  EXPECT_EQ(EditFileNameRefusal("ABCDEFGHI"), "File name is too long!");
-  EXPECT_EQ(EditFileNameRefusal("ABCDEFGHI.TX"), "File name is too long!");
-  EXPECT_EQ(EditFileNameRefusal("ABCDEFGH.TXT1"), "File name is too long!");
-  EXPECT_EQ(EditFileNameRefusal("ABC.TEXT"), "File extension is too long!");
+  const std::string rule =
+      "\r\rA print file name has at most 8 characters, then a point and an extension of at most 3 characters (such "
+      "as CLIENTS.TXT).";
+  EXPECT_EQ(EditFileNameRefusal("ABCDEFGHI"), "File name is too long!" + rule);
+  EXPECT_EQ(EditFileNameRefusal("ABCDEFGHI.TX"), "File name is too long!" + rule);
+  EXPECT_EQ(EditFileNameRefusal("ABCDEFGH.TXT1"), "File name is too long!" + rule);
+  EXPECT_EQ(EditFileNameRefusal("ABC.TEXT"), "File extension is too long!" + rule);
   EXPECT_EQ(EditFileNameRefusal("A B"), "There must be no blanks in the print-file name.");
 
   EXPECT_FALSE(StarPlusPlacementRefusal("+*"));

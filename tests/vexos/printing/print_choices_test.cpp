@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "platform/ui/ui.h"
+#include "tests/platform/unprivileged.h"
 #include "tests/vexos/printing/printing_test_support.h"
+#include "vexos/printing/output_names.h"
 #include "vexos/printing/print_table.h"
 #include "vexos/printing/report_kind.h"
 #include "vexos/store/table_definition.h"
@@ -284,6 +286,81 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"APathTooLongForTheRunLine", [](const auto& w) { return w.root / std::string(40, 'f'); },
                    "at most 42 characters"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that cannot take the print file is said in the dialog, with what
+// is wrong with it: under the folder as it is chosen, and by OK, which keeps
+// the dialog open (a PDF no longer passes to fail in the processor; a text
+// file no longer gets one text for every cause).
+TEST_F(PrintChoicesTest, AFolderThatCannotTakeTheFileIsSaidInTheDialog) {
+  ws.root.write("data/reports/plain.txt", "");
+  ws.root.write("data/free/.keep", "");
+  struct Case {
+    const char* folder;
+    FileFormat format;
+    const char* name;
+    const char* note;
+    const char* advice;
+  };
+  const auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.folder);
+    PrintChoicesModel& m = fileDialog(c.format, c.name);
+    const std::string folder = ws.root / c.folder;
+    m.setFolder(folder);
+    EXPECT_EQ(m.view().fileNote, c.note);
+    EXPECT_FALSE(m.ok());
+    EXPECT_EQ(ui.lastText(), "The print file cannot be made in the folder " + folder + ":\r" + c.note + "\r\r" + c.advice);
+    EXPECT_EQ(ui.shown().back().kind, Kind::Error);
+    m.setFolder(ws.root / "data/free");
+    EXPECT_EQ(m.view().fileNote, "");
+  };
+  const char* missing = "Please choose an existing folder, or create this one first.";
+  check({"data/reports/gone", FileFormat::Pdf, "OUT.PDF", "This folder does not exist.", missing});
+  check({"data/reports/gone/deeper", FileFormat::Text, "OUT.TXT", "This folder does not exist.", missing});
+  check({"data/reports/plain.txt", FileFormat::Data, "OUT.CSV", "This is a file, not a folder.",
+         "Please choose the folder the print file goes into."});
+  testing_support::RunUnprivileged({ws.root.path()}, [&] {
+    ASSERT_EQ(::chmod(ws.reports.c_str(), 0555), 0);
+    const char* note = "You may not create files in this folder (it is read-only for you).";
+    const char* advice = "Please choose a folder you may write to, such as one in your home folder.";
+    check({"data/reports", FileFormat::Pdf, "OUT.PDF", note, advice});
+    check({"data/reports", FileFormat::Text, "OUT.TXT", note, advice});
+    EXPECT_FALSE(fs::exists(ws.reports + "/OUT.TXT"));
+    ::chmod(ws.reports.c_str(), 0755);
+  });
+}
+
+// The name's rule and the path's limit are said as the name is typed, and
+// again, with the rule, when OK or leaving the name refuses it.
+TEST_F(PrintChoicesTest, TheNameRuleAndThePathLimitAreSaidAsTheyAreBroken) {
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "CLIENTS.TXT");
+  EXPECT_EQ(m.view().fileNote, "");
+  m.setName("CLIENTS1.TXTX");  // 13 characters: what the edit takes at most
+  EXPECT_EQ(m.view().fileNote, std::string("File name is too long! ") + kPrintFileNameRule);
+  EXPECT_FALSE(m.leaveName());
+  EXPECT_EQ(ui.lastText(), std::string("File name is too long!\r\r") + kPrintFileNameRule);
+  m.setName("CLIENTS.TEXT");
+  EXPECT_EQ(m.view().fileNote, std::string("File extension is too long! ") + kPrintFileNameRule);
+
+  const std::string deep = ws.root / std::string(40, 'f');
+  fs::create_directories(deep);
+  m.setFolder(deep);
+  m.setName("OUT.TXT");
+  const std::string count = std::to_string(deep.size() + 8);
+  EXPECT_EQ(m.view().fileNote,
+            "A report file's folder and name together may have at most 42 characters; this one has " + count + ".");
+  EXPECT_FALSE(m.ok());
+  EXPECT_EQ(ui.lastText(), "The print file " + deep + "/OUT.TXT has too long a path: a report file's folder and name "
+                           "together may have at most 42 characters; this one has " + count +
+                           ".\r\rPlease choose a folder with a shorter path, or a shorter file name.");
+  // Inside the data folder the count starts after it; a PDF's path is not counted.
+  const std::string inside = ws.dataFolder + "/" + std::string(36, 'r');
+  fs::create_directories(inside);
+  m.setFolder(inside);
+  EXPECT_EQ(m.view().fileNote, "A report file's folder and name together may have at most 42 characters (counted "
+                               "after the data folder); this one has 44.");
+  m.chooseFormat(FileFormat::Pdf);
+  EXPECT_EQ(m.view().fileNote, "");
+}
 
 // Links are resolved before the checks: a print file never reaches the
 // office's or the program's files through one, and only a regular file or a

@@ -191,6 +191,34 @@ TEST_F(StackFileTest, AStackFileThatCannotBeOpenedIsReported) {
   EXPECT_FALSE(m_files.BtrIsOpen(kStackSlot));
 }
 
+// The check made before Add to Stack asks anything: a missing file, and in
+// modify mode a missing entry, are said in the words of the write; a stack
+// that can take the entry passes unchanged. The file is closed every time.
+TEST_F(StackFileTest, TheStackFileIsCheckedBeforeAnythingIsAsked) {
+  const std::string cannotOpen = "Unable to open the file " + m_request.StackPath() + ".    " + kContact;
+  const std::string cannotRead = "Unable to read the file " + m_request.StackPath() + ".    " + kContact;
+  EXPECT_FALSE(CheckStackFile(m_files, m_request));
+  EXPECT_EQ(m_ui.lastText(), cannotOpen);
+  EXPECT_FALSE(m_files.BtrIsOpen(kStackSlot));
+
+  createStack();
+  m_ui.clear();
+  EXPECT_TRUE(CheckStackFile(m_files, m_request));
+  m_request.action = StackAction::Modify;
+  EXPECT_FALSE(CheckStackFile(m_files, m_request));
+  EXPECT_EQ(m_ui.lastText(), cannotRead);
+  EXPECT_FALSE(m_files.BtrIsOpen(kStackSlot));
+
+  m_request.action = StackAction::Add;
+  ASSERT_TRUE(write());
+  m_request.action = StackAction::Modify;
+  m_ui.clear();
+  EXPECT_TRUE(CheckStackFile(m_files, m_request));
+  EXPECT_TRUE(m_ui.shown().empty());
+  EXPECT_EQ(records().size(), 3u);
+  EXPECT_FALSE(m_files.BtrIsOpen(kStackSlot));
+}
+
 TEST_F(StackFileTest, ValuesTooLongForTheirFieldsAreRefusedNotCut) {
   createStack();
   struct Case {

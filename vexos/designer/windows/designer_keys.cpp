@@ -207,7 +207,8 @@ bool TEditVEXOF::handleKey(QWidget* focused, int key, bool shift) {
         return true;
       }
       if (!catalogueFocused()) return false;
-      if (onCalculatedTab()) return tabInCalcEditor(focused, shift);
+      // Outside its editor the Calculated Fields tab is a page like the others.
+      if (onCalculatedTab() && inCalcEditor(focused)) return tabInCalcEditor(focused, shift);
       if (onRangesTab()) return tabInRanges(focused, shift);
       if (shift && PageControl1->currentIndex() == 0) {
         if (!currentBox()) return false;
@@ -299,36 +300,55 @@ bool TEditVEXOF::handleArrowKey(int key) {
   return false;
 }
 
-// The calculated-field editor's own Tab order; Tab never leaves the tab.
-bool TEditVEXOF::tabInCalcEditor(QWidget* focused, bool shift) {
-  auto in = [focused](QWidget* w) { return w && (focused == w || w->isAncestorOf(focused)); };
-  auto first = [](std::initializer_list<QWidget*> choices) -> QWidget* {
-    for (QWidget* w : choices)
-      if (visibleAndEnabled(w)) return w;
-    return nullptr;
-  };
-  QWidget* next = nullptr;
-  if (in(CBCalcFields)) next = shift ? BitBtnCalcCancel : first({BitBtnAddCalc, BitBtnDelCalc});
-  else if (in(BitBtnAddCalc) || in(BitBtnDelCalc)) next = shift ? static_cast<QWidget*>(CBCalcFields) : StringGridSelected;
-  else if (in(StringGridSelected)) next = shift ? first({BitBtnAddCalc, BitBtnDelCalc}) : SpinEditCalcCol;
-  else if (in(SpinEditCalcCol)) next = shift ? static_cast<QWidget*>(StringGridSelected) : SpinEditCalcWidth;
-  else if (in(SpinEditCalcWidth)) next = shift ? SpinEditCalcCol : SpinEditCalcDecPlaces;
-  else if (in(SpinEditCalcDecPlaces)) next = shift ? static_cast<QWidget*>(SpinEditCalcWidth) : first({CBAction, wwDBComboBox1});
-  else if (in(CBAction)) next = shift ? static_cast<QWidget*>(SpinEditCalcDecPlaces) : wwDBComboBox1;
-  else if (in(wwDBComboBox1)) next = shift ? first({CBAction, SpinEditCalcDecPlaces}) : first({RadioGroupFormat, RadioGroupCalcIE});
-  else if (in(RadioGroupFormat)) next = shift ? static_cast<QWidget*>(CBAction) : RadioGroupCalcIE;
-  else if (in(RadioGroupCalcIE)) next = shift ? first({RadioGroupFormat, wwDBComboBox1}) : first({EditFrom, BitBtnCalcSave});
-  else if (in(EditFrom)) next = shift ? static_cast<QWidget*>(RadioGroupCalcIE) : EditTo;
-  else if (in(EditTo)) next = shift ? static_cast<QWidget*>(EditFrom) : BitBtnCalcSave;
-  else if (in(BitBtnCalcSave)) next = shift ? first({EditFrom, RadioGroupCalcIE}) : BitBtnCalcCancel;
-  else if (in(BitBtnCalcCancel)) next = shift ? static_cast<QWidget*>(BitBtnCalcSave) : CBCalcFields;
-  if (next) {
-    // A group takes the focus on its checked button.
-    if (auto* group = qobject_cast<QGroupBox*>(next)) {
-      if (QAbstractButton* checked = group->findChild<QButtonGroup*>()->checkedButton()) next = checked;
-    }
-    next->setFocus();
+std::optional<CalcTabStop> TEditVEXOF::calcTabStopOf(QWidget* focused) const {
+  for (int i = 0; i <= static_cast<int>(CalcTabStop::Cancel); ++i) {
+    QWidget* w = calcTabStopWidget(static_cast<CalcTabStop>(i));
+    if (w && focused && (focused == w || w->isAncestorOf(focused))) return static_cast<CalcTabStop>(i);
   }
+  return std::nullopt;
+}
+
+QWidget* TEditVEXOF::calcTabStopWidget(CalcTabStop stop) const {
+  switch (stop) {
+    case CalcTabStop::Fields: return CBCalcFields;
+    case CalcTabStop::Add: return BitBtnAddCalc;
+    case CalcTabStop::Delete: return BitBtnDelCalc;
+    case CalcTabStop::Selected: return StringGridSelected;
+    case CalcTabStop::Column: return SpinEditCalcCol;
+    case CalcTabStop::Width: return SpinEditCalcWidth;
+    case CalcTabStop::Decimals: return SpinEditCalcDecPlaces;
+    case CalcTabStop::Action: return CBAction;
+    case CalcTabStop::Sort: return wwDBComboBox1;
+    case CalcTabStop::Format: return RadioGroupFormat;
+    case CalcTabStop::IncludeExclude: return RadioGroupCalcIE;
+    case CalcTabStop::From: return EditFrom;
+    case CalcTabStop::To: return EditTo;
+    case CalcTabStop::Ok: return BitBtnCalcSave;
+    case CalcTabStop::Cancel: return BitBtnCalcCancel;
+  }
+  return nullptr;
+}
+
+bool TEditVEXOF::inCalcEditor(QWidget* focused) const {
+  return calcTabStopOf(focused) || (focused && focused == BitBtnEditCalcName);
+}
+
+// The calculated-field editor's own Tab order; Tab never leaves the tab,
+// and goes on past a control that cannot take the focus (OK while the
+// field is unchanged). "Edit name" keeps it.
+bool TEditVEXOF::tabInCalcEditor(QWidget* focused, bool shift) {
+  const std::optional<CalcTabStop> from = calcTabStopOf(focused);
+  if (!from) return true;
+  const auto next = NextCalcTabStop(*from, shift, [this](CalcTabStop stop) {
+    return visibleAndEnabled(calcTabStopWidget(stop));
+  });
+  if (!next) return true;
+  QWidget* target = calcTabStopWidget(*next);
+  // A group takes the focus on its checked button.
+  if (auto* group = qobject_cast<QGroupBox*>(target)) {
+    if (QAbstractButton* checked = group->findChild<QButtonGroup*>()->checkedButton()) target = checked;
+  }
+  target->setFocus();
   return true;  // handled even when the focus stays
 }
 

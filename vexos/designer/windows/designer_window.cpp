@@ -427,6 +427,8 @@ void TEditVEXOF::Ranges1Click() {
 }
 
 void TEditVEXOF::ExitBitBtnClick() {
+  // Refused before its question is asked: the answer could not be acted on.
+  if (closeRefusedOnDoneWithRanges()) return;
   if (!m_model.exitRequested(DesignModel::calcFieldSaved(), pendingEdits())) return;
   m_closeDecided = true;
   done(QDialog::Rejected);
@@ -450,7 +452,7 @@ void TEditVEXOF::SaveBitBtnClick() {
     m_model.definition() = written;
     m_stored = true;
   }
-  if (!m_model.closeRequested()) return;
+  if (closeRefusedOnDoneWithRanges() || !m_model.closeRequested()) return;
   m_closeDecided = true;
   done(QDialog::Accepted);
 }
@@ -471,13 +473,7 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // "D&one with Ranges" keeps the window: the focus goes back to the buttons.
-  if (KeepBitBtn && KeepBitBtn->hasFocus()) {
-    event->ignore();
-    (GetFieldBitBtn->isEnabled() ? GetFieldBitBtn : ExitBitBtn)->setFocus();
-    return;
-  }
-  if (!m_model.closeRequested(pendingEdits())) {
+  if (closeRefusedOnDoneWithRanges() || !m_model.closeRequested(pendingEdits())) {
     event->ignore();
     return;
   }
@@ -486,8 +482,21 @@ void TEditVEXOF::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+// Every close (Exit, Save, the close box, Escape) is refused while "D&one
+// with Ranges" holds the focus; the focus goes back to the buttons.
+bool TEditVEXOF::closeRefusedOnDoneWithRanges() {
+  if (m_closeDecided || !KeepBitBtn || !KeepBitBtn->hasFocus()) return false;
+  (GetFieldBitBtn->isEnabled() ? GetFieldBitBtn : ExitBitBtn)->setFocus();
+  return true;
+}
+
 void TEditVEXOF::reject() {
-  if (m_closeDecided || m_model.closeRequested(pendingEdits())) {
+  if (m_closeDecided) {
+    QDialog::reject();
+    return;
+  }
+  if (closeRefusedOnDoneWithRanges()) return;
+  if (m_model.closeRequested(pendingEdits())) {
     m_closeDecided = true;
     QDialog::reject();
   }

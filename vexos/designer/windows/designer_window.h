@@ -8,8 +8,10 @@
 #include <QLabel>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "vexos/designer/calc_editor_tab_order.h"
 #include "vexos/designer/design_model.h"
 #include "vexos/designer/designer_geometry.h"
 #include "vexos/designer/prompter.h"
@@ -230,6 +232,12 @@ class TEditVEXOF : public QDialog {
   void pageChanged(int index);
   void focusChanged(QWidget* now);
   bool handleKey(QWidget* focused, int key, bool shift);
+  bool closeRefusedOnDoneWithRanges();
+  // The editor's control `focused` is (or lies in), and the widget of one;
+  // "Edit name" is in the editor without a place in its Tab order.
+  std::optional<CalcTabStop> calcTabStopOf(QWidget* focused) const;
+  QWidget* calcTabStopWidget(CalcTabStop stop) const;
+  bool inCalcEditor(QWidget* focused) const;
   bool tabInCalcEditor(QWidget* focused, bool shift);
   bool tabInRanges(QWidget* focused, bool shift);
   bool handleArrowKey(int key);

@@ -110,7 +110,12 @@ void TPrntDefF::build() {
   PrintFileNameEB->setMaxLength(13);
   PrintFileNameEB->setToolTip("Enter the print-to-file name ");
   file->addWidget(PrintFileNameEB, 2, 1, 1, 2);
-  file->setRowStretch(3, 1);
+  fileNoteLabel = new QLabel(PrintFileGB);
+  fileNoteLabel->setObjectName("fileNote");
+  fileNoteLabel->setWordWrap(true);
+  fileNoteLabel->setStyleSheet("color: #a00000");
+  file->addWidget(fileNoteLabel, 3, 0, 1, 3);
+  file->setRowStretch(4, 1);
   layout->addWidget(PrintFileGB, 0, 1);
 
   PrinterGB = new QGroupBox(" Available printers ", this);
@@ -274,6 +279,8 @@ void TPrntDefF::sync() {
   browseButton->setEnabled(v.folderEnabled);
   if (PrintFileNameEB->text() != fromCore(v.name)) PrintFileNameEB->setText(fromCore(v.name));
   PrintFileNameEB->setEnabled(v.nameEnabled);
+  fileNoteLabel->setText(fromCore(v.fileNote));
+  fileNoteLabel->setVisible(!v.fileNote.empty());
   m_syncing = false;
 }
 

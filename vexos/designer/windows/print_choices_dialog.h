@@ -54,6 +54,7 @@ class TPrntDefF : public QDialog, public printing::PrintChoicesSource {
   QLineEdit* PrintFilePathDLB = nullptr;
   QPushButton* browseButton = nullptr;
   QLineEdit* PrintFileNameEB = nullptr;
+  QLabel* fileNoteLabel = nullptr;  // what keeps the folder or name from taking the file
   QPushButton* OKBB = nullptr;
   QPushButton* CancelBB = nullptr;
 

@@ -15,6 +15,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/ui/qt_ui.h"
+#include "vexos/manager/windows/report_dialogs.h"
 
 namespace vexo::manager::windows {
 
@@ -106,9 +107,9 @@ DuplicateNameDialog::DuplicateNameDialog(DuplicateNameChoice& choice, QWidget* p
   auto* separator = new QFrame(this);
   separator->setFrameShape(QFrame::HLine);
   separator->setFrameShadow(QFrame::Sunken);
-  m_edit->setMaxLength(kReportNameLength);
   auto* form = new QFormLayout;
   form->addRow(shown(choice.prompt()), m_edit);
+  form->addRow(QString(), LimitReportNameEdit(m_edit, this));
   auto* buttons = okCancel(this, "OK", "Cancel");
   connect(buttons, &QDialogButtonBox::accepted, this, &DuplicateNameDialog::okClicked);
   auto* layout = new QVBoxLayout(this);

@@ -9,22 +9,22 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/ui/ui.h"
+#include "vexos/manager/choice_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
 
-constexpr int kNameLength = 14;
 constexpr char kNameLengthMessage[] = "Report Name must be 1 to 14 characters in length.";
 
 bool blank(const QString& text) { return text.trimmed().isEmpty(); }
 
-// The label and the name edit (at most 14 characters) of a name dialog.
+// The label, the name edit (at most 14 characters) and its note of a name dialog.
 QLineEdit* addNameEdit(QDialog* dialog, QVBoxLayout* layout, const char* label, const char* objectName) {
   layout->addWidget(new QLabel(label, dialog));
   auto* edit = new QLineEdit(dialog);
   edit->setObjectName(objectName);
-  edit->setMaxLength(kNameLength);
   layout->addWidget(edit);
+  layout->addWidget(LimitReportNameEdit(edit, dialog));
   return edit;
 }
 
@@ -55,6 +55,30 @@ QString toWindowText(const std::string& text) {
 }
 
 std::string fromWindowText(const QString& text) { return platform::text::utf8ToCp1252(text.toStdString()); }
+
+QLabel* LimitReportNameEdit(QLineEdit* edit, QWidget* parent) {
+  auto* note = new QLabel(parent);
+  note->setObjectName("nameNote");
+  note->setWordWrap(true);
+  note->setStyleSheet("color: #a00000");
+  note->hide();
+  QObject::connect(edit, &QLineEdit::textEdited, note, [edit, note](const QString& text) {
+    const std::string typed = fromWindowText(text);
+    const std::size_t cursor = fromWindowText(text.left(edit->cursorPosition())).size();
+    const TypedReportName limited = LimitTypedReportName(typed, cursor);
+    if (limited.kept != typed) {
+      edit->setText(toWindowText(limited.kept));
+      edit->setCursorPosition(static_cast<int>(toWindowText(limited.kept.substr(0, limited.cursor)).size()));
+    }
+    note->setText(toWindowText(limited.note));
+    const bool shown = !limited.note.empty();
+    if (note->isHidden() == shown) {
+      note->setVisible(shown);
+      note->window()->adjustSize();  // room for the note's lines, or none
+    }
+  });
+  return note;
+}
 
 // ---- Report name ---------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -64,6 +65,11 @@ class AnnotationDialog : public QDialog {
  private:
   QPlainTextEdit* m_memo;
 };
+
+// Keeps a report name edit to 14 characters and says so on the note label it
+// returns (hidden while there is nothing to say) as soon as a key or a paste
+// would go beyond; the caller places the label beside the edit.
+QLabel* LimitReportNameEdit(QLineEdit* edit, QWidget* parent);
 
 // Windows-1252 texts of the core and Unicode texts of the window.
 QString toWindowText(const std::string& text);

@@ -11,6 +11,7 @@
 #include "platform/fonts/fonts.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
+#include "vexos/manager/windows/mnemonic_guard.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/store/record_text.h"
 
@@ -59,6 +60,8 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   auto* bar = new QMenuBar(this);
   layout->setMenuBar(bar);
   buildMenus(bar);
+  // "&Go to ..." and "Le&gacy Print" share G: a repeated Alt+G moves between them.
+  new MnemonicGuard(bar);
 
   auto* lists = new QHBoxLayout;
   lists->setSpacing(1);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -555,6 +556,107 @@ TEST_F(RangesAndCalc, TabInsideTheRangesTabAndTheCalculatedEditorStaysThere) {
     EXPECT_EQ(page(window), "TabSheetCalculated");
     (void)start;
     window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+// Outside its editor the Calculated Fields tab is a page like the others:
+// Tab and Shift+Tab go to the next and previous visible page, wrapping.
+// Inside it, Tab goes on past controls that cannot take the focus (OK while
+// the field is unchanged, the range limits without a range).
+TEST_F(RangesAndCalc, TabLeavesTheCalculatedFieldsPageAndGoesOnPastADisabledOk) {
+  store::ReportDefinition d = clientCodes();
+  store::TFld& fees = store::testing::GridField(d, 2, "F12", "N", 2);
+  fees.TransFrom = store::ToDateValue({2024, 1, 1});
+  fees.TransTo = store::ToDateValue({2024, 12, 31});
+  newReport("Calc Tabs", d);
+  const DesignOutcome outcome = open("Calc Tabs", [&](TEditVEXOF& window) {
+    showPage(window, "TabSheetCalculated");
+    const int calculated = window.PageControl1->currentIndex();
+    const auto visibleBeside = [&](int step) {
+      const int count = window.PageControl1->count();
+      int index = calculated;
+      do index = (index + step + count) % count;
+      while (!window.PageControl1->isTabVisible(index));
+      return index;
+    };
+    focus(window, window.PageControl1->tabBar());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.PageControl1->currentIndex(), visibleBeside(+1));
+    showPage(window, "TabSheetCalculated");
+    focus(window, window.PageControl1->tabBar());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(window.PageControl1->currentIndex(), visibleBeside(-1));
+
+    // A confirmed field, open again: OK stays disabled until it changes.
+    showPage(window, "TabSheetCalculated");
+    WhenDialogShows(&window, [](QWidget& dialog) {
+      auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
+      ASSERT_NE(naming, nullptr);
+      naming->Edit1->setText("Copy of fees");
+      naming->BitBtn1->click();
+    });
+    window.BitBtnAddCalc->click();
+    window.StringGridSelectedClick(0, 1);
+    window.CBActionCloseUp(1);
+    window.BitBtnCalcSave->click();
+    window.CBCalcFieldsCloseUp(1);
+    ASSERT_TRUE(window.wwDBComboBox1->isEnabled());
+    ASSERT_FALSE(window.BitBtnCalcSave->isEnabled()) << m_ui.lastText();
+    focus(window, window.wwDBComboBox1);
+    SaveShot(window, kTest, "calculated_tab_order");
+    // Sort order, the range kind (no format for a duplicate, no limits without a
+    // range), then Cancel: OK is passed over; on round to the list and Delete.
+    std::vector<std::string> walked;
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      walked.push_back(now->parentWidget()->objectName().startsWith("RadioGroup") ? now->parentWidget()->objectName().toStdString()
+                                                                                  : now->objectName().toStdString());
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"RadioGroupCalcIE", "BitBtnCalcCancel", "CBCalcFields",
+                                                "BitBtnDelCalc"}));
+    QTest::keyClick(window.BitBtnDelCalc, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.CBCalcFields);
+    QTest::keyClick(window.CBCalcFields, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.BitBtnCalcCancel);
+    QTest::keyClick(window.BitBtnCalcCancel, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), static_cast<QWidget*>(window.RadioGroupCalcIE));
+    EXPECT_EQ(page(window), "TabSheetCalculated");
+    m_ui.queueAnswer(A::Yes);  // "Exit without saving changes?"
+    window.ExitBitBtnClick();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+// No close while "D&one with Ranges" holds the focus: not Escape, not Exit
+// from the menu, not the close box; the focus goes to Get Field, or to Exit while
+// Get Field is disabled.
+TEST_F(RangesAndCalc, EscapeOnDoneWithRangesKeepsTheDesigner) {
+  newReport("Done Keys", clientCodes());
+  const DesignOutcome outcome = open("Done Keys", [&](TEditVEXOF& window) {
+    window.Ranges1Click();
+    const auto onDone = [&] {
+      focus(window, window.KeepBitBtn);
+      ASSERT_EQ(QApplication::focusWidget(), window.KeepBitBtn);
+    };
+    onDone();
+    QWidget* buttons = window.GetFieldBitBtn->isEnabled() ? window.GetFieldBitBtn : window.ExitBitBtn;
+    SaveShot(window, kTest, "done_with_ranges_focused");
+    QTest::keyClick(window.KeepBitBtn, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), buttons);
+    onDone();
+    window.ExitBitBtnClick();  // as the menu's Exit, which leaves the focus where it is
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), buttons);
+    onDone();
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+    // Elsewhere, Escape closes as ever.
+    QTest::keyClick(buttons, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
   });
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
 }

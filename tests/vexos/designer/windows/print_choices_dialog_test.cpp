@@ -25,6 +25,7 @@
 #include "vexos/designer/windows/design_dialog_windows.h"
 #include "vexos/designer/windows/open_designer.h"
 #include "vexos/designer/windows/run_preparation_windows.h"
+#include "vexos/printing/output_names.h"
 
 namespace vexo::designer::windows {
 namespace {
@@ -179,6 +180,47 @@ TEST_F(PrintChoicesDialog, WithoutPrintersTheWindowSaysSoAndOffersTheRest) {
   ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
   EXPECT_TRUE(preparation->state().choices.ScreenOutput);
   EXPECT_TRUE(fs::exists(office + "/VC" + preparation->state().choices.TimeName + "01"));
+}
+
+// The window says under the file group what keeps a print file from its
+// folder or name as they are typed, and OK refuses them with the reason.
+TEST_F(PrintChoicesDialog, AFolderOrNameThatCannotTakeTheFileIsSaidUnderIt) {
+  const std::string missing = office + "/reports/2025";
+  const auto outcome = print("Client List", [&](TPrntDefF& dialog) {
+    click(dialog.destinations, int(Destination::File));
+    click(dialog.formats, int(FileFormat::Pdf));
+    EXPECT_FALSE(dialog.fileNoteLabel->isVisible());
+    dialog.PrintFilePathDLB->setFocus();
+    dialog.PrintFilePathDLB->selectAll();
+    QTest::keyClicks(dialog.PrintFilePathDLB, QString::fromStdString(missing));
+    EXPECT_TRUE(dialog.fileNoteLabel->isVisible());
+    EXPECT_EQ(dialog.fileNoteLabel->text().toStdString(), "This folder does not exist.");
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "clients");
+    SaveShot(dialog, kTest, "folder_missing");
+    dialog.OKBB->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui.lastText(), "The print file cannot be made in the folder " + missing +
+                                 ":\rThis folder does not exist.\r\rPlease choose an existing folder, or create this "
+                                 "one first.");
+    fs::create_directories(missing);
+    dialog.PrintFilePathDLB->setFocus();
+    QTest::keyClick(dialog.PrintFilePathDLB, Qt::Key_Backspace);
+    QTest::keyClick(dialog.PrintFilePathDLB, Qt::Key_5);
+    EXPECT_FALSE(dialog.fileNoteLabel->isVisible());
+    // The name edit takes 13 characters, and says the rule as they run over it.
+    dialog.PrintFileNameEB->setFocus();
+    dialog.PrintFileNameEB->selectAll();
+    QTest::keyClicks(dialog.PrintFileNameEB, "clientsbyattorney");
+    EXPECT_EQ(dialog.PrintFileNameEB->text().toStdString(), "CLIENTSBYATTO");
+    EXPECT_TRUE(dialog.fileNoteLabel->isVisible());
+    EXPECT_EQ(dialog.fileNoteLabel->text().toStdString(),
+              std::string("File name is too long! ") + printing::kPrintFileNameRule);
+    SaveShot(dialog, kTest, "name_rule");
+    dialog.CancelBB->click();
+  });
+  EXPECT_EQ(outcome, DesignOutcome::RunCancelled);
+  EXPECT_EQ(commFiles(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The manager's e-mail settings window and small dialogs, driven offscreen as
 // a user would; each leaves a picture under build/screenshots.
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 #include "tests/platform/temp_folder.h"
 #include "vexos/manager/windows/choice_dialogs.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
+#include "vexos/manager/windows/report_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -168,7 +171,6 @@ TEST_F(ManagerDialogsTest, DuplicateNameDialogRefusesABlankName) {
   DuplicateNameDialog dialog(choice);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "VEXO Import & Export");
-  EXPECT_EQ(dialog.nameEdit()->maxLength(), 14);
   screenshot(dialog, "duplicate_name");
   QTest::keyClicks(dialog.nameEdit(), "   ");
   QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
@@ -179,6 +181,39 @@ TEST_F(ManagerDialogsTest, DuplicateNameDialogRefusesABlankName) {
   QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
   EXPECT_TRUE(choice.given());
   EXPECT_EQ(choice.newName(), "Fee Journal 2");
+}
+
+// A report name is cut to 14 characters as it is typed or pasted, and the
+// line under the field says so then, in every dialog that names a report.
+TEST_F(ManagerDialogsTest, AReportNameCutAtFourteenCharactersSaysSo) {
+  const auto check = [&](QWidget& dialog, QLineEdit* edit, const std::string& shot) {
+    dialog.show();
+    auto* note = dialog.findChild<QLabel*>("nameNote");
+    ASSERT_NE(note, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Open Matters 2024");
+    EXPECT_EQ(edit->text(), "Open Matters 2");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "A report name has at most 14 characters: \"4\" was left out.");
+    screenshot(dialog, shot);
+    // A paste into the middle keeps what was there and says what it left out.
+    edit->setText("Open 2024");
+    edit->setCursorPosition(5);
+    QApplication::clipboard()->setText("Matters of ");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "Open Matte2024");
+    EXPECT_EQ(edit->cursorPosition(), 10);
+    EXPECT_EQ(note->text(), "A report name has at most 14 characters: \"rs of \" was left out.");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(note->isVisible());
+  };
+  ReportNameDialog name("Copy Report", true);
+  check(name, name.nameEdit(), "report_name_cut");
+  AddReportDialog add(store::ReportFamily::Transactions);
+  check(add, add.nameEdit(), "add_report_name_cut");
+  DuplicateNameChoice choice({"VEXO Import & Export", "'Fee Journal' already exists.", "New Name for 'Fee Journal' :"});
+  DuplicateNameDialog duplicate(choice);
+  check(duplicate, duplicate.nameEdit(), "duplicate_name_cut");
 }
 
 }  // namespace

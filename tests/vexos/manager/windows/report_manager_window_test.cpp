@@ -1,7 +1,10 @@
 // The report manager window on the demo office, driven as a user would:
 // select, add, copy, rename, annotate and delete reports through its buttons,
 // menus, dialogs and drops, then read the report set file afresh.
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPushButton>
@@ -184,6 +187,76 @@ TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
   window.goToAction(1)->trigger();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(m_manager->exitChoice().goToFamily, 1);
+}
+
+// "&Go to ..." and "Le&gacy Print" share G, "Case &Manager" and "&Main Menu"
+// share M: the key moves between the items and starts nothing; Enter on
+// the item reached chooses it, Escape leaves it.
+TEST_F(ReportManagerWindowTest, ARepeatedMnemonicMovesBetweenItsItemsAndStartsNothing) {
+  std::vector<RunKind> runs;
+  ReportManagerWindow& window = open(ReportFamily::Cases, {}, [&](ReportManager& manager) {
+    manager.setRunDispatch([&](ReportManager&, const RunRequest& request) { runs.push_back(request.kind); });
+  });
+  clickRow(1);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* goToMenu = bar->actions().at(3);
+  ASSERT_EQ(goToMenu->text(), "&Go to ...");
+  QAction* legacy = window.action(Command::LegacyPrint);
+  int wentTo = 0;
+  for (int tag : {0, 2, 4, 5})
+    QObject::connect(window.goToAction(tag), &QAction::triggered, [&wentTo] { ++wentTo; });
+  const auto altG = [] {
+    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    QTest::keyClick(to, Qt::Key_G, Qt::AltModifier);
+  };
+
+  altG();  // the Go to menu opens
+  EXPECT_EQ(bar->activeAction(), goToMenu);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  SaveScreenshot(window, "mnemonic-go-to");
+  altG();  // on to Legacy Print, not started
+  EXPECT_EQ(bar->activeAction(), legacy);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(runs.empty());
+  SaveScreenshot(window, "mnemonic-legacy-print");
+  altG();  // round to the Go to menu
+  EXPECT_EQ(bar->activeAction(), goToMenu);
+  // Inside it, M moves between Case Manager and Main Menu.
+  QMenu* goTo = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(goTo, nullptr);
+  QTest::keyClick(goTo, Qt::Key_M);
+  EXPECT_EQ(goTo->activeAction(), window.goToAction(5));
+  QTest::keyClick(goTo, Qt::Key_M);
+  EXPECT_EQ(goTo->activeAction(), window.goToAction(0));
+  QTest::keyClick(goTo, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(goTo->activeAction(), window.goToAction(5));
+  EXPECT_EQ(wentTo, 0);
+  EXPECT_TRUE(window.isVisible());
+  SaveScreenshot(*goTo, "mnemonic-case-manager");
+  QTest::keyClick(goTo, Qt::Key_Escape);
+  QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar, Qt::Key_Escape);
+  EXPECT_TRUE(runs.empty());
+
+  // Legacy Print reached by the key and Escape: nothing, and the focus is back.
+  altG();
+  altG();
+  ASSERT_EQ(bar->activeAction(), legacy);
+  QTest::keyClick(bar, Qt::Key_Escape);
+  EXPECT_EQ(bar->activeAction(), nullptr);
+  EXPECT_NE(QApplication::focusWidget(), bar);
+  EXPECT_TRUE(runs.empty());
+  // Reached and chosen with Enter: the user's choice starts it.
+  altG();
+  altG();
+  QTest::keyClick(bar, Qt::Key_Return);
+  EXPECT_EQ(runs, std::vector<RunKind>{RunKind::LegacyPrint});
+  // A letter of one item works as ever: Alt+F opens the File menu.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(bar->activeAction(), bar->actions().at(0));
+  if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {
