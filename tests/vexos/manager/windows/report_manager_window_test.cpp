@@ -3,11 +3,13 @@
 // menus, dialogs and drops, then read the report set file afresh.
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
@@ -184,6 +186,21 @@ TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
   window.goToAction(1)->trigger();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(m_manager->exitChoice().goToFamily, 1);
+}
+
+// Help in the menu bar, clicked: the user guide beside the program goes to
+// the desktop's browser (the opener's test double takes it).
+TEST_F(ReportManagerWindowTest, HelpOpensTheUserGuide) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  platform::process::RecordingOpener opener;
+  platform::process::ScopedOpener scoped(opener);
+  QAction* help = window.action(Command::Help);
+  QMenuBar* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+  ASSERT_EQ(opener.opened.size(), 1u) << m_ui.lastText();
+  EXPECT_EQ(opener.opened[0].file, std::string(VEXO_BIN_DIR) + "/resources/guide/index.html");
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
 TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {
