@@ -52,12 +52,12 @@ class PrinterQueueTest : public windows::testing::ManagerWindowTest {
   void SetUp() override {
     if (PrivatePrintServer::Cupsd().empty())
       GTEST_SKIP() << "cupsd is not installed (Debian package \"cups\"): there is no print queue to print to.";
-    ManagerWindowTest::SetUp();
     m_server = std::make_unique<PrivatePrintServer>();
     ASSERT_EQ(m_server->error(), "");
     // Qt, this program's and the processor's, reaches CUPS through the
-    // private scheduler only.
+    // private scheduler only; CUPS takes the server once, at its first use.
     ::setenv("CUPS_SERVER", m_server->socket().c_str(), 1);
+    ManagerWindowTest::SetUp();
   }
   void TearDown() override { ::unsetenv("CUPS_SERVER"); }
 
