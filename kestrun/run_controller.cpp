@@ -199,6 +199,16 @@ bool RunController::setUpFromCommunicationFile() {
 
   bool ok = false;
   try {
+    // A text or data file in an encoding this program cannot write: the
+    // report is refused before it reads a record.
+    if (!s.Line.DeviceOutput) {
+      try {
+        vexo::common::ReportFileEncoding(s.Line.ScreenOutput != 0, s.Program.TextFileEncoding);
+      } catch (const std::runtime_error& e) {
+        throw setup::ReportSetupError(e.what());
+      }
+    }
+
     // F8.
     progress("....");
     setup::ReadCommunicationFile(file.bytes, s.Line.FamilyLetter, s.Comm, s.Format);

@@ -2,8 +2,8 @@
 // processor on the demo office, whose active clients include a "René": the
 // screen file handed to the viewer is UTF-8, a text or data file keeps the
 // product's Windows-1252 unless the Host value VEXO_TextFileEncoding names
-// another, and a name the processor cannot write stops the run with a clear
-// message, the earlier file kept.
+// another, and a name the processor cannot write refuses the run before it
+// reads a record, with a message that says why, the earlier file kept.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,10 +123,13 @@ TEST_F(ReportTextEncoding, AnEncodingThatCannotBeWrittenStopsTheRunAndKeepsTheFi
   setEncoding("EBCDIC");
   const std::string path = DemoOffice::Get().ReportPath("encoding-unknown.txt");
   std::ofstream(path, std::ios::binary) << "the earlier report\r\n";
-  EXPECT_EQ(run(OutputKind::Text, path), kExitRunFailed);
+  EXPECT_EQ(run(OutputKind::Text, path), kExitSetupFailed);
   EXPECT_EQ(TempFolder::read(path), "the earlier report\r\n");
   const std::string errors = TempFolder::read(m_errors);
-  EXPECT_TRUE(holds(errors, "\"EBCDIC\"") && holds(errors, vexo::common::kTextFileEncodingValue)) << errors;
+  EXPECT_TRUE(holds(errors, "The report cannot be written in the encoding \"EBCDIC\" that the setting " +
+                                std::string(vexo::common::kTextFileEncodingValue) + " names."))
+      << errors;
+  EXPECT_FALSE(holds(errors, "Failure reading")) << "refused before a record is read: " << errors;
   std::filesystem::remove(path);
 }
 
