@@ -22,8 +22,9 @@ void previewForm(std::string& line) {
 
 PreviewPages::PreviewPages(std::size_t keptLines) : m_keptLines(std::max<std::size_t>(keptLines, 1)) {}
 
-void PreviewPages::SetFile(const std::string& path, std::uint64_t offset) {
+void PreviewPages::SetFile(const std::string& path, std::uint64_t offset, platform::text::TextEncoding encoding) {
   m_path = path;
+  m_encoding = encoding;
   m_marks.assign(1, offset);
 }
 
@@ -66,7 +67,7 @@ void PreviewPages::readFromFile(std::size_t first, std::size_t count, std::vecto
     if (line >= first) {
       std::string text(buffer, static_cast<std::size_t>(length));
       previewForm(text);
-      out.push_back(std::move(text));
+      out.push_back(platform::text::decodeToCoreText(text, m_encoding));
     }
     ++line;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/text_encoding.h"
+
 namespace kestrun {
 
 class PreviewPages {
@@ -15,9 +17,11 @@ class PreviewPages {
   // Keeps the newest `keptLines` lines (at least one) in memory.
   explicit PreviewPages(std::size_t keptLines);
 
-  // The report text file the lines are written to: from byte `offset` on,
-  // each line of the file is one preview line (trailing blanks removed).
-  void SetFile(const std::string& path, std::uint64_t offset);
+  // The report text file the lines are written to, in `encoding`: from byte
+  // `offset` on, each line of the file is one preview line (trailing blanks
+  // removed).
+  void SetFile(const std::string& path, std::uint64_t offset,
+               platform::text::TextEncoding encoding = platform::text::TextEncoding::Windows1252);
   // A line as the preview shows it.
   void Append(const std::string& line);
   // Lines appended so far.
@@ -35,6 +39,7 @@ class PreviewPages {
   std::deque<std::string> m_kept;
   std::size_t m_count = 0;
   std::string m_path;
+  platform::text::TextEncoding m_encoding = platform::text::TextEncoding::Windows1252;
   // Byte offsets in the file of lines 0, kMarkEvery, 2 * kMarkEvery, ... as
   // far as the file has been read.
   std::vector<std::uint64_t> m_marks;

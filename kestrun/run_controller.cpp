@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/constants.h"
+#include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/definition_records.h"
@@ -58,6 +59,7 @@ void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingRe
   }
   program.ProgramFolder = programFolder;
   program.PdfReaderPath = readSetting("Adobe", false);
+  program.TextFileEncoding = setup::Trimmed(readSetting(vexo::common::kTextFileEncodingValue, false));
   program.DeveloperTestFile = setup::Trimmed(platform::paths::environment("KESTRUN_DEVELOPER_TEST_FILE"));
 }
 
@@ -85,8 +87,9 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
   if (m_view.KeepsPreview()) {
     m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
   }
-  m_window.SetPreviewFile = [this](const std::string& path, std::uint64_t offset) {
-    m_view.SetPreviewFile(path, offset);
+  m_window.SetPreviewFile = [this](const std::string& path, std::uint64_t offset,
+                                   platform::text::TextEncoding encoding) {
+    m_view.SetPreviewFile(path, offset, encoding);
   };
   m_window.Pump = [this] {
     if (m_pumping || !m_pump) return;
@@ -196,6 +199,16 @@ bool RunController::setUpFromCommunicationFile() {
 
   bool ok = false;
   try {
+    // A text or data file in an encoding this program cannot write: the
+    // report is refused before it reads a record.
+    if (!s.Line.DeviceOutput) {
+      try {
+        vexo::common::ReportFileEncoding(s.Line.ScreenOutput != 0, s.Program.TextFileEncoding);
+      } catch (const std::runtime_error& e) {
+        throw setup::ReportSetupError(e.what());
+      }
+    }
+
     // F8.
     progress("....");
     setup::ReadCommunicationFile(file.bytes, s.Line.FamilyLetter, s.Comm, s.Format);

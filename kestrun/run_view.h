@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text/text_encoding.h"
+
 namespace kestrun {
 
 class RunView {
@@ -18,9 +20,10 @@ class RunView {
   // False when nobody can ever see the preview (no display and no state
   // lines asked for): the run then feeds it nothing.
   virtual bool KeepsPreview() const { return true; }
-  // The report text file whose lines from byte `offset` on are the previewed
-  // lines: a window that keeps only the newest lines pages back through it.
-  virtual void SetPreviewFile(const std::string& /*path*/, std::uint64_t /*offset*/) {}
+  // The report text file (written in `encoding`) whose lines from byte
+  // `offset` on are the previewed lines: a window that keeps only the newest
+  // lines pages back through it.
+  virtual void SetPreviewFile(const std::string& /*path*/, std::uint64_t /*offset*/, platform::text::TextEncoding /*encoding*/) {}
   virtual void HidePreview() = 0;  // printer and PDF output: no preview, a low window
   // Closes the window and asks the application to end (a no-op when the
   // application's event loop has not started yet: the caller checks first).

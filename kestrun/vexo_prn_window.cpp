@@ -117,7 +117,9 @@ void TVexoPrnF::AppendPreview(const std::string& text) {
   if (m_pendingPreview.size() == 1) QTimer::singleShot(kPreviewInterval, this, [this] { flushPreview(); });
 }
 
-void TVexoPrnF::SetPreviewFile(const std::string& path, std::uint64_t offset) { m_pages.SetFile(path, offset); }
+void TVexoPrnF::SetPreviewFile(const std::string& path, std::uint64_t offset, platform::text::TextEncoding encoding) {
+  m_pages.SetFile(path, offset, encoding);
+}
 
 void TVexoPrnF::flushPreview() const {
   if (m_pendingPreview.isEmpty()) return;

@@ -33,7 +33,7 @@ class TVexoPrnF : public QWidget, public RunView {
   void SetProgress(const std::string& text) override;
   void SetDestination(const std::string& text) override;
   void AppendPreview(const std::string& text) override;
-  void SetPreviewFile(const std::string& path, std::uint64_t offset) override;
+  void SetPreviewFile(const std::string& path, std::uint64_t offset, platform::text::TextEncoding encoding) override;
   void HidePreview() override;
   void CloseWindow() override;
 

@@ -11,6 +11,7 @@ packages=(
   qpdf poppler-utils
   xvfb xauth
   libcurl4-openssl-dev python3-aiosmtpd openssl
+  cups
   clang libclang-rt-14-dev llvm-14
 )
 sudo_cmd=()

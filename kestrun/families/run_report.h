@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kestrun/setup/run_state.h"
+#include "platform/text/text_encoding.h"
 
 namespace kestrun::families {
 
@@ -28,7 +29,8 @@ struct RunWindow {
   std::function<void(const std::string&)> SetProgress;     // the progress line
   std::function<void(const std::string&)> SetDestination;  // where the output goes
   std::function<void(const std::string&)> AppendPreview;   // the text preview
-  std::function<void(const std::string&, std::uint64_t)> SetPreviewFile;  // file and offset of the previewed lines
+  // The file, offset and encoding of the previewed lines.
+  std::function<void(const std::string&, std::uint64_t, platform::text::TextEncoding)> SetPreviewFile;
   std::function<void()> Pump;                               // window events, once
   std::function<bool()> Terminating;
   std::function<void()> FinishAndClose;

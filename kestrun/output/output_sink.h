@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/text_encoding.h"
+
 namespace kestrun::output {
 
 enum class SinkKind { Printer, Pdf, Text };
@@ -40,10 +42,11 @@ class PreviewTarget {
   // Shows the lines of an existing report (the excluded-values pass).
   virtual void LoadLines(const std::vector<std::string>& lines) = 0;
   virtual void SetItalic() = 0;
-  // The report text file whose lines from byte `offset` on are the
-  // preview's lines, one for one (a preview that keeps only the newest lines
-  // reads older ones back from it).
-  virtual void SetFile(const std::string& /*path*/, std::uint64_t /*offset*/) {}
+  // The report text file, written in `encoding`, whose lines from byte
+  // `offset` on are the preview's lines, one for one (a preview that keeps
+  // only the newest lines reads older ones back from it).
+  virtual void SetFile(const std::string& /*path*/, std::uint64_t /*offset*/,
+                       platform::text::TextEncoding /*encoding*/) {}
 };
 
 }  // namespace kestrun::output

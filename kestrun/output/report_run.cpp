@@ -71,8 +71,8 @@ void ReportRun::Attach(families::RunWindow& window) {
   if (!m_state.Line.DeviceOutput && window.AppendPreview) {
     WindowPreview::Functions functions;
     functions.AppendLine = [w](const std::string& text) { w->AppendPreview(text); };
-    functions.SetFile = [w](const std::string& path, std::uint64_t offset) {
-      if (w->SetPreviewFile) w->SetPreviewFile(path, offset);
+    functions.SetFile = [w](const std::string& path, std::uint64_t offset, platform::text::TextEncoding encoding) {
+      if (w->SetPreviewFile) w->SetPreviewFile(path, offset, encoding);
     };
     m_preview = std::make_unique<WindowPreview>(std::move(functions));
     m_ctx.Preview = m_preview.get();

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "common/report_file_encoding.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/heading_blocks.h"
 #include "kestrun/output/line_format.h"
@@ -174,6 +175,10 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
   if (line.ScreenOutput != 0) {
     ctx.ViewerArgument = ctx.Run.Program.DataFolder + "/ " + baseName(path) + " 10 W";
   }
+  // The screen file goes to the desktop's viewer; a text or data file keeps
+  // the office's encoding. An unknown one stops the run before the file.
+  const platform::text::TextEncoding encoding =
+      vexo::common::ReportFileEncoding(line.ScreenOutput != 0, ctx.Run.Program.TextFileEncoding);
   opened = true;
   ctx.ReportTextPath = path;
   // Another run writing the same file is waited for, window events handled.
@@ -182,21 +187,21 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
   wait.Terminating = ctx.Hooks.Terminating;
   if (line.ExcludedValuesPass) {
     // The first run's pages stay; this run's follow them.
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait);
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait, encoding);
     if (ctx.Preview) {
-      ctx.Preview->LoadLines(ReadReportLines(path));
+      ctx.Preview->LoadLines(ReadReportLines(path, encoding));
       ctx.Preview->SetItalic();
-      ctx.Preview->SetFile(path, 0);
+      ctx.Preview->SetFile(path, 0, encoding);
     }
   } else {
     // A delayed run, and a run told to, replace the file's content.
     const bool replace = line.DelayedRun || line.ReplaceOutput;
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait);
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding);
     ctx.Page.PageNumber = 0;
     // An appended report's preview lines start at the file's end.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ctx.Preview) ctx.Preview->SetFile(path, ec || replace ? 0 : static_cast<std::uint64_t>(size));
+    if (ctx.Preview) ctx.Preview->SetFile(path, ec || replace ? 0 : static_cast<std::uint64_t>(size), encoding);
   }
   ctx.TextOutputOpen = true;
   if (line.DelimitedExport) return;

@@ -42,8 +42,9 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
 
 }  // namespace
 
-TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait)
-    : m_path(std::move(path)), m_preview(preview) {
+TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait,
+                   platform::text::TextEncoding encoding)
+    : m_path(std::move(path)), m_preview(preview), m_encoding(encoding) {
   m_lock = lockOutput(m_path, wait);
   // What a run killed before its end left beside the file goes first: its
   // staging files, and the part of a join it did not finish.
@@ -71,7 +72,8 @@ void TextSink::Abandon() {
 void TextSink::writeLine(const std::string& text) {
   if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
   std::string error;
-  if (!m_file.write(text, error) || !m_file.write(kLineEnd, error)) throw std::runtime_error(error);
+  if (!m_file.write(platform::text::encodeCoreText(text, m_encoding), error) || !m_file.write(kLineEnd, error))
+    throw std::runtime_error(error);
 }
 
 void TextSink::showInPreview(const std::string& text) {
@@ -101,14 +103,14 @@ void TextSink::EmitLine(const std::string& text, double& y, double& /*x*/, int b
   y += blankLines + 1;
 }
 
-std::vector<std::string> ReadReportLines(const std::string& path) {
+std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
   if (!in) return lines;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(platform::text::decodeToCoreText(line, encoding));
   }
   return lines;
 }

@@ -11,6 +11,7 @@
 #include "kestrun/output/output_sink.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
+#include "platform/text/text_encoding.h"
 
 namespace kestrun::output {
 
@@ -37,8 +38,10 @@ class TextSink : public OutputSink {
   // creating it when missing; with `recreate` the run's lines replace the old
   // content. Raises std::runtime_error naming the file when it cannot be
   // written (not a regular file, read-only, no room beside it) or another
-  // run keeps writing it. `preview` may be null.
-  TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait = {});
+  // run keeps writing it. `preview` may be null. Lines are the core's
+  // Windows-1252 text; the file gets them in `encoding`.
+  TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait = {},
+           platform::text::TextEncoding encoding = platform::text::TextEncoding::Windows1252);
   ~TextSink() override;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -64,12 +67,14 @@ class TextSink : public OutputSink {
 
   std::string m_path;
   PreviewTarget* m_preview;
+  platform::text::TextEncoding m_encoding;
   std::unique_ptr<platform::paths::WriteLock> m_lock;  // released after the file is in place
   platform::paths::StagedFile m_file;
 };
 
-// The lines of a report text file (line ends CR LF or LF), for the preview of
-// the excluded-values pass. A missing file gives no lines.
-std::vector<std::string> ReadReportLines(const std::string& path);
+// The lines of a report text file (line ends CR LF or LF) written in
+// `encoding`, as core text, for the preview of the excluded-values pass. A
+// missing file gives no lines.
+std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding);
 
 }  // namespace kestrun::output

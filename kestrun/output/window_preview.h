@@ -20,7 +20,7 @@ class WindowPreview : public PreviewTarget {
     std::function<void()> DeleteLastLine;                // optional
     std::function<void()> Clear;                         // optional, before loading a report
     std::function<void()> SetItalic;                     // optional
-    std::function<void(const std::string&, std::uint64_t)> SetFile;  // optional
+    std::function<void(const std::string&, std::uint64_t, platform::text::TextEncoding)> SetFile;  // optional
   };
 
   explicit WindowPreview(Functions functions) : m(std::move(functions)) {}
@@ -38,8 +38,8 @@ class WindowPreview : public PreviewTarget {
   void SetItalic() override {
     if (m.SetItalic) m.SetItalic();
   }
-  void SetFile(const std::string& path, std::uint64_t offset) override {
-    if (m.SetFile) m.SetFile(path, offset);
+  void SetFile(const std::string& path, std::uint64_t offset, platform::text::TextEncoding encoding) override {
+    if (m.SetFile) m.SetFile(path, offset, encoding);
   }
 
  private:

@@ -30,6 +30,7 @@ struct ProgramSettings {
   std::string ProgramFolder;      // folder of the running program
   std::string CaseManagerFolder;  // DataFolder + "/cmdata" when it exists, else ""
   std::string PdfReaderPath;      // the PDF reader's program (registry value "Adobe")
+  std::string TextFileEncoding;   // Host value VEXO_TextFileEncoding (text and data files)
   // The developer test file (a bare file name in the data folder, such as
   // "vcdel297.txt"); empty keeps the developer shortcuts off. Set only from
   // the environment variable KESTRUN_DEVELOPER_TEST_FILE.

@@ -14,6 +14,7 @@
 
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
+#include "platform/process/file_opener.h"
 
 extern char** environ;
 
@@ -317,9 +318,7 @@ std::string startDetached(const Command& command) {
 }
 
 std::string openInDefaultProgram(const std::string& file, const std::string& program) {
-  Command command;
-  command.arguments = {program.empty() ? std::string("xdg-open") : program, file};
-  return startDetached(command);
+  return currentOpener().open(file, program);
 }
 
 void reapFinished() {

@@ -103,8 +103,8 @@ Child start(const Command& command);
 // it is reaped when it ends. "" when started, else why not.
 std::string startDetached(const Command& command);
 // Opens `file` in its default program (xdg-open), or in `program` when one is
-// configured (a program path or name, given the file as its one argument).
-// "" when started, else why not.
+// configured (a program path or name, given the file as its one argument),
+// through the process's opener (file_opener.h). "" when started, else why not.
 std::string openInDefaultProgram(const std::string& file, const std::string& program = {});
 
 // Reaps children that were left to run and have ended since. Called by start

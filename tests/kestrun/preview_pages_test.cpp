@@ -82,5 +82,18 @@ TEST_F(PreviewPagesTest, ALineTheFileHasNotGotYetIsEmpty) {
                                                           lineText(5)}));
 }
 
+// A screen file is UTF-8: lines read back are the core's text again.
+TEST_F(PreviewPagesTest, LinesOfAUtf8FileComeBackAsCoreText) {
+  PreviewPages pages(1);
+  pages.SetFile(path, 0, platform::text::TextEncoding::Utf8);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("M\xC3\xBCller\r\nlast\r\n", file);
+  std::fclose(file);
+  pages.Append("M\xFCller");
+  pages.Append("last");
+  EXPECT_EQ(pages.Lines(0, 2), (std::vector<std::string>{"M\xFCller", "last"}));
+}
+
 }  // namespace
 }  // namespace kestrun

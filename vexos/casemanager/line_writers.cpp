@@ -7,6 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/text_encoding.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::casemanager {
@@ -62,7 +63,8 @@ std::optional<int> PageLengthLines(const std::string& pageLength) {
 
 // ---- Text file -----------------------------------------------------------------------------------
 
-TextFileWriter::TextFileWriter(std::string path, bool append) : m_path(std::move(path)) {
+TextFileWriter::TextFileWriter(std::string path, bool append, platform::text::TextEncoding encoding)
+    : m_path(std::move(path)), m_encoding(encoding) {
   using platform::paths::StagedFile;
   std::string error;
   if (!m_file.open(m_path, append ? StagedFile::Start::Append : StagedFile::Start::Empty, error)) {
@@ -73,7 +75,7 @@ TextFileWriter::TextFileWriter(std::string path, bool append) : m_path(std::move
 void TextFileWriter::line(const std::string& text) {
   if (!m_file.isOpen()) throw std::runtime_error("The file " + m_path + " is closed.");
   std::string error;
-  if (!m_file.write(store::TrimRight(text) + "\r\n", error))
+  if (!m_file.write(platform::text::encodeCoreText(store::TrimRight(text), m_encoding) + "\r\n", error))
     throw std::runtime_error("The file " + m_path + " could not be written: " + error);
 }
 

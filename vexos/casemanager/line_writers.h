@@ -15,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/paths/staged_file.h"
 #include "platform/printer/printer_device.h"
+#include "platform/text/text_encoding.h"
 #include "vellumpress/ipdf_document.h"
 
 namespace vexo::casemanager {
@@ -31,10 +32,11 @@ class LineWriter {
 // put in place by close(), replacing an existing file or, for an appended
 // output, following its content (see platform/paths/staged_file.h); until
 // then the file holds what it held, and a writer dropped unclosed leaves it
-// so. Failures raise std::runtime_error naming the file.
+// so. Lines are the core's Windows-1252 text; the file gets them in
+// `encoding`. Failures raise std::runtime_error naming the file.
 class TextFileWriter : public LineWriter {
  public:
-  TextFileWriter(std::string path, bool append);
+  TextFileWriter(std::string path, bool append, platform::text::TextEncoding encoding);
   void write(int extra, double x, double& y, const std::string& text) override;
   void close();
   const std::string& path() const { return m_path; }
@@ -42,6 +44,7 @@ class TextFileWriter : public LineWriter {
  private:
   void line(const std::string& text);
   std::string m_path;
+  platform::text::TextEncoding m_encoding;
   platform::paths::StagedFile m_file;
 };
 

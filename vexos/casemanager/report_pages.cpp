@@ -48,13 +48,14 @@ std::string CaseManagerPageHeaderLine(const std::string& title, int lineWidth, c
 
 ReportPages::ReportPages(const CaseManagerReport& report, const ReportLayout& layout,
                          const CaseManagerPrintChoices& choices, PageDevices devices, std::string todayText,
-                         std::string textFilePath)
+                         std::string textFilePath, platform::text::TextEncoding textEncoding)
     : m_report(report),
       m_layout(layout),
       m_choices(choices),
       m_devices(std::move(devices)),
       m_today(std::move(todayText)),
       m_textPath(std::move(textFilePath)),
+      m_textEncoding(textEncoding),
       m_mode(modeOf(choices.destination)) {}
 
 // ---- Start -----------------------------------------------------------------------------------------
@@ -64,7 +65,7 @@ void ReportPages::start() {
   if (m_mode == OutputMode::Printed) {
     startPrinted();
   } else {
-    auto file = std::make_unique<TextFileWriter>(m_textPath, m_choices.append);
+    auto file = std::make_unique<TextFileWriter>(m_textPath, m_choices.append, m_textEncoding);
     m_textFile = file.get();
     m_writer = std::move(file);
     if (m_mode == OutputMode::Export) {

@@ -37,7 +37,8 @@ std::string CaseManagerPageHeaderLine(const std::string& title, int lineWidth, c
 class ReportPages {
  public:
   ReportPages(const CaseManagerReport& report, const ReportLayout& layout, const CaseManagerPrintChoices& choices,
-              PageDevices devices, std::string todayText, std::string textFilePath);
+              PageDevices devices, std::string todayText, std::string textFilePath,
+              platform::text::TextEncoding textEncoding = platform::text::TextEncoding::Windows1252);
 
   OutputMode mode() const { return m_mode; }
   bool started() const { return m_started; }
@@ -74,6 +75,7 @@ class ReportPages {
   PageDevices m_devices;
   std::string m_today;
   std::string m_textPath;
+  platform::text::TextEncoding m_textEncoding;
   OutputMode m_mode;
 
   bool m_started = false;

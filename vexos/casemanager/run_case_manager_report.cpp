@@ -1,6 +1,7 @@
 #include "vexos/casemanager/run_case_manager_report.h"
 
 #include "common/constants.h"
+#include "common/report_file_encoding.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/paths/paths.h"
@@ -133,8 +134,15 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
       printer = services.makePrinter();
     if (choices.destination != Destination::Printer && choices.destination != Destination::Pdf && textFile.empty())
       throw std::runtime_error("No file was chosen for the report's output.");
+    // The screen file goes to the desktop's viewer; a text or data file keeps
+    // the office's encoding.
+    const bool onPages = choices.destination == Destination::Printer || choices.destination == Destination::Pdf;
+    const platform::text::TextEncoding encoding =
+        onPages ? platform::text::TextEncoding::Windows1252
+                : common::ReportFileEncoding(choices.destination == Destination::Screen,
+                                             store::Trim(services.readHostValue(common::kTextFileEncodingValue)));
     pages = std::make_unique<ReportPages>(report, layout, choices, PageDevices{printer.get(), services.createPdfDocument},
-                                          common::DateToStr(services.today(), session.format), textFile);
+                                          common::DateToStr(services.today(), session.format), textFile, encoding);
     const int printed = pass.run([&](const CellGrid& cells) { pages->printRecord(cells); });
     if (printed == 0) {
       platform::ui::showInformation(kNoData);

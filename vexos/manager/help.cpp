@@ -7,18 +7,18 @@
 namespace vexo::manager {
 
 std::optional<std::string> FindHelpFile(const std::string& programFolder) {
-  return platform::paths::findExisting(platform::paths::join(programFolder, kHelpFileName));
+  return platform::paths::findExisting(platform::paths::join(programFolder, kHelpGuidePath));
 }
 
 void OpenHelp(const std::string& programFolder, const std::string& program) {
   const auto file = FindHelpFile(programFolder);
   if (!file) {
-    platform::ui::showInformation("The help file " + platform::paths::join(programFolder, kHelpFileName) +
+    platform::ui::showInformation("The user guide " + platform::paths::join(programFolder, kHelpGuidePath) +
                                   " could not be found, so help cannot be shown.");
     return;
   }
   const std::string error = platform::process::openInDefaultProgram(*file, program);
-  if (!error.empty()) platform::ui::showInformation("The help file " + *file + " could not be opened.\r\r" + error);
+  if (!error.empty()) platform::ui::showInformation("The user guide " + *file + " could not be opened.\r\r" + error);
 }
 
 }  // namespace vexo::manager

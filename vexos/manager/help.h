@@ -1,5 +1,5 @@
-// The manager's Help command: the product's help file, opened in the
-// desktop's default program.
+// The manager's Help command: the user guide that ships with the program
+// (HTML among its resources), opened in the desktop's browser.
 #pragma once
 
 #include <optional>
@@ -7,13 +7,14 @@
 
 namespace vexo::manager {
 
-inline constexpr char kHelpFileName[] = "qcwhelp.chm";
+// The guide's first page, relative to the program folder.
+inline constexpr char kHelpGuidePath[] = "resources/guide/index.html";
 
-// The help file beside the program (any case), or nothing.
+// The guide's first page below the program folder (any case), or nothing.
 std::optional<std::string> FindHelpFile(const std::string& programFolder);
 
-// Opens the help file with `program` (empty: the desktop's default program),
-// started from an argument vector without waiting. A missing help file, or a
+// Opens the guide with `program` (empty: the desktop's default program)
+// through the process's file opener, without waiting. A missing guide, or a
 // program that cannot be started, is said in an information box.
 void OpenHelp(const std::string& programFolder, const std::string& program = {});
 

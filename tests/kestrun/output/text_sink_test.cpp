@@ -23,6 +23,8 @@
 namespace kestrun::output {
 namespace {
 
+using platform::text::TextEncoding;
+
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -302,8 +304,33 @@ TEST(TextSink, AFileThatCannotBeOpenedIsNamedInTheError) {
 TEST(TextSink, TheLinesOfAnEarlierRunAreReadBack) {
   testing_support::TempFolder folder;
   const std::string path = folder.write("r.txt", "one\r\ntwo\r\n");
-  EXPECT_EQ(ReadReportLines(path), (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(ReadReportLines(folder / "none.txt").empty());
+  EXPECT_EQ(ReadReportLines(path, TextEncoding::Windows1252), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(ReadReportLines(folder / "none.txt", TextEncoding::Windows1252).empty());
+}
+
+// The file gets the core's Windows-1252 lines in its encoding; the preview,
+// and a later run that reads the file back, get core text again.
+TEST(TextSink, LinesAreWrittenInTheFilesEncoding) {
+  struct Case {
+    TextEncoding encoding;
+    const char* file;
+  };
+  for (const Case& c : {Case{TextEncoding::Windows1252, "M\xFCller \x80 5\r\n"},
+                        Case{TextEncoding::Utf8, "M\xC3\xBCller \xE2\x82\xAC 5\r\n"}}) {
+    SCOPED_TRACE(platform::text::textEncodingName(c.encoding));
+    testing_support::TempFolder folder;
+    const std::string path = folder / "r.txt";
+    FakePreview preview;
+    {
+      TextSink sink(path, &preview, true, {}, c.encoding);
+      double y = 0, x = 0;
+      sink.EmitLine("M\xFCller \x80 5", y, x, 0);
+      sink.Close();
+    }
+    EXPECT_EQ(fileText(path), c.file);
+    EXPECT_EQ(preview.lines, std::vector<std::string>{"M\xFCller \x80 5"});
+    EXPECT_EQ(ReadReportLines(path, c.encoding), std::vector<std::string>{"M\xFCller \x80 5"});
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/process/process.h"
+#include "platform/process/file_opener.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -291,6 +292,26 @@ TEST(Process, ReportingNeedsAFileFromTheParent) {
 TEST(Process, OpeningAFileInAConfiguredProgram) {
   TempFolder dir;
   std::string file = dir.write("Report 01.pdf", "%PDF");
+  EXPECT_EQ(openInDefaultProgram(file, PROCESS_HELPER), "");
+  EXPECT_TRUE(appears(file + ".opened"));
+}
+
+// An installed opener takes every open, starting nothing, until its scope ends.
+TEST(Process, AnInstalledOpenerTakesTheOpens) {
+  TempFolder dir;
+  std::string file = dir.write("guide.html", "<html>");
+  RecordingOpener recording;
+  {
+    ScopedOpener scoped(recording);
+    EXPECT_EQ(openInDefaultProgram(file, PROCESS_HELPER), "");
+    recording.failure = "no browser";
+    EXPECT_EQ(openInDefaultProgram(file), "no browser");
+  }
+  ASSERT_EQ(recording.opened.size(), 2u);
+  EXPECT_EQ(recording.opened[0].file, file);
+  EXPECT_EQ(recording.opened[0].program, PROCESS_HELPER);
+  EXPECT_EQ(recording.opened[1].program, "");
+  EXPECT_FALSE(std::filesystem::exists(file + ".opened"));
   EXPECT_EQ(openInDefaultProgram(file, PROCESS_HELPER), "");
   EXPECT_TRUE(appears(file + ".opened"));
 }

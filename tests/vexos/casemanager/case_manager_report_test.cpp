@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "common/constants.h"
+#include "common/report_file_encoding.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/printer/qt_printer_device.h"
@@ -430,7 +431,11 @@ TEST_F(DemoCaseManagerReports, ScreenOutputOpensTheViewerOnItsScreenFile) {
   TempFolder programs;
   testing_support::RecordingProgram viewer(programs, "viewer");
   m_hostValues[common::kViewerProgramValue] = viewer.path();
+  // The office's setting for text files leaves the screen file UTF-8, which
+  // the desktop's viewer reads: the title's accented letter reads right.
+  m_hostValues[common::kTextFileEncodingValue] = "Windows-1252";
   CaseManagerRun r = run("Trial Docket", "002", Destination::Screen);
+  r.reportName = "Trial Docket \xC9t\xE9";
   r.choices.printFile.clear();
   r.choices.printFileFolder = m_out.path();
   r.choices.timeName = "T0K9";
@@ -438,7 +443,35 @@ TEST_F(DemoCaseManagerReports, ScreenOutputOpensTheViewerOnItsScreenFile) {
   const auto arguments = viewer.arguments();
   ASSERT_TRUE(arguments.has_value());
   EXPECT_EQ(*arguments, std::vector<std::string>{m_out / "VMT0K901.97"});
-  EXPECT_NE(output("VMT0K901.97").find("Quillcastor Case Manager VEXO Report"), std::string::npos);
+  const std::string screen = output("VMT0K901.97");
+  EXPECT_NE(screen.find("Quillcastor Case Manager VEXO Report"), std::string::npos);
+  EXPECT_NE(screen.find("Trial Docket \xC3\x89t\xC3\xA9"), std::string::npos) << screen;
+}
+
+// A text file keeps the product's encoding unless the office names another;
+// one it cannot write is said, and nothing is made.
+TEST_F(DemoCaseManagerReports, ATextFileIsWrittenInTheOfficesEncoding) {
+  struct Case {
+    const char* setting;
+    const char* title;  // as the file holds it; nullptr: no file
+  };
+  for (const Case& c : {Case{"", "Trial Docket \xC9t\xE9"}, Case{"UTF-8", "Trial Docket \xC3\x89t\xC3\xA9"},
+                        Case{"Latin-9", nullptr}}) {
+    SCOPED_TRACE(c.setting);
+    std::filesystem::remove(m_out / "report.txt");
+    m_ui.clear();
+    m_hostValues[common::kTextFileEncodingValue] = c.setting;
+    CaseManagerRun r = run("Trial Docket", "002", Destination::TextFile);
+    r.reportName = "Trial Docket \xC9t\xE9";
+    if (!c.title) {
+      EXPECT_EQ(go(r), CaseManagerOutcome::Failed);
+      EXPECT_NE(m_ui.lastText().find("VEXO_TextFileEncoding"), std::string::npos) << m_ui.lastText();
+      EXPECT_FALSE(std::filesystem::exists(m_out / "report.txt"));
+      continue;
+    }
+    ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+    EXPECT_NE(output().find(c.title), std::string::npos) << output();
+  }
 }
 
 // ---- Data files --------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "manager_test_support.h"
+#include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/report_manager.h"
 #include "platform/paths/files.h"
@@ -661,11 +662,15 @@ TEST_F(ReportManagerTest, LaterCommandsSaySoAndGoToCloses) {
   EXPECT_EQ(manager->exitChoice().goToFamily, 4);
 }
 
-TEST_F(ReportManagerTest, MissingHelpFileIsSaid) {
+TEST_F(ReportManagerTest, HelpOpensTheUserGuideBesideTheProgram) {
   const auto manager = open(ReportFamily::Cases);
+  platform::process::RecordingOpener opener;
+  platform::process::ScopedOpener scoped(opener);
   manager->Help();
-  EXPECT_EQ(m_ui.lastText(), "The help file " + std::string(VEXO_BIN_DIR) +
-                                 "/qcwhelp.chm could not be found, so help cannot be shown.");
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0].file, std::string(VEXO_BIN_DIR) + "/resources/guide/index.html");
+  EXPECT_EQ(opener.opened[0].program, "");  // the desktop's browser
 }
 
 TEST(ReportManagerLayout, ButtonWidthsAndDrops) {

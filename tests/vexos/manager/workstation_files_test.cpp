@@ -73,15 +73,17 @@ TEST_F(WorkstationFilesTest, WorkstationNames) {
   EXPECT_FALSE(m_files.BtrIsOpen(kWorkstationNameSlot));
 }
 
-TEST_F(WorkstationFilesTest, HelpFileIsOpenedOrItsAbsenceSaid) {
+TEST_F(WorkstationFilesTest, HelpGuideIsOpenedOrItsAbsenceSaid) {
   OpenHelp(m_folder.path(), "true");
-  EXPECT_EQ(m_ui.lastText(), "The help file " + m_folder.path() + "/qcwhelp.chm could not be found, so help cannot be shown.");
-  m_folder.write("QCWHELP.CHM", "help");
+  EXPECT_EQ(m_ui.lastText(), "The user guide " + m_folder.path() +
+                                 "/resources/guide/index.html could not be found, so help cannot be shown.");
+  m_folder.write("Resources/Guide/INDEX.HTML", "<html>");
   m_ui.clear();
   OpenHelp(m_folder.path(), "true");
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
-  OpenHelp(m_folder.path(), m_folder / "no-such-viewer");
-  EXPECT_TRUE(m_ui.lastText().starts_with("The help file " + m_folder.path() + "/QCWHELP.CHM could not be opened."))
+  OpenHelp(m_folder.path(), m_folder / "no-such-browser");
+  EXPECT_TRUE(m_ui.lastText().starts_with("The user guide " + m_folder.path() +
+                                          "/Resources/Guide/INDEX.HTML could not be opened."))
       << m_ui.lastText();
 }
 

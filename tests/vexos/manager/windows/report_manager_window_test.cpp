@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
@@ -257,6 +258,21 @@ TEST_F(ReportManagerWindowTest, ARepeatedMnemonicMovesBetweenItsItemsAndStartsNo
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
   EXPECT_EQ(bar->activeAction(), bar->actions().at(0));
   if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+}
+
+// Help in the menu bar, clicked: the user guide beside the program goes to
+// the desktop's browser (the opener's test double takes it).
+TEST_F(ReportManagerWindowTest, HelpOpensTheUserGuide) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  platform::process::RecordingOpener opener;
+  platform::process::ScopedOpener scoped(opener);
+  QAction* help = window.action(Command::Help);
+  QMenuBar* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+  ASSERT_EQ(opener.opened.size(), 1u) << m_ui.lastText();
+  EXPECT_EQ(opener.opened[0].file, std::string(VEXO_BIN_DIR) + "/resources/guide/index.html");
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
 TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {
