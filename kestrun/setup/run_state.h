@@ -202,6 +202,12 @@ struct RunControl {
   char SavedThousandSeparator = ',';
   bool SeparatorsSaved = false;
   ReportFontKind ReportFont = ReportFontKind::CourierNew;
+  // What the end of the run tells the user: the count of the report's count
+  // line (-1 while none was printed) and, for an e-mailed report, to whom it
+  // went ("" when the mail program asks for the recipient).
+  int RecordsCounted = -1;
+  bool Emailed = false;
+  std::string EmailedTo;
 };
 
 // --- The whole run ---------------------------------------------------------------------------------
