@@ -361,10 +361,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintChoicesTest, WithoutPrintersTheFileAndScreenOutputsRemain) {
   printers = testing::FixedPrinters();
   PrintChoicesModel& m = model();
+  // Opening the choices says nothing: file, PDF and screen need no printer.
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
-  EXPECT_EQ(ui.shown().at(0).text.rfind("You have no windows printers!", 0), 0u);
-  EXPECT_FALSE(m.view().printerDestinationEnabled);
+  EXPECT_TRUE(ui.shown().empty());
   EXPECT_FALSE(m.view().noPrinterNote.empty());
+  EXPECT_EQ(m.view().destination, Destination::None);
+  // Choosing the printer says why it cannot be, once in the program's run.
+  EXPECT_TRUE(m.view().printerDestinationEnabled);
+  m.chooseDestination(Destination::Printer);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown().at(0).text,
+            "You have no windows printers!\r\rYou must have at least one windows printer in order to print "
+            "QUILLCASTOR reports.");
+  EXPECT_EQ(m.view().destination, Destination::None);
+  m.chooseDestination(Destination::Printer);
+  EXPECT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(m.view().destination, Destination::None);
   m.chooseDestination(Destination::File);
   m.chooseFormat(FileFormat::Pdf);
