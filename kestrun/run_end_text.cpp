@@ -24,10 +24,12 @@ std::string whereItWent(const setup::RunState& state) {
 
 std::string mailLine(const setup::RunState& state) {
   if (!state.Line.EmailOn || !state.Control.Emailed) return {};
-  if (state.Control.EmailedTo.empty()) return "  Handed to the mail program, which asks for the recipient.";
+  const std::string& to = state.Control.EmailedTo;
+  if (to.empty()) return "  Handed to the mail program, which asks for the recipient.";
   // Without a recipient the sender's own address takes the report: say so.
-  const bool toSender = state.Control.EmailedTo == state.Email.DefaultEmailAddress;
-  return "  E-mailed to " + state.Control.EmailedTo + (toSender ? " (this workstation's sender address)." : ".");
+  const std::string whose = to == state.Email.DefaultEmailAddress ? " (this workstation's sender address)." : ".";
+  if (state.Control.EmailComposed) return "  Handed to the mail program, addressed to " + to + whose;
+  return "  E-mailed to " + to + whose;
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
     const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
     s.Control.Emailed = result.Sent;
     s.Control.EmailedTo = result.Recipient;
+    s.Control.EmailComposed = result.Method != kEmailerMethod;
     if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
   } else if (s.Line.ScreenOutput != 0) {
     OpenReportViewer(ctx, delivery, y, x);
