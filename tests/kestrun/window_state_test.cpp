@@ -14,6 +14,7 @@
 
 #include "kestrun/families/progress_text.h"
 #include "kestrun/headless_view.h"
+#include "kestrun/run_end_text.h"
 #include "kestrun/vexo_prn_window.h"
 
 namespace kestrun {
@@ -109,6 +110,27 @@ TEST(ProgressLine, NamesTheKeysParts) {
   window.SetProgress(families::ProgressText(families::ProgressKey::ClientAndCase, "   7186  28473"));
   EXPECT_NE(window.StateText().find("progress=Client 7186, case 28473\n"), std::string::npos) << window.StateText();
   SaveScreenshot(window, "progress-line");
+}
+
+// A run whose PDF could not be saved: the window says that the report is
+// not complete while the error is shown, never "Processing complete.".
+TEST(EndOfRun, AFailedRunSaysSo) {
+  App();
+  setup::RunState state;
+  state.Line.DeviceOutput = state.Line.PdfOutput = true;
+  state.Line.OutputFileName = "/office/reports/out.pdf";
+  state.Line.DestinationText = "Printing to /office/reports/out.pdf  (Portrait)";
+  state.Control.RecordsCounted = 27;  // the count line was printed before the save failed
+  TVexoPrnF window;
+  window.SetCaption("QUILLCASTOR VEXO for Cases");
+  window.SetTitleLine("VEXO Clients/Cases Report:  Client List");
+  window.HidePreview();
+  const RunEndText end = EndOfRunText(state, RunEnd::Failed);
+  window.SetProgress(end.Progress);
+  window.SetDestination(end.Destination);
+  EXPECT_NE(window.StateText().find("progress=Processing failed: the report is not complete.\n"), std::string::npos)
+      << window.StateText();
+  SaveScreenshot(window, "failed-run");
 }
 
 // Exit is the window's one command: Enter, Escape and Alt+X press it, also
