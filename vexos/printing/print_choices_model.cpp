@@ -408,6 +408,10 @@ bool PrintChoicesModel::setColumnHeaders(bool checked) {
 }
 
 void PrintChoicesModel::chooseExistingFileAnswer(ExistingFileAnswer answer) {
+  if (answer == ExistingFileAnswer::Printer && !printersInstalled()) {
+    m_config.SayNoPrinters();
+    return;
+  }
   m_view.existsAnswer = answer;
   switch (answer) {
     case ExistingFileAnswer::Delete:

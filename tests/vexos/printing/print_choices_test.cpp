@@ -167,6 +167,25 @@ TEST_F(PrintChoicesTest, APdfFileTakesThePrinterForItsPageSize) {
                                     "5C483BA32121}\\InprocServer32"));
 }
 
+TEST_F(PrintChoicesTest, WithoutPrintersAnExistingFileIsNotSentToAPrinter) {
+  printers = testing::FixedPrinters();
+  ws.root.write("data/reports/OLD.TXT", "kept");
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "OLD.TXT");
+  EXPECT_FALSE(m.ok());
+  ASSERT_TRUE(m.view().existsQuestionShown);
+  EXPECT_TRUE(ui.shown().empty());
+  const ExistingFileAnswer before = m.view().existsAnswer;
+  // "Print report to a printer" is a choice of the printer: it says why not, once.
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Printer);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.lastText().rfind("You have no windows printers!", 0), 0u);
+  EXPECT_EQ(m.view().existsAnswer, before);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Printer);
+  EXPECT_EQ(ui.shown().size(), 1u);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
+  EXPECT_TRUE(m.ok());
+}
+
 TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
   ws.root.write("data/reports/REPORT.PDF", "%PDF-1.3 old");
   PrintChoicesModel& m = fileDialog(FileFormat::Pdf, "REPORT.PDF");
