@@ -85,6 +85,9 @@ inline constexpr char kViewerProgramValue[] = "VEXO_ViewerProgram";
 // machines); the value "none" starts nothing.
 inline constexpr char kViewerProgramVariable[] = "VEXO_VIEWER_PROGRAM";
 inline constexpr char kNoProgram[] = "none";
+// Environment variable naming the PDF reader a finished PDF is shown in
+// (empty: the desktop's default program; "none": none).
+inline constexpr char kPdfReaderProgramVariable[] = "VEXO_PDF_READER_PROGRAM";
 // Host value naming the product's emailer; empty or missing: "vexo-emailer"
 // in the program folder.
 inline constexpr char kEmailerProgramValue[] = "VEXO_EmailerProgram";

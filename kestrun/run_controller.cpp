@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
+#include "kestrun/run_end_text.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/definition_records.h"
 #include "kestrun/setup/report_setup.h"
@@ -82,7 +83,11 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
       m_loops(std::move(loops)),
       m_pump(std::move(pump)),
       m_options(std::move(options)) {
-  m_window.SetProgress = [this](const std::string& text) { m_view.SetProgress(text); };
+  // The loops say "Processing complete." before the finisher saves, prints
+  // or mails the report; the window says it only once that has succeeded.
+  m_window.SetProgress = [this](const std::string& text) {
+    if (text != kProcessingComplete) m_view.SetProgress(text);
+  };
   m_window.SetDestination = [this](const std::string& text) { m_view.SetDestination(text); };
   if (m_view.KeepsPreview()) {
     m_window.AppendPreview = [this](const std::string& text) { m_view.AppendPreview(text); };
@@ -109,6 +114,7 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
       return;
     }
     fail(kExitRunFailed);
+    showEnd();
     terminate();
   };
 }
@@ -125,6 +131,20 @@ void RunController::fail(std::int32_t code) {
 }
 
 void RunController::progress(const std::string& dots) { m_view.SetProgress(dots); }
+
+void RunController::showEnd() {
+  RunEnd end = RunEnd::Completed;
+  if (m_stoppedByUser || m_failure == kExitStopped) {
+    end = RunEnd::Stopped;
+  } else if (m_failure == kExitNotDelivered) {
+    end = RunEnd::NotDelivered;
+  } else if (m_failure != 0) {
+    end = RunEnd::Failed;
+  }
+  const RunEndText text = EndOfRunText(m_state, end);
+  m_view.SetProgress(text.Progress);
+  m_view.SetDestination(text.Destination);
+}
 
 void RunController::FormShow() {
   setup::RunState& s = m_state;
@@ -345,14 +365,17 @@ void RunController::StartRunWhenIdle() {
     };
     outcome = families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
   } catch (const std::exception& e) {
-    platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
+    // The window behind the message already says that the run failed.
     fail(kExitRunFailed);
+    showEnd();
+    platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
     terminate();
     return;
   }
   if (outcome.Result == families::RunResult::NoLoop) {
-    platform::ui::showError(families::NoLoopText(s, outcome.LoopName));
     fail(kExitNoLoop);
+    showEnd();
+    platform::ui::showError(families::NoLoopText(s, outcome.LoopName));
     terminate();
     return;
   }
@@ -362,6 +385,7 @@ void RunController::StartRunWhenIdle() {
     m_ranToEnd = true;
     if (!m_terminating) s.Control.Phase = RunPhase::Finished;
   }
+  if (!m_closedByFinisher) showEnd();
   if (s.Line.UnattendedRun || m_options.CloseWhenDone) terminate();
 }
 
@@ -375,6 +399,10 @@ void RunController::Button1Click() {
 
 void RunController::FinishAndClose() {
   if (m_state.Control.Phase == RunPhase::Running && !m_stoppedByUser) m_ranToEnd = true;
+  if (!m_terminating) {
+    showEnd();
+    m_closedByFinisher = true;
+  }
   terminate();
 }
 

@@ -70,6 +70,8 @@ class RunController {
   void terminate();
   void fail(std::int32_t code);
   void progress(const std::string& dots);
+  // The progress and destination lines of the run's end, as it stands now.
+  void showEnd();
   bool setUpFromCommunicationFile();
   void deleteCommunicationFile();
   void cleanUpWorkFiles();
@@ -86,7 +88,8 @@ class RunController {
   bool m_stoppedByUser = false;
   bool m_pumping = false;
   bool m_destroyed = false;
-  bool m_ranToEnd = false;  // the record loop returned (or its finisher closed the window)
+  bool m_ranToEnd = false;
+  bool m_closedByFinisher = false;  // FinishAndClose showed the end already  // the record loop returned (or its finisher closed the window)
   std::int32_t m_failure = 0;  // the first failure's exit code, 0 while none
 };
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +58,15 @@ TVexoPrnF::TVexoPrnF()
                    [this](int value) { previewScrolled(value); });
   Label3->setAlignment(Qt::AlignHCenter);
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  // Exit is the window's only command: Enter, Escape and Alt+X press it
+  // wherever the focus is (the preview takes no typing).
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                   QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_X)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    QObject::connect(shortcut, &QShortcut::activated, Button1, &QPushButton::click);
+  }
+  Button1->setDefault(true);
+  Button1->setFocus();
   placeControls();
 }
 

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
       run.Start(view, [] { QCoreApplication::processEvents(); }, headless, std::move(reportOptions));
   if (window) {
     window->SetController(&controller);
-    // The report manager starts a run minimised; the window stays at hand in the task bar.
+    // A starter may still ask for a minimised window (a start from a script);
+    // the report manager does not: its runs show how they end and where the
+    // report went.
     if (platform::process::startMinimised()) window->showMinimized();
     else window->show();
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/families/progress_text.h"
 #include "kestrun/families/coord_attorneys.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
@@ -208,7 +209,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
     const std::string code = RecordText(state, kClientSlot, 5, 7);
     try {
       run.Output.StartDirectRow();
-      ShowProgress(window, code);
+      ShowProgress(window, ProgressText(ProgressKey::Client, code));
       PumpWindow(window);
       if (WindowTerminating(window)) break;
 
@@ -290,7 +291,9 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
     const std::string suffix = RecordText(state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
-      ShowProgress(window, RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+      ShowProgress(window, ProgressText(key.KeyStart == CaseKeyText{}.KeyStart ? ProgressKey::ClientAndCase
+                                                                           : ProgressKey::AlternateId,
+                                        RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength)));
 
       bool failed = false;
       for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {

@@ -8,6 +8,7 @@
 
 #include "common/file_date.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/progress_text.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/docket_attendees.h"
 #include "kestrun/families/record_checks.h"
@@ -245,7 +246,8 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
         // B2-B4.
         attendees.ResetAttendeeCodes();
         if (!sorted) rows.ClearRow();
-        ShowProgress(window, progressText);
+        ShowProgress(window,
+                     ProgressText(byAttorney ? ProgressKey::Attorney : ProgressKey::ClientAndCase, progressText));
         // B5.
         EntryPass pass(state, rows, attendees);
         bool passes = pass.Fields(fieldNumber);

@@ -8,6 +8,7 @@
 #include "common/delphi_format.h"
 #include "common/product_layouts.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/families/progress_text.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
@@ -149,11 +150,17 @@ void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
   const bool fee = IsFeeSlot(slot);
   std::string text;
   switch (state.Transactions.FeeKeyKind) {
-    case setup::kFeeKeyClient: text = RecordText(state, slot, 5, 7); break;
-    case setup::kFeeKeyClientCase: text = RecordText(state, slot, 5, 14); break;
-    case setup::kFeeKeyCase: text = RecordText(state, slot, 12, 7); break;
-    case setup::kFeeKeyEmployee: text = RecordText(state, slot, fee::kEmployee, 4); break;
-    case setup::kFeeKeyInvoice: text = RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8); break;
+    case setup::kFeeKeyClient: text = ProgressText(ProgressKey::Client, RecordText(state, slot, 5, 7)); break;
+    case setup::kFeeKeyClientCase:
+      text = ProgressText(ProgressKey::ClientAndCase, RecordText(state, slot, 5, 14));
+      break;
+    case setup::kFeeKeyCase: text = ProgressText(ProgressKey::Case, RecordText(state, slot, 12, 7)); break;
+    case setup::kFeeKeyEmployee:
+      text = ProgressText(ProgressKey::Employee, RecordText(state, slot, fee::kEmployee, 4));
+      break;
+    case setup::kFeeKeyInvoice:
+      text = ProgressText(ProgressKey::Invoice, RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8));
+      break;
     default: return;
   }
   ShowProgress(window, text);

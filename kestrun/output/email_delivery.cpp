@@ -206,6 +206,8 @@ EmailResult EmailDelivery::EmailReport() {
     if (sent) {
       result.Sent = true;
       result.Method = method;
+      const std::string to = Trimmed(address);
+      if (!isPlaceholder(to) && to != "list") result.Recipient = to;
       return result;
     }
   }

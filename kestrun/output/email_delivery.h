@@ -71,6 +71,9 @@ std::string ReportTextFileOf(const setup::RunState& state);
 struct EmailResult {
   bool Sent = false;
   int Method = kNoEmailMethod;  // the method that took the report
+  // The address the report went to; "" when it named nobody (the mail
+  // program or the emailer asks for the recipient).
+  std::string Recipient;
   std::vector<int> Tried;       // the methods tried, in order
   // What the user was told when nothing was sent (the run then ends with a
   // failure status); "" after a send, and when the run asked for no e-mail.

@@ -168,7 +168,10 @@ void PassRun::end() {
   if (s.Comm.MailLabels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > 1) {
     ctx.Hooks.PrintPendingLabels(ctx, m_y, m_x);
   }
-  if (s.Line.DelimitedExport) return;
+  if (s.Line.DelimitedExport) {
+    ctx.Run.Control.RecordsCounted = ctx.RecordsPrinted;
+    return;
+  }
   if (summary) m_mergedSum += ctx.MergedRowCount;
   if (s.Work.SecondPass) return;  // the second pass prints the totals
   // The total line's record count: the records merged into the rows, else

@@ -128,6 +128,7 @@ std::string CountLine(const PrintContext& ctx, int count) {
 void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y, double& x) {
   const setup::RunLineResults& line = ctx.Run.Line;
   const bool labels = ctx.Run.Comm.MailLabels;
+  ctx.Run.Control.RecordsCounted = count;
   if (line.DeviceOutput) {
     if (!labels && ctx.Sink) ctx.EmitLine(CountLine(ctx, count), y, x, 0);
     if (line.PdfOutput) {

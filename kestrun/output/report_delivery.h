@@ -22,7 +22,7 @@ namespace kestrun::output {
 using vexo::common::kNoProgram;
 using vexo::common::kViewerProgramValue;
 using vexo::common::kViewerProgramVariable;
-inline constexpr char kPdfReaderProgramVariable[] = "VEXO_PDF_READER_PROGRAM";
+using vexo::common::kPdfReaderProgramVariable;
 
 struct ViewerPrograms {
   // A program path or name given the file as its one argument; "" opens the

@@ -64,7 +64,10 @@ void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop,
   if (s.Comm.MailLabels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > 1) {
     ctx.Hooks.PrintPendingLabels(ctx, y, x);
   }
-  if (s.Line.DelimitedExport) return;
+  if (s.Line.DelimitedExport) {
+    ctx.Run.Control.RecordsCounted = ctx.RecordsPrinted;
+    return;
+  }
   // The total line's count (a count column) is the records printed.
   int count = ctx.RecordsPrinted;
   y = -y;
@@ -104,6 +107,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   setup::RunState& s = ctx.Run;
   // 1. Nothing was selected.
   if (loop.RecordsCounted < 1) {
+    s.Control.RecordsCounted = 0;
     if (!ctx.HeadingPrinted) {
       platform::ui::showInformation(kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
@@ -125,6 +129,9 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
     pump(ctx);
     if (terminating(ctx)) return;
     const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
+    s.Control.Emailed = result.Sent;
+    s.Control.EmailedTo = result.Recipient;
+    s.Control.EmailComposed = result.Method != kEmailerMethod;
     if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
   } else if (s.Line.ScreenOutput != 0) {
     OpenReportViewer(ctx, delivery, y, x);

@@ -203,6 +203,14 @@ struct RunControl {
   char SavedThousandSeparator = ',';
   bool SeparatorsSaved = false;
   ReportFontKind ReportFont = ReportFontKind::CourierNew;
+  // What the end of the run tells the user: the count of the report's count
+  // line (-1 while none was printed) and, for an e-mailed report, to whom it
+  // went ("" when the mail program asks for the recipient) and whether a
+  // mail program only composed the message (the user sends it from there).
+  int RecordsCounted = -1;
+  bool Emailed = false;
+  bool EmailComposed = false;
+  std::string EmailedTo;
 };
 
 // --- The whole run ---------------------------------------------------------------------------------

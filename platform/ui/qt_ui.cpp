@@ -1,8 +1,12 @@
 #include "platform/ui/qt_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QAbstractButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 #include "platform/text/cp1252.h"
 
@@ -31,7 +35,38 @@ QMessageBox::Icon icon(Kind kind) {
   return QMessageBox::NoIcon;
 }
 
+// A window a box can be centred on: shown and not minimised.
+bool onScreen(const QWidget* window) {
+  return window && window->isVisible() && !window->isMinimized();
+}
+
+// A message box that places itself once its size is known: Qt would centre
+// it on a hidden or minimised parent's last place (a corner of the screen).
+class CentredMessageBox : public QMessageBox {
+ public:
+  CentredMessageBox(Icon icon, const QString& title, const QString& text, QWidget* parent)
+      : QMessageBox(icon, title, text, NoButton, parent) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // the box takes its final size here
+    const QWidget* over = onScreen(parentWidget()) ? parentWidget()->window() : nullptr;
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = over ? over->frameGeometry() : screen->availableGeometry();
+    move(CentredBoxPosition(area, frameGeometry().size(), screen->availableGeometry()));
+  }
+};
+
 }  // namespace
+
+QPoint CentredBoxPosition(const QRect& area, const QSize& size, const QRect& screen) {
+  QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1);
+  // A box larger than the window still shows whole on the screen.
+  at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+  return at;
+}
 
 QString fromWindows1252(std::string_view text) {
   return QString::fromStdU16String(text::cp1252ToUtf16(text));
@@ -48,7 +83,8 @@ QtUi::QtUi(QWidget* parent) : m_parent(parent) {}
 
 Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
   QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
-  QMessageBox box(icon(kind), caption(kind), messageText(text), QMessageBox::NoButton, parent);
+  if (!onScreen(parent)) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
+  CentredMessageBox box(icon(kind), caption(kind), messageText(text), parent);
   // The system's texts are plain: "<" in a name must not start markup.
   box.setTextFormat(Qt::PlainText);
   switch (buttons) {

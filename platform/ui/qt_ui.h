@@ -2,7 +2,10 @@
 // in Windows-1252 with "\r" line breaks and become Unicode here, at the window.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -19,12 +22,18 @@ QString fromWindows1252(std::string_view text);
 // line breaks.
 QString messageText(std::string_view text);
 
+// Where a box of `size` goes: centred on `area` (its window's frame, or the
+// screen's available area), kept inside `screen`.
+QPoint CentredBoxPosition(const QRect& area, const QSize& size, const QRect& screen);
+
 // Modal QMessageBox per message: error, warning, information, confirmation
 // (question icon) or plain, with OK, Yes/No or OK/Cancel. Yes and OK are the
 // default buttons; Escape and closing the box answer No or Cancel.
 class QtUi : public Ui {
  public:
-  // Boxes are centred on `parent`, or on the active window when none is given.
+  // Boxes are centred on `parent`, or on the active window when none is
+  // given; on the screen when that window is hidden or minimised (a run
+  // started from the main menu shows no window of its own).
   explicit QtUi(QWidget* parent = nullptr);
 
   Answer message(Kind kind, const std::string& text, Buttons buttons) override;

@@ -229,9 +229,9 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
     EXPECT_EQ(asked, "Delete Matters Two?");
 
     // Print the new report to a text file and to PDF. This machine has no
-    // printer, which the first Print says once.
+    // printer: that is said only when the printer is chosen, never as a
+    // gate to a print to a file.
     selectReport(window, "Open Matters");
-    AnswerNextMessage("OK");
     EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "matters.txt", "text"), 0);
     EXPECT_EQ(printSelected(window, printing::FileFormat::Pdf, "matters.pdf", "pdf"), 0);
     SaveScreenshot(window, "manager-after-printing");
@@ -342,7 +342,6 @@ TEST_F(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsThe
     };
     QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
     selectReport(window, "Fees Designed");
-    AnswerNextMessage("OK");  // no printer on this machine
     EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "fees.txt", "fees"), 0);
     window.goToAction(0)->trigger();
   });

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,13 +118,22 @@ class EmailProcess : public ::testing::Test {
         vexo::runfront::StartProcessor(kKestrun, prepared, {{"VEXO_REGISTRY", registryFile},
                                                            {"QT_QPA_PLATFORM", "offscreen"},
                                                            {"VEXO_VIEWER_PROGRAM", "none"},
-                                                           {"VEXO_PDF_READER_PROGRAM", "none"}});
+                                                           {"VEXO_PDF_READER_PROGRAM", "none"},
+                                                           {"KESTRUN_WINDOW_STATE", stateFile}});
     standardError = capture.Text();
     return status;
+  }
+  // A line "name=value" of what the processor's window said at its end.
+  std::string windowSaid(const std::string& name) const {
+    std::istringstream lines(TempFolder::read(stateFile));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "<no " + name + " line>";
   }
 
   TempFolder folder;
   std::string registryFile = folder / "registry.ini";
+  std::string stateFile = folder / "window-state.txt";
   std::string missing = folder / "not-installed";
   RecordingProgram thunderbird{folder, "thunderbird"};
   RecordingProgram xdgEmail{folder, "xdg-email"};
@@ -170,6 +180,11 @@ TEST_F(EmailProcess, APdfFallsThroughToTheEmailerWhenTheOtherMethodsFail) {
   EXPECT_NE(standardError.find("Unable to launch email program successfully.\n\nGeneral MAPI failure"),
             std::string::npos)
       << standardError;
+  // No recipient was chosen: the window says whose address took the report.
+  EXPECT_EQ(windowSaid("progress"), "Processing complete.");
+  EXPECT_NE(windowSaid("destination").find("E-mailed to billing@demo-law.example (this workstation's sender address)."),
+            std::string::npos)
+      << windowSaid("destination");
 }
 
 // Nobody is at the screen of an unattended run to send a composed message:
@@ -204,6 +219,9 @@ TEST_P(Undelivered, TheReportIsMadeAndTheRunSaysItWasNotMailed) {
   EXPECT_GT(std::filesystem::file_size(r.OutputPath), 0u);  // the report itself was made
   EXPECT_NE(standardError.find(c.message), std::string::npos) << standardError;
   EXPECT_NE(standardError.find("The report was not e-mailed."), std::string::npos) << standardError;
+  EXPECT_EQ(windowSaid("progress"), "The report was made but could not be e-mailed.");
+  EXPECT_NE(windowSaid("destination").find(" written to " + r.OutputPath + "."), std::string::npos)
+      << windowSaid("destination");
   EXPECT_FALSE(anyRan({&thunderbird, &xdgEmail, &evexo}));
 }
 

@@ -59,7 +59,13 @@ TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
   EXPECT_EQ(window.at("caption"), "QUILLCASTOR VEXO for Transactions");
   EXPECT_EQ(window.at("title"), "VEXO Fee Transactions Report:  Fee Journal   ");
   EXPECT_EQ(window.at("progress"), "Processing complete.");
-  EXPECT_EQ(window.at("destination"), "Printing to file " + DemoOffice::Get().ReportPath("out.txt"));
+  // The end says how many records the report holds and where it is: the
+  // count of its count line.
+  const std::string destination = window.at("destination");
+  const std::string where = " records written to " + DemoOffice::Get().ReportPath("out.txt") + ".";
+  ASSERT_GT(destination.size(), where.size());
+  EXPECT_EQ(destination.substr(destination.size() - where.size()), where);
+  const std::string count = destination.substr(0, destination.size() - where.size());
   EXPECT_EQ(window.at("preview-visible"), "yes");
   EXPECT_EQ(window.at("exit-code"), "0");
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
@@ -81,6 +87,9 @@ TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
     at = end + 2;
   }
   ASSERT_GT(fileLines.size(), 1000u);
+  EXPECT_TRUE(std::any_of(fileLines.begin(), fileLines.end(), [&](const std::string& line) {
+    return line.find(count + " records printed.") != std::string::npos;
+  })) << count;
   ASSERT_LE(previewLines.size(), fileLines.size());
   EXPECT_LE(previewLines.size(), 4000u);
   EXPECT_TRUE(std::equal(previewLines.begin(), previewLines.end(), fileLines.end() - previewLines.size()));
@@ -131,7 +140,9 @@ TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   const auto window = Window();
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
-  EXPECT_EQ(window.at("destination"), "Printing to /tmp/kestrun-process-test.pdf  (Portrait)");
+  EXPECT_EQ(window.at("destination").find("Printing to"), std::string::npos);
+  EXPECT_NE(window.at("destination").find(" written to /tmp/kestrun-process-test.pdf."), std::string::npos)
+      << window.at("destination");
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
   std::filesystem::remove(run.CommFilePath);
   std::filesystem::remove("/tmp/kestrun-process-test.pdf");
@@ -379,7 +390,8 @@ TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   auto status = child.wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, ProcessStatus(kExitOk));  // the docket report runs to the screen
-  EXPECT_EQ(Window().at("destination"), "Printing to Screen");
+  EXPECT_NE(Window().at("destination").find(" records shown on the screen ("), std::string::npos)
+      << Window().at("destination");
   EXPECT_EQ(Window().at("caption"), "QUILLCASTOR VEXO for Docket Calendar");
 }
 

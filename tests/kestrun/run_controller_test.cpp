@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -448,6 +449,70 @@ TEST_F(RunControllerTest, CompletedRunWaitsForExitAndEndsWithZero) {
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitOk);
   EXPECT_EQ(view.Progress.back(), "Processing complete.");
+}
+
+// The loops say "Processing complete." before the finisher saves, prints or
+// mails the report. A finisher that then fails (a PDF that cannot be saved
+// into its folder) must not leave the window saying so behind its message.
+struct FailingFinisher {
+  const char* name;
+  std::function<void(families::RunWindow&)> fail;
+};
+
+class FinisherFails : public RunControllerTest, public ::testing::WithParamInterface<FailingFinisher> {};
+
+TEST_P(FinisherFails, TheWindowNeverSaysProcessingComplete) {
+  // What the window said while each message was up.
+  struct WatchingUi : platform::ui::ScriptedUi {
+    explicit WatchingUi(const RecordingView& view) : m_view(view) {}
+    platform::ui::Answer message(platform::ui::Kind kind, const std::string& text,
+                                 platform::ui::Buttons buttons) override {
+      Behind.push_back(m_view.Progress.empty() ? std::string() : m_view.Progress.back());
+      return ScriptedUi::message(kind, text, buttons);
+    }
+    const RecordingView& m_view;
+    std::vector<std::string> Behind;
+  } watching(view);
+  platform::ui::ScopedUi scope(watching);
+  Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState&, families::RunWindow& w) {
+            w.SetProgress("0000001");
+            w.SetProgress("Processing complete.");
+            GetParam().fail(w);
+          }));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  ASSERT_EQ(watching.Behind.size(), 1u);
+  EXPECT_EQ(watching.Behind[0].find("Processing complete"), std::string::npos) << watching.Behind[0];
+  EXPECT_EQ(std::count(view.Progress.begin(), view.Progress.end(), "Processing complete."), 0);
+  EXPECT_EQ(view.Progress.back(), "Processing failed: the report is not complete.");
+  EXPECT_EQ(view.Destination, "Printing to file " + office->ReportPath("out.txt"));
+  controller->FormDestroy();
+  EXPECT_EQ(controller->ExitCode(), kExitRunFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FinisherFails,
+    ::testing::Values(FailingFinisher{"Throws",
+                                      [](families::RunWindow&) {
+                                        throw std::runtime_error("Unable to save the PDF file: Permission denied");
+                                      }},
+                      FailingFinisher{"SaysAndFails",
+                                      [](families::RunWindow& w) {
+                                        platform::ui::showError("Error reading data to prepare report");
+                                        w.Fail(families::RunFailure::RunFailed);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControllerTest, ACompletedRunSaysHowManyRecordsAndWhere) {
+  Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState& s, families::RunWindow& w) {
+            w.SetProgress("Processing complete.");
+            EXPECT_NE(view.Progress.back(), "Processing complete.");  // not before the finisher is done
+            s.Control.RecordsCounted = 27;
+          }));
+  controller->FormShow();
+  controller->StartRunWhenIdle();
+  EXPECT_EQ(view.Progress.back(), "Processing complete.");
+  EXPECT_EQ(view.Destination, "27 records written to " + office->ReportPath("out.txt") + ".");
 }
 
 TEST_F(RunControllerTest, APreviewNobodyCanSeeIsFedNothing) {

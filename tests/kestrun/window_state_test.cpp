@@ -3,23 +3,38 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "kestrun/families/progress_text.h"
 #include "kestrun/headless_view.h"
+#include "kestrun/run_end_text.h"
 #include "kestrun/vexo_prn_window.h"
 
 namespace kestrun {
 namespace {
 
+// The application ends after the last test, before the program's statics
+// go (the keyboard tests leave Qt's own statics behind it).
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "kestrun_window_state_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static std::unique_ptr<QApplication> app;
+  if (!app) {
+    static int argc = 1;
+    static char name[] = "kestrun_window_state_test";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    struct Ending : ::testing::Environment {
+      void TearDown() override { app.reset(); }
+    };
+    ::testing::AddGlobalTestEnvironment(new Ending);
+  }
+  return *app;
 }
 
 void SaveScreenshot(QWidget& widget, const std::string& name) {
@@ -45,7 +60,9 @@ void Play(RunView& view, const Script& script) {
   for (int n = 0; n < script.PreviewLines; ++n) {
     view.AppendPreview(n % 7 == 3 ? std::string() : "line " + std::to_string(n) + "\xA0" + "\xE9nd");
   }
+  // The end of the run: what became of the report, and where it is.
   view.SetProgress("Processing complete.");
+  view.SetDestination("27 records written to /office/reports/out.txt.  E-mailed to ann@office.example.");
 }
 
 class WindowState : public ::testing::TestWithParam<Script> {};
@@ -82,6 +99,76 @@ INSTANTIATE_TEST_SUITE_P(Runs, WindowState,
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });
+
+// While the records are read, the progress line says what the key's numbers are.
+TEST(ProgressLine, NamesTheKeysParts) {
+  App();
+  TVexoPrnF window;
+  window.SetCaption("QUILLCASTOR VEXO for Cases");
+  window.SetTitleLine("VEXO Clients/Cases Report:  Cases by Atty");
+  window.SetDestination("Printing to file /office/reports/cases.txt");
+  window.SetProgress(families::ProgressText(families::ProgressKey::ClientAndCase, "   7186  28473"));
+  EXPECT_NE(window.StateText().find("progress=Client 7186, case 28473\n"), std::string::npos) << window.StateText();
+  SaveScreenshot(window, "progress-line");
+}
+
+// A run whose PDF could not be saved: the window says that the report is
+// not complete while the error is shown, never "Processing complete.".
+TEST(EndOfRun, AFailedRunSaysSo) {
+  App();
+  setup::RunState state;
+  state.Line.DeviceOutput = state.Line.PdfOutput = true;
+  state.Line.OutputFileName = "/office/reports/out.pdf";
+  state.Line.DestinationText = "Printing to /office/reports/out.pdf  (Portrait)";
+  state.Control.RecordsCounted = 27;  // the count line was printed before the save failed
+  TVexoPrnF window;
+  window.SetCaption("QUILLCASTOR VEXO for Cases");
+  window.SetTitleLine("VEXO Clients/Cases Report:  Client List");
+  window.HidePreview();
+  const RunEndText end = EndOfRunText(state, RunEnd::Failed);
+  window.SetProgress(end.Progress);
+  window.SetDestination(end.Destination);
+  EXPECT_NE(window.StateText().find("progress=Processing failed: the report is not complete.\n"), std::string::npos)
+      << window.StateText();
+  SaveScreenshot(window, "failed-run");
+}
+
+// Exit is the window's one command: Enter, Escape and Alt+X press it, also
+// while the preview has the focus.
+struct ExitKey {
+  const char* Name;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+};
+
+class ExitKeys : public ::testing::TestWithParam<ExitKey> {};
+
+TEST_P(ExitKeys, PressExit) {
+  App();
+  const ExitKey& key = GetParam();
+  TVexoPrnF window;
+  Play(window, Script{"keys", 40, false});
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  if (std::string(key.Name) == "EnterInThePreview") {
+    SaveScreenshot(window, "exit-has-the-focus");
+    window.findChild<QPlainTextEdit*>()->setFocus();
+  }
+  int pressed = 0;
+  QObject::connect(window.findChild<QPushButton*>(), &QPushButton::clicked, [&] { ++pressed; });
+  QTest::keyClick(QApplication::focusWidget(), key.Key, key.Modifiers);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExitKeys,
+                         ::testing::Values(ExitKey{"Enter", Qt::Key_Return, Qt::NoModifier},
+                                           ExitKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           ExitKey{"Escape", Qt::Key_Escape, Qt::NoModifier},
+                                           ExitKey{"AltX", Qt::Key_X, Qt::AltModifier},
+                                           ExitKey{"EnterInThePreview", Qt::Key_Return, Qt::NoModifier}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace kestrun

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/constants.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
@@ -134,6 +135,23 @@ std::optional<std::vector<std::string>> CheckedProcessorCommand(const std::strin
   return arguments;
 }
 
+namespace {
+
+// Empties the three stored values when they still hold `done`.
+void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done, std::ostream& log) {
+  platform::registry::Registry registry(options.registryPath);
+  const std::optional<DelayedSchedule> now = manager::ReadDelayedSchedule(registry);
+  if (!now || *now != done) return;
+  if (!registry.writeStrings(common::kHostKey, {{common::kDelayedReportValue, ""},
+                                                {common::kDelayedReportTimeValue, ""},
+                                                {common::kDelayedReportNameValue, ""}})) {
+    say(log) << "The finished schedule could not be removed from " << options.registryPath << ": "
+             << registry.lastError() << "\n";
+  }
+}
+
+}  // namespace
+
 int RunDelayedReport(const RunnerOptions& options, std::ostream& log) {
   // One program serves a schedule: one still waiting for a schedule that has
   // since been replaced is told to close. Then listen, so that a turn-off
@@ -186,6 +204,9 @@ int RunDelayedReport(const RunnerOptions& options, std::ostream& log) {
     return kRanOrTurnedOff;
   }
   say(log) << "The report processor ended with exit code " << ended->code << ".\n";
+  // The schedule has been carried out: the report manager reads that it is
+  // over, unless it was changed meanwhile (a new schedule is left alone).
+  forgetCarriedOut(options, plan->schedule, log);
   // The processor's code as an 8-bit status; a failure never folds to 0.
   const int low = static_cast<int>(static_cast<std::uint32_t>(ended->code) & 0xFFu);
   return ended->code != 0 && low == 0 ? 1 : low;

@@ -25,6 +25,23 @@ bool ShowInViewer(const std::string& file, const HostValueReader& readHostValue)
   return false;
 }
 
+bool ShowPdf(const std::string& file) {
+  const std::string program = store::Trim(platform::paths::environment(common::kPdfReaderProgramVariable));
+  if (program == common::kNoProgram) return true;
+  const std::string failure = platform::process::openInDefaultProgram(file, program);
+  if (failure.empty()) return true;
+  platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
+                          (program.empty() ? std::string("xdg-open") : program) + "\r\r" + failure);
+  return false;
+}
+
+std::string ReportMadeText(int records, const std::string& place, bool printer, const std::string& emailedTo) {
+  std::string text = "Processing complete.\r\r" + std::to_string(records) + (records == 1 ? " record" : " records") +
+                     (printer ? " printed on " : " written to ") + place + ".";
+  if (!emailedTo.empty()) text += "\rE-mailed to " + emailedTo + ".";
+  return text;
+}
+
 bool EmailReportFile(const std::string& file, const std::string& subject, const std::string& address,
                      const std::string& programFolder, const HostValueReader& readHostValue,
                      const std::function<void()>& pump, std::chrono::milliseconds wait) {

@@ -19,6 +19,16 @@ using HostValueReader = std::function<std::string(const std::string& name)>;
 // when the viewer was started (or none is wanted).
 bool ShowInViewer(const std::string& file, const HostValueReader& readHostValue);
 
+// ShowPdf: the finished PDF in the reader named by VEXO_PDF_READER_PROGRAM,
+// else the desktop's default program, as the report processor shows its
+// PDF files; "none" shows nothing. True when started (or none is wanted).
+bool ShowPdf(const std::string& file);
+
+// What the user is told once a report was made: the count and where it
+// went (for a printer: its name), and to whom it was e-mailed ("" when it
+// was not).
+std::string ReportMadeText(int records, const std::string& place, bool printer, const std::string& emailedTo);
+
 // EmailReportFile: the emailer (the Host value, else vexo-emailer in the
 // program folder) sends `file` with `subject` to `address`. It is waited for
 // (keeping the window alive through `pump`) at most `wait`; true only when

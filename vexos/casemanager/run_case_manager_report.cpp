@@ -34,6 +34,7 @@ CaseManagerServices withDefaults(CaseManagerServices services) {
     };
   }
   if (!services.today) services.today = [] { return common::Date::today(); };
+  if (!services.showPdf) services.showPdf = ShowPdf;
   if (!services.readHostValue) {
     services.readHostValue = [](const std::string& name) {
       return platform::registry::Registry::openDefault().readString(common::kHostKey, name).value_or(std::string());
@@ -121,6 +122,7 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
   const std::string textFile = textFileOf(run);
   const CaseManagerPrintChoices& choices = run.choices;
   CaseManagerOutcome outcome = CaseManagerOutcome::Failed;
+  int printed = 0;
   try {
     files.CloseProductFiles();
     const ReportLayout layout = PlanReport(report, files, session.format);
@@ -143,7 +145,7 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
                                              store::Trim(services.readHostValue(common::kTextFileEncodingValue)));
     pages = std::make_unique<ReportPages>(report, layout, choices, PageDevices{printer.get(), services.createPdfDocument},
                                           common::DateToStr(services.today(), session.format), textFile, encoding);
-    const int printed = pass.run([&](const CellGrid& cells) { pages->printRecord(cells); });
+    printed = pass.run([&](const CellGrid& cells) { pages->printRecord(cells); });
     if (printed == 0) {
       platform::ui::showInformation(kNoData);
       outcome = CaseManagerOutcome::NoData;
@@ -162,12 +164,20 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
   CloseEngineSlots(table);
   if (outcome != CaseManagerOutcome::Delivered) return outcome;
 
-  if (choices.destination == Destination::Screen && !ShowInViewer(textFile, services.readHostValue))
+  if (choices.destination == Destination::Screen) {
+    return ShowInViewer(textFile, services.readHostValue) ? CaseManagerOutcome::Delivered : CaseManagerOutcome::Failed;
+  }
+  // The report runs inside the manager, without a processor window: the
+  // user is told as a processor run tells it, and a PDF is shown.
+  if (choices.destination == Destination::Pdf) services.showPdf(choices.printFile);
+  const bool emailed = choices.destination == Destination::Pdf && choices.emailRequested;
+  if (emailed && !EmailReportFile(choices.printFile, report.title, choices.emailAddress, session.startup.programFolder,
+                                  services.readHostValue, services.pump))
     return CaseManagerOutcome::Failed;
-  if (choices.destination == Destination::Pdf && choices.emailRequested &&
-      !EmailReportFile(choices.printFile, report.title, choices.emailAddress, session.startup.programFolder,
-                       services.readHostValue, services.pump))
-    return CaseManagerOutcome::Failed;
+  const bool onPrinter = choices.destination == Destination::Printer;
+  platform::ui::showInformation(ReportMadeText(printed, onPrinter ? choices.printerName : choices.printFile,
+                                               onPrinter,
+                                               emailed ? store::Trim(choices.emailAddress) : std::string()));
   return CaseManagerOutcome::Delivered;
 }
 

@@ -30,6 +30,8 @@ struct CaseManagerServices {
   std::function<common::Date()> today;
   // A Host value of the workstation (the viewer and emailer programs).
   std::function<std::string(const std::string& name)> readHostValue;
+  // Shows a finished PDF file (default ShowPdf); false when it could not.
+  std::function<bool(const std::string& file)> showPdf;
   // Keeps the window alive while the emailer is waited for.
   std::function<void()> pump;
   // The record-file table the run opens its files in (default: its own).

@@ -178,14 +178,21 @@ std::string TurnOffDelayedCaption(const std::string& reportName) {
   return "&Turn off delayed printing of " + reportName;
 }
 
-DelayedRunStarter ProgramStarter(store::WorkstationConfig& config, const std::string& programFolder) {
-  return [&config, programFolder]() -> std::string {
-    std::string program = config.registry().readString(common::kHostKey, kDelayedRunProgramValue).value_or("");
-    if (program.empty()) program = platform::paths::join(programFolder, kDelayedRunProgramName);
-    platform::process::Command command;
-    command.arguments = {program};
-    return platform::process::startDetached(command);
-  };
+std::string DelayedRunProgram::start() {
+  std::string program = m_config.registry().readString(common::kHostKey, kDelayedRunProgramValue).value_or("");
+  if (program.empty()) program = platform::paths::join(m_programFolder, kDelayedRunProgramName);
+  platform::process::Command command;
+  command.arguments = {program};
+  platform::process::Child child = platform::process::start(command);
+  if (!child.started()) return child.error();
+  m_running.push_back(std::move(child));
+  return {};
+}
+
+bool DelayedRunProgram::ended() {
+  const auto before = m_running.size();
+  std::erase_if(m_running, [](platform::process::Child& child) { return child.finished(); });
+  return m_running.size() != before;
 }
 
 TurnOffNotifier LocalTurnOffNotifier(const platform::registry::Registry& registry) {

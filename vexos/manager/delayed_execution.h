@@ -15,8 +15,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/format_settings.h"
+#include "platform/process/process.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
 
@@ -149,9 +151,26 @@ inline constexpr char kDelayedProgramStartFailed[] =
 inline constexpr char kDelayedRunProgramValue[] = "VEXO_DelayedRunProgram";
 inline constexpr char kDelayedRunProgramName[] = "vexo-delayed-run";
 
-// The usual starter: the program named by the Host value above (or the
-// default), started with no arguments and left to run on its own.
-DelayedRunStarter ProgramStarter(store::WorkstationConfig& config, const std::string& programFolder);
+// The delayed-run programs this VEXOS starts: the program named by the Host
+// value above (or the default), started with no arguments. They run on their
+// own; ended() sees each one end (and reaps it, so none is left a zombie
+// while VEXOS runs), so that the window can show what the schedule is then.
+class DelayedRunProgram {
+ public:
+  DelayedRunProgram(store::WorkstationConfig& config, std::string programFolder)
+      : m_config(config), m_programFolder(std::move(programFolder)) {}
+  // Starts one: "" when started, else why not.
+  std::string start();
+  // True when a program started here has ended since the last call.
+  bool ended();
+  // Programs started here still running.
+  std::size_t running() const { return m_running.size(); }
+
+ private:
+  store::WorkstationConfig& m_config;
+  std::string m_programFolder;
+  std::vector<platform::process::Child> m_running;
+};
 // The usual notifier: the local notification for this registry's file.
 TurnOffNotifier LocalTurnOffNotifier(const platform::registry::Registry& registry);
 

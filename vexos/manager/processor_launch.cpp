@@ -37,9 +37,10 @@ LaunchResult failed(LaunchResult result = {}) {
 
 platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
   platform::process::Command command;
+  // The processor's window is shown, not minimised: on a desktop without a
+  // task bar a minimised window would hide that the run ended and where its
+  // report went.
   command.arguments = arguments;
-  // The processor's window stays out of the way, as a minimised start.
-  command.environment.emplace_back(platform::process::kStartMinimisedVariable, "1");
   return services.start ? services.start(command) : platform::process::start(command);
 }
 

@@ -24,7 +24,8 @@ ReportManager::ReportManager(session::Session& session, store::WorkstationConfig
       m_family(family),
       m_mode(std::move(mode)),
       m_scheduleStore(config),
-      m_delayed(m_scheduleStore, ProgramStarter(config, session.startup.programFolder),
+      m_delayedProgram(config, session.startup.programFolder),
+      m_delayed(m_scheduleStore, [this] { return m_delayedProgram.start(); },
                 LocalTurnOffNotifier(config.registry()), session.format),
       m_mainMenu(session.startup.dataFolder, session.startup.workstationId),
       m_transfer(family, session.startup.dataFolder, session.startup.programFolder, session.startup.workstationId,
@@ -213,6 +214,12 @@ bool ReportManager::isDelayedEntry(int index) const {
 std::string ReportManager::statusText() const {
   const std::string name = selectedName();
   return name.empty() ? name : m_delayed.statusText(store::FamilyLetter(m_family), name);
+}
+
+bool ReportManager::DelayedRunEnded() {
+  if (!m_delayedProgram.ended()) return false;
+  m_delayed.load();
+  return true;
 }
 
 std::string ReportManager::workstationText() const { return "WSID: " + m_session.startup.workstationId; }

@@ -77,6 +77,11 @@ class ReportManager {
   // The entry drawn on gray: the report that waits for its delayed run.
   bool isDelayedEntry(int index) const;
   const DelayedExecution& delayed() const { return m_delayed; }
+  // Called now and then: when a delayed-run program this window started has
+  // ended, the schedule is read again (it ran, or was replaced) and true
+  // says that the list and status bar are to show it.
+  bool DelayedRunEnded();
+  DelayedRunProgram& delayedProgram() { return m_delayedProgram; }
   // Status bar: the selected report (and its delayed run), "WSID: " + id, the working date.
   std::string statusText() const;
   std::string workstationText() const;
@@ -217,6 +222,7 @@ class ReportManager {
   store::OtherWorkstationFlags m_dispatchFlags;
   ManagerSettings m_settings;
   RegistryScheduleStore m_scheduleStore;
+  DelayedRunProgram m_delayedProgram;
   DelayedExecution m_delayed;
   CaseManagerCategories m_categories;
   store::MainMenuList m_mainMenu;

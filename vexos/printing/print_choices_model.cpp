@@ -50,7 +50,8 @@ bool PrintChoicesModel::open(int mode, int reportClass, ChoicesPreset preset) {
   m_choices.ClosedByButton = false;
   m_reportClass = reportClass;
   m_view.printers = m_config.BuildPrinterList(m_printerSource);
-  m_view.printerDestinationEnabled = printersInstalled();
+  // The printer stays on offer without one: choosing it says why it cannot be used.
+  m_view.printerDestinationEnabled = true;
   m_view.noPrinterNote =
       printersInstalled() ? "" : "No printer is installed: the report can go to a file, a PDF file or the screen.";
   // A stack entry keeps the choices it was stored with.
@@ -318,6 +319,10 @@ void PrintChoicesModel::chooseDestination(Destination destination) {
   if ((destination == Destination::Printer && !m_view.printerDestinationEnabled) ||
       (destination == Destination::Screen && !m_view.screenDestinationEnabled))
     return;
+  if (destination == Destination::Printer && !printersInstalled()) {
+    m_config.SayNoPrinters();
+    return;
+  }
   m_view.destination = destination;
   switch (destination) {
     case Destination::Printer:
@@ -423,6 +428,10 @@ bool PrintChoicesModel::setColumnHeaders(bool checked) {
 }
 
 void PrintChoicesModel::chooseExistingFileAnswer(ExistingFileAnswer answer) {
+  if (answer == ExistingFileAnswer::Printer && !printersInstalled()) {
+    m_config.SayNoPrinters();
+    return;
+  }
   m_view.existsAnswer = answer;
   switch (answer) {
     case ExistingFileAnswer::Delete:

@@ -152,11 +152,15 @@ const std::vector<std::string>& WorkstationConfig::BuildPrinterList(PrinterSourc
   if (m_printers) return *m_printers;
   m_printers.emplace();
   for (const std::string& name : source.printerNames()) m_printers->push_back(PrinterListName(name));
-  if (m_printers->empty())
-    platform::ui::showPlain(
-        "You have no windows printers!\r\rYou must have at least one windows printer in order to print "
-        "QUILLCASTOR reports.");
   return *m_printers;
+}
+
+void WorkstationConfig::SayNoPrinters() {
+  if (m_noPrintersSaid) return;
+  m_noPrintersSaid = true;
+  platform::ui::showPlain(
+      "You have no windows printers!\r\rYou must have at least one windows printer in order to print "
+      "QUILLCASTOR reports.");
 }
 
 std::optional<double> RightsNumber(const std::string& text, const common::FormatSettings& format) {

@@ -78,9 +78,12 @@ class WorkstationConfig {
 
   // Builds the printer-name list once per run: each name is cut before its
   // first " on " (a name with " on " at its very beginning stays whole). With
-  // no printer the list stays empty and a message says so. Later calls give
-  // the list already built.
+  // no printer the list stays empty. Later calls give the list already built.
+  // It says nothing: file, PDF and screen output need no printer.
   const std::vector<std::string>& BuildPrinterList(PrinterSource& source);
+  // Says that no printer is installed, once per run: when the printer is
+  // chosen as the destination and the list is empty.
+  void SayNoPrinters();
   // The list once built, or nothing.
   const std::optional<std::vector<std::string>>& printerList() const { return m_printers; }
   // Forgets the list (the next BuildPrinterList builds it again).
@@ -97,6 +100,7 @@ class WorkstationConfig {
   common::FormatSettings m_format;
   UserRightFlags m_rights;
   std::optional<std::vector<std::string>> m_printers;
+  bool m_noPrintersSaid = false;
 };
 
 // The number a rights value holds (leading and trailing blanks allowed, the

@@ -65,7 +65,7 @@ TEST_F(DocketLoopTest, JoinedEntryReadByClientCaseAndAttorneyIsPrintedOnce) {
   EXPECT_EQ(o.output.CountAtFinish, 2);
   EXPECT_TRUE(o.output.BlankBeforeCount);
   EXPECT_EQ(o.output.Closed, 1);
-  EXPECT_EQ(o.Progress.front(), "1001         7");
+  EXPECT_EQ(o.Progress.front(), "Client 1001, case 7");
   EXPECT_TRUE(ui.shown().empty());
 }
 

@@ -199,7 +199,7 @@ TEST(FeeLoop, PrintsTheWantedTypeOfBothFilesInTheirKeyOrderAndFinishes) {
   EXPECT_EQ(o.output.Closed, 1);
   EXPECT_EQ(o.Progress.back(), "Processing complete.");
   // The walk's key on the progress line, once for each record that reached its fields.
-  EXPECT_EQ(std::count(o.Progress.begin(), o.Progress.end(), "1001         7"), 2);
+  EXPECT_EQ(std::count(o.Progress.begin(), o.Progress.end(), "Client 1001, case 7"), 2);
   EXPECT_FALSE(o.Failed);
   EXPECT_TRUE(o.fees.ui.shown().empty()) << o.fees.ui.lastText();
 }

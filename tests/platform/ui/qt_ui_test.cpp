@@ -1,6 +1,9 @@
 #include "platform/ui/qt_ui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +31,7 @@ class QtUiTest : public testing::Test {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QRect geometry;
   };
 
   // Answers the next modal message box by pressing `button`, or by Escape
@@ -39,7 +43,11 @@ class QtUiTest : public testing::Test {
       if (!box) return;
       timer->stop();
       timer->deleteLater();
-      m_seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+      m_seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->frameGeometry()};
+      if (!m_shot.isEmpty()) {
+        QDir().mkpath(QFileInfo(m_shot).path());
+        EXPECT_TRUE(box->grab().save(m_shot)) << m_shot.toStdString();
+      }
       if (button == QMessageBox::NoButton) {
         box->reject();  // what Escape and the close button do
       } else {
@@ -51,6 +59,7 @@ class QtUiTest : public testing::Test {
 
   static std::unique_ptr<QApplication> s_app;
   Seen m_seen;
+  QString m_shot;  // where the next box's picture is saved, when set
 };
 
 std::unique_ptr<QApplication> QtUiTest::s_app;
@@ -117,6 +126,50 @@ TEST_F(QtUiTest, ProgressReachesItsHandler) {
   current().progress("Reading \x93" "Clients\x94...");
   EXPECT_EQ(shown, QString::fromUtf8("Reading “Clients”..."));
 }
+
+TEST(QtBoxPlace, CentredOnTheAreaAndKeptOnTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  EXPECT_EQ(CentredBoxPosition(QRect(100, 100, 600, 400), QSize(200, 100), screen), QPoint(300, 250));
+  EXPECT_EQ(CentredBoxPosition(screen, QSize(400, 200), screen), QPoint(440, 300));
+  // A window near the screen's corner: the box stays whole on the screen.
+  EXPECT_EQ(CentredBoxPosition(QRect(1100, 700, 300, 200), QSize(400, 200), screen), QPoint(880, 600));
+  EXPECT_EQ(CentredBoxPosition(QRect(-200, -100, 300, 200), QSize(400, 200), screen), QPoint(0, 0));
+}
+
+// An error box sits in the middle of the window it belongs to, or of the
+// screen when that window is hidden (a run started from the main menu) or
+// minimised (a processor started minimised): never in a corner.
+struct BoxOwner {
+  const char* name;
+  bool shown;
+  bool minimised;
+  bool onWindow;  // centred on the window, else on the screen
+};
+
+class BoxPlace : public QtUiTest, public ::testing::WithParamInterface<BoxOwner> {};
+
+TEST_P(BoxPlace, CentredWhereItCanBeSeen) {
+  const BoxOwner& owner = GetParam();
+  QWidget window;
+  window.setWindowTitle("VEXO Processing");
+  window.setGeometry(60, 40, 420, 300);
+  if (owner.shown) owner.minimised ? window.showMinimized() : window.show();
+  QtUi qt(&window);
+  m_shot = QString(VEXO_BINARY_DIR "/screenshots/platform_ui_qt_test/%1.png").arg(owner.name);
+  answerNextBox(QMessageBox::Ok);
+  qt.message(Kind::Error, "Unable to save the PDF file /office/reports/out.pdf.\r\rPermission denied", Buttons::Ok);
+  m_shot.clear();
+  const QPoint centre = m_seen.geometry.center();
+  const QPoint expected =
+      owner.onWindow ? window.frameGeometry().center() : QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((centre - expected).manhattanLength(), 2) << centre.x() << "," << centre.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, BoxPlace,
+                         ::testing::Values(BoxOwner{"OnItsWindow", true, false, true},
+                                           BoxOwner{"HiddenWindow", false, false, false},
+                                           BoxOwner{"MinimisedWindow", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform::ui

@@ -14,6 +14,7 @@
 #include "tests/platform/temp_folder.h"
 #include "tools/demo-office/demo_office.h"
 #include "vexos/manager/delayed_run_notice.h"
+#include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
 
 namespace vexo::delayedrun {
@@ -124,6 +125,13 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
   EXPECT_GE(writtenAt, due);  // not a moment early
   const std::string text = testing_support::TempFolder::read(output);
   EXPECT_NE(text.find("Fee Journal"), std::string::npos) << text.substr(0, 400);
+  // The schedule was carried out: the settings no longer hold it, so the
+  // report manager stops saying that the report is scheduled.
+  platform::registry::Registry registry(registryPath());
+  const auto left = manager::ReadDelayedSchedule(registry);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_FALSE(left->scheduled());
+  EXPECT_TRUE(left->command.empty());
 }
 
 TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {

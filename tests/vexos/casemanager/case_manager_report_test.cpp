@@ -122,6 +122,10 @@ class DemoCaseManagerReports : public ::testing::Test {
       return found == m_hostValues.end() ? std::string() : found->second;
     };
     s.files = &m_files;
+    s.showPdf = [this](const std::string& file) {
+      m_pdfShown.push_back(file);
+      return true;
+    };
     return s;
   }
 
@@ -147,6 +151,7 @@ class DemoCaseManagerReports : public ::testing::Test {
   TempFolder m_out;
   store::ManagerFileTable m_files;
   std::map<std::string, std::string> m_hostValues;
+  std::vector<std::string> m_pdfShown;  // the PDF files shown in the reader
   platform::ui::ScriptedUi m_ui;
   platform::ui::ScopedUi m_scoped{m_ui};
 };
@@ -157,7 +162,12 @@ TEST_F(DemoCaseManagerReports, IntakeSummaryToTextPrintsTheOpenIntakesInKeyOrder
   const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
   std::filesystem::remove(sortFile);
   ASSERT_EQ(go(run("Intake Summary", "001", Destination::TextFile)), CaseManagerOutcome::Delivered) << m_ui.lastText();
-  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  // The one message says that the report was made, and where it is.
+  ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+  EXPECT_EQ(m_ui.shown()[0].kind, platform::ui::Kind::Information);
+  EXPECT_EQ(m_ui.lastText().rfind("Processing complete.\r\r", 0), 0u) << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find(" records written to " + (m_out / "report.txt") + "."), std::string::npos)
+      << m_ui.lastText();
   expectEngineSlotsClosed();
   // Its sort levels are the template's second key path: no sort file.
   EXPECT_FALSE(std::filesystem::exists(sortFile));
@@ -368,6 +378,12 @@ TEST_F(DemoCaseManagerReports, IntakeSourcesToPdfPaginatesBySourceThroughTheSort
   const std::string sortFile = CaseManagerSortFilePath({m_office, "", kWorkstation});
   ASSERT_EQ(go(run("Intake Sources", "001", Destination::Pdf)), CaseManagerOutcome::Delivered) << m_ui.lastText();
   expectEngineSlotsClosed();
+  // As a processor's PDF run: the file is shown in the reader, and the user
+  // is told that the report was made and where it is.
+  EXPECT_EQ(m_pdfShown, std::vector<std::string>{m_out / "report.pdf"});
+  ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+  EXPECT_EQ(m_ui.lastText(), "Processing complete.\r\r" + std::to_string(Intakes(m_office).size()) +
+                                 " records written to " + (m_out / "report.pdf") + ".");
   EXPECT_TRUE(std::filesystem::exists(sortFile));
   const std::string text = PdfText(m_out / "report.pdf");
 

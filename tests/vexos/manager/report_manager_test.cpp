@@ -6,9 +6,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "manager_test_support.h"
 #include "platform/process/file_opener.h"
@@ -220,6 +222,32 @@ TEST_F(ReportManagerTest, DelayedReportIsMarkedOnlyInItsFamily) {
   const auto docket = open(ReportFamily::DocketCalendar);
   EXPECT_FALSE(docket->isDelayedEntry(0));
   EXPECT_FALSE(docket->isDelayedEntry(1));
+}
+
+TEST_F(ReportManagerTest, AFinishedDelayedRunIsReapedAndTheStoredScheduleShown) {
+  m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD-run-line");
+  m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
+  m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
+  // The delayed-run program stands in as one that ends at once.
+  m_office.setHostValue(kDelayedRunProgramValue, "true");
+  const auto manager = open(ReportFamily::Cases);
+  manager->Select(1);
+  ASSERT_EQ(manager->statusText(), "Client List is scheduled to execute at 11:30:00 PM");
+  ASSERT_EQ(manager->delayedProgram().start(), "");
+  EXPECT_EQ(manager->delayedProgram().running(), 1u);
+  // The report ran: the program has emptied the schedule.
+  for (const char* name : {c::kDelayedReportValue, c::kDelayedReportTimeValue, c::kDelayedReportNameValue})
+    m_office.setHostValue(name, "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool ended = false;
+  while (!(ended = manager->DelayedRunEnded()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ended);
+  // Reaped, and the window is told what the settings now hold.
+  EXPECT_EQ(manager->delayedProgram().running(), 0u);
+  EXPECT_EQ(manager->statusText(), "Client List");
+  EXPECT_FALSE(manager->isDelayedEntry(1));
+  EXPECT_FALSE(manager->DelayedRunEnded());  // said once
 }
 
 // ---- Catalogue commands ------------------------------------------------------------------------------

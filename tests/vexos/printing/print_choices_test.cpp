@@ -169,6 +169,25 @@ TEST_F(PrintChoicesTest, APdfFileTakesThePrinterForItsPageSize) {
                                     "5C483BA32121}\\InprocServer32"));
 }
 
+TEST_F(PrintChoicesTest, WithoutPrintersAnExistingFileIsNotSentToAPrinter) {
+  printers = testing::FixedPrinters();
+  ws.root.write("data/reports/OLD.TXT", "kept");
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "OLD.TXT");
+  EXPECT_FALSE(m.ok());
+  ASSERT_TRUE(m.view().existsQuestionShown);
+  EXPECT_TRUE(ui.shown().empty());
+  const ExistingFileAnswer before = m.view().existsAnswer;
+  // "Print report to a printer" is a choice of the printer: it says why not, once.
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Printer);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.lastText().rfind("You have no windows printers!", 0), 0u);
+  EXPECT_EQ(m.view().existsAnswer, before);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Printer);
+  EXPECT_EQ(ui.shown().size(), 1u);
+  m.chooseExistingFileAnswer(ExistingFileAnswer::Delete);
+  EXPECT_TRUE(m.ok());
+}
+
 TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
   ws.root.write("data/reports/REPORT.PDF", "%PDF-1.3 old");
   PrintChoicesModel& m = fileDialog(FileFormat::Pdf, "REPORT.PDF");
@@ -438,10 +457,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintChoicesTest, WithoutPrintersTheFileAndScreenOutputsRemain) {
   printers = testing::FixedPrinters();
   PrintChoicesModel& m = model();
+  // Opening the choices says nothing: file, PDF and screen need no printer.
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));
-  EXPECT_EQ(ui.shown().at(0).text.rfind("You have no windows printers!", 0), 0u);
-  EXPECT_FALSE(m.view().printerDestinationEnabled);
+  EXPECT_TRUE(ui.shown().empty());
   EXPECT_FALSE(m.view().noPrinterNote.empty());
+  EXPECT_EQ(m.view().destination, Destination::None);
+  // Choosing the printer says why it cannot be, once in the program's run.
+  EXPECT_TRUE(m.view().printerDestinationEnabled);
+  m.chooseDestination(Destination::Printer);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown().at(0).text,
+            "You have no windows printers!\r\rYou must have at least one windows printer in order to print "
+            "QUILLCASTOR reports.");
+  EXPECT_EQ(m.view().destination, Destination::None);
+  m.chooseDestination(Destination::Printer);
+  EXPECT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(m.view().destination, Destination::None);
   m.chooseDestination(Destination::File);
   m.chooseFormat(FileFormat::Pdf);

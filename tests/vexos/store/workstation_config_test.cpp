@@ -269,11 +269,14 @@ TEST_F(WorkstationConfigTest, PrinterListIsBuiltOnce) {
   EXPECT_TRUE(ui.shown().empty());
 }
 
-TEST_F(WorkstationConfigTest, NoPrinterIsSaidOnce) {
+TEST_F(WorkstationConfigTest, NoPrinterIsSaidOnceWhenAsked) {
   FixedPrinters none({});
   WorkstationConfig cfg = config();
   EXPECT_TRUE(cfg.BuildPrinterList(none).empty());
   EXPECT_TRUE(cfg.BuildPrinterList(none).empty());
+  EXPECT_TRUE(ui.shown().empty());
+  cfg.SayNoPrinters();
+  cfg.SayNoPrinters();
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, Kind::Plain);
   EXPECT_EQ(ui.shown()[0].text,

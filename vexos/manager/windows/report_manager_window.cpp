@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kListHeight = 256;
 constexpr int kButtonHeight = 30;
+// How often the window looks whether a delayed-run program it started has ended (ms).
+constexpr int kDelayedRunWatchInterval = 1000;
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -116,6 +118,13 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
     }
   }
   layout->addWidget(m_status);
+
+  // The delayed-run programs end on their own (the report ran, or the
+  // schedule was replaced); their end is looked for now and then.
+  auto* delayedRunWatch = new QTimer(this);
+  delayedRunWatch->setInterval(kDelayedRunWatchInterval);
+  connect(delayedRunWatch, &QTimer::timeout, this, [this] { watchDelayedRun(); });
+  delayedRunWatch->start();
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (m_syncing) return;
@@ -267,6 +276,14 @@ void ReportManagerWindow::layoutButtons() {
 }
 
 // ---- Showing the model ---------------------------------------------------------------------------
+
+void ReportManagerWindow::watchDelayedRun() {
+  if (!m_manager.DelayedRunEnded() || m_syncing) return;
+  for (int i = 0; i < m_list->count(); ++i)
+    m_list->item(i)->setData(ReportListView::kDelayedRole, m_manager.isDelayedEntry(i));
+  m_panels[0]->setText(toWindowText(m_manager.statusText()));
+  updatePopup();
+}
 
 void ReportManagerWindow::fillList() {
   m_list->showTexts(m_manager.lists().listTexts, m_manager.family());

@@ -68,6 +68,9 @@ class ReportManagerWindow : public QDialog {
   void installDialogs();
   void openWorkstation(std::size_t index);
   void setSide(bool own);
+  // A delayed-run program started from here has ended: the list and status
+  // bar show the schedule as it now stands.
+  void watchDelayedRun();
 
   ReportManager& m_manager;
   ReportListView* m_list = nullptr;

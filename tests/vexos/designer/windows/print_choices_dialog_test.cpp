@@ -171,8 +171,14 @@ TEST_F(PrintChoicesDialog, WithoutPrintersTheWindowSaysSoAndOffersTheRest) {
   preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
   preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
   const auto outcome = print("Cases by Atty", [&](TPrntDefF& dialog) {
-    EXPECT_FALSE(dialog.destinations->button(int(Destination::Printer))->isEnabled());
+    // Nothing was said before the printer is chosen; choosing it says why
+    // it cannot be, and the printer stays unchosen.
+    EXPECT_TRUE(ui.shown().empty());
     EXPECT_TRUE(dialog.noPrinterLabel->isVisible());
+    click(dialog.destinations, int(Destination::Printer));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text.rfind("You have no windows printers!", 0), 0u);
+    EXPECT_FALSE(dialog.destinations->button(int(Destination::Printer))->isChecked());
     click(dialog.destinations, int(Destination::Screen));
     SaveShot(dialog, kTest, "no_printer");
     dialog.OKBB->click();

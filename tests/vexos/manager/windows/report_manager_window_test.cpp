@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/windows/report_dialogs.h"
@@ -121,6 +122,29 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
             (std::vector<std::string>{"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Open Matters",
                                       "Receivables", "Share of Owed"}));
   EXPECT_EQ(storedAnnotation(ReportFamily::Cases, "Clients Phone"), "<missing>");
+}
+
+// After a delayed run the status bar stops saying that the report is
+// scheduled: the window sees the delayed-run program end (and reaps it) and
+// shows what the settings then hold.
+TEST_F(ReportManagerWindowTest, AFinishedDelayedRunLeavesTheStatusBar) {
+  m_office.setHostValue(common::kDelayedReportValue, "kestrun DELAYD-run-line");
+  m_office.setHostValue(common::kDelayedReportTimeValue, "11:30:00 PM");
+  m_office.setHostValue(common::kDelayedReportNameValue, "cClient List");
+  m_office.setHostValue(kDelayedRunProgramValue, "true");  // ends at once
+  auto& window = open(store::ReportFamily::Cases);
+  clickRow(1);
+  ASSERT_EQ(window.statusPanel(0)->text(), "Client List is scheduled to execute at 11:30:00 PM");
+  SaveScreenshot(window, "delayed-run-scheduled");
+  ASSERT_EQ(window.manager().delayedProgram().start(), "");
+  for (const char* name : {common::kDelayedReportValue, common::kDelayedReportTimeValue,
+                           common::kDelayedReportNameValue})
+    m_office.setHostValue(name, "");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusPanel(0)->text() == "Client List"; }, 20000))
+      << window.statusPanel(0)->text().toStdString();
+  EXPECT_EQ(window.manager().delayedProgram().running(), 0u);
+  EXPECT_FALSE(window.reportList()->item(1)->data(ReportListView::kDelayedRole).toBool());
+  SaveScreenshot(window, "delayed-run-done");
 }
 
 TEST_F(ReportManagerWindowTest, TransactionReportIsAddedWithItsType) {
