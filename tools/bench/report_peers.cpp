@@ -432,31 +432,47 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
 
 PeerResult RunCaseBudgetsPeer(const std::string& office, const std::string& outPath) {
   struct CaseRow {
-    std::string Attorney, Client, Case;
+    char Attorney[4], Client[7], Case[7];
     std::int64_t Fees = 0, Costs = 0;
   };
   std::vector<CaseRow> rows;
   Db(office + "/YCase.qf").eachRecord([&](const unsigned char* r, int size) {
     if (size < 158) return;
-    rows.push_back({text(r, 92, 4), text(r, 5, 7), text(r, 12, 7), packed(r, 147, 6), packed(r, 153, 6)});
+    CaseRow row;
+    std::memcpy(row.Attorney, r + 91, sizeof row.Attorney);
+    std::memcpy(row.Client, r + 4, sizeof row.Client);
+    std::memcpy(row.Case, r + 11, sizeof row.Case);
+    row.Fees = packed(r, 147, 6);
+    row.Costs = packed(r, 153, 6);
+    rows.push_back(row);
   });
   std::stable_sort(rows.begin(), rows.end(), [](const CaseRow& a, const CaseRow& b) {
-    if (a.Attorney != b.Attorney) return a.Attorney < b.Attorney;
-    return a.Client != b.Client ? a.Client < b.Client : a.Case < b.Case;
+    if (const int attorney = compare(a.Attorney, b.Attorney)) return attorney < 0;
+    if (const int client = compare(a.Client, b.Client)) return client < 0;
+    return compare(a.Case, b.Case) < 0;
   });
   PageText out(outPath, "Bench Budgets", {"Resp Cl Code Ca sfx      Fee Budget     Cost Budget"});
   PeerResult result;
   std::int64_t fees = 0, costs = 0, groupFees = 0, groupCosts = 0;
   const std::string indent(21, ' '), rule(15, '-');
+  std::string line;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CaseRow& row = rows[i];
-    out.line(row.Attorney + " " + row.Client + " " + row.Case + money(row.Fees, 16) + money(row.Costs, 16));
+    line.clear();
+    line.append(row.Attorney, sizeof row.Attorney);
+    line += ' ';
+    line.append(row.Client, sizeof row.Client);
+    line += ' ';
+    line.append(row.Case, sizeof row.Case);
+    appendMoney(line, row.Fees, 16);
+    appendMoney(line, row.Costs, 16);
+    out.line(line);
     groupFees += row.Fees;
     groupCosts += row.Costs;
     fees += row.Fees;
     costs += row.Costs;
     ++result.Records;
-    if (i + 1 == rows.size() || rows[i + 1].Attorney != row.Attorney) {
+    if (i + 1 == rows.size() || compare(rows[i + 1].Attorney, row.Attorney) != 0) {
       out.line(indent + rule + " " + rule);
       out.line(indent + money(groupFees, 15) + money(groupCosts, 16));
       out.line("");
