@@ -200,16 +200,18 @@ int main(int argc, char** argv) {
       const bool fast = ratio <= kTargetRatio, small = reportPeak < kTargetPeakKilobytes;
       met = met && same && fast && small;
       const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+      const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatios.begin(), cpuRatios.end());
       char line[512];
       std::snprintf(line, sizeof line,
-                    "%-26s %6.2f s (cpu %5.2f) vs %6.2f s (cpu %5.2f): ratio %5.2f (%4.2f-%4.2f, cpu %5.2f), "
-                    "peak %5.1f MB (peer %5.1f MB)%s%s%s",
+                    "%-26s %6.2f s (cpu %5.2f) vs %6.2f s (cpu %5.2f): ratio %5.2f (%4.2f-%4.2f), "
+                    "cpu %5.2f (%4.2f-%4.2f), peak %5.1f MB (peer %5.1f MB)%s%s%s",
                     report.Name.c_str(), median(repSeconds), median(repCpu), median(peerSeconds), median(peerCpu), ratio,
-                    *low, *high, median(cpuRatios), megabytes(reportPeak), megabytes(peerPeak),
+                    *low, *high, median(cpuRatios), *cpuLow, *cpuHigh, megabytes(reportPeak), megabytes(peerPeak),
                     same ? "" : "  OUTPUT DIFFERS", fast ? "" : "  SLOWER THAN 1.5x", small ? "" : "  OVER 64 MB");
       summary.push_back(line);
     }
-    std::printf("\nmedians of %d alternating rounds: report (processor time) vs peer, ratio (spread), peak memory\n",
+    std::printf("\nmedians of %d alternating rounds: report (processor time) vs peer, ratio of the times and of the "
+                "processor times (their spread), peak memory\n",
                 rounds);
     for (const std::string& line : summary) std::printf("%s\n", line.c_str());
     std::printf("%s\n", met ? "targets met (counts and totals equal; each report within 1.5x of its peer, under 64 MB)"
