@@ -207,6 +207,14 @@ void BtrFileLayer::BtrGetNext(int n, TDynCharArr& buffer, bool& eof, bool lock) 
   if (isLocked(positional(n, buffer, eof, op))) RetryLocked(n, buffer, "", eof, op);
 }
 
+void BtrFileLayer::BtrStepFirst(int n, TDynCharArr& buffer, bool& eof) {
+  if (isLocked(positional(n, buffer, eof, re::kOpStepFirst))) RetryLocked(n, buffer, "", eof, re::kOpStepFirst);
+}
+
+void BtrFileLayer::BtrStepNext(int n, TDynCharArr& buffer, bool& eof) {
+  if (isLocked(positional(n, buffer, eof, re::kOpStepNext))) RetryLocked(n, buffer, "", eof, re::kOpStepNext);
+}
+
 bool BtrFileLayer::BtrGetEqual(int n, const std::string& key, TDynCharArr& buffer, bool lock) {
   const int op = re::kOpGetEqual + (lock ? re::kBiasLockNoWait : 0);
   bool found = false;

@@ -92,6 +92,9 @@ class BtrFileLayer {
   // (RetryLocked), with the lock flag or without.
   void BtrGetFirst(int n, TDynCharArr& buffer, bool& eof, bool lock);
   void BtrGetNext(int n, TDynCharArr& buffer, bool& eof, bool lock);
+  // Reads in the order the file stores its records, whatever the key path.
+  void BtrStepFirst(int n, TDynCharArr& buffer, bool& eof);
+  void BtrStepNext(int n, TDynCharArr& buffer, bool& eof);
   // True when a record with `key` was read (the key text is zero-filled to
   // the 256-byte key buffer).
   bool BtrGetEqual(int n, const std::string& key, TDynCharArr& buffer, bool lock);

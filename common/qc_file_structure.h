@@ -44,6 +44,7 @@ class TQCFileStructure {
   void SetBufferLength(int length);
   bool GetEof() const { return Eof; }
   void SetAutoUnpack(bool on) { AutoUnpack = on; }
+  bool GetAutoUnpack() const { return AutoUnpack; }
 
   // Copies every field's Size bytes, from byte Offset (counted from 1) of the
   // buffer, into its descriptor. A field that lies outside the buffer raises

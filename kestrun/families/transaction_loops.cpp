@@ -1,10 +1,12 @@
 // The fee, cost and trust loop and the billing loop of the transactions family.
 #include "kestrun/families/transaction_loops.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "kestrun/families/billing_columns.h"
 #include "kestrun/families/fee_columns.h"
+#include "kestrun/families/file_order_walk.h"
 #include "kestrun/families/transaction_support.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/source_files.h"
@@ -100,7 +102,9 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
         if (passes) passes = checks.Passes(slot);
         if (passes) OutputRecord(run, rows, y, x, printState);
       };
-      if (WalkTransactionFile(state, window, slot, keys.StartKey, steps) == WalkEnd::Stopped) break;
+      std::optional<WalkEnd> end = WalkBillingFileInFileOrder(state, window, slot, type, steps.Record);
+      if (!end) end = WalkTransactionFile(state, window, slot, keys.StartKey, steps);
+      if (*end == WalkEnd::Stopped) break;
     }
   } catch (const std::exception& e) {
     ReportWalkFailure(window, e.what());

@@ -305,6 +305,70 @@ TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
   EXPECT_EQ(rates(sorted), expected);
 }
 
+// A copy of the demo office whose billing file stores the records of every
+// second case last: the stored order differs from the key's within each type.
+const std::string& OfficeInAnotherStoredOrder() {
+  static const std::string folder = [] {
+    const std::string copy = DemoOffice::Get().Folder() + "-stored-order";
+    testing::CopyOffice(DemoOffice::Get().Folder(), copy);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((copy + "/Bill.qf").c_str(), &db), SQLITE_OK);
+    const char* sql = "UPDATE records SET pos = pos + 1000000 WHERE CAST(substr(data,18,1) AS INTEGER) % 2 = 0";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_GT(sqlite3_changes(db), 10);
+    sqlite3_close(db);
+    return copy;
+  }();
+  return folder;
+}
+
+// A billing report over the whole file reads it in stored order and sorts
+// what qualifies in memory; a client range covering every client walks the
+// file by key. Both list the same records in the same order, printed
+// directly or sorted by client.
+TEST(TransactionFileOrder, AWholeFileReportListsTheRecordsOfTheKeyedWalk) {
+  struct Case {
+    const char* Name;
+    int Subtype;
+    bool Sorted;
+  };
+  const std::string& folder = OfficeInAnotherStoredOrder();
+  for (const Case& c : {Case{"Whole Bills", 4, false}, Case{"Whole Payments", 5, false}, Case{"Whole Sorted", 4, true}}) {
+    SCOPED_TRACE(c.Name);
+    auto report = [&](bool ranged) {
+      ReportDefinition d;
+      TFld& client = FlowField(d, 1, "A01", "C", 1, 7);
+      if (c.Sorted) {
+        client.SortOrder = 1;
+        client.SortType = "S";
+      }
+      if (ranged) Ranged(client, "I", "0", "ZZZZZZZ");
+      FlowField(d, 2, "B01", "C", 2, 7);
+      FlowField(d, 3, "X01", "D", 3, 8);
+      FlowField(d, 4, "X07", "C", 4, 8);
+      int column = 5;
+      for (const char* code : {"X21", "X27", "X28"}) FlowField(d, column, code, "N", column, 15), ++column;
+      const std::string name = std::string(c.Name) + (ranged ? " R" : "");
+      return RunReport(testing::AddReport(ReportFamily::Transactions, name, d, c.Subtype, folder), "text", folder);
+    };
+    // The record lines: those that begin with a client code.
+    auto records = [](const Output& out) {
+      std::vector<std::string> lines;
+      for (const std::string& line : out.Lines) {
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+      }
+      return lines;
+    };
+    const Output whole = report(false), keyed = report(true);
+    ASSERT_EQ(whole.Status, kExitOk);
+    ASSERT_EQ(keyed.Status, kExitOk);
+    EXPECT_GT(records(whole).size(), 10u);
+    EXPECT_EQ(records(whole), records(keyed));
+    EXPECT_EQ(TotalAmounts(whole.Lines), TotalAmounts(keyed.Lines));
+    EXPECT_EQ(whole.Lines.back(), keyed.Lines.back());
+  }
+}
+
 TEST(TransactionExport, ADirectDataFileHoldsNoTotalsAndNoCountLine) {
   const ReportCase c{"Fee Export", 1, false, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}};
   const Expected expected = ExpectedFees(c);

@@ -7,15 +7,19 @@
 // Billing List (the year's invoices) and the Fee Revenue allocation report.
 // Report and peer run alternately in child processes, the order swapped each
 // round; per round the times, processor times and peak memory (getrusage of
-// the child), then per report the median ratio of the times and the
-// greatest peak memory. The count line of the report is checked against the
-// peer's count where both count the same records.
+// the child), then per report the medians of the times and their ratio with
+// its spread over the rounds, and the greatest peak memory of each side. The
+// report's count line is checked against the peer's count, and its grand
+// total line against the peer's totals to the cent. The target: each report
+// within 1.5x of its peer, under 64 MB.
 //
 // The office is generated into DIR when it is not there yet (a minute or
 // two, about 800 MB) and kept for the next run; without --office a temporary
 // folder is used and removed. The machine should be otherwise idle: the
 // ratios are the figures, the seconds vary with the load.
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,7 +36,6 @@ struct BenchReport {
   std::string Name;
   char Family;
   int Number;
-  bool SameCount;  // the report's count line counts the peer's records
   std::function<bench::PeerResult(const std::string& out)> Peer;
 };
 
@@ -43,22 +46,69 @@ int sampleNumber(const bench::BenchOffice& office, vexo::store::ReportFamily fam
   return *number;
 }
 
-// The count of the report's last line ("N records printed."), -1 without
-// one. Only the file's end is read: a child inherits the peak memory of the
-// benchmark at its start, which must stay small.
-long printedCount(const std::string& path) {
+// How a report ends: the count of its last line ("N records printed."), -1
+// without one, and the amounts of its grand total line (the line above the
+// last rule of "="), in cents. Only the file's end is read: a child inherits
+// the peak memory of the benchmark at its start, which must stay small.
+struct ReportEnd {
+  long Count = -1;
+  std::vector<std::int64_t> Totals;
+};
+
+// The amounts of a line ("1,234.56", "-0.50") as whole cents.
+std::vector<std::int64_t> amountsOf(const std::string& line) {
+  std::vector<std::int64_t> amounts;
+  for (std::size_t i = 0; i < line.size();) {
+    const bool negative = line[i] == '-' && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]));
+    if (!negative && !std::isdigit(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    std::int64_t value = 0;
+    std::size_t j = negative ? i + 1 : i;
+    for (; j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ',' || line[j] == '.'); ++j) {
+      if (line[j] != ',' && line[j] != '.') value = value * 10 + (line[j] - '0');
+    }
+    amounts.push_back(negative ? -value : value);
+    i = j;
+  }
+  return amounts;
+}
+
+ReportEnd reportEnd(const std::string& path) {
+  ReportEnd end;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return -1;
-  std::string tail(4096, '\0');
+  if (file == nullptr) return end;
+  std::string tail(8192, '\0');
   std::fseek(file, 0, SEEK_END);
   const long size = std::ftell(file);
   std::fseek(file, std::max(0L, size - static_cast<long>(tail.size())), SEEK_SET);
   tail.resize(std::fread(tail.data(), 1, tail.size(), file));
   std::fclose(file);
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' ' || tail.back() == '\f')) tail.pop_back();
-  const std::size_t start = tail.find_last_of('\n');
-  if (tail.empty()) return -1;
-  return std::strtol(tail.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < tail.size();) {
+    std::size_t next = tail.find('\n', at);
+    if (next == std::string::npos) next = tail.size();
+    std::string line = tail.substr(at, next - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\f')) line.pop_back();
+    if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+    at = next + 1;
+  }
+  if (lines.empty()) return end;
+  end.Count = std::strtol(lines.back().c_str(), nullptr, 10);
+  for (std::size_t i = lines.size(); i-- > 1;) {
+    if (lines[i].find('=') != std::string::npos && lines[i].find_first_not_of(" =") == std::string::npos) {
+      end.Totals = amountsOf(lines[i - 1]);
+      break;
+    }
+  }
+  return end;
+}
+
+std::string amountsText(const std::vector<std::int64_t>& amounts) {
+  std::string text;
+  for (std::int64_t a : amounts) text += (text.empty() ? "" : " ") + std::to_string(a);
+  return text;
 }
 
 double median(std::vector<double> values) {
@@ -66,6 +116,9 @@ double median(std::vector<double> values) {
   const std::size_t n = values.size();
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+constexpr double kTargetRatio = 1.5;
+constexpr long kTargetPeakKilobytes = 64 * 1024;
 
 double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.0; }
 
@@ -81,13 +134,13 @@ int main(int argc, char** argv) {
     const std::string from = "440101", to = "441231";  // the demo office's year, 2024
     using F = vexo::store::ReportFamily;
     std::vector<BenchReport> reports = {
-        {"Fee Journal", 'T', sampleNumber(office, F::Transactions, "Fee Journal"), true,
+        {"Fee Journal", 'T', sampleNumber(office, F::Transactions, "Fee Journal"),
          [&](const std::string& out) { return bench::RunFeeListingPeer(folder, bench::FeeListing{}, out); }},
-        {"Bench Budgets (cases)", 'C', bench::AddCaseBudgetsReport(office), true,
+        {"Bench Budgets (cases)", 'C', bench::AddCaseBudgetsReport(office),
          [&](const std::string& out) { return bench::RunCaseBudgetsPeer(folder, out); }},
-        {"Billing List", 'T', sampleNumber(office, F::Transactions, "Billing List"), true,
+        {"Billing List", 'T', sampleNumber(office, F::Transactions, "Billing List"),
          [&](const std::string& out) { return bench::RunBillingListPeer(folder, from, to, out); }},
-        {"Fee Revenue (allocation)", 'W', sampleNumber(office, F::RevenueAllocation, "Fee Revenue"), true,
+        {"Fee Revenue (allocation)", 'W', sampleNumber(office, F::RevenueAllocation, "Fee Revenue"),
          [&](const std::string& out) { return bench::RunFeeRevenuePeer(folder, from, to, out); }},
     };
     bool met = true;
@@ -99,8 +152,9 @@ int main(int argc, char** argv) {
       // Print files go to the office's reports folder, never the data folder.
       const std::string reports = folder + "/" + demo_office::kReportsFolder;
       const std::string reportPath = reports + "/bench-report.txt", peerPath = reports + "/bench-peer.txt";
-      std::vector<double> ratios, cpuRatios;
+      std::vector<double> ratios, cpuRatios, repSeconds, peerSeconds, repCpu, peerCpu;
       long reportPeak = 0, peerPeak = 0;
+      bool same = true;
       for (int round = 1; round <= rounds; ++round) {
         bench::ChildRun rep, peer;
         bench::PeerResult printed;
@@ -117,15 +171,24 @@ int main(int argc, char** argv) {
         }
         if (rep.Status != 0 || peer.Status != 0) {
           std::printf("  (status: report %d, peer %d)\n", rep.Status, peer.Status);
-          met = false;
+          same = false;
         }
-        const long count = printedCount(reportPath);
-        if (report.SameCount && count != printed.Records) {
-          std::printf("  (the report printed %ld records, the peer %ld)\n", count, printed.Records);
-          met = false;
+        const ReportEnd end = reportEnd(reportPath);
+        if (end.Count != printed.Records) {
+          std::printf("  (the report printed %ld records, the peer %ld)\n", end.Count, printed.Records);
+          same = false;
+        }
+        if (end.Totals != printed.Totals) {
+          std::printf("  (the report's totals are %s, the peer's %s)\n", amountsText(end.Totals).c_str(),
+                      amountsText(printed.Totals).c_str());
+          same = false;
         }
         ratios.push_back(rep.Seconds / peer.Seconds);
         cpuRatios.push_back(rep.CpuSeconds / std::max(peer.CpuSeconds, 1e-3));
+        repSeconds.push_back(rep.Seconds);
+        peerSeconds.push_back(peer.Seconds);
+        repCpu.push_back(rep.CpuSeconds);
+        peerCpu.push_back(peer.CpuSeconds);
         reportPeak = std::max(reportPeak, rep.PeakKilobytes);
         peerPeak = std::max(peerPeak, peer.PeakKilobytes);
         std::printf("%-26s %5d %9.2f %9.2f %7.2f %9.2f %9.2f %7.1f MB %7.1f MB\n", report.Name.c_str(), round,
@@ -134,17 +197,25 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
       const double ratio = median(ratios);
-      const bool fast = ratio <= 2.0, small = reportPeak < 64 * 1024;
-      met = met && fast && small;
-      char line[256];
-      std::snprintf(line, sizeof line, "%-26s median ratio %5.2f (processor time %5.2f), peak %6.1f MB (peer %5.1f MB)%s",
-                    report.Name.c_str(), ratio, median(cpuRatios), megabytes(reportPeak), megabytes(peerPeak),
-                    fast && small ? "" : (fast ? "  MEMORY OVER 64 MB" : "  SLOWER THAN 2x"));
+      const bool fast = ratio <= kTargetRatio, small = reportPeak < kTargetPeakKilobytes;
+      met = met && same && fast && small;
+      const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+      const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatios.begin(), cpuRatios.end());
+      char line[512];
+      std::snprintf(line, sizeof line,
+                    "%-26s %6.2f s (cpu %5.2f) vs %6.2f s (cpu %5.2f): ratio %5.2f (%4.2f-%4.2f), "
+                    "cpu %5.2f (%4.2f-%4.2f), peak %5.1f MB (peer %5.1f MB)%s%s%s",
+                    report.Name.c_str(), median(repSeconds), median(repCpu), median(peerSeconds), median(peerCpu), ratio,
+                    *low, *high, median(cpuRatios), *cpuLow, *cpuHigh, megabytes(reportPeak), megabytes(peerPeak),
+                    same ? "" : "  OUTPUT DIFFERS", fast ? "" : "  SLOWER THAN 1.5x", small ? "" : "  OVER 64 MB");
       summary.push_back(line);
     }
-    std::printf("\n");
+    std::printf("\nmedians of %d alternating rounds: report (processor time) vs peer, ratio of the times and of the "
+                "processor times (their spread), peak memory\n",
+                rounds);
     for (const std::string& line : summary) std::printf("%s\n", line.c_str());
-    std::printf("%s\n", met ? "targets met (each report within 2x of its peer, under 64 MB)" : "TARGETS MISSED");
+    std::printf("%s\n", met ? "targets met (counts and totals equal; each report within 1.5x of its peer, under 64 MB)"
+                            : "TARGETS MISSED");
     return met ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_reports: %s\n", e.what());

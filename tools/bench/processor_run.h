@@ -58,7 +58,26 @@ class BenchOffice {
       options.Size = demo_office::OfficeSize::Large;
       options.ProgramFolder = m_programFolder;
       const auto start = std::chrono::steady_clock::now();
-      demo_office::GenerateDemoOffice(options);
+      std::fflush(stdout);
+      // In a child process: the runs started later inherit the benchmark's
+      // peak memory, which the generator's would raise.
+      const pid_t pid = ::fork();
+      if (pid < 0) throw std::runtime_error("fork failed");
+      if (pid == 0) {
+        int code = 0;
+        try {
+          demo_office::GenerateDemoOffice(options);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "generating the office: %s\n", e.what());
+          code = 1;
+        }
+        std::fflush(nullptr);
+        std::_Exit(code);
+      }
+      int status = 0;
+      if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the demo office could not be generated");
+      }
       std::printf("  done in %.1f s\n", secondsSince(start));
     }
     ::setenv("VEXO_REGISTRY", Registry().c_str(), 1);

@@ -14,7 +14,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kestrun/families/allocation_lines.h"
 #include "tools/bench/processor_run.h"
 
 namespace bench {
@@ -67,20 +66,12 @@ bool inRange(const unsigned char* record, int position, const std::string& from,
   return std::memcmp(date, from.data(), 6) >= 0 && std::memcmp(date, to.data(), 6) <= 0;
 }
 
-// A file date (YYMMDD, YY = year - 1980) as the reports show it: MM/DD/YY.
-std::string displayDate(const std::string& fileDate) {
-  const int year = 1980 + std::atoi(fileDate.substr(0, 2).c_str());
-  char out[16];
-  std::snprintf(out, sizeof out, "%.2s/%.2s/%02d", fileDate.c_str() + 2, fileDate.c_str() + 4, year % 100);
-  return out;
-}
-
-// Cents as "-1,234.56", right-aligned in `width`.
-std::string money(std::int64_t cents, int width) {
-  const bool negative = cents < 0;
-  std::uint64_t v = negative ? static_cast<std::uint64_t>(-cents) : static_cast<std::uint64_t>(cents);
+// `cents` appended to `out` as "-1,234.56", right-aligned in `width`.
+void appendMoney(std::string& out, std::int64_t cents, int width) {
   char digits[40];
   int n = 0;
+  const bool negative = cents < 0;
+  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
   digits[n++] = static_cast<char>('0' + v % 10);
   v /= 10;
   digits[n++] = static_cast<char>('0' + v % 10);
@@ -97,8 +88,22 @@ std::string money(std::int64_t cents, int width) {
     ++group;
   } while (v != 0);
   if (negative) digits[n++] = '-';
-  std::string out(static_cast<std::size_t>(std::max(width - n, 0)), ' ');
+  if (width > n) out.append(static_cast<std::size_t>(width - n), ' ');
   for (int i = n - 1; i >= 0; --i) out += digits[i];
+}
+
+// A file date (6 bytes) appended as the reports show it: MM/DD/YY.
+void appendDate(std::string& out, const char* fileDate) {
+  const int year = (1980 + (fileDate[0] - '0') * 10 + (fileDate[1] - '0')) % 100;
+  const char text[8] = {fileDate[2], fileDate[3], '/', fileDate[4], fileDate[5], '/',
+                        static_cast<char>('0' + year / 10), static_cast<char>('0' + year % 10)};
+  out.append(text, sizeof text);
+}
+
+// Cents as "-1,234.56", right-aligned in `width`.
+std::string money(std::int64_t cents, int width) {
+  std::string out;
+  appendMoney(out, cents, width);
   return out;
 }
 
@@ -137,6 +142,7 @@ class PageText {
       : m_title(std::move(title)), m_headings(std::move(headings)) {
     m_file = std::fopen(path.c_str(), "wb");
     if (m_file == nullptr) throw std::runtime_error("cannot write " + path);
+    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
   }
   ~PageText() {
     if (m_file) std::fclose(m_file);
@@ -182,29 +188,98 @@ std::unordered_set<std::string> clientCodes(const std::string& office) {
 
 // ---- fees -----------------------------------------------------------------------------------
 
+// Fixed-size rows: the codes as bytes, the amounts decoded once.
 struct FeeRow {
-  std::string Employee, Date, Client, Case, Sequence;
+  char Employee[4], Date[6], Client[7], Case[7], Sequence[8];
   std::int64_t Hours = 0, Actual = 0, Billable = 0;
 };
 
-// The description lines of a sequence, joined.
+// The narrative phrases of the code table ("N" records: the code in 7-9,
+// the phrase from 12), and a description with its "+CODE"s written out as
+// the reports write them: a phrase at a sentence start takes a capital, and
+// stands apart from the words around it by blanks.
+class Narratives {
+ public:
+  explicit Narratives(const std::string& office) {
+    Db(office + "/YTable.qf").eachRecord([&](const unsigned char* r, int size) {
+      if (size < 131 || r[4] != 'N') return;
+      m_phrases[codeOf(reinterpret_cast<const char*>(r) + 6, 3)] = trimmed(text(r, 12, 120));
+    });
+  }
+  void expand(std::string_view text, std::string& out) const {
+    out.clear();
+    bool sentenceEnded = true;
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length;) {
+      const char c = text[i];
+      const std::string* phrase = nullptr;
+      if (c == '+') {
+        const auto it = m_phrases.find(codeOf(text.data() + i + 1, std::min<std::size_t>(3, length - i - 1)));
+        if (it != m_phrases.end()) phrase = &it->second;
+      }
+      if (phrase == nullptr) {
+        out += c;
+        if (c == '.' || c == '!' || c == '?') sentenceEnded = true;
+        else if (c != ' ' && c != '+') sentenceEnded = false;
+        ++i;
+        continue;
+      }
+      const bool atStart = i == 0;
+      const std::size_t start = out.size();
+      if (sentenceEnded || atStart) {
+        if (!atStart) out += ' ';
+        out += *phrase;
+        const std::size_t first = out.size() - phrase->size();
+        if (!phrase->empty()) out[first] = upper(out[first]);
+      } else {
+        if (text[i - 1] != ' ' && start > 0 && out.back() != ' ' && (phrase->empty() || (*phrase)[0] != ' ')) out += ' ';
+        out += *phrase;
+      }
+      const std::size_t after = i + 4;
+      const bool stopFollows = after < length && std::string_view(" ',;:.!?").find(text[after]) != std::string_view::npos;
+      if (i + 1 != length && !stopFollows) out += ' ';
+      sentenceEnded = false;
+      i = std::min(after, length);
+    }
+  }
+
+ private:
+  static std::uint32_t codeOf(const char* code, std::size_t size) {
+    char padded[3] = {' ', ' ', ' '};
+    std::memcpy(padded, code, size);
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(padded[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(padded[1])) << 8 |
+           static_cast<unsigned char>(padded[2]);
+  }
+  static char upper(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 32);
+    return c;
+  }
+  std::unordered_map<std::uint32_t, std::string> m_phrases;
+};
+
+// The description lines of a sequence, joined into `out`.
 class Descriptions {
  public:
   explicit Descriptions(const std::string& office) : m_db(office + "/TrDesc.qf") {
     m_lines = m_db.prepare("SELECT substr(data,14,78) FROM records WHERE k1 >= ?1 AND k1 <= ?2 ORDER BY k1");
   }
   ~Descriptions() { sqlite3_finalize(m_lines); }
-  std::string of(const std::string& sequence) {
-    const std::string low = sequence + '\0', high = sequence + '\xff';
-    sqlite3_bind_blob(m_lines, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(m_lines, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
-    std::string out;
+  void of(const char (&sequence)[8], std::string& out) {
+    char low[9], high[9];
+    std::memcpy(low, sequence, 8);
+    std::memcpy(high, sequence, 8);
+    low[8] = '\0';
+    high[8] = '\xff';
+    sqlite3_bind_blob(m_lines, 1, low, sizeof low, SQLITE_STATIC);
+    sqlite3_bind_blob(m_lines, 2, high, sizeof high, SQLITE_STATIC);
+    out.clear();
     while (sqlite3_step(m_lines) == SQLITE_ROW) {
       out.append(static_cast<const char*>(sqlite3_column_blob(m_lines, 0)),
                  static_cast<std::size_t>(sqlite3_column_bytes(m_lines, 0)));
     }
     sqlite3_reset(m_lines);
-    return out;
   }
 
  private:
@@ -215,23 +290,25 @@ class Descriptions {
 std::vector<FeeRow> selectedFees(const std::string& office, const FeeListing& listing) {
   const auto clients = clientCodes(office);
   std::vector<FeeRow> rows;
+  std::string client;
   for (const char* file : {"/Fee.qf", "/HFee.qf"}) {
     Db(office + file).eachRecord([&](const unsigned char* r, int size) {
       if (size < 80 || r[18] != 'F' || !inRange(r, 20, listing.From, listing.To)) return;
       const char handling = static_cast<char>(r[36]);
       const std::int64_t billable = packed(r, 59, 6);
       if (handling == 'D' && billable == 0) return;
+      client.assign(reinterpret_cast<const char*>(r) + 4, 7);
+      if (!clients.count(client)) return;
       FeeRow row;
-      row.Client = text(r, 5, 7);
-      if (!clients.count(row.Client)) return;
-      row.Employee = text(r, 27, 4);
-      row.Date = text(r, 20, 6);
-      row.Case = text(r, 12, 7);
-      row.Sequence = text(r, 73, 8);
+      std::memcpy(row.Employee, r + 26, sizeof row.Employee);
+      std::memcpy(row.Date, r + 19, sizeof row.Date);
+      std::memcpy(row.Client, r + 4, sizeof row.Client);
+      std::memcpy(row.Case, r + 11, sizeof row.Case);
+      std::memcpy(row.Sequence, r + 72, sizeof row.Sequence);
       row.Hours = packed(r, handling == 'R' ? 55 : 41, 4);
       row.Actual = packed(r, handling == 'R' ? 59 : 45, 6);
       row.Billable = billable;
-      rows.push_back(std::move(row));
+      rows.push_back(row);
     });
   }
   return rows;
@@ -247,22 +324,31 @@ struct Sums {
   }
 };
 
+template <std::size_t N>
+int compare(const char (&a)[N], const char (&b)[N]) {
+  return std::memcmp(a, b, N);
+}
+
 }  // namespace
 
 PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listing, const std::string& outPath) {
   std::vector<FeeRow> rows = selectedFees(office, listing);
   if (listing.Journal) {
     std::stable_sort(rows.begin(), rows.end(), [](const FeeRow& a, const FeeRow& b) {
-      return a.Employee != b.Employee ? a.Employee < b.Employee : a.Date < b.Date;
+      const int employee = compare(a.Employee, b.Employee);
+      return employee != 0 ? employee < 0 : compare(a.Date, b.Date) < 0;
     });
   } else {
-    std::stable_sort(rows.begin(), rows.end(), [](const FeeRow& a, const FeeRow& b) { return a.Client < b.Client; });
+    std::stable_sort(rows.begin(), rows.end(), [](const FeeRow& a, const FeeRow& b) { return compare(a.Client, b.Client) < 0; });
   }
   const std::string rule(13, '-'), wide(15, '-');
   PeerResult result;
   Sums total, outer, inner;
+  std::string line, description;
   if (listing.Journal) {
     Descriptions descriptions(office);
+    const Narratives narratives(office);
+    std::string expanded;
     PageText out(outPath, "Fee Journal", {"Trans                    Act         Actual           Actual",
                                           "Date     Cl Code Ca sfx  Emp          Hours          Dollars  Trans Desc"});
     const std::string indent(36, ' ');
@@ -273,9 +359,22 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const FeeRow& row = rows[i];
-      const auto lines = wrapped(trimmed(descriptions.of(row.Sequence)), 40, 2);
-      out.line(displayDate(row.Date) + " " + row.Client + " " + row.Case + " " + row.Employee + money(row.Hours, 15) +
-               money(row.Actual, 17) + "  " + padded(lines[0], 40));
+      descriptions.of(row.Sequence, description);
+      narratives.expand(description, expanded);
+      const auto lines = wrapped(trimmed(expanded), 40, 2);
+      line.clear();
+      appendDate(line, row.Date);
+      line += ' ';
+      line.append(row.Client, sizeof row.Client);
+      line += ' ';
+      line.append(row.Case, sizeof row.Case);
+      line += ' ';
+      line.append(row.Employee, sizeof row.Employee);
+      appendMoney(line, row.Hours, 15);
+      appendMoney(line, row.Actual, 17);
+      line += "  ";
+      line += padded(lines[0], 40);
+      out.line(line);
       if (!lines[1].empty()) out.line(std::string(62, ' ') + padded(lines[1], 40));
       out.line("");
       inner.add(row);
@@ -283,8 +382,8 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
       total.add(row);
       ++result.Records;
       const bool last = i + 1 == rows.size();
-      const bool employeeEnds = last || rows[i + 1].Employee != row.Employee;
-      if (employeeEnds || rows[i + 1].Date.compare(0, 4, row.Date, 0, 4) != 0) {
+      const bool employeeEnds = last || compare(rows[i + 1].Employee, row.Employee) != 0;
+      if (employeeEnds || std::memcmp(rows[i + 1].Date, row.Date, 4) != 0) {
         sums(inner);
         inner = {};
       }
@@ -296,18 +395,25 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
     out.line(indent + money(total.Hours, 13) + "  " + money(total.Actual, 15));
     out.line("");
     out.line(std::to_string(result.Records) + " records printed.");
+    result.Totals = {total.Hours, total.Actual};
   } else {
     PageText out(outPath, "Fee Transactions",
                  {"Cl Code Date              Hours          Actual        Billable"});
     const std::string indent(17, ' ');
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const FeeRow& row = rows[i];
-      out.line(row.Client + " " + displayDate(row.Date) + money(row.Hours, 14) + money(row.Actual, 16) +
-               money(row.Billable, 16));
+      line.clear();
+      line.append(row.Client, sizeof row.Client);
+      line += ' ';
+      appendDate(line, row.Date);
+      appendMoney(line, row.Hours, 14);
+      appendMoney(line, row.Actual, 16);
+      appendMoney(line, row.Billable, 16);
+      out.line(line);
       outer.add(row);
       total.add(row);
       ++result.Records;
-      if (i + 1 == rows.size() || rows[i + 1].Client != row.Client) {
+      if (i + 1 == rows.size() || compare(rows[i + 1].Client, row.Client) != 0) {
         out.line(indent + rule + "  " + wide + " " + wide);
         out.line(indent + money(outer.Hours, 13) + money(outer.Actual, 16) + money(outer.Billable, 16));
         out.line("");
@@ -317,8 +423,8 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
     out.line(indent + money(total.Hours, 13) + money(total.Actual, 16) + money(total.Billable, 16));
     out.line("");
     out.line(std::to_string(result.Records) + " records printed.");
+    result.Totals = {total.Hours, total.Actual, total.Billable};
   }
-  result.Totals = {total.Hours, total.Actual, total.Billable};
   return result;
 }
 
@@ -326,31 +432,47 @@ PeerResult RunFeeListingPeer(const std::string& office, const FeeListing& listin
 
 PeerResult RunCaseBudgetsPeer(const std::string& office, const std::string& outPath) {
   struct CaseRow {
-    std::string Attorney, Client, Case;
+    char Attorney[4], Client[7], Case[7];
     std::int64_t Fees = 0, Costs = 0;
   };
   std::vector<CaseRow> rows;
   Db(office + "/YCase.qf").eachRecord([&](const unsigned char* r, int size) {
     if (size < 158) return;
-    rows.push_back({text(r, 92, 4), text(r, 5, 7), text(r, 12, 7), packed(r, 147, 6), packed(r, 153, 6)});
+    CaseRow row;
+    std::memcpy(row.Attorney, r + 91, sizeof row.Attorney);
+    std::memcpy(row.Client, r + 4, sizeof row.Client);
+    std::memcpy(row.Case, r + 11, sizeof row.Case);
+    row.Fees = packed(r, 147, 6);
+    row.Costs = packed(r, 153, 6);
+    rows.push_back(row);
   });
   std::stable_sort(rows.begin(), rows.end(), [](const CaseRow& a, const CaseRow& b) {
-    if (a.Attorney != b.Attorney) return a.Attorney < b.Attorney;
-    return a.Client != b.Client ? a.Client < b.Client : a.Case < b.Case;
+    if (const int attorney = compare(a.Attorney, b.Attorney)) return attorney < 0;
+    if (const int client = compare(a.Client, b.Client)) return client < 0;
+    return compare(a.Case, b.Case) < 0;
   });
   PageText out(outPath, "Bench Budgets", {"Resp Cl Code Ca sfx      Fee Budget     Cost Budget"});
   PeerResult result;
   std::int64_t fees = 0, costs = 0, groupFees = 0, groupCosts = 0;
   const std::string indent(21, ' '), rule(15, '-');
+  std::string line;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CaseRow& row = rows[i];
-    out.line(row.Attorney + " " + row.Client + " " + row.Case + money(row.Fees, 16) + money(row.Costs, 16));
+    line.clear();
+    line.append(row.Attorney, sizeof row.Attorney);
+    line += ' ';
+    line.append(row.Client, sizeof row.Client);
+    line += ' ';
+    line.append(row.Case, sizeof row.Case);
+    appendMoney(line, row.Fees, 16);
+    appendMoney(line, row.Costs, 16);
+    out.line(line);
     groupFees += row.Fees;
     groupCosts += row.Costs;
     fees += row.Fees;
     costs += row.Costs;
     ++result.Records;
-    if (i + 1 == rows.size() || rows[i + 1].Attorney != row.Attorney) {
+    if (i + 1 == rows.size() || compare(rows[i + 1].Attorney, row.Attorney) != 0) {
       out.line(indent + rule + " " + rule);
       out.line(indent + money(groupFees, 15) + money(groupCosts, 16));
       out.line("");
@@ -375,28 +497,46 @@ std::int64_t component(const unsigned char* r, int n) { return packed(r, 35 + 6 
 
 PeerResult RunBillingListPeer(const std::string& office, const std::string& from, const std::string& to,
                               const std::string& outPath) {
+  // Fixed-size rows: the codes as bytes, the amounts decoded once.
   struct BillRow {
-    std::string Invoice, Date, Client;
-    std::int64_t Fee = 0, Cost = 0, Total = 0;
+    char Invoice[8], Date[6], Client[7];
+    std::int64_t Fee, Cost, Total;
   };
   std::vector<BillRow> rows;
   for (const char* file : {"/Bill.qf", "/HBill.qf"}) {
     Db(office + file).eachRecord([&](const unsigned char* r, int size) {
       if (size < 86 || r[18] != 'B' || !inRange(r, 20, from, to)) return;
-      BillRow row{text(r, 71, 8), text(r, 20, 6), text(r, 5, 7), component(r, 0),
-                  component(r, 1) + component(r, 2), 0};
-      for (int n = 0; n < 6; ++n) row.Total += component(r, n);
-      rows.push_back(std::move(row));
+      BillRow row;
+      std::memcpy(row.Invoice, r + 70, sizeof row.Invoice);
+      std::memcpy(row.Date, r + 19, sizeof row.Date);
+      std::memcpy(row.Client, r + 4, sizeof row.Client);
+      std::int64_t parts[6];
+      for (int n = 0; n < 6; ++n) parts[n] = component(r, n);
+      row.Fee = parts[0];
+      row.Cost = parts[1] + parts[2];
+      row.Total = parts[0] + parts[1] + parts[2] + parts[3] + parts[4] + parts[5];
+      rows.push_back(row);
     });
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const BillRow& a, const BillRow& b) { return a.Invoice < b.Invoice; });
+  std::stable_sort(rows.begin(), rows.end(), [](const BillRow& a, const BillRow& b) {
+    return std::memcmp(a.Invoice, b.Invoice, sizeof a.Invoice) < 0;
+  });
   PageText out(outPath, "Billing List", {"                                      Fee       Total Cost",
                                          "Date     Invoice  Cl Code        Billings         Billings     Total Bill $"});
   PeerResult result;
   std::int64_t fees = 0, costs = 0, totals = 0;
+  std::string line;
   for (const BillRow& row : rows) {
-    out.line(displayDate(row.Date) + " " + row.Invoice + " " + row.Client + money(row.Fee, 17) + money(row.Cost, 17) +
-             money(row.Total, 17));
+    line.clear();
+    appendDate(line, row.Date);
+    line += ' ';
+    line.append(row.Invoice, sizeof row.Invoice);
+    line += ' ';
+    line.append(row.Client, sizeof row.Client);
+    appendMoney(line, row.Fee, 17);
+    appendMoney(line, row.Cost, 17);
+    appendMoney(line, row.Total, 17);
+    out.line(line);
     fees += row.Fee;
     costs += row.Cost;
     totals += row.Total;
@@ -413,90 +553,144 @@ PeerResult RunBillingListPeer(const std::string& office, const std::string& from
 
 // ---- revenue allocation ---------------------------------------------------------------------
 
+namespace {
+
+// `amount` shared out in proportion to `weights` of `divisor` (the part the
+// weights leave out takes its own share, not returned), exact to the cent:
+// each share rounded down, the cents left over going to the largest
+// remainders, the earlier share first among equal ones.
+std::vector<std::int64_t> sharesOf(std::int64_t amount, const std::vector<std::int64_t>& weights,
+                                   std::int64_t divisor) {
+  using Wide = __int128;
+  std::vector<std::int64_t> parts(weights.size(), 0);
+  if (divisor == 0 || amount == 0) return parts;
+  const Wide sign = divisor < 0 ? -1 : 1;
+  const Wide d = sign * divisor;
+  struct Share {
+    Wide Floor, Remainder;
+  };
+  std::vector<Share> shares;
+  Wide covered = 0, assigned = 0;
+  auto add = [&](Wide weight) {
+    const Wide num = static_cast<Wide>(amount) * weight;
+    Wide q = num / d, r = num % d;
+    if (r < 0) {
+      q -= 1;
+      r += d;
+    }
+    shares.push_back({q, r});
+    assigned += q;
+  };
+  for (std::int64_t w : weights) {
+    add(sign * w);
+    covered += sign * w;
+  }
+  add(d - covered);
+  std::vector<std::size_t> order(shares.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return shares[a].Remainder > shares[b].Remainder; });
+  Wide left = static_cast<Wide>(amount) - assigned;
+  for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) shares[order[i]].Floor += 1;
+  for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = static_cast<std::int64_t>(shares[i].Floor);
+  return parts;
+}
+
+}  // namespace
+
 PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from, const std::string& to,
                              const std::string& outPath) {
-  // The invoices billed in the range (once per billing record in it) and
-  // the payments of the range on them.
-  struct Item {
-    std::string Worker;
-    std::int64_t Actual, Hours, Billed;
-    // Worked in the range: shown, and a weight of the payments' shares. The
-    // rest of an invoice's billed amount takes a share that is not shown.
-    bool Worked;
+  // Per invoice and worker, the worker's fees on it (in the order the
+  // workers first appear): worked in the range they are shown and weigh in
+  // the payments' shares; the rest of the invoice's billed amount takes a
+  // share that is not shown.
+  struct Worker {
+    char Code[4];
+    std::int64_t Actual = 0, Hours = 0, Billed = 0;
   };
-  // An invoice's billing records are read from the file that holds its
-  // billing record: the current or the history billing file.
+  // The invoices billed in the range (once per billing record in it, by the
+  // file that holds the billing record) and the payments of the range on them.
   struct Invoice {
     int Allocations[2] = {0, 0};
     std::int64_t Payments[2] = {0, 0};
-    std::vector<Item> Items;
+    std::int64_t BilledSum = 0;
+    std::vector<Worker> Workers;
   };
-  std::unordered_map<std::string, Invoice> invoices;
+  auto invoiceKey = [](const unsigned char* r) {
+    std::uint64_t key;
+    std::memcpy(&key, r + 70, sizeof key);
+    return key;
+  };
+  std::unordered_map<std::uint64_t, Invoice> invoices;
   for (int history = 0; history < 2; ++history) {
     Db(office + (history ? "/HBill.qf" : "/Bill.qf")).eachRecord([&](const unsigned char* r, int size) {
       if (size < 86) return;
       const char type = static_cast<char>(r[18]);
       if (type == 'B' && inRange(r, 20, from, to)) {
-        ++invoices[text(r, 71, 8)].Allocations[history];
+        ++invoices[invoiceKey(r)].Allocations[history];
       } else if (type == 'P' && inRange(r, 20, from, to)) {
-        invoices[text(r, 71, 8)].Payments[history] -= component(r, 0);
+        invoices[invoiceKey(r)].Payments[history] -= component(r, 0);
       }
     });
   }
-  // Their fees, a dummy item left out; an item billed as worked counts its
-  // billed hours and amount as its actual ones.
+  // Their fees, summed as they come, a dummy item left out; an item billed
+  // as worked counts its billed hours and amount as its actual ones.
   long records = 0;
   for (const char* file : {"/Fee.qf", "/HFee.qf"}) {
     Db(office + file).eachRecord([&](const unsigned char* r, int size) {
       if (size < 80 || r[18] != 'F' || r[36] == 'D') return;
-      const auto it = invoices.find(text(r, 65, 8));
+      std::uint64_t key;
+      std::memcpy(&key, r + 64, sizeof key);
+      const auto it = invoices.find(key);
       if (it == invoices.end() || it->second.Allocations[0] + it->second.Allocations[1] == 0) return;
+      Invoice& invoice = it->second;
       const bool asWorked = r[36] == 'R';
       const std::int64_t billed = packed(r, 59, 6);
-      const bool worked = inRange(r, 20, from, to);
-      it->second.Items.push_back(Item{text(r, 27, 4), asWorked ? billed : packed(r, 45, 6),
-                                      packed(r, asWorked ? 55 : 41, 4), billed, worked});
-      if (worked) ++records;
+      invoice.BilledSum += billed;
+      auto w = std::find_if(invoice.Workers.begin(), invoice.Workers.end(),
+                            [&](const Worker& x) { return std::memcmp(x.Code, r + 26, 4) == 0; });
+      if (w == invoice.Workers.end()) {
+        w = invoice.Workers.emplace(invoice.Workers.end());
+        std::memcpy(w->Code, r + 26, 4);
+      }
+      if (!inRange(r, 20, from, to)) return;
+      w->Actual += asWorked ? billed : packed(r, 45, 6);
+      w->Hours += packed(r, asWorked ? 55 : 41, 4);
+      w->Billed += billed;
+      ++records;
     });
   }
-  // One line per invoice and worker: the worker's items, and the payments
-  // shared out by the workers' billed amounts; then sorted by worker.
-  struct Line {
-    std::string Worker;
+  // The payments shared out by the workers' billed amounts, each invoice's
+  // lines added to their worker's once per billing record.
+  struct Sums {
     std::int64_t Actual = 0, Paid = 0, Hours = 0, Billed = 0;
-    std::int64_t Weight = 0;
   };
-  std::vector<Line> lines;
+  std::map<std::string, Sums> workers;
+  std::vector<std::int64_t> weights;
   for (const auto& [number, invoice] : invoices) {
-    std::vector<Line> groups;
-    std::int64_t billedSum = 0;
-    for (const Item& item : invoice.Items) {
-      auto g = std::find_if(groups.begin(), groups.end(), [&](const Line& l) { return l.Worker == item.Worker; });
-      if (g == groups.end()) g = groups.insert(groups.end(), Line{item.Worker});
-      if (item.Worked) {
-        g->Actual += item.Actual;
-        g->Hours += item.Hours;
-        g->Billed += item.Billed;
-        g->Weight += item.Billed;
-      }
-      billedSum += item.Billed;
-    }
-    std::vector<std::int64_t> weights;
-    for (const Line& g : groups) weights.push_back(g.Weight);
+    weights.clear();
+    for (const Worker& w : invoice.Workers) weights.push_back(w.Billed);
     for (int history = 0; history < 2; ++history) {
+      const int times = invoice.Allocations[history];
+      if (times == 0) continue;
       const std::int64_t payments = invoice.Payments[history];
-      std::vector<Line> shared = groups;
-      if (shared.empty() && payments != 0) shared.push_back(Line{"    "});
-      const std::vector<std::int64_t> parts = groups.empty()
-                                                  ? std::vector<std::int64_t>(shared.size(), payments)
-                                                  : kestrun::families::SplitByWeights(payments, weights, billedSum);
-      for (std::size_t g = 0; g < shared.size(); ++g) shared[g].Paid = parts[g];
-      for (int n = 0; n < invoice.Allocations[history]; ++n) lines.insert(lines.end(), shared.begin(), shared.end());
+      if (invoice.Workers.empty()) {
+        if (payments != 0) workers["    "].Paid += payments * times;
+        continue;
+      }
+      const std::vector<std::int64_t> parts = sharesOf(payments, weights, invoice.BilledSum);
+      for (std::size_t g = 0; g < invoice.Workers.size(); ++g) {
+        const Worker& w = invoice.Workers[g];
+        Sums& sums = workers[std::string(w.Code, 4)];
+        sums.Actual += w.Actual * times;
+        sums.Hours += w.Hours * times;
+        sums.Billed += w.Billed * times;
+        sums.Paid += parts[g] * times;
+      }
     }
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.Worker < b.Worker; });
 
-  std::map<std::string, std::string> names;
+  std::unordered_map<std::string, std::string> names;
   Db(office + "/YEmpl.qf").eachRecord([&](const unsigned char* r, int size) {
     if (size < 47) return;
     names[text(r, 5, 4)] = trimmed(text(r, 27, 20)) + ", " + trimmed(text(r, 12, 15));
@@ -504,33 +698,31 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
   PageText out(outPath, "Fee Revenue", {"Act                                                                     Collected",
                                         "Emp  Act emp name                            Billed Act $    Fee Payment $      Bill Rate            %"});
   PeerResult result;
-  Line total;
-  auto print = [&](const std::string& head, const Line& w) {
-    const std::int64_t rate = w.Hours != 0 ? w.Billed * 100 / w.Hours : 0;
-    const std::int64_t collected = w.Actual != 0 ? w.Paid * 10000 / w.Actual : 0;
-    out.line(head + money(w.Actual, 16) + money(w.Paid, 17) + money(rate, 15) + money(collected, 12));
+  Sums total;
+  // Quotients rounded half away from zero, as the report shows them.
+  auto rounded = [](std::int64_t n, std::int64_t d) {
+    const std::int64_t q = (2 * n + (n < 0 ? -d : d)) / (2 * d);
+    return d < 0 ? -q : q;
   };
-  for (std::size_t i = 0; i < lines.size();) {
-    Line worker{lines[i].Worker};
-    for (; i < lines.size() && lines[i].Worker == worker.Worker; ++i) {
-      worker.Actual += lines[i].Actual;
-      worker.Paid += lines[i].Paid;
-      worker.Hours += lines[i].Hours;
-      worker.Billed += lines[i].Billed;
-    }
+  auto rateOf = [&](const Sums& w) { return w.Hours != 0 ? rounded(w.Billed * 100, w.Hours) : 0; };
+  auto collectedOf = [&](const Sums& w) { return w.Actual != 0 ? rounded(w.Paid * 10000, w.Actual) : 0; };
+  auto print = [&](const std::string& head, const Sums& w) {
+    out.line(head + money(w.Actual, 16) + money(w.Paid, 17) + money(rateOf(w), 15) + money(collectedOf(w), 12));
+  };
+  for (const auto& [code, worker] : workers) {
     total.Actual += worker.Actual;
     total.Paid += worker.Paid;
     total.Hours += worker.Hours;
     total.Billed += worker.Billed;
     if (worker.Actual == 0 && worker.Paid == 0) continue;
-    print(worker.Worker + " " + padded(names[worker.Worker], 36), worker);
+    print(code + " " + padded(names[code], 36), worker);
     ++result.Records;
     out.line("");
   }
   print(std::string(41, ' '), total);
   out.line("");
   out.line(std::to_string(result.Records) + " records printed (" + std::to_string(records) + " fees).");
-  result.Totals = {total.Actual, total.Paid};
+  result.Totals = {total.Actual, total.Paid, rateOf(total), collectedOf(total)};
   return result;
 }
 
