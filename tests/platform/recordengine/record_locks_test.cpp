@@ -1,4 +1,6 @@
 // Record locks and file locks between handles and between real processes.
+#include <sqlite3.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -385,6 +387,32 @@ TEST_F(Locks, ReplacingAFileInUseIsRefused) {
   child.send('x');
   EXPECT_EQ(child.reap(), 0);
   EXPECT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
+}
+
+// An update that releases the handle's lock fails as a whole when the lock
+// cannot be dropped: it never leaves the record changed and the lock held
+// by a handle that believes it released.
+TEST_F(Locks, UpdateThatCannotDropItsLockFails) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  // Locks stay once record B has changed (inside the update, before its commit).
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER keep_locks BEFORE DELETE ON locks"
+                         " WHEN NOT EXISTS (SELECT 1 FROM records WHERE data = X'42626262626262626262')"
+                         " BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "B"), 0);
+  r[9] = 'X';
+  EXPECT_NE(h.run(kOpUpdate, r), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  ASSERT_EQ(other.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(r, "Bbbbbbbbbb");
 }
 
 }  // namespace
