@@ -8,6 +8,8 @@
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/record_file.h"
+#include "platform/recordengine/server_file.h"
+#include "platform/recordengine/server_location.h"
 
 namespace platform::recordengine {
 namespace {
@@ -39,11 +41,28 @@ class SqliteBackend final : public Backend {
   }
 };
 
+// Record files as tables of a PostgreSQL database.
+class ServerBackend final : public Backend {
+ public:
+  int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
+             const Settings& settings) override {
+    ServerPath where;
+    if (!splitServerPath(path, where)) return status::kInvalidFileName;
+    return ServerFile::create(where, spec, specSize, failIfExists, settings);
+  }
+  int open(const std::string& path, int mode, const Settings& settings, std::unique_ptr<OpenFile>& out) override {
+    ServerPath where;
+    if (!splitServerPath(path, where)) return status::kInvalidFileName;
+    return ServerFile::open(where, mode, settings, out);
+  }
+};
+
 }  // namespace
 
 Backend& backendFor(const std::string& path) {
-  (void)path;
   static SqliteBackend sqlite;
+  static ServerBackend server;
+  if (isServerLocation(path)) return server;
   return sqlite;
 }
 
