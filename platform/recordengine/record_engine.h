@@ -1,6 +1,8 @@
 // The record engine: files of fixed-length records with keys, reached by
 // operation codes and statuses in the manner of the Btrieve interface. Each
-// record file is one SQLite database at the path named (see record_file.h).
+// record file is one SQLite database at the path named (see record_file.h),
+// or a table of a PostgreSQL database when the path's folder names a server
+// (server_location.h, server_file.h).
 #pragma once
 
 #include <cstddef>
@@ -86,6 +88,9 @@ inline constexpr int kFileLocked = 85;
 inline constexpr int kIncompatibleMode = 88;
 inline constexpr int kPermissionError = 94;
 inline constexpr int kAlreadyInitialized = 1016;
+// Ours: the SQLite engine refuses a folder on a network file system
+// (network_folder.h).
+inline constexpr int kNetworkFolder = 1100;
 }  // namespace status
 
 // The published description of a status, without a closing full stop

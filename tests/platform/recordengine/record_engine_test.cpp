@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/recordengine/network_folder.h"
 #include "platform/recordengine/server_location.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 
@@ -238,6 +239,37 @@ TEST_P(EngineTest, FileNamesResolveIgnoringCase) {
   ASSERT_EQ(createFile(dir.file("data/Fee.QF"), spec), status::kOk);
   EXPECT_TRUE(std::filesystem::exists(dir.file("DATA/Fee.QF")));
   EXPECT_EQ(h.open(dir.file("Data/fee.qf")), status::kOk);
+}
+
+// A folder on a network file system is refused before SQLite makes its WAL
+// files there, for create and open alike, with the status that says why and
+// names the server setting; a local folder beside it is not.
+std::string g_networkFolder;
+std::string networkProbe(const std::string& folder) { return folder == g_networkFolder ? "nfs" : ""; }
+
+TEST_F(SqliteFiles, NetworkFolderIsRefused) {
+  const std::string local = dir.file("Fee.qf");
+  ASSERT_EQ(createFile(local, makeSpec(10, {seg(1, 4)})), status::kOk);
+  std::filesystem::create_directory(dir.file("share"));
+  const std::string shared = dir.file("share/Fee.qf");
+  std::filesystem::copy_file(local, shared);
+  g_networkFolder = dir.file("share");
+  setFileSystemProbe(&networkProbe);
+  Handle h;
+  EXPECT_EQ(h.open(shared), status::kNetworkFolder);
+  EXPECT_EQ(createFile(dir.file("share/New.qf"), makeSpec(10, {seg(1, 4)})), status::kNetworkFolder);
+  EXPECT_EQ(h.open(local), status::kOk);
+  h.close();
+  setFileSystemProbe(nullptr);
+  // Nothing of SQLite's was made beside the refused file.
+  EXPECT_FALSE(std::filesystem::exists(shared + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(shared + "-shm"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("share/New.qf")));
+  const std::string text = statusDescription(status::kNetworkFolder);
+  EXPECT_NE(text.find("network file system"), std::string::npos);
+  EXPECT_NE(text.find("PhysicalName"), std::string::npos);
+  // The real probe knows a local folder as local.
+  EXPECT_EQ(networkFileSystemOf(dir.path()), "");
 }
 
 TEST_F(SqliteFiles, ForeignAndDamagedFilesAreNotRecordFiles) {
