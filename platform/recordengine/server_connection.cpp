@@ -24,12 +24,18 @@ void Params::add(std::string value, unsigned int type, int format) {
   m_values.push_back(std::move(value));
   m_types.push_back(type);
   m_formats.push_back(format);
+}
+
+const char* const* Params::values() const {
   m_pointers.clear();
+  for (const std::string& v : m_values) m_pointers.push_back(v.data());
+  return m_pointers.data();
+}
+
+const int* Params::lengths() const {
   m_lengths.clear();
-  for (const std::string& v : m_values) {
-    m_pointers.push_back(v.data());
-    m_lengths.push_back(static_cast<int>(v.size()));
-  }
+  for (const std::string& v : m_values) m_lengths.push_back(static_cast<int>(v.size()));
+  return m_lengths.data();
 }
 
 Params& Params::bytes(std::string_view value) {
@@ -118,6 +124,48 @@ int ServerConnection::execPrepared(std::size_t slot, const std::string& sql, con
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failure(r.get());
   if (out != nullptr) *out = std::move(r);
   return status::kOk;
+}
+
+int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t resultOf, Result* out) {
+  if (m_conn == nullptr || PQenterPipelineMode(m_conn) == 0) return status::kIoError;
+  int st = status::kOk;
+  for (const Step& step : steps) {
+    const Params& p = step.params;
+    if (PQsendQueryParams(m_conn, step.sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1) ==
+        0) {
+      st = failure(nullptr);
+      break;
+    }
+  }
+  if (PQpipelineSync(m_conn) == 0 && st == status::kOk) st = failure(nullptr);
+  // Each step's results end with a null; the sync point's result ends all.
+  std::size_t index = 0;
+  for (int nulls = 0; nulls <= static_cast<int>(steps.size()) + 1;) {
+    PGresult* r = PQgetResult(m_conn);
+    if (r == nullptr) {
+      ++index;
+      ++nulls;
+      continue;
+    }
+    const ExecStatusType rs = PQresultStatus(r);
+    if (rs == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (rs == PGRES_FATAL_ERROR || rs == PGRES_NONFATAL_ERROR) {
+      if (st == status::kOk) st = failure(r);
+    } else if (index == resultOf && out != nullptr && rs != PGRES_PIPELINE_ABORTED) {
+      *out = Result(r);
+      continue;
+    }
+    PQclear(r);
+  }
+  if (PQexitPipelineMode(m_conn) == 0 && st == status::kOk) st = status::kIoError;
+  return st;
+}
+
+bool ServerConnection::inTransaction() const {
+  return m_conn != nullptr && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
 int ServerConnection::failure(PGresult* r) {

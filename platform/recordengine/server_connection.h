@@ -26,16 +26,17 @@ class Params {
   Params& int64(int64_t value);
   Params& text(std::string_view value);
   int count() const { return static_cast<int>(m_values.size()); }
-  const char* const* values() const { return m_pointers.data(); }
-  const int* lengths() const { return m_lengths.data(); }
+  // Pointers into the values, taken afresh (a copied Params has its own).
+  const char* const* values() const;
+  const int* lengths() const;
   const int* formats() const { return m_formats.data(); }
   const unsigned int* types() const { return m_types.data(); }
 
  private:
   void add(std::string value, unsigned int type, int format);
   std::vector<std::string> m_values;
-  std::vector<const char*> m_pointers;
-  std::vector<int> m_lengths;
+  mutable std::vector<const char*> m_pointers;
+  mutable std::vector<int> m_lengths;
   std::vector<int> m_formats;
   std::vector<unsigned int> m_types;
 };
@@ -66,6 +67,18 @@ class ServerConnection {
   // `slot` (the same SQL and parameter types every time for one slot).
   int execPrepared(std::size_t slot, const std::string& sql, const Params& params, Result* out = nullptr);
   bool prepared(std::size_t slot) const { return slot < m_prepared.size() && m_prepared[slot]; }
+
+  // Runs `steps` in one round trip (libpq's pipeline mode). Answers 0 or the
+  // status of the first that failed (the server skips the rest); `out`
+  // holds the result of step `resultOf`. A transaction a step opened stays
+  // open: the caller ends it.
+  struct Step {
+    std::string sql;
+    Params params;
+  };
+  int execPipeline(const std::vector<Step>& steps, std::size_t resultOf = 0, Result* out = nullptr);
+  // True while a transaction is open (also one a failure has spoilt).
+  bool inTransaction() const;
 
   // The status of a failed result (by its SQLSTATE), or of a broken connection.
   int statusOf(const PGresult* r) const;

@@ -109,9 +109,20 @@ class ServerFile final : public OpenFile {
   int erase(Call& c);
   int beginTransaction();
   int endTransaction(bool commit);
-  int beginWrite();
-  int endWrite(int status);
-  int loadForWrite(int64_t pos, std::string& stored, bool& found, bool& lockedElsewhere);
+  std::vector<ServerConnection::Step> openingSteps() const;
+  // Opens a write (and runs `first` with it); on failure it is undone.
+  int beginWrite(const ServerConnection::Step* first = nullptr, Result* out = nullptr);
+  // With `status` 0 runs `last` and commits the write; otherwise, or when
+  // that fails, undoes it. Answers the write's status.
+  int endWrite(int status, const ServerConnection::Step* last = nullptr, Result* out = nullptr);
+  // A write of one statement, opened and committed with it in one round trip.
+  int writeOnce(const ServerConnection::Step& step, Result* out);
+  void undoWrite(bool savepoint);
+  ServerConnection::Step insertStep(const char* record) const;
+  ServerConnection::Step loadStep(int64_t pos) const;
+  // The stored record of loadStep's result: 80 when it changed or went, 84
+  // when another handle holds its lock.
+  int checkLoaded(const PGresult* r, std::string& stored) const;
   int releaseLock();
   void noteChange();
   void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
