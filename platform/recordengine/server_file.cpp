@@ -222,6 +222,16 @@ int ServerFile::open(const ServerPath& where, int mode, const Settings& settings
   return status::kOk;
 }
 
+bool ServerFile::exists(const ServerPath& where) {
+  std::string table;
+  if (!tableNameFor(where.fileName, table)) return false;
+  ServerConnection db;
+  if (db.connect(where.conninfo, 1000) != status::kOk) return false;
+  Result r;
+  return db.exec("SELECT 1 FROM vexo_record_files WHERE name = $1", Params().text(table), &r) == status::kOk &&
+         PQntuples(r.get()) == 1;
+}
+
 ServerFile::~ServerFile() { close(); }
 
 int ServerFile::close() {

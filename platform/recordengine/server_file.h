@@ -51,6 +51,8 @@ class ServerFile final : public OpenFile {
   static int create(const ServerPath& where, const void* spec, std::size_t specSize, bool failIfExists,
                     const Settings& settings);
   static int open(const ServerPath& where, int mode, const Settings& settings, std::unique_ptr<OpenFile>& out);
+  // Whether the location holds the file (false also when it cannot be reached).
+  static bool exists(const ServerPath& where);
   ~ServerFile() override;
   ServerFile(const ServerFile&) = delete;
   ServerFile& operator=(const ServerFile&) = delete;

@@ -14,7 +14,7 @@ namespace {
 // line or two, or the start of a walk. Walks then fetch ever larger batches.
 constexpr std::size_t kKeyedReadAhead = 4;
 constexpr std::size_t kFirstReadAhead = 16;
-constexpr std::size_t kMaxReadAhead = 1024;
+constexpr std::size_t kMaxReadAhead = 8192;
 
 bool isSequential(int op) {
   return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;

@@ -1006,6 +1006,38 @@ TEST_P(KeyedFile, TransactionsCommitOrVanish) {
 
 // ---- autoincrement, segments, key-only files ----------------------------------------
 
+// A set made from its template: the template (a local file) copied whole,
+// autoincrement numbers and all, and never over a file that exists.
+TEST_P(EngineTest, WholeFilesExistAndCopy) {
+  ScratchDir local;
+  const std::string source = local.file("Template.clo");
+  ASSERT_EQ(createFile(source, makeSpec(10, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 2, kKeyFlagDuplicates)})), 0);
+  {
+    Handle h;
+    ASSERT_EQ(h.open(source), 0);
+    for (const char* r : {"\x07\0\0\0AA0001", "\x03\0\0\0BB0002", "\x09\0\0\0AA0003"}) {
+      ASSERT_EQ(h.insert(std::string(r, 10)), 0);
+    }
+  }
+  const std::string target = dir.file("VCSDAT01.QF");
+  EXPECT_FALSE(recordFileExists(target));
+  ASSERT_EQ(copyRecordFile(source, target), 0);
+  EXPECT_TRUE(recordFileExists(target));
+  EXPECT_TRUE(recordFileExists(dir.file("vcsdat01.qf")));
+  EXPECT_EQ(copyRecordFile(source, target), status::kFileExists);
+  EXPECT_EQ(copyRecordFile(local.file("missing.clo"), dir.file("other.qf")), status::kFileNotFound);
+  EXPECT_FALSE(recordFileExists(dir.file("other.qf")));
+  Handle h;
+  ASSERT_EQ(h.open(target), 0);
+  std::string r;
+  std::vector<std::string> byKey1;
+  for (int st = h.read(kOpGetFirst, r, 1); st == 0; st = h.read(kOpGetNext, r, 1)) byKey1.push_back(r.substr(4));
+  EXPECT_EQ(byKey1, (std::vector<std::string>{"AA0001", "AA0003", "BB0002"}));
+  std::string next = std::string(4, '\0') + "CC0004";
+  ASSERT_EQ(h.run(kOpInsert, next), 0);
+  EXPECT_EQ(fromLe32(next), 10u);  // numbered on from the copied ones
+}
+
 TEST_P(EngineTest, AutoIncrementNumbersAndSortsNumerically) {
   const std::string path = dir.file("auto.qf");
   ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 8, kKeyFlagDuplicates)})),
