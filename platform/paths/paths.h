@@ -47,9 +47,7 @@ std::string foldCase(std::string_view text);
 // The path of the existing file or folder the name means; where the lookup
 // runs out, the rest of the name as given (so a new file is created beside
 // the folders that do exist, and an existing file is never doubled in
-// another case). A name in a database server's location ("postgresql://...",
-// "postgres://...", "service=...": the record engine's) is no file name and
-// is kept as given.
+// another case).
 std::string resolveCase(const std::string& path);
 // The existing file or folder the name means, or nothing.
 std::optional<std::string> findExisting(const std::string& path);

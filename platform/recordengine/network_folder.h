@@ -10,6 +10,11 @@
 
 namespace platform::recordengine {
 
+namespace status {
+// Ours: the SQLite engine refuses a folder on a network file system.
+inline constexpr int kNetworkFolder = 1100;
+}  // namespace status
+
 // The name of the network file system `folder` lies on ("nfs", "cifs",
 // "smb2", ...), or "" when it is local or cannot be told.
 std::string networkFileSystemOf(const std::string& folder);

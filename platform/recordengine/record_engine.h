@@ -1,8 +1,6 @@
 // The record engine: files of fixed-length records with keys, reached by
 // operation codes and statuses in the manner of the Btrieve interface. Each
-// record file is one SQLite database at the path named (see record_file.h),
-// or a table of a PostgreSQL database when the path's folder names a server
-// (server_location.h, server_file.h).
+// record file is one SQLite database at the path named (see record_file.h).
 #pragma once
 
 #include <cstddef>
@@ -88,9 +86,6 @@ inline constexpr int kFileLocked = 85;
 inline constexpr int kIncompatibleMode = 88;
 inline constexpr int kPermissionError = 94;
 inline constexpr int kAlreadyInitialized = 1016;
-// Ours: the SQLite engine refuses a folder on a network file system
-// (network_folder.h).
-inline constexpr int kNetworkFolder = 1100;
 }  // namespace status
 
 // The published description of a status, without a closing full stop
@@ -236,16 +231,6 @@ struct Settings {
   // first read.
   bool readGatheredInMemory = true;
 };
-
-// ---- Whole record files ----------------------------------------------------------
-// Whether `path` names a record file: a file in a folder (what it holds shows
-// at open), or a file of a server location.
-bool recordFileExists(const std::string& path);
-// Makes `target` a new record file with the specification and the records of
-// the record file `source` (either engine's), the records in one transaction:
-// the copy holds all of them or none. 59 when `target` exists: it is never
-// replaced. Autoincrement keys keep their numbers.
-int copyRecordFile(const std::string& source, const std::string& target);
 
 // ---- The entry point ----------------------------------------------------------
 class OpenFile;

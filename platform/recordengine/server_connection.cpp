@@ -65,6 +65,24 @@ void ServerConnection::disconnect() {
 
 int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
   disconnect();
+  // A password in the location would show wherever a file's path is shown:
+  // it belongs in libpq's password or service file, so such a location is
+  // refused before anything is sent.
+  {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (error != nullptr) PQfreemem(error);
+    bool password = false;
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+      if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0') password = true;
+    }
+    PQconninfoFree(options);
+    if (options == nullptr) return status::kInvalidFileName;
+    if (password) {
+      m_lastError = "a password stands in the server's location";
+      return status::kPermissionError;
+    }
+  }
   m_conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(m_conn) != CONNECTION_OK) {
     m_lastError = PQerrorMessage(m_conn);

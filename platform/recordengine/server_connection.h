@@ -49,7 +49,8 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
 
   // Connects (a libpq URI or key/value string); answers 0, or 12 when the
-  // server or database cannot be reached, 94 when the login is refused.
+  // server or database cannot be reached, 94 when the login is refused or
+  // the location holds a password (refused unsent), 11 when it cannot be read.
   // `lockWaitMs` bounds how long a statement waits for a lock (then 85).
   int connect(const std::string& conninfo, int lockWaitMs);
   bool connected() const { return m_conn != nullptr; }

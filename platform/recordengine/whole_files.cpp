@@ -1,4 +1,5 @@
-// Record files as a whole: whether one exists, and a copy of one.
+#include "platform/recordengine/whole_files.h"
+
 #include <sys/stat.h>
 
 #include <cstring>

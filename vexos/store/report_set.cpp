@@ -14,6 +14,7 @@
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/whole_files.h"
 #include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"

@@ -1,7 +1,7 @@
 #include "vexos/store/workstation_names.h"
 
 #include "platform/paths/paths.h"
-#include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/whole_files.h"
 #include "platform/recordengine/server_location.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/table_definition.h"

@@ -10,6 +10,7 @@
 
 #include "platform/recordengine/network_folder.h"
 #include "platform/recordengine/server_location.h"
+#include "platform/recordengine/whole_files.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 
 namespace platform::recordengine {
@@ -149,6 +150,11 @@ TEST(ServerLocation, DescriptionsNeverShowAPassword) {
     EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
     EXPECT_EQ(text.find("clerk"), std::string::npos) << text;
   }
+  // Such a location is refused before anything is sent.
+  Handle h;
+  EXPECT_EQ(h.open("postgresql://clerk:s3cret@localhost:1/office/Fee.qf"), status::kPermissionError);
+  EXPECT_EQ(h.open("postgresql://localhost:1/office?password=s3cret/Fee.qf"), status::kPermissionError);
+  EXPECT_EQ(createFile("service=office password=s3cret/Fee.qf", makeSpec(10, {seg(1, 4)})), status::kPermissionError);
   EXPECT_EQ(describeServer("postgresql://clerk:s3cret@db.example-law.com:5433/office"),
             "dbname=office host=db.example-law.com port=5433");
 }
