@@ -2,7 +2,6 @@
 // the operation dispatch, and the SQL of a handle's queries.
 #include "platform/recordengine/server_file.h"
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>

@@ -1,7 +1,6 @@
 // The server engine: the operation dispatch and every read, with the
 // batches read ahead that spare a walk a round trip per record.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "platform/recordengine/server_changes.h"

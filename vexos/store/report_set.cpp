@@ -1,6 +1,7 @@
 #include "vexos/store/report_set.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,7 +78,19 @@ bool setExists(const std::string& path) {
 
 bool copyTemplateToServer(const std::string& source, const std::string& path) {
   namespace re = platform::recordengine;
-  const int st = re::copyRecordFile(source, path);
+  namespace fs = std::filesystem;
+  // Read from a copy of its own: the installed template's folder may be
+  // read-only, and reading the file there would leave files beside it.
+  std::error_code error;
+  std::string scratch = (fs::temp_directory_path(error) / "vexo-template-XXXXXX").string();
+  if (error || ::mkdtemp(scratch.data()) == nullptr) return false;
+  const std::string copy = scratch + "/" + platform::paths::fileName(source);
+  int st = re::status::kFileNotFound;
+  if (platform::paths::exists(source) && fs::copy_file(source, copy, error)) {
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    st = re::copyRecordFile(copy, path);
+  }
+  fs::remove_all(scratch, error);
   return st == re::status::kOk || st == re::status::kFileExists;
 }
 
