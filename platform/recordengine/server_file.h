@@ -31,10 +31,12 @@
 // this machine moves the file's change counter in shared memory before the
 // call that made it returns (server_changes.h), so it is seen at once; a
 // commit made elsewhere through the notice the server sends as that commit
-// completes (waiting on the connection's socket). Inside an explicit
+// completes (waiting on the connection's socket, looked at every
+// millisecond of a walk and before every fetch). Inside an explicit
 // transaction notices wait for its end, so reads there fetch one row each.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -164,6 +166,7 @@ class ServerFile final : public OpenFile {
   Batch m_batch;
   std::vector<Row> m_one = std::vector<Row>(1);
   uint64_t m_remoteChanges = 0;  // notices of changes to this table seen
+  std::chrono::steady_clock::time_point m_noticesSeen;  // when the socket was last looked at
 };
 
 // The advisory lock keys of a table (object id `oid`).

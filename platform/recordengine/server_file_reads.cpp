@@ -1,6 +1,7 @@
 // The server engine: the operation dispatch and every read, with the
 // batches read ahead that spare a walk a round trip per record.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/recordengine/server_changes.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr std::size_t kKeyedReadAhead = 4;
 constexpr std::size_t kFirstReadAhead = 16;
 constexpr std::size_t kMaxReadAhead = 8192;
+// How often a walk looks for the server's notices of changes made elsewhere.
+constexpr std::chrono::microseconds kNoticeLook{1000};
 
 bool isSequential(int op) {
   return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
@@ -76,13 +79,18 @@ int ServerFile::run(Call& c) {
 
 bool ServerFile::batchFresh(const Batch& b) {
   if (b.localStamp != ServerChanges::count(m_changesKey)) return false;
-  // The server's notices of commits wait on the connection's socket: looking
-  // costs a system call, no round trip.
-  PGconn* conn = m_db.raw();
-  if (PQconsumeInput(conn) == 0) return false;
-  while (PGnotify* notice = PQnotifies(conn)) {
-    if (m_noticeName == notice->extra) ++m_remoteChanges;
-    PQfreemem(notice);
+  // The server's notices of commits made elsewhere wait on the connection's
+  // socket: looking costs a system call (no round trip), so a walk looks
+  // every millisecond, well within the time a notice takes to travel.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_noticesSeen >= kNoticeLook) {
+    m_noticesSeen = now;
+    PGconn* conn = m_db.raw();
+    if (PQconsumeInput(conn) == 0) return false;
+    while (PGnotify* notice = PQnotifies(conn)) {
+      if (m_noticeName == notice->extra) ++m_remoteChanges;
+      PQfreemem(notice);
+    }
   }
   return b.remoteStamp == m_remoteChanges;
 }
@@ -91,6 +99,7 @@ void ServerFile::startBatch(int op, int keyNumber, bool keysOnly, std::size_t si
   Batch& b = m_batch;
   // Both stamps are taken before the fetch: a commit that lands during it
   // drops the rows at the next call.
+  m_noticesSeen = {};
   batchFresh(b);
   b.localStamp = ServerChanges::count(m_changesKey);
   b.remoteStamp = m_remoteChanges;
@@ -99,7 +108,6 @@ void ServerFile::startBatch(int op, int keyNumber, bool keysOnly, std::size_t si
   b.keysOnly = keysOnly;
   b.size = size;
   b.next = 0;
-  b.rows.clear();
 }
 
 int ServerFile::read(Call& c) {
@@ -219,8 +227,10 @@ int ServerFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
 int ServerFile::fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows) {
   const bool forward = op == kOpGetNext || op == kOpStepNext;
   const bool physical = op == kOpStepNext || op == kOpStepPrevious;
-  rows.clear();
-  if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) return status::kOk;  // nothing beyond the end
+  if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) {
+    rows.clear();  // nothing beyond the end
+    return status::kOk;
+  }
   if (m_edge != Edge::None) {
     const Query q = physical ? (forward ? kQStepFirst : kQStepLast) : (forward ? kQFirst : kQLast);
     return fetch(q, withData, keyNumber, nullptr, 0, limit, rows);
@@ -231,7 +241,7 @@ int ServerFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
 
 int ServerFile::fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
                       std::vector<Row>& rows) {
-  rows.clear();
+  // The rows of the last batch are overwritten: their strings keep their room.
   const std::size_t keySlots = m_keys.size() + 1;
   const std::size_t slot =
       (static_cast<std::size_t>(q) * 2 + (withData ? 1 : 0)) * keySlots + static_cast<std::size_t>(keyNumber);
@@ -243,7 +253,10 @@ int ServerFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
   p.int64(static_cast<int64_t>(limit));
   Result r;
   const int st = m_db.execPrepared(slot, m_db.prepared(slot) ? std::string() : querySql(q, withData, keyNumber), p, &r);
-  if (st != status::kOk) return st;
+  if (st != status::kOk) {
+    rows.clear();
+    return st;
+  }
   const int count = PQntuples(r.get());
   rows.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {

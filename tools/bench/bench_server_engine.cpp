@@ -2,10 +2,12 @@
 // by the SQLite engine: the walks of the Fee Journal (Fee.qf and HFee.qf)
 // and the Billing List (Bill.qf and HBill.qf) in key order, over a demo
 // office's files loaded into a server. Each walk runs in a process of its
-// own, so its peak memory is its own. Prints the times, both ratios (target:
-// the server engine within 2x of plain libpq) and the peak memory.
+// own, so its peak memory is its own; the three take turns for a few rounds
+// and the best time of each counts (a busy machine slows single runs).
+// Prints the times, both ratios (target: the server engine within 2x of
+// plain libpq) and the peak memory.
 //
-// Usage: bench_server_engine --office FOLDER [--server LOCATION]
+// Usage: bench_server_engine --office FOLDER [--server LOCATION] [--rounds N]
 //   FOLDER: a demo office (vexo-demo-office --out FOLDER --size large)
 //   LOCATION: a server location of an empty or earlier-loaded schema, e.g.
 //   "postgresql://%2Fvar%2Frun%2Fpostgresql/vexo" or "service=bench" (the
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,9 +180,12 @@ Measured measure(const std::function<Tally()>& walk) {
 
 int main(int argc, char** argv) {
   std::string office, location;
+  int rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    if (arg == "--office") {
+    if (arg == "--rounds") {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (arg == "--office") {
       office = argv[i + 1];
     } else if (arg == "--server") {
       location = argv[i + 1];
@@ -204,9 +210,15 @@ int main(int argc, char** argv) {
   std::printf("%-13s %9s %9s %9s %8s %8s   peak memory KB (server, libpq, SQLite)\n", "walk", "server s", "libpq s",
               "SQLite s", "srv/pq", "srv/lite");
   for (const Report& report : reports) {
-    const Measured server = measure([&] { return engineWalk(location, report); });
-    const Measured libpq = measure([&] { return libpqWalk(location, report); });
-    const Measured sqlite = measure([&] { return engineWalk(office, report); });
+    Measured server, libpq, sqlite;
+    for (int round = 0; round < rounds; ++round) {
+      const auto best = [round](Measured& kept, const Measured& now) {
+        if (round == 0 || now.seconds < kept.seconds) kept = now;
+      };
+      best(server, measure([&] { return engineWalk(location, report); }));
+      best(libpq, measure([&] { return libpqWalk(location, report); }));
+      best(sqlite, measure([&] { return engineWalk(office, report); }));
+    }
     if (server.tally.sum != libpq.tally.sum || server.tally.sum != sqlite.tally.sum ||
         server.tally.records != sqlite.tally.records) {
       fail(std::string(report.name) + ": the three walks disagree");
