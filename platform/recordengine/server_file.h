@@ -97,6 +97,7 @@ class ServerFile final : public OpenFile {
   int fetchPositioning(const Call& c, int keyNumber, bool withData, std::size_t limit, std::vector<Row>& rows);
   int fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows);
   int lockedFetch(const Call& c, int keyNumber, Row& row, bool& found);
+  int lockedRead(const Call& c, int keyNumber, Row& row, bool& found);
   bool batchFresh(const Batch& b);
   void startBatch(int op, int keyNumber, bool keysOnly, std::size_t size);
   void deliver(const Call& c, int keyNumber, bool physical, const Row& row);

@@ -272,6 +272,17 @@ int ServerFile::fetch(Query q, bool withData, int keyNumber, const std::string* 
 
 int ServerFile::lockedFetch(const Call& c, int keyNumber, Row& row, bool& found) {
   found = false;
+  // The lock is taken under the file's writer lock, as a write is made: a
+  // writer's transaction that is about to change the record ends first, so
+  // the record it relies on is never locked away from it halfway.
+  int st = beginWrite();
+  if (st != status::kOk) return st;
+  st = lockedRead(c, keyNumber, row, found);
+  const int ended = endWrite(status::kOk);
+  return st != status::kOk ? st : ended;
+}
+
+int ServerFile::lockedRead(const Call& c, int keyNumber, Row& row, bool& found) {
   std::vector<Row> rows;
   int st = fetchPositioning(c, keyNumber, true, 1, rows);
   if (st != status::kOk || rows.empty()) return st;

@@ -82,6 +82,23 @@ TEST_P(Locks, BetweenHandlesOfOneProcess) {
   }
 }
 
+// A +200 read waits for a writer's transaction (then 85), as a write does:
+// it never locks away the record the transaction is about to change.
+TEST_P(Locks, LockReadWaitsForAWritersTransaction) {
+  Handle writer, reader;
+  ASSERT_EQ(writer.open(path), 0);
+  ASSERT_EQ(reader.open(path), 0);
+  std::string r, x;
+  ASSERT_EQ(writer.run(kOpBeginTransaction), 0);
+  ASSERT_EQ(writer.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(reader.read(kOpGetEqual + kBiasLockNoWait, x, 0, "B"), status::kFileLocked);
+  r[9] = 'T';
+  EXPECT_EQ(writer.run(kOpUpdate, r), 0);
+  ASSERT_EQ(writer.run(kOpEndTransaction), 0);
+  ASSERT_EQ(reader.read(kOpGetEqual + kBiasLockNoWait, x, 0, "B"), 0);
+  EXPECT_EQ(x, "BbbbbbbbbT");
+}
+
 TEST_P(Locks, LockHeldByAnotherProcess) {
   Child child([&](Child& self) {
     Handle h;
