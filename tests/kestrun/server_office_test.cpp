@@ -59,7 +59,8 @@ ReportRun RunReport(const std::string& settings, const std::string& data, const 
 
 TEST(ServerOffice, SampleReportsPrintTheSameBytesAsFromTheFolder) {
   PrivateServer& server = PrivateServer::shared();
-  if (!server.available()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
   const std::string location = server.freshLocation();
   ASSERT_FALSE(location.empty());
   TempFolder folderOffice, serverSettings, outputs;

@@ -6,7 +6,8 @@
 //
 // The server programs are looked for in $VEXO_PG_BIN, the newest
 // /usr/lib/postgresql/<version>/bin, then the PATH; without them the tests
-// that need a server skip with a message saying so.
+// that need a server skip with a message saying so (a server that is there
+// but does not start fails them).
 #pragma once
 
 #include <dirent.h>
@@ -43,6 +44,9 @@ class PrivateServer {
   bool available() const { return m_problem.empty(); }
   // Why the server is not available ("" when it is).
   const std::string& problem() const { return m_problem; }
+  // True when the server programs are not installed: the one reason a test
+  // skips; any other failure to start fails the test.
+  bool programsMissing() const { return m_programsMissing; }
 
   // A server location (see server_location.h) on a schema of its own, new
   // and empty: each test gets one, so no test sees another's files.
@@ -145,6 +149,7 @@ class PrivateServer {
     m_owner = ::getpid();
     const std::string bin = findBin();
     if (bin.empty() || ::access((bin + "/initdb").c_str(), X_OK) != 0) {
+      m_programsMissing = true;
       m_problem = "the PostgreSQL server programs (initdb, postgres) are not installed: "
                   "scripts/install-deps.sh installs them (Debian package postgresql)";
       return;
@@ -217,6 +222,7 @@ class PrivateServer {
   uid_t m_dropTo = static_cast<uid_t>(-1);
   gid_t m_dropGroup = static_cast<gid_t>(-1);
   int m_schemas = 0;
+  bool m_programsMissing = false;
 };
 
 }  // namespace testing_support

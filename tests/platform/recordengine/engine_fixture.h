@@ -53,15 +53,21 @@ class Place {
       return;
     }
     testing_support::PrivateServer& server = testing_support::PrivateServer::shared();
-    if (!server.available()) {
+    if (server.programsMissing()) {
       m_skip = "no PostgreSQL server for the server engine: " + server.problem();
       return;
     }
+    if (!server.available()) {
+      m_failure = "the test's PostgreSQL server did not start: " + server.problem();
+      return;
+    }
     m_location = server.freshLocation();
-    if (m_location.empty()) m_skip = "the test server refused a new schema";
+    if (m_location.empty()) m_failure = "the test server refused a new schema";
   }
   // Non-empty when the engine cannot be tested here (the test skips).
   const std::string& skipReason() const { return m_skip; }
+  // Non-empty when the place could not be made (the test fails).
+  const std::string& failure() const { return m_failure; }
   Engine engine() const { return m_engine; }
   std::string file(const std::string& name) const { return m_location + "/" + name; }
   const std::string& path() const { return m_location; }
@@ -71,6 +77,7 @@ class Place {
   std::unique_ptr<ScratchDir> m_folder;
   std::string m_location;
   std::string m_skip;
+  std::string m_failure;
 };
 
 // Shared tests: a fixture parameterised by the engine, with its place.
@@ -79,6 +86,7 @@ class EngineFixture : public ::testing::TestWithParam<Engine> {
   EngineFixture() : dir(GetParam()) {}
   void SetUp() override {
     if (!dir.skipReason().empty()) GTEST_SKIP() << dir.skipReason();
+    if (!dir.failure().empty()) FAIL() << dir.failure();
   }
   bool onServer() const { return dir.engine() == Engine::Server; }
   Place dir;

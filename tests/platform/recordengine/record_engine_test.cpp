@@ -423,7 +423,7 @@ class KeyedFile : public EngineTest {
   }
   void SetUp() override {
     EngineTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     path = dir.file("keyed.qf");
     // 20-byte records: unique key 0 over bytes 1-6, duplicates key 1 over 7-8.
     ASSERT_EQ(createFile(path, makeSpec(20, {seg(1, 6), seg(7, 2, kKeyFlagDuplicates | kKeyFlagModifiable)})),

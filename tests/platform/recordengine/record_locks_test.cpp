@@ -21,7 +21,7 @@ class Locks : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     path = dir.file("Shared.qf");
     ASSERT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
     Handle h;

@@ -62,6 +62,7 @@ class TwoProcessesTest : public ::testing::TestWithParam<platform::recordengine:
   TwoProcessesTest() : m_data(GetParam()) {}
   void SetUp() override {
     if (!m_data.skipReason().empty()) GTEST_SKIP() << m_data.skipReason();
+    if (!m_data.failure().empty()) FAIL() << m_data.failure();
   }
   // A window on workstation `wsid`'s cases set; its list read now.
   std::unique_ptr<ReportSet> window(const std::string& wsid = "01") {
