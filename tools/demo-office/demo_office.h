@@ -35,7 +35,7 @@ struct Options {
   // A server location (record_engine's server_location.h): the office's
   // record files go there, replaced; OutDir keeps the settings, the case
   // manager's files and the reports folder. Empty: all in OutDir.
-  std::string Server;
+  std::string Server = {};
 };
 
 struct Summary {
