@@ -16,6 +16,7 @@
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun {
@@ -50,7 +51,10 @@ void removeIfThere(const std::string& path) {
 
 void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingReader& readSetting,
                          const std::string& programFolder) {
-  std::string data = platform::paths::fromWindows(setup::Trimmed(readSetting(vexo::common::kPhysicalNameValue, true)));
+  const std::string setting = setup::Trimmed(readSetting(vexo::common::kPhysicalNameValue, true));
+  // The office's database server is named as it stands (its "//" is no doubled slash).
+  std::string data =
+      platform::recordengine::isServerLocation(setting) ? setting : platform::paths::fromWindows(setting);
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   program.DataFolder = data;
   program.CaseManagerFolder.clear();

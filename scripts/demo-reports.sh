@@ -5,18 +5,21 @@
 # each one wrote: a report that fails, or whose output lacks what a finished report
 # holds (its count line, its labels, its data lines), fails the job.
 #
-#   scripts/demo-reports.sh BIN OFFICE
+#   scripts/demo-reports.sh BIN OFFICE [SERVER]
 #
 # BIN holds vexo-run-report (and Kestrun); OFFICE is a demo office written by
-# vexo-demo-office. The outputs go to OFFICE/reports.
+# vexo-demo-office. The outputs go to OFFICE/reports. SERVER names the
+# database server location of an office written with --server (its records
+# lie there; OFFICE holds its settings and reports).
 # Exit status: 0 when every report ran and its output is whole; 1 otherwise.
 set -euo pipefail
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BIN OFFICE" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 BIN OFFICE [SERVER]" >&2
   exit 2
 fi
 bin="$(realpath -m "$1")"
 office="$(realpath -m "$2")"
+data="${3:-$office}"
 reports="$office/reports"
 mkdir -p "$reports"
 
@@ -140,7 +143,7 @@ run() {
   shift 3
   local path="$reports/$file" status=0 found
   rm -f "$path"  # a text report is appended to an existing file
-  "$bin/vexo-run-report" --data "$office" --set 01 --unattended --work-date "$workdate" \
+  "$bin/vexo-run-report" --data "$data" --set 01 --unattended --work-date "$workdate" \
       --path "$path" "$@" >"$path.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "  FAILED   $label (status $status; see $path.log)"
@@ -192,7 +195,7 @@ delayed="$reports/client-list-delayed.txt"
 rm -f "$delayed"
 at="$(date -d '+5 seconds' '+%-I:%M:%S %p')"
 status=0
-{ "$bin/vexo-run-report" --data "$office" --set 01 --family c --report 1 --output text \
+{ "$bin/vexo-run-report" --data "$data" --set 01 --family c --report 1 --output text \
       --path "$delayed" --schedule "$at" &&
   "$bin/vexo-delayed-run"; } >"$delayed.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6test6
-  libsqlite3-dev sqlite3 zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev
+  libsqlite3-dev sqlite3 libpq-dev postgresql zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libwmf-dev fonts-urw-base35 libpng-dev libhpdf-dev
   libgtest-dev libgmock-dev googletest
   fonts-liberation2 fontconfig

@@ -12,6 +12,7 @@
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
+#include "platform/recordengine/whole_files.h"
 
 namespace kestrun::setup {
 
@@ -107,7 +108,9 @@ void casesDateOptions(RunState& state, int index) {
     width = numberOr(ColumnsOf(to, 5, 6), 0, "column width", field.Code);
     const std::string file = platform::paths::join(state.Program.DataFolder,
                                                    vexo::common::kCoordinatingAttorneyFileName);
-    if (platform::paths::findExisting(file) && OpenCoordinatingAttorneyFile(state)) setup.CoordAttyBreakdown = true;
+    if (platform::recordengine::recordFileExists(file) && OpenCoordinatingAttorneyFile(state)) {
+      setup.CoordAttyBreakdown = true;
+    }
   } else {
     width = numberOr(ColumnsOf(to, 4, 6), 0, "column width", field.Code);
   }

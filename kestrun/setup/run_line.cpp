@@ -11,6 +11,7 @@
 #include "common/kept_files.h"
 #include "common/output_places.h"
 #include "kestrun/setup/text_columns.h"
+#include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 
@@ -259,10 +260,18 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   if (!pageLength || *pageLength <= 0) {
     fault("The page length " + inQuotes(pageLengthText) + " in columns 136-138 of the run line is not a number.");
   }
-  auto comm = platform::paths::insideFolder(dataFolder, commName);
+  // The Communication file and the work files lie where the run's files
+  // lie: the data folder, or for a server office a local folder.
+  std::string runFolder;
+  try {
+    runFolder = vexo::common::RunFolder(dataFolder);
+  } catch (const std::runtime_error& e) {
+    fault(e.what());
+  }
+  auto comm = platform::paths::insideFolder(runFolder, commName);
   if (!comm.ok()) fault(comm.error);
   std::string workStem = ColumnsOf(line, 139, 144) + setNumber;
-  auto work = platform::paths::insideFolder(dataFolder, workStem);
+  auto work = platform::paths::insideFolder(runFolder, workStem);
   if (!work.ok()) fault(work.error);
 
   // 3-4. PDF output and the e-mail request.

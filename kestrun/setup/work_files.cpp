@@ -8,6 +8,7 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/text_columns.h"
+#include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 
@@ -115,7 +116,7 @@ void createSecondSortFile(RunState& state, const std::string& name) {
 
 std::string WorkFileName(const RunState& state, const std::string& extension) {
   const std::string name = ColumnsOf(state.Line.RunLine, 139, 144) + state.Line.SetNumber + extension;
-  auto inside = platform::paths::insideFolder(state.Program.DataFolder, name);
+  auto inside = platform::paths::insideFolder(vexo::common::RunFolder(state.Program.DataFolder), name);
   if (!inside.ok()) throw std::runtime_error(inside.error);
   return inside.path;
 }

@@ -154,6 +154,11 @@ std::string foldCase(std::string_view text) {
 
 std::string resolveCase(const std::string& path) {
   if (path.empty() || lexists(path)) return path;
+  // A name in a database server's location ("postgresql://...",
+  // "postgres://...", "service=...": the record engine's) is no file name.
+  if (path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0 || path.rfind("service=", 0) == 0) {
+    return path;
+  }
   const bool absolute = path[0] == '/';
   std::vector<std::string> parts = components(path);
   std::string base = absolute ? "/" : "";

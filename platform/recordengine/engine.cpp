@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
+#include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/record_file.h"
+#include "platform/recordengine/server_file.h"
+#include "platform/recordengine/server_location.h"
 
 namespace platform::recordengine {
 namespace {
@@ -22,7 +26,45 @@ std::string pathFromKey(const void* key, uint32_t keyLength) {
 std::atomic<bool> g_writesSynced{true};
 std::atomic<bool> g_readsHeld{false};
 
+// Record files as SQLite databases in folders.
+class SqliteBackend final : public Backend {
+ public:
+  int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
+             const Settings& settings) override {
+    return RecordFile::create(path, spec, specSize, failIfExists, settings);
+  }
+  int open(const std::string& path, int mode, const Settings& settings, std::unique_ptr<OpenFile>& out) override {
+    std::unique_ptr<RecordFile> file;
+    const int st = RecordFile::open(path, mode, settings, file);
+    if (st == status::kOk) out = std::move(file);
+    return st;
+  }
+};
+
+// Record files as tables of a PostgreSQL database.
+class ServerBackend final : public Backend {
+ public:
+  int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
+             const Settings& settings) override {
+    ServerPath where;
+    if (!splitServerPath(path, where)) return status::kInvalidFileName;
+    return ServerFile::create(where, spec, specSize, failIfExists, settings);
+  }
+  int open(const std::string& path, int mode, const Settings& settings, std::unique_ptr<OpenFile>& out) override {
+    ServerPath where;
+    if (!splitServerPath(path, where)) return status::kInvalidFileName;
+    return ServerFile::open(where, mode, settings, out);
+  }
+};
+
 }  // namespace
+
+Backend& backendFor(const std::string& path) {
+  static SqliteBackend sqlite;
+  static ServerBackend server;
+  if (isServerLocation(path)) return server;
+  return sqlite;
+}
 
 bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
 void setWritesSynced(bool synced) { g_writesSynced.store(synced, std::memory_order_relaxed); }
@@ -47,12 +89,14 @@ int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* k
   switch (op) {
     case kOpOpen: {
       if (block.m_file) return status::kOperationNotAllowed;  // the handle is in use
-      return RecordFile::open(pathFromKey(key, keyLength), keyNumber, block.settings, block.m_file);
+      const std::string path = pathFromKey(key, keyLength);
+      return backendFor(path).open(path, keyNumber, block.settings, block.m_file);
     }
     case kOpCreate: {
       // Key number -1 (255 as a byte) refuses to replace an existing file.
       const bool failIfExists = static_cast<int8_t>(keyNumber & 0xFF) == -1;
-      return RecordFile::create(pathFromKey(key, keyLength), data, dataLength, failIfExists, block.settings);
+      const std::string path = pathFromKey(key, keyLength);
+      return backendFor(path).create(path, data, dataLength, failIfExists, block.settings);
     }
     case kOpClose: {
       if (!block.m_file) return status::kNotOpen;

@@ -233,7 +233,7 @@ struct Settings {
 };
 
 // ---- The entry point ----------------------------------------------------------
-class RecordFile;
+class OpenFile;
 
 // The state of one open handle (Btrieve's position block): the open file, its
 // currency, its prepared statements and its lock. Movable, not copyable.
@@ -251,7 +251,7 @@ class PositionBlock {
 
  private:
   friend int btrv(int, PositionBlock&, void*, uint32_t&, void*, uint32_t, int);
-  std::unique_ptr<RecordFile> m_file;
+  std::unique_ptr<OpenFile> m_file;
 };
 
 // Runs operation `op` on the handle `block`.

@@ -12,6 +12,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/recordengine/lock_owner.h"
+#include "platform/recordengine/network_folder.h"
 
 namespace platform::recordengine {
 namespace {
@@ -175,6 +176,13 @@ int writeSchema(sqlite3* db, const FileSpec& spec, const std::vector<KeyDef>& ke
   return rc;
 }
 
+// The folder of `path` ("." for a bare name).
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 void syncFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -202,6 +210,7 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
   if (st != status::kOk) return st;
 
   const std::string target = platform::paths::resolveCase(path);
+  if (!networkFileSystemOf(folderOf(target)).empty()) return status::kNetworkFolder;
   struct stat info;
   if (::stat(target.c_str(), &info) == 0) {
     if (failIfExists) return status::kFileExists;
@@ -256,6 +265,8 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
   }
   if (S_ISDIR(info.st_mode)) return status::kFileNotFound;
   if (::access(resolved.c_str(), R_OK) != 0) return status::kPermissionError;
+  // Before SQLite opens it in WAL mode, which would make shared memory beside it.
+  if (!networkFileSystemOf(folderOf(resolved)).empty()) return status::kNetworkFolder;
 
   std::unique_ptr<RecordFile> f(new RecordFile());
   f->m_path = resolved;

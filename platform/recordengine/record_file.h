@@ -1,4 +1,4 @@
-// One open handle on a record file (internal to the engine).
+// One open handle on a record file of the SQLite engine (internal to the engine).
 //
 // Storage: one SQLite database per record file. PRAGMA application_id marks
 // our files; table `spec` holds the record length, the key specification as
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/recordengine/change_watch.h"
+#include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/shared_files.h"
 #include "platform/recordengine/sqlite_util.h"
@@ -48,33 +49,21 @@ namespace platform::recordengine {
 // Rows of one statement that writes gathered inserts.
 inline constexpr int kInsertManyRows = 32;
 
-// The arguments of one record operation.
-struct Call {
-  int op = 0;  // without biases
-  bool keysOnly = false;
-  bool lock = false;
-  char* data = nullptr;
-  uint32_t* dataLength = nullptr;
-  char* key = nullptr;
-  uint32_t keyLength = 0;
-  int keyNumber = 0;
-};
-
-class RecordFile {
+class RecordFile : public OpenFile {
  public:
   static int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
                     const Settings& settings);
   static int open(const std::string& path, int mode, const Settings& settings,
                   std::unique_ptr<RecordFile>& out);
-  ~RecordFile();
+  ~RecordFile() override;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  int close();
-  int run(Call& c);
+  int close() override;
+  int run(Call& c) override;
   // Ends the read transactions that handles of this process hold.
   static void releaseHeldReads();
-  const FileSpec& spec() const { return m_spec; }
+  const FileSpec& spec() const override { return m_spec; }
 
  private:
   // One row as the reads deliver it: record bytes (empty when only keys were
@@ -187,6 +176,8 @@ class RecordFile {
   int loadStored(int64_t pos, std::string& record, bool& found);
   int checkLock(int64_t pos);
   int releaseLock(bool always = false);
+  // Deletes every lock of this handle's owner from the lock table.
+  int dropOwnLocks();
   // Binds the record (parameter `first`) and its keys (the parameters after it).
   int bindRecord(sqlite3_stmt* s, const char* record, uint32_t length, int first = 1);
   int bindKeys(sqlite3_stmt* s, const char* record, int firstParam);

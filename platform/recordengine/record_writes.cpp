@@ -165,15 +165,20 @@ int RecordFile::releaseLock(bool always) {
     m_lockedPos = 0;
     return status::kOk;
   }
+  const int st = dropOwnLocks();
+  if (st != status::kOk) return st;
+  m_lockedPos = 0;
+  return status::kOk;
+}
+
+int RecordFile::dropOwnLocks() {
   int rc = SQLITE_OK;
   sqlite3_stmt* s = statement(kSLockDropOwner, rc);
   if (s == nullptr) return statusOf(rc);
   StatementUse use(s);
-  sqlite3_bind_text(s, 1, m_owner.c_str(), static_cast<int>(m_owner.size()), SQLITE_STATIC);
-  rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) return statusOf(rc);
-  m_lockedPos = 0;
-  return status::kOk;
+  rc = sqlite3_bind_text(s, 1, m_owner.c_str(), static_cast<int>(m_owner.size()), SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  return rc == SQLITE_DONE ? status::kOk : statusOf(rc);
 }
 
 int RecordFile::lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found) {
@@ -189,16 +194,7 @@ int RecordFile::lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found
   st = fetchOne(c, keyNumber, true, row, found);
   if (st == status::kOk && found) st = checkLock(row->pos);
   int rc = SQLITE_OK;
-  if (st == status::kOk) {
-    sqlite3_stmt* drop = statement(kSLockDropOwner, rc);
-    if (drop == nullptr) st = statusOf(rc);
-    if (drop != nullptr) {
-      StatementUse use(drop);
-      sqlite3_bind_text(drop, 1, m_owner.c_str(), static_cast<int>(m_owner.size()), SQLITE_STATIC);
-      rc = sqlite3_step(drop);
-      if (rc != SQLITE_DONE) st = statusOf(rc);
-    }
-  }
+  if (st == status::kOk) st = dropOwnLocks();
   if (st == status::kOk && found) {
     sqlite3_stmt* take = statement(kSLockTake, rc);
     if (take == nullptr) st = statusOf(rc);
@@ -359,15 +355,11 @@ int RecordFile::update(Call& c) {
       if (rc != SQLITE_DONE) st = statusOf(rc);
     }
   }
+  // The update releases the handle's lock in the same transaction: a lock
+  // that cannot be dropped fails the update, so the handle never believes a
+  // lock gone that the file still holds.
   const bool heldLock = m_lockedPos != 0;
-  if (st == status::kOk && heldLock) {
-    sqlite3_stmt* drop = statement(kSLockDropOwner, rc);
-    if (drop != nullptr) {
-      StatementUse use(drop);
-      sqlite3_bind_text(drop, 1, m_owner.c_str(), static_cast<int>(m_owner.size()), SQLITE_STATIC);
-      sqlite3_step(drop);
-    }
-  }
+  if (st == status::kOk && heldLock) st = dropOwnLocks();
   st = endWrite(st);
   if (st != status::kOk) return st;
   if (heldLock) m_lockedPos = 0;
@@ -401,14 +393,7 @@ int RecordFile::erase(Call& c) {
     rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) st = statusOf(rc);
   }
-  if (st == status::kOk && m_lockedPos != 0) {
-    sqlite3_stmt* drop = statement(kSLockDropOwner, rc);
-    if (drop != nullptr) {
-      StatementUse use(drop);
-      sqlite3_bind_text(drop, 1, m_owner.c_str(), static_cast<int>(m_owner.size()), SQLITE_STATIC);
-      sqlite3_step(drop);
-    }
-  }
+  if (st == status::kOk && m_lockedPos != 0) st = dropOwnLocks();
   st = endWrite(st);
   if (st != status::kOk) return st;
   m_lockedPos = 0;

@@ -51,6 +51,10 @@ constexpr Entry kTexts[] = {
     {88, "The application encountered an incompatible mode error"},
     {94, "The application encountered a permission error"},
     {1016, "The record engine is already initialized"},
+    {1100,
+     "The data folder lies on a network file system, where record files cannot be shared safely between "
+     "machines; name the office's database server in the data folder setting (value \"PhysicalName\" of the "
+     "data alias QCWIN) instead"},
 };
 
 }  // namespace

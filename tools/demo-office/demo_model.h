@@ -140,7 +140,9 @@ void WriteDocket(const std::string& folder, const Office& office, Prng& prng, co
                  const OfficeDates& dates, Summary& summary);
 void WriteClientAndCaseFiles(const std::string& folder, const Office& office, const OfficeDates& dates,
                              Summary& summary);
-void WriteSettings(const std::string& folder, Summary& summary);
+// The settings files in `folder`; `dataFolder` is the office's data folder
+// setting (the folder itself, or a server location).
+void WriteSettings(const std::string& folder, const std::string& dataFolder, Summary& summary);
 // The case manager's files in folder/cmdata: the category list MASTER.DSC,
 // the templates' description files and their data files.
 void WriteCaseManagerCategories(const std::string& folder);

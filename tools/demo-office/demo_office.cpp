@@ -30,6 +30,8 @@ Summary GenerateDemoOffice(const Options& options) {
     throw std::runtime_error("The folder " + options.OutDir + " could not be created: " + error.message());
 
   const platform::recordengine::WritesSyncedScope syncing(options.SyncWrites);
+  // Where the record files go: the folder, or the office's database server.
+  const std::string data = options.Server.empty() ? options.OutDir : options.Server;
   const SizePlan plan = PlanFor(options.Size);
   const OfficeDates dates = DemoDates();
   Prng root(options.Seed);
@@ -44,22 +46,22 @@ Summary GenerateDemoOffice(const Options& options) {
   Summary summary;
   BuildPeople(office, people, plan);
   BuildClientsAndCases(office, clients, plan, dates);
-  WriteMasterFiles(options.OutDir, office, summary);
-  WriteCaseFiles(options.OutDir, office, caseFiles, dates, summary);
-  WriteTransactions(options.OutDir, office, transactions, plan, dates, summary);
-  WriteDocket(options.OutDir, office, docket, plan, dates, summary);
+  WriteMasterFiles(data, office, summary);
+  WriteCaseFiles(data, office, caseFiles, dates, summary);
+  WriteTransactions(data, office, transactions, plan, dates, summary);
+  WriteDocket(data, office, docket, plan, dates, summary);
   // Last, as the transactions set the cases' posting and payment dates.
-  WriteClientAndCaseFiles(options.OutDir, office, dates, summary);
-  WriteSettings(options.OutDir, summary);
+  WriteClientAndCaseFiles(data, office, dates, summary);
+  WriteSettings(options.OutDir, data, summary);
   WriteCaseManagerFiles(options.OutDir, office, caseManager, dates, summary);
   // Sample reports of every family for the demo workstation, dated in the
   // office's last year.
   const std::string programFolder =
       options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
-  vexo::store::WriteDemoReportSets(options.OutDir, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
+  vexo::store::WriteDemoReportSets(data, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
   // The workstation's printing defaults, and the folder its print files go
   // to by default (print files stay out of the data folder itself).
-  vexo::printing::WritePrintTemplate(platform::paths::join(options.OutDir, "Print" + std::string(kDemoWorkstationId) + ".QC"),
+  vexo::printing::WritePrintTemplate(platform::paths::join(data, "Print" + std::string(kDemoWorkstationId) + ".QC"),
                                      programFolder);
   std::filesystem::create_directories(platform::paths::join(options.OutDir, kReportsFolder), error);
   summary.SampleReportsWritten = true;

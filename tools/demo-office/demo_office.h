@@ -32,6 +32,10 @@ struct Options {
   // Commits wait for the disk, as for any product file. A test's office,
   // written again whenever it is lost, is written without (much faster).
   bool SyncWrites = true;
+  // A server location (record_engine's server_location.h): the office's
+  // record files go there, replaced; OutDir keeps the settings, the case
+  // manager's files and the reports folder. Empty: all in OutDir.
+  std::string Server = {};
 };
 
 struct Summary {

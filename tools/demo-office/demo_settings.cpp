@@ -22,14 +22,15 @@ void Write(platform::registry::Registry& registry, const std::string& key, const
 
 }  // namespace
 
-void WriteSettings(const std::string& folder, Summary& summary) {
+void WriteSettings(const std::string& folder, const std::string& data, Summary& summary) {
   namespace c = vexo::common;
-  const std::string dataFolder = std::filesystem::absolute(folder).lexically_normal().string();
+  const std::string localFolder = std::filesystem::absolute(folder).lexically_normal().string();
+  const std::string dataFolder = data == folder ? localFolder : data;
   summary.RegistryFile = folder + "/registry.ini";
   std::filesystem::remove(summary.RegistryFile);
   platform::registry::Registry registry(summary.RegistryFile);
   Write(registry, c::kDataAliasKey, c::kPhysicalNameValue, dataFolder);
-  Write(registry, c::kCaseManagerAliasKey, c::kPhysicalNameValue, dataFolder);
+  Write(registry, c::kCaseManagerAliasKey, c::kPhysicalNameValue, localFolder);
   Write(registry, c::kHostKey, c::kVexoFontValue, "Courier");
   // E-mailed runs go through the emailer (method "E", the report's header
   // comment as the body) to a test mail server on this machine; the README
@@ -43,7 +44,7 @@ void WriteSettings(const std::string& folder, Summary& summary) {
   Write(registry, c::kHostKey, c::kSupressHeaderPromptValue, "N");
   Write(registry, c::kHostKey, c::kUseBEmpForRevDistrValue, "N");
   Write(registry, c::kHostKey, c::kOmitDblSlashTextValue, "N");
-  Write(registry, c::kHostKey, c::kDefPrintToFilePathValue, dataFolder + "/" + kReportsFolder);
+  Write(registry, c::kHostKey, c::kDefPrintToFilePathValue, localFolder + "/" + kReportsFolder);
   // User rights: all 18 bits of both words, with the check sum the product
   // keeps beside them.
   const long allRights = (1L << 18) - 1;

@@ -1,19 +1,24 @@
-// vexo-demo-office --out DIR [--seed N] [--size small|medium|large]
+// vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]
 // Writes a demo law office's data folder; VEXO_REGISTRY=DIR/registry.ini and
-// VEXO_WINDOWS_DIR=DIR then point the programs at it.
+// VEXO_WINDOWS_DIR=DIR then point the programs at it. With --server the
+// office's record files go into the database server's location
+// ("postgresql://..." or "service=..."; a password only ever in libpq's
+// password or service file) and DIR keeps the settings and reports.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "platform/recordengine/server_location.h"
 #include "tools/demo-office/demo_office.h"
 
 namespace {
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "vexo-demo-office: %s\n", message);
-  std::fprintf(stderr, "usage: vexo-demo-office --out DIR [--seed N] [--size small|medium|large]\n");
+  std::fprintf(stderr,
+               "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n");
   return 2;
 }
 
@@ -28,6 +33,11 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (arg == "--out") {
       options.OutDir = value;
+    } else if (arg == "--server") {
+      if (!platform::recordengine::isServerLocation(value)) {
+        return Usage("--server takes a connection URI (postgresql://...) or a service name (service=...)");
+      }
+      options.Server = value;
     } else if (arg == "--seed") {
       char* end = nullptr;
       options.Seed = std::strtoull(value.c_str(), &end, 10);

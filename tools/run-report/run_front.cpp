@@ -7,6 +7,8 @@
 #include "common/constants.h"
 #include "common/file_date.h"
 #include "platform/paths/files.h"
+#include "common/run_folder.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -88,6 +90,8 @@ ReportFamily familyOf(char letter) {
 }
 
 std::string normalFolder(const std::string& folder) {
+  // The office's database server is named as it stands.
+  if (platform::recordengine::isServerLocation(folder)) return folder;
   std::string normal = std::filesystem::absolute(folder).lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
@@ -146,7 +150,8 @@ static void checkRequest(const RunRequest& request) {
   familyOf(request.Family);
   if (request.SetNumber.size() != 2) fault("The report set needs two characters.");
   if (request.ReportNumber < 1 || request.ReportNumber > 999) fault("Report numbers run 1-999.");
-  if (!platform::paths::isFolder(request.DataFolder))
+  // A server location is reached when its files are opened.
+  if (!platform::recordengine::isServerLocation(request.DataFolder) && !platform::paths::isFolder(request.DataFolder))
     fault("The data folder " + request.DataFolder + " does not exist.");
 }
 
@@ -226,7 +231,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
 
   // The launcher's part: the rest of the Communication file and the command.
   PreparedRun run;
-  run.CommFilePath = platform::paths::join(dataFolder, prepared->commFileName);
+  run.CommFilePath = platform::paths::join(vexo::common::RunFolder(dataFolder), prepared->commFileName);
   run.ReportName = prepared->reportName;
   run.Choices = state.choices;
   manager::LaunchInput launch;

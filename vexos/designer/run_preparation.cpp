@@ -1,6 +1,7 @@
 #include "vexos/designer/run_preparation.h"
 
 #include "common/delphi_format.h"
+#include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/run_line.h"
@@ -138,9 +139,17 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
   PreparedRun run;
   const std::string head = CommFileHead(model.request().reportName, family, m_context.useBillingEmployee,
                                         headerComment, model.request().annotation);
+  // Where the processor looks for it: the data folder, or for a server
+  // office a local folder.
+  std::string runFolder;
+  try {
+    runFolder = common::RunFolder(m_context.dataFolder);
+  } catch (const std::runtime_error& e) {
+    platform::ui::showError("Unable to write the Communication file of this report.\r\r" + std::string(e.what()));
+    return fail(model);
+  }
   const printing::ClaimedFile comm = printing::ClaimTimeNamedFile(
-      m_context.dataFolder, [&](const std::string& timeName) { return kindCode + timeName + ".txt"; }, head,
-      m_clock);
+      runFolder, [&](const std::string& timeName) { return kindCode + timeName + ".txt"; }, head, m_clock);
   if (!comm.claimed) {
     platform::ui::showError("Unable to write the Communication file of this report.\r\r" + comm.error);
     return fail(model);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/constants.h"
+#include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
@@ -20,7 +21,9 @@ constexpr char kAddendumQuestion[] =
     "report?";
 
 std::string commFilePath(const session::Session& session, const LaunchInput& input) {
-  return platform::paths::join(session.startup.dataFolder, input.prepared.commFileName);
+  // Beside the processor's work files: the data folder, or a local folder
+  // for a server office.
+  return platform::paths::join(common::RunFolder(session.startup.dataFolder), input.prepared.commFileName);
 }
 
 // The run was given up before a processor took the file: it goes again.

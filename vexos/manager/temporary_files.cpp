@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <stdexcept>
 
 #include "common/kept_files.h"
+#include "common/run_folder.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/staged_file.h"
@@ -114,7 +116,13 @@ int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format, const std::vector<std::string>& outputFolders) {
-  int count = DeleteTemporaryFiles(dataFolder, workstationId, common::Date::today(), format);
+  // The work files lie in the run folder: the data folder, or a local
+  // folder for a server office (one that cannot be made holds nothing).
+  int count = 0;
+  try {
+    count = DeleteTemporaryFiles(common::RunFolder(dataFolder), workstationId, common::Date::today(), format);
+  } catch (const std::runtime_error&) {
+  }
   count += DeleteStagingLeftovers(outputFolders);
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
 }

@@ -6,6 +6,8 @@
 
 #include "common/constants.h"
 #include "platform/paths/paths.h"
+#include "platform/recordengine/whole_files.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "vexos/printing/output_names.h"
 #include "vexos/printing/print_table.h"
@@ -117,7 +119,9 @@ void PrintChoicesModel::initialize() {
 
 bool PrintChoicesModel::getPrintTBInfo() {
   const std::string path = PrintTablePath(m_env.dataFolder, m_env.wsid);
-  if (!platform::paths::exists(path)) {
+  const bool exists = platform::recordengine::isServerLocation(path) ? platform::recordengine::recordFileExists(path)
+                                                                      : platform::paths::exists(path);
+  if (!exists) {
     if (!ui::askYesNo("The " + PrintTableName(m_env.wsid) +
                       " file is missing.\rDo you want to use the default settings?"))
       return false;

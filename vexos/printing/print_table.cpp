@@ -5,6 +5,8 @@
 #include "common/constants.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
+#include "platform/recordengine/whole_files.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "vexos/printing/report_kind.h"
 #include "vexos/store/titan_table.h"
@@ -58,7 +60,11 @@ bool CreatePrintWSid(const std::string& dataFolder, const std::string& programFo
     return false;
   }
   std::error_code error;
-  if (!std::filesystem::copy_file(*source, target, std::filesystem::copy_options::none, error)) {
+  // On the office's database server the template is copied in as a record file.
+  const bool copied = platform::recordengine::isServerLocation(target)
+                          ? platform::recordengine::copyRecordFile(*source, target) == 0
+                          : std::filesystem::copy_file(*source, target, std::filesystem::copy_options::none, error);
+  if (!copied) {
     platform::ui::showPlain(cannot + common::kCallWfdLine);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "vexos/store/report_set.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "common/constants.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
+#include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/whole_files.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/table_definition.h"
@@ -62,6 +66,32 @@ bool copyTemplate(const std::string& source, const std::string& path) {
   fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
   if (!moveIntoFreeName(partial, path)) fs::remove(partial, error);
   return platform::paths::exists(path);
+}
+
+// A set on the office's database server: whether it stands there, and the
+// template copied there whole (a set another process made meanwhile is kept).
+bool onServer(const std::string& path) { return platform::recordengine::isServerLocation(path); }
+
+bool setExists(const std::string& path) {
+  return onServer(path) ? platform::recordengine::recordFileExists(path) : platform::paths::exists(path);
+}
+
+bool copyTemplateToServer(const std::string& source, const std::string& path) {
+  namespace re = platform::recordengine;
+  namespace fs = std::filesystem;
+  // Read from a copy of its own: the installed template's folder may be
+  // read-only, and reading the file there would leave files beside it.
+  std::error_code error;
+  std::string scratch = (fs::temp_directory_path(error) / "vexo-template-XXXXXX").string();
+  if (error || ::mkdtemp(scratch.data()) == nullptr) return false;
+  const std::string copy = scratch + "/" + platform::paths::fileName(source);
+  int st = re::status::kFileNotFound;
+  if (platform::paths::exists(source) && fs::copy_file(source, copy, error)) {
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    st = re::copyRecordFile(copy, path);
+  }
+  fs::remove_all(scratch, error);
+  return st == re::status::kOk || st == re::status::kFileExists;
 }
 
 // Why a save stores nothing: its outcome and what it says.
@@ -154,15 +184,15 @@ OpenResult ReportSet::Open() {
   const std::string path = FilePath();
   const std::string unreadable = "The " + caption + " data file for Workstation " + m_wsid + "\r" +
                                  "exists, but Quillcastor was unable to open it at this time." + "\r" + kContact;
-  if (!platform::paths::exists(path)) {
+  if (!setExists(path)) {
     // A link that leads nowhere (a share not mounted just now, a loop) is a
     // set that cannot be read, never one to make anew.
-    if (nameTaken(path)) {
+    if (!onServer(path) && nameTaken(path)) {
       platform::ui::showError(unreadable);
       return OpenResult::Unopenable;
     }
     const std::string source = TemplatePath();
-    if (!copyTemplate(source, path)) {
+    if (!(onServer(path) ? copyTemplateToServer(source, path) : copyTemplate(source, path))) {
       platform::ui::showError("Quillcastor was unable to open the " + caption + "\r" +
                               " data file for Workstation " + m_wsid + "." + "\r\r" +
                               "The most likely cause is that the file " + source + " is missing." +
@@ -189,7 +219,7 @@ OpenResult ReportSet::Open() {
 OpenResult ReportSet::OpenExisting() {
   Close();
   const std::string path = FilePath();
-  if (!platform::paths::exists(path)) return OpenResult::Unopenable;
+  if (!setExists(path)) return OpenResult::Unopenable;
   try {
     openTable(path);
   } catch (const std::exception&) {

@@ -1,6 +1,8 @@
 #include "vexos/store/workstation_names.h"
 
 #include "platform/paths/paths.h"
+#include "platform/recordengine/whole_files.h"
+#include "platform/recordengine/server_location.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/table_definition.h"
 #include "vexos/store/titan_table.h"
@@ -34,8 +36,11 @@ std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const
     for (bool found = table.first(); found; found = table.next()) {
       const WorkstationItem item{table.field("Wsid"), TrimRight(table.field("WsidName"))};
       if (item.wsid == ownWsid || !usableWsid(item.wsid)) continue;
-      if (platform::paths::findExisting(platform::paths::join(dataFolder, ReportSetFileName(family, item.wsid))))
-        items.push_back(item);
+      const std::string set = platform::paths::join(dataFolder, ReportSetFileName(family, item.wsid));
+      const bool exists = platform::recordengine::isServerLocation(dataFolder)
+                              ? platform::recordengine::recordFileExists(set)
+                              : platform::paths::findExisting(set).has_value();
+      if (exists) items.push_back(item);
     }
   } catch (const std::exception&) {
     // A names file that cannot be opened or read leaves the menu without items.

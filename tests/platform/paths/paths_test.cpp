@@ -71,6 +71,13 @@ TEST_F(ResolveCase, FindsFoldersInAnotherCaseToo) {
   EXPECT_EQ(resolveCase(dir / "cmdata/MASTER.dsc"), dir / "CMDATA/Master.DSC");
 }
 
+TEST_F(ResolveCase, KeepsAServerLocationAsGiven) {
+  for (const char* path : {"postgresql://%2Ftmp%2Fpg/office?user=vexo/YClient.qf", "postgres://db//x/Fee.qf",
+                           "service=office/VCSDAT01.QF"}) {
+    EXPECT_EQ(resolveCase(path), path);
+  }
+}
+
 TEST_F(ResolveCase, ExactSpellingWinsThenByteOrder) {
   dir.write("report.TXT", "1");
   dir.write("REPORT.txt", "2");

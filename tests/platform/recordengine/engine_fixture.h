@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/recordengine/record_engine.h"
+#include "tests/platform/private_server.h"
 
 namespace platform::recordengine::testing {
 
@@ -31,6 +33,63 @@ class ScratchDir {
 
  private:
   std::string m_path;
+};
+
+// The engines the shared tests run on.
+enum class Engine { Sqlite, Server };
+
+inline std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::Sqlite ? "Sqlite" : "Server";
+}
+
+// Where a test keeps its record files: a scratch folder (the SQLite engine)
+// or a fresh schema of the test program's own server (the server engine).
+class Place {
+ public:
+  explicit Place(Engine engine) : m_engine(engine) {
+    if (engine == Engine::Sqlite) {
+      m_folder = std::make_unique<ScratchDir>();
+      m_location = m_folder->path();
+      return;
+    }
+    testing_support::PrivateServer& server = testing_support::PrivateServer::shared();
+    if (server.programsMissing()) {
+      m_skip = "no PostgreSQL server for the server engine: " + server.problem();
+      return;
+    }
+    if (!server.available()) {
+      m_failure = "the test's PostgreSQL server did not start: " + server.problem();
+      return;
+    }
+    m_location = server.freshLocation();
+    if (m_location.empty()) m_failure = "the test server refused a new schema";
+  }
+  // Non-empty when the engine cannot be tested here (the test skips).
+  const std::string& skipReason() const { return m_skip; }
+  // Non-empty when the place could not be made (the test fails).
+  const std::string& failure() const { return m_failure; }
+  Engine engine() const { return m_engine; }
+  std::string file(const std::string& name) const { return m_location + "/" + name; }
+  const std::string& path() const { return m_location; }
+
+ private:
+  Engine m_engine;
+  std::unique_ptr<ScratchDir> m_folder;
+  std::string m_location;
+  std::string m_skip;
+  std::string m_failure;
+};
+
+// Shared tests: a fixture parameterised by the engine, with its place.
+class EngineFixture : public ::testing::TestWithParam<Engine> {
+ protected:
+  EngineFixture() : dir(GetParam()) {}
+  void SetUp() override {
+    if (!dir.skipReason().empty()) GTEST_SKIP() << dir.skipReason();
+    if (!dir.failure().empty()) FAIL() << dir.failure();
+  }
+  bool onServer() const { return dir.engine() == Engine::Server; }
+  Place dir;
 };
 
 inline KeySegmentSpec seg(uint16_t position, uint16_t length, uint16_t flags = 0,

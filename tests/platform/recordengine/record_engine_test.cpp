@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <random>
 
+#include "platform/recordengine/network_folder.h"
+#include "platform/recordengine/server_location.h"
+#include "platform/recordengine/whole_files.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 
 namespace platform::recordengine {
@@ -107,26 +111,84 @@ TEST(StatusTexts, PublishedDescriptions) {
   }
 }
 
+// ---- server locations ----------------------------------------------------------------
+
+TEST(ServerLocation, PathsSplitAndNamesMapStrictly) {
+  ServerPath where;
+  ASSERT_TRUE(splitServerPath("postgresql://db.example-law.com/office?sslmode=require/YClient.qf", where));
+  EXPECT_EQ(where.conninfo, "postgresql://db.example-law.com/office?sslmode=require");
+  EXPECT_EQ(where.fileName, "YClient.qf");
+  ASSERT_TRUE(splitServerPath("service=office/Fee.QF", where));
+  EXPECT_EQ(where.conninfo, "service=office");
+  EXPECT_FALSE(splitServerPath("/home/office/data/Fee.qf", where));
+  EXPECT_FALSE(splitServerPath("postgresql://", where));
+  EXPECT_FALSE(isServerLocation("host=db dbname=office"));  // only URIs and service names
+
+  struct NameCase {
+    const char* file;
+    const char* table;  // nullptr: refused
+  };
+  const NameCase names[] = {
+      {"YClient.qf", "yclient.qf"}, {"VCSDAT01.QF", "vcsdat01.qf"}, {"Print01.QC", "print01.qc"},
+      {"a-b_c.1", "a-b_c.1"},       {"", nullptr},                  {"..", nullptr},
+      {"a\"; DROP", nullptr},       {"x y", nullptr},               {"caf\xE9.qf", nullptr},
+      {"a/b", nullptr},             {"n\0", nullptr},
+  };
+  for (const NameCase& c : names) {
+    std::string table = "unchanged";
+    const bool mapped = tableNameFor(std::string(c.file, c.file == std::string("n\0") ? 2 : std::strlen(c.file)), table);
+    EXPECT_EQ(mapped, c.table != nullptr) << c.file;
+    EXPECT_EQ(table, c.table ? c.table : "unchanged") << c.file;
+  }
+  EXPECT_EQ(tableNameFor(std::string(64, 'a'), where.fileName), false);
+}
+
+TEST(ServerLocation, DescriptionsNeverShowAPassword) {
+  for (const char* conninfo : {"postgresql://clerk:s3cret@db.example-law.com:5433/office?sslpassword=s3cret",
+                               "service=office password=s3cret", "postgresql://%2Ftmp%2Fpg/office?password=s3cret"}) {
+    const std::string text = describeServer(conninfo);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("clerk"), std::string::npos) << text;
+  }
+  // Such a location is refused before anything is sent.
+  Handle h;
+  EXPECT_EQ(h.open("postgresql://clerk:s3cret@localhost:1/office/Fee.qf"), status::kPermissionError);
+  EXPECT_EQ(h.open("postgresql://localhost:1/office?password=s3cret/Fee.qf"), status::kPermissionError);
+  EXPECT_EQ(createFile("service=office password=s3cret/Fee.qf", makeSpec(10, {seg(1, 4)})), status::kPermissionError);
+  EXPECT_EQ(describeServer("postgresql://clerk:s3cret@db.example-law.com:5433/office"),
+            "dbname=office host=db.example-law.com port=5433");
+}
+
 // ---- create and open ----------------------------------------------------------------
 
-class EngineTest : public ::testing::Test {
+// Tests of the SQLite engine's own storage (database files in a folder).
+class SqliteFiles : public ::testing::Test {
  protected:
   ScratchDir dir;
 };
 
-TEST_F(EngineTest, CreateAndOpenStatuses) {
+// Tests every engine passes.
+class EngineTest : public EngineFixture {};
+
+TEST_P(EngineTest, CreateAndOpenStatuses) {
   const FileSpec spec = makeSpec(20, {seg(1, 10)});
   const std::string path = dir.file("Data.qf");
   EXPECT_EQ(createFile(path, spec), status::kOk);
   EXPECT_EQ(createFile(path, spec, /*failIfExists=*/true), status::kFileExists);
-  EXPECT_EQ(createFile(dir.file("no/such/folder/x.qf"), spec), status::kCreateError);
+  if (!onServer()) {
+    EXPECT_EQ(createFile(dir.file("no/such/folder/x.qf"), spec), status::kCreateError);
+  }
   EXPECT_EQ(createFile("", spec), status::kInvalidFileName);
   EXPECT_EQ(createFile(dir.file("bad.qf"), makeSpec(20, {seg(0, 4)})), status::kInvalidKeyPosition);
 
   Handle h;
   EXPECT_EQ(h.open(dir.file("missing.qf")), status::kFileNotFound);
   EXPECT_EQ(h.open(""), status::kInvalidFileName);
-  EXPECT_EQ(h.open(dir.path()), status::kFileNotFound);
+  // A folder is no record file; on a server, no name outside the tables' alphabet is one.
+  EXPECT_EQ(h.open(dir.path()), onServer() ? status::kInvalidFileName : status::kFileNotFound);
+  if (onServer()) {
+    EXPECT_EQ(h.open(dir.file("a\"b.qf")), status::kInvalidFileName);
+  }
   EXPECT_EQ(h.open(path, 7), status::kInvalidOperation);
   EXPECT_EQ(h.run(kOpGetFirst), status::kNotOpen);
   EXPECT_EQ(h.close(), status::kNotOpen);
@@ -136,7 +198,7 @@ TEST_F(EngineTest, CreateAndOpenStatuses) {
   EXPECT_EQ(h.run(kOpGetFirst), status::kNotOpen);
 }
 
-TEST_F(EngineTest, ReplacingAFileEmptiesIt) {
+TEST_P(EngineTest, ReplacingAFileEmptiesIt) {
   const FileSpec spec = makeSpec(10, {seg(1, 10)});
   const std::string path = dir.file("w.srt");
   ASSERT_EQ(createFile(path, spec), status::kOk);
@@ -152,6 +214,7 @@ TEST_F(EngineTest, ReplacingAFileEmptiesIt) {
   EXPECT_EQ(h.read(kOpGetFirst, r), status::kEndOfFile);
   EXPECT_EQ(h.block().spec()->recordLength, 12);
   h.close();
+  if (onServer()) return;
   // No file is left behind under a temporary name or beside it.
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -161,7 +224,7 @@ TEST_F(EngineTest, ReplacingAFileEmptiesIt) {
   EXPECT_EQ(entries, 1);
 }
 
-TEST_F(EngineTest, FileNamesResolveIgnoringCase) {
+TEST_P(EngineTest, FileNamesResolveIgnoringCase) {
   const FileSpec spec = makeSpec(10, {seg(1, 10)});
   ASSERT_EQ(createFile(dir.file("VCSDAT01.QF"), spec), status::kOk);
   Handle h;
@@ -170,6 +233,11 @@ TEST_F(EngineTest, FileNamesResolveIgnoringCase) {
   h.close();
   // Creating under another spelling replaces the same file, not a second one.
   ASSERT_EQ(createFile(dir.file("VcsDat01.qf"), spec), status::kOk);
+  ASSERT_EQ(h.open(dir.file("VCSDAT01.qf")), status::kOk);
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kEndOfFile);
+  h.close();
+  if (onServer()) return;
   EXPECT_TRUE(std::filesystem::exists(dir.file("VCSDAT01.QF")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("VcsDat01.qf")));
   // Folders of the name resolve the same way.
@@ -179,7 +247,38 @@ TEST_F(EngineTest, FileNamesResolveIgnoringCase) {
   EXPECT_EQ(h.open(dir.file("Data/fee.qf")), status::kOk);
 }
 
-TEST_F(EngineTest, ForeignAndDamagedFilesAreNotRecordFiles) {
+// A folder on a network file system is refused before SQLite makes its WAL
+// files there, for create and open alike, with the status that says why and
+// names the server setting; a local folder beside it is not.
+std::string g_networkFolder;
+std::string networkProbe(const std::string& folder) { return folder == g_networkFolder ? "nfs" : ""; }
+
+TEST_F(SqliteFiles, NetworkFolderIsRefused) {
+  const std::string local = dir.file("Fee.qf");
+  ASSERT_EQ(createFile(local, makeSpec(10, {seg(1, 4)})), status::kOk);
+  std::filesystem::create_directory(dir.file("share"));
+  const std::string shared = dir.file("share/Fee.qf");
+  std::filesystem::copy_file(local, shared);
+  g_networkFolder = dir.file("share");
+  setFileSystemProbe(&networkProbe);
+  Handle h;
+  EXPECT_EQ(h.open(shared), status::kNetworkFolder);
+  EXPECT_EQ(createFile(dir.file("share/New.qf"), makeSpec(10, {seg(1, 4)})), status::kNetworkFolder);
+  EXPECT_EQ(h.open(local), status::kOk);
+  h.close();
+  setFileSystemProbe(nullptr);
+  // Nothing of SQLite's was made beside the refused file.
+  EXPECT_FALSE(std::filesystem::exists(shared + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(shared + "-shm"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("share/New.qf")));
+  const std::string text = statusDescription(status::kNetworkFolder);
+  EXPECT_NE(text.find("network file system"), std::string::npos);
+  EXPECT_NE(text.find("PhysicalName"), std::string::npos);
+  // The real probe knows a local folder as local.
+  EXPECT_EQ(networkFileSystemOf(dir.path()), "");
+}
+
+TEST_F(SqliteFiles, ForeignAndDamagedFilesAreNotRecordFiles) {
   const std::string text = dir.file("notes.txt");
   std::ofstream(text) << "This is not a record file at all, just some text.\n";
   Handle h;
@@ -237,7 +336,7 @@ struct DamageCase {
   int key;                   // walked by key 0 (unique) or key 1 (duplicates)
 };
 
-class DamagedRecords : public EngineTest, public ::testing::WithParamInterface<DamageCase> {};
+class DamagedRecords : public SqliteFiles, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedRecords, SpoilOnlyThemselves) {
   const DamageCase& c = GetParam();
@@ -323,6 +422,8 @@ class KeyedFile : public EngineTest {
     ASSERT_EQ(handles.other.open(path), 0);
   }
   void SetUp() override {
+    EngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     path = dir.file("keyed.qf");
     // 20-byte records: unique key 0 over bytes 1-6, duplicates key 1 over 7-8.
     ASSERT_EQ(createFile(path, makeSpec(20, {seg(1, 6), seg(7, 2, kKeyFlagDuplicates | kKeyFlagModifiable)})),
@@ -353,7 +454,7 @@ class KeyedFile : public EngineTest {
   Handle h;
 };
 
-TEST_F(KeyedFile, KeysCompareAsUnsignedBytes) {
+TEST_P(KeyedFile, KeysCompareAsUnsignedBytes) {
   for (const char* k : {"b", "\xE9t\xE9", "a", "Z", "\x7F", "\x80", "ab"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   std::vector<std::string> keys;
   for (const std::string& r : scan(h, kOpGetFirst, kOpGetNext, 0)) keys.push_back(r.substr(0, 6));
@@ -366,7 +467,7 @@ TEST_F(KeyedFile, KeysCompareAsUnsignedBytes) {
   EXPECT_EQ(back, expected);
 }
 
-TEST_F(KeyedFile, DuplicatesComeBackInInsertionOrder) {
+TEST_P(KeyedFile, DuplicatesComeBackInInsertionOrder) {
   // key 1 is bytes 7-8; the text after it tells the records apart.
   for (const char* r : {"A00001XX-1", "A00002YY-1", "A00003XX-2", "A00004XX-3", "A00005YY-2", "A00006ZZ-1"}) {
     ASSERT_EQ(h.insert(rec(r, 20)), 0);
@@ -413,7 +514,7 @@ TEST_F(KeyedFile, DuplicatesComeBackInInsertionOrder) {
   EXPECT_EQ(r.substr(6, 4), "XX-2");
 }
 
-TEST_F(KeyedFile, UniqueKeyRefusesDuplicates) {
+TEST_P(KeyedFile, UniqueKeyRefusesDuplicates) {
   ASSERT_EQ(h.insert(rec("KEY001aa", 20)), 0);
   EXPECT_EQ(h.insert(rec("KEY001bb", 20)), status::kDuplicateKey);
   std::string r;
@@ -422,7 +523,7 @@ TEST_F(KeyedFile, UniqueKeyRefusesDuplicates) {
   EXPECT_EQ(h.read(kOpGetNext, r, 0), status::kEndOfFile);
 }
 
-TEST_F(KeyedFile, EndsOfTheFile) {
+TEST_P(KeyedFile, EndsOfTheFile) {
   for (const char* k : {"A", "B", "C"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   std::string r;
   ASSERT_EQ(h.read(kOpGetLast, r, 0), 0);
@@ -445,7 +546,7 @@ struct StatusCase {
   int expected;
 };
 
-TEST_F(KeyedFile, BadCallsGetClearStatuses) {
+TEST_P(KeyedFile, BadCallsGetClearStatuses) {
   ASSERT_EQ(h.insert(rec("A", 20)), 0);
   const StatusCase cases[] = {
       {"NextBeforeAnyRead", kOpGetNext, 0, 20, status::kInvalidPositioning},
@@ -481,7 +582,7 @@ TEST_F(KeyedFile, BadCallsGetClearStatuses) {
   EXPECT_EQ(h.read(kOpGetNext, r, 1), status::kDifferentKeyNumber);
 }
 
-TEST_F(KeyedFile, UpdateAndDeleteKeepTheScanGoing) {
+TEST_P(KeyedFile, UpdateAndDeleteKeepTheScanGoing) {
   for (const char* k : {"A", "B", "C", "D"}) ASSERT_EQ(h.insert(rec(std::string(k) + "     XX", 20)), 0);
   std::string r;
   // Key 1 is modifiable: moving B behind the others on key 1 ...
@@ -504,7 +605,7 @@ TEST_F(KeyedFile, UpdateAndDeleteKeepTheScanGoing) {
   EXPECT_EQ(r[0], 'B');
 }
 
-TEST_F(KeyedFile, GetDirectSetsCurrencyOnTheCurrentKey) {
+TEST_P(KeyedFile, GetDirectSetsCurrencyOnTheCurrentKey) {
   for (const char* r : {"A00001XX", "A00002YY", "A00003XX", "A00004ZZ"}) ASSERT_EQ(h.insert(rec(r, 20)), 0);
   std::string r;
   ASSERT_EQ(h.read(kOpGetEqual, r, 0, rec("A00003", 6)), 0);
@@ -531,7 +632,7 @@ TEST_F(KeyedFile, GetDirectSetsCurrencyOnTheCurrentKey) {
   EXPECT_EQ(h.run(kOpGetDirect, tiny, 0), status::kDataBufferTooShort);
 }
 
-TEST_F(KeyedFile, StepOperationsGoInPhysicalOrder) {
+TEST_P(KeyedFile, StepOperationsGoInPhysicalOrder) {
   for (const char* k : {"C", "A", "B"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   std::string order;
   std::string r;
@@ -542,7 +643,7 @@ TEST_F(KeyedFile, StepOperationsGoInPhysicalOrder) {
   EXPECT_EQ(order, "BAC");
 }
 
-TEST_F(KeyedFile, StatGivesSpecificationAndCount) {
+TEST_P(KeyedFile, StatGivesSpecificationAndCount) {
   for (const char* k : {"A", "B", "C"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   std::string data(200, '\0');
   ASSERT_EQ(h.run(kOpStat, data), 0);
@@ -554,7 +655,7 @@ TEST_F(KeyedFile, StatGivesSpecificationAndCount) {
   EXPECT_EQ(spec.segments[1].flags, kKeyFlagDuplicates | kKeyFlagModifiable);
 }
 
-TEST_F(KeyedFile, KeyOnlyReadsLeaveTheDataBuffer) {
+TEST_P(KeyedFile, KeyOnlyReadsLeaveTheDataBuffer) {
   ASSERT_EQ(h.insert(rec("KEY123abcdef", 20)), 0);
   std::string data = "untouched";
   EXPECT_EQ(h.run(kOpGetKeyEqual, data, 0, "KEY123"), 0);
@@ -566,7 +667,7 @@ TEST_F(KeyedFile, KeyOnlyReadsLeaveTheDataBuffer) {
   EXPECT_EQ(h.run(kOpUpdate, r, 0), status::kInvalidPositioning);
 }
 
-TEST_F(KeyedFile, ReadOnlyHandleRefusesWrites) {
+TEST_P(KeyedFile, ReadOnlyHandleRefusesWrites) {
   ASSERT_EQ(h.insert(rec("A", 20)), 0);
   Handle ro;
   ASSERT_EQ(ro.open(path, kModeReadOnly), 0);
@@ -580,7 +681,7 @@ TEST_F(KeyedFile, ReadOnlyHandleRefusesWrites) {
 
 // ---- several handles -------------------------------------------------------------
 
-TEST_F(KeyedFile, HandlesKeepTheirOwnCurrency) {
+TEST_P(KeyedFile, HandlesKeepTheirOwnCurrency) {
   for (char c = 'A'; c <= 'J'; c += 2) ASSERT_EQ(h.insert(rec(std::string(1, c), 20)), 0);  // A C E G I
   Handle other;
   ASSERT_EQ(other.open(path), 0);
@@ -599,7 +700,7 @@ TEST_F(KeyedFile, HandlesKeepTheirOwnCurrency) {
   EXPECT_EQ(r[0], 'G');
 }
 
-TEST_F(KeyedFile, UpdateByAnotherHandleIsAConflict) {
+TEST_P(KeyedFile, UpdateByAnotherHandleIsAConflict) {
   ASSERT_EQ(h.insert(rec("A     XX one", 20)), 0);
   Handle other;
   ASSERT_EQ(other.open(path), 0);
@@ -617,7 +718,7 @@ TEST_F(KeyedFile, UpdateByAnotherHandleIsAConflict) {
   EXPECT_EQ(h.run(kOpUpdate, mine), 0);
 }
 
-TEST_F(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
+TEST_P(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
   for (int i = 0; i < 100; ++i) {
     char k[8];
     std::snprintf(k, sizeof k, "K%03d", i * 2);
@@ -644,7 +745,7 @@ TEST_F(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
 // ahead, and a walk's rows are taken up again when a direct read returns to
 // it: both must give what a handle without read-ahead reads, and never hide
 // a change made since.
-TEST_F(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
+TEST_P(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
   for (int i = 0; i < 200; i += 2) {
     char k[16];
     std::snprintf(k, sizeof k, "K%03d  %s", i, i % 4 ? "XX" : "YY");
@@ -712,7 +813,7 @@ TEST_F(KeyedFile, SeeksFromReadAheadRowsSeeTheFileAsItIs) {
 
 // A lookup asked again is answered from the rows it read while the file is
 // unchanged, and read again once anyone has changed it.
-TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
+TEST_P(KeyedFile, LookupsAskedAgainSeeChanges) {
   for (const char* k : {"A00010  old", "A00020  old", "A00030  old", "A00040  old"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   Handle other;
   ASSERT_EQ(other.open(path), 0);
@@ -729,7 +830,7 @@ TEST_F(KeyedFile, LookupsAskedAgainSeeChanges) {
 // Lookups that read on (an invoice's items by a duplicates key: later ones
 // get their rows in one read) and many keys asked again are served from rows
 // read before only while nobody has changed the file.
-TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
+TEST_P(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
   for (int n = 0; n < 300; ++n) ASSERT_EQ(h.insert(rec(formatted("A%05d", n) + formatted("%02d", n / 5), 20)), 0);
   Handle other;
   ASSERT_EQ(other.open(path), 0);
@@ -767,7 +868,7 @@ TEST_F(KeyedFile, LookupsReadingOnAndManyAskedAgainSeeChanges) {
 // read-ahead reads, also when the walk is cut short, broken off by another
 // read, or goes past the rows the lookup asked for; and a change another
 // handle commits while the walk is open is seen at the walk's next row.
-TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
+TEST_P(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
   // Invoices "00".."59" of 5 items, "60" of 70 (more than a lookup asks for).
   for (int n = 0; n < 370; ++n) {
     ASSERT_EQ(h.insert(rec(formatted("A%05d", n) + formatted("%02d", std::min(n / 5, 60)), 20)), 0);
@@ -831,7 +932,7 @@ TEST_F(KeyedFile, HeldLookupsStepOnlyAsFarAsTheWalkGoes) {
 // that row when no row lies between: every step of walks and lookups must
 // give what a handle without read-ahead gives, and a row another handle puts
 // in between must be found.
-TEST_F(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
+TEST_P(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
   // Invoices "00".."59" of 5 items but for the odd ones from "31" on (absent),
   // "60" of 70 items.
   for (int n = 0; n < 370; ++n) {
@@ -885,7 +986,7 @@ TEST_F(KeyedFile, HeldWalksAndLookupsBetweenRowsMatchAPlainHandle) {
 
 // ---- transactions ----------------------------------------------------------------
 
-TEST_F(KeyedFile, TransactionsCommitOrVanish) {
+TEST_P(KeyedFile, TransactionsCommitOrVanish) {
   ASSERT_EQ(h.run(kOpBeginTransaction), 0);
   EXPECT_EQ(h.run(kOpBeginTransaction), status::kTransactionActive);
   ASSERT_EQ(h.insert(rec("A", 20)), 0);
@@ -911,7 +1012,39 @@ TEST_F(KeyedFile, TransactionsCommitOrVanish) {
 
 // ---- autoincrement, segments, key-only files ----------------------------------------
 
-TEST_F(EngineTest, AutoIncrementNumbersAndSortsNumerically) {
+// A set made from its template: the template (a local file) copied whole,
+// autoincrement numbers and all, and never over a file that exists.
+TEST_P(EngineTest, WholeFilesExistAndCopy) {
+  ScratchDir local;
+  const std::string source = local.file("Template.clo");
+  ASSERT_EQ(createFile(source, makeSpec(10, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 2, kKeyFlagDuplicates)})), 0);
+  {
+    Handle h;
+    ASSERT_EQ(h.open(source), 0);
+    for (const char* r : {"\x07\0\0\0AA0001", "\x03\0\0\0BB0002", "\x09\0\0\0AA0003"}) {
+      ASSERT_EQ(h.insert(std::string(r, 10)), 0);
+    }
+  }
+  const std::string target = dir.file("VCSDAT01.QF");
+  EXPECT_FALSE(recordFileExists(target));
+  ASSERT_EQ(copyRecordFile(source, target), 0);
+  EXPECT_TRUE(recordFileExists(target));
+  EXPECT_TRUE(recordFileExists(dir.file("vcsdat01.qf")));
+  EXPECT_EQ(copyRecordFile(source, target), status::kFileExists);
+  EXPECT_EQ(copyRecordFile(local.file("missing.clo"), dir.file("other.qf")), status::kFileNotFound);
+  EXPECT_FALSE(recordFileExists(dir.file("other.qf")));
+  Handle h;
+  ASSERT_EQ(h.open(target), 0);
+  std::string r;
+  std::vector<std::string> byKey1;
+  for (int st = h.read(kOpGetFirst, r, 1); st == 0; st = h.read(kOpGetNext, r, 1)) byKey1.push_back(r.substr(4));
+  EXPECT_EQ(byKey1, (std::vector<std::string>{"AA0001", "AA0003", "BB0002"}));
+  std::string next = std::string(4, '\0') + "CC0004";
+  ASSERT_EQ(h.run(kOpInsert, next), 0);
+  EXPECT_EQ(fromLe32(next), 10u);  // numbered on from the copied ones
+}
+
+TEST_P(EngineTest, AutoIncrementNumbersAndSortsNumerically) {
   const std::string path = dir.file("auto.qf");
   ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, 0, kKeyTypeAutoIncrement), seg(5, 8, kKeyFlagDuplicates)})),
             0);
@@ -935,7 +1068,7 @@ TEST_F(EngineTest, AutoIncrementNumbersAndSortsNumerically) {
   EXPECT_EQ(h.key(4), le32(255));
 }
 
-TEST_F(EngineTest, SegmentedKeyIsTheJoinOfItsSegments) {
+TEST_P(EngineTest, SegmentedKeyIsTheJoinOfItsSegments) {
   const std::string path = dir.file("seg.qf");
   // Key 0: bytes 5-6 then bytes 1-2.
   ASSERT_EQ(createFile(path, makeSpec(8, {seg(5, 2, kKeyFlagSegmented), seg(1, 2)})), 0);
@@ -950,7 +1083,7 @@ TEST_F(EngineTest, SegmentedKeyIsTheJoinOfItsSegments) {
   EXPECT_EQ(h.insert("ccyyAAyy"), status::kDuplicateKey);
 }
 
-TEST_F(EngineTest, KeyOnlyFileKeepsJustTheKey) {
+TEST_P(EngineTest, KeyOnlyFileKeepsJustTheKey) {
   const std::string path = dir.file("run01.idx");
   ASSERT_EQ(createFile(path, makeSpec(8, {seg(1, 8)}, kFileFlagKeyOnly | kFileFlagWorkFile)), 0);
   Handle h;
@@ -964,6 +1097,7 @@ TEST_F(EngineTest, KeyOnlyFileKeepsJustTheKey) {
   ASSERT_EQ(h.read(kOpGetFirst, r), 0);
   EXPECT_EQ(r, "ITEM0001");
   h.close();
+  if (onServer()) return;
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
@@ -975,7 +1109,7 @@ TEST_F(EngineTest, KeyOnlyFileKeepsJustTheKey) {
   sqlite3_close(db);
 }
 
-TEST_F(EngineTest, WorkFileBatchesInsertsAndKeepsThemAll) {
+TEST_F(SqliteFiles, WorkFileBatchesInsertsAndKeepsThemAll) {
   const std::string path = dir.file("RUN01.SRT");
   ASSERT_EQ(createFile(path, makeSpec(12, {seg(1, 4, kKeyFlagDuplicates)}, kFileFlagWorkFile)), 0);
   {
@@ -1004,7 +1138,7 @@ TEST_F(EngineTest, WorkFileBatchesInsertsAndKeepsThemAll) {
 // end, its reads give the same records in the same order, equal keys in the
 // order they were inserted, and a second pass that updates each record in
 // place sees its own updates.
-TEST_F(EngineTest, WorkFileGatheredInsertsReadAsWrittenOneByOne) {
+TEST_F(SqliteFiles, WorkFileGatheredInsertsReadAsWrittenOneByOne) {
   struct Case {
     const char* name;
     std::size_t gatherBytes;
@@ -1064,6 +1198,9 @@ TEST_F(EngineTest, WorkFileGatheredInsertsReadAsWrittenOneByOne) {
     ASSERT_EQ(h.close(), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::Sqlite, Engine::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, KeyedFile, ::testing::Values(Engine::Sqlite, Engine::Server), engineName);
 
 }  // namespace
 }  // namespace platform::recordengine

@@ -1,7 +1,10 @@
 // Record locks and file locks between handles and between real processes.
+#include <sqlite3.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/recordengine/record_engine.h"
@@ -14,20 +17,24 @@ namespace {
 using namespace testing;
 using vexo::testsupport::Child;
 
-class Locks : public ::testing::Test {
+class Locks : public EngineFixture {
  protected:
   void SetUp() override {
+    EngineFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     path = dir.file("Shared.qf");
     ASSERT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
     Handle h;
     ASSERT_EQ(h.open(path), 0);
     for (const char* r : {"Aaaaaaaaaa", "Bbbbbbbbbb", "Cccccccccc"}) ASSERT_EQ(h.insert(r), 0);
   }
-  ScratchDir dir;
   std::string path;
 };
 
-TEST_F(Locks, BetweenHandlesOfOneProcess) {
+// Tests of the SQLite engine's own lock table and held reads.
+class SqliteLocks : public Locks {};
+
+TEST_P(Locks, BetweenHandlesOfOneProcess) {
   std::string r;
   {
   Handle a, b;
@@ -75,7 +82,24 @@ TEST_F(Locks, BetweenHandlesOfOneProcess) {
   }
 }
 
-TEST_F(Locks, LockHeldByAnotherProcess) {
+// A +200 read waits for a writer's transaction (then 85), as a write does:
+// it never locks away the record the transaction is about to change.
+TEST_P(Locks, LockReadWaitsForAWritersTransaction) {
+  Handle writer, reader;
+  ASSERT_EQ(writer.open(path), 0);
+  ASSERT_EQ(reader.open(path), 0);
+  std::string r, x;
+  ASSERT_EQ(writer.run(kOpBeginTransaction), 0);
+  ASSERT_EQ(writer.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(reader.read(kOpGetEqual + kBiasLockNoWait, x, 0, "B"), status::kFileLocked);
+  r[9] = 'T';
+  EXPECT_EQ(writer.run(kOpUpdate, r), 0);
+  ASSERT_EQ(writer.run(kOpEndTransaction), 0);
+  ASSERT_EQ(reader.read(kOpGetEqual + kBiasLockNoWait, x, 0, "B"), 0);
+  EXPECT_EQ(x, "BbbbbbbbbT");
+}
+
+TEST_P(Locks, LockHeldByAnotherProcess) {
   Child child([&](Child& self) {
     Handle h;
     std::string r;
@@ -103,7 +127,7 @@ TEST_F(Locks, LockHeldByAnotherProcess) {
   EXPECT_EQ(child.reap(), 0);
 }
 
-TEST_F(Locks, LockOfADeadProcessIsFree) {
+TEST_P(Locks, LockOfADeadProcessIsFree) {
   for (const bool reaped : {true, false}) {
     Child child([&](Child& self) {
       Handle h;
@@ -124,13 +148,21 @@ TEST_F(Locks, LockOfADeadProcessIsFree) {
     } else {
       ASSERT_TRUE(child.waitForZombie());
     }
-    EXPECT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A"), 0) << (reaped ? "reaped" : "zombie");
+    // The server ends the session of a dead process as it notices the
+    // connection closed, a moment later: awaited there.
+    int st = h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (onServer() && st == status::kRecordLocked && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      st = h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A");
+    }
+    EXPECT_EQ(st, 0) << (reaped ? "reaped" : "zombie");
     r[9] = 'Z';
     EXPECT_EQ(h.run(kOpUpdate, r), 0);
   }
 }
 
-TEST_F(Locks, FileHeldByAWriterAnswers85AfterAShortWait) {
+TEST_P(Locks, FileHeldByAWriterAnswers85AfterAShortWait) {
   Child child([&](Child& self) {
     Handle h;
     if (h.open(path) != 0 || h.run(kOpBeginTransaction) != 0 || h.insert("Dddddddddd") != 0) return 1;
@@ -158,7 +190,7 @@ TEST_F(Locks, FileHeldByAWriterAnswers85AfterAShortWait) {
   EXPECT_EQ(child.reap(), 0);
 }
 
-TEST_F(Locks, ExclusiveOpenKeepsOthersOut) {
+TEST_P(Locks, ExclusiveOpenKeepsOthersOut) {
   {
     Handle a, b;
     ASSERT_EQ(a.open(path, kModeExclusive), 0);
@@ -236,7 +268,7 @@ std::vector<std::string> walkAcrossCommit(const std::string& path, const Setting
   return after;
 }
 
-TEST_F(Locks, ScanSeesAnotherProcessesChanges) {
+TEST_P(Locks, ScanSeesAnotherProcessesChanges) {
   // Read-ahead off: every next call reads the file as it is now.
   Settings exact = fastSettings();
   exact.readAhead = false;
@@ -257,7 +289,7 @@ bool changeB(Handle& h) {
   return h.run(kOpUpdate, r) == 0;
 }
 
-TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
+TEST_P(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
   // Read-ahead on: the rows the handle fetched ahead are dropped as soon as
   // the other process commits, with no delay to wait out.
   Child child([&](Child& self) {
@@ -301,7 +333,7 @@ TEST_F(Locks, ReadAheadRowsNeverOutliveAnotherProcessesCommit) {
   EXPECT_EQ(child.reap(), 0);
 }
 
-TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
+TEST_P(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
   // Reads sharing one read transaction see another process's commit at the
   // next call, and go on after the transaction was given up.
   Settings held;
@@ -338,7 +370,7 @@ TEST_F(Locks, AHeldReadTransactionSeesCommitsAndIsGivenUp) {
   EXPECT_EQ(child.reap(), 0);
 }
 
-TEST_F(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
+TEST_P(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
   // In a held read transaction the walk after a positioning read steps its
   // statement row by row: a commit of another process between two steps is
   // seen at the next one, and the walk goes on after the transaction was
@@ -363,7 +395,7 @@ TEST_F(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
   EXPECT_EQ(after, (std::vector<std::string>{"Echanged!!", "Ffffffffff", "Gggggggggg"}));  // C is gone
 }
 
-TEST_F(Locks, ReplacingAFileInUseIsRefused) {
+TEST_P(Locks, ReplacingAFileInUseIsRefused) {
   {
     Handle h;
     ASSERT_EQ(h.open(path), 0);
@@ -386,6 +418,35 @@ TEST_F(Locks, ReplacingAFileInUseIsRefused) {
   EXPECT_EQ(child.reap(), 0);
   EXPECT_EQ(createFile(path, makeSpec(10, {seg(1, 1)})), 0);
 }
+
+// An update that releases the handle's lock fails as a whole when the lock
+// cannot be dropped: it never leaves the record changed and the lock held
+// by a handle that believes it released.
+TEST_P(SqliteLocks, UpdateThatCannotDropItsLockFails) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  // Locks stay once record B has changed (inside the update, before its commit).
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER keep_locks BEFORE DELETE ON locks"
+                         " WHEN NOT EXISTS (SELECT 1 FROM records WHERE data = X'42626262626262626262')"
+                         " BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "B"), 0);
+  r[9] = 'X';
+  EXPECT_NE(h.run(kOpUpdate, r), 0);
+  Handle other;
+  ASSERT_EQ(other.open(path), 0);
+  ASSERT_EQ(other.read(kOpGetEqual, r, 0, "B"), 0);
+  EXPECT_EQ(r, "Bbbbbbbbbb");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Locks, ::testing::Values(Engine::Sqlite, Engine::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, SqliteLocks, ::testing::Values(Engine::Sqlite), engineName);
 
 }  // namespace
 }  // namespace platform::recordengine

@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
 #include "tests/platform/recordengine/child_process.h"
+#include "tests/platform/recordengine/engine_fixture.h"
 #include "vexos/store/catalogue.h"
 #include "vexos/store/workstation_transfer.h"
 
@@ -55,8 +56,14 @@ UserRightFlags allRights() {
   return rights;
 }
 
-class TwoProcessesTest : public ::testing::Test {
+// The set in a data folder (SQLite engine) and on a database server.
+class TwoProcessesTest : public ::testing::TestWithParam<platform::recordengine::testing::Engine> {
  protected:
+  TwoProcessesTest() : m_data(GetParam()) {}
+  void SetUp() override {
+    if (!m_data.skipReason().empty()) GTEST_SKIP() << m_data.skipReason();
+    if (!m_data.failure().empty()) FAIL() << m_data.failure();
+  }
   // A window on workstation `wsid`'s cases set; its list read now.
   std::unique_ptr<ReportSet> window(const std::string& wsid = "01") {
     auto set = std::make_unique<ReportSet>(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), wsid);
@@ -102,7 +109,7 @@ class TwoProcessesTest : public ::testing::Test {
     return def;
   }
 
-  testing::TempFolder m_data;
+  platform::recordengine::testing::Place m_data;
   ScriptedUi m_ui;
   ScopedUi m_scope{m_ui};
 };
@@ -116,7 +123,7 @@ int otherProcess(const std::function<bool()>& steps) {
   return steps() ? 0 : 1;
 }
 
-TEST_F(TwoProcessesTest, SaveOfAReportTheOtherDeletedAndWhoseNumberItReusedIsRefused) {
+TEST_P(TwoProcessesTest, SaveOfAReportTheOtherDeletedAndWhoseNumberItReusedIsRefused) {
   {
     auto set = window();
     ASSERT_TRUE(add(*set, "Client List", signed_(1)));
@@ -150,7 +157,7 @@ TEST_F(TwoProcessesTest, SaveOfAReportTheOtherDeletedAndWhoseNumberItReusedIsRef
   EXPECT_EQ(load(*set, "Newer"), signed_(3));
 }
 
-TEST_F(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
+TEST_P(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
   {
     ASSERT_TRUE(add(*window("02"), "Client List", signed_(4)));
     ASSERT_TRUE(add(*window("01"), "Client List", signed_(1)));
@@ -201,7 +208,7 @@ TEST_F(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
   EXPECT_EQ(other.reap(), 0);
 }
 
-TEST_F(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
+TEST_P(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
   constexpr int kEach = 12;
   {
     auto own = window("01");
@@ -257,6 +264,11 @@ TEST_F(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
   EXPECT_EQ(load(*set, "Seed"), signed_(0));
   EXPECT_EQ(load(*set, "Import me"), signed_(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoProcessesTest,
+                         ::testing::Values(platform::recordengine::testing::Engine::Sqlite,
+                                           platform::recordengine::testing::Engine::Server),
+                         platform::recordengine::testing::engineName);
 
 }  // namespace
 }  // namespace vexo::store

@@ -1,0 +1,60 @@
+#include "common/run_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/paths/paths.h"
+#include "platform/recordengine/server_location.h"
+
+namespace vexo::common {
+namespace {
+
+// A folder of the user's own: made with mode 0700, or one that exists,
+// belongs to the user and nobody else may enter.
+void makePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::runtime_error("The folder " + folder + " for the files of a run could not be made: " +
+                             std::strerror(errno) + ".");
+  }
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0) {
+    throw std::runtime_error("The folder " + folder +
+                             " for the files of a run is not a folder of this user's alone.");
+  }
+}
+
+}  // namespace
+
+std::string RunFolder(const std::string& dataFolder) {
+  if (!platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
+  std::string base = platform::paths::environment("XDG_RUNTIME_DIR");
+  if (base.empty() || !platform::paths::isFolder(base)) {
+    base = platform::paths::join(platform::paths::homeFolder(), ".cache");
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+      throw std::runtime_error("The folder " + base + " could not be made: " + std::strerror(errno) + ".");
+    }
+  }
+  const std::string runs = platform::paths::join(base, "vexo-run");
+  makePrivateFolder(runs);
+  // FNV-1a of the location: the folder's name never shows the location
+  // (which may name a user) and is the same for every program.
+  uint64_t h = 1469598103934665603ULL;
+  for (const char c : dataFolder) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+  const std::string folder = platform::paths::join(runs, digest);
+  makePrivateFolder(folder);
+  return folder;
+}
+
+}  // namespace vexo::common

@@ -1,0 +1,18 @@
+// Where the files that belong to one run lie (the Communication file, the
+// processor's sort and work files): in the data folder, or for an office
+// whose data lie on a database server, in a folder of the user's own on this
+// machine, since they are nobody else's business and a server keeps no files.
+#pragma once
+
+#include <string>
+
+namespace vexo::common {
+
+// `dataFolder` itself when it is a folder. For a server location: the
+// folder "vexo-run/<location's digest>" under $XDG_RUNTIME_DIR (or, without
+// one, ~/.cache), made when missing and readable by the user alone; one per
+// server location, so two offices' runs never meet. Raises
+// std::runtime_error when that folder cannot be made.
+std::string RunFolder(const std::string& dataFolder);
+
+}  // namespace vexo::common

@@ -1,0 +1,213 @@
+#include "platform/recordengine/server_connection.h"
+
+#include <cstring>
+
+#include "platform/recordengine/record_engine.h"
+
+namespace platform::recordengine {
+namespace {
+
+// Type ids of the built-in types sent as parameters.
+constexpr unsigned int kByteaOid = 17;
+constexpr unsigned int kInt8Oid = 20;
+constexpr unsigned int kTextOid = 25;
+
+std::string bigEndian(uint64_t v, int bytes) {
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) out[static_cast<std::size_t>(i)] = static_cast<char>(v & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+void Params::add(std::string value, unsigned int type, int format) {
+  m_values.push_back(std::move(value));
+  m_types.push_back(type);
+  m_formats.push_back(format);
+}
+
+const char* const* Params::values() const {
+  m_pointers.clear();
+  for (const std::string& v : m_values) m_pointers.push_back(v.data());
+  return m_pointers.data();
+}
+
+const int* Params::lengths() const {
+  m_lengths.clear();
+  for (const std::string& v : m_values) m_lengths.push_back(static_cast<int>(v.size()));
+  return m_lengths.data();
+}
+
+Params& Params::bytes(std::string_view value) {
+  add(std::string(value), kByteaOid, 1);
+  return *this;
+}
+
+Params& Params::int64(int64_t value) {
+  add(bigEndian(static_cast<uint64_t>(value), 8), kInt8Oid, 1);
+  return *this;
+}
+
+Params& Params::text(std::string_view value) {
+  add(std::string(value), kTextOid, 1);
+  return *this;
+}
+
+ServerConnection::~ServerConnection() {
+  if (m_conn != nullptr) PQfinish(m_conn);
+}
+
+void ServerConnection::disconnect() {
+  if (m_conn != nullptr) PQfinish(m_conn);
+  m_conn = nullptr;
+  m_prepared.clear();
+}
+
+int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
+  disconnect();
+  // A password in the location would show wherever a file's path is shown:
+  // it belongs in libpq's password or service file, so such a location is
+  // refused before anything is sent.
+  {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (error != nullptr) PQfreemem(error);
+    bool password = false;
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+      if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0') password = true;
+    }
+    PQconninfoFree(options);
+    if (options == nullptr) return status::kInvalidFileName;
+    if (password) {
+      m_lastError = "a password stands in the server's location";
+      return status::kPermissionError;
+    }
+  }
+  m_conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(m_conn) != CONNECTION_OK) {
+    m_lastError = PQerrorMessage(m_conn);
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    // libpq says "password authentication failed" or "no password supplied"
+    // for a refused login; anything else means the server was not reached.
+    const bool refused = m_lastError.find("password") != std::string::npos ||
+                         m_lastError.find("authentication") != std::string::npos ||
+                         m_lastError.find("permission denied") != std::string::npos;
+    return refused ? status::kPermissionError : status::kFileNotFound;
+  }
+  // Our own settings, whatever the server's defaults: bytea compared as
+  // bytes needs no setting, but waits and messages do.
+  Params p;
+  p.text(std::to_string(lockWaitMs < 1 ? 1 : lockWaitMs) + "ms");
+  int st = exec("SELECT set_config('lock_timeout', $1, false)", p);
+  if (st == status::kOk) st = exec("SET client_min_messages = warning");
+  return st;
+}
+
+int ServerConnection::statusOf(const PGresult* r) const {
+  if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) return status::kIoError;
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string code = state ? state : "";
+  if (code == "23505") return status::kDuplicateKey;        // unique_violation
+  if (code == "55P03" || code == "40P01") return status::kFileLocked;  // lock_not_available, deadlock
+  if (code == "42P01" || code == "42703") return status::kNotARecordFile;  // a table or column missing
+  if (code == "42501") return status::kPermissionError;    // insufficient_privilege
+  if (code == "25006") return status::kAccessDenied;       // read_only_sql_transaction
+  if (code == "53100") return status::kDiskFull;
+  if (code == "40001") return status::kConflict;           // serialization_failure
+  return status::kIoError;
+}
+
+int ServerConnection::exec(const std::string& sql, const Params& params, Result* out) {
+  if (m_conn == nullptr) return status::kIoError;
+  Result r(PQexecParams(m_conn, sql.c_str(), params.count(), params.types(), params.values(), params.lengths(),
+                        params.formats(), 1));
+  const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failure(r.get());
+  if (out != nullptr) *out = std::move(r);
+  return status::kOk;
+}
+
+int ServerConnection::execPrepared(std::size_t slot, const std::string& sql, const Params& params, Result* out) {
+  if (m_conn == nullptr) return status::kIoError;
+  const std::string name = "vx" + std::to_string(slot);
+  if (!prepared(slot)) {
+    Result made(PQprepare(m_conn, name.c_str(), sql.c_str(), params.count(), params.types()));
+    if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) return failure(made.get());
+    if (slot >= m_prepared.size()) m_prepared.resize(slot + 1, false);
+    m_prepared[slot] = true;
+  }
+  Result r(PQexecPrepared(m_conn, name.c_str(), params.count(), params.values(), params.lengths(), params.formats(), 1));
+  const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failure(r.get());
+  if (out != nullptr) *out = std::move(r);
+  return status::kOk;
+}
+
+int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t resultOf, Result* out) {
+  if (m_conn == nullptr || PQenterPipelineMode(m_conn) == 0) return status::kIoError;
+  int st = status::kOk;
+  for (const Step& step : steps) {
+    const Params& p = step.params;
+    if (PQsendQueryParams(m_conn, step.sql.c_str(), p.count(), p.types(), p.values(), p.lengths(), p.formats(), 1) ==
+        0) {
+      st = failure(nullptr);
+      break;
+    }
+  }
+  if (PQpipelineSync(m_conn) == 0 && st == status::kOk) st = failure(nullptr);
+  // Each step's results end with a null; the sync point's result ends all.
+  std::size_t index = 0;
+  for (int nulls = 0; nulls <= static_cast<int>(steps.size()) + 1;) {
+    PGresult* r = PQgetResult(m_conn);
+    if (r == nullptr) {
+      ++index;
+      ++nulls;
+      continue;
+    }
+    const ExecStatusType rs = PQresultStatus(r);
+    if (rs == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (rs == PGRES_FATAL_ERROR || rs == PGRES_NONFATAL_ERROR) {
+      if (st == status::kOk) st = failure(r);
+    } else if (index == resultOf && out != nullptr && rs != PGRES_PIPELINE_ABORTED) {
+      *out = Result(r);
+      continue;
+    }
+    PQclear(r);
+  }
+  if (PQexitPipelineMode(m_conn) == 0 && st == status::kOk) st = status::kIoError;
+  return st;
+}
+
+bool ServerConnection::inTransaction() const {
+  return m_conn != nullptr && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+int ServerConnection::failure(PGresult* r) {
+  m_lastError = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
+  return statusOf(r);
+}
+
+int64_t columnInt64(const PGresult* r, int row, int column) {
+  const auto* b = reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, column));
+  const int length = PQgetlength(r, row, column);
+  uint64_t v = 0;
+  for (int i = 0; i < length; ++i) v = (v << 8) | b[i];
+  // int4 and int2 columns: sign-extend from their own width.
+  if (length == 4) return static_cast<int32_t>(static_cast<uint32_t>(v));
+  if (length == 2) return static_cast<int16_t>(static_cast<uint16_t>(v));
+  return static_cast<int64_t>(v);
+}
+
+bool columnBool(const PGresult* r, int row, int column) {
+  return PQgetlength(r, row, column) == 1 && PQgetvalue(r, row, column)[0] != 0;
+}
+
+std::string_view columnBytes(const PGresult* r, int row, int column) {
+  return std::string_view(PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column)));
+}
+
+}  // namespace platform::recordengine

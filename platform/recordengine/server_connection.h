@@ -1,0 +1,99 @@
+// One connection of the server engine (libpq): statements always with their
+// parameters apart from the SQL text, results that free themselves, and the
+// server's errors turned into engine statuses in one place.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::recordengine {
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// Parameters of one statement, sent in binary form (bytea as raw bytes,
+// integers as 8-byte big-endian bigint); $1 is the first added.
+class Params {
+ public:
+  Params& bytes(std::string_view value);
+  Params& int64(int64_t value);
+  Params& text(std::string_view value);
+  int count() const { return static_cast<int>(m_values.size()); }
+  // Pointers into the values, taken afresh (a copied Params has its own).
+  const char* const* values() const;
+  const int* lengths() const;
+  const int* formats() const { return m_formats.data(); }
+  const unsigned int* types() const { return m_types.data(); }
+
+ private:
+  void add(std::string value, unsigned int type, int format);
+  std::vector<std::string> m_values;
+  mutable std::vector<const char*> m_pointers;
+  mutable std::vector<int> m_lengths;
+  std::vector<int> m_formats;
+  std::vector<unsigned int> m_types;
+};
+
+class ServerConnection {
+ public:
+  ServerConnection() = default;
+  ~ServerConnection();
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+
+  // Connects (a libpq URI or key/value string); answers 0, or 12 when the
+  // server or database cannot be reached, 94 when the login is refused or
+  // the location holds a password (refused unsent), 11 when it cannot be read.
+  // `lockWaitMs` bounds how long a statement waits for a lock (then 85).
+  int connect(const std::string& conninfo, int lockWaitMs);
+  bool connected() const { return m_conn != nullptr; }
+  // Ends the session (the server releases what it still holds).
+  void disconnect();
+  PGconn* raw() const { return m_conn; }
+  // The server's last error text, for the caller's own diagnostics.
+  std::string lastError() const { return m_lastError; }
+
+  // Runs one statement; results come in binary form. Answers 0 or the
+  // status the failure maps to; `out` holds the result on success.
+  int exec(const std::string& sql, const Params& params, Result* out = nullptr);
+  int exec(const std::string& sql) { return exec(sql, Params{}); }
+  // The same through a statement prepared once per connection and kept in
+  // `slot` (the same SQL and parameter types every time for one slot).
+  int execPrepared(std::size_t slot, const std::string& sql, const Params& params, Result* out = nullptr);
+  bool prepared(std::size_t slot) const { return slot < m_prepared.size() && m_prepared[slot]; }
+
+  // Runs `steps` in one round trip (libpq's pipeline mode). Answers 0 or the
+  // status of the first that failed (the server skips the rest); `out`
+  // holds the result of step `resultOf`. A transaction a step opened stays
+  // open: the caller ends it.
+  struct Step {
+    std::string sql;
+    Params params;
+  };
+  int execPipeline(const std::vector<Step>& steps, std::size_t resultOf = 0, Result* out = nullptr);
+  // True while a transaction is open (also one a failure has spoilt).
+  bool inTransaction() const;
+
+  // The status of a failed result (by its SQLSTATE), or of a broken connection.
+  int statusOf(const PGresult* r) const;
+
+ private:
+  int failure(PGresult* r);
+  PGconn* m_conn = nullptr;
+  std::string m_lastError;
+  std::vector<bool> m_prepared;
+};
+
+// Binary column readers (the result of exec).
+int64_t columnInt64(const PGresult* r, int row, int column);
+bool columnBool(const PGresult* r, int row, int column);
+std::string_view columnBytes(const PGresult* r, int row, int column);
+
+}  // namespace platform::recordengine
