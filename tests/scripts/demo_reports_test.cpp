@@ -32,6 +32,7 @@ TEST(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   options.OutDir = office;
   options.Seed = 7;
   options.ProgramFolder = VEXO_BIN_DIR;
+  options.SyncWrites = false;  // scratch data
   demo_office::GenerateDemoOffice(options);
   const auto run = vellum::testing::runTool({"bash", kScript, VEXO_BIN_DIR, office});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

@@ -13,6 +13,7 @@
 #include "common/product_structures.h"
 #include "kestrun/setup/field_catalogue.h"
 #include "kestrun/setup/run_state.h"
+#include "platform/recordengine/record_engine.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
 
@@ -51,6 +52,7 @@ class SourceOffice {
   // Writes product file `name` with one record per fill.
   void Write(const char* name, std::initializer_list<Fill> records) {
     const auto& def = demo_office::DemoProductFile(name);
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(m_folder, def);
     demo_office::RecordBuilder builder(*def.Format);
     for (const auto& fill : records) {
