@@ -86,6 +86,8 @@ int retireExisting(const std::string& path, const Settings& settings) {
     return status::kOk;  // not something SQLite can open: simply replaced
   }
   sqlite3_busy_timeout(db, settings.busyTimeoutMs);
+  // Scratch data need not reach the disk on its way out either.
+  if (!settings.syncWrites) execSql(db, "PRAGMA synchronous=OFF");
   int result = status::kOk;
   sqlite3_stmt* s = nullptr;
   rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr);
