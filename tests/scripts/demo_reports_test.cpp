@@ -39,6 +39,10 @@ TEST(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
   EXPECT_EQ(Count(run.out, "  ok  "), 14) << run.out;
   EXPECT_NE(run.out.find("in the addendum, pages 1 2"), std::string::npos) << run.out;
+  // A report written twice holds the same records both times.
+  EXPECT_EQ(Count(run.out, "  same     "), 2) << run.out;
+  EXPECT_NE(run.out.find("cases-by-atty.txt and cases-by-atty.pdf hold"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("client-list.txt and client-list-delayed.txt hold"), std::string::npos) << run.out;
   // Share of Owed: every record's share of all that is owed, the whole within rounding.
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(pages 1 2, shares adding up to (99\.9\d|100\.0\d) %)")))
       << run.out;
