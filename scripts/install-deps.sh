@@ -11,7 +11,7 @@ packages=(
   qpdf poppler-utils
   xvfb xauth
   libcurl4-openssl-dev python3-aiosmtpd openssl
-  clang libclang-rt-14-dev llvm-14
+  clang libclang-rt-14-dev llvm-14 lld
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
