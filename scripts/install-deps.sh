@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing VEXO needs.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6test6
   libsqlite3-dev sqlite3 zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libwmf-dev fonts-urw-base35 libpng-dev libhpdf-dev
@@ -11,7 +11,7 @@ packages=(
   qpdf poppler-utils
   xvfb xauth
   libcurl4-openssl-dev python3-aiosmtpd openssl
-  clang libclang-rt-14-dev llvm-14 lld
+  clang libclang-rt-14-dev llvm-14
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
