@@ -1,6 +1,8 @@
 # Helpers shared by every folder of the build.
 
-# Adds each folder matching the given patterns that holds a CMakeLists.txt.
+# Adds each folder matching the given patterns that holds a CMakeLists.txt;
+# the targets of folders in VEXO_FOLDERS_NOT_IN_ALL are built only when
+# another target needs them.
 function(vexo_add_folders)
   set(found "")
   foreach(pattern IN LISTS ARGN)
@@ -15,7 +17,11 @@ function(vexo_add_folders)
   list(REMOVE_DUPLICATES found)
   list(SORT found)
   foreach(dir IN LISTS found)
-    add_subdirectory(${dir})
+    if(dir IN_LIST VEXO_FOLDERS_NOT_IN_ALL)
+      add_subdirectory(${dir} EXCLUDE_FROM_ALL)
+    else()
+      add_subdirectory(${dir})
+    endif()
   endforeach()
 endfunction()
 
@@ -27,6 +33,9 @@ function(vexo_test name)
   cmake_parse_arguments(T "X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test's own code is built without optimization, in half the time or
+  # less; the code under test keeps the build's flags.
+  target_compile_options(${name} PRIVATE -O0)
   target_compile_definitions(${name} PRIVATE
     VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"

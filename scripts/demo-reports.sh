@@ -35,6 +35,12 @@ failed=0
 outputs=()
 declare -A counts  # output file -> the records it says it holds
 
+# note_count FILE FOUND: keeps the record count that content found in FILE
+# ("41 records ..."); content itself runs in a subshell, which keeps nothing.
+note_count() {
+  if [[ "$2" =~ ^([0-9]+)\ records ]]; then counts["$1"]="${BASH_REMATCH[1]}"; fi
+}
+
 # The count line that ends a finished report: "<n> records printed." (n > 0).
 count_of() { LC_ALL=C sed -n -E 's/^[[:space:]]*([1-9][0-9]*) records printed\.[[:space:]]*$/\1/p' | tail -n 1; }
 
@@ -88,7 +94,6 @@ content() {
       expected="$(seq 1 "$(wc -w <<<"$pages")" | awk '{printf "%s ", $1}')"
       [ "$pages" = "$expected" ] || { echo "pages numbered ${pages:-nowhere}"; return 1; }
       if [ "$kind" = shares ]; then shared=", $(shares <<<"$text")" || { echo "${shared#, }"; return 1; }; fi
-      counts["$file"]="$n"
       echo "$n records, $excluded in the addendum, pages ${pages% }$shared"
       return 0
       ;;
@@ -102,7 +107,6 @@ content() {
       return 1
       ;;
   esac
-  counts["$file"]="$n"
   echo "$n records"
 }
 
@@ -154,17 +158,21 @@ run() {
   else
     echo "  ok       $label -> $path ($found)"
     outputs+=("$path")
+    note_count "$path" "$found"
     rm -f "$path.log"
   fi
 }
 
-# same_count A B: one report written twice holds the same records in both.
+# same_count A B: one report written twice holds the same records in both
+# (a run that failed has been told already).
 same_count() {
   local a="$reports/$1" b="$reports/$2"
   [ -n "${counts[$a]:-}" ] && [ -n "${counts[$b]:-}" ] || return 0
   if [ "${counts[$a]}" != "${counts[$b]}" ]; then
     echo "  FAILED   $1 holds ${counts[$a]} records, $2 ${counts[$b]}"
     failed=1
+  else
+    echo "  same     $1 and $2 hold ${counts[$a]} records each"
   fi
 }
 
@@ -207,6 +215,7 @@ elif ! found="$(content "$delayed" text)"; then
 else
   echo "  ok       Client List at $at -> $delayed ($found)"
   outputs+=("$delayed")
+  note_count "$delayed" "$found"
   rm -f "$delayed.log"
   same_count client-list.txt client-list-delayed.txt
 fi

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing VEXO needs.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6test6
   libsqlite3-dev sqlite3 libpq-dev postgresql zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libwmf-dev fonts-urw-base35 libpng-dev libhpdf-dev

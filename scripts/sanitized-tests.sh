@@ -7,6 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VEXO_ASAN_BUILD_DIR:-$root/build-asan}"
 VEXO_BUILD_DIR="$build" VEXO_SANITIZE=1 "$root/scripts/build.sh"
+echo "== sanitizer build: $SECONDS s"
 # shellcheck source=sanitizers/env.sh
 source "$root/scripts/sanitizers/env.sh"
 cd "$build"

@@ -87,6 +87,8 @@ int retireExisting(const std::string& path, const Settings& settings) {
     return status::kOk;  // not something SQLite can open: simply replaced
   }
   sqlite3_busy_timeout(db, settings.busyTimeoutMs);
+  // Scratch data need not reach the disk on its way out either.
+  if (!settings.syncWrites) execSql(db, "PRAGMA synchronous=OFF");
   int result = status::kOk;
   sqlite3_stmt* s = nullptr;
   rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr);
@@ -122,13 +124,13 @@ int retireExisting(const std::string& path, const Settings& settings) {
 }
 
 int writeSchema(sqlite3* db, const FileSpec& spec, const std::vector<KeyDef>& keys, const void* specBytes,
-                std::size_t specSize, bool synced) {
+                std::size_t specSize) {
   const bool work = spec.fileFlags & kFileFlagWorkFile;
   // The journal settings come first: the header pragmas below are writes of
-  // their own, and a work file (deleted at the end of the run) never waits
-  // for the disk.
-  std::string sql = work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;"
-                         : (synced ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
+  // their own. The file is built under a temporary name and thrown away if
+  // anything fails, so none of these writes waits for the disk; create syncs
+  // the finished file once before it takes its real name.
+  std::string sql = "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;";
   sql += "PRAGMA page_size=" + std::to_string(sqlitePageSize(spec.pageSize)) +
          "; PRAGMA application_id=" + std::to_string(kApplicationId) +
          "; PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
@@ -183,6 +185,15 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Waits until the finished file at `path` is on the disk.
+bool syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 void syncFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -233,9 +244,11 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(sqliteName(temp).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) rc = writeSchema(db, spec, keys, specBytes, specSize, settings.syncWrites);
+  if (rc == SQLITE_OK) rc = writeSchema(db, spec, keys, specBytes, specSize);
   const int closeRc = sqlite3_close_v2(db);
   if (rc == SQLITE_OK) rc = closeRc;
+  const bool synced = !(spec.fileFlags & kFileFlagWorkFile) && settings.syncWrites;
+  if (rc == SQLITE_OK && synced && !syncFile(temp)) rc = SQLITE_IOERR;
   if (rc != SQLITE_OK) {
     ::unlink(temp.c_str());
     removeSideFiles(temp);
@@ -246,7 +259,7 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
     ::unlink(temp.c_str());
     return (err == EACCES || err == EPERM) ? status::kPermissionError : status::kCreateError;
   }
-  if (!(spec.fileFlags & kFileFlagWorkFile) && settings.syncWrites) syncFolder(target);
+  if (synced) syncFolder(target);
   return status::kOk;
 }
 

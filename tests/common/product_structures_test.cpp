@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
 #include "tests/common/btr_test_support.h"
 #include "tools/demo-office/product_files.h"
@@ -132,6 +133,7 @@ class OpenProductFileTest : public ::testing::Test {
   template <typename Fill>
   void Write(const char* name, Fill fill) {
     const auto& def = demo_office::DemoProductFile(name);
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(dir.file(""), def);
     demo_office::RecordBuilder record(*def.Format);
     fill(record);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kestrun/exit_codes.h"
+#include "platform/recordengine/record_engine.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
@@ -609,6 +610,7 @@ class FourLetterOffice {
     // A copy of the demo office, its registry pointing at the copy.
     testing::CopyOffice(DemoOffice::Get().Folder(), m_folder);
     const auto& def = demo_office::DemoProductFile("Cal.qf");
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(m_folder, def);
     demo_office::RecordBuilder r(*def.Format);
     const std::vector<std::pair<std::string, std::vector<std::string>>> entries = {

@@ -32,12 +32,17 @@ TEST(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   options.OutDir = office;
   options.Seed = 7;
   options.ProgramFolder = VEXO_BIN_DIR;
+  options.SyncWrites = false;  // scratch data
   demo_office::GenerateDemoOffice(options);
   const auto run = vellum::testing::runTool({"bash", kScript, VEXO_BIN_DIR, office});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
   EXPECT_EQ(Count(run.out, "  ok  "), 14) << run.out;
   EXPECT_NE(run.out.find("in the addendum, pages 1 2"), std::string::npos) << run.out;
+  // A report written twice holds the same records both times.
+  EXPECT_EQ(Count(run.out, "  same     "), 2) << run.out;
+  EXPECT_NE(run.out.find("cases-by-atty.txt and cases-by-atty.pdf hold"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("client-list.txt and client-list-delayed.txt hold"), std::string::npos) << run.out;
   // Share of Owed: every record's share of all that is owed, the whole within rounding.
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(pages 1 2, shares adding up to (99\.9\d|100\.0\d) %)")))
       << run.out;

@@ -179,6 +179,7 @@ class DocketOffice : public LoopHarness {
   }
   void writeAll(const char* name, const std::vector<setup::testing::Fill>& fills) {
     const auto& def = demo_office::DemoProductFile(name);
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(office.Folder(), def);
     demo_office::RecordBuilder builder(*def.Format);
     for (const auto& fill : fills) {

@@ -29,6 +29,7 @@
 #include "kestrun/setup/runtime_fields.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/work_files.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
 #include "tools/demo-office/product_files.h"
@@ -290,6 +291,7 @@ class FinancialOffice {
   void write(const char* name, const std::vector<demo_office::KeyDef>* keys, Fill fill) {
     demo_office::ProductFileDef def = demo_office::DemoProductFile(name);
     if (keys) def.Keys = *keys;
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(office.Folder(), def);
     demo_office::RecordBuilder builder(*def.Format);
     fill(writer, builder);

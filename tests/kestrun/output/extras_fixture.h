@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recordengine/record_engine.h"
 #include "tests/kestrun/output/report_fixture.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
@@ -21,6 +22,7 @@ using Fill = std::function<void(Record&)>;
 // per fill.
 inline void WriteProductFile(const std::string& folder, const char* name, const std::vector<Fill>& records) {
   const auto& def = demo_office::DemoProductFile(name);
+  const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
   demo_office::ProductFileWriter writer(folder, def);
   Record builder(*def.Format);
   for (const auto& fill : records) {

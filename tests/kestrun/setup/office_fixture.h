@@ -12,6 +12,7 @@
 
 #include "common/btr_file_table.h"
 #include "common/product_structures.h"
+#include "platform/recordengine/record_engine.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
 
@@ -42,6 +43,7 @@ class OfficeFixture {
 
   void Write(const char* name, std::initializer_list<Fill> records) {
     const auto& def = demo_office::DemoProductFile(name);
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
     demo_office::ProductFileWriter writer(m_folder, def);
     demo_office::RecordBuilder builder(*def.Format);
     for (const auto& fill : records) {

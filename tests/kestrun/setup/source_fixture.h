@@ -13,6 +13,7 @@
 #include "common/product_structures.h"
 #include "kestrun/setup/field_catalogue.h"
 #include "kestrun/setup/run_state.h"
+#include "platform/recordengine/record_engine.h"
 #include "tools/demo-office/product_files.h"
 #include "tools/demo-office/record_builder.h"
 
@@ -49,17 +50,7 @@ class SourceOffice {
   std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
   // Writes product file `name` with one record per fill.
-  void Write(const char* name, std::initializer_list<Fill> records) {
-    const auto& def = demo_office::DemoProductFile(name);
-    demo_office::ProductFileWriter writer(m_folder, def);
-    demo_office::RecordBuilder builder(*def.Format);
-    for (const auto& fill : records) {
-      builder.Clear();
-      fill(builder);
-      writer.Insert(builder.Bytes());
-    }
-    writer.Close();
-  }
+  void Write(const char* name, std::initializer_list<Fill> records) { WriteFile(m_folder, name, records); }
   // Empty files of every product file the tests may open.
   void WriteEmpty(std::initializer_list<const char*> names) {
     for (const char* name : names) Write(name, {});
@@ -68,56 +59,14 @@ class SourceOffice {
   // A small office: two clients with cases, two employees, code table
   // entries (among them narrative codes), description lines, captions, a fee
   // split, case addresses, calendar entries, rates, and empty transaction
-  // files (tests write the transactions they need).
+  // files (tests write the transactions they need). Written once per test
+  // program, copied into each test's folder.
   void WriteSmallOffice() {
-    using R = demo_office::RecordBuilder;
-    Write("YClient.qf", {[](R& r) {
-                           r.Text("Code", "1001").Text("FirstName", "Ann").Text("LastName", "Baker");
-                           r.Text("OfficeCode", "01").Text("CCACode", "JRS").Text("SalesTax", "0").Text("Active", "0");
-                           r.Packed("Threshhold", 250);
-                         },
-                         [](R& r) {
-                           r.Text("Code", "1002").Text("FirstName", "Carl").Text("LastName", "Mills");
-                           r.Text("OfficeCode", "02").Text("CCACode", "ZZZ").Text("SalesTax", "1").Text("Active", "9");
-                         },
-                         [](R& r) { r.Text("Code", "1003").Text("FirstName", "Dora").Text("LastName", "Nash"); }});
-    Write("YCase.qf", {[](R& r) {
-                         r.Text("ClientCode", "1001").RightText("CaseSuffix", "7").Text("AltFmt", "LIT");
-                         r.Text("DescLine1", "Contract +TCW").Text("RespAtty1", "AB").Text("RespAtty3", "JJ");
-                         r.Text("DeptCode", "LI").Text("SalesTax", "0").Text("FinanceCharge", "7").Text("Status2", "R");
-                         r.Packed("FeeBudget", 123456).FileDate("DateOpened", {2024, 3, 1});
-                       },
-                       [](R& r) {
-                         r.Text("ClientCode", "1001").RightText("CaseSuffix", "8").Text("RespAtty1", "JRS");
-                         r.Text("DeptCode", "XX").Text("SalesTax", "1").Text("FinanceCharge", "Y");
-                       },
-                       [](R& r) { r.Text("ClientCode", "1002").RightText("CaseSuffix", "1").Text("RespAtty1", "AMK"); }});
-    Write("YEmpl.qf", {[](R& r) { r.Text("Code", "JRS").Text("FullName", "John           Smith"); },
-                       [](R& r) { r.Text("Code", "AMK").Text("FullName", "Alice          Kent"); }});
-    Write("YTable.qf", {
-                           [](R& r) { r.Text("TableType", "O").Text("Code", "01").Text("Description", "Main Office"); },
-                           [](R& r) { r.Text("TableType", "D").Text("Code", "LI").Text("Description", "Litigation"); },
-                           [](R& r) { r.Text("TableType", "N").Text("Code", "TCW").Text("Description", "time charged"); },
-                           [](R& r) { r.Text("TableType", "N").Text("Code", "ABC").Text("Description", "a b c"); },
-                           [](R& r) { r.Text("TableType", "P").Text("Code", "CH").Text("Description", "Courthouse"); },
-                       });
-    Write("Cdesc.qf", {});
-    Write("TSC.qc", {[](R& r) { r.Text("FmtCode", "LIT").Text("PageNumber", "1").Text("DescCap1", "Court"); }});
-    Write("FSplit.qf", {});
-    Write("CaseAddr.qf", {});
-    Write("Cal.qf", {[](R& r) {
-                       r.Text("Client", "1001").RightText("Case", "7").Text("Atty", "AMK").FileDate("Date", {2024, 5, 6});
-                       r.Text("JoinPrefix", "00000001");
-                     },
-                     [](R& r) {
-                       r.Text("Client", "1002").RightText("Case", "1").Text("Atty", "JRS").FileDate("Date", {2024, 1, 9});
-                       r.Text("JoinPrefix", "00000002");
-                     },
-                     [](R& r) {
-                       r.Text("Client", "1001").RightText("Case", "8").Text("Atty", "JRS").FileDate("Date", {2024, 7, 1});
-                       r.Text("JoinPrefix", "00000003");
-                     }});
-    WriteEmpty({"Fee.qf", "HFee.qf", "Bill.qf", "HBill.qf", "TrDesc.qf", "Yemrt.qf", "YGrate.qf"});
+    static const SmallOffice office;
+    for (const auto& file : std::filesystem::directory_iterator(office.folder)) {
+      std::filesystem::copy_file(file.path(), Path(file.path().filename().string()),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
   }
 
   // Adds a report field as report set-up leaves it: the next run-field
@@ -232,6 +181,84 @@ class SourceOffice {
   std::unique_ptr<RunState> state;
 
  private:
+  static void WriteFile(const std::string& folder, const char* name, std::initializer_list<Fill> records) {
+    const auto& def = demo_office::DemoProductFile(name);
+    const platform::recordengine::WritesSyncedScope scratch(false);  // test data: no need to wait for the disk
+    demo_office::ProductFileWriter writer(folder, def);
+    demo_office::RecordBuilder builder(*def.Format);
+    for (const auto& fill : records) {
+      builder.Clear();
+      fill(builder);
+      writer.Insert(builder.Bytes());
+    }
+    writer.Close();
+  }
+
+  // The small office's files in a folder of their own, removed when the
+  // test program ends.
+  struct SmallOffice {
+    SmallOffice() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "vexo-small-office-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      folder = pattern;
+      using R = demo_office::RecordBuilder;
+      Write("YClient.qf", {[](R& r) {
+                             r.Text("Code", "1001").Text("FirstName", "Ann").Text("LastName", "Baker");
+                             r.Text("OfficeCode", "01").Text("CCACode", "JRS").Text("SalesTax", "0").Text("Active", "0");
+                             r.Packed("Threshhold", 250);
+                           },
+                           [](R& r) {
+                             r.Text("Code", "1002").Text("FirstName", "Carl").Text("LastName", "Mills");
+                             r.Text("OfficeCode", "02").Text("CCACode", "ZZZ").Text("SalesTax", "1").Text("Active", "9");
+                           },
+                           [](R& r) { r.Text("Code", "1003").Text("FirstName", "Dora").Text("LastName", "Nash"); }});
+      Write("YCase.qf", {[](R& r) {
+                           r.Text("ClientCode", "1001").RightText("CaseSuffix", "7").Text("AltFmt", "LIT");
+                           r.Text("DescLine1", "Contract +TCW").Text("RespAtty1", "AB").Text("RespAtty3", "JJ");
+                           r.Text("DeptCode", "LI").Text("SalesTax", "0").Text("FinanceCharge", "7").Text("Status2", "R");
+                           r.Packed("FeeBudget", 123456).FileDate("DateOpened", {2024, 3, 1});
+                         },
+                         [](R& r) {
+                           r.Text("ClientCode", "1001").RightText("CaseSuffix", "8").Text("RespAtty1", "JRS");
+                           r.Text("DeptCode", "XX").Text("SalesTax", "1").Text("FinanceCharge", "Y");
+                         },
+                         [](R& r) { r.Text("ClientCode", "1002").RightText("CaseSuffix", "1").Text("RespAtty1", "AMK"); }});
+      Write("YEmpl.qf", {[](R& r) { r.Text("Code", "JRS").Text("FullName", "John           Smith"); },
+                         [](R& r) { r.Text("Code", "AMK").Text("FullName", "Alice          Kent"); }});
+      Write("YTable.qf", {
+                             [](R& r) { r.Text("TableType", "O").Text("Code", "01").Text("Description", "Main Office"); },
+                             [](R& r) { r.Text("TableType", "D").Text("Code", "LI").Text("Description", "Litigation"); },
+                             [](R& r) { r.Text("TableType", "N").Text("Code", "TCW").Text("Description", "time charged"); },
+                             [](R& r) { r.Text("TableType", "N").Text("Code", "ABC").Text("Description", "a b c"); },
+                             [](R& r) { r.Text("TableType", "P").Text("Code", "CH").Text("Description", "Courthouse"); },
+                         });
+      Write("Cdesc.qf", {});
+      Write("TSC.qc", {[](R& r) { r.Text("FmtCode", "LIT").Text("PageNumber", "1").Text("DescCap1", "Court"); }});
+      Write("FSplit.qf", {});
+      Write("CaseAddr.qf", {});
+      Write("Cal.qf", {[](R& r) {
+                         r.Text("Client", "1001").RightText("Case", "7").Text("Atty", "AMK").FileDate("Date", {2024, 5, 6});
+                         r.Text("JoinPrefix", "00000001");
+                       },
+                       [](R& r) {
+                         r.Text("Client", "1002").RightText("Case", "1").Text("Atty", "JRS").FileDate("Date", {2024, 1, 9});
+                         r.Text("JoinPrefix", "00000002");
+                       },
+                       [](R& r) {
+                         r.Text("Client", "1001").RightText("Case", "8").Text("Atty", "JRS").FileDate("Date", {2024, 7, 1});
+                         r.Text("JoinPrefix", "00000003");
+                       }});
+      for (const char* name : {"Fee.qf", "HFee.qf", "Bill.qf", "HBill.qf", "TrDesc.qf", "Yemrt.qf", "YGrate.qf"})
+        Write(name, {});
+    }
+    ~SmallOffice() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    void Write(const char* name, std::initializer_list<Fill> records) const { WriteFile(folder, name, records); }
+    std::string folder;
+  };
+
   std::string m_folder;
   int m_next = 0;
 };

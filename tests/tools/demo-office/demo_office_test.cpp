@@ -84,9 +84,9 @@ Summary* DemoOffice::summary = nullptr;
 
 TEST_F(DemoOffice, SameSeedAndSizeGiveTheSameRecords) {
   TempFolder again;
-  GenerateDemoOffice({again.path(), 42, OfficeSize::Small, VEXO_BIN_DIR});
+  GenerateDemoOffice({again.path(), 42, OfficeSize::Small, VEXO_BIN_DIR, /*SyncWrites=*/false});
   TempFolder other;
-  GenerateDemoOffice({other.path(), 43, OfficeSize::Small, VEXO_BIN_DIR});
+  GenerateDemoOffice({other.path(), 43, OfficeSize::Small, VEXO_BIN_DIR, /*SyncWrites=*/false});
   bool anyDifferent = false;
   for (const auto& def : DemoProductFiles()) {
     const auto first = Records(def.FileName);

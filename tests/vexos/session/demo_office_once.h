@@ -16,6 +16,7 @@ inline const std::string& DemoOfficeOnce() {
     demo_office::Options options;
     options.OutDir = folder.path();
     options.ProgramFolder = VEXO_BIN_DIR;
+    options.SyncWrites = false;  // scratch data: made again by every test program
     demo_office::GenerateDemoOffice(options);
     return true;
   }();

@@ -35,6 +35,7 @@ class DemoOffice {
     demo_office::Options options;
     options.OutDir = m_folder.path();
     options.ProgramFolder = VEXO_BIN_DIR;
+    options.SyncWrites = false;  // scratch data: made again by every test program
     demo_office::GenerateDemoOffice(options);
   }
   testing_support::TempFolder m_folder;
