@@ -129,7 +129,7 @@ class TEditVEXOF : public QDialog {
   void ModifyAnnotation1Click();
   void Ranges1Click();
   // The store's writer: Save keeps the window open when it fails.
-  void setStore(std::function<bool(store::ReportDefinition&)> store) { m_store = std::move(store); }
+  void setStore(DefinitionStore store) { m_store = std::move(store); }
   // Save stored the report (through the store's writer).
   bool stored() const { return m_stored; }
 
@@ -274,7 +274,7 @@ class TEditVEXOF : public QDialog {
   bool m_vetoing = false;
   bool m_loadingCalc = false;  // the editor's controls being filled from the entry
   FocusArea m_area = FocusArea::None;
-  std::function<bool(store::ReportDefinition&)> m_store;
+  DefinitionStore m_store;
   bool m_stored = false;
   UiPrompter m_prompter;
   QtFieldEditDialogs m_dialogs;
