@@ -80,6 +80,7 @@ struct LabelSpot {
 int ArrowReach(CataloguePage page);
 // Left or Right from `from`: the first candidate in catalogue order on the
 // same row (tops within 5 pixels) within `reach` on that side.
-std::optional<std::size_t> LabelBeside(const LabelSpot& from, const std::vector<LabelSpot>& labels, bool left, int reach);
+std::optional<std::size_t> LabelBeside(const LabelSpot& from, const std::vector<LabelSpot>& labels, bool left,
+                                       int reach);
 
 }  // namespace vexo::designer

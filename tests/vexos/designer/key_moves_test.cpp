@@ -22,7 +22,9 @@ struct KeyCase {
 };
 
 KeyPlace box() { return {.area = FocusArea::Columns, .onColumnBox = true, .hasCurrentBox = true}; }
-KeyPlace exitButton(bool currentBox) { return {.area = FocusArea::Buttons, .onExit = true, .hasCurrentBox = currentBox}; }
+KeyPlace exitButton(bool currentBox) {
+  return {.area = FocusArea::Buttons, .onExit = true, .hasCurrentBox = currentBox};
+}
 KeyPlace page(bool first, bool currentBox = true) {
   return {.area = FocusArea::Catalogue, .inCatalogue = true, .onFirstPage = first, .hasCurrentBox = currentBox};
 }

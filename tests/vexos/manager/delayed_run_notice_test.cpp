@@ -72,7 +72,8 @@ TEST_F(NoticeProtocol, WithoutARuntimeFolderThePrivateOneInTmpIsUsed) {
 }
 
 TEST_F(NoticeProtocol, AFolderThatIsNotPrivateIsNotUsed) {
-  const std::string refusal = "The folder /run/user/1000/vexo-delayed-run is not a private folder of this user; it is not used.";
+  const std::string refusal =
+      "The folder /run/user/1000/vexo-delayed-run is not a private folder of this user; it is not used.";
   os.refuseFolder("/run/user/1000/vexo-delayed-run", refusal);
   std::string error;
   EXPECT_EQ(NoticeFolder(registry, error, os), "");
