@@ -181,6 +181,24 @@ std::vector<std::string> CalcFieldEditor::actionTexts() const {
   return items;
 }
 
+std::string CalcFieldEditor::RangeKindOfChoice(int choice) { return choice == 1 ? "I" : choice == 2 ? "E" : ""; }
+
+int CalcFieldEditor::RangeChoiceOf(const std::string& kind) { return kind == "I" ? 1 : kind == "E" ? 2 : 0; }
+
+void CalcFieldEditor::componentCellClicked(int row, int column) {
+  if (!isOpen()) return;
+  if (column == kComponentHide) toggleHidden(row);
+  else toggleComponent(row);
+}
+
+bool CalcFieldEditor::resultFormatEditable() const {
+  return isOpen() && HasResultFormat(m_doc.definition.CalcFields[m_doc.calcEdit.entry].Action);
+}
+
+bool CalcFieldEditor::rangeTextsEditable() const {
+  return isOpen() && RangeChoiceOf(m_doc.definition.CalcFields[m_doc.calcEdit.entry].RangeKind) != 0;
+}
+
 bool CalcFieldEditor::setAction(int action) {
   if (!isOpen() || action < 0 || action > 6) return false;
   if (action > 0 && selectedCount() == 0) {
@@ -194,7 +212,7 @@ bool CalcFieldEditor::setAction(int action) {
     return false;
   }
   entry().Action = action;
-  if (action != 5 && action != 6) entry().ResultFormat = 0;
+  if (!HasResultFormat(action)) entry().ResultFormat = 0;
   changed();
   return true;
 }

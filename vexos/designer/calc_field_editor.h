@@ -22,8 +22,18 @@ inline constexpr int kMaxCalcComponents = 6;
 // What OK came to; the control to focus after a refusal.
 enum class CalcControl { None, Action, Components, Range };
 
+// The component grid's columns: the "Hide" column flags a selected
+// component, a click elsewhere selects or deselects it.
+enum CalcComponentColumn { kComponentBox = 0, kComponentColumn = 1, kComponentText = 2, kComponentHide = 3 };
+
 class CalcFieldEditor : public DocumentView {
  public:
+  // Only the divisions (actions 5 and 6) show their result as decimal, % or % increase/decrease.
+  static bool HasResultFormat(int action) { return action == 5 || action == 6; }
+  // The range box's choices (0 none, 1 incl., 2 exc.) and the entry's RangeKind ("", "I", "E").
+  static std::string RangeKindOfChoice(int choice);
+  static int RangeChoiceOf(const std::string& kind);
+
   CalcFieldEditor(DesignDocument& document, const DesignContext& context, Prompter& prompter)
       : DocumentView(document, context), m_prompter(prompter) {}
 
@@ -49,6 +59,8 @@ class CalcFieldEditor : public DocumentView {
   bool toggleComponent(int row);
   // The "Hide" flag of a selected component row.
   void toggleHidden(int row);
+  // A click on cell `row`, `column` of the component grid.
+  void componentCellClicked(int row, int column);
   bool componentSelected(int row) const;
   bool componentHidden(int row) const;
   int selectedCount() const;
@@ -62,6 +74,10 @@ class CalcFieldEditor : public DocumentView {
   void setDecimals(int decimals);
   void setSort(int sort);
   void setFormat(int format);
+  // What the open entry lets the user change: the result format (a
+  // division), the range's from and to (a range chosen).
+  bool resultFormatEditable() const;
+  bool rangeTextsEditable() const;
   // Range "", "I" or "E" with its from and to texts.
   void setRange(const std::string& kind, const std::string& from, const std::string& to);
 

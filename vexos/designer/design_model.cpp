@@ -236,6 +236,38 @@ bool g_calcFieldSaved = false;  // lives as long as the program
 bool DesignModel::calcFieldSaved() { return g_calcFieldSaved; }
 void DesignModel::setCalcFieldSaved() { g_calcFieldSaved = true; }
 
+// ---- The Ranges tab's decisions ----------------------------------------------------------------
+
+RangeCellEdit DesignModel::rangeCellEdit(int row, int column) const {
+  return RangeCellEditFor(m_doc, m_flags.DesignViewOnly, row, column);
+}
+
+bool DesignModel::removeRange(int row, Prompter& prompter) {
+  if (m_flags.DesignViewOnly || m_doc.rangeCount == 0) return false;
+  RangeStaging staging(m_doc, context(), prompter);
+  if (!staging.removeRow(std::clamp(row, 1, m_doc.rangeCount))) return false;
+  m_flags.RespAttyRangeFlag = staging.anyRespAttyRow();
+  markChanged();
+  return true;
+}
+
+void DesignModel::undoRanges(Prompter& prompter) {
+  RangeStaging staging(m_doc, context(), prompter);
+  staging.undo();
+  m_flags.RespAttyRangeFlag = staging.anyRespAttyRow();
+}
+
+std::optional<int> DesignModel::prepareRangeOnly(DesignDocument& edited, bool respAtty, Prompter& prompter) {
+  if (m_flags.DesignViewOnly || pendingEdits()) return std::nullopt;
+  return RangeStaging(edited, context(), prompter).prepareRangeOnly(m_highlighted, respAtty);
+}
+
+void DesignModel::finishRangeOnly(DesignDocument edited, int slot, bool respAtty, Prompter& prompter) {
+  RangeStaging(edited, context(), prompter).finishRangeOnly(slot, respAtty);
+  if (respAtty) m_flags.RespAttyRangeFlag = true;
+  commit(std::move(edited));
+}
+
 bool DesignModel::pendingEdits() const { return m_doc.rangeStage.pending || m_doc.calcEdit.okEnabled; }
 
 bool DesignModel::settlePendingEdits(Prompter& prompter) {
@@ -270,6 +302,21 @@ bool DesignModel::settlePendingEdits(Prompter& prompter) {
     }
   }
   return true;
+}
+
+SaveOutcome DesignModel::save(const DefinitionStore& store) {
+  // The per-cent ties are for the stored records: the design goes on untied.
+  const store::ReportDefinition untied = m_doc.definition;
+  if (!saveRequested()) return SaveOutcome::Refused;
+  if (!store) return SaveOutcome::Saved;
+  store::ReportDefinition written = m_doc.definition;
+  if (!store(written)) {
+    m_doc.definition = untied;
+    m_flags.DesignSaved = false;
+    return SaveOutcome::StoreFailed;
+  }
+  m_doc.definition = std::move(written);
+  return SaveOutcome::Saved;
 }
 
 bool DesignModel::saveRequested() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "vexos/designer/design_types.h"
 #include "vexos/designer/field_catalogue.h"
 #include "vexos/designer/prompter.h"
+#include "vexos/designer/range_staging.h"
 #include "vexos/designer/text_measure.h"
 #include "vexos/session/session.h"
 #include "vexos/store/report_definition.h"
@@ -26,6 +28,12 @@
 namespace vexo::designer {
 
 enum class LoadResult { Shown, FieldNotFound, Failed };
+
+// Writes a definition for good; false when it could not (its message shown).
+using DefinitionStore = std::function<bool(store::ReportDefinition& definition)>;
+// What Save came to: a design rule refused it, the store failed, or saved
+// (and stored, when there was a store).
+enum class SaveOutcome { Refused, StoreFailed, Saved };
 
 // A case manager report's description files read into the catalogue
 // (family m, a template id set); may disable and add pages.
@@ -146,6 +154,23 @@ class DesignModel {
   // slot in column n and " (hidden)" when that slot's column is hidden.
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
+  // ---- The Ranges tab's decisions ---------------------------------------------------------------
+  // A click on cell `row`, `column` of the range grid (view only: ignored).
+  RangeCellEdit rangeCellEdit(int row, int column) const;
+  // Remo&ve Range on `row` (kept within the rows), after its question. True
+  // when removed: the report is changed and the pseudo range flag follows the rows.
+  bool removeRange(int row, Prompter& prompter);
+  // Undo Changes: the rows as before the first staged edit, the pseudo range flag with them.
+  void undoRanges(Prompter& prompter);
+  // Select as range only for the highlighted entry (`respAtty`: "Check All
+  // Responsible Attorneys"): refused in view only and while edits are
+  // pending; otherwise the slot prepared on `edited` for the field property
+  // editor, or nothing after the refusal's message.
+  std::optional<int> prepareRangeOnly(DesignDocument& edited, bool respAtty, Prompter& prompter);
+  // The field property editor saved the prepared slot: the row ticked
+  // "only", the pseudo range flagged, the edit committed.
+  void finishRangeOnly(DesignDocument edited, int slot, bool respAtty, Prompter& prompter);
+
   // ---- Saving and leaving -----------------------------------------------------------------------------
   // Staged range edits or a calculated field open with unconfirmed changes.
   bool pendingEdits() const;
@@ -158,6 +183,12 @@ class DesignModel {
   // message and nothing changes (false). When all pass, each per-cent column
   // is tied to its base column, DesignSaved is set and the window may close.
   bool saveRequested();
+  // Save with the report stored: saveRequested(), then `store` writes the
+  // definition with its per-cent ties (and may change it, as writing does).
+  // Stored: the design takes what was written. A failed store leaves the
+  // design as it was before Save (untied, DesignSaved cleared), so nothing
+  // is lost and Save can be tried again. An empty store only checks.
+  SaveOutcome save(const DefinitionStore& store);
   // Exit: asks "Exit without saving changes?" when there is something to
   // lose (a calculated field confirmed in this run of the program, Save
   // enabled, staged edits or an open calculated field); true when the window may close

@@ -1,5 +1,6 @@
 #include "vexos/designer/range_staging.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -27,7 +28,30 @@ constexpr int kLastSlot = store::ReportDefinition::kSlots;
 const char kLimitOfFive[] =
     "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
+// The data kind of a row's field ("N" for a calculated field).
+std::string KindOfRow(const DesignDocument& doc, int row) {
+  const int s = doc.rangeRows[row].slot;
+  if (s < 1 || s > kLastSlot) return "a";
+  const TFld& f = doc.definition.ReportFields[s];
+  if (f.Calculated) return "N";
+  const std::string kind = Trim(f.Kind);
+  return kind.empty() ? "a" : kind;
+}
+
 }  // namespace
+
+RangeCellEdit RangeCellEditFor(const DesignDocument& doc, bool viewOnly, int row, int column) {
+  using Kind = RangeCellEdit::Kind;
+  if (viewOnly || row < 1 || row > doc.rangeCount) return {};
+  if (column == kRangeOnlyBox) return {Kind::OnlyBox};
+  if (column < kRangeDesignation || column > kRangeTo) return {Kind::SelectOnly};
+  const RangeRow& r = doc.rangeRows[row];
+  if (column != kRangeDesignation && r.multiple) return {Kind::MultipleRanges};
+  // Times are edited in the field property editor.
+  if (column != kRangeDesignation && KindOfRow(doc, row) == "T") return {Kind::SelectOnly};
+  const int length = column == kRangeDesignation ? 1 : std::max(doc.definition.ReportFields[r.slot].DisplayWidth, 20);
+  return {Kind::Text, length, column == kRangeDesignation ? r.designation : column == kRangeFrom ? r.from : r.to};
+}
 
 RangeOnlyMenu RangeOnlyMenuFor(ReportFamily family, const std::string& labelText, bool respAttyRangeExists) {
   RangeOnlyMenu menu;
@@ -40,14 +64,7 @@ RangeOnlyMenu RangeOnlyMenuFor(ReportFamily family, const std::string& labelText
   return menu;
 }
 
-std::string RangeStaging::kindOf(int row) const {
-  const int s = m_doc.rangeRows[row].slot;
-  if (s < 1 || s > kLastSlot) return "a";
-  const TFld& f = m_doc.definition.ReportFields[s];
-  if (f.Calculated) return "N";
-  const std::string kind = Trim(f.Kind);
-  return kind.empty() ? "a" : kind;
-}
+std::string RangeStaging::kindOf(int row) const { return KindOfRow(m_doc, row); }
 
 bool RangeStaging::isRespAttyRow(int row) const {
   return m_doc.rangeRows[row].caption.find("1, 2 or 3") != std::string::npos;

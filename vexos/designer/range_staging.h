@@ -34,6 +34,22 @@ struct RangeOnlyMenu {
 };
 RangeOnlyMenu RangeOnlyMenuFor(store::ReportFamily family, const std::string& labelText, bool respAttyRangeExists);
 
+// What a click on a cell of the grid does (rows 1..rangeCount).
+struct RangeCellEdit {
+  enum class Kind {
+    Ignored,         // nothing happens: view only, or no range on the row
+    SelectOnly,      // the cell is selected, nothing opens (the caption, a time's from/to)
+    OnlyBox,         // the row's "only" box takes the focus
+    MultipleRanges,  // the row's pairs open in the multiple-ranges dialog
+    Text,            // the cell editor opens on `text`, at most `maxLength` characters
+  };
+  Kind kind = Kind::Ignored;
+  int maxLength = 0;
+  std::string text{};
+};
+// The designation takes one letter; from and to the field's display width, at least 20.
+RangeCellEdit RangeCellEditFor(const DesignDocument& document, bool viewOnly, int row, int column);
+
 class RangeStaging : public DocumentView {
  public:
   RangeStaging(DesignDocument& document, const DesignContext& context, Prompter& prompter)

@@ -16,7 +16,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
+
+#include "platform/localipc/local_ipc.h"
 
 namespace vexo::manager {
 
@@ -25,18 +28,20 @@ inline constexpr char kShutdownRequest[] = "Close KOVEL program";
 
 // The folder of the listeners for the settings file at `registryPath`,
 // created when missing. "" with `error` when it cannot be made safe to use.
-std::string NoticeFolder(const std::string& registryPath, std::string& error);
+std::string NoticeFolder(const std::string& registryPath, std::string& error,
+                         platform::localipc::LocalIpc& os = platform::localipc::System());
 
 // The delayed-run program's side: listens from construction to destruction
 // (the socket file is removed then).
 class TurnOffListener {
  public:
-  explicit TurnOffListener(const std::string& registryPath);
+  explicit TurnOffListener(const std::string& registryPath,
+                           platform::localipc::LocalIpc& os = platform::localipc::System());
   ~TurnOffListener();
   TurnOffListener(const TurnOffListener&) = delete;
   TurnOffListener& operator=(const TurnOffListener&) = delete;
 
-  bool listening() const { return m_fd >= 0; }
+  bool listening() const { return m_listener != nullptr; }
   const std::string& error() const { return m_error; }
   const std::string& socketPath() const { return m_path; }
 
@@ -45,9 +50,7 @@ class TurnOffListener {
   bool waitForNotice(std::chrono::milliseconds timeout);
 
  private:
-  bool takeConnection();
-
-  int m_fd = -1;
+  std::unique_ptr<platform::localipc::Listener> m_listener;
   std::string m_path;
   std::string m_error;
 };
@@ -56,6 +59,7 @@ class TurnOffListener {
 // file at `registryPath` to close, giving each at most `timeout`. Returns how
 // many took the notice.
 int SendTurnOffNotice(const std::string& registryPath,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(300));
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(300),
+                      platform::localipc::LocalIpc& os = platform::localipc::System());
 
 }  // namespace vexo::manager

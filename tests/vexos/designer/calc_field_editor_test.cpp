@@ -275,5 +275,33 @@ TEST_F(CalcFields, TheLimitsOfTwelveFieldsAndTwentyOneColumns) {
             "add another field at this time.");
 }
 
+// What the open entry lets the user change: the result format only for the
+// divisions, from and to only with a range, the Hide column only flags.
+TEST_F(CalcFields, TheEditorDecidesWhichControlsTakeAValue) {
+  amounts();
+  show(F::Cases);
+  CalcFieldEditor e = editor();
+  EXPECT_FALSE(e.resultFormatEditable());
+  EXPECT_FALSE(e.rangeTextsEditable());
+  e.create("Ratio");
+  e.componentCellClicked(rowOf(2), kComponentText);
+  e.componentCellClicked(rowOf(3), kComponentBox);
+  e.componentCellClicked(rowOf(3), kComponentHide);
+  EXPECT_TRUE(e.componentSelected(rowOf(2)));
+  EXPECT_FALSE(e.componentHidden(rowOf(2)));
+  EXPECT_TRUE(e.componentHidden(rowOf(3)));
+  for (int action = 1; action <= 6; ++action) {
+    SCOPED_TRACE(action);
+    if (!e.setAction(action)) continue;
+    EXPECT_EQ(e.resultFormatEditable(), action == 5 || action == 6);
+    EXPECT_EQ(CalcFieldEditor::HasResultFormat(action), action == 5 || action == 6);
+  }
+  for (int choice = 0; choice <= 2; ++choice) {
+    e.setRange(CalcFieldEditor::RangeKindOfChoice(choice), "1", "2");
+    EXPECT_EQ(CalcFieldEditor::RangeChoiceOf(e.entry().RangeKind), choice);
+    EXPECT_EQ(e.rangeTextsEditable(), choice != 0);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::designer

@@ -381,5 +381,44 @@ TEST_F(SaveRules, ARefusedSaveChangesNothingAndAPassingOneTies) {
   EXPECT_FALSE(slot(3).inUse());
 }
 
+// Save with the store: what the store wrote is kept; a failed store leaves
+// the design untied and unsaved as before Save, so Save can be tried again;
+// a refused Save never reaches the store.
+TEST_F(SaveRules, SaveStoresTheTiedDefinitionAndAFailedStoreRestoresTheDesign) {
+  field(1, "A01", 1);
+  store::TFld& base = field(2, "X58", 2);
+  base.MatchColumn = 3;
+  base.MatchLine = 1;
+  store::TFld& perCent = field(3, "X58", 3);
+  perCent.PerCent = true;
+  show(F::Cases);
+  const store::ReportDefinition untied = m_model->definition();
+  std::vector<store::ReportDefinition> offered;
+  bool fail = true;
+  const DefinitionStore storeIt = [&](store::ReportDefinition& d) {
+    offered.push_back(d);
+    if (fail) return false;
+    d.LoadedReportNumber = "  7";
+    return true;
+  };
+  EXPECT_EQ(m_model->save(storeIt), SaveOutcome::StoreFailed);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].ReportFields[2].RangeTo.substr(15), "  3 1") << "the store gets the tied definition";
+  EXPECT_EQ(m_model->definition(), untied);
+  EXPECT_FALSE(m_model->flags().DesignSaved);
+  fail = false;
+  EXPECT_EQ(m_model->save(storeIt), SaveOutcome::Saved);
+  EXPECT_TRUE(m_model->flags().DesignSaved);
+  EXPECT_EQ(m_model->definition().LoadedReportNumber, "  7");
+  EXPECT_EQ(m_model->save({}), SaveOutcome::Saved);
+
+  m_definition = store::ReportDefinition{};
+  field(1, "X58", 1);
+  show(F::Cases);
+  offered.clear();
+  EXPECT_EQ(m_model->save(storeIt), SaveOutcome::Refused);
+  EXPECT_TRUE(offered.empty());
+}
+
 }  // namespace
 }  // namespace vexo::designer

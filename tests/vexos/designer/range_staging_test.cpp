@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/vexos/designer/design_fixture.h"
 
 namespace vexo::designer {
@@ -238,6 +240,105 @@ TEST_F(Ranges, SelectAsRangeOnlyPreparesAFreeSlotAndRefusesAmounts) {
   EXPECT_EQ(slot(23).RangeTo, "441231");
   r.dropRangeOnly(23);
   EXPECT_FALSE(slot(23).inUse());
+}
+
+// What a click on each cell of the grid opens: the designation one letter,
+// from and to the field's display width (at least 20), a multiple-range row
+// its dialog, a time's from and to nothing; view only and empty rows nothing.
+TEST_F(Ranges, ACellClickOpensWhatTheCellAllows) {
+  ranged();
+  using Kind = RangeCellEdit::Kind;
+  struct Case {
+    const char* name;
+    bool viewOnly;
+    int row, column;
+    Kind kind;
+    int maxLength;
+    std::string text;
+  };
+  const int codeRow = m_doc.rangeRows[1].slot == 1 ? 1 : 2;
+  const int width = std::max(m_doc.definition.ReportFields[1].DisplayWidth, 20);
+  const Case cases[] = {
+      {"designation", false, codeRow, kRangeDesignation, Kind::Text, 1, "I"},
+      {"from", false, codeRow, kRangeFrom, Kind::Text, width, "1000"},
+      {"to", false, codeRow, kRangeTo, Kind::Text, width, "2000"},
+      {"caption", false, codeRow, 0, Kind::SelectOnly, 0, ""},
+      {"only box", false, codeRow, kRangeOnlyBox, Kind::OnlyBox, 0, ""},
+      {"row without range", false, m_doc.rangeCount + 1, kRangeFrom, Kind::Ignored, 0, ""},
+      {"no row", false, 0, kRangeFrom, Kind::Ignored, 0, ""},
+      {"view only", true, codeRow, kRangeFrom, Kind::Ignored, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RangeCellEdit edit = RangeCellEditFor(m_doc, c.viewOnly, c.row, c.column);
+    EXPECT_EQ(edit.kind, c.kind);
+    EXPECT_EQ(edit.maxLength, c.maxLength);
+    EXPECT_EQ(store::Trim(edit.text), c.text);
+  }
+  // A time's from and to are edited in the field property editor; its designation here.
+  DesignDocument timed = m_doc;
+  timed.definition.ReportFields[timed.rangeRows[codeRow].slot].Kind = "T";
+  EXPECT_EQ(RangeCellEditFor(timed, false, codeRow, kRangeFrom).kind, Kind::SelectOnly);
+  EXPECT_EQ(RangeCellEditFor(timed, false, codeRow, kRangeDesignation).kind, Kind::Text);
+  DesignDocument multiple = m_doc;
+  multiple.rangeRows[codeRow].multiple = true;
+  EXPECT_EQ(RangeCellEditFor(multiple, false, codeRow, kRangeTo).kind, Kind::MultipleRanges);
+  EXPECT_EQ(RangeCellEditFor(multiple, false, codeRow, kRangeDesignation).kind, Kind::Text);
+}
+
+// Removing or undoing on the model keeps the pseudo range flag with the rows
+// and marks the report changed; view only removes nothing.
+TEST_F(Ranges, TheModelsRemoveAndUndoCarryThePseudoRangeFlag) {
+  field(1, "A01", 1);
+  TFld& range = field(22, "B05", 0, 0);
+  range.SortOrder = 9;
+  range.RangeType = "I";
+  range.RangeFrom = range.RangeTo = "JD";
+  DesignModel& model = show(F::Cases);
+  ASSERT_TRUE(model.flags().RespAttyRangeFlag);
+  m_prompter.answer(false);
+  EXPECT_FALSE(model.removeRange(1, m_prompter));
+  EXPECT_FALSE(model.flags().DesignChanged);
+  m_prompter.answer(true);
+  // A row past the last is the last.
+  ASSERT_TRUE(model.removeRange(7, m_prompter));
+  EXPECT_EQ(model.rangeCount(), 0);
+  EXPECT_FALSE(model.flags().RespAttyRangeFlag);
+  EXPECT_TRUE(model.flags().DesignChanged);
+  EXPECT_TRUE(model.flags().SaveEnabled);
+  model.undoRanges(m_prompter);
+  EXPECT_EQ(model.rangeCount(), 1);
+  EXPECT_TRUE(model.flags().RespAttyRangeFlag);
+  EXPECT_FALSE(model.document().rangeStage.pending);
+  model.flags().DesignViewOnly = true;
+  EXPECT_FALSE(model.removeRange(1, m_prompter));
+  EXPECT_EQ(model.rangeCount(), 1);
+}
+
+// Select as range only through the model: refused while edits are pending or
+// in view only; once the editor saved the slot, the edit is committed.
+TEST_F(Ranges, TheModelsSelectAsRangeOnlyRefusesPendingEditsAndCommits) {
+  ranged();
+  DesignModel& model = *m_model;
+  model.highlight(entry("B25"));
+  DesignDocument edited = model.document();
+  model.flags().DesignViewOnly = true;
+  EXPECT_FALSE(model.prepareRangeOnly(edited, false, m_prompter).has_value());
+  model.flags().DesignViewOnly = false;
+  DesignDocument staged = model.document();
+  RangeStaging(staged, model.context(), m_prompter).setCell(1, kRangeTo, "3000");
+  model.commit(staged);
+  EXPECT_FALSE(model.prepareRangeOnly(edited, false, m_prompter).has_value());
+  model.undoRanges(m_prompter);
+  edited = model.document();
+  const auto s = model.prepareRangeOnly(edited, false, m_prompter);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(model.rangeCount(), 2) << "the model is untouched until the edit is committed";
+  model.finishRangeOnly(std::move(edited), *s, false, m_prompter);
+  EXPECT_EQ(model.slot(*s).Code, "B25");
+  EXPECT_TRUE(model.slot(*s).RangeOnly);
+  EXPECT_TRUE(model.flags().DesignChanged);
+  EXPECT_TRUE(model.flags().SaveEnabled);
 }
 
 }  // namespace

@@ -167,8 +167,7 @@ QWidget* TEditVEXOF::buildCalculatedPage() {
   connect(buttonsOf(RadioGroupFormat), &QButtonGroup::idClicked, this,
           [edit](int v) { edit([v](CalcFieldEditor& e) { e.setFormat(v); }); });
   auto range = [this, edit] {
-    const int kind = buttonsOf(RadioGroupCalcIE)->checkedId();
-    const std::string designation = kind == 1 ? "I" : kind == 2 ? "E" : "";
+    const std::string designation = CalcFieldEditor::RangeKindOfChoice(buttonsOf(RadioGroupCalcIE)->checkedId());
     const std::string from = toCore(EditFrom->text()), to = toCore(EditTo->text());
     edit([&](CalcFieldEditor& e) { e.setRange(designation, from, to); });
   };
@@ -225,14 +224,12 @@ void TEditVEXOF::refreshCalcEditor() {
   SpinEditCalcWidth->setValue(shown.Width);
   SpinEditCalcDecPlaces->setValue(shown.Decimals);
   wwDBComboBox1->setCurrentIndex(std::clamp(shown.SortOrder, 0, 5));
-  const bool divide = shown.Action == 5 || shown.Action == 6;
-  RadioGroupFormat->setEnabled(open && divide);
+  RadioGroupFormat->setEnabled(editor.resultFormatEditable());
   buttonsOf(RadioGroupFormat)->button(std::clamp(shown.ResultFormat, 0, 2))->setChecked(true);
-  const int rangeKind = shown.RangeKind == "I" ? 1 : shown.RangeKind == "E" ? 2 : 0;
-  buttonsOf(RadioGroupCalcIE)->button(rangeKind)->setChecked(true);
+  buttonsOf(RadioGroupCalcIE)->button(CalcFieldEditor::RangeChoiceOf(shown.RangeKind))->setChecked(true);
   RadioGroupCalcIE->setEnabled(open);
-  EditFrom->setEnabled(open && rangeKind != 0);
-  EditTo->setEnabled(open && rangeKind != 0);
+  EditFrom->setEnabled(editor.rangeTextsEditable());
+  EditTo->setEnabled(editor.rangeTextsEditable());
   if (EditFrom->text() != fromCore(shown.RangeFrom)) EditFrom->setText(fromCore(shown.RangeFrom));
   if (EditTo->text() != fromCore(shown.RangeTo)) EditTo->setText(fromCore(shown.RangeTo));
   for (QWidget* w : std::initializer_list<QWidget*>{SpinEditCalcCol, SpinEditCalcWidth, SpinEditCalcDecPlaces,
@@ -289,8 +286,7 @@ void TEditVEXOF::CBCalcFieldsCloseUp(int item) {
 void TEditVEXOF::StringGridSelectedClick(int row, int column) {
   CalcFieldEditor editor(m_model.view().document(), m_model.context(), m_prompter);
   if (!editor.isOpen()) return;
-  if (column == 3) editor.toggleHidden(row);
-  else editor.toggleComponent(row);
+  editor.componentCellClicked(row, column);
   refreshCalcEditor();
 }
 
@@ -304,7 +300,7 @@ void TEditVEXOF::CBActionCloseUp(int action) {
     return;
   }
   refreshCalcEditor();
-  (action == 5 || action == 6 ? static_cast<QWidget*>(RadioGroupFormat) : wwDBComboBox1)->setFocus();
+  (CalcFieldEditor::HasResultFormat(action) ? static_cast<QWidget*>(RadioGroupFormat) : wwDBComboBox1)->setFocus();
 }
 
 // ---- OK, Cancel and Delete -----------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "vexos/designer/key_moves.h"
 #include "vexos/designer/range_staging.h"
 #include "vexos/designer/windows/column_box_view.h"
 #include "vexos/designer/windows/designer_window.h"
@@ -191,63 +192,47 @@ bool TEditVEXOF::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+// The window says where the focus is; the key tables say where it goes.
 bool TEditVEXOF::handleKey(QWidget* focused, int key, bool shift) {
   if (!focused || focused->window() != this) return false;
-  auto* box = dynamic_cast<ColumnBoxView*>(focused);
+  std::optional<DesignerKey> designerKey;
   switch (key) {
-    case Qt::Key_Tab:
-      if (box) {
-        if (shift) ExitBitBtn->setFocus();
-        else PageControl1->setFocus();
-        return true;
-      }
-      if (focused == ExitBitBtn && !shift) {
-        if (!currentBox()) return false;
-        focusCurrentBox();
-        return true;
-      }
-      if (!catalogueFocused()) return false;
-      // Outside its editor the Calculated Fields tab is a page like the others.
-      if (onCalculatedTab() && inCalcEditor(focused)) return tabInCalcEditor(focused, shift);
-      if (onRangesTab()) return tabInRanges(focused, shift);
-      if (shift && PageControl1->currentIndex() == 0) {
-        if (!currentBox()) return false;
-        focusCurrentBox();
-        return true;
-      }
-      cyclePage(shift ? -1 : +1);
-      return true;
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp: {
-      const bool down = key == Qt::Key_PageDown;
-      switch (m_area) {
-        case FocusArea::Columns:
-          if (down) PageControl1->setFocus();
-          else focusButtons();
-          return true;
-        case FocusArea::Catalogue:
-          if (down) focusButtons();
-          else focusCurrentBox();
-          return true;
-        case FocusArea::Buttons:
-          if (down) focusCurrentBox();
-          else PageControl1->setFocus();
-          return true;
-        case FocusArea::None: return false;
-      }
-      return false;
-    }
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-      if (catalogueFocused()) return handleArrowKey(key);
-      if (box) return moveBetweenBoxes(box, key == Qt::Key_Left ? -1 : +1);
-      return false;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-      if (box) return moveBetweenBoxes(box, key == Qt::Key_Up ? -100 : +100);
-      return false;
+    case Qt::Key_Tab: designerKey = DesignerKey::Tab; break;
+    case Qt::Key_PageUp: designerKey = DesignerKey::PageUp; break;
+    case Qt::Key_PageDown: designerKey = DesignerKey::PageDown; break;
+    case Qt::Key_Left: designerKey = DesignerKey::Left; break;
+    case Qt::Key_Right: designerKey = DesignerKey::Right; break;
+    case Qt::Key_Up: designerKey = DesignerKey::Up; break;
+    case Qt::Key_Down: designerKey = DesignerKey::Down; break;
     default: return false;
   }
+  KeyPlace place;
+  place.area = m_area;
+  place.onColumnBox = dynamic_cast<ColumnBoxView*>(focused) != nullptr;
+  place.onExit = focused == ExitBitBtn;
+  place.inCatalogue = catalogueFocused();
+  place.onFirstPage = PageControl1->currentIndex() == 0;
+  place.inCalcEditor = onCalculatedTab() && inCalcEditor(focused);
+  place.onRangesTab = onRangesTab();
+  place.hasCurrentBox = currentBox() != nullptr;
+  const KeyMove move = MoveForKey(place, *designerKey, shift);
+  switch (move) {
+    case KeyMove::NotHandled: return false;
+    case KeyMove::FocusExit: ExitBitBtn->setFocus(); return true;
+    case KeyMove::FocusCatalogue: PageControl1->setFocus(); return true;
+    case KeyMove::FocusButtons: focusButtons(); return true;
+    case KeyMove::FocusCurrentBox: focusCurrentBox(); return true;
+    case KeyMove::NextPage: cyclePage(+1); return true;
+    case KeyMove::PreviousPage: cyclePage(-1); return true;
+    case KeyMove::CalcEditorTab: return tabInCalcEditor(focused, shift);
+    case KeyMove::RangesTab: return tabInRanges(focused, shift);
+    case KeyMove::CatalogueArrow: return handleArrowKey(key);
+    case KeyMove::BoxLeft:
+    case KeyMove::BoxRight:
+    case KeyMove::BoxUp:
+    case KeyMove::BoxDown: return moveBetweenBoxes(focused, BoxTagStep(move));
+  }
+  return false;
 }
 
 bool TEditVEXOF::moveBetweenBoxes(QWidget* focused, int step) {
@@ -263,41 +248,41 @@ bool TEditVEXOF::moveBetweenBoxes(QWidget* focused, int step) {
   return false;
 }
 
-// HandleArrowKey: Left and Right among the catalogue entries of one row;
-// the first match in catalogue order wins.
+// HandleArrowKey: Left and Right among the catalogue entries of one row
+// (the search in the model's table); on the Ranges tab from an "only" box.
 bool TEditVEXOF::handleArrowKey(int key) {
   if (onCalculatedTab()) return false;
   if (onRangesTab()) {
     for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i) {
       if (QApplication::focusWidget() != RangeCheckBoxes[i]) continue;
-      if (key == Qt::Key_Left) {
-        StringGridRO->setCurrentCell(static_cast<int>(i), 3);
-        StringGridRO->setFocus();
-      }
+      moveOnRangesTab(RangesArrow(static_cast<int>(i) + 1, key == Qt::Key_Left));
       return true;
     }
     return false;
   }
   const CatalogueLabel* highlighted = catalogueLabel(m_model.highlightedEntry());
   if (!highlighted) return false;
-  const QString page = PageControl1->currentWidget()->objectName();
-  const int width = page == "TabSheetReal" || page == "TabSheetVEXOFees" || page == "TabSheetEmpDateDesc" ||
-                            page == "TabSheetAllocation"
-                        ? 250
-                        : 200;
-  const QRect from = highlighted->geometry();
-  for (CatalogueLabel* label : m_labels) {
-    if (!label || label == highlighted || label->parentWidget() != highlighted->parentWidget()) continue;
-    if (!visibleAndEnabled(label) || std::abs(label->geometry().top() - from.top()) >= 6) continue;
-    const int left = label->geometry().left();
-    const bool match = key == Qt::Key_Left ? left > from.left() - width && left < from.left()
-                                           : left > from.left() && left < from.left() + width;
-    if (!match) continue;
-    m_candidate = nullptr;
-    label->setFocus();
-    return true;
+  const auto& pages = m_model.catalogue().pages();
+  const auto page = static_cast<std::size_t>(PageControl1->currentIndex());
+  const int reach = page < pages.size() ? ArrowReach(pages[page].page) : ArrowReach(CataloguePage::Client);
+  std::vector<LabelSpot> spots;
+  spots.reserve(m_labels.size());
+  for (const CatalogueLabel* label : m_labels) {
+    LabelSpot spot;
+    if (label) {
+      spot.left = label->geometry().left();
+      spot.top = label->geometry().top();
+      spot.candidate =
+          label != highlighted && label->parentWidget() == highlighted->parentWidget() && visibleAndEnabled(label);
+    }
+    spots.push_back(spot);
   }
-  return false;
+  const LabelSpot from{highlighted->geometry().left(), highlighted->geometry().top(), false};
+  const auto beside = LabelBeside(from, spots, key == Qt::Key_Left, reach);
+  if (!beside) return false;
+  m_candidate = nullptr;
+  m_labels[*beside]->setFocus();
+  return true;
 }
 
 std::optional<CalcTabStop> TEditVEXOF::calcTabStopOf(QWidget* focused) const {
@@ -352,48 +337,36 @@ bool TEditVEXOF::tabInCalcEditor(QWidget* focused, bool shift) {
   return true;  // handled even when the focus stays
 }
 
-// The Ranges tab's Tab order.
+// The Ranges tab's Tab order: the window says where the focus is, the
+// model's table where it goes.
 bool TEditVEXOF::tabInRanges(QWidget* focused, bool shift) {
-  const int count = m_model.rangeCount();
-  if (focused == KeepBitBtn) {
-    if (shift) return false;
-    focusButtons();
-    return true;
+  using K = RangesStop::Kind;
+  RangesStop from;
+  if (focused == KeepBitBtn) from = {K::Done};
+  for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i)
+    if (focused == RangeCheckBoxes[i]) from = {K::OnlyBox, static_cast<int>(i) + 1};
+  if (focused == Edit1) from = {K::Editor, m_editedCell.first, m_editedCell.second};
+  if (focused == StringGridRO) from = {K::Grid, StringGridRO->currentRow() + 1, StringGridRO->currentColumn()};
+  const auto to = NextRangesStop(from, shift, m_model.rangeCount());
+  if (!to) return false;
+  if (from.kind == K::Editor) closeCellEditor(true);
+  moveOnRangesTab(*to);
+  return true;
+}
+
+void TEditVEXOF::moveOnRangesTab(const RangesStop& to) {
+  switch (to.kind) {
+    case RangesStop::Kind::Buttons: focusButtons(); return;
+    case RangesStop::Kind::OnlyBox: RangeCheckBoxes.at(static_cast<std::size_t>(to.row - 1))->setFocus(); return;
+    case RangesStop::Kind::Editor: StringGridROClick(to.row, to.column); return;
+    case RangesStop::Kind::Grid:
+      StringGridRO->setCurrentCell(to.row - 1, to.column);
+      StringGridRO->setFocus();
+      return;
+    case RangesStop::Kind::Other:
+    case RangesStop::Kind::Done:
+    case RangesStop::Kind::Stay: return;
   }
-  for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i) {
-    if (focused != RangeCheckBoxes[i]) continue;
-    const int row = static_cast<int>(i) + 1;
-    if (!shift) {
-      StringGridROClick(row < count ? row + 1 : 1, kRangeDesignation);
-      return true;
-    }
-    if (count == 0) return false;
-    StringGridROClick(row, kRangeTo);
-    return true;
-  }
-  if (focused == Edit1) {
-    auto [row, column] = m_editedCell;
-    if (!shift) {
-      closeCellEditor(true);
-      if (column < kRangeTo) StringGridROClick(row, column + 1);
-      else RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
-      return true;
-    }
-    if (count == 0) return false;
-    closeCellEditor(true);
-    if (column > kRangeDesignation) {
-      StringGridROClick(row, column - 1);
-    } else {
-      const int previous = row > 1 ? row - 1 : count;
-      RangeCheckBoxes[static_cast<std::size_t>(previous - 1)]->setFocus();
-    }
-    return true;
-  }
-  if (focused == StringGridRO && !shift && StringGridRO->currentColumn() == kRangeOnlyBox) {
-    StringGridROClick(StringGridRO->currentRow() + 1, kRangeDesignation);
-    return true;
-  }
-  return false;
 }
 
 // ---- Before Save ---------------------------------------------------------------------------------------------

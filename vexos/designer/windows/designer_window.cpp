@@ -439,19 +439,8 @@ void TEditVEXOF::ExitBitBtnClick() {
 // every edit (and the stored report as it was).
 void TEditVEXOF::SaveBitBtnClick() {
   if (m_model.flags().DesignViewOnly || !settlePendingEdits()) return;
-  // The per-cent ties are for the stored records: the design goes on untied.
-  const store::ReportDefinition untied = m_model.definition();
-  if (!m_model.saveRequested()) return;
-  if (m_store) {
-    store::ReportDefinition written = m_model.definition();
-    if (!m_store(written)) {
-      m_model.definition() = untied;
-      m_model.flags().DesignSaved = false;
-      return;
-    }
-    m_model.definition() = written;
-    m_stored = true;
-  }
+  if (m_model.save(m_store) != SaveOutcome::Saved) return;
+  m_stored = static_cast<bool>(m_store);
   if (closeRefusedOnDoneWithRanges() || !m_model.closeRequested()) return;
   m_closeDecided = true;
   done(QDialog::Accepted);

@@ -14,6 +14,7 @@
 #include "vexos/designer/calc_editor_tab_order.h"
 #include "vexos/designer/design_model.h"
 #include "vexos/designer/designer_geometry.h"
+#include "vexos/designer/key_moves.h"
 #include "vexos/designer/prompter.h"
 #include "vexos/designer/windows/field_edit_window.h"
 
@@ -129,7 +130,7 @@ class TEditVEXOF : public QDialog {
   void ModifyAnnotation1Click();
   void Ranges1Click();
   // The store's writer: Save keeps the window open when it fails.
-  void setStore(std::function<bool(store::ReportDefinition&)> store) { m_store = std::move(store); }
+  void setStore(DefinitionStore store) { m_store = std::move(store); }
   // Save stored the report (through the store's writer).
   bool stored() const { return m_stored; }
 
@@ -155,7 +156,7 @@ class TEditVEXOF : public QDialog {
   void BitBtnDelCalcClick();
 
   // ---- Keyboard and focus (designer_keys.cpp) -------------------------------------------------------
-  enum class FocusArea { None, Columns, Buttons, Catalogue };
+  using FocusArea = designer::FocusArea;
   FocusArea focusArea() const { return m_area; }
   // Staged range edits or an unconfirmed calculated field.
   bool pendingEdits() const;
@@ -240,6 +241,7 @@ class TEditVEXOF : public QDialog {
   bool inCalcEditor(QWidget* focused) const;
   bool tabInCalcEditor(QWidget* focused, bool shift);
   bool tabInRanges(QWidget* focused, bool shift);
+  void moveOnRangesTab(const RangesStop& to);
   bool handleArrowKey(int key);
   bool moveBetweenBoxes(QWidget* focused, int step);
   void cyclePage(int step);
@@ -274,7 +276,7 @@ class TEditVEXOF : public QDialog {
   bool m_vetoing = false;
   bool m_loadingCalc = false;  // the editor's controls being filled from the entry
   FocusArea m_area = FocusArea::None;
-  std::function<bool(store::ReportDefinition&)> m_store;
+  DefinitionStore m_store;
   bool m_stored = false;
   UiPrompter m_prompter;
   QtFieldEditDialogs m_dialogs;

@@ -159,33 +159,29 @@ void TEditVEXOF::refreshRangeButtons() {
 // ---- The cell editor --------------------------------------------------------------------------------------
 
 void TEditVEXOF::StringGridROClick(int row, int column) {
-  if (m_model.flags().DesignViewOnly || row < 1 || row > m_model.rangeCount()) return;
+  using Kind = RangeCellEdit::Kind;
+  const RangeCellEdit edit = m_model.rangeCellEdit(row, column);
+  if (edit.kind == Kind::Ignored) return;
   closeCellEditor(true);
   StringGridRO->setCurrentCell(row - 1, column);
-  if (column == kRangeOnlyBox) {
-    RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
-    return;
+  switch (edit.kind) {
+    case Kind::Ignored:
+    case Kind::SelectOnly: return;
+    case Kind::OnlyBox: RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus(); return;
+    case Kind::MultipleRanges: {
+      RangeStaging staged(m_model.view().document(), m_model.context(), m_prompter);
+      MultipleRangeForm form = staged.multipleRangeForm(row);
+      m_dialogs.multipleRanges(form);
+      staged.setMultipleRanges(row, form);
+      refreshRanges();
+      RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
+      return;
+    }
+    case Kind::Text: break;
   }
-  if (column < kRangeDesignation || column > kRangeTo) return;
-  const RangeRow& r = m_model.rangeRows()[row];
-  const RangeStaging staging(m_model.view().document(), m_model.context(), m_prompter);
-  const std::string kind = staging.kindOf(row);
-  // A row with multiple ranges edits its pairs in their dialog.
-  if (column != kRangeDesignation && r.multiple) {
-    RangeStaging staged(m_model.view().document(), m_model.context(), m_prompter);
-    MultipleRangeForm form = staged.multipleRangeForm(row);
-    m_dialogs.multipleRanges(form);
-    staged.setMultipleRanges(row, form);
-    refreshRanges();
-    RangeCheckBoxes[static_cast<std::size_t>(row - 1)]->setFocus();
-    return;
-  }
-  // Times are edited in the field property editor.
-  if (column != kRangeDesignation && kind == "T") return;
   m_editedCell = {row, column};
-  const store::TFld& f = m_model.slot(r.slot);
-  Edit1->setMaxLength(column == kRangeDesignation ? 1 : std::max(f.DisplayWidth, 20));
-  Edit1->setText(fromCore(column == kRangeDesignation ? r.designation : column == kRangeFrom ? r.from : r.to));
+  Edit1->setMaxLength(edit.maxLength);
+  Edit1->setText(fromCore(edit.text));
   Edit1->setGeometry(StringGridRO->visualItemRect(StringGridRO->item(row - 1, column)));
   Edit1->show();
   Edit1->selectAll();
@@ -208,23 +204,17 @@ void TEditVEXOF::closeCellEditor(bool keep) {
 // ---- The buttons ----------------------------------------------------------------------------------------------
 
 void TEditVEXOF::DelRngBitBtnClick() {
-  if (m_model.flags().DesignViewOnly || m_model.rangeCount() == 0) return;
-  const int row = std::clamp(StringGridRO->currentRow() + 1, 1, m_model.rangeCount());
+  const int row = StringGridRO->currentRow() + 1;
   closeCellEditor(true);
-  RangeStaging staging(m_model.view().document(), m_model.context(), m_prompter);
-  if (!staging.removeRow(row)) return;
-  m_model.flags().RespAttyRangeFlag = staging.anyRespAttyRow();
-  m_model.markChanged();
+  if (!m_model.removeRange(row, m_prompter)) return;
   SaveBitBtn->setEnabled(true);
   refreshRanges();
   if (m_model.rangeCount() == 0) UndoBitBtn->setFocus();
-  else StringGridRO->setCurrentCell(std::min(row, m_model.rangeCount()) - 1, 1);
+  else StringGridRO->setCurrentCell(std::clamp(row, 1, m_model.rangeCount()) - 1, 1);
 }
 
 void TEditVEXOF::UndoBitBtnClick() {
-  RangeStaging staging(m_model.view().document(), m_model.context(), m_prompter);
-  staging.undo();
-  m_model.flags().RespAttyRangeFlag = staging.anyRespAttyRow();
+  m_model.undoRanges(m_prompter);
   refreshRanges();
   if (m_model.rangeCount() > 0) StringGridROClick(1, kRangeDesignation);
 }
@@ -269,14 +259,12 @@ void TEditVEXOF::PopupMenu1Popup(CatalogueLabel* label, const QPoint& global) {
 }
 
 void TEditVEXOF::Selectasrangeonly1Click(bool respAtty) {
-  if (m_model.flags().DesignViewOnly || pendingEdits()) return;
   DesignDocument copy = m_model.document();
-  const auto slot = RangeStaging(copy, m_model.context(), m_prompter).prepareRangeOnly(m_model.highlightedEntry(), respAtty);
-  if (!slot) return;
-  if (!runFieldEditor(copy, *slot, true)) return;
-  RangeStaging(copy, m_model.context(), m_prompter).finishRangeOnly(*slot, respAtty);
-  if (respAtty) m_model.flags().RespAttyRangeFlag = true;
-  commit(std::move(copy));
+  const auto slot = m_model.prepareRangeOnly(copy, respAtty, m_prompter);
+  if (!slot || !runFieldEditor(copy, *slot, true)) return;
+  m_model.finishRangeOnly(std::move(copy), *slot, respAtty, m_prompter);
+  SaveBitBtn->setEnabled(true);
+  refreshAll();
   Ranges1Click();
 }
 
