@@ -302,7 +302,6 @@ void RunController::StartRunWhenIdle() {
   if (!s.Control.RunPending) return;
   s.Control.RunPending = false;
   s.Control.Phase = RunPhase::Running;
-  families::RunReportOutcome outcome;
   try {
     auto openNotes = [](setup::RunState& run) {
       auto notes = platform::paths::insideFolder(run.Program.DataFolder, "Note.qf");
@@ -330,16 +329,10 @@ void RunController::StartRunWhenIdle() {
       }
       run.Files.BuildLayoutOnOpen = saved;
     };
-    outcome = families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
+    families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
   } catch (const std::exception& e) {
     platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
     fail(kExitRunFailed);
-    terminate();
-    return;
-  }
-  if (outcome.Result == families::RunResult::NoLoop) {
-    platform::ui::showError(families::NoLoopText(s, outcome.LoopName));
-    fail(kExitNoLoop);
     terminate();
     return;
   }

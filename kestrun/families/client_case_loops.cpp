@@ -40,22 +40,6 @@ bool unbilledAllocationWanted(const RunState& state) {
   return false;
 }
 
-// The parts the report needs are all there before a record is read.
-void requireParts(const RunState& state, const FinancialHooks& hooks) {
-  const char family = state.Line.FamilyLetter;
-  if (family == 'C') {
-    if (state.Sources.FinancialFieldCount() > 0 && !hooks.SumFeeCostTrustColumns) {
-      throw PartNotBuilt("SumFeeCostTrustColumns");
-    }
-    if (state.Sources.TotalFieldCount() > 0 && !hooks.SumBillingColumns) throw PartNotBuilt("SumBillingColumns");
-  } else if (family == 'W') {
-    if (!hooks.AllocateInvoices) throw PartNotBuilt("AllocateInvoices");
-    if (unbilledAllocationWanted(state) && !hooks.AllocateUnbilledTransactions) {
-      throw PartNotBuilt("AllocateUnbilledTransactions");
-    }
-  }
-}
-
 // The report prints a field of the case itself (not only client fields).
 bool printsCaseFields(const RunState& state) {
   return std::any_of(state.Setup.RunFields.begin(), state.Setup.RunFields.end(), [](const setup::TVEXODat& field) {
@@ -182,7 +166,6 @@ void AccumulatePercentBases(LoopRun& run) {
 
 void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
-  requireParts(state, hooks);
   auto& files = state.Files;
   auto client = OpenStructure(state, kClientSlot, "client");
   int rowCounter = 0;
@@ -260,7 +243,6 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
 
 void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
-  requireParts(state, hooks);
   auto& files = state.Files;
   auto cases = OpenStructure(state, kCaseSlot, "case");
   int rowCounter = 0;

@@ -125,12 +125,7 @@ void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, Address
 void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNumber, int countAtEntry, double& y,
                double& x, int& rowsSinceSeparator, bool paginate) {
   if (ctx.SecondPass) {
-    if (lineNumber == 1) {
-      if (!ctx.Hooks.WriteSecondPassRecord) {
-        throw std::runtime_error("The second sort pass is not part of this build of the processor.");
-      }
-      ctx.Hooks.WriteSecondPassRecord(ctx);
-    }
+    if (lineNumber == 1) ctx.Hooks.WriteSecondPassRecord(ctx);
     return;
   }
   const int page = ctx.Page.PageNumber;
@@ -184,9 +179,6 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         }
         if (export_) {
           if (lineNumber == 1 && !r.Rejected && !r.Dropped) {
-            if (!ctx.Hooks.ExportRecord) {
-              throw std::runtime_error("The delimited export is not part of this build of the processor.");
-            }
             const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass, further, address);
             r.Rejected = r.Rejected || outcome.Rejected;
             r.Dropped = r.Dropped || outcome.Dropped;
