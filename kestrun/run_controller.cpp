@@ -11,6 +11,7 @@
 #include "kestrun/setup/definition_records.h"
 #include "kestrun/setup/report_setup.h"
 #include "kestrun/setup/runtime_fields.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
@@ -215,7 +216,9 @@ bool RunController::setUpFromCommunicationFile() {
       static const char* const kSubtitles[] = {"-Fees and Costs-", "-Fees-",     "-Costs-",       "-Trust Activity-",
                                                "-Billings-",       "-Payments-", "-Adjustments-", "-Retainer Transfers-"};
       if (subtype >= 0 && subtype <= 7) s.Control.SubtitleText = kSubtitles[subtype];
-      if (m_stages.OpenProductFile) m_stages.OpenProductFile(s, subtype <= 3 ? setup::kFeeSlot : setup::kBillingSlot);
+      if (m_stages.OpenProductFile) {
+        m_stages.OpenProductFile(s, subtype <= 3 ? setup::sources::kFeeFileSlot : setup::sources::kBillFileSlot);
+      }
       const std::string format = setup::UpperAscii(s.Format.shortDateFormat.substr(0, 1));
       s.Control.MonthPosition = format == "D" ? 4 : 1;
     } else if (family == 'W') {

@@ -29,7 +29,7 @@ using setup::sources::kBillHistorySlot;
 using setup::sources::kCaseSlot;
 using setup::sources::kClientSlot;
 
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 constexpr int kClientNameKey = 3;
 
 bool unbilledAllocationWanted(const RunState& state) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/setup/source_files.h"
 
 namespace kestrun::families {
 
@@ -12,7 +13,7 @@ namespace {
 
 // The case file is open and its record structure has at least one field.
 bool caseFileReady(setup::RunState& state) {
-  constexpr int kCaseSlot = 2;
+  using setup::sources::kCaseSlot;
   if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
   auto structure = state.Files.Structure(kCaseSlot);
   return structure && structure->GetFieldCount() > 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/constants.h"
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/page_layout.h"
 #include "kestrun/output/value_format.h"
@@ -13,9 +14,8 @@
 namespace kestrun::output {
 namespace {
 
-constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
-constexpr const char* kPrintFailedText =
-    "Unable to process report data for printing. \r\rPlease contact WFD, Inc. for assistance.\r";
+const std::string kPrintFailedText =
+    std::string("Unable to process report data for printing. ") + vexo::common::kContactWfdLine + "\r";
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -78,7 +78,7 @@ bool prepareRecord(PrintContext& ctx, RecordState& r, double& y, double& x, int&
       }
       if (HasTotalledColumns(ctx)) AccumulateTotals(ctx);
     } else if (endCall) {
-      platform::ui::showInformation(kNoDataText);
+      platform::ui::showInformation(vexo::common::kNoDataText);
       return false;
     }
   }

@@ -8,10 +8,6 @@
 
 namespace kestrun::setup {
 
-// Fee and billing file slots of the processor.
-inline constexpr int kFeeSlot = 10;
-inline constexpr int kBillingSlot = 11;
-
 // Adds the run-time fields to the structures of the fee and billing files
 // (opening them first for revenue allocation). A file whose structure is
 // not there (not opened) gets none.

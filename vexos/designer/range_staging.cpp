@@ -24,8 +24,6 @@ using store::Trim;
 
 constexpr int kFirstRangeOnly = store::ReportDefinition::kFirstRangeOnlySlot;
 constexpr int kLastSlot = store::ReportDefinition::kSlots;
-const char kLimitOfFive[] =
-    "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
 }  // namespace
 
@@ -288,7 +286,7 @@ void RangeStaging::moveToRangeOnly(int row) {
   for (int n = kFirstRangeOnly; n <= kLastSlot && !target; ++n)
     if (!slot(n).inUse()) target = n;
   if (!target) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     r.rangeOnly = false;
     return;
   }
@@ -394,7 +392,7 @@ void RangeStaging::clearRemoved(int s) {
 
 std::optional<int> RangeStaging::prepareRangeOnly(int index, bool respAtty) {
   if (m_doc.rangeCount >= kMaxRanges) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     return std::nullopt;
   }
   if (index < 0 || index > catalogue().last()) {
@@ -412,7 +410,7 @@ std::optional<int> RangeStaging::prepareRangeOnly(int index, bool respAtty) {
   for (int n = kFirstRangeOnly; n <= kLastSlot && !target; ++n)
     if (!slot(n).inUse()) target = n;
   if (!target) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     return std::nullopt;
   }
   clearFieldSlot(target);

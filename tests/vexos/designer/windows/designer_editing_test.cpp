@@ -47,7 +47,7 @@ class DesignerEditing : public ::testing::Test {
   // A copy of the demo office (its registry naming the copy) with one new
   // report holding `definition`; its number.
   int newReport(F family, const std::string& name, store::ReportDefinition definition, int type = -1) {
-    kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+    kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
     return store::testing::SaveNewReport(family, {m_folder.path(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId},
                                          name, std::move(definition), type);
   }
@@ -223,7 +223,7 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
       {F::CaseManager, "Intake Summary", 1, "editor_case_manager",
        [](TFieldEditF& e) { EXPECT_EQ(e.LabelSpinLines->text().toStdString(), " width"); }},
   };
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
     auto set = OpenDemoSet(c.family, c.report, m_folder.path());
@@ -252,7 +252,7 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
 }
 
 TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Fees by Atty", [&](TEditVEXOF& window) {
     // The box clicked becomes the current one, its column number marked.
     // Actual fee hours, column 3 (the calculated column uses columns 4 and 5).
@@ -313,7 +313,7 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
 // A failure while a box is drawn or entered is shown after its lead, and the
 // window goes on.
 TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
     // A box of a slot no report has: drawing and entering it fail.
     const int stray = kColumnBoxes + 5;
@@ -338,7 +338,7 @@ TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
 }
 
 TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
     // Client code is on the report already: holding it picks nothing up.
     QTest::mousePress(window.catalogueLabel(0), Qt::LeftButton);

@@ -39,9 +39,9 @@ class DesignerWindow : public ::testing::Test {
   // must leave it closed (or it is closed after it).
   DesignOutcome open(F family, const std::string& report, DesignUse use,
                      std::function<void(TEditVEXOF&)> drive, const std::string& folder = "") {
-    auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().folder() : folder);
+    auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().Folder() : folder);
     DesignerHooks hooks;
-    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().folder());
+    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().Folder());
     hooks.screenWidth = 1280;
     hooks.desktopHeight = 800;
     hooks.shown = [&](TEditVEXOF& window) {
@@ -49,7 +49,7 @@ class DesignerWindow : public ::testing::Test {
       drive(window);
     };
     hooks.prepareRun = [this](DesignModel&) { ++m_runsPrepared; };
-    session::Session session = DemoSession(DemoOffice::Get().folder());
+    session::Session session = DemoSession(DemoOffice::Get().Folder());
     return OpenSelectedReport(nullptr, session, *set, m_definition, use, hooks, &m_flags);
   }
 
@@ -235,7 +235,7 @@ TEST_F(DesignerWindow, ViewOnlyDisablesEveryEditingControl) {
 
 TEST_F(DesignerWindow, AChangedAnnotationIsStoredWhenSaved) {
   testing_support::TempFolder copy;
-  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
     std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
   const DesignOutcome outcome = open(
       F::Cases, "Client List", DesignUse::Design,
@@ -277,7 +277,7 @@ TEST_F(DesignerWindow, ExitAfterAChangeAsksAndKeepsNothing) {
 
 TEST_F(DesignerWindow, AReportWithAnUnknownFieldOpensNoWindow) {
   testing_support::TempFolder copy;
-  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
     std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
   {
     auto set = OpenDemoSet(F::Cases, "Client List", copy.path());
