@@ -83,7 +83,6 @@ class BtrFileLayer {
   // Loads the engine library: true when ready; else the status description
   // (cut to `maxLength`) in `errorText`.
   bool BtrLoadDll(std::string& errorText, std::size_t maxLength = 255);
-  bool DllLoaded() const { return m_loaded; }
 
   // Closes slot n's file and frees the slot; an empty slot is ignored.
   void BtrCloseFile(int n);

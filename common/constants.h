@@ -18,6 +18,11 @@ inline constexpr char kContactWfdLine[] = "\r\rPlease contact WFD, Inc. for assi
 // The configuration reader and writer append it without a blank line.
 inline constexpr char kContactWfdText[] = "Please contact WFD, Inc. for assistance.";
 
+// --- Messages both programs show ----------------------------------------------------
+
+// A report run that printed no record.
+inline constexpr char kNoDataText[] = "This report did not produce any data.\r\rYour ranges are too restrictive.";
+
 // --- File names -------------------------------------------------------------------
 
 // The 14 characters the manager refuses in a file name, in this order (entry 3,

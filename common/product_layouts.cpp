@@ -418,8 +418,6 @@ const LayoutField* FindLayoutField(Layout layout, std::string_view name) {
   return nullptr;
 }
 
-int LayoutWidthSum(Layout layout) { return Sum(layout); }
-
 std::span<const FileKind> FileKindTags() { return kFileKinds; }
 
 int FindFileKind(std::string_view tag) {

@@ -36,8 +36,6 @@ using Layout = std::span<const LayoutField>;
 
 // The first field of `layout` named `name` (exact spelling), or nullptr.
 const LayoutField* FindLayoutField(Layout layout, std::string_view name);
-// The sum of the field widths: the buffer a structure of the layout needs.
-int LayoutWidthSum(Layout layout);
 
 // --- File kinds --------------------------------------------------------------------------
 

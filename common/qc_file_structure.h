@@ -17,6 +17,15 @@ namespace vexo::common {
 
 class BtrFileTable;
 
+// The modes of TQCFileStructure::FindRecord.
+namespace find_mode {
+inline constexpr int kEqual = 0;
+inline constexpr int kGreater = 1;
+inline constexpr int kLess = 2;
+inline constexpr int kGreaterOrEqual = 3;
+inline constexpr int kLessOrEqual = 4;
+}  // namespace find_mode
+
 class TQCFileStructure {
  public:
   static constexpr int kMaxFields = 256;
@@ -61,8 +70,8 @@ class TQCFileStructure {
   // of the file, when the buffer still holds the last record).
   void GetFirst(BtrFileTable& files);
   void GetNext(BtrFileTable& files);
-  // Keyed read by mode (0 equal, 1 greater, 2 less, 3 greater or equal,
-  // 4 less or equal); true when a record was read.
+  // Keyed read by mode (find_mode: equal, greater, less, greater or equal,
+  // less or equal); true when a record was read.
   bool FindRecord(BtrFileTable& files, const std::string& key, int mode);
   // Remembers the current record's position in the file's slot / reads that
   // record again into the buffer (without unpacking).

@@ -13,6 +13,7 @@
 #include "kestrun/setup/definition_records.h"
 #include "kestrun/setup/report_setup.h"
 #include "kestrun/setup/runtime_fields.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
@@ -252,7 +253,9 @@ bool RunController::setUpFromCommunicationFile() {
       static const char* const kSubtitles[] = {"-Fees and Costs-", "-Fees-",     "-Costs-",       "-Trust Activity-",
                                                "-Billings-",       "-Payments-", "-Adjustments-", "-Retainer Transfers-"};
       if (subtype >= 0 && subtype <= 7) s.Control.SubtitleText = kSubtitles[subtype];
-      if (m_stages.OpenProductFile) m_stages.OpenProductFile(s, subtype <= 3 ? setup::kFeeSlot : setup::kBillingSlot);
+      if (m_stages.OpenProductFile) {
+        m_stages.OpenProductFile(s, subtype <= 3 ? setup::sources::kFeeFileSlot : setup::sources::kBillFileSlot);
+      }
       const std::string format = setup::UpperAscii(s.Format.shortDateFormat.substr(0, 1));
       s.Control.MonthPosition = format == "D" ? 4 : 1;
     } else if (family == 'W') {
@@ -339,7 +342,6 @@ void RunController::StartRunWhenIdle() {
   if (!s.Control.RunPending) return;
   s.Control.RunPending = false;
   s.Control.Phase = RunPhase::Running;
-  families::RunReportOutcome outcome;
   try {
     auto openNotes = [](setup::RunState& run) {
       auto notes = platform::paths::insideFolder(run.Program.DataFolder, "Note.qf");
@@ -367,19 +369,12 @@ void RunController::StartRunWhenIdle() {
       }
       run.Files.BuildLayoutOnOpen = saved;
     };
-    outcome = families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
+    families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
   } catch (const std::exception& e) {
     // The window behind the message already says that the run failed.
     fail(kExitRunFailed);
     showEnd();
     platform::ui::showError(std::string(kSetupFailurePrefix) + e.what());
-    terminate();
-    return;
-  }
-  if (outcome.Result == families::RunResult::NoLoop) {
-    fail(kExitNoLoop);
-    showEnd();
-    platform::ui::showError(families::NoLoopText(s, outcome.LoopName));
     terminate();
     return;
   }

@@ -123,10 +123,6 @@ class TPDFDocument final : public IPDFDocument, public platform::com::ISupportEr
   HRESULT AddFontMonospaced(BSTR AFontName, BSTR AFilename, int32_t Spacing,
                             BSTR* Value) override;
 
-  // State, for tests.
-  bool documentExists() const { return DocumentExists; }
-  int32_t currentPageNumber() const { return CurrentPage; }
-
  private:
   // Runs `body` guarded (see the class comment).
   template <typename Body>

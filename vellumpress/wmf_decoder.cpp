@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/paths/files.h"
 #include "vellumpress/byte_reader.h"
 #include "vellumpress/image_codecs.h"
 
@@ -351,18 +352,8 @@ RgbImage playWmf(std::string_view file, const Layout& layout) {
 // for a picture its width and height (4 bytes each) and the pixels, for an
 // error the text.
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+bool sendBytes(int fd, const void* data, std::size_t size) {
+  return platform::paths::writeAll(fd, std::string_view(static_cast<const char*>(data), size)) == 0;
 }
 
 // The child's crashes end it by the signal alone (see the top of the file).
@@ -378,14 +369,14 @@ void dieQuietlyOnCrashes() {
     const RgbImage image = playWmf(file, layout);
     const char status = 0;
     const std::uint32_t size[2] = {image.width, image.height};
-    if (!writeAll(fd, &status, 1) || !writeAll(fd, size, sizeof size) ||
-        !writeAll(fd, image.rgb.data(), image.rgb.size())) {
+    if (!sendBytes(fd, &status, 1) || !sendBytes(fd, size, sizeof size) ||
+        !sendBytes(fd, image.rgb.data(), image.rgb.size())) {
       code = 1;
     }
   } catch (const std::exception& e) {
     const char status = 1;
-    writeAll(fd, &status, 1);
-    writeAll(fd, e.what(), std::strlen(e.what()));
+    sendBytes(fd, &status, 1);
+    sendBytes(fd, e.what(), std::strlen(e.what()));
   } catch (...) {
     code = 1;
   }

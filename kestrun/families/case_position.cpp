@@ -15,7 +15,7 @@ namespace {
 using setup::sources::kCalendarSlot;
 using setup::sources::kCaseSlot;
 
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kGreaterOrEqual;
 constexpr int kClientKey = 1;
 constexpr int kSuffixKey = 2;
 constexpr int kAltIdKey = 3;

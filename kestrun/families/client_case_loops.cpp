@@ -30,7 +30,7 @@ using setup::sources::kBillHistorySlot;
 using setup::sources::kCaseSlot;
 using setup::sources::kClientSlot;
 
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 constexpr int kClientNameKey = 3;
 
 bool unbilledAllocationWanted(const RunState& state) {
@@ -39,22 +39,6 @@ bool unbilledAllocationWanted(const RunState& state) {
     if (code.size() == 3 && code[0] == 'F' && code[1] == '3' && code[2] >= '1' && code[2] <= '8') return true;
   }
   return false;
-}
-
-// The parts the report needs are all there before a record is read.
-void requireParts(const RunState& state, const FinancialHooks& hooks) {
-  const char family = state.Line.FamilyLetter;
-  if (family == 'C') {
-    if (state.Sources.FinancialFieldCount() > 0 && !hooks.SumFeeCostTrustColumns) {
-      throw PartNotBuilt("SumFeeCostTrustColumns");
-    }
-    if (state.Sources.TotalFieldCount() > 0 && !hooks.SumBillingColumns) throw PartNotBuilt("SumBillingColumns");
-  } else if (family == 'W') {
-    if (!hooks.AllocateInvoices) throw PartNotBuilt("AllocateInvoices");
-    if (unbilledAllocationWanted(state) && !hooks.AllocateUnbilledTransactions) {
-      throw PartNotBuilt("AllocateUnbilledTransactions");
-    }
-  }
 }
 
 // The report prints a field of the case itself (not only client fields).
@@ -183,7 +167,6 @@ void AccumulatePercentBases(LoopRun& run) {
 
 void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
-  requireParts(state, hooks);
   auto& files = state.Files;
   auto client = OpenStructure(state, kClientSlot, "client");
   int rowCounter = 0;
@@ -261,7 +244,6 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
 
 void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
   RunState& state = run.State;
-  requireParts(state, hooks);
   auto& files = state.Files;
   auto cases = OpenStructure(state, kCaseSlot, "case");
   int rowCounter = 0;

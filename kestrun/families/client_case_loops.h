@@ -21,9 +21,7 @@ namespace kestrun::families {
 
 // --- The loops ----------------------------------------------------------------------------
 
-// RunClientLoop and RunCaseLoop. `y`, `x` are the output position. A report
-// that needs a financial or allocation part that `hooks` lacks raises
-// PartNotBuilt before any record is read.
+// RunClientLoop and RunCaseLoop. `y`, `x` are the output position.
 void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x);
 void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x);
 

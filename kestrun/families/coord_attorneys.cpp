@@ -21,7 +21,7 @@ namespace {
 using Int128 = __int128;
 constexpr int kMaxAttorneys = 10;
 constexpr int kEmployeeKey = 1;
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 constexpr Int128 kPercentUnits = 10000;  // hundredths of a per cent
 
 std::int64_t cellCents(const std::string& text, const setup::WorkColumnSpan& span) {

@@ -31,7 +31,7 @@ constexpr int kJoinSuffixLength = 5;
 constexpr int kCaseAttorneyKey = 3;
 constexpr int kAttorneyKey = 4;
 constexpr int kJoinPrefixKey = 5;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kGreaterOrEqual;
 constexpr int kReadByCase = 1;
 constexpr int kReadByAttorney = 15;
 constexpr int kReadByDate = 19;

@@ -23,7 +23,7 @@ using setup::TVEXODat;
 using vexo::common::padLeft;
 using vexo::common::padRight;
 
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 constexpr int kSequence = 73;
 constexpr int kEntryDate = 31;
 constexpr int kCaseRateCode = 120;

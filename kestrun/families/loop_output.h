@@ -76,9 +76,7 @@ struct ColumnActivity {
 };
 
 // The parts that add the financial columns of a cases report and allocate
-// the revenue of a revenue allocation report. An empty one is not part of
-// this build: a report that needs it is refused before its loop reads a
-// record (RunReport answers NoLoop), so no column is ever left silently blank.
+// the revenue of a revenue allocation report (DefaultFinancialHooks).
 struct FinancialHooks {
   // Cases, fee/cost/trust (F) and billing (X) columns of the client
   // (byCase false, caseSuffix blank) or the case: adds the totals to the row

@@ -8,7 +8,7 @@ namespace kestrun::families {
 
 namespace {
 
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 
 }  // namespace
 

@@ -33,8 +33,8 @@ using vexo::common::padRight;
 constexpr int kClientKey = 1;
 constexpr int kInvoiceKey = 3;
 constexpr int kFeeInvoiceKey = 4;
-constexpr int kEqual = 0;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kEqual;
+using vexo::common::find_mode::kGreaterOrEqual;
 // The second handles on the billing files that read an invoice's records.
 constexpr int kInvoiceLookupSlot = 246;
 constexpr int kHistoryInvoiceLookupSlot = 247;

@@ -1,25 +1,19 @@
 // Dispatches a run to its family's record loop.
 #include "kestrun/families/run_report.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "common/qc_file_structure.h"
+#include "kestrun/setup/source_files.h"
 
 namespace kestrun::families {
 
 namespace {
 
-const char* familyName(char family) {
-  switch (family) {
-    case 'C': return "cases";
-    case 'D': return "docket calendar";
-    case 'T': return "transactions";
-    case 'W': return "revenue allocation";
-    default: return "unknown";
-  }
-}
-
 // The case file is open and its record structure has at least one field.
 bool caseFileReady(setup::RunState& state) {
-  constexpr int kCaseSlot = 2;
+  using setup::sources::kCaseSlot;
   if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
   auto structure = state.Files.Structure(kCaseSlot);
   return structure && structure->GetFieldCount() > 0;
@@ -27,15 +21,9 @@ bool caseFileReady(setup::RunState& state) {
 
 }  // namespace
 
-FamilyLoops DefaultFamilyLoops() {
-  // The loops need the print engine, which lies above this layer: the
-  // output side binds them (output::ReportRun::Loops).
-  return FamilyLoops{};
-}
-
-RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
-                           const std::function<void(setup::RunState&)>& openNotes,
-                           const std::function<void(setup::RunState&)>& openCaseDescriptions) {
+void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
+               const std::function<void(setup::RunState&)>& openNotes,
+               const std::function<void(setup::RunState&)>& openCaseDescriptions) {
   double y = 0;
   double x = 0;
   const LoopFunction* loop = nullptr;
@@ -73,20 +61,11 @@ RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const Fami
     default:
       break;
   }
-  if (!loop || !*loop) return RunReportOutcome{RunResult::NoLoop, name};
-  try {
-    (*loop)(state, window, y, x);
-  } catch (const PartNotBuilt& missing) {
-    return RunReportOutcome{RunResult::NoLoop, missing.what()};
+  if (!loop || !*loop) {
+    throw std::logic_error("No record loop runs family " + std::string(1, state.Line.FamilyLetter) + " type " +
+                           std::to_string(subtype) + (name.empty() ? "" : " (" + name + ")") + ".");
   }
-  return RunReportOutcome{RunResult::Completed, name};
-}
-
-std::string NoLoopText(const setup::RunState& state, const std::string& loopName) {
-  std::string text = "Unable to print this report at this time:  This report processor cannot yet run " +
-                     std::string(familyName(state.Line.FamilyLetter)) + " reports";
-  if (!loopName.empty()) text += " (" + loopName + ")";
-  return text + "; the report was not run.";
+  (*loop)(state, window, y, x);
 }
 
 }  // namespace kestrun::families

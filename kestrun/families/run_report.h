@@ -40,19 +40,12 @@ struct RunWindow {
   std::function<bool()> HasFailed;
 };
 
-// A loop found that the report needs a part this build does not have (named
-// by what()); RunReport answers NoLoop with that name before any record is read.
-class PartNotBuilt : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // A family's record loop: reads the records, prints or sorts them and ends
 // the output. y and x are the output position (vertical, horizontal), both 0
 // at the start; the print engine advances them.
 using LoopFunction = std::function<void(setup::RunState& state, RunWindow& window, double& y, double& x)>;
 
-// The loops of this build; an empty one is not built yet.
+// The record loops of the families.
 struct FamilyLoops {
   LoopFunction RunClientLoop;
   LoopFunction RunCaseLoop;
@@ -61,29 +54,13 @@ struct FamilyLoops {
   LoopFunction RunBillingTransactionLoop;
 };
 
-// The record loops this layer runs without an output side (none); the
-// processor takes its loops from output::ReportRun::Loops.
-FamilyLoops DefaultFamilyLoops();
-
-enum class RunResult {
-  Completed,  // the loop returned
-  NoLoop,     // the report's loop (or a part it needs) is not part of this build: nothing was run
-};
-
-struct RunReportOutcome {
-  RunResult Result = RunResult::NoLoop;
-  std::string LoopName;  // the loop that ran, or the one that is missing
-};
-
-// RunReport: starts the loop of the run's family (and subtype); a loop that
-// raises PartNotBuilt gives NoLoop with the part's name. For cases
+// RunReport: starts the loop of the run's family (and subtype). For cases
 // reports that print notes or case descriptions it first opens those files
-// (through `openNotes` and `openCaseDescriptions`, when given).
-RunReportOutcome RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
-                           const std::function<void(setup::RunState&)>& openNotes = {},
-                           const std::function<void(setup::RunState&)>& openCaseDescriptions = {});
-
-// The message a run without its loop ends with.
-std::string NoLoopText(const setup::RunState& state, const std::string& loopName);
+// (through `openNotes` and `openCaseDescriptions`, when given). Raises
+// std::logic_error when `loops` has no loop for the run (the run line and
+// the Communication file admit only families and types that have one).
+void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
+               const std::function<void(setup::RunState&)>& openNotes = {},
+               const std::function<void(setup::RunState&)>& openCaseDescriptions = {});
 
 }  // namespace kestrun::families

@@ -20,8 +20,8 @@ using setup::TVEXODat;
 using setup::sources::kCaseSlot;
 using setup::sources::kClientSlot;
 
-constexpr int kEqual = 0;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kEqual;
+using vexo::common::find_mode::kGreaterOrEqual;
 constexpr char kWalkFailureText[] = "Error reading data to prepare report:\r\r";
 
 }  // namespace

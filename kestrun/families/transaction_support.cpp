@@ -26,7 +26,7 @@ using setup::sources::kBillHistorySlot;
 using setup::sources::kFeeFileSlot;
 using setup::sources::kFeeHistorySlot;
 
-constexpr int kEqual = 0;
+using vexo::common::find_mode::kEqual;
 constexpr int kBillInvoiceKey = 3;
 constexpr int kBilAmtField = 14;
 

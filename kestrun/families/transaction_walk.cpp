@@ -5,16 +5,17 @@
 #include "common/delphi_format.h"
 #include "common/field_info.h"
 #include "common/qc_file_structure.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 
 namespace kestrun::families {
 
 namespace {
 
-constexpr int kCaseSlot = 2;
+using setup::sources::kCaseSlot;
 constexpr int kCaseKey = 1;
-constexpr int kGreater = 1;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kGreater;
+using vexo::common::find_mode::kGreaterOrEqual;
 
 bool keyedRead(setup::RunState& state, int slot, const std::string& key, int mode) {
   auto structure = StructureOf(state, slot);

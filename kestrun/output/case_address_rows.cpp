@@ -10,6 +10,7 @@
 #include "kestrun/output/lookup_records.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 
 namespace kestrun::output {
@@ -18,8 +19,8 @@ namespace {
 using vexo::common::padLeft;
 using vexo::common::padRight;
 
-constexpr int kCaseSlot = 2;
-constexpr int kCaseAddressSlot = 7;
+using setup::sources::kCaseSlot;
+using setup::sources::kCaseAddressSlot;
 
 // The label field cells: A01-A10 at 1-10, B01 at 11, the Address Type at 12.
 constexpr int kClientCodeCell = 1;
@@ -199,7 +200,7 @@ void FillCaseAddressRow(PrintContext& ctx, CaseAddressState& rows, char kind, Ad
 
   setup::RunState& state = ctx.Run;
   vexo::common::TQCFileStructure& file = caseAddressFile(state);
-  if (!file.FindRecord(state.Files, key, 3)) {
+  if (!file.FindRecord(state.Files, key, vexo::common::find_mode::kGreaterOrEqual)) {
     address.More = false;
     return;
   }

@@ -478,13 +478,6 @@ void AbbreviatePerCentHeading(std::string& line) {
   line = padLeft(line, 15);
 }
 
-setup::SetupStep ColumnHeadingsStage(PrintContext& ctx) {
-  return [&ctx](setup::RunState& run) {
-    if (&run != &ctx.Run) throw std::logic_error("The column headings belong to another run.");
-    BuildColumnHeadings(ctx);
-  };
-}
-
 void BuildColumnHeadings(PrintContext& ctx) {
   if (!ctx.Prepared()) ctx.PrepareForRun();
   HeadingBuilder(ctx).build();

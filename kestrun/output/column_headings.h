@@ -19,9 +19,6 @@ namespace kestrun::output {
 // and the work files, for every family.
 void BuildColumnHeadings(PrintContext& ctx);
 
-// The set-up stage that builds the headings of `ctx` (for SetupStages).
-setup::SetupStep ColumnHeadingsStage(PrintContext& ctx);
-
 // The caption shortened by the word table (first occurrence of each word,
 // any case); the last three words only when still wider than `width`.
 std::string AbbreviateWords(const std::string& caption, int width);

@@ -157,9 +157,6 @@ ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y,
   if (ctx.SecondPass) {
     // The first pass of a report sorted on totals only collects records.
     if (!firstRow) return ExportOutcome{};
-    if (!ctx.Hooks.WriteSecondPassRecord) {
-      throw std::runtime_error("The second sort pass is not part of this build of the processor.");
-    }
     EvaluateCalculatedFields(ctx, calcNonZero);
     ctx.Hooks.WriteSecondPassRecord(ctx);
     return ExportOutcome{false, false, true};

@@ -74,13 +74,13 @@ struct EngineHooks {
 
   // --- Other outputs ---------------------------------------------------------------------
   // Writes the row into the second sort file (first pass of a report sorted
-  // on totals). Default: raises (not part of this build).
+  // on totals).
   std::function<void(PrintContext&)> WriteSecondPassRecord;
   // The delimited export of one row of address pass `pass` (1-based; its
   // amount cells already converted). `further` is set for a further case
   // address of the pass, whose address NextCaseAddress has chosen; otherwise
   // the export chooses the pass's address into `address`. Not called for a
-  // record that is already rejected. Default: raises (not part of this build).
+  // record that is already rejected.
   std::function<ExportOutcome(PrintContext&, double& y, double& x, int pass, bool further, AddressState& address)>
       ExportRecord;
   // Writes an export line that was built but not written. Default: nothing.

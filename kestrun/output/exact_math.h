@@ -58,7 +58,6 @@ class ExactNumber {
   ExactNumber DividedBy(const ExactNumber& divisor) const;
 
   int Compare(const ExactNumber& other) const;  // -1, 0, 1
-  bool IsZero() const { return m_units == 0; }
   ExactNumber Abs() const { return m_units < 0 ? FromUnits(-m_units, m_scale) : *this; }
   // value x 10^scale as a whole number.
   Int128 Truncated(int scale) const;

@@ -178,12 +178,6 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
   return formatTexts(format, texts.size(), [&](std::size_t i) -> std::string_view { return texts[i]; });
 }
 
-std::string FormatRowLine(std::string_view format, const RowTable& row, int line) {
-  std::string out;
-  FormatRowLineInto(out, format, row, line);
-  return out;
-}
-
 void FormatRowLineInto(std::string& out, std::string_view format, const RowTable& row, int line) {
   formatColumns(out, format, [&](std::size_t i) -> std::string_view { return row.at(static_cast<int>(i) + 1, line); });
 }

@@ -21,9 +21,8 @@ std::string FormatTexts(std::string_view format, const std::vector<std::string>&
 // The 26 cells of line `line` of a row, columns 1-26.
 std::vector<std::string> LineCells(const RowTable& row, int line);
 // FormatTexts(format, LineCells(row, line)) without copying the cells (the
-// print pass formats every detail line).
-std::string FormatRowLine(std::string_view format, const RowTable& row, int line);
-// The same, written over `out` (a line buffer the print pass reuses).
+// print pass formats every detail line), written over `out` (a line buffer the
+// print pass reuses).
 void FormatRowLineInto(std::string& out, std::string_view format, const RowTable& row, int line);
 // The same for heading line `line` (1-18) of the column headings.
 std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& grid, int line);

@@ -8,6 +8,7 @@
 #include "common/qc_file_structure.h"
 #include "kestrun/output/lookup_records.h"
 #include "kestrun/setup/data_sources.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
 
@@ -17,9 +18,9 @@ namespace {
 using vexo::common::padLeft;
 using vexo::common::padRight;
 
-constexpr int kClientSlot = 1;
-constexpr int kCaseSlot = 2;
-constexpr int kCaseDescriptionSlot = 5;
+using setup::sources::kClientSlot;
+using setup::sources::kCaseSlot;
+using setup::sources::kCaseDescriptionSlot;
 constexpr int kNotesSlot = vexo::common::kSlotNotes;
 constexpr int kNoteRangeWidth = 20;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/constants.h"
 #include "common/delphi_format.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/output/group_totals.h"
@@ -22,9 +23,8 @@ namespace {
 using setup::sources::kCodeTableSlot;
 using setup::sources::kTransactionDescriptionSlot;
 
-constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
-constexpr int kEqual = 0;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kEqual;
+using vexo::common::find_mode::kGreaterOrEqual;
 constexpr int kGroupKey = 1;
 
 bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
@@ -208,7 +208,7 @@ void PassRun::run() {
     work->SetAutoUnpack(true);
     work->GetFirst(files);
     if (work->GetEof()) {
-      platform::ui::showInformation(kNoDataText);
+      platform::ui::showInformation(vexo::common::kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
     } else {
       if (!ctx.HeadingPrinted) PrintReportHeading(ctx, m_y, m_x);

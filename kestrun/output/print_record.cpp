@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/constants.h"
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/page_layout.h"
 #include "kestrun/output/value_format.h"
@@ -13,9 +14,8 @@
 namespace kestrun::output {
 namespace {
 
-constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
-constexpr const char* kPrintFailedText =
-    "Unable to process report data for printing. \r\rPlease contact WFD, Inc. for assistance.\r";
+const std::string kPrintFailedText =
+    std::string("Unable to process report data for printing. ") + vexo::common::kContactWfdLine + "\r";
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -78,7 +78,7 @@ bool prepareRecord(PrintContext& ctx, RecordState& r, double& y, double& x, int&
       }
       if (HasTotalledColumns(ctx)) AccumulateTotals(ctx);
     } else if (endCall) {
-      platform::ui::showInformation(kNoDataText);
+      platform::ui::showInformation(vexo::common::kNoDataText);
       return false;
     }
   }
@@ -125,12 +125,7 @@ void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, Address
 void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNumber, int countAtEntry, double& y,
                double& x, int& rowsSinceSeparator, bool paginate) {
   if (ctx.SecondPass) {
-    if (lineNumber == 1) {
-      if (!ctx.Hooks.WriteSecondPassRecord) {
-        throw std::runtime_error("The second sort pass is not part of this build of the processor.");
-      }
-      ctx.Hooks.WriteSecondPassRecord(ctx);
-    }
+    if (lineNumber == 1) ctx.Hooks.WriteSecondPassRecord(ctx);
     return;
   }
   const int page = ctx.Page.PageNumber;
@@ -184,9 +179,6 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         }
         if (export_) {
           if (lineNumber == 1 && !r.Rejected && !r.Dropped) {
-            if (!ctx.Hooks.ExportRecord) {
-              throw std::runtime_error("The delimited export is not part of this build of the processor.");
-            }
             const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass, further, address);
             r.Rejected = r.Rejected || outcome.Rejected;
             r.Dropped = r.Dropped || outcome.Dropped;

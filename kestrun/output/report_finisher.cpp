@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "common/constants.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
 #include "platform/printer/printer_device.h"
@@ -12,7 +13,6 @@ namespace kestrun::output {
 
 namespace {
 
-constexpr const char* kNoDataText = "This report did not produce any data.\r\rYour ranges are too restrictive.";
 constexpr char kWorkFileTag[] = ";VO";  // the sort work file kind
 
 bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
@@ -109,7 +109,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   if (loop.RecordsCounted < 1) {
     s.Control.RecordsCounted = 0;
     if (!ctx.HeadingPrinted) {
-      platform::ui::showInformation(kNoDataText);
+      platform::ui::showInformation(vexo::common::kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
     }
     closeWindowAfterDelayedRun(ctx, delivery);

@@ -50,12 +50,6 @@ void ReportRun::Attach(families::RunWindow& window) {
   takeSetUp();
   if (!m_ctx.Prepared()) m_ctx.PrepareForRun();
   if (m_options.InstallExtras) m_options.InstallExtras(m_ctx);
-  // A run whose output needs a part this build lacks is refused before it
-  // reads a record.
-  if (m_state.Line.DelimitedExport && !m_ctx.Hooks.ExportRecord) throw families::PartNotBuilt("ExportRecord");
-  if (m_state.Comm.MailLabels && !m_ctx.Hooks.PrintPendingLabels) {
-    throw families::PartNotBuilt("PrintPendingLabels");
-  }
   families::RunWindow* w = &window;
   m_ctx.Hooks.Pump = [w] {
     if (w->Pump) w->Pump();

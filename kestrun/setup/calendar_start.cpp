@@ -163,7 +163,8 @@ void ChooseCalendarStartKey(RunState& state) {
   auto calendar = files.Structure(kCalendarSlot);
   if (!calendar) return;
   if (choice.Start && !Trimmed(*choice.Start).empty()) {
-    calendar->FindRecord(files, *choice.Start, 3);  // the first key at or after the start
+    // The first key at or after the start.
+    calendar->FindRecord(files, *choice.Start, vexo::common::find_mode::kGreaterOrEqual);
     sources.CalendarStartKeyUsed = true;
   } else {
     // The loop starts with the first record in key order.

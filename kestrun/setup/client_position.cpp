@@ -6,15 +6,16 @@
 #include "kestrun/setup/field_loaders.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 
 namespace kestrun::setup {
 
 namespace {
 
-constexpr int kClientSlot = 1;
+using sources::kClientSlot;
 constexpr int kNameKey = 3;
-constexpr int kGreaterOrEqual = 3;
+using vexo::common::find_mode::kGreaterOrEqual;
 constexpr char kClientLastNameCaption[] = "Client last name";
 
 }  // namespace

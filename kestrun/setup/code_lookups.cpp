@@ -82,7 +82,7 @@ bool CodeLookups::Find(int productFile, int keyNumber, const std::string& key) {
   if (previous != keyNumber) files.BtrSetIndex(slot, keyNumber);
   bool found = false;
   try {
-    found = structure->FindRecord(files, key, 0);
+    found = structure->FindRecord(files, key, vexo::common::find_mode::kEqual);
   } catch (...) {
     if (previous != keyNumber) files.BtrSetIndex(slot, previous);
     throw;

@@ -37,7 +37,7 @@ void ChooseCalendarStartKey(RunState& state);
 
 // The preparation of financial columns' periods and amount slots, which
 // PrepareDataSources and PrepareAllocationFields call for each column. An
-// empty hook is not part of this build and is passed over.
+// empty hook is passed over.
 struct PeriodSetupHooks {
   std::function<void(RunState&, int index)> PrepareFeeColumn;
   std::function<void(RunState&, int index, bool& realizationFeesNeeded)> PrepareBillingColumn;

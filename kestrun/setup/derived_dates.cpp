@@ -7,6 +7,7 @@
 
 #include "common/product_layouts.h"
 #include "kestrun/setup/field_loaders.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/ui/ui.h"
 
@@ -14,10 +15,10 @@ namespace kestrun::setup {
 
 namespace {
 
-constexpr int kFeeSlot = 10;
-constexpr int kBillSlot = 11;
-constexpr int kFeeHistorySlot = 12;
-constexpr int kBillHistorySlot = 13;
+using sources::kBillFileSlot;
+using sources::kBillHistorySlot;
+using sources::kFeeFileSlot;
+using sources::kFeeHistorySlot;
 constexpr int kSearchKey = 1;  // client code, case suffix, type, date
 constexpr int kLessThan = 2;
 
@@ -101,7 +102,7 @@ std::optional<std::string> latestIn(RunState& state, int slot, const Transaction
 std::string latestDate(RunState& state, bool fees, const std::string& key, char type) {
   const TransactionFields fields = fieldsOf(fees ? vexo::common::kKindFee : vexo::common::kKindBilling);
   std::string result(6, ' ');
-  if (auto live = latestIn(state, fees ? kFeeSlot : kBillSlot, fields, key, type)) result = *live;
+  if (auto live = latestIn(state, fees ? kFeeFileSlot : kBillFileSlot, fields, key, type)) result = *live;
   if (auto history = latestIn(state, fees ? kFeeHistorySlot : kBillHistorySlot, fields, key, type)) {
     if (*history > result) result = *history;
   }

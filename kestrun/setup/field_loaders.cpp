@@ -9,6 +9,7 @@
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
 #include "kestrun/setup/registry_settings.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "kestrun/setup/text_lookups.h"
 #include "kestrun/setup/work_file_layout.h"
@@ -17,7 +18,7 @@ namespace kestrun::setup {
 
 namespace {
 
-constexpr int kCaseSlot = 2;
+using sources::kCaseSlot;
 constexpr int kNameWidth = 36;
 
 // The case record's key (client code and case suffix) and attorneys 2 and 3.

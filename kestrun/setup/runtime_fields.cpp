@@ -2,6 +2,7 @@
 #include "kestrun/setup/runtime_fields.h"
 
 #include "common/qc_file_structure.h"
+#include "kestrun/setup/source_files.h"
 
 namespace kestrun::setup {
 
@@ -40,17 +41,17 @@ void AddRunTimeRecordFields(RunState& state, const SetupStages& stages) {
     case 'T':
       if (subtype >= 0 && subtype <= 3) {
         SetupStages::Run(stages.DefineFeeKeyFields, state);
-        addFields(state, kFeeSlot,
+        addFields(state, sources::kFeeFileSlot,
                   {{"HNDR", 8, 37, 1, false}, {"BilEmp", 15, 51, 4, false}, {"Invoice", 16, 65, 8, false}}, false);
       } else {
         SetupStages::Run(stages.DefineBillKeyFields, state);
-        addFields(state, kBillingSlot, {{"Invoice", 16, 71, 8, false}}, false);
+        addFields(state, sources::kBillFileSlot, {{"Invoice", 16, 71, 8, false}}, false);
       }
       break;
     case 'W': {
-      open(state, stages, kFeeSlot);
+      open(state, stages, sources::kFeeFileSlot);
       const int employeeOffset = state.Comm.BillingEmployeeAllocation ? 51 : 27;
-      addFields(state, kFeeSlot,
+      addFields(state, sources::kFeeFileSlot,
                 {{"ClientCode", 1, 5, 7, false},
                  {"CaseSuffix", 2, 12, 7, false},
                  {"TrType", 3, 19, 1, false},
@@ -61,10 +62,10 @@ void AddRunTimeRecordFields(RunState& state, const SetupStages& stages) {
                  {"Grp", 9, 38, 2, false},
                  {"Invoice", 16, 65, 8, false}},
                 true);
-      open(state, stages, kBillingSlot);
-      if (state.Files.BtrIsOpen(kBillingSlot)) state.Files.BtrSetIndex(kBillingSlot, 1);
+      open(state, stages, sources::kBillFileSlot);
+      if (state.Files.BtrIsOpen(sources::kBillFileSlot)) state.Files.BtrSetIndex(sources::kBillFileSlot, 1);
       SetupStages::Run(stages.DefineBillKeyFields, state);
-      addFields(state, kBillingSlot,
+      addFields(state, sources::kBillFileSlot,
                 {{"PHB", 6, 32, 1, false}, {"Invoice", 16, 71, 8, false}, {"CutDate", 14, 26, 6, false}}, true);
       break;
     }

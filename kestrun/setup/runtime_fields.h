@@ -8,13 +8,9 @@
 
 namespace kestrun::setup {
 
-// Fee and billing file slots of the processor.
-inline constexpr int kFeeSlot = 10;
-inline constexpr int kBillingSlot = 11;
-
 // Adds the run-time fields to the structures of the fee and billing files
 // (opening them first for revenue allocation). A file whose structure is
-// not there (its opening is not part of this build) gets none.
+// not there (not opened) gets none.
 void AddRunTimeRecordFields(RunState& state, const SetupStages& stages);
 
 }  // namespace kestrun::setup

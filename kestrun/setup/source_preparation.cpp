@@ -190,7 +190,8 @@ void BuildNarrativeCodeList(RunState& state) {
     if (!table) throw std::runtime_error("The code table has no record structure.");
     previousKey = files.BtrGetIndex(kCodeTableSlot);
     if (previousKey != kCodeTableKey) files.BtrSetIndex(kCodeTableSlot, kCodeTableKey);
-    bool found = table->FindRecord(files, vexo::common::padRight("N", 6), 3);
+    bool found =
+        table->FindRecord(files, vexo::common::padRight("N", 6), vexo::common::find_mode::kGreaterOrEqual);
     while (found && !table->GetEof() && CharAt(table->GetBuffer(), 5) == 'N') {
       const std::string& record = table->GetBuffer();
       list.push_back(FitLeft(CopyOf(record, 7, 3), 3) + FitLeft(CopyOf(record, 12, 120), 120));

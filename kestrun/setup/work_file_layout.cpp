@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "kestrun/setup/run_state.h"
+#include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 
 namespace kestrun::setup {
@@ -15,7 +16,7 @@ namespace {
 // The case budgets, which their loader complements only in the first sort slot.
 bool isBudget(const TVEXODat& field) { return field.Code == "B22" || field.Code == "B23"; }
 
-constexpr int kProductCaseSlot = 2;
+using sources::kCaseSlot;
 constexpr int kAllocationKeyColumns = 21;
 
 bool isOneOf(const std::string& text, std::initializer_list<const char*> list) {
@@ -62,8 +63,8 @@ int subtypeOf(const RunState& state) {
 
 // The case file is read by the run (its loop walks cases).
 bool readsCases(const RunState& state) {
-  if (!state.Files.BtrIsOpen(kProductCaseSlot)) return false;
-  auto structure = state.Files.Structure(kProductCaseSlot);
+  if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
+  auto structure = state.Files.Structure(kCaseSlot);
   return structure && structure->GetFieldCount() > 0;
 }
 

@@ -260,11 +260,4 @@ std::optional<std::u16string> Variant::asText() const {
 
 std::optional<double> Variant::asDouble() const { return toDouble(*this); }
 
-std::optional<std::int32_t> Variant::asInt() const {
-  VARIANT t;
-  variantInit(&t);
-  if (failed(variantChangeType(&t, this, VT_I4))) return std::nullopt;
-  return t.lVal;
-}
-
 }  // namespace platform::com

@@ -122,7 +122,6 @@ class Variant : public VARIANT {
   // The value as text or number when it converts; nothing otherwise.
   std::optional<std::u16string> asText() const;
   std::optional<double> asDouble() const;
-  std::optional<std::int32_t> asInt() const;
 };
 
 }  // namespace platform::com

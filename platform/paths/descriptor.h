@@ -1,11 +1,8 @@
 // File descriptors for the file layers of this folder: closed on every way
-// out, and written whole.
+// out.
 #pragma once
 
-#include <errno.h>
 #include <unistd.h>
-
-#include <string_view>
 
 namespace platform::paths {
 
@@ -27,18 +24,5 @@ class Fd {
  private:
   int m_fd;
 };
-
-// False with errno set when a write fails; interrupted writes go on.
-inline bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace platform::paths

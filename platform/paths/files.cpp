@@ -33,6 +33,18 @@ std::string errnoText(int err) {
   return ::strerror_r(err, buffer, sizeof buffer);
 }
 
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 FileStamp FileStamp::of(const struct stat& st) {
   FileStamp stamp;
   stamp.device = st.st_dev;
@@ -146,8 +158,10 @@ NewFile createNewFile(const std::string& path, std::string_view bytes, std::stri
     error = "Cannot create " + path + ": " + errnoText(errno) + ".";
     return NewFile::Failed;
   }
-  if (!writeAll(fd.get(), bytes) || ::close(fd.release()) != 0) {
-    error = "Cannot write " + path + ": " + errnoText(errno) + ".";
+  int err = writeAll(fd.get(), bytes);
+  if (err == 0 && ::close(fd.release()) != 0) err = errno;
+  if (err != 0) {
+    error = "Cannot write " + path + ": " + errnoText(err) + ".";
     ::unlink(path.c_str());
     return NewFile::Failed;
   }

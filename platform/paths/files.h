@@ -101,4 +101,9 @@ bool makeFolders(const std::string& path, std::string& error);
 // The system's text for an errno value.
 std::string errnoText(int err);
 
+// Writes every byte of `bytes` to the open descriptor `fd`, going on after
+// interrupted and short writes: 0 when all were written, else the errno of
+// the write that failed (what came before it may have been written).
+int writeAll(int fd, std::string_view bytes);
+
 }  // namespace platform::paths

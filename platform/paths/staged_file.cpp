@@ -224,8 +224,8 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
 
 bool StagedFile::flushBuffer(std::string& error) {
   if (m_buffer.empty()) return true;
-  if (!writeAll(m_fd, m_buffer)) {
-    m_errno = errno;
+  if (const int err = writeAll(m_fd, m_buffer)) {
+    m_errno = err;
     error = "Cannot write " + m_path + ": " + errnoText(m_errno) + ".";
     return false;
   }

@@ -342,7 +342,7 @@ bool reportExitCode(int32_t code) {
   int fd = ::open(file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   std::string text = std::to_string(code) + "\n";
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool ok = platform::paths::writeAll(fd, text) == 0;
   return ::close(fd) == 0 && ok;
 }
 

@@ -103,13 +103,6 @@ std::u16string cp1252ToUtf16(std::string_view bytes) {
   return out;
 }
 
-std::wstring cp1252ToWide(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
-  for (char c : bytes) out += static_cast<wchar_t>(cp1252ToUnicode(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -26,7 +26,6 @@ std::optional<unsigned char> unicodeToCp1252(char32_t codePoint);
 // Windows-1252 bytes -> Unicode.
 std::string cp1252ToUtf8(std::string_view bytes);
 std::u16string cp1252ToUtf16(std::string_view bytes);
-std::wstring cp1252ToWide(std::string_view bytes);
 
 // Unicode -> Windows-1252 bytes (unmappable characters become "?").
 std::string utf8ToCp1252(std::string_view utf8);

@@ -164,9 +164,14 @@ TEST(RecordLayouts, ReportSetViewsOverlap) {
     EXPECT_EQ(field->Position, whole->Position + v.offsetInto) << v.name;
     EXPECT_EQ(field->Width, v.width);
   }
-  EXPECT_GT(LayoutWidthSum(FileKindAt(kKindCaseReports).FullLayout), 71);
-  EXPECT_GT(LayoutWidthSum(FileKindAt(kKindAllocationReports).FullLayout), 85);
-  EXPECT_EQ(LayoutWidthSum(FileKindAt(kKindListReports).FullLayout), 61);
+  const auto widthSum = [](Layout layout) {
+    int sum = 0;
+    for (const auto& f : layout) sum += f.Width;
+    return sum;
+  };
+  EXPECT_GT(widthSum(FileKindAt(kKindCaseReports).FullLayout), 71);
+  EXPECT_GT(widthSum(FileKindAt(kKindAllocationReports).FullLayout), 85);
+  EXPECT_EQ(widthSum(FileKindAt(kKindListReports).FullLayout), 61);
   for (int kind : {kKindCaseReports, kKindListReports, kKindAllocationReports})
     for (const auto& f : FileKindAt(kind).FullLayout) {
       EXPECT_EQ(f.Class, FieldClass::Text);

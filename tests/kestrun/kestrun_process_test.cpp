@@ -95,9 +95,8 @@ TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
   EXPECT_TRUE(std::equal(previewLines.begin(), previewLines.end(), fileLines.end() - previewLines.size()));
 }
 
-// Set-up of every family reaches the run (a run whose loop, or a part of
-// it, is not part of this build ends with that status before it reads a
-// record) and the process leaves no work file behind.
+// Set-up of every family reaches the run and the process leaves no work
+// file behind.
 struct FamilyRun {
   char Family;
   int Report;

@@ -289,14 +289,6 @@ TEST_F(ReportRunTest, AWholeReportFollowsTheEarlierOne) {
   EXPECT_TRUE(IsCountLine(Lines().back()));
 }
 
-TEST_F(ReportRunTest, AReportWhoseColumnsAreNotBuiltIsRefusedBeforeAnyRecord) {
-  EXPECT_EQ(RunReport(Request(3)), kExitNoLoop);
-  const auto errors = Shown(platform::ui::Kind::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("(SumFeeCostTrustColumns)"), std::string::npos) << errors[0];
-  EXPECT_TRUE(Text().empty());
-}
-
 TEST_F(ReportRunTest, AnEmailThatNoMethodTookEndsWithItsOwnStatus) {
   // The product's emailer is the one method, and it cannot be started.
   registry->writeString(vexo::common::kHostKey, vexo::common::kVexoEmailValue, "|E  1", true);

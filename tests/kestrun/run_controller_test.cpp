@@ -136,9 +136,15 @@ const setup::TVEXODat& Field(const setup::RunState& state, const std::string& co
   throw std::runtime_error("no field " + code);
 }
 
-TEST_P(SampleSetUp, ReachesRunPendingAndEndsCleanlyWithoutItsLoop) {
+TEST_P(SampleSetUp, ReachesRunPendingAndRunsItsFamilysLoop) {
   const Sample& sample = GetParam();
-  Prepare(office->Request(sample.family, sample.number));
+  // Every loop only counts that it ran.
+  int ran = 0;
+  families::FamilyLoops loops;
+  const auto counted = [&ran](setup::RunState&, families::RunWindow&, double&, double&) { ++ran; };
+  loops.RunClientLoop = loops.RunCaseLoop = loops.RunDocketLoop = counted;
+  loops.RunFeeCostTrustLoop = loops.RunBillingTransactionLoop = counted;
+  Prepare(office->Request(sample.family, sample.number), loops);
   controller->FormShow();
   ASSERT_EQ(controller->Phase(), RunPhase::Pending) << (ui.shown().empty() ? "" : ui.lastText());
   EXPECT_TRUE(Errors().empty());
@@ -151,13 +157,12 @@ TEST_P(SampleSetUp, ReachesRunPendingAndEndsCleanlyWithoutItsLoop) {
   EXPECT_EQ(state->Format.decimalSeparator, '.');
   sample.check(*state);
 
-  // No record loop is part of this build yet: a clear message, no success.
   controller->StartRunWhenIdle();
-  EXPECT_TRUE(controller->Terminating());
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_NE(Errors()[0].find("cannot yet run"), std::string::npos) << Errors()[0];
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(controller->Phase(), RunPhase::Finished);
   controller->FormDestroy();
-  EXPECT_EQ(controller->ExitCode(), kExitNoLoop);
+  EXPECT_EQ(controller->ExitCode(), kExitOk);
   EXPECT_EQ(state->Format.decimalSeparator, ',');
   EXPECT_EQ(state->Format.thousandSeparator, '.');
 }
@@ -864,7 +869,7 @@ TEST(ReportFont, ByTheFourthCharacterOfVexoFont) {
 TEST(ExitCodes, StatusIsTheLowByte) {
   EXPECT_EQ(ProcessStatus(kExitOk), 0);
   EXPECT_EQ(ProcessStatus(kExitNoRun), 254);
-  EXPECT_EQ(ProcessStatus(kExitNoLoop), 250);
+  EXPECT_EQ(ProcessStatus(kExitRunFailed), 248);
   EXPECT_EQ(ProcessStatus(513), 1);
 }
 

@@ -1,8 +1,8 @@
 // The demo job's report runs (scripts/demo-reports.sh): on a demo office
 // every sample report runs and its output is whole (the per-cent column of
-// Share of Owed holds every record's share); a report that fails, or
-// is not part of the build, or whose output lacks its count line, fails the
-// job. The failing runs come from a stand-in run tool.
+// Share of Owed holds every record's share); a report that fails, or whose
+// set-up fails, or whose output lacks its count line, fails the job. The
+// failing runs come from a stand-in run tool.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,7 +86,7 @@ TEST_P(FailingReports, FailTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandIns, FailingReports,
-    ::testing::Values(Fault{"NotPartOfTheBuild", 250, "", 14, "status 250", 14},
+    ::testing::Values(Fault{"SetUpFailed", 252, "", 14, "status 252", 14},
                       Fault{"RunFailed", 248, "", 14, "status 248", 14}, Fault{"NoOutput", 0, "", 14, "no output", 13},
                       // Six text reports and the addendum report lack their count line, four PDF
                       // files are none; the labels and the data file hold no count line anyway.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/constants.h"
 #include "common/file_date.h"
 #include "platform/paths/paths.h"
 #include "vexos/store/record_text.h"
@@ -129,7 +130,7 @@ bool ProductFiles::LookupDisplayField(bool clientFound, bool caseFound, int coun
     return false;
   } catch (const std::exception& e) {
     const std::string text = "An error was encountered while attempting to look up a display field.\r\rError:  " +
-                             std::string(e.what()) + "\r\rPlease contact WFD, Inc. for assistance.";
+                             std::string(e.what()) + common::kContactWfdLine;
     platform::ui::showError(text);
     throw ReportedFailure(text);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/constants.h"
 #include "common/delphi_format.h"
 #include "common/product_layouts.h"
 #include "platform/paths/paths.h"
@@ -17,7 +18,6 @@ using store::FitText;
 using store::TextAt;
 using store::Trim;
 
-constexpr const char* kContactLine = "\r\rPlease contact WFD, Inc. for assistance.";
 constexpr int kDescriptionText = 21;  // the description line of a case description record
 constexpr int kDescriptionLength = 50;
 constexpr int kCaptionLength = 25;    // a statement characteristics caption
@@ -85,7 +85,7 @@ void RecordPass::openDataFile(int slot, const std::string& code) {
     return;
   }
   stop("Error:  " + error + "\r\r" + "Unable to open Case Manager data file " + shown + ". " +
-       "The Case Manager VEXO functions will not be available until this is corrected." + kContactLine);
+       "The Case Manager VEXO functions will not be available until this is corrected." + common::kContactWfdLine);
 }
 
 void RecordPass::openProductFiles() {
@@ -102,7 +102,7 @@ void RecordPass::openProductFiles() {
     if (m_files.needed(kCaseAddressFile)) m_files.OpenCaseAddrFile();
     if (m_layout.statementFields) m_files.OpenStatementCharFile();
   } catch (const std::exception& e) {
-    stop("Unable to open a file required for this VEXO report.\r\r" + std::string(e.what()) + kContactLine);
+    stop("Unable to open a file required for this VEXO report.\r\r" + std::string(e.what()) + common::kContactWfdLine);
   }
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kRunFailure =
     "Unable to process your VEXO Report at this time.  The following error was encountered:\r\r";
-constexpr const char* kNoData = "This report did not produce any data.\r\rYour ranges are too restrictive.";
 
 CaseManagerServices withDefaults(CaseManagerServices services) {
   if (!services.makePrinter)
@@ -147,7 +146,7 @@ CaseManagerOutcome RunCaseManagerReport(const CaseManagerRun& run, const CaseMan
                                           common::DateToStr(services.today(), session.format), textFile, encoding);
     printed = pass.run([&](const CellGrid& cells) { pages->printRecord(cells); });
     if (printed == 0) {
-      platform::ui::showInformation(kNoData);
+      platform::ui::showInformation(common::kNoDataText);
       outcome = CaseManagerOutcome::NoData;
     } else {
       pages->end(choices.printFile);

@@ -22,8 +22,6 @@ using store::Trim;
 constexpr int kNameWidth = 36;
 constexpr int kMaxCalc = store::ReportDefinition::kMaxCalcFields;
 const char kRepositioningFailed[] = "Unknown error repositioning field or calculating widths.\r";
-const char kLimitOfFive[] =
-    "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
 std::string twoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
@@ -326,7 +324,7 @@ bool CalcFieldEditor::ok(CalcControl* failedAt) {
   if (calc.RangeKind == "I" || calc.RangeKind == "E") {
     const bool hadRange = !m_doc.calcEdit.creating && !Trim(m_doc.calcEdit.snapshot.RangeKind).empty();
     if (m_doc.rangeCount >= kMaxRanges && !hadRange) {
-      platform::ui::showInformation(kLimitOfFive);
+      platform::ui::showInformation(kRangeLimitText);
       at = CalcControl::Range;
       return false;
     }

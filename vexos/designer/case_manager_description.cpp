@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/constants.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -17,7 +18,6 @@ namespace col = description_columns;
 using store::TextAt;
 using store::Trim;
 
-constexpr const char* kContactLine = "\r\rPlease contact WFD, Inc. for assistance.";
 constexpr const char* kUnavailable = " The Case Manager VEXO functions will not be available until this is corrected.";
 
 // A record that cannot be read as the format says: ends the reading of its
@@ -127,7 +127,7 @@ class DescriptionReader {
       file.open();
     } catch (const std::exception& e) {
       platform::ui::showError("Error:  " + std::string(e.what()) + "\r\r" +
-                              "Unable to open Case Manager description file." + kUnavailable + kContactLine);
+                              "Unable to open Case Manager description file." + kUnavailable + common::kContactWfdLine);
       return;
     }
     m_result.mainFileRead = true;
@@ -211,7 +211,7 @@ class DescriptionReader {
     }
     if (!failure.empty()) {
       platform::ui::showError("Error:  " + failure + "\r\r" + "Unable to open secondary Case Manager description file." +
-                              kUnavailable + kContactLine);
+                              kUnavailable + common::kContactWfdLine);
       return false;
     }
     const std::string fileId = Trim(link.substr(0, 3));

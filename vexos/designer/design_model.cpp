@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/constants.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/calc_field_editor.h"
 #include "vexos/designer/captions.h"
@@ -165,7 +166,7 @@ bool DesignModel::chooseCaseManagerPage(int index) {
     platform::ui::showInformation("The " + managerTab + " template does not " + "specify any lookups on Quillcastor " +
                                   caption + " fields.  If you wish to " +
                                   "link the template to Quillcastor billing data, you will have to modify it." +
-                                  "Please contact WFD, Inc. for assistance.");
+                                  common::kContactWfdText);
     return false;
   }
   for (int n = 1; n <= kColumnBoxes; ++n) {

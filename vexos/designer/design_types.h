@@ -83,6 +83,9 @@ inline constexpr int kSortPlaces = 5;
 
 // ---- The Ranges tab's rows --------------------------------------------------------------------
 inline constexpr int kMaxRanges = 5;
+// Said when a sixth range is asked for.
+inline constexpr char kRangeLimitText[] =
+    "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
 struct RangeRow {
   std::string caption;      // column 0

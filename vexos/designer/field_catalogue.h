@@ -110,7 +110,6 @@ class FieldCatalogue {
   void addSecondaryPage(int section, const std::string& caption);
   // CatalogueSectionStarts: the first index of each section, then kLastPossible.
   std::vector<int> sectionStarts() const;
-  int caseManagerFieldCount() const { return m_caseManagerCount; }
 
   // ---- Pages ---------------------------------------------------------------------------
   const std::vector<PageInfo>& pages() const { return m_pages; }

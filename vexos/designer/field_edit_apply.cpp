@@ -80,8 +80,7 @@ FieldEditResult FieldEditApplier::applyRangeOnly(int number, const FieldEditForm
     if (!slot(n).inUse()) target = n;
   if (target == 0) {
     // Every range slot is taken: the field stays printed, as it was.
-    platform::ui::showInformation(
-        "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.");
+    platform::ui::showInformation(kRangeLimitText);
     return FieldEditResult::Failed;
   }
   const TFld before = slot(number);

@@ -69,7 +69,6 @@ class FieldEditForm {
   const store::TFld& record() const { return m_record; }
   const FieldEditOutcome& outcome() const { return m_outcome; }
   const FieldEditInput& input() const { return m_input; }
-  bool shownRangeOnly() const { return m_record.RangeOnly; }
   std::string advancedDateCaption() const;
   EditorFocus takeFocusRequest();
   bool closed() const { return m_closed; }

@@ -152,8 +152,7 @@ void FieldEditForm::rangeChoiceClicked() {
   if (rangeChoice == RangeChoice::Search) return;
   const store::ReportDefinition& d = m_doc.definition;
   if (m_doc.rangeCount > 4 && !HasDesignation(m_record)) {
-    platform::ui::showInformation(
-        "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.");
+    platform::ui::showInformation(kRangeLimitText);
     rangeChoice = RangeChoice::None;
     return;
   }

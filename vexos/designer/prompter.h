@@ -39,7 +39,6 @@ class ScriptedPrompter : public Prompter {
     return yes;
   }
   const std::vector<std::string>& asked() const { return m_asked; }
-  bool allAnswered() const { return m_answers.empty(); }
 
  private:
   std::deque<bool> m_answers;

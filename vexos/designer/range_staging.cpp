@@ -25,8 +25,6 @@ using store::Trim;
 
 constexpr int kFirstRangeOnly = store::ReportDefinition::kFirstRangeOnlySlot;
 constexpr int kLastSlot = store::ReportDefinition::kSlots;
-const char kLimitOfFive[] =
-    "There is a limit of 5 ranges on a report.  You must delete\ran existing range before you can add a new one.";
 
 // The data kind of a row's field ("N" for a calculated field).
 std::string KindOfRow(const DesignDocument& doc, int row) {
@@ -305,7 +303,7 @@ void RangeStaging::moveToRangeOnly(int row) {
   for (int n = kFirstRangeOnly; n <= kLastSlot && !target; ++n)
     if (!slot(n).inUse()) target = n;
   if (!target) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     r.rangeOnly = false;
     return;
   }
@@ -411,7 +409,7 @@ void RangeStaging::clearRemoved(int s) {
 
 std::optional<int> RangeStaging::prepareRangeOnly(int index, bool respAtty) {
   if (m_doc.rangeCount >= kMaxRanges) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     return std::nullopt;
   }
   if (index < 0 || index > catalogue().last()) {
@@ -429,7 +427,7 @@ std::optional<int> RangeStaging::prepareRangeOnly(int index, bool respAtty) {
   for (int n = kFirstRangeOnly; n <= kLastSlot && !target; ++n)
     if (!slot(n).inUse()) target = n;
   if (!target) {
-    platform::ui::showInformation(kLimitOfFive);
+    platform::ui::showInformation(kRangeLimitText);
     return std::nullopt;
   }
   clearFieldSlot(target);

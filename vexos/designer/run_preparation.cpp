@@ -1,5 +1,6 @@
 #include "vexos/designer/run_preparation.h"
 
+#include "common/constants.h"
 #include "common/delphi_format.h"
 #include "common/run_folder.h"
 #include "platform/paths/paths.h"
@@ -123,8 +124,8 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
     RunLineParts parts{m_context.workingDate, kindCode, setId, m_context.dataFolder, ""};
     if (choices.DestinationCode == printing::kFileOrScreen && choices.ScreenOutput) {
       if (!screenFile(reportClass, setId)) {
-        platform::ui::showError("Unable to print this report to screen at this time.\rPlease contact WFD, Inc. for "
-                                "assistance.");
+        platform::ui::showError(std::string("Unable to print this report to screen at this time.\r") +
+                                common::kContactWfdText);
         return fail(model);
       }
       parts.screenName = printing::ScreenName(kindCode, choices.TimeName, setId);

@@ -53,19 +53,6 @@ bool createWorkFile(const std::string& folder, WorkFile& work) {
   return true;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ::fsync(fd) == 0;
-}
-
 // The table, or "" after the message of what is wrong with the file.
 std::string buildTable(const std::vector<std::string>& lines) {
   if (lines.empty()) {
@@ -212,7 +199,7 @@ bool ProcessAppendedReport(const std::string& path) {
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) ::fchmod(work.fd, st.st_mode & 07777);  // keep who may read it
-  if (!writeAll(work.fd, table)) {
+  if (platform::paths::writeAll(work.fd, table) != 0 || ::fsync(work.fd) != 0) {
     platform::ui::showError("Unable to write to output file " + work.path + "." + kContactWfdLine);
     work.discard();
     return false;

@@ -37,43 +37,6 @@ bool ReportManager::printAllowed(const std::string& what) {
   return allowed(m_session, store::PrintRightOf(store::FamilyLetter(m_family)), m_family, what);
 }
 
-// ---- Commands of a later version ----------------------------------------------------------------------
-
-std::string ReportManager::NotAvailableText(Command command) {
-  std::string what;
-  switch (command) {
-    case Command::Modify: what = "Modifying a report in the report designer"; break;
-    case Command::Print: return NotAvailableText(RunKind::Print);
-    case Command::MailLabels: return NotAvailableText(RunKind::MailLabels);
-    case Command::LegacyPrint: return NotAvailableText(RunKind::LegacyPrint);
-    case Command::AddToStack: return NotAvailableText(RunKind::AddToStack);
-    case Command::StripPrint: return NotAvailableText(RunKind::OtherWorkstationPrint);
-    case Command::StripView: what = "Viewing another workstation's report"; break;
-    case Command::EmailOptions: what = "Changing the e-mail options"; break;
-    case Command::MainMenuListEdit: what = "Editing the list of reports executable from the main menu"; break;
-    case Command::ProcessAppendedReport: what = "Processing an appended report"; break;
-    case Command::DelayedExecution: what = "Printing a report at a later time"; break;
-    default: what = "This command"; break;
-  }
-  return what + " is not available in this version of VEXOS yet.";
-}
-
-std::string ReportManager::NotAvailableText(RunKind kind) {
-  std::string what;
-  switch (kind) {
-    case RunKind::Print: what = "Printing a report"; break;
-    case RunKind::MailLabels: what = "Printing mailing labels"; break;
-    case RunKind::LegacyPrint: what = "Legacy printing"; break;
-    case RunKind::OtherWorkstationPrint: what = "Printing another workstation's report"; break;
-    case RunKind::AddToStack: what = "Adding a report to a report stack"; break;
-    case RunKind::StackerExecute: what = "Running a stacked report"; break;
-    case RunKind::MainMenuExecution: what = "Running a report from the main menu"; break;
-  }
-  return what + " is not available in this version of VEXOS yet.";
-}
-
-void ReportManager::notAvailable(Command command) { ui::showInformation(NotAvailableText(command)); }
-
 void ReportManager::Run(Command command) {
   switch (command) {
     case Command::Modify: Modify(); break;
@@ -127,19 +90,10 @@ store::CatalogueDialogs ReportManager::catalogueDialogs() {
   dialogs.askNewReport = m_dialogs.askNewReport;
   dialogs.editAnnotation = m_dialogs.editAnnotation;
   dialogs.showDesigner = [this](store::ReportDefinition& definition, store::ReportSet& set) {
-    if (m_designer) return m_designer(definition, set);
-    return designerStandIn(definition, set);
+    return m_designer(definition, set);
   };
   dialogs.selectedCategoryCode = [this] { return SelectedCategoryCode(m_categories, m_categories.selected); };
   return dialogs;
-}
-
-// Until the designer joins the manager, a new report is saved as it stands
-// when the user agrees: empty after Add, with the copied fields after Copy.
-bool ReportManager::designerStandIn(store::ReportDefinition&, store::ReportSet& set) {
-  const std::string contents = set.CopyingReport ? "with the fields of the report it copies" : "without fields";
-  return ui::askYesNo("The report designer is not available in this version of VEXOS yet.\r\rSave the report " +
-                      set.CurrentReportName + " now " + contents + "?");
 }
 
 void ReportManager::Add() {
@@ -205,10 +159,6 @@ void ReportManager::DispatchModify(ModifyCall call) {
     ui::showInformation("No report name selected");
     return;
   }
-  if (!m_modify) {
-    notAvailable(Command::Modify);
-    return;
-  }
   const DesignResult result = m_modify(*this);
   // The annotation may have changed, and a save rebuilds nothing by itself.
   Rebuild();
@@ -250,10 +200,6 @@ void ReportManager::DispatchRun(const RunRequest& request) {
   if (request.kind != RunKind::AddToStack &&
       !printAllowed(request.kind == RunKind::MailLabels ? "print mailing labels" : "print reports"))
     return;
-  if (!m_runDispatch) {
-    ui::showInformation(NotAvailableText(request.kind));
-    return;
-  }
   m_runDispatch(*this, request);
   Rebuild();
 }

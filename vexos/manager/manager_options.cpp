@@ -1,6 +1,8 @@
 // The report manager's maintenance commands (temporary files, appended
 // reports, e-mail settings, the main-menu report list) and the delayed run
 // of its popup menu. Each one says what it did or why it did nothing.
+#include <stdexcept>
+
 #include "common/constants.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/appended_report.h"
@@ -22,20 +24,12 @@ void ReportManager::DeleteTemporaryFiles() {
 void ReportManager::ProcessAppendedReportFile() {
   // Only transactions runs write appended sections, and a stacker call only stacks.
   if (!state(Command::ProcessAppendedReport).enabled) return;
-  if (!m_dialogs.chooseAppendedReport) {
-    notAvailable(Command::ProcessAppendedReport);
-    return;
-  }
   const std::optional<std::string> path = m_dialogs.chooseAppendedReport();
   if (!path || path->empty()) return;  // no file chosen: nothing to do
   ProcessAppendedReport(*path);
 }
 
 void ReportManager::ModifyEmailOptions() {
-  if (!m_dialogs.editEmailSettings) {
-    notAvailable(Command::EmailOptions);
-    return;
-  }
   m_settings.email = ReadManagerEmailValues(m_config);
   m_dialogs.editEmailSettings(m_config);
   m_settings.email = ReadManagerEmailValues(m_config);
@@ -44,8 +38,7 @@ void ReportManager::ModifyEmailOptions() {
 void ReportManager::EditMainMenuList() {
   if (!state(Command::MainMenuListEdit).enabled) return;
   store::ViewModifyMainMenuList(m_mainMenu, [this](store::MainMenuListEditor& editor) {
-    if (m_dialogs.editMainMenuList) m_dialogs.editMainMenuList(editor);
-    else notAvailable(Command::MainMenuListEdit);
+    m_dialogs.editMainMenuList(editor);
   });
 }
 
@@ -63,18 +56,14 @@ void ReportManager::ToggleMainMenuExecution() {
 // ---- The delayed run ------------------------------------------------------------------------------
 
 // The scheduled print goes through the run dispatch, whose launcher stores
-// the processor command with the time; until a run dispatch is joined,
-// nothing is scheduled and the user is told so.
+// the processor command with the time.
 void ReportManager::ScheduleDelayedRun() {
-  if (!m_runDispatch || !m_dialogs.runTimePrompter) {
-    notAvailable(Command::DelayedExecution);
-    return;
-  }
   if (!printAllowed("print reports")) return;
   if (!m_set->Selected()) {
     ui::showInformation("No report name selected");
     return;
   }
+  if (!m_dialogs.runTimePrompter) throw std::logic_error("The delayed run has no time dialog joined.");
   const std::string name = selectedName();
   m_delayed.schedule({store::FamilyLetter(m_family), name, name}, *m_dialogs.runTimePrompter,
                      [this](DelayedLaunch& launch) {

@@ -70,10 +70,6 @@ void ReportManager::Export() {
 // or stored, and the own set is not touched.
 void ReportManager::ViewOther() {
   m_dispatchFlags.Clear();
-  if (!m_view) {
-    notAvailable(Command::StripView);
-    return;
-  }
   if (!m_transfer.SelectedOther()) {
     ui::showInformation("No report name selected");
     return;

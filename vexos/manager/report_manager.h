@@ -39,13 +39,13 @@ class ReportManager {
   ReportManager(const ReportManager&) = delete;
   ReportManager& operator=(const ReportManager&) = delete;
 
+  // The dialogs, the designer and the run dispatch the commands reach: the
+  // program's windows join them all before Show() (windows/designer_link.h,
+  // windows/run_link.h, windows/family_menu_window.h).
   void setDialogs(ManagerDialogs dialogs) { m_dialogs = std::move(dialogs); }
-  // Until a designer is set, Add and Copy ask whether to save the new report
-  // as it stands (empty, or as copied); Modify and View say they are not there.
   void setDesigner(DesignerHook designer) { m_designer = std::move(designer); }
   void setModifyHook(ModifyHook hook) { m_modify = std::move(hook); }
   void setViewHook(ViewHook hook) { m_view = std::move(hook); }
-  // Until a run dispatch is set, every run says it is not available yet.
   void setRunDispatch(RunDispatch dispatch) { m_runDispatch = std::move(dispatch); }
 
   // ---- Showing -------------------------------------------------------------------------
@@ -176,19 +176,14 @@ class ReportManager {
   // added, the transaction type of the selected report (of the strip's
   // selected report when it is viewed).
   std::string SetCaption(const std::string& reportName = {});
-  // The message of a command, or a run, that comes in a later version.
-  static std::string NotAvailableText(Command command);
-  static std::string NotAvailableText(RunKind kind);
 
  private:
   bool designAllowed(const std::string& what);
   bool printAllowed(const std::string& what);
-  void notAvailable(Command command);
   void applyStates();
   void refresh();
   void keepSelection(int index);
   store::CatalogueDialogs catalogueDialogs();
-  bool designerStandIn(store::ReportDefinition& definition, store::ReportSet& set);
   // The one way Modify reaches the designer, and the one way a run reaches
   // the processor launch; each starts its flags afresh and checks the right
   // its way in needs: the design right for the user's Modify, the print

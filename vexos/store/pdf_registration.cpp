@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "common/constants.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 
@@ -11,7 +12,6 @@ namespace vexo::store {
 
 namespace {
 
-constexpr const char* kContactLine = "\r\rPlease contact WFD, Inc. for assistance.";
 constexpr const char* kRegistryUnavailable = "Unable to open the registry at this time.";
 constexpr const char* kClassName = "PDFDocument Object";
 
@@ -70,7 +70,7 @@ bool ReadRegistryDefault(platform::registry::Registry& registry, const std::stri
 bool GetRegisteredPdfDll(platform::registry::Registry& registry, std::string& result) {
   try {
     if (!registry.available()) {
-      platform::ui::showError(std::string(kRegistryUnavailable) + kContactLine);
+      platform::ui::showError(std::string(kRegistryUnavailable) + common::kContactWfdLine);
       return false;
     }
     return ReadRegistryDefault(
@@ -86,7 +86,7 @@ bool RegisterPdfWriter(platform::registry::Registry& registry, const std::string
   std::string shortPath = "pending";
   try {
     if (!registry.available()) {
-      platform::ui::showError(std::string(kRegistryUnavailable) + kContactLine);
+      platform::ui::showError(std::string(kRegistryUnavailable) + common::kContactWfdLine);
       return false;
     }
     auto write = [&registry](const std::string& key, const std::string& name,
@@ -126,7 +126,7 @@ bool RegisterPdfWriter(platform::registry::Registry& registry, const std::string
     platform::ui::showInformation("Unable to set the PDF Creation Values at this time.\r\r(Error code = " +
                                   std::to_string(step) + ")\r\rProgram path is " + programFolder +
                                   ".\r\rDos path value is " + shortPath + "\r\r" + e.what() +
-                                  kContactLine);
+                                  common::kContactWfdLine);
     return false;
   }
 }

@@ -177,19 +177,6 @@ std::optional<StackEntryRecords> readEntry(ManagerFileTable& files, int slot, co
 
 }  // namespace
 
-std::optional<StackEntryRecords> ReadStackEntry(ManagerFileTable& files, const std::string& path,
-                                                const std::string& entry, int slot) {
-  try {
-    files.BtrOpenFile(slot, path, 0);
-    auto records = readEntry(files, slot, entry);
-    files.BtrCloseFile(slot);
-    return records;
-  } catch (...) {
-    files.BtrCloseFile(slot);
-    throw;
-  }
-}
-
 std::vector<std::string> ReadStackFile(ManagerFileTable& files, const std::string& path, int slot) {
   std::vector<std::string> records;
   try {

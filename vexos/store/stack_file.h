@@ -120,11 +120,6 @@ bool WriteModifyStackRecord(ManagerFileTable& files, const StackerRequest& reque
 // designer and the printing choices. The file is closed again.
 bool CheckStackFile(ManagerFileTable& files, const StackerRequest& request);
 
-// The entry's records, or nothing when one of the three is missing. Raises
-// SilentAbort when the file cannot be opened or read; the slot is closed.
-std::optional<StackEntryRecords> ReadStackEntry(ManagerFileTable& files, const std::string& path,
-                                                const std::string& entry, int slot = kStackSlot);
-
 // The data characters of every record of the stack file in key 0 order.
 // Raises SilentAbort when the file cannot be opened or read; the slot is closed.
 std::vector<std::string> ReadStackFile(ManagerFileTable& files, const std::string& path, int slot);

@@ -12,7 +12,8 @@ namespace vexo::store {
 
 // ---- Where the resources are ------------------------------------------------------
 // The one rule: the resources of a program are in the folder "resources"
-// beside the program file; the build copies resources/ into build/bin/resources.
+// beside the program file (links resolved); the build copies resources/ into
+// build/bin/resources, the install links it to <prefix>/share/vexo/resources.
 // Tests and tools pass the program folder they mean.
 std::string ResourceFolder(const std::string& programFolder);
 // The file of the table definition `name` ("VEXOCASE" gives

@@ -117,7 +117,6 @@ class TitanTable {
   void commitTransaction();
   // Undoes everything since beginTransaction(); never raises.
   void abortTransaction();
-  bool inTransaction() const { return m_inTransaction; }
 
   // ---- Faults, for tests -----------------------------------------------------------------------
   // Called before each insert, update and delete with the operation code; a

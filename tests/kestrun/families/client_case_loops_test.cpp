@@ -223,20 +223,6 @@ TEST_F(LoopTest, ExitStopsTheClientLoopBeforeItsFinisher) {
   EXPECT_EQ(output->Closed, 1);
 }
 
-TEST_F(LoopTest, FinancialColumnsWithoutTheirPartAreRefusedBeforeAnyRecord) {
-  office.AddField("A01", 1);
-  office.AddField("F12", 2);
-  Prepare(false);
-  try {
-    RunCases();
-    FAIL() << "no refusal";
-  } catch (const PartNotBuilt& e) {
-    EXPECT_STREQ(e.what(), "SumFeeCostTrustColumns");
-  }
-  EXPECT_EQ(output->Starts, 0);
-  EXPECT_EQ(output->Closed, 0);
-}
-
 TEST_F(LoopTest, WithExcludeZeroOnlyCasesWithActivityArePrinted) {
   office.AddField("A01", 1);
   office.AddField("B01", 2);

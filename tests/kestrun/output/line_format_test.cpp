@@ -39,7 +39,7 @@ TEST(FormatTexts, AConversionWithoutATextOrOfAnotherKindRaises) {
 
 // The detail lines take the format apart once per format: each line is the
 // formatter's, and a changed format is taken apart again.
-TEST(FormatRowLine, EqualsTheFormatterOverTheLineCells) {
+TEST(FormatRowLineInto, EqualsTheFormatterOverTheLineCells) {
   ReportFixture r;
   r.start();
   RowTable& row = r.ctx->RowBuffer;
@@ -58,13 +58,12 @@ TEST(FormatRowLine, EqualsTheFormatterOverTheLineCells) {
     } catch (const std::runtime_error& e) {
       error = e.what();
     }
+    std::string reused = "the line before";
     if (error.empty()) {
-      EXPECT_EQ(FormatRowLine(format, row, 1), expected) << format;
-      std::string reused = "the line before";
       FormatRowLineInto(reused, format, row, 1);
       EXPECT_EQ(reused, expected) << format;
     } else {
-      EXPECT_THROW(FormatRowLine(format, row, 1), std::runtime_error) << format;
+      EXPECT_THROW(FormatRowLineInto(reused, format, row, 1), std::runtime_error) << format;
     }
   }
 }

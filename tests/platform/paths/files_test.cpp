@@ -1,10 +1,13 @@
 #include "platform/paths/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
@@ -135,6 +138,36 @@ TEST(FolderAccess, TellsMissingFromNotWritable) {
     ASSERT_EQ(::chmod((dir / "reports").c_str(), 0555), 0);
     EXPECT_EQ(folderAccess(dir / "reports"), FolderAccess::NotWritable);
   });
+}
+
+// ---- writeAll ---------------------------------------------------------------------------------
+
+// More than a pipe holds at once: every byte arrives, in order, through
+// the short writes a pipe gives.
+TEST(WriteAll, WritesEveryByteThroughShortWrites) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  });
+  EXPECT_EQ(writeAll(fds[1], bytes), 0);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_TRUE(received == bytes);
+}
+
+TEST(WriteAll, AnswersTheErrnoOfTheFailedWrite) {
+  EXPECT_EQ(writeAll(-1, "x"), EBADF);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(writeAll(full, "x"), ENOSPC);
+  ::close(full);
+  EXPECT_EQ(writeAll(-1, ""), 0);  // nothing to write: nothing fails
 }
 
 }  // namespace

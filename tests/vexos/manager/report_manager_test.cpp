@@ -59,7 +59,19 @@ class ReportManagerTest : public ::testing::Test {
       return m_annotation;
     };
     dialogs.runTimePrompter = &m_prompter;
+    dialogs.editEmailSettings = [this](store::WorkstationConfig&) { ++m_emailSettingsShown; };
     manager->setDialogs(std::move(dialogs));
+    // The designer keeps every report it is given; Modify and the runs are
+    // recorded (tests that look closer join their own).
+    manager->setDesigner([this](store::ReportDefinition&, store::ReportSet& set) {
+      m_designed.push_back(set.CurrentReportName);
+      return true;
+    });
+    manager->setModifyHook([this](ReportManager& m) {
+      m_modified.push_back(m.selectedName());
+      return DesignResult::Unchanged;
+    });
+    manager->setRunDispatch([this](ReportManager&, const RunRequest& request) { m_runs.push_back(request.kind); });
     EXPECT_EQ(manager->Show(), expected) << m_ui.lastText();
     return manager;
   }
@@ -88,6 +100,10 @@ class ReportManagerTest : public ::testing::Test {
   bool m_copyAnnotation = false;
   int m_type = 1;
   std::optional<std::string> m_annotation;
+  int m_emailSettingsShown = 0;
+  std::vector<std::string> m_designed;
+  std::vector<std::string> m_modified;
+  std::vector<RunKind> m_runs;
   // The time dialog of a delayed run: the time given, or Cancel.
   struct FixedTime : RunTimePrompter {
     std::optional<TimeOfDay> time;
@@ -254,18 +270,16 @@ TEST_F(ReportManagerTest, AFinishedDelayedRunIsReapedAndTheStoredScheduleShown) 
 
 TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
   const auto manager = open(ReportFamily::Cases);
-  // Add: without the designer the manager asks whether to save the report as it stands.
+  // Add: the designer keeps the new report.
   m_names = {"Aged Cases"};
-  m_ui.queueAnswer(Answer::Yes);
   manager->Add();
   EXPECT_EQ(manager->selectedName(), "Aged Cases") << m_ui.lastText();
-  EXPECT_NE(m_ui.shown().back().text.find("not available"), std::string::npos);
+  EXPECT_EQ(m_designed, std::vector<std::string>{"Aged Cases"});
 
   // Copy takes the annotation along when asked.
   manager->Select(*manager->reportSet().FindReport("Client List"));
   m_names = {"Client Copy"};
   m_copyAnnotation = true;
-  m_ui.queueAnswer(Answer::Yes);
   manager->Copy();
   EXPECT_TRUE(m_offered);
   EXPECT_EQ(manager->selectedName(), "Client Copy");
@@ -335,7 +349,6 @@ TEST_F(ReportManagerTest, ANewReportTakesNoScheduleLeftByAGoneReportOfItsName) {
   m_office.setHostValue(c::kDelayedReportNameValue, "cGone Report");
   const auto manager = open(ReportFamily::Cases);
   m_names = {"Gone Report"};
-  m_ui.queueAnswer(Answer::Yes);  // the designer's stand-in: save it as it stands
   manager->Add();
   ASSERT_EQ(manager->selectedName(), "Gone Report") << m_ui.lastText();
   EXPECT_FALSE(manager->isDelayedEntry(manager->selectedIndex()));
@@ -430,8 +443,9 @@ TEST_F(ReportManagerTest, OptionsFontAndEmailSettingsAskForNoRight) {
     manager->SetFont(ReportFont::Ubuntu);
     EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Ubuntu");
     EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
-    manager->ModifyEmailOptions();  // reaches its dialog (none joined here)
-    EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::EmailOptions));
+    m_emailSettingsShown = 0;
+    manager->ModifyEmailOptions();  // reaches its dialog
+    EXPECT_EQ(m_emailSettingsShown, 1);
   }
 }
 
@@ -486,10 +500,9 @@ TEST_F(ReportManagerTest, StackerCallSelectsTheStackReport) {
   EXPECT_TRUE(manager->state(Command::AddToStack).visible);
   EXPECT_FALSE(manager->state(Command::ImportExport).enabled);
   EXPECT_TRUE(manager->importMenu().empty());
-  // Storing the entry needs the processor launch's run preparation.
-  m_ui.clear();
+  // Storing the entry is the run dispatch's.
   manager->Run(Command::AddToStack);
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::AddToStack));
+  EXPECT_EQ(m_runs, std::vector<RunKind>{RunKind::AddToStack});
 }
 
 TEST_F(ReportManagerTest, StackerAndMainMenuReportsNotFoundEndTheProgram) {
@@ -514,12 +527,12 @@ TEST_F(ReportManagerTest, StackerAndMainMenuReportsNotFoundEndTheProgram) {
   manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(m_ui.lastText(), "Unable to find the report Nothing.");
 
-  // Found, the main-menu report is run (without a run dispatch it says so)
-  // and the program ends after it.
+  // Found, the main-menu report is run and the program ends after it.
   m_session.commandLine = session::ParseCommandLine({"441231Receivables", "1", "X"});
+  m_runs.clear();
   manager = open(ReportFamily::Cases, {false, 0, true, {}}, ReportManager::ShowOutcome::EndProgram);
   EXPECT_EQ(manager->selectedName(), "Receivables");
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::MainMenuExecution));
+  EXPECT_EQ(m_runs, std::vector<RunKind>{RunKind::MainMenuExecution});
 }
 
 // ---- The Modify dispatch ---------------------------------------------------------------------------------
@@ -550,7 +563,7 @@ TEST_F(ReportManagerTest, StackModifyWaitsForTheIdleWindowAndAsksForNoRight) {
   EXPECT_EQ(manager->selectedName(), "Receivables");
   manager->RunPendingStackModify();
   EXPECT_FALSE(manager->pendingStackModify());
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Modify));
+  EXPECT_EQ(m_modified, std::vector<std::string>{"Receivables"});
 
   // The stacker's modify call and the Add to Stack after it ask for no
   // right: a user with the print right alone changes the stack entry.
@@ -614,10 +627,6 @@ TEST_F(ReportManagerTest, StackModifyAfterTheDesignerUpdatesTheEntryOrEnds) {
 TEST_F(ReportManagerTest, DelayedRunIsScheduledOnlyWhenTheLaunchStoresIt) {
   const auto manager = open(ReportFamily::Cases);
   manager->Select(1);  // Client List
-  // Without the run dispatch nothing is asked or stored.
-  manager->ScheduleDelayedRun();
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::DelayedExecution));
-
   // A print that does not launch (its printing choices cancelled) leaves no schedule.
   m_prompter.time = TimeOfDay{23, 30, 0};
   int dispatched = 0;
@@ -671,17 +680,16 @@ TEST_F(ReportManagerTest, MainMenuExecutionIsEnabledAndDisabledFromThePopup) {
   EXPECT_FALSE(open(ReportFamily::CaseManager)->state(Command::MainMenuExecutionToggle).enabled);
 }
 
-// ---- Commands of a later version, Go to, help, layout ----------------------------------------------------------
+// ---- Commands, Go to, help, layout ----------------------------------------------------------
 
-TEST_F(ReportManagerTest, LaterCommandsSaySoAndGoToCloses) {
+TEST_F(ReportManagerTest, CommandsReachTheirLinksAndGoToCloses) {
   const auto manager = open(ReportFamily::Transactions);
-  for (Command command : {Command::Print, Command::LegacyPrint, Command::DelayedExecution, Command::Modify}) {
-    m_ui.clear();
-    manager->Run(command);
-    ASSERT_EQ(m_ui.shown().size(), 1u);
-    EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(command));
-    EXPECT_NE(m_ui.lastText().find("not available"), std::string::npos);
-  }
+  manager->Run(Command::Print);
+  manager->Run(Command::LegacyPrint);
+  EXPECT_EQ(m_runs, (std::vector<RunKind>{RunKind::Print, RunKind::LegacyPrint}));
+  manager->Run(Command::Modify);
+  EXPECT_EQ(m_modified.size(), 1u);
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
   EXPECT_FALSE(manager->goToEnabled(2));
   EXPECT_TRUE(manager->goToEnabled(1));
   EXPECT_FALSE(manager->closeRequested());

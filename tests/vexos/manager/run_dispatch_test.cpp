@@ -13,6 +13,7 @@
 
 #include "platform/paths/files.h"
 #include "tests/kestrun/end_to_end.h"
+#include "tests/vexos/store/stack_entry_reader.h"
 #include "tools/run-report/answered_choices.h"
 #include "vexos/manager/run_dispatch.h"
 #include "manager_test_support.h"
@@ -179,7 +180,7 @@ TEST_F(RunDispatchTest, AddToStackStoresTheEntryInTheStackFile) {
   EXPECT_EQ(m_result->outcome, LaunchOutcome::Stacked);
   EXPECT_FALSE(m_result->lastRun.started());
   EXPECT_TRUE(m_manager->endProgramRequested());
-  const auto entry = store::ReadStackEntry(m_files, stack, "04");
+  const auto entry = testing_support::ReadStackEntry(m_files, stack, "04");
   ASSERT_TRUE(entry);
   EXPECT_NE(entry->first.find("Client List"), std::string::npos) << entry->first;
 }

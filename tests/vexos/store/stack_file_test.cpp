@@ -7,6 +7,7 @@
 
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
+#include "tests/vexos/store/stack_entry_reader.h"
 #include "vexos/store/catalogue.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/stack_file.h"
@@ -15,6 +16,7 @@ namespace vexo::store {
 namespace {
 
 using platform::ui::Answer;
+using testing_support::ReadStackEntry;
 using platform::ui::Kind;
 using platform::ui::ScopedUi;
 using platform::ui::ScriptedUi;

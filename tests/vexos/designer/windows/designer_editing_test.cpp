@@ -49,7 +49,7 @@ class DesignerEditing : public ::testing::Test {
   // A copy of the demo office (its registry naming the copy) with one new
   // report holding `definition`; its number.
   int newReport(F family, const std::string& name, store::ReportDefinition definition, int type = -1) {
-    kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+    kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
     return store::testing::SaveNewReport(family, {m_folder.path(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId},
                                          name, std::move(definition), type);
   }
@@ -225,7 +225,7 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
       {F::CaseManager, "Intake Summary", 1, "editor_case_manager",
        [](TFieldEditF& e) { EXPECT_EQ(e.LabelSpinLines->text().toStdString(), " width"); }},
   };
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   // The window keeps its size and its Save button its place from field to
   // field; a range's from and to boxes stand one above the other.
   std::map<std::string, std::pair<QSize, QPoint>> places;
@@ -271,7 +271,7 @@ TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
 }
 
 TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Fees by Atty", [&](TEditVEXOF& window) {
     // The box clicked becomes the current one, its column number marked.
     // Actual fee hours, column 3 (the calculated column uses columns 4 and 5).
@@ -333,7 +333,7 @@ TEST_F(DesignerEditing, DeleteViewAllRestoreAndScrollInTheWindow) {
 // A failure while a box is drawn or entered is shown after its lead, and the
 // window goes on.
 TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
     // A box of a slot no report has: drawing and entering it fail.
     const int stray = kColumnBoxes + 5;
@@ -358,7 +358,7 @@ TEST_F(DesignerEditing, UnexpectedFailuresOfTheColumnBoxesAreShown) {
 }
 
 TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
-  kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path());
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
     // Client code is on the report already: holding it picks nothing up.
     QTest::mousePress(window.catalogueLabel(0), Qt::LeftButton);

@@ -49,7 +49,7 @@ constexpr int kBillableFee = 105;  // cF14 "Billable fee $"
 
 class RangesAndCalc : public ::testing::Test {
  protected:
-  void SetUp() override { kestrun::testing::CopyOffice(DemoOffice::Get().folder(), m_folder.path()); }
+  void SetUp() override { kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path()); }
 
   int newReport(const std::string& name, store::ReportDefinition definition) {
     return store::testing::SaveNewReport(F::Cases, {m_folder.path(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId},

@@ -40,9 +40,9 @@ class DesignerWindow : public ::testing::Test {
   // must leave it closed (or it is closed after it).
   DesignOutcome open(F family, const std::string& report, DesignUse use,
                      std::function<void(TEditVEXOF&)> drive, const std::string& folder = "") {
-    auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().folder() : folder);
+    auto set = OpenDemoSet(family, report, folder.empty() ? DemoOffice::Get().Folder() : folder);
     DesignerHooks hooks;
-    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().folder());
+    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().Folder());
     hooks.screenWidth = 1280;
     hooks.desktopHeight = 800;
     hooks.shown = [&](TEditVEXOF& window) {
@@ -50,7 +50,7 @@ class DesignerWindow : public ::testing::Test {
       drive(window);
     };
     hooks.prepareRun = [this](DesignModel&) { ++m_runsPrepared; };
-    session::Session session = DemoSession(DemoOffice::Get().folder());
+    session::Session session = DemoSession(DemoOffice::Get().Folder());
     return OpenSelectedReport(nullptr, session, *set, m_definition, use, hooks, &m_flags);
   }
 
@@ -183,7 +183,7 @@ TEST_F(DesignerWindow, CatalogueLabelsAreReadableAndWholeOnCommonScreens) {
     SCOPED_TRACE(screen.shot);
     auto set = OpenDemoSet(screen.family, screen.report);
     DesignerHooks hooks;
-    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().folder());
+    hooks.caseManager = DemoCaseManagerFields(DemoOffice::Get().Folder());
     hooks.screenWidth = screen.width;
     hooks.desktopHeight = screen.height;
     hooks.shown = [&](TEditVEXOF& window) {
@@ -305,7 +305,7 @@ TEST_F(DesignerWindow, ViewOnlyDisablesEveryEditingControl) {
 
 TEST_F(DesignerWindow, AChangedAnnotationIsStoredWhenSaved) {
   testing_support::TempFolder copy;
-  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
     std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
   const DesignOutcome outcome = open(
       F::Cases, "Client List", DesignUse::Design,
@@ -347,7 +347,7 @@ TEST_F(DesignerWindow, ExitAfterAChangeAsksAndKeepsNothing) {
 
 TEST_F(DesignerWindow, AReportWithAnUnknownFieldOpensNoWindow) {
   testing_support::TempFolder copy;
-  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().folder()))
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
     std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
   {
     auto set = OpenDemoSet(F::Cases, "Client List", copy.path());

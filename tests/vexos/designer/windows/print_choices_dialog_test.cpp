@@ -41,7 +41,7 @@ class PrintChoicesDialog : public ::testing::Test {
  protected:
   PrintChoicesDialog() {
     fs::remove_all(office);
-    fs::copy(DemoOffice::Get().folder(), office, fs::copy_options::recursive);
+    fs::copy(DemoOffice::Get().Folder(), office, fs::copy_options::recursive);
     registry.writeString(common::kHostKey, common::kDefPrintToFilePathValue, office + "/reports", true);
     registry.writeString(common::kHDataKey, "H_1", office, true);
     session = DemoSession(office);
@@ -68,7 +68,7 @@ class PrintChoicesDialog : public ::testing::Test {
     return n;
   }
 
-  std::string office = DemoOffice::Get().folder() + "-print";
+  std::string office = DemoOffice::Get().Folder() + "-print";
   platform::registry::Registry registry{office + "/registry.ini"};
   store::WorkstationConfig config{platform::registry::Registry(office + "/registry.ini")};
   printing::testing::FixedPrinters printers{{"Front Desk Laser", "Accounting Inkjet"}};

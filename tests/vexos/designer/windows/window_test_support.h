@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/kestrun/demo_office_run.h"
 #include "tests/vexos/designer/designer_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
 #include "tools/demo-office/demo_office.h"
@@ -22,28 +23,11 @@
 namespace vexo::designer::testing {
 
 // The demo office of this test program, made at the first call.
-class DemoOffice {
- public:
-  static const DemoOffice& Get() {
-    static std::unique_ptr<DemoOffice> office(new DemoOffice());
-    return *office;
-  }
-  const std::string& folder() const { return m_folder.path(); }
-
- private:
-  DemoOffice() {
-    demo_office::Options options;
-    options.OutDir = m_folder.path();
-    options.ProgramFolder = VEXO_BIN_DIR;
-    options.SyncWrites = false;  // scratch data: made again by every test program
-    demo_office::GenerateDemoOffice(options);
-  }
-  testing_support::TempFolder m_folder;
-};
+using kestrun::testing::DemoOffice;
 
 // The report set of a family of the demo office, open, with `report` selected.
 inline std::unique_ptr<store::ReportSet> OpenDemoSet(store::ReportFamily family, const std::string& report,
-                                                     const std::string& folder = DemoOffice::Get().folder()) {
+                                                     const std::string& folder = DemoOffice::Get().Folder()) {
   auto set = std::make_unique<store::ReportSet>(family, folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
   if (family == store::ReportFamily::CaseManager) set->CaseManagerTemplateId = "001";
   if (set->Open() != store::OpenResult::Opened) throw std::runtime_error("the demo set does not open");

@@ -1,7 +1,8 @@
 // The fixture of the manager window tests: a fresh copy of the demo office
 // with the session VEXOS starts on it, the scripted UI service, the report
-// manager of a family shown in its window, clicks on its lists, and the
-// report sets as a fresh read of their files sees them.
+// manager of a family shown in its window with the designer joined as the
+// family menu joins it, clicks on its lists, and the report sets as a fresh
+// read of their files sees them.
 #pragma once
 
 #include <QListWidget>
@@ -15,6 +16,8 @@
 
 #include "../manager_test_support.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/windows/designer_window.h"
+#include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/report_set.h"
 #include "window_test_support.h"
@@ -30,12 +33,26 @@ class ManagerWindowTest : public ::testing::Test {
     m_session = std::move(*session);
   }
 
-  // The manager of `family` shown in its window; `prepare` sees the manager
-  // before it is shown (to join the designer or other hooks).
+  // The designer as the manager opens it, laid out for 1280 x 800; `m_drive`
+  // works the shown window.
+  designer::windows::DesignerHooks designerHooks() {
+    designer::windows::DesignerHooks hooks;
+    hooks.screenWidth = 1280;
+    hooks.desktopHeight = 800;
+    hooks.shown = [this](designer::windows::TEditVEXOF& window) {
+      ++m_designerShown;
+      if (m_drive) m_drive(window);
+    };
+    return hooks;
+  }
+
+  // The manager of `family` shown in its window, the designer joined;
+  // `prepare` sees the manager before it is shown (to join the run dispatch).
   ReportManagerWindow& open(store::ReportFamily family, OpeningMode mode = {},
                             const std::function<void(ReportManager&)>& prepare = {}) {
     m_window.reset();
     m_manager = std::make_unique<ReportManager>(m_session, m_config, m_files, family, mode);
+    JoinDesigner(*m_manager, [this] { return static_cast<QWidget*>(m_window.get()); }, designerHooks());
     if (prepare) prepare(*m_manager);
     EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
     m_window = std::make_unique<ReportManagerWindow>(*m_manager);
@@ -82,6 +99,8 @@ class ManagerWindowTest : public ::testing::Test {
   session::Session m_session;
   std::unique_ptr<ReportManager> m_manager;
   std::unique_ptr<ReportManagerWindow> m_window;
+  std::function<void(designer::windows::TEditVEXOF&)> m_drive;
+  int m_designerShown = 0;
 };
 
 }  // namespace vexo::manager::windows::testing

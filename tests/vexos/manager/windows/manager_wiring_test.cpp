@@ -56,31 +56,7 @@ using windows::testing::SaveScreenshot;
 namespace fs = std::filesystem;
 namespace c = vexo::common;
 
-class ManagerWiringTest : public windows::testing::ManagerWindowTest {
- protected:
-  // The designer as the manager opens it, laid out for 1280 x 800; `m_drive`
-  // works the shown window.
-  designer::windows::DesignerHooks designerHooks() {
-    designer::windows::DesignerHooks hooks;
-    hooks.screenWidth = 1280;
-    hooks.desktopHeight = 800;
-    hooks.shown = [this](TEditVEXOF& window) {
-      ++m_designerShown;
-      if (m_drive) m_drive(window);
-    };
-    return hooks;
-  }
-
-  // The manager of `family` with the designer joined, as the family menu joins it.
-  ReportManagerWindow& openJoined(ReportFamily family) {
-    return open(family, {}, [this](ReportManager& manager) {
-      JoinDesigner(manager, [this] { return static_cast<QWidget*>(m_window.get()); }, designerHooks());
-    });
-  }
-
-  std::function<void(TEditVEXOF&)> m_drive;
-  int m_designerShown = 0;
-};
+using ManagerWiringTest = windows::testing::ManagerWindowTest;
 
 // ---- Modify opens the designer ----------------------------------------------------------------------
 
@@ -133,7 +109,7 @@ TEST_F(ManagerWiringTest, ModifyFromTheFamilyMenuOpensTheDesignerAndStoresOnlyCh
 }
 
 TEST_F(ManagerWiringTest, AddAndCopyOpenTheDesignerOnTheNewReport) {
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   auto typeName = [](const QString& name) {
     AnswerNextDialog<ReportNameDialog>([name](ReportNameDialog& dialog) {
       dialog.nameEdit()->setText(name);
@@ -177,7 +153,7 @@ TEST_F(ManagerWiringTest, AddAndCopyOpenTheDesignerOnTheNewReport) {
 
 TEST_F(ManagerWiringTest, PrintOnlyUserCannotModify) {
   m_session.rights.set(static_cast<int>(store::UserRight::DesignCases), false);
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   window.updatePopup();
   EXPECT_FALSE(window.popupAction(Command::Modify)->isEnabled());
   // The dispatch itself refuses, however it is reached.
@@ -225,7 +201,7 @@ class ImportExportTest : public ManagerWiringTest {
 };
 
 TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   // Only the workstation with a cases set is offered.
   ASSERT_EQ(m_manager->importMenu().size(), 1u);
   QMenu* menu = window.transferMenu();
@@ -298,11 +274,8 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   EXPECT_EQ(m_designerShown, 1);
   EXPECT_EQ(fs::last_write_time(m_office.file("vcsdat02.qf")), otherFileTime);
 
-  // Printing another workstation's report needs the run dispatch, and says so.
-  QTest::mouseClick(strip->button(Command::StripPrint), Qt::LeftButton);
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(RunKind::OtherWorkstationPrint));
   SaveScreenshot(window, "strip");
-  // With it, Kestrun runs 02's report from 02's set.
+  // Printing it: Kestrun runs 02's report from 02's set.
   fs::create_directories(m_office.folder() + "/reports");
   m_office.setHostValue(c::kDefPrintToFilePathValue, m_office.folder() + "/reports");
   store::FixedPrinterSource printers({"Front Desk Laser"});
@@ -330,7 +303,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
 }
 
 TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   window.transferMenu()->findChild<QPushButton*>("ImportMenuItem0")->click();
   const auto drop = windows::testing::DropReport;
   clickRow(rowOf(window.reportList(), "Receivables"));
@@ -361,7 +334,7 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
     fs::last_write_time(m_office.file(name), yesterday);
   }
   std::ofstream(m_office.file("VTODAY01.SRT")) << "x";  // dated today: a run may use it
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   window.action(Command::DeleteTemporaryFiles)->trigger();
   EXPECT_EQ(m_ui.lastText(), "4 temporary VEXO report files have been successfully deleted.");
   for (const auto& [name, deleted] : files) EXPECT_EQ(fs::exists(m_office.file(name)), !deleted) << name;
@@ -376,8 +349,8 @@ TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
                                            "Client|Date|Fee Payments|\r\n"
                                            "100|01/05/24|125.00|\r\n";
   // Cases reports have no appended sections: the item is not offered.
-  EXPECT_FALSE(openJoined(ReportFamily::Cases).action(Command::ProcessAppendedReport)->isEnabled());
-  ReportManagerWindow& window = openJoined(ReportFamily::Transactions);
+  EXPECT_FALSE(open(ReportFamily::Cases).action(Command::ProcessAppendedReport)->isEnabled());
+  ReportManagerWindow& window = open(ReportFamily::Transactions);
   ASSERT_TRUE(window.action(Command::ProcessAppendedReport)->isEnabled());
   // Cancelling the dialog changes nothing and says nothing.
   AnswerNextDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
@@ -399,7 +372,7 @@ TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
 }
 
 TEST_F(ManagerWiringTest, EmailSettingsAreChangedThroughTheirDialog) {
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   int shown = 0;
   AnswerNextDialog<EmailSettingsDialog>(
       [](EmailSettingsDialog& dialog) {
@@ -421,7 +394,7 @@ TEST_F(ManagerWiringTest, EmailSettingsAreChangedThroughTheirDialog) {
 }
 
 TEST_F(ManagerWiringTest, MainMenuListIsFilledFromThePopupAndEdited) {
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   window.action(Command::MainMenuListEdit)->trigger();
   EXPECT_EQ(m_ui.lastText(), "No reports currently selected for main menu execution. Nothing to do!");
   for (const char* name : {"Client List", "Receivables", "Mail Labels"}) {
@@ -477,7 +450,7 @@ TEST_F(ManagerWiringTest, ScheduledReportIsGrayUntilTurnedOff) {
   m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
   m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
   m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD");
-  ReportManagerWindow& window = openJoined(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases);
   const int scheduled = rowOf(window.reportList(), "Client List");
   EXPECT_TRUE(window.reportList()->item(scheduled)->data(ReportListView::kDelayedRole).toBool());
   EXPECT_FALSE(window.reportList()->item(0)->data(ReportListView::kDelayedRole).toBool());
@@ -490,9 +463,6 @@ TEST_F(ManagerWiringTest, ScheduledReportIsGrayUntilTurnedOff) {
   EXPECT_EQ(window.statusPanel(0)->text(), "Client List is scheduled to execute at 11:30:00 PM");
   window.updatePopup();
   EXPECT_EQ(window.popupAction(Command::DelayedExecution)->text(), "&Print Client List at a later time...");
-  // Scheduling goes through the print dispatch, which comes later.
-  window.popupAction(Command::DelayedExecution)->trigger();
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::DelayedExecution));
   QAction* turnOff = window.popupAction(Command::TurnOffDelayedPrinting);
   EXPECT_EQ(turnOff->text(), "&Turn off delayed printing of Client List");
   ASSERT_TRUE(turnOff->isEnabled());

@@ -14,6 +14,7 @@
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/windows/field_edit_window.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
@@ -40,6 +41,23 @@ class ReportManagerWindowTest : public windows::testing::ManagerWindowTest {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
       if (button->text() == "&Save") button->click();
   }
+
+  // Places catalogue entry `index` in the designer with Get Field, its
+  // editor saved as it opens.
+  static void PlaceField(designer::windows::TEditVEXOF& designer, int index) {
+    QWidget* label = designer.catalogueLabel(index);
+    for (int i = 0; i < designer.PageControl1->count(); ++i)
+      if (designer.PageControl1->widget(i)->isAncestorOf(label)) designer.PageControl1->setCurrentIndex(i);
+    designer.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&designer));
+    label->setFocus();
+    QApplication::processEvents();
+    AnswerNextDialog<designer::windows::TFieldEditF>(
+        [](designer::windows::TFieldEditF& editor) { editor.SaveBitBtn->click(); });
+    designer.GetFieldBitBtnClick();
+  }
+
+  std::vector<RunKind> m_runs;
 };
 
 TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
@@ -60,12 +78,18 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   EXPECT_EQ(window.statusPanel(0)->text(), "Client List");
   SaveScreenshot(window, "selected");
 
-  // Add through the button: the name dialog, then the stand-in for the designer.
+  // Add through the button: the name dialog, then the designer on the new
+  // report, which stores it with Save.
   int dialogs = 0;
   AnswerNextDialog<ReportNameDialog>([](ReportNameDialog& d) { typeName(d, "Open Matters"); }, &dialogs);
-  m_ui.queueAnswer(Answer::Yes);
+  m_drive = [](designer::windows::TEditVEXOF& designer) {
+    EXPECT_EQ(designer.windowTitle().toStdString(), "VEXO for Cases" + std::string(12, ' ') + "Open Matters");
+    PlaceField(designer, 0);
+    designer.SaveBitBtnClick();
+  };
   QTest::mouseClick(window.button(Command::Add), Qt::LeftButton);
   EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(m_designerShown, 1);
   EXPECT_EQ(m_manager->selectedName(), "Open Matters") << m_ui.lastText();
   EXPECT_EQ(window.reportList()->currentItem()->text().trimmed(), "Open Matters");
 
@@ -78,7 +102,7 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
         typeName(d, "Client List 2", true);
       },
       &dialogs);
-  m_ui.queueAnswer(Answer::Yes);
+  m_drive = [](designer::windows::TEditVEXOF& designer) { designer.SaveBitBtnClick(); };
   QTest::mouseClick(window.button(Command::Copy), Qt::LeftButton);
   EXPECT_EQ(m_manager->selectedName(), "Client List 2");
 
@@ -158,8 +182,12 @@ TEST_F(ReportManagerWindowTest, TransactionReportIsAddedWithItsType) {
     for (QPushButton* button : d.findChildren<QPushButton*>())
       if (button->text() == "&Save") button->click();
   });
-  m_ui.queueAnswer(Answer::Yes);
+  m_drive = [](designer::windows::TEditVEXOF& designer) {
+    PlaceField(designer, 0);
+    designer.SaveBitBtnClick();
+  };
   window.action(Command::Add)->trigger();
+  EXPECT_EQ(m_designerShown, 1);
   EXPECT_EQ(m_manager->selectedName(), "Retainers") << m_ui.lastText();
   EXPECT_EQ(m_manager->lists().listTexts.back().substr(0, 10), "7Retainers");
   store::ReportSet set(ReportFamily::Transactions, m_office.folder(), VEXO_BIN_DIR, "01");
@@ -184,7 +212,9 @@ TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
 }
 
 TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
+  ReportManagerWindow& window = open(ReportFamily::Cases, {}, [this](ReportManager& m) {
+    m.setRunDispatch([this](ReportManager&, const RunRequest& request) { m_runs.push_back(request.kind); });
+  });
   clickRow(4);  // Receivables
   const auto drop = windows::testing::DropReport;
   // Delete takes a report only from the report list.
@@ -192,9 +222,9 @@ TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
   m_ui.queueAnswer(Answer::Ok);
   EXPECT_TRUE(drop(window.button(Command::Delete), kReportListSource));
   EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 5u);
-  // Print takes one from anywhere, and says it comes later.
+  // Print takes one from anywhere.
   EXPECT_TRUE(drop(window.button(Command::Print), "ListBox2"));
-  EXPECT_EQ(m_ui.lastText(), ReportManager::NotAvailableText(Command::Print));
+  EXPECT_EQ(m_runs, std::vector<RunKind>{RunKind::Print});
 }
 
 TEST_F(ReportManagerWindowTest, OptionsFontAndGoTo) {
