@@ -172,6 +172,20 @@ TEST_P(FailingReports, FailTheJob) {
   EXPECT_EQ(run.out.find("skipped"), std::string::npos) << run.out;
 }
 
+// A server office's print files carry their whole paths, at most 42
+// characters: a reports folder too long for them fails the job at once,
+// saying why, instead of failing report after report.
+TEST(ServerOfficeReports, AFolderTooLongForThePrintFilesFailsTheJobBeforeAnyRun) {
+  TempFolder bin, office;
+  const std::string longOffice = office / "an-office-folder-much-too-long";
+  const std::string tool = StandIn(bin, 0, "Client List\\r\\n1 records printed.\\r\\n");
+  const auto run = vellum::testing::runTool({"bash", kScript, tool, longOffice, "service=office"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("folder and name together may have at most 42 characters"), std::string::npos) << run.out;
+  EXPECT_EQ(Count(run.out, "  ok  "), 0) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(longOffice + "/reports"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     StandIns, FailingReports,
     ::testing::Values(Fault{"NotPartOfTheBuild", 250, "", 14, "status 250", 14},
