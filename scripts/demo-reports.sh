@@ -21,6 +21,16 @@ bin="$(realpath -m "$1")"
 office="$(realpath -m "$2")"
 data="${3:-$office}"
 reports="$office/reports"
+# A print file outside the data folder (every one of a server office's)
+# carries its whole path in the run line, at most 42 characters: a reports
+# folder too long for the longest output name fails the job before any run.
+longest=client-list-delayed.txt
+if [ $# -eq 3 ] && [ $(( ${#reports} + 1 + ${#longest} )) -gt 42 ]; then
+  echo "The reports folder $reports is too long for a server office's print files: a print file's" \
+       "folder and name together may have at most 42 characters ($longest needs a folder of at most" \
+       "$(( 41 - ${#longest} ))). Please write the office to a folder with a shorter path."
+  exit 1
+fi
 mkdir -p "$reports"
 
 # The programs find the office through its registry and ini files. Kestrun

@@ -1,8 +1,11 @@
 // A user's session with VEXOS on a fresh copy of the demo office, under a
 // real X server: the program's own start-up window, its real message boxes
 // and dialogs, driven by mouse and keyboard as an office user would. Every
-// check reads the report set file afresh; a PNG of every window passed
-// through is saved under build/screenshots/VexosSession/.
+// check reads the report set afresh; a PNG of every window passed through is
+// saved under build/screenshots/InAFolder/VexosSession/ (OnAServer/ for the
+// server office). The same session runs on an office in a folder and on one
+// whose records and report sets lie on a database server (the test's own;
+// without the server programs that half skips and says why).
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 #include "platform/paths/files.h"
 #include "platform/ui/qt_ui.h"
 #include "tests/kestrun/end_to_end.h"
+#include "tests/platform/private_server.h"
 #include "tests/acceptance/user_actions.h"
 #include "tests/vexos/manager/manager_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -43,9 +47,34 @@ using manager::Command;
 using manager::windows::ReportManagerWindow;
 using store::ReportFamily;
 
-class VexosSession : public ::testing::Test {
+// Where the office's records and report sets lie.
+enum class DataLocation { Folder, Server };
+
+class VexosSession : public ::testing::TestWithParam<DataLocation> {
  protected:
+  VexosSession() : m_officeMade(makeOffice()) {}
+  std::unique_ptr<manager::testing::DemoOfficeCopy> makeOffice() {
+    if (GetParam() == DataLocation::Folder) return std::make_unique<manager::testing::DemoOfficeCopy>();
+    testing_support::PrivateServer& server = testing_support::PrivateServer::shared();
+    std::string location = server.available() ? server.freshLocation() : std::string();
+    if (server.programsMissing()) {
+      m_skip = "no PostgreSQL server for the server office: " + server.problem();
+    } else if (location.empty()) {
+      m_failure = "the test's PostgreSQL server did not start or refused a schema: " + server.problem();
+    }
+    // An office to stand in while the test skips or fails.
+    if (location.empty()) return std::make_unique<manager::testing::DemoOfficeCopy>();
+    return std::make_unique<manager::testing::DemoOfficeCopy>(location);
+  }
+  // The office's records as SQLite reads them: a server office's are the
+  // demo office's of the same seed, as in the folder office.
+  std::string recordsFolder() const {
+    return GetParam() == DataLocation::Folder ? m_office.folder() : vexo::testing::DemoOfficeOnce();
+  }
+
   void SetUp() override {
+    if (!m_skip.empty()) GTEST_SKIP() << m_skip;
+    ASSERT_TRUE(m_failure.empty()) << m_failure;
     manager::windows::testing::App();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "the acceptance test runs under a real X server";
     platform::ui::install(&m_ui);
@@ -99,7 +128,7 @@ class VexosSession : public ::testing::Test {
   }
 
   std::unique_ptr<store::ReportSet> storedSet(ReportFamily family) {
-    auto set = std::make_unique<store::ReportSet>(family, m_office.folder(), VEXO_BIN_DIR, "01");
+    auto set = std::make_unique<store::ReportSet>(family, m_office.dataLocation(), VEXO_BIN_DIR, "01");
     EXPECT_EQ(set->OpenExisting(), store::OpenResult::Opened);
     return set;
   }
@@ -161,14 +190,16 @@ class VexosSession : public ::testing::Test {
   }
 
   platform::ui::QtUi m_ui;
-  manager::testing::DemoOfficeCopy m_office;
+  std::string m_skip, m_failure;
+  std::unique_ptr<manager::testing::DemoOfficeCopy> m_officeMade;
+  manager::testing::DemoOfficeCopy& m_office = *m_officeMade;
   platform::process::Child m_lastRun;  // the processor the last Print started
   store::WorkstationConfig m_config{m_office.registry()};
   store::ManagerFileTable m_files;
   std::function<void(TEditVEXOF&)> m_design;  // the designer window expected next
 };
 
-TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
+TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   runVexos({"441231", "1"}, [this](ReportManagerWindow& window) {
     EXPECT_EQ(window.windowTitle(), "VEXO for Cases");
     SaveScreenshot(window, "manager-cases");
@@ -272,7 +303,7 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
 
   // Both outputs list every client of the office, sorted by city, under the header comment.
   const std::string clients =
-      kestrun::testing::QueryFile(m_office.file("YClient.qf"), "SELECT count(DISTINCT substr(data,5,7)) FROM records")
+      kestrun::testing::QueryFile(recordsFolder() + "/YClient.qf", "SELECT count(DISTINCT substr(data,5,7)) FROM records")
           .at(0)
           .at(0);
   const std::string count = clients + " records printed.";
@@ -292,7 +323,7 @@ TEST_F(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   EXPECT_NE(reportText("LATER.TXT").find(count), std::string::npos);
 }
 
-TEST_F(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsTheOfficesSums) {
+TEST_P(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsTheOfficesSums) {
   runVexos({"441231", "1"}, [this](ReportManagerWindow& window) {
     TypeReportName("Fees Designed", "fees-name");
     m_design = [](TEditVEXOF& designer) {
@@ -350,8 +381,12 @@ TEST_F(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsThe
   std::vector<std::string> lines;
   std::stringstream text(reportText("FEES.TXT"));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
-  kestrun::testing::ExpectClientFeeSubtotals(m_office.folder(), lines, "1002", "1008Z");
+  kestrun::testing::ExpectClientFeeSubtotals(recordsFolder(), lines, "1002", "1008Z");
 }
+
+// One instantiation each: the pictures of each office go to a folder of their own.
+INSTANTIATE_TEST_SUITE_P(InAFolder, VexosSession, ::testing::Values(DataLocation::Folder));
+INSTANTIATE_TEST_SUITE_P(OnAServer, VexosSession, ::testing::Values(DataLocation::Server));
 
 }  // namespace
 }  // namespace vexo::acceptance

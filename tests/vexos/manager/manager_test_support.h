@@ -29,7 +29,19 @@ class DemoOfficeCopy {
     registry.writeString(common::kDataAliasKey, common::kPhysicalNameValue, m_folder.path());
     registry.writeString(common::kCaseManagerAliasKey, common::kPhysicalNameValue, m_folder.path());
   }
+  // The demo office with its records written afresh on the server
+  // `location`; the folder holds its settings and its case manager's files.
+  explicit DemoOfficeCopy(const std::string& location) : m_data(location) {
+    demo_office::Options options;
+    options.OutDir = m_folder.path();
+    options.Server = location;
+    options.ProgramFolder = VEXO_BIN_DIR;
+    options.SyncWrites = false;  // scratch data
+    demo_office::GenerateDemoOffice(options);
+  }
   const std::string& folder() const { return m_folder.path(); }
+  // Where the office's records and report sets lie: the folder, or a server.
+  const std::string& dataLocation() const { return m_data.empty() ? m_folder.path() : m_data; }
   std::string file(const std::string& name) const { return m_folder / name; }
   std::string registryPath() const { return m_folder / "registry.ini"; }
   platform::registry::Registry registry() const { return platform::registry::Registry(registryPath()); }
@@ -61,6 +73,7 @@ class DemoOfficeCopy {
 
  private:
   testing_support::TempFolder m_folder;
+  std::string m_data;  // a server location; empty: the folder
 };
 
 }  // namespace vexo::manager::testing
