@@ -107,13 +107,13 @@ std::string ExpandNarrativeCodes(std::string_view text, const NarrativeCodeList&
     // Plain text up to the next "+" (or "/") is copied at once: its last
     // character that is not a blank says whether a sentence ended.
     if (!special(text[i])) {
-      std::size_t end = i;
-      char mark = ' ';
-      for (; end < length && !special(text[end]); ++end) {
-        if (text[end] != ' ') mark = text[end];
-      }
-      result.append(text.substr(i, end - i));
-      if (mark != ' ') sentenceEnded = mark == '.' || mark == '!' || mark == '?';
+      std::size_t end = std::min(text.find('+', i), length);
+      if (omitDoubleSlashText) end = std::min(text.substr(0, end).find('/', i), end);
+      const std::string_view run = text.substr(i, end - i);
+      result.append(run);
+      std::size_t last = run.size();
+      while (last > 0 && run[last - 1] == ' ') --last;
+      if (last > 0) sentenceEnded = run[last - 1] == '.' || run[last - 1] == '!' || run[last - 1] == '?';
       i = end;
       continue;
     }
