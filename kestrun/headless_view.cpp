@@ -36,7 +36,12 @@ HeadlessView::HeadlessView(std::function<void()> close, bool keepsPreview)
 
 void HeadlessView::SetCaption(const std::string& text) { m_state.Caption = platform::text::cp1252ToUtf8(text); }
 void HeadlessView::SetTitleLine(const std::string& text) { m_state.Title = platform::text::cp1252ToUtf8(text); }
-void HeadlessView::SetProgress(const std::string& text) { m_state.Progress = platform::text::cp1252ToUtf8(text); }
+// A record loop gives its progress for every record, mostly the text it gave last.
+void HeadlessView::SetProgress(const std::string& text) {
+  if (text == m_progressText) return;
+  m_progressText = text;
+  m_state.Progress = platform::text::cp1252ToUtf8(text);
+}
 void HeadlessView::SetDestination(const std::string& text) {
   m_state.Destination = platform::text::cp1252ToUtf8(text);
 }

@@ -35,6 +35,7 @@ class HeadlessView : public RunView {
   std::function<void()> m_close;
   bool m_keepsPreview;
   WindowState m_state;
+  std::string m_progressText;  // the progress text as given, before its conversion
   PreviewPages m_preview{kPreviewWindowLines};
 };
 

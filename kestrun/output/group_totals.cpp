@@ -20,6 +20,13 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The same without a copy (the break test of every printed record).
+std::string_view trimmedView(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string substr15(const std::string& text, std::size_t from) {
   return from < text.size() ? text.substr(from, 15) : std::string();
 }
@@ -83,25 +90,42 @@ bool periodBreak(const PrintContext& ctx, const std::string& current, const std:
 }  // namespace
 
 std::int64_t CellInteger(const std::string& text, int column, int line) {
+  // The common cell (blanks, an optional "-" and up to 18 digits) is read
+  // here; anything else takes the general parse, which also raises.
+  std::size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  const bool minus = i < end && text[i] == '-';
+  if (minus) ++i;
+  if (i < end && end - i <= 18) {
+    std::int64_t value = 0;
+    std::size_t j = i;
+    for (; j < end && text[j] >= '0' && text[j] <= '9'; ++j) value = value * 10 + (text[j] - '0');
+    if (j == end) return minus ? -value : value;
+  }
   if (const auto number = vexo::common::ParseWholeNumber(text)) return *number;
   throw std::runtime_error("'" + std::string(WithoutBlanks(text)) + "' is not a valid integer value (row cell [" +
                            std::to_string(column) + "][" + std::to_string(line) + "]).");
 }
 
-std::vector<BreakField> BreakFields(const PrintContext& ctx) {
+namespace {
+
+// The break fields, written over `fields` (the break test of every record
+// reuses one list).
+void collectBreakFields(const PrintContext& ctx, std::vector<BreakField>& fields) {
   const setup::ReportSetup& s = ctx.Setup();
+  fields.clear();
   // The sort slots in order, up to the first empty one.
-  std::vector<const setup::SortSlot*> slots;
-  for (const setup::SortSlot& slot : s.SortSlots) {
-    if (slot.Caption.empty() && slot.FieldIndex < 0) break;
-    slots.push_back(&slot);
+  std::size_t count = 0;
+  while (count < s.SortSlots.size() &&
+         !(s.SortSlots.at(count).Caption.empty() && s.SortSlots.at(count).FieldIndex < 0)) {
+    ++count;
   }
-  std::vector<BreakField> fields;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const setup::SortSlot& slot = *slots[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const setup::SortSlot& slot = s.SortSlots.at(i);
     if (slot.BreakLetter == ' ' || slot.BreakLetter == '\0') continue;
     // A closing "totals only" sort makes no subtotal level.
-    if (i + 1 == slots.size() && slot.BreakLetter == 'O') continue;
+    if (i + 1 == count && slot.BreakLetter == 'O') continue;
     BreakField field;
     field.Slot = static_cast<int>(i);
     field.FieldIndex = slot.Caption == "z" ? -1 : slot.FieldIndex;
@@ -109,6 +133,13 @@ std::vector<BreakField> BreakFields(const PrintContext& ctx) {
     field.PeriodField = field.FieldIndex >= 0 && field.FieldIndex == s.DateGroupEntry && isDateGrouping(slot.BreakLetter);
     fields.push_back(field);
   }
+}
+
+}  // namespace
+
+std::vector<BreakField> BreakFields(const PrintContext& ctx) {
+  std::vector<BreakField> fields;
+  collectBreakFields(ctx, fields);
   return fields;
 }
 
@@ -209,7 +240,8 @@ void AccumulateGroupTotals(PrintContext& ctx) {
 
 int FindBreakLevel(PrintContext& ctx) {
   const setup::ReportSetup& s = ctx.Setup();
-  const std::vector<BreakField> fields = BreakFields(ctx);
+  thread_local std::vector<BreakField> fields;
+  collectBreakFields(ctx, fields);
   int level = 0;
   int compared = 0;
   // The last sort field of the report (a period field that is last hides its own level).
@@ -221,15 +253,17 @@ int FindBreakLevel(PrintContext& ctx) {
   }
   for (const BreakField& field : fields) {
     ++compared;
-    std::string current, previous;
+    static const std::string kNoCell;
+    const std::string* current = &kNoCell;
+    const std::string* previous = &kNoCell;
     if (field.FieldIndex >= 0) {
       const setup::TVEXODat& entry = s.RunFields.at(static_cast<std::size_t>(field.FieldIndex));
       if (entry.PrintColumn < 1) continue;
-      current = ctx.RowBuffer.at(entry.PrintColumn, std::max(entry.PrintLine, 1));
-      previous = ctx.PreviousRow.at(entry.PrintColumn, std::max(entry.PrintLine, 1));
+      current = &ctx.RowBuffer.at(entry.PrintColumn, std::max(entry.PrintLine, 1));
+      previous = &ctx.PreviousRow.at(entry.PrintColumn, std::max(entry.PrintLine, 1));
     }
-    if (trimmed(current) == trimmed(previous)) continue;
-    if (!field.PeriodField || periodBreak(ctx, current, previous, field.Slot == lastSlot)) {
+    if (trimmedView(*current) == trimmedView(*previous)) continue;
+    if (!field.PeriodField || periodBreak(ctx, *current, *previous, field.Slot == lastSlot)) {
       level = compared;
       break;
     }

@@ -27,6 +27,18 @@ using vexo::common::find_mode::kEqual;
 using vexo::common::find_mode::kGreaterOrEqual;
 constexpr int kGroupKey = 1;
 
+// Bytes first..first+count-1 (from 1) of a record padded with blanks to
+// `count` (FitLeft of CopyOf), without a copy where the record holds them
+// all: a description lookup compares and takes every line this way. The
+// view lasts until the next call.
+std::string_view fitLeftView(const std::string& record, int first, int count) {
+  const auto from = static_cast<std::size_t>(first - 1), size = static_cast<std::size_t>(count);
+  if (record.size() >= from + size) return std::string_view(record).substr(from, size);
+  thread_local std::string padded;
+  padded = setup::FitLeft(setup::CopyOf(record, first, count), count);
+  return padded;
+}
+
 bool terminating(PrintContext& ctx) { return ctx.Hooks.Terminating && ctx.Hooks.Terminating(); }
 
 void pump(PrintContext& ctx) {
@@ -271,8 +283,8 @@ std::string LookupTransactionDescription(PrintContext& ctx, const std::string& s
     const std::string key = setup::FitLeft(sequence, 8);
     std::string text;
     if (!descriptions->FindRecord(files, key, kGreaterOrEqual)) return text;
-    while (!descriptions->GetEof() && setup::FitLeft(setup::CopyOf(descriptions->GetBuffer(), 5, 8), 8) == key) {
-      text += setup::FitLeft(setup::CopyOf(descriptions->GetBuffer(), 14, 78), 78);
+    while (!descriptions->GetEof() && fitLeftView(descriptions->GetBuffer(), 5, 8) == key) {
+      text += fitLeftView(descriptions->GetBuffer(), 14, 78);
       descriptions->GetNext(files);
     }
     return text;

@@ -454,27 +454,29 @@ void WrapTextIntoColumn(PrintContext& ctx, RowTable& row, const std::string& tex
   const std::size_t w = static_cast<std::size_t>(std::max(ctx.ColumnWidth(column) - 1, 0));
   if (w == 0 || lines < 1) return;
   const int last = std::min(firstLine + lines - 1, row.lineCount() - 1);
+  // Views of the text: only the cells are written.
+  const std::string_view all(text);
   std::size_t p = 0;
   for (int line = firstLine; line <= last; ++line) {
-    const std::string piece = p < text.size() ? text.substr(p, w) : std::string();
+    const std::string_view piece = p < all.size() ? all.substr(p, w) : std::string_view();
     std::string& cell = row.at(column, line);
-    if (isBlank(piece)) {
+    if (setup::IsBlank(piece)) {
       cell.clear();
     } else if (piece.size() < w) {
-      cell = piece;
+      cell.assign(piece);
       p += piece.size();
-    } else if (const auto blank = piece.find_last_of(' '); blank != std::string::npos) {
-      cell = piece.substr(0, blank);
-      p += blank + 1;
+    } else if (const auto space = piece.find_last_of(' '); space != std::string_view::npos) {
+      cell.assign(piece.substr(0, space));
+      p += space + 1;
     } else {
-      cell = piece;
+      cell.assign(piece);
       p += piece.size();
     }
   }
-  const std::string rest = p < text.size() ? text.substr(p) : std::string();
-  if (!isBlank(rest) && last >= firstLine) {
+  const std::string_view rest = p < all.size() ? all.substr(p) : std::string_view();
+  if (!setup::IsBlank(rest) && last >= firstLine) {
     std::string& cell = row.at(column, last);
-    cell = (cell + " " + rest.substr(0, w)).substr(0, w);
+    cell = (cell + " " + std::string(rest.substr(0, w))).substr(0, w);
   }
 }
 

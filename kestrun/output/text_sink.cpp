@@ -72,8 +72,11 @@ void TextSink::Abandon() {
 void TextSink::writeLine(const std::string& text) {
   if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
   std::string error;
-  if (!m_file.write(platform::text::encodeCoreText(text, m_encoding), error) || !m_file.write(kLineEnd, error))
-    throw std::runtime_error(error);
+  // Windows-1252 files take the core text as it is, without a copy per line.
+  const bool written = m_encoding == platform::text::TextEncoding::Utf8
+                           ? m_file.write(platform::text::encodeCoreText(text, m_encoding), error)
+                           : m_file.write(text, error);
+  if (!written || !m_file.write(kLineEnd, error)) throw std::runtime_error(error);
 }
 
 void TextSink::showInPreview(const std::string& text) {

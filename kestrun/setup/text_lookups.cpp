@@ -98,10 +98,25 @@ std::string FormatTimeValue(std::string_view time, const vexo::common::FormatSet
 std::string ExpandNarrativeCodes(std::string_view text, const NarrativeCodeList& codes,
                                  bool omitDoubleSlashText) {
   std::string result;
+  result.reserve(text.size());
   bool sentenceEnded = true;  // the text's beginning counts as a sentence end
   const std::size_t length = text.size();
+  auto special = [&](char ch) { return ch == '+' || (omitDoubleSlashText && ch == '/'); };
   std::size_t i = 0;
   while (i < length) {
+    // Plain text up to the next "+" (or "/") is copied at once: its last
+    // character that is not a blank says whether a sentence ended.
+    if (!special(text[i])) {
+      std::size_t end = std::min(text.find('+', i), length);
+      if (omitDoubleSlashText) end = std::min(text.substr(0, end).find('/', i), end);
+      const std::string_view run = text.substr(i, end - i);
+      result.append(run);
+      std::size_t last = run.size();
+      while (last > 0 && run[last - 1] == ' ') --last;
+      if (last > 0) sentenceEnded = run[last - 1] == '.' || run[last - 1] == '!' || run[last - 1] == '?';
+      i = end;
+      continue;
+    }
     const char c = text[i];
     if (omitDoubleSlashText && c == '/' && i + 1 < length && text[i + 1] == '/' && i + 5 < length) {
       const std::size_t second = text.find("//", i + 2);
