@@ -9,6 +9,7 @@
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/text_columns.h"
 #include "common/run_folder.h"
+#include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 
@@ -33,9 +34,12 @@ constexpr std::uint8_t kPlainKeyZero = 255;
   throw AlreadyReported(text);
 }
 
+// A file of the same name that a running report still holds is that run's,
+// not an earlier one's: deleting it would spoil the other report.
 void removeEarlierFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
+  if (platform::paths::isInUse(path)) throw std::runtime_error("The file " + path + " is in use by another report run.");
   if (!std::filesystem::remove(path, ec) || ec)
     throw std::runtime_error("The file " + path + " of an earlier run could not be deleted: " + ec.message());
 }

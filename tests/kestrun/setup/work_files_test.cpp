@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/data_sources.h"
@@ -113,6 +114,22 @@ TEST_F(WorkFilesTest, EarlierFilesOfTheSameNameAreReplaced) {
   EXPECT_EQ(second->GetField(0), first->GetField(0));
   EXPECT_EQ(second->GetBuffer().size(), first->GetBuffer().size());
   EXPECT_EQ(s.Files.Slot(kSecondSortSlot).Engine->recordLength(), s.Work.Layout.RecordLength);
+}
+
+// A file of the run's name that another running report holds is not
+// deleted: this run is refused and the other report keeps its file.
+TEST_F(WorkFilesTest, AFileAnotherRunHoldsIsNotDeleted) {
+  SourceOffice office('C');
+  const int fees = office.AddField("F12", 1);
+  office.Sort(fees, 1, 'O');
+  std::ofstream(office.Path("VCAB1201.SRT")) << "another run's file";
+  platform::paths::InUseLock otherRun(office.Path("VCAB1201.SRT"));
+  ASSERT_TRUE(otherRun.held()) << otherRun.error();
+  EXPECT_THROW(CreateWorkFiles(*office.state), AlreadyReported);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("is in use by another report run"), std::string::npos) << Errors()[0];
+  std::ifstream kept(office.Path("VCAB1201.SRT"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another run's file");
 }
 
 // The manager's clean-up of old work files skips files a run holds.
