@@ -1,5 +1,5 @@
 // BtrCreateFile of the record-file layer: key segments checked and turned into
-// the engine's create specification.
+// the engine's create layout.
 #include <exception>
 
 #include "common/btr_file_layer.h"

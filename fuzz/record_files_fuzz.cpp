@@ -13,7 +13,7 @@
 //   'd' pos data    the record's bytes replaced (shorter, longer, anything)
 //   'k' n pos key   key column n of the record replaced
 //   'x' pos         the record deleted without its locks and keys checked
-//   's' spec        the stored specification replaced
+//   's' spec        the stored layout replaced
 //   'l' length      the stored record length (two bytes) replaced
 //   'c' count       the stored number of keys replaced
 // Failures the layers report (TableError, SilentAbort, std::runtime_error)

@@ -41,7 +41,7 @@ class OpenFile {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Create (operation 14): `spec` is the binary file specification.
+  // Create (operation 14): `spec` is the binary file layout.
   virtual int create(const std::string& path, const void* spec, std::size_t specSize, bool failIfExists,
                      const Settings& settings) = 0;
   // Open (operation 0) in `mode`; `out` holds the handle on success.

@@ -1,4 +1,4 @@
-// File specifications: their checks and their binary form (create and stat).
+// File layouts: their checks and their binary form (create and stat).
 #include "platform/recordengine/record_engine.h"
 
 namespace platform::recordengine {

@@ -100,8 +100,8 @@ enum OpenMode : int {
   kModeExclusive = -4,    // no other handle may have the file open (85/88)
 };
 
-// ---- File specification (the data buffer of create and stat) ----------------
-// Binary form, little-endian, 16 bytes of file specification followed by 16
+// ---- File layout (the data buffer of create and stat) -----------------------
+// Binary form, little-endian, 16 bytes of file layout followed by 16
 // bytes per key segment:
 //   file: 0-1 record length, 2-3 page size, 4 number of keys, 5 reserved,
 //         6-9 record count (stat only), 10-11 file flags, 12-15 reserved;
@@ -161,7 +161,7 @@ int validateSpec(const FileSpec& spec, std::vector<KeyDef>* keys = nullptr);
 // The binary form of `spec` (record count written into bytes 6-9).
 std::string encodeSpec(const FileSpec& spec, uint32_t recordCount = 0);
 // Reads the binary form; answers 0, 22 when `size` cannot hold what the file
-// specification announces, or the status of validateSpec.
+// layout announces, or the status of validateSpec.
 int decodeSpec(const void* data, std::size_t size, FileSpec& spec);
 
 // ---- Engine settings (per handle, fixed at open) ------------------------------
@@ -246,7 +246,7 @@ class PositionBlock {
 
   Settings settings;  // used by the next open
   bool isOpen() const { return m_file != nullptr; }
-  // The open file's specification, or nullptr.
+  // The open file's layout, or nullptr.
   const FileSpec* spec() const;
 
  private:
@@ -261,10 +261,10 @@ class PositionBlock {
 //   open (0):   key = path (up to a zero byte or keyLength), data = owner name
 //               (accepted, not enforced), keyNumber = open mode.
 //   close (1).
-//   create (14): key = path, data = the binary file specification,
+//   create (14): key = path, data = the binary file layout,
 //               keyNumber -1 (or 255) refuses an existing file (59), else an
 //               existing file is replaced. `block` need not be open.
-//   stat (15):  data := the binary specification with the record count.
+//   stat (15):  data := the binary layout with the record count.
 //   record operations: data and dataLength as the record buffer (in: its
 //               capacity; out: bytes written), key = the key buffer of
 //               keyLength bytes, keyNumber = the key to use.

@@ -1,7 +1,7 @@
 // One open handle on a record file of the SQLite engine (internal to the engine).
 //
 // Storage: one SQLite database per record file. PRAGMA application_id marks
-// our files; table `spec` holds the record length, the key specification as
+// our files; table `spec` holds the record length, the key layout as
 // given at create (binary, see record_engine.h) and the file flags; table
 // `records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0, k1, ...)` holds the
 // records: `data` the record's bytes exactly (empty in a key-only file, whose

@@ -3,7 +3,7 @@
 // connection of the handle's own.
 //
 // Storage, in the connection's current schema: table `vexo_record_files`
-// (name, format, record length, key count, file flags, the key specification
+// (name, format, record length, key count, file flags, the key layout
 // as given at create) lists the record files; each file is a table named
 // after the file (tableNameFor) with columns pos (its identity: the record's
 // physical position), data (the record's bytes; empty in a key-only file)

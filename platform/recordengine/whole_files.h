@@ -10,7 +10,7 @@ namespace platform::recordengine {
 // at open), or a file of a server location.
 bool recordFileExists(const std::string& path);
 
-// Makes `target` a new record file with the specification and the records of
+// Makes `target` a new record file with the layout and the records of
 // the record file `source` (either engine's), the records in one transaction:
 // the copy holds all of them or none. 59 when `target` exists: it is never
 // replaced. Autoincrement keys keep their numbers.

@@ -38,7 +38,7 @@ const std::vector<ProductFileDef>& DemoProductFiles();
 // file raises std::out_of_range.
 const ProductFileDef& DemoProductFile(const std::string& fileName);
 
-// The engine's specification of the file (key 0 the autoincrement number).
+// The engine's layout of the file (key 0 the autoincrement number).
 platform::recordengine::FileSpec SpecOf(const ProductFileDef& def);
 
 // Creates the file `folder`/FileName empty (replacing one that exists) and

@@ -1,4 +1,4 @@
-// Helpers of the record engine tests: a scratch folder, file specifications
+// Helpers of the record engine tests: a scratch folder, file layouts
 // and a handle that runs operations on string buffers.
 #pragma once
 

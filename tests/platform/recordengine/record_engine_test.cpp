@@ -18,7 +18,7 @@ namespace {
 
 using namespace testing;
 
-// ---- specifications -------------------------------------------------------------
+// ---- file layouts ---------------------------------------------------------------
 
 struct SpecCase {
   const char* name;
@@ -643,7 +643,7 @@ TEST_P(KeyedFile, StepOperationsGoInPhysicalOrder) {
   EXPECT_EQ(order, "BAC");
 }
 
-TEST_P(KeyedFile, StatGivesSpecificationAndCount) {
+TEST_P(KeyedFile, StatGivesLayoutAndCount) {
   for (const char* k : {"A", "B", "C"}) ASSERT_EQ(h.insert(rec(k, 20)), 0);
   std::string data(200, '\0');
   ASSERT_EQ(h.run(kOpStat, data), 0);
