@@ -43,6 +43,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-liberation2")
+# The PostgreSQL client library is loaded only by an office on a server, so
+# the programs do not link it and the package names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-liberation2, libpq5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-urw-base35")
 include(CPack)

@@ -1,6 +1,7 @@
 #include "platform/recordengine/server_connection.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/recordengine/record_engine.h"
 
@@ -65,6 +66,18 @@ void ServerConnection::disconnect() {
 
 int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
   disconnect();
+  // The client library is loaded by the first call: where it is missing the
+  // office's server cannot be reached, which is a status like any other.
+  try {
+    return openSession(conninfo, lockWaitMs);
+  } catch (const std::runtime_error& e) {
+    m_lastError = e.what();
+    disconnect();
+    return status::kIoError;
+  }
+}
+
+int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   // A password in the location would show wherever a file's path is shown:
   // it belongs in libpq's password or service file, so such a location is
   // refused before anything is sent.

@@ -86,6 +86,7 @@ class ServerConnection {
 
  private:
   int failure(PGresult* r);
+  int openSession(const std::string& conninfo, int lockWaitMs);
   PGconn* m_conn = nullptr;
   std::string m_lastError;
   std::vector<bool> m_prepared;
