@@ -174,6 +174,31 @@ bool Registry::writeStrings(const std::string& key,
   });
 }
 
+bool Registry::writeStringsIfStill(const std::string& key,
+                                   const std::vector<std::pair<std::string, std::string>>& expected,
+                                   const std::vector<std::pair<std::string, std::string>>& values, bool& written) {
+  written = false;
+  const std::vector<std::string> path = detail::splitKeyPath(key);
+  bool stillHeld = true;
+  const bool ok = change("the values of " + key, [&](Tree& tree) {
+    Key* found = tree.find(path);
+    for (const auto& [name, value] : expected) {
+      const std::string* now = found ? found->value(name) : nullptr;
+      if ((now ? *now : std::string()) != value) stillHeld = false;
+    }
+    if (!stillHeld) return false;  // another program changed them: nothing to write
+    if (!found) {
+      m_lastError = "The key " + key + " does not exist.";
+      return false;
+    }
+    for (const auto& [name, value] : values) found->setValue(name, value);
+    return true;
+  });
+  if (!stillHeld) return true;
+  written = ok;
+  return ok;
+}
+
 bool Registry::createKey(const std::string& key) {
   const std::vector<std::string> path = detail::splitKeyPath(key);
   return change("the key " + key, [&](Tree& tree) {

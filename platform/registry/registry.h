@@ -60,6 +60,12 @@ class Registry {
   // or none, and a failure leaves every one as it was.
   bool writeStrings(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values,
                     bool createKey = false);
+  // The same, only while the values named in `expected` still hold what they
+  // hold there (a missing value counts as ""), judged under the write lock:
+  // `written` says whether they did and the change was made. False only on a
+  // failure, as writeStrings.
+  bool writeStringsIfStill(const std::string& key, const std::vector<std::pair<std::string, std::string>>& expected,
+                           const std::vector<std::pair<std::string, std::string>>& values, bool& written);
   bool createKey(const std::string& key);
   bool deleteValue(const std::string& key, const std::string& name);
   // Deletes the key with its values and sub-keys.

@@ -137,14 +137,19 @@ std::optional<std::vector<std::string>> CheckedProcessorCommand(const std::strin
 
 namespace {
 
-// Empties the three stored values when they still hold `done`.
+// Empties the three stored values when they still hold `done`, judged under
+// the registry's write lock, so a schedule the manager stores meanwhile stays.
 void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done, std::ostream& log) {
   platform::registry::Registry registry(options.registryPath);
-  const std::optional<DelayedSchedule> now = manager::ReadDelayedSchedule(registry);
-  if (!now || *now != done) return;
-  if (!registry.writeStrings(common::kHostKey, {{common::kDelayedReportValue, ""},
-                                                {common::kDelayedReportTimeValue, ""},
-                                                {common::kDelayedReportNameValue, ""}})) {
+  bool written = false;
+  if (!registry.writeStringsIfStill(common::kHostKey,
+                                    {{common::kDelayedReportValue, done.command},
+                                     {common::kDelayedReportTimeValue, done.time},
+                                     {common::kDelayedReportNameValue, done.name}},
+                                    {{common::kDelayedReportValue, ""},
+                                     {common::kDelayedReportTimeValue, ""},
+                                     {common::kDelayedReportNameValue, ""}},
+                                    written)) {
     say(log) << "The finished schedule could not be removed from " << options.registryPath << ": "
              << registry.lastError() << "\n";
   }

@@ -65,6 +65,28 @@ TEST_F(RegistryTest, SeveralValuesAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(registry.readString(kHost, "DelayedReportTime"), "9:30:00 PM");
 }
 
+// A change made only while values still hold what the caller read: another
+// program's newer values stay.
+TEST_F(RegistryTest, AConditionalWriteLeavesValuesAnotherProgramChanged) {
+  const std::vector<std::pair<std::string, std::string>> done = {{"DelayedReport", "cmd"},
+                                                                 {"DelayedReportName", "tFee Journal"}};
+  const std::vector<std::pair<std::string, std::string>> cleared = {{"DelayedReport", ""}, {"DelayedReportName", ""}};
+  ASSERT_TRUE(registry.writeStrings(kHost, done, true)) << registry.lastError();
+  Registry other{file};
+  ASSERT_TRUE(other.writeString(kHost, "DelayedReportName", "tBilling List"));
+  bool written = true;
+  EXPECT_TRUE(registry.writeStringsIfStill(kHost, done, cleared, written)) << registry.lastError();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(registry.readString(kHost, "DelayedReportName"), "tBilling List");
+  EXPECT_EQ(registry.readString(kHost, "DelayedReport"), "cmd");
+
+  ASSERT_TRUE(other.writeString(kHost, "DelayedReportName", "tFee Journal"));
+  EXPECT_TRUE(registry.writeStringsIfStill(kHost, done, cleared, written)) << registry.lastError();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(registry.readString(kHost, "DelayedReportName"), "");
+  EXPECT_EQ(registry.readString(kHost, "DelayedReport"), "");
+}
+
 TEST_F(RegistryTest, KeysAndNamesIgnoreCaseAndKeepTheirFirstSpelling) {
   ASSERT_TRUE(registry.writeString(kHost, "OmitDblSlashText", "N", true));
   ASSERT_TRUE(registry.writeString("hkey_local_machine\\software\\wfd\\QUILLCASTOR\\host",
