@@ -14,6 +14,7 @@
 
 #include "kestrun/output/engine_hooks.h"
 #include "kestrun/output/output_sink.h"
+#include "kestrun/output/page_cursor.h"
 #include "kestrun/setup/run_state.h"
 #include "platform/com/com.h"
 #include "vellumpress/ipdf_document.h"
@@ -249,14 +250,16 @@ struct PrintContext {
   void PrepareForRun();
   bool Prepared() const { return m_prepared; }
 
-  // The line writer of the run (the sink chosen when the output opened).
-  void EmitLine(const std::string& text, double& y, double& x, int blankLines);
-
  private:
   bool m_prepared = false;
 };
 
 // The caption of the processor window for a family letter ("" for none).
 std::string FamilyCaption(char family);
+
+// The line writer of the run: `text` through the sink chosen when the output
+// opened, at the cursor, which moves down past it and `blankLines` blank
+// lines. Raises std::runtime_error while no output is open.
+void EmitLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines);
 
 }  // namespace kestrun::output
