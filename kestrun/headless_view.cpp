@@ -36,12 +36,9 @@ HeadlessView::HeadlessView(std::function<void()> close, bool keepsPreview)
 
 void HeadlessView::SetCaption(const std::string& text) { m_state.Caption = platform::text::cp1252ToUtf8(text); }
 void HeadlessView::SetTitleLine(const std::string& text) { m_state.Title = platform::text::cp1252ToUtf8(text); }
-// A record loop gives its progress for every record, mostly the text it gave last.
-void HeadlessView::SetProgress(const std::string& text) {
-  if (text == m_progressText) return;
-  m_progressText = text;
-  m_state.Progress = platform::text::cp1252ToUtf8(text);
-}
+// A record loop gives its progress for every record: it is kept as given and
+// converted only when the state is read.
+void HeadlessView::SetProgress(const std::string& text) { m_progressText = text; }
 void HeadlessView::SetDestination(const std::string& text) {
   m_state.Destination = platform::text::cp1252ToUtf8(text);
 }
@@ -67,6 +64,7 @@ std::string HeadlessView::StateText() {
     for (char c : lines[n]) preview += c == '\xA0' ? ' ' : c;
   }
   WindowState state = m_state;
+  state.Progress = platform::text::cp1252ToUtf8(m_progressText);
   state.Preview = platform::text::cp1252ToUtf8(preview);
   return WindowStateText(state);
 }

@@ -202,7 +202,8 @@ bool caseField(RunState& state, int index) {
     if (!printed(field) && !field.WorkField) return passes;
   }
 
-  const std::string caseKey = caseRecordText(state, kCaseKeyPosition, kCaseKeyLength);
+  // The case's key, for the dates looked up in the transaction files.
+  auto caseKey = [&] { return caseRecordText(state, kCaseKeyPosition, kCaseKeyLength); };
   auto derivedDate = [&](const std::string& date) {
     if (ranged && !TextRangePasses(setup, index, date)) passes = false;
     return Loaded{IsBlank(date) ? std::string() : displayDate(state, date), date, true};
@@ -231,11 +232,11 @@ bool caseField(RunState& state, int index) {
   } else if (n >= 25 && n <= 27) {
     value = Loaded{IsBlank(raw) ? raw : displayDate(state, raw), raw, true};
   } else if (n == 28) {
-    value = derivedDate(LastPaymentDate(state, caseKey + "Q"));
+    value = derivedDate(LastPaymentDate(state, caseKey() + "Q"));
   } else if (n == 29) {
-    value = derivedDate(LastFeeDate(state, caseKey + "G"));
+    value = derivedDate(LastFeeDate(state, caseKey() + "G"));
   } else if (n == 40) {
-    value = derivedDate(LastBillingDate(state, caseKey + "C"));
+    value = derivedDate(LastBillingDate(state, caseKey() + "C"));
   } else if (n >= 30 && n <= 32) {
     PersonValue person = lookupPerson(state, n);
     if (ranged) {

@@ -14,6 +14,9 @@
 
 namespace kestrun::testing {
 
+// Copies an office folder, pointing the copy's registry at the copy.
+void CopyOffice(const std::string& from, const std::string& to);
+
 class DemoOffice {
  public:
   // The office of this test program (made at the first call).
@@ -47,8 +50,18 @@ class DemoOffice {
     return request;
   }
 
+  // A copy of the office beside it (its registry pointing at the copy), for
+  // tests that change records; it goes when the office goes.
+  std::string Copy(const std::string& suffix) const {
+    const std::string copy = m_folder + "-" + suffix;
+    m_copies.push_back(copy);
+    CopyOffice(m_folder, copy);
+    return copy;
+  }
+
   ~DemoOffice() {
     std::error_code ignored;
+    for (const std::string& copy : m_copies) std::filesystem::remove_all(copy, ignored);
     std::filesystem::remove_all(m_folder, ignored);
   }
 
@@ -65,6 +78,7 @@ class DemoOffice {
     demo_office::GenerateDemoOffice(options);
   }
   std::string m_folder;
+  mutable std::vector<std::string> m_copies;
 };
 
 }  // namespace kestrun::testing

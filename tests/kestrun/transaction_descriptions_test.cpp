@@ -134,8 +134,7 @@ Expected ExpectedPayments(const std::string& folder) {
 // the others one that does not.
 const std::string& OfficeWithDescribedPayments() {
   static const std::string folder = [] {
-    const std::string copy = DemoOffice::Get().Folder() + "-payments";
-    testing::CopyOffice(DemoOffice::Get().Folder(), copy);
+    const std::string copy = DemoOffice::Get().Copy("payments");
     std::string with, without;
     for (const auto& [sequence, text] : Descriptions(copy)) {
       std::string& slot = Lower(text).find(kTerm) == std::string::npos ? without : with;

@@ -309,8 +309,7 @@ TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
 // second case last: the stored order differs from the key's within each type.
 const std::string& OfficeInAnotherStoredOrder() {
   static const std::string folder = [] {
-    const std::string copy = DemoOffice::Get().Folder() + "-stored-order";
-    testing::CopyOffice(DemoOffice::Get().Folder(), copy);
+    const std::string copy = DemoOffice::Get().Copy("stored-order");
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open((copy + "/Bill.qf").c_str(), &db), SQLITE_OK);
     const char* sql = "UPDATE records SET pos = pos + 1000000 WHERE CAST(substr(data,18,1) AS INTEGER) % 2 = 0";

@@ -285,7 +285,7 @@ bool DesignModel::settlePendingEdits(Prompter& prompter) {
       if (RangeStaging(edited, context(), prompter).done()) return false;
       commit(std::move(edited));
     } else {
-      RangeStaging(m_doc, context(), prompter).undo();
+      undoRanges(prompter);
     }
   }
   if (m_doc.calcEdit.okEnabled) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ui.h"
 #include "tests/vexos/designer/design_fixture.h"
 
 namespace vexo::designer {
@@ -313,6 +314,27 @@ TEST_F(Ranges, TheModelsRemoveAndUndoCarryThePseudoRangeFlag) {
   model.flags().DesignViewOnly = true;
   EXPECT_FALSE(model.removeRange(1, m_prompter));
   EXPECT_EQ(model.rangeCount(), 1);
+}
+
+// Ranges changes left pending when the designer closes: No undoes them, and
+// the pseudo range flag follows the rows back as Undo Changes makes it.
+TEST_F(Ranges, UndoingPendingChangesOnCloseRestoresThePseudoRangeFlag) {
+  field(1, "A01", 1);
+  TFld& range = field(22, "B05", 0, 0);
+  range.SortOrder = 9;
+  range.RangeType = "I";
+  range.RangeFrom = range.RangeTo = "JD";
+  DesignModel& model = show(F::Cases);
+  m_prompter.answer(true);
+  ASSERT_TRUE(model.removeRange(1, m_prompter));
+  ASSERT_TRUE(model.document().rangeStage.pending);
+  ASSERT_FALSE(model.flags().RespAttyRangeFlag);
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  ui.queueAnswer(platform::ui::Answer::No);
+  ASSERT_TRUE(model.settlePendingEdits(m_prompter));
+  EXPECT_EQ(model.rangeCount(), 1);
+  EXPECT_TRUE(model.flags().RespAttyRangeFlag);
 }
 
 // Select as range only through the model: refused while edits are pending or

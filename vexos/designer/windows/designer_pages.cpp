@@ -19,6 +19,21 @@ namespace {
 
 QString fromCore(const std::string& text) { return platform::ui::fromWindows1252(text); }
 
+// A caption without its underlined letter ("&&" stays a shown "&"): a hidden
+// tab's letter would still take Alt and that letter from a visible tab's.
+std::string withoutMnemonic(const std::string& caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      text += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      text += "&&";
+      ++i;
+    }
+  }
+  return text;
+}
+
 // Object names of the tab sheets, as the form names them.
 QString sheetName(const PageInfo& page) {
   switch (page.page) {
@@ -67,7 +82,7 @@ QWidget* TEditVEXOF::buildCatalogue() {
                      : page.page == CataloguePage::Calculated ? buildCalculatedPage()
                                                               : buildCataloguePage(page);
     sheet->setObjectName(sheetName(page));
-    const int at = PageControl1->addTab(sheet, fromCore(page.caption));
+    const int at = PageControl1->addTab(sheet, fromCore(page.visible ? page.caption : withoutMnemonic(page.caption)));
     PageControl1->setTabVisible(at, page.visible);
     PageControl1->setTabEnabled(at, page.enabled);
     if (!page.hint.empty()) PageControl1->setTabToolTip(at, fromCore(page.hint));

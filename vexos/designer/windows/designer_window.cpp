@@ -232,6 +232,9 @@ QWidget* TEditVEXOF::buildButtons() {
     button->setAutoDefault(false);
     row->addWidget(button, 1);
   }
+  // The menu bar's E&xit answers Alt+X: the button keeps its underline but
+  // not the key, as two owners of one mnemonic leave it doing nothing.
+  ExitBitBtn->setShortcut(QKeySequence());
   SaveBitBtn->setEnabled(m_model.flags().SaveEnabled);
   connect(GetFieldBitBtn, &QPushButton::clicked, this, [this] { GetFieldBitBtnClick(); });
   connect(FullViewBitBtn, &QPushButton::clicked, this, [this] { FullViewBitBtnClick(); });

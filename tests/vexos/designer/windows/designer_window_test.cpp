@@ -345,6 +345,46 @@ TEST_F(DesignerWindow, ExitAfterAChangeAsksAndKeepsNothing) {
   EXPECT_FALSE(m_flags.DesignChanged);
 }
 
+// Alt+X is Exit, whether the menu bar's or the button's: it closes the
+// window of an unchanged report.
+TEST_F(DesignerWindow, AltXExits) {
+  const DesignOutcome outcome = open(F::Cases, "Client List", DesignUse::Design, [](TEditVEXOF& window) {
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window.isVisible());
+  });
+  EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+// Alt and a visible tab's underlined letter brings that tab to the front,
+// pressed once or again: the hidden tabs of other families take no letter.
+TEST_F(DesignerWindow, AltAndATabsLetterShowsThatTab) {
+  const std::pair<F, const char*> reports[] = {{F::Cases, "Fees by Atty"},
+                                               {F::DocketCalendar, "Week Calendar"},
+                                               {F::Transactions, "Fee Journal"},
+                                               {F::RevenueAllocation, "Cost Revenue"}};
+  for (const auto& [family, report] : reports) {
+    open(family, report, DesignUse::Design, [&, report = report](TEditVEXOF& window) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      QTabWidget& tabs = *window.PageControl1;
+      for (int i = 0; i < tabs.count(); ++i) {
+        if (!tabs.isTabVisible(i) || !tabs.isTabEnabled(i)) continue;
+        const QKeySequence letter = QKeySequence::mnemonic(tabs.tabText(i));
+        if (letter.isEmpty()) continue;
+        SCOPED_TRACE(std::string(report) + ": " + tabs.tabText(i).toStdString());
+        for (int press = 0; press < 2; ++press) {
+          tabs.setCurrentIndex(0);
+          window.columnBox(1)->setFocus();
+          QTest::keySequence(QApplication::focusWidget(), letter);
+          EXPECT_EQ(tabs.currentIndex(), i) << "press " << press + 1;
+        }
+      }
+      window.ExitBitBtnClick();
+    });
+  }
+}
+
 TEST_F(DesignerWindow, AReportWithAnUnknownFieldOpensNoWindow) {
   testing_support::TempFolder copy;
   for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
