@@ -1,6 +1,8 @@
 // The print engine's state for one run: the row tables, the page and line
 // layout, the column headings, the totals and the chosen output sink. It
 // references the run state of set-up; several contexts may live side by side.
+// Where the output stands on the page is no part of it: the page cursor
+// (page_cursor.h) beside it holds that, and every call that prints takes both.
 #pragma once
 
 #include <array>

@@ -41,7 +41,6 @@ class ReportRun : public families::LoopOutput {
   ReportRun& operator=(const ReportRun&) = delete;
 
   PrintContext& Context() { return m_ctx; }
-  PageCursor& Cursor() { return m_cursor; }
   families::LoopState& Loop() { return m_loop; }
   Delivery& DeliveryServices() { return m_delivery; }
 
