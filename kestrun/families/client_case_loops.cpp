@@ -104,9 +104,9 @@ void allocate(LoopRun& run, const FinancialHooks& hooks, const std::string& key)
   hooks.AllocateInvoices(run, kBillFileSlot);
 }
 
-void printDirect(LoopRun& run, double& y, double& x, int& rowCounter) {
+void printDirect(LoopRun& run) {
   ++run.Loop.RecordsCounted;
-  run.Output.PrintDirectRow(y, x, rowCounter);
+  run.Output.PrintDirectRow();
 }
 
 void insertWorkRecord(LoopRun& run) {
@@ -165,11 +165,10 @@ void AccumulatePercentBases(LoopRun& run) {
   }
 }
 
-void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
+void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   RunState& state = run.State;
   auto& files = state.Files;
   auto client = OpenStructure(state, kClientSlot, "client");
-  int rowCounter = 0;
   startLoop(run, false);
   if (!setup::PositionClientFile(state)) client->GetFirst(files);
   const char family = state.Line.FamilyLetter;
@@ -215,7 +214,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
                                                   : Inclusion{true, true};
         if (inclusion.Included || run.Loop.NoFinancialColumns) {
           if (!sorted) {
-            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run, y, x, rowCounter);
+            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run);
           } else {
             packWorkRecord(state);
             if (state.Setup.HasFinancialRanges) AccumulatePercentBases(run);
@@ -239,14 +238,13 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
       more = next();
     }
   }
-  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
+  EndClientCaseLoop(run, window, /*finish=*/true);
 }
 
-void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x) {
+void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   RunState& state = run.State;
   auto& files = state.Files;
   auto cases = OpenStructure(state, kCaseSlot, "case");
-  int rowCounter = 0;
   startLoop(run, true);
   CaseKeyText key;
   if (!PositionCaseFile(state, key)) cases->GetFirst(files);
@@ -323,7 +321,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
             family == 'C' ? sumColumns(run, hooks, clientKey, suffix, true) : Inclusion{true, true};
         if (inclusion.Included || loop.NoFinancialColumns) {
           if (!sorted) {
-            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run, y, x, rowCounter);
+            if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run);
           } else {
             if (state.Setup.HasFinancialRanges) AccumulatePercentBases(run);
             packWorkRecord(state);
@@ -358,15 +356,15 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
     }
   }
   PumpWindow(window);
-  EndClientCaseLoop(run, window, /*finish=*/true, y, x, rowCounter);
+  EndClientCaseLoop(run, window, /*finish=*/true);
 }
 
 FamilyLoops ClientCaseLoops(LoopOutput& output, LoopState& loop, FinancialHooks hooks) {
   FamilyLoops loops;
   auto bind = [&output, &loop, hooks](auto function) {
-    return [&output, &loop, hooks, function](RunState& state, RunWindow& window, double& y, double& x) {
+    return [&output, &loop, hooks, function](RunState& state, RunWindow& window) {
       LoopRun run{state, loop, output};
-      function(run, window, hooks, y, x);
+      function(run, window, hooks);
     };
   };
   loops.RunClientLoop = bind(RunClientLoop);

@@ -21,9 +21,9 @@ namespace kestrun::families {
 
 // --- The loops ----------------------------------------------------------------------------
 
-// RunClientLoop and RunCaseLoop. `y`, `x` are the output position.
-void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x);
-void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, double& y, double& x);
+// RunClientLoop and RunCaseLoop.
+void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks);
+void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks);
 
 // The loops bound to an output and a loop state, as the run's dispatch takes
 // them (RunClientLoop and RunCaseLoop filled, the other families untouched).

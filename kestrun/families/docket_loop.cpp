@@ -210,7 +210,7 @@ class EntryPass {
 
 }  // namespace
 
-void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, double& y, double& x) {
+void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window) {
   RunState& state = run.State;
   auto& files = state.Files;
   auto calendar = OpenStructure(state, kCalendarSlot, "calendar");
@@ -218,7 +218,6 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
 
   // A. Start.
   StartRowLoop(run, rows);
-  int rowCounter = 0;
   const bool sorted = state.Work.SortToWorkFile;
   const bool byAttorney = sources.CalendarKeyStart == kReadByAttorney;
   const bool indexOpen = files.BtrIsOpen(setup::kDocketIndexSlot);
@@ -263,7 +262,7 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
             passes = clientCheck.Passes(caseKey.substr(0, 7), sources.ClientFieldCount());
           }
         }
-        if (passes) OutputRecord(run, rows, y, x, rowCounter);
+        if (passes) OutputRecord(run, rows);
       }
       // B8-B9.
       PumpWindow(window);
@@ -279,7 +278,7 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, doubl
     }
   }
   // E.
-  EndClientCaseLoop(run, window, !failed, y, x, rowCounter);
+  EndClientCaseLoop(run, window, !failed);
 }
 
 LoopFunction DocketLoop(LoopOutput& output, DocketRowOutput& rows, LoopState& loop) {

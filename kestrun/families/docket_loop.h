@@ -25,9 +25,9 @@ namespace kestrun::families {
 // directly (implemented over the print engine's row buffer).
 using DocketRowOutput = RecordRowOutput;
 
-// RunDocketLoop. `y`, `x` are the output position. The calendar file stands
+// RunDocketLoop. The calendar file stands
 // on the first record of the report (ChooseCalendarStartKey).
-void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window, double& y, double& x);
+void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window);
 
 // The loop bound to an output, its row and a loop state, as the run's
 // dispatch takes it.

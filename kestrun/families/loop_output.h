@@ -46,17 +46,16 @@ class LoopOutput {
   // A cell of the row being printed (print column 1-26, line from 1).
   virtual std::string RowCell(int column, int line) = 0;
   // Prints the loaded row: the report heading first while none is printed,
-  // then the record through the print engine. `rowCounter` is the loop's
-  // print-row counter, which the engine advances.
-  virtual void PrintDirectRow(double& y, double& x, int& rowCounter) = 0;
+  // then the record through the print engine.
+  virtual void PrintDirectRow() = 0;
   // The per-cent base of a print column (1-26).
   virtual void AddPercentBase(int column, std::int64_t value) = 0;
   // FinishClientCaseReport: totals, count line, end of the output and its
   // delivery.
-  virtual void FinishClientCaseReport(LoopState& loop, double& y, double& x, int& rowCounter) = 0;
+  virtual void FinishClientCaseReport(LoopState& loop) = 0;
   // The closing step of every way out of a loop: ends the report text file
   // when it is open (failures there are the caller's silent abort).
-  virtual void CloseTextOutput(double& y, double& x) = 0;
+  virtual void CloseTextOutput() = 0;
   // The closing step when a loop or its finisher failed: the report text
   // file, when open, is dropped and its target keeps what it held.
   virtual void AbandonTextOutput() {}

@@ -50,12 +50,12 @@ void StartRowLoop(LoopRun& run, RecordRowOutput& rows) {
   if (!run.State.Work.SortToWorkFile) rows.StartLoop();
 }
 
-void OutputRecord(LoopRun& run, RecordRowOutput& rows, double& y, double& x, int& printState) {
+void OutputRecord(LoopRun& run, RecordRowOutput& rows) {
   setup::RunState& state = run.State;
   ++run.Loop.RecordsCounted;
   if (!state.Work.SortToWorkFile) {
     if (std::max(state.Setup.MaxLines, 1) != 1) rows.TrimRowLines();
-    run.Output.PrintDirectRow(y, x, printState);
+    run.Output.PrintDirectRow();
     return;
   }
   auto work = SortWorkStructure(state);
@@ -63,7 +63,7 @@ void OutputRecord(LoopRun& run, RecordRowOutput& rows, double& y, double& x, int
   state.Files.BtrInsertText(setup::kSortWorkSlot, work->GetBuffer());
 }
 
-void FinishThenClose(LoopOutput& output, double& y, double& x, const std::function<void()>& finish) {
+void FinishThenClose(LoopOutput& output, const std::function<void()>& finish) {
   try {
     finish();
   } catch (...) {
@@ -75,19 +75,19 @@ void FinishThenClose(LoopOutput& output, double& y, double& x, const std::functi
     throw;
   }
   try {
-    output.CloseTextOutput(y, x);
+    output.CloseTextOutput();
   } catch (const std::exception& e) {
     throw platform::ui::SilentAbort(e.what());
   }
 }
 
-void EndClientCaseLoop(LoopRun& run, RunWindow& window, bool finish, double& y, double& x, int& rowCounter) {
-  FinishThenClose(run.Output, y, x, [&] {
+void EndClientCaseLoop(LoopRun& run, RunWindow& window, bool finish) {
+  FinishThenClose(run.Output, [&] {
     const std::shared_ptr<WorkRecordFold> fold = std::move(run.Loop.Fold);
     if (finish && !WindowTerminating(window)) {
       if (fold) fold->Flush(run.State);
       ShowProgress(window, "Processing complete.");
-      run.Output.FinishClientCaseReport(run.Loop, y, x, rowCounter);
+      run.Output.FinishClientCaseReport(run.Loop);
     }
   });
 }

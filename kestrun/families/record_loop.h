@@ -60,26 +60,26 @@ void StartRowLoop(LoopRun& run, RecordRowOutput& rows);
 
 // A record that passed goes into the report: printed at once (its lines
 // trimmed when fields may take several), or into the sort work file.
-void OutputRecord(LoopRun& run, RecordRowOutput& rows, double& y, double& x, int& printState);
+void OutputRecord(LoopRun& run, RecordRowOutput& rows);
 
 // The closing step of every way out of a loop: `finish` (the finisher, or
 // what a failed loop does instead), then the text output closed in any case.
 // A failure of `finish` is the one that propagates; a failure to close after
 // a good finish ends the run silently.
-void FinishThenClose(LoopOutput& output, double& y, double& x, const std::function<void()>& finish);
+void FinishThenClose(LoopOutput& output, const std::function<void()>& finish);
 
 // The end of a loop whose report ends as a cases report does: "Processing
 // complete." and the finisher when `finish` and the run is not ending; then
 // the closing step.
-void EndClientCaseLoop(LoopRun& run, RunWindow& window, bool finish, double& y, double& x, int& rowCounter);
+void EndClientCaseLoop(LoopRun& run, RunWindow& window, bool finish);
 
 // A loop bound to an output, its row and a loop state, as the run's dispatch takes it.
 template <class Rows>
 LoopFunction BindRowLoop(LoopOutput& output, Rows& rows, LoopState& loop,
-                         void (*runLoop)(LoopRun&, Rows&, RunWindow&, double&, double&)) {
-  return [&output, &rows, &loop, runLoop](setup::RunState& state, RunWindow& window, double& y, double& x) {
+                         void (*runLoop)(LoopRun&, Rows&, RunWindow&)) {
+  return [&output, &rows, &loop, runLoop](setup::RunState& state, RunWindow& window) {
     LoopRun run{state, loop, output};
-    runLoop(run, rows, window, y, x);
+    runLoop(run, rows, window);
   };
 }
 

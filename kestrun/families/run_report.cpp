@@ -24,8 +24,6 @@ bool caseFileReady(setup::RunState& state) {
 void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loops,
                const std::function<void(setup::RunState&)>& openNotes,
                const std::function<void(setup::RunState&)>& openCaseDescriptions) {
-  double y = 0;
-  double x = 0;
   const LoopFunction* loop = nullptr;
   std::string name;
   const int subtype = state.Comm.ReportSubtype;
@@ -65,7 +63,7 @@ void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loo
     throw std::logic_error("No record loop runs family " + std::string(1, state.Line.FamilyLetter) + " type " +
                            std::to_string(subtype) + (name.empty() ? "" : " (" + name + ")") + ".");
   }
-  (*loop)(state, window, y, x);
+  (*loop)(state, window);
 }
 
 }  // namespace kestrun::families

@@ -41,9 +41,8 @@ struct RunWindow {
 };
 
 // A family's record loop: reads the records, prints or sorts them and ends
-// the output. y and x are the output position (vertical, horizontal), both 0
-// at the start; the print engine advances them.
-using LoopFunction = std::function<void(setup::RunState& state, RunWindow& window, double& y, double& x)>;
+// the output (the output side keeps its own place on the page).
+using LoopFunction = std::function<void(setup::RunState& state, RunWindow& window)>;
 
 // The record loops of the families.
 struct FamilyLoops {

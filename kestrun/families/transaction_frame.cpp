@@ -84,14 +84,13 @@ void ReportWalkFailure(RunWindow& window, const std::string& what) {
   FailRun(window);
 }
 
-void EndTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, bool failed, double& y,
-                        double& x, int& printState) {
-  FinishThenClose(run.Output, y, x, [&] {
+void EndTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, bool failed) {
+  FinishThenClose(run.Output, [&] {
     if (failed) {
       rows.AbandonOutput();
     } else {
       ShowProgress(window, "Processing complete.");
-      if (!WindowTerminating(window)) rows.FinishTransactionReport(run.Loop, y, x, printState);
+      if (!WindowTerminating(window)) rows.FinishTransactionReport(run.Loop);
     }
   });
 }

@@ -64,7 +64,6 @@ void ReportWalkFailure(RunWindow& window, const std::string& what);
 // The end of a transaction loop: "Processing complete." and the finisher
 // unless the run failed or is ending; after a failure the begun output is
 // abandoned; always the closing step (the text output closed).
-void EndTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, bool failed, double& y,
-                        double& x, int& printState);
+void EndTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, bool failed);
 
 }  // namespace kestrun::families

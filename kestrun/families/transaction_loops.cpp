@@ -36,10 +36,9 @@ void switchToFees(setup::TransactionKeyState& t) {
 
 }  // namespace
 
-void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, double& y, double& x) {
+void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window) {
   RunState& state = run.State;
   const int subtype = state.Comm.ReportSubtype;
-  int printState = 0;
   bool failed = false;
   try {
     TableRatePlan plan;
@@ -64,7 +63,7 @@ void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& wi
           bool passes = columns.Fields(slot, type, history);
           ShowProgressKey(state, window, slot);
           if (passes) passes = checks.Passes(slot);
-          if (passes) OutputRecord(run, rows, y, x, printState);
+          if (passes) OutputRecord(run, rows);
         };
         stopped = WalkTransactionFile(state, window, slot, keys.StartKey, steps) == WalkEnd::Stopped;
       }
@@ -77,12 +76,11 @@ void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& wi
     ReportWalkFailure(window, e.what());
     failed = true;
   }
-  EndTransactionLoop(run, rows, window, failed, y, x, printState);
+  EndTransactionLoop(run, rows, window, failed);
 }
 
-void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, double& y, double& x) {
+void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window) {
   RunState& state = run.State;
-  int printState = 0;
   bool failed = false;
   try {
     StartRowLoop(run, rows);
@@ -100,7 +98,7 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
         bool passes = columns.Fields(slot);
         ShowProgressKey(state, window, slot);
         if (passes) passes = checks.Passes(slot);
-        if (passes) OutputRecord(run, rows, y, x, printState);
+        if (passes) OutputRecord(run, rows);
       };
       std::optional<WalkEnd> end = WalkBillingFileInFileOrder(state, window, slot, type, steps.Record);
       if (!end) end = WalkTransactionFile(state, window, slot, keys.StartKey, steps);
@@ -110,7 +108,7 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
     ReportWalkFailure(window, e.what());
     failed = true;
   }
-  EndTransactionLoop(run, rows, window, failed, y, x, printState);
+  EndTransactionLoop(run, rows, window, failed);
 }
 
 LoopFunction FeeCostTrustLoop(LoopOutput& output, TransactionRowOutput& rows, LoopState& loop) {

@@ -20,8 +20,8 @@
 
 namespace kestrun::families {
 
-void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, double& y, double& x);
-void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window, double& y, double& x);
+void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window);
+void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& window);
 
 // The loops bound to an output, its row side and a loop state, as the run's
 // dispatch takes them.

@@ -24,7 +24,7 @@ class TransactionRowOutput : public RecordRowOutput {
                                 const std::string& classCode, const std::string& department) = 0;
   // FinishTransactionReport: the print pass of a sorted run, or the last
   // totals and the count line of a direct one; then the delivery.
-  virtual void FinishTransactionReport(LoopState& loop, double& y, double& x, int& printState) = 0;
+  virtual void FinishTransactionReport(LoopState& loop) = 0;
   // After a failure: a print job that has begun is cancelled.
   virtual void AbandonOutput() = 0;
 };

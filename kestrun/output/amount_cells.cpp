@@ -189,7 +189,7 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
   }
 }
 
-void PrintDaySeparator(PrintContext& ctx, double& y, double& x) {
+void PrintDaySeparator(PrintContext& ctx, PageCursor& cursor) {
   const int column = ctx.Setup().DaySeparatorColumn;
   if (column < 1 || column > setup::kColumnCount) return;
   const std::string text = ctx.RowBuffer.at(column, 1);
@@ -207,7 +207,7 @@ void PrintDaySeparator(PrintContext& ctx, double& y, double& x) {
   const char mark = newMonth ? '=' : '-';
   auto padRight = [](const std::string& t, std::size_t width) { return t.size() < width ? t + std::string(width - t.size(), ' ') : t; };
   const std::string rule(static_cast<std::size_t>(std::max(ctx.Layout.LineWidth, 0)), mark);
-  ctx.EmitLine(padRight(std::string(10, mark), 11) + padRight(longDate, 30) + padRight(rule, 255), y, x, 0);
+  EmitLine(ctx, cursor, padRight(std::string(10, mark), 11) + padRight(longDate, 30) + padRight(rule, 255), 0);
   ctx.LastDayText = text;
   ctx.LastDayDate = day;
 }

@@ -148,7 +148,7 @@ std::vector<std::string> ExportHeaderFields(const PrintContext& ctx) {
   return fields;
 }
 
-ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y, double& x, int pass, bool further,
+ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, PageCursor& cursor, int pass, bool further,
                            AddressState& address) {
   const bool firstRow = pass == 1 && !further;
   // The calculated columns are values of the data file, and a report may be
@@ -180,10 +180,10 @@ ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y,
   if (!line.empty()) {
     if (ctx.Run.Comm.ExportHeaders) {
       const std::string header = DelimitedLine(ExportHeaderFields(ctx), delimiter);
-      ctx.EmitLine(header, y, x, 0);
+      EmitLine(ctx, cursor, header, 0);
       ctx.Run.Comm.ExportHeaders = false;
     }
-    ctx.EmitLine(line, y, x, 0);
+    EmitLine(ctx, cursor, line, 0);
   }
   return ExportOutcome{false, false, true};
 }

@@ -39,7 +39,7 @@ std::vector<std::string> ExportHeaderFields(const PrintContext& ctx);
 // amount is dropped when zero records are excluded. Then the address of the row is
 // chosen (`further` rows keep the address NextCaseAddress chose) and a
 // printable row is written, the header line before the first one written.
-ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, double& y, double& x, int pass, bool further,
+ExportOutcome ExportRecord(PrintContext& ctx, CaseAddressState& rows, PageCursor& cursor, int pass, bool further,
                            AddressState& address);
 
 }  // namespace kestrun::output

@@ -10,10 +10,10 @@
 
 namespace kestrun::output {
 
-void AdvanceDeviceLine(double& y, double lineHeight, int blankLines) {
+void AdvanceDeviceLine(PageCursor& cursor, double lineHeight, int blankLines) {
   // Added once per line, as the original positions were, so pages keep
   // their exact line positions.
-  for (int n = 0; n <= blankLines; ++n) y += lineHeight;
+  for (int n = 0; n <= blankLines; ++n) cursor.Down(lineHeight);
 }
 
 void CheckPdf(platform::com::HRESULT result) {
@@ -24,9 +24,9 @@ void CheckPdf(platform::com::HRESULT result) {
   }
 }
 
-void PrinterSink::EmitLine(const std::string& text, double& y, double& x, int blankLines) {
-  m_device.TextOut(static_cast<int>(std::nearbyint(x)), static_cast<int>(std::nearbyint(y)), text);
-  AdvanceDeviceLine(y, m_metrics.LineHeight, blankLines);
+void PrinterSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLines) {
+  m_device.TextOut(static_cast<int>(std::nearbyint(cursor.X())), static_cast<int>(std::nearbyint(cursor.Y())), text);
+  AdvanceDeviceLine(cursor, m_metrics.LineHeight, blankLines);
 }
 
 vellum::IPDFDocument& PdfSink::document() const {
@@ -34,10 +34,10 @@ vellum::IPDFDocument& PdfSink::document() const {
   return *m_document.get();
 }
 
-void PdfSink::EmitLine(const std::string& text, double& y, double& x, int blankLines) {
+void PdfSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLines) {
   platform::com::Bstr wide(platform::text::cp1252ToUtf16(text));
-  CheckPdf(document().TextOut(wide.in(), x, y));
-  AdvanceDeviceLine(y, m_metrics.LineHeight, blankLines);
+  CheckPdf(document().TextOut(wide.in(), cursor.X(), cursor.Y()));
+  AdvanceDeviceLine(cursor, m_metrics.LineHeight, blankLines);
 }
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }

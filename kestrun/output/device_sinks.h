@@ -1,6 +1,6 @@
 // The two device sinks: the printer canvas and the PDF writer. Both draw the
-// line at (X, Y) in their unit (printer pixels, millimetres) and move Y down
-// by the line height once per line written.
+// line at the cursor's (X, Y) in their unit (printer pixels, millimetres) and
+// move it down by the line height once per line written.
 #pragma once
 
 #include "kestrun/output/output_sink.h"
@@ -14,7 +14,7 @@ class PrinterSink : public OutputSink {
  public:
   PrinterSink(PrinterDevice& device, const PageMetrics& metrics) : m_device(device), m_metrics(metrics) {}
   SinkKind Kind() const override { return SinkKind::Printer; }
-  void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
+  void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) override;
   void NewPage() override { m_device.NewPage(); }
 
  private:
@@ -29,7 +29,7 @@ class PdfSink : public OutputSink {
   PdfSink(const platform::com::ComPtr<vellum::IPDFDocument>& document, const PageMetrics& metrics)
       : m_document(document), m_metrics(metrics) {}
   SinkKind Kind() const override { return SinkKind::Pdf; }
-  void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
+  void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) override;
   void NewPage() override;
 
  private:
@@ -42,8 +42,8 @@ class PdfSink : public OutputSink {
 // writer's message when it fails.
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
 
-// Moves Y as the device sinks do: a line height per line written.
-void AdvanceDeviceLine(double& y, double lineHeight, int blankLines);
+// Moves the cursor as the device sinks do: a line height per line written.
+void AdvanceDeviceLine(PageCursor& cursor, double lineHeight, int blankLines);
 
 // Checks a PDF writer result: raises std::runtime_error with the writer's
 // message when it failed.

@@ -13,6 +13,7 @@
 namespace kestrun::output {
 
 struct PrintContext;
+class PageCursor;
 
 // A case address record of the case address file (kinds S, A and H).
 struct CaseAddressRecord {
@@ -70,7 +71,7 @@ struct EngineHooks {
   // fills the row; false when the pass has no further row. Default: false.
   std::function<bool(PrintContext&, AddressState&)> NextCaseAddress;
   // Prints the collected label row. Default: nothing.
-  std::function<void(PrintContext&, double& y, double& x)> PrintPendingLabels;
+  std::function<void(PrintContext&, PageCursor& cursor)> PrintPendingLabels;
 
   // --- Other outputs ---------------------------------------------------------------------
   // Writes the row into the second sort file (first pass of a report sorted
@@ -81,10 +82,10 @@ struct EngineHooks {
   // address of the pass, whose address NextCaseAddress has chosen; otherwise
   // the export chooses the pass's address into `address`. Not called for a
   // record that is already rejected.
-  std::function<ExportOutcome(PrintContext&, double& y, double& x, int pass, bool further, AddressState& address)>
+  std::function<ExportOutcome(PrintContext&, PageCursor& cursor, int pass, bool further, AddressState& address)>
       ExportRecord;
   // Writes an export line that was built but not written. Default: nothing.
-  std::function<void(PrintContext&, double& y, double& x)> FlushExportLine;
+  std::function<void(PrintContext&, PageCursor& cursor)> FlushExportLine;
 };
 
 }  // namespace kestrun::output

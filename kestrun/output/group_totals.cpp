@@ -319,18 +319,18 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
   previous.at(26, 0) = "1";
 }
 
-void SpaceBetweenRecords(PrintContext& ctx, int& counter, double& y, double& x) {
+void SpaceBetweenRecords(PrintContext& ctx, PageCursor& cursor) {
   const setup::ReportSetup& s = ctx.Setup();
   const bool notes = s.NotesColumn > 0 || s.CaseDescriptionColumn > 0;
   if (ctx.LinesPerRecord > 1 || notes || s.MaxLines > 1) {
-    if (y < ctx.Page.PageLength) ctx.EmitLine("", y, x, 0);
+    if (cursor.Y() < ctx.Page.PageLength) EmitLine(ctx, cursor, "", 0);
     return;
   }
   if (ctx.LinesPerRecord == 1) {
-    ++counter;
-    if (counter >= 5 && y < ctx.Page.PageLength) {
-      ctx.EmitLine("", y, x, 0);
-      counter = 0;
+    cursor.CountRow();
+    if (cursor.RowsSinceSeparator() >= 5 && cursor.Y() < ctx.Page.PageLength) {
+      EmitLine(ctx, cursor, "", 0);
+      cursor.SeparatorPrinted();
     }
   }
 }

@@ -49,10 +49,12 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool rejectedByFinancialR
 void CalcFieldTotalCell(PrintContext& ctx, int column, int level);
 std::string MakeUnderline(const std::string& text, char mark);
 
-void PrintSubtotalLine(PrintContext& ctx, double& y, double& x, int breakLevel, bool closing);
-void PrintTotalLine(PrintContext& ctx, double& y, double& x, int recordCount, bool withGroupLine);
-void PrintGroupTotals(PrintContext& ctx, double& y, double& x, int recordCount, int level);
-void SpaceBetweenRecords(PrintContext& ctx, int& counter, double& y, double& x);
+void PrintSubtotalLine(PrintContext& ctx, PageCursor& cursor, int breakLevel, bool closing);
+void PrintTotalLine(PrintContext& ctx, PageCursor& cursor, int recordCount, bool withGroupLine);
+// The end-of-report call's lines: the last subtotal block and the total line
+// (the cursor's report end is then Ended).
+void PrintGroupTotals(PrintContext& ctx, PageCursor& cursor, int recordCount, int level);
+void SpaceBetweenRecords(PrintContext& ctx, PageCursor& cursor);
 
 // The per-cent columns of the financial-range slots: `percents[n]` receives
 // slot n's percentage x 10000 (hundredths of a per cent); `excluded` is set

@@ -67,8 +67,8 @@ void expandDescriptionCaption(std::string& caption) {
   }
 }
 
-void printTerm(PrintContext& ctx, const std::string& term, double& y, double& x) {
-  if (!trimmed(term).empty()) ctx.EmitLine(std::string(11, ' ') + "\"" + term + "\"", y, x, 0);
+void printTerm(PrintContext& ctx, const std::string& term, PageCursor& cursor) {
+  if (!trimmed(term).empty()) EmitLine(ctx, cursor, std::string(11, ' ') + "\"" + term + "\"", 0);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void FormatSortLine(const PrintContext& ctx, std::string& text, const setup::Sor
   }
 }
 
-void PrintSortsBlock(PrintContext& ctx, double& y, double& x) {
+void PrintSortsBlock(PrintContext& ctx, PageCursor& cursor) {
   setup::ReportSetup& s = ctx.Setup();
   std::size_t count = 0;
   int width = 0;
@@ -149,18 +149,18 @@ void PrintSortsBlock(PrintContext& ctx, double& y, double& x) {
     const setup::SortSlot& slot = s.SortSlots.at(i);
     std::string text = slotCaption(ctx, slot);
     FormatSortLine(ctx, text, slot, width);
-    ctx.EmitLine((i == 0 ? std::string("   Sorts:  ") : std::string(10, ' ')) + text, y, x, 0);
+    EmitLine(ctx, cursor, (i == 0 ? std::string("   Sorts:  ") : std::string(10, ' ')) + text, 0);
   }
-  if (count > 0) ctx.EmitLine("", y, x, 0);
+  if (count > 0) EmitLine(ctx, cursor, "", 0);
 }
 
-void PrintRangesBlock(PrintContext& ctx, double& y, double& x) {
+void PrintRangesBlock(PrintContext& ctx, PageCursor& cursor) {
   setup::CommFileResults& comm = ctx.Run.Comm;
   const setup::ReportSetup& s = ctx.Setup();
   bool any = false;
   for (setup::RangeSlot& range : comm.RangeSlots) {
     if (range.Code.empty()) break;
-    if (!any) ctx.EmitLine("   Ranges:", y, x, 0);
+    if (!any) EmitLine(ctx, cursor, "   Ranges:", 0);
     any = true;
     if (range.Caption == "Notes") {
       range.Caption = "Case Notes";
@@ -174,7 +174,7 @@ void PrintRangesBlock(PrintContext& ctx, double& y, double& x) {
     const std::string prefix = (range.Kind == 'I') ? "      Include " : "      Exclude ";
     const std::string caption = trimmed(range.Caption);
     if (range.Kind == 'Y') {
-      ctx.EmitLine(prefix + "matters without notes ", y, x, 0);
+      EmitLine(ctx, cursor, prefix + "matters without notes ", 0);
       continue;
     }
     const bool multiValue = from == "mult" && s.MultiValueEntry >= 0;
@@ -182,14 +182,14 @@ void PrintRangesBlock(PrintContext& ctx, double& y, double& x) {
       bool first = true;
       for (const auto& [pairFrom, pairTo] : s.MultiValuePairs) {
         if (first) {
-          ctx.EmitLine(prefix + "\"" + caption + "\" from " + trimmed(pairFrom) + " to " + trimmed(pairTo), y, x, 0);
+          EmitLine(ctx, cursor, prefix + "\"" + caption + "\" from " + trimmed(pairFrom) + " to " + trimmed(pairTo), 0);
           first = false;
         } else {
-          ctx.EmitLine(std::string(caption.size() + 17, ' ') + "from " + trimmed(pairFrom) + " to " + trimmed(pairTo),
-                       y, x, 0);
+          EmitLine(ctx, cursor,
+                   std::string(caption.size() + 17, ' ') + "from " + trimmed(pairFrom) + " to " + trimmed(pairTo), 0);
         }
       }
-      if (first) ctx.EmitLine(prefix + "\"" + caption + "\"", y, x, 0);
+      if (first) EmitLine(ctx, cursor, prefix + "\"" + caption + "\"", 0);
       continue;
     }
     std::string line = prefix + "\"" + caption + "\" from " + limitText(ctx, field, from) + " to " +
@@ -203,13 +203,13 @@ void PrintRangesBlock(PrintContext& ctx, double& y, double& x) {
       if (close != std::string::npos) line.replace(close, 7, ") from");
       RenumberColumn(ctx, line);
     }
-    ctx.EmitLine(line, y, x, 0);
+    EmitLine(ctx, cursor, line, 0);
   }
-  if (any) ctx.EmitLine("", y, x, 0);
+  if (any) EmitLine(ctx, cursor, "", 0);
 
   if (ctx.Family() == 'W') {
     for (const std::string* text : {&ctx.BillingRangeLine, &ctx.WorkRangeLine}) {
-      if (!trimmed(*text).empty()) ctx.EmitLine(*text, y, x, 1);
+      if (!trimmed(*text).empty()) EmitLine(ctx, cursor, *text, 1);
     }
   }
 
@@ -224,23 +224,23 @@ void PrintRangesBlock(PrintContext& ctx, double& y, double& x) {
     } else {
       heading = "   Only include transactions whose description include BOTH of the following terms:";
     }
-    ctx.EmitLine(heading, y, x, 0);
-    printTerm(ctx, filter.Term1, y, x);
-    printTerm(ctx, filter.Term2, y, x);
+    EmitLine(ctx, cursor, heading, 0);
+    printTerm(ctx, filter.Term1, cursor);
+    printTerm(ctx, filter.Term2, cursor);
   }
   if (terms.FieldTermFilter) {
     for (const setup::TermFilter& filter : terms.FieldFilters) {
       if (filter.Key < 1) break;
       const std::string lead = "   Only show transactions from cases whose description line " + std::to_string(filter.Key);
       if (filter.Term2.empty()) {
-        ctx.EmitLine(lead + "  includes the following term:", y, x, 0);
+        EmitLine(ctx, cursor, lead + "  includes the following term:", 0);
       } else if (filter.Mode == setup::kModeEither) {
-        ctx.EmitLine(lead + "  includes EITHER of the following terms:", y, x, 0);
+        EmitLine(ctx, cursor, lead + "  includes EITHER of the following terms:", 0);
       } else if (filter.Mode == setup::kModeBoth) {
-        ctx.EmitLine(lead + "  includes BOTH of the following terms:", y, x, 0);
+        EmitLine(ctx, cursor, lead + "  includes BOTH of the following terms:", 0);
       }
-      printTerm(ctx, filter.Term1, y, x);
-      printTerm(ctx, filter.Term2, y, x);
+      printTerm(ctx, filter.Term1, cursor);
+      printTerm(ctx, filter.Term2, cursor);
     }
   }
 }

@@ -9,8 +9,8 @@
 
 namespace kestrun::output {
 
-void PrintSortsBlock(PrintContext& ctx, double& y, double& x);
-void PrintRangesBlock(PrintContext& ctx, double& y, double& x);
+void PrintSortsBlock(PrintContext& ctx, PageCursor& cursor);
+void PrintRangesBlock(PrintContext& ctx, PageCursor& cursor);
 
 // The line of one sort slot: the caption padded to `width` and its break kind,
 // shortened by runs of three blanks while longer than the line width.

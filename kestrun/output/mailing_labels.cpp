@@ -53,7 +53,7 @@ void measurePdfTabs(PrintContext& ctx, LabelPrintState& labels) {
   labels.PdfTabsMeasured = true;
 }
 
-void printTextRow(PrintContext& ctx, int columns, double& y, double& x) {
+void printTextRow(PrintContext& ctx, int columns, PageCursor& cursor) {
   const setup::CommFileResults& comm = ctx.Run.Comm;
   if (comm.LabelFormat.empty()) throw std::runtime_error("The label columns of this run are not set.");
   for (int line = 1; line <= kLabelLines; ++line) {
@@ -64,16 +64,16 @@ void printTextRow(PrintContext& ctx, int columns, double& y, double& x) {
       const int width = !last && at < comm.LabelFieldWidths.size() ? comm.LabelFieldWidths.at(at) : 0;
       texts.push_back(cut(labelLine(ctx, label, line), width));
     }
-    ctx.EmitLine(FormatTexts(comm.LabelFormat, texts), y, x, 0);
+    EmitLine(ctx, cursor, FormatTexts(comm.LabelFormat, texts), 0);
   }
 }
 
-void printDeviceRow(PrintContext& ctx, int columns, double& y, double& x) {
+void printDeviceRow(PrintContext& ctx, int columns, PageCursor& cursor) {
   for (int line = 1; line <= kLabelLines; ++line) {
     for (int label = 1; label <= columns; ++label) {
-      x = ctx.LabelTabs.at(static_cast<std::size_t>(label - 1));
+      cursor.SetX(ctx.LabelTabs.at(static_cast<std::size_t>(label - 1)));
       const bool last = label == columns;
-      ctx.EmitLine(cut(labelLine(ctx, label, line), deviceLabelWidth(ctx, label, columns)), y, x, last ? 0 : -1);
+      EmitLine(ctx, cursor, cut(labelLine(ctx, label, line), deviceLabelWidth(ctx, label, columns)), last ? 0 : -1);
     }
   }
 }
@@ -88,27 +88,27 @@ int LabelLineWidth(const setup::CommFileResults& comm) {
   return std::max(last, 0) + std::max(width, 1);
 }
 
-void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, double& y, double& x) {
+void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, PageCursor& cursor) {
   if (ctx.NextLabel <= 1) {
     ctx.NextLabel = 1;
     return;
   }
   const int columns = std::clamp(ctx.Run.Comm.LabelColumns, 1, 3);
   const bool device = ctx.Sink ? ctx.Sink->Kind() != SinkKind::Text : ctx.Run.Line.DeviceOutput;
-  const double savedX = x;
+  const double savedX = cursor.X();
   if (device) {
     if (ctx.Sink && ctx.Sink->Kind() == SinkKind::Pdf) measurePdfTabs(ctx, labels);
     // A row of labels is never split over two pages.
-    EnsureRoom(ctx, y, x, kLabelRowLines);
-    printDeviceRow(ctx, columns, y, x);
+    EnsureRoom(ctx, cursor, kLabelRowLines);
+    printDeviceRow(ctx, columns, cursor);
   } else {
-    printTextRow(ctx, columns, y, x);
+    printTextRow(ctx, columns, cursor);
   }
   for (LabelLines& label : ctx.LabelBuffer) label.fill(std::string());
-  double lineX = savedX;
-  ctx.EmitLine("", y, lineX, 0);
+  // The line after the row, and what follows, start at the margin again.
+  cursor.SetX(savedX);
+  EmitLine(ctx, cursor, "", 0);
   ctx.NextLabel = 1;
-  x = savedX;
 }
 
 }  // namespace kestrun::output

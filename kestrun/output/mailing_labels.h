@@ -19,7 +19,7 @@ struct LabelPrintState {
 // that the labels beside it keep their places). Printer and PDF output: each label at
 // its column (LabelTabs), and a new page first when the row would not fit.
 // Nothing is printed when no label was collected.
-void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, double& y, double& x);
+void PrintPendingLabels(PrintContext& ctx, LabelPrintState& labels, PageCursor& cursor);
 
 // LabelLineWidth: the characters a row of labels takes on a printer or PDF
 // page, from the left edge to the end of the last label column (a lone

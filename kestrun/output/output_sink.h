@@ -1,8 +1,9 @@
 // The line writer behind EmitLine: one interface, three thin sinks (printer,
-// PDF document, report text file with its preview). A caller keeps the
-// position Y (down the page) and the left margin X and passes them in; the
-// sink prints the text there and moves Y down by the line and the blank lines
-// asked for (a negative count leaves Y where it is, so the next line overprints).
+// PDF document, report text file with its preview). The caller's page cursor
+// holds the position Y (down the page) and X (where the line starts); the
+// sink prints the text there and moves the cursor down by the line and the
+// blank lines asked for (a negative count leaves it where it is, so the next
+// line overprints).
 #pragma once
 
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrun/output/page_cursor.h"
 #include "platform/text/text_encoding.h"
 
 namespace kestrun::output {
@@ -20,8 +22,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual SinkKind Kind() const = 0;
-  // TEmitLineProc: writes `text` at (x, y) and advances y.
-  virtual void EmitLine(const std::string& text, double& y, double& x, int blankLines) = 0;
+  // TEmitLineProc: writes `text` at the cursor's (X, Y) and moves it down.
+  virtual void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) = 0;
   // Starts a new page (the text sink has none: its pages are padded lines).
   virtual void NewPage() = 0;
 };

@@ -29,7 +29,7 @@ bool textOutput(const PrintContext& ctx) { return ctx.Sink && ctx.Sink->Kind() =
 
 }  // namespace
 
-void PrintPageHeader(PrintContext& ctx, double& y, double& x) {
+void PrintPageHeader(PrintContext& ctx, PageCursor& cursor) {
   LineLayout& layout = ctx.Layout;
   // A page number handed over on the run line may stand at the top of its
   // range: the next page would have none.
@@ -45,33 +45,34 @@ void PrintPageHeader(PrintContext& ctx, double& y, double& x) {
   const int captionLength = static_cast<int>(caption.size());
   const int pad = std::max((width - titleLength - captionLength - 19) / 2, 3);
 
-  ctx.EmitLine(title + blanks(pad) + caption + blanks(pad) +
-                   vexo::common::DateToStr(ctx.Run.Line.RunDate, ctx.Run.Format) + "  Pg " +
-                   std::to_string(ctx.Page.PageNumber),
-               y, x, 0);
+  EmitLine(ctx, cursor,
+           title + blanks(pad) + caption + blanks(pad) +
+               vexo::common::DateToStr(ctx.Run.Line.RunDate, ctx.Run.Format) + "  Pg " +
+               std::to_string(ctx.Page.PageNumber),
+           0);
 
   const bool excluded = ctx.Run.Line.ExcludedValuesPass;
   const char family = ctx.Family();
   if (family == 'T' || family == 'W') {
     const std::string& subtitle = ctx.Run.Control.SubtitleText;
     const int indent = pad + titleLength + (captionLength - static_cast<int>(subtitle.size())) / 2;
-    ctx.EmitLine(blanks(indent) + subtitle, y, x, 0);
+    EmitLine(ctx, cursor, blanks(indent) + subtitle, 0);
     if (excluded) {
-      ctx.EmitLine("", y, x, 0);
+      EmitLine(ctx, cursor, "", 0);
       const std::string text = "EXCLUDED VALUES";
-      ctx.EmitLine(blanks(indent + 11 - static_cast<int>(text.size())) + text, y, x, 0);
+      EmitLine(ctx, cursor, blanks(indent + 11 - static_cast<int>(text.size())) + text, 0);
     }
   } else if (excluded) {
-    ctx.EmitLine("", y, x, 0);
-    ctx.EmitLine(blanks(width / 2 - 5) + "EXCLUDED VALUES", y, x, 0);
+    EmitLine(ctx, cursor, "", 0);
+    EmitLine(ctx, cursor, blanks(width / 2 - 5) + "EXCLUDED VALUES", 0);
   }
 }
 
-void PadToPageEnd(PrintContext& ctx, double& y, double& x) {
+void PadToPageEnd(PrintContext& ctx, PageCursor& cursor) {
   // Device pages end by themselves; a text page is filled to its length.
   if (!textOutput(ctx)) return;
-  const int rest = ctx.Page.PageLength - static_cast<int>(std::trunc(y)) - 1;
-  ctx.EmitLine("", y, x, std::max(rest, 0));
+  const int rest = ctx.Page.PageLength - static_cast<int>(std::trunc(cursor.Y())) - 1;
+  EmitLine(ctx, cursor, "", std::max(rest, 0));
 }
 
 namespace {
@@ -93,7 +94,7 @@ bool sameHeadings(const LineLayout& layout, const HeadingGridTable& grid) {
 
 }  // namespace
 
-void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
+void PrintColumnHeadings(PrintContext& ctx, PageCursor& cursor) {
   if (ctx.Run.Line.DelimitedExport) return;
   LineLayout& layout = ctx.Layout;
   if (!layout.RulerNumbered) {
@@ -105,7 +106,7 @@ void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
     }
     layout.RulerNumbered = true;
   }
-  ctx.EmitLine(layout.ColumnRuler, y, x, 1);
+  EmitLine(ctx, cursor, layout.ColumnRuler, 1);
   if (!sameHeadings(layout, ctx.HeadingGrid)) {
     layout.HeadingFormat = layout.LineFormat;
     layout.HeadingCells.clear();
@@ -121,21 +122,21 @@ void PrintColumnHeadings(PrintContext& ctx, double& y, double& x) {
     }
   }
   layout.HeadingStamp = ctx.HeadingGrid.writeStamp();
-  for (const std::string& text : layout.HeadingLines) ctx.EmitLine(text, y, x, 0);
-  ctx.EmitLine("", y, x, 0);
+  for (const std::string& text : layout.HeadingLines) EmitLine(ctx, cursor, text, 0);
+  EmitLine(ctx, cursor, "", 0);
 }
 
-void NewPage(PrintContext& ctx, double& y, double& x) {
+void NewPage(PrintContext& ctx, PageCursor& cursor) {
   const bool pdf = ctx.Sink && ctx.Sink->Kind() == SinkKind::Pdf;
-  y = pdf ? ctx.Metrics.TopMargin : 0;
+  cursor.MoveTo(pdf ? ctx.Metrics.TopMargin : 0);
   if (ctx.Sink && ctx.Sink->Kind() != SinkKind::Text) ctx.Sink->NewPage();
   if (!ctx.Run.Comm.MailLabels) {
-    PrintPageHeader(ctx, y, x);
+    PrintPageHeader(ctx, cursor);
     ctx.GroupValueShown = false;
-    ctx.EmitLine("", y, x, 0);
-    PrintColumnHeadings(ctx, y, x);
+    EmitLine(ctx, cursor, "", 0);
+    PrintColumnHeadings(ctx, cursor);
   } else {
-    ctx.EmitLine("", y, x, 1);
+    EmitLine(ctx, cursor, "", 1);
   }
 }
 
@@ -145,37 +146,36 @@ std::string PaginateValue(const PrintContext& ctx, const RowTable& row) {
   return trimmed(row.at(cell.Column, cell.Line));
 }
 
-void CheckGroupFits(PrintContext& ctx, double& y, double& x, bool paginate, int recordsPrinted,
-                    int& rowsSinceSeparator) {
+void CheckGroupFits(PrintContext& ctx, PageCursor& cursor, bool paginate, int recordsPrinted) {
   const double lineHeight = ctx.Metrics.LineHeight;
   const double pageLength = ctx.Page.PageLength;
   const bool changed = paginate && recordsPrinted > 1 &&
                        PaginateValue(ctx, ctx.PreviousRow) != PaginateValue(ctx, ctx.RowBuffer);
   const int reserve = 2 * (2 + (paginate ? 1 : 0) + ctx.Setup().SubtotalLevelCount);
-  const bool fits = y + ctx.LinesPerRecord * lineHeight <= pageLength - reserve * lineHeight;
+  const bool fits = cursor.Y() + ctx.LinesPerRecord * lineHeight <= pageLength - reserve * lineHeight;
   if (!fits || changed) {
-    if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, y, x, 1, false);
+    if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, cursor, 1, false);
     if (changed) {
-      while (y < pageLength - 7 * lineHeight) ctx.EmitLine("", y, x, 0);
-      ctx.EmitLine("Total records this group:  " + std::to_string(recordsPrinted - ctx.GroupRecordMark), y, x, 0);
-      PadToPageEnd(ctx, y, x);
+      while (cursor.Y() < pageLength - 7 * lineHeight) EmitLine(ctx, cursor, "", 0);
+      EmitLine(ctx, cursor, "Total records this group:  " + std::to_string(recordsPrinted - ctx.GroupRecordMark), 0);
+      PadToPageEnd(ctx, cursor);
       ctx.GroupRecordMark = recordsPrinted;
       ctx.GroupValueShown = false;
     } else {
-      PadToPageEnd(ctx, y, x);
+      PadToPageEnd(ctx, cursor);
     }
-    NewPage(ctx, y, x);
-    rowsSinceSeparator = 0;
+    NewPage(ctx, cursor);
+    cursor.SeparatorPrinted();
   } else if (paginate) {
     ctx.GroupValueShown = true;
   }
 }
 
-void EnsureRoom(PrintContext& ctx, double& y, double& x, int lines) {
+void EnsureRoom(PrintContext& ctx, PageCursor& cursor, int lines) {
   const double lineHeight = ctx.Metrics.LineHeight;
-  if (y + lines * lineHeight <= ctx.Page.PageLength - 4 * lineHeight) return;
-  PadToPageEnd(ctx, y, x);
-  NewPage(ctx, y, x);
+  if (cursor.Y() + lines * lineHeight <= ctx.Page.PageLength - 4 * lineHeight) return;
+  PadToPageEnd(ctx, cursor);
+  NewPage(ctx, cursor);
 }
 
 }  // namespace kestrun::output

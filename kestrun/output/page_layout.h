@@ -14,28 +14,28 @@ namespace kestrun::output {
 
 // PrintPageHeader: counts the page and prints the title line (and the
 // subtitle, and "EXCLUDED VALUES" in the excluded-values pass).
-void PrintPageHeader(PrintContext& ctx, double& y, double& x);
+void PrintPageHeader(PrintContext& ctx, PageCursor& cursor);
 
 // Pads a text page to its end: an empty line and as many blank lines as the
 // page still holds. Nothing for device output.
-void PadToPageEnd(PrintContext& ctx, double& y, double& x);
+void PadToPageEnd(PrintContext& ctx, PageCursor& cursor);
 
 // PrintColumnHeadings: the column-number ruler (its numbers in parentheses),
 // a blank line, the heading lines that are not blank, and a blank line.
 // Nothing in a delimited export.
-void PrintColumnHeadings(PrintContext& ctx, double& y, double& x);
+void PrintColumnHeadings(PrintContext& ctx, PageCursor& cursor);
 
 // NewPage: ends the page and starts the next with its header and headings.
-void NewPage(PrintContext& ctx, double& y, double& x);
+void NewPage(PrintContext& ctx, PageCursor& cursor);
 
 // CheckGroupFits: before a record (not the first of the report) — starts a
-// new page when the record does not fit or the paginating field changed.
-void CheckGroupFits(PrintContext& ctx, double& y, double& x, bool paginate, int recordsPrinted,
-                    int& rowsSinceSeparator);
+// new page when the record does not fit or the paginating field changed
+// (the cursor's rows since the separator count from 0 again).
+void CheckGroupFits(PrintContext& ctx, PageCursor& cursor, bool paginate, int recordsPrinted);
 
 // EnsureRoom: starts a new page unless `lines` more lines fit above the
 // bottom reserve of four lines.
-void EnsureRoom(PrintContext& ctx, double& y, double& x, int lines);
+void EnsureRoom(PrintContext& ctx, PageCursor& cursor, int lines);
 
 // The paginating field's trimmed value in a row ("" when none).
 std::string PaginateValue(const PrintContext& ctx, const RowTable& row);

@@ -115,7 +115,7 @@ void SetupFonts(PrintContext& ctx, bool portrait, bool pdf) {
   }
 }
 
-void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
+void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
   const bool labels = ctx.Run.Comm.MailLabels;
   // A labels run has no report line: its line is the row of label columns,
   // which must fit the page as a report line must (and wraps the annotation).
@@ -128,9 +128,9 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
     int a = device.TextWidth("A");
     const int need = a * lineWidth;
     if (room >= need) {
-      if (!labels) x = std::min((room - need) / 2, 5 * a);
+      if (!labels) cursor.SetX(std::min((room - need) / 2, 5 * a));
     } else {
-      x = 0;
+      cursor.SetX(0);
       const int smallest = std::max(1, mulDiv(caps.LogPixelsY, static_cast<int>(kSmallestFontPoints), 72));
       int height = device.FontHeight();
       while (a * lineWidth > room && height > smallest) {
@@ -142,8 +142,8 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
     if (labels) {
       // The label columns, held in characters, become pixels of the fitted font.
       for (double& tab : ctx.LabelTabs) tab *= a;
-      ctx.EmitLine("", y, x, 0);
-      x = 0;
+      EmitLine(ctx, cursor, "", 0);
+      cursor.SetX(0);
     }
     ctx.Metrics.LineHeight = static_cast<double>(RoundToInt(device.FontHeight() / 1.125));
     return;
@@ -154,9 +154,9 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
   double a = pdfTextWidth(ctx, "A");
   double need = a * lineWidth;
   if (pageWidth >= need) {
-    x = std::min((pageWidth - need) / 2, 5 * a);
+    cursor.SetX(std::min((pageWidth - need) / 2, 5 * a));
   } else {
-    x = 0;
+    cursor.SetX(0);
     double height = pdfFontHeight(ctx);
     while (pageWidth < need && height - 0.5 >= kSmallestFontPoints) {
       height -= 0.5;
@@ -170,10 +170,10 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x) {
   if (portrait && ctx.Run.Control.ReportFont == setup::ReportFontKind::Consolas) {
     CheckPdf(document.put_FontHeight(pdfFontHeight(ctx) - 0.5));
   }
-  x = RoundHalfEven(x);
+  cursor.SetX(RoundHalfEven(cursor.X()));
 }
 
-void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, double& x, double& y) {
+void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cursor) {
   const DeviceCaps caps = deviceOf(ctx).Caps();
   if (caps.LogPixelsX <= 0 || caps.LogPixelsY <= 0 || caps.VertRes <= 0 || caps.HorzRes <= 0) {
     throw std::runtime_error("The printer reports no page size.");
@@ -197,7 +197,7 @@ void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, double& x, dou
   ComputePageLength(ctx, caps.VertRes);
   if (pdf) ctx.Page.PageLength += static_cast<int>(RoundToInt(ctx.Metrics.TopMargin));
   SetupFonts(ctx, portrait, pdf);
-  FitFontToWidth(ctx, pdf, y, x);
+  FitFontToWidth(ctx, pdf, cursor);
   if (!pdf && ctx.Page.LinesPerPage == 66 && ctx.Metrics.LineHeight * 67 < pageHeight) {
     ctx.Metrics.LineHeight = baseLineHeight;
   }

@@ -23,13 +23,15 @@ inline constexpr double kSmallestFontPoints = 4.0;
 // SetupPageMetrics: the whole set-up (needs ctx.Device; for PDF output it
 // creates ctx.PdfDocument). Every PDF writer call is checked and raises the
 // writer's message.
-void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, double& x, double& y);
+void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cursor);
 
 // ComputePageLength: lines per page times the line height, at most the
 // printer's page height.
 void ComputePageLength(PrintContext& ctx, int pageHeightPixels);
 void SetupFonts(PrintContext& ctx, bool portrait, bool pdf);
-void FitFontToWidth(PrintContext& ctx, bool pdf, double& y, double& x);
+// FitFontToWidth: the font fitted to the report line (or the label row); the
+// cursor's X becomes the left margin.
+void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor);
 
 // ProvideReportFont: finds the TrueType file of the chosen font in the fonts
 // folder (or the program folder, copying it into the fonts folder), makes it

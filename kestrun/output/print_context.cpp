@@ -126,9 +126,9 @@ void PrintContext::PrepareForRun() {
   m_prepared = true;
 }
 
-void PrintContext::EmitLine(const std::string& text, double& y, double& x, int blankLines) {
-  if (!Sink) throw std::runtime_error("The report output has not been opened.");
-  Sink->EmitLine(text, y, x, blankLines);
+void EmitLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines) {
+  if (!ctx.Sink) throw std::runtime_error("The report output has not been opened.");
+  ctx.Sink->EmitLine(text, cursor, blankLines);
 }
 
 }  // namespace kestrun::output

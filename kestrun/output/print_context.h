@@ -1,6 +1,8 @@
 // The print engine's state for one run: the row tables, the page and line
 // layout, the column headings, the totals and the chosen output sink. It
 // references the run state of set-up; several contexts may live side by side.
+// Where the output stands on the page is no part of it: the page cursor
+// (page_cursor.h) beside it holds that, and every call that prints takes both.
 #pragma once
 
 #include <array>
@@ -14,6 +16,7 @@
 
 #include "kestrun/output/engine_hooks.h"
 #include "kestrun/output/output_sink.h"
+#include "kestrun/output/page_cursor.h"
 #include "kestrun/setup/run_state.h"
 #include "platform/com/com.h"
 #include "vellumpress/ipdf_document.h"
@@ -249,14 +252,16 @@ struct PrintContext {
   void PrepareForRun();
   bool Prepared() const { return m_prepared; }
 
-  // The line writer of the run (the sink chosen when the output opened).
-  void EmitLine(const std::string& text, double& y, double& x, int blankLines);
-
  private:
   bool m_prepared = false;
 };
 
 // The caption of the processor window for a family letter ("" for none).
 std::string FamilyCaption(char family);
+
+// The line writer of the run: `text` through the sink chosen when the output
+// opened, at the cursor, which moves down past it and `blankLines` blank
+// lines. Raises std::runtime_error while no output is open.
+void EmitLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines);
 
 }  // namespace kestrun::output

@@ -73,12 +73,12 @@ void absorbLoadedRow(PrintContext& ctx) { joinLoadedRow(ctx, &ctx.LoadedRow); }
 
 // The closing steps of a pass (not after a first pass of a report sorted on
 // totals, whose output stays open for the second).
-void closePass(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
+void closePass(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) {
   ctx.Run.Work.SortToWorkFile = true;
   ctx.RowsFromWorkFile = false;
   if (!ctx.TextOutputOpen) return;
   try {
-    CloseTextOutput(ctx, delivery, y, x);
+    CloseTextOutput(ctx, delivery, cursor);
   } catch (const std::exception& e) {
     throw platform::ui::SilentAbort(e.what());
   }
@@ -86,14 +86,14 @@ void closePass(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
 
 class PassRun {
  public:
-  PassRun(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, double& y, double& x)
-      : m_ctx(ctx), m_delivery(delivery), m_options(options), m_y(y), m_x(x) {}
+  PassRun(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, PageCursor& cursor)
+      : m_ctx(ctx), m_delivery(delivery), m_options(options), m_cursor(cursor) {}
 
   void run();
 
  private:
   int freshCount() const { return m_options.CountFromZero ? 0 : 1; }
-  void printRecord(int& count) { PrintRecord(m_ctx, m_y, m_x, count, m_ctx.Setup().PaginateOnBreak); }
+  void printRecord() { PrintRecord(m_ctx, m_cursor, m_ctx.Setup().PaginateOnBreak); }
   void printPending();
   void takeLoaded();
   bool records();
@@ -102,9 +102,7 @@ class PassRun {
   PrintContext& m_ctx;
   Delivery& m_delivery;
   PrintPassOptions& m_options;
-  double& m_y;
-  double& m_x;
-  int m_handed = 0;     // the record count handed to PrintRecord
+  PageCursor& m_cursor;
   int m_mergedSum = 0;  // records merged into the rows printed so far
   bool m_pending = false;
 };
@@ -124,7 +122,7 @@ void PassRun::printPending() {
   // The pending row prints all its own lines (the loader counted the lines
   // of the record loaded after it).
   if (ctx.Family() == 'T' || ctx.Family() == 'D') TrimRowLines(ctx, 0);
-  printRecord(m_handed);
+  printRecord();
 }
 
 // The loaded row becomes the pending row; a folded record brings the count
@@ -146,7 +144,7 @@ bool PassRun::records() {
     bool skip = false;
     LoadSortRecordIntoRow(ctx, skip, summary ? 1 : 0);
     if (!skip && !summary) {
-      printRecord(m_handed);
+      printRecord();
     } else if (!skip) {
       if (!m_pending) {
         takeLoaded();
@@ -178,7 +176,7 @@ void PassRun::end() {
   const setup::RunState& s = ctx.Run;
   const bool summary = ctx.Setup().SubtotalOnly;
   if (s.Comm.MailLabels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > 1) {
-    ctx.Hooks.PrintPendingLabels(ctx, m_y, m_x);
+    ctx.Hooks.PrintPendingLabels(ctx, m_cursor);
   }
   if (s.Line.DelimitedExport) {
     ctx.Run.Control.RecordsCounted = ctx.RecordsPrinted;
@@ -188,12 +186,10 @@ void PassRun::end() {
   if (s.Work.SecondPass) return;  // the second pass prints the totals
   // The total line's record count: the records merged into the rows, else
   // the rows printed.
-  int count = summary ? m_mergedSum : ctx.RecordsPrinted;
-  m_y = -m_y;
-  if (!summary || m_pending) printRecord(count);
-  if (m_y < 0) m_y = -m_y;
-  if (m_options.BlankBeforeCount || summary) ctx.EmitLine("", m_y, m_x, 0);
-  EndReportOutput(ctx, m_delivery, ctx.RecordsPrinted, m_y, m_x);
+  const int count = summary ? m_mergedSum : ctx.RecordsPrinted;
+  if (!summary || m_pending) PrintReportEnd(ctx, m_cursor, count, ctx.Setup().PaginateOnBreak);
+  if (m_options.BlankBeforeCount || summary) EmitLine(ctx, m_cursor, "", 0);
+  EndReportOutput(ctx, m_delivery, ctx.RecordsPrinted, m_cursor);
 }
 
 void PassRun::run() {
@@ -201,7 +197,7 @@ void PassRun::run() {
   setup::RunState& s = ctx.Run;
   if (!ctx.Prepared()) ctx.PrepareForRun();
   ctx.RecordsPrinted = 0;
-  m_handed = ctx.PrintingSecondPass ? -1 : 0;
+  m_cursor.SetRowsSinceSeparator(ctx.PrintingSecondPass ? -1 : 0);
   auto& files = s.Files;
   auto work = files.Structure(setup::kSortWorkSlot);
   if (!work || !files.BtrIsOpen(setup::kSortWorkSlot)) throw std::runtime_error("The sort work file is not open.");
@@ -223,8 +219,8 @@ void PassRun::run() {
       platform::ui::showInformation(vexo::common::kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
     } else {
-      if (!ctx.HeadingPrinted) PrintReportHeading(ctx, m_y, m_x);
-      if (s.Work.SecondPass) m_options.SavedY = m_y;
+      if (!ctx.HeadingPrinted) PrintReportHeading(ctx, m_cursor);
+      if (s.Work.SecondPass) m_options.SavedY = m_cursor.Y();
       if (records()) {
         end();
         firstPassDone = s.Work.SecondPass;
@@ -233,18 +229,18 @@ void PassRun::run() {
   } catch (...) {
     ctx.OutputFailed = true;  // a report cut short is not put in place
     try {
-      closePass(ctx, m_delivery, m_y, m_x);
+      closePass(ctx, m_delivery, m_cursor);
     } catch (const std::exception&) {
     }
     throw;
   }
-  if (!firstPassDone) closePass(ctx, m_delivery, m_y, m_x);
+  if (!firstPassDone) closePass(ctx, m_delivery, m_cursor);
 }
 
 }  // namespace
 
-void RunPrintPass(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, double& y, double& x) {
-  PassRun(ctx, delivery, options, y, x).run();
+void RunPrintPass(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, PageCursor& cursor) {
+  PassRun(ctx, delivery, options, cursor).run();
 }
 
 // --- Lookups ---------------------------------------------------------------------------------

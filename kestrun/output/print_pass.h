@@ -36,7 +36,7 @@ struct PrintPassOptions {
 // pass stops it after the current record: no totals, no count line. The
 // closing steps (SortToWorkFile set again, the text file closed) run on
 // every way out but a first pass.
-void RunPrintPass(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, double& y, double& x);
+void RunPrintPass(PrintContext& ctx, Delivery& delivery, PrintPassOptions& options, PageCursor& cursor);
 
 // --- Loading a work record ---------------------------------------------------------------------
 

@@ -62,9 +62,9 @@ void addPercentTotals(PrintContext& ctx, const RecordState& r) {
 
 // Step 6 (line 1 of the first pass): notes, break level, totals, amounts.
 // False when the call ends here (the end of the report).
-bool prepareRecord(PrintContext& ctx, RecordState& r, double& y, double& x, int& rowsSinceSeparator) {
+bool prepareRecord(PrintContext& ctx, RecordState& r, PageCursor& cursor, int recordCount) {
   const setup::ReportSetup& s = ctx.Setup();
-  const bool endCall = y < 0;
+  const bool endCall = cursor.Ending();
   if (!endCall) {
     if (s.NotesColumn > 0 && ctx.Hooks.LoadDelinquentNotes && ctx.Hooks.LoadDelinquentNotes(ctx)) r.Rejected = true;
     if (s.CaseDescriptionColumn > 0 && ctx.Hooks.LoadCaseNotes && ctx.Hooks.LoadCaseNotes(ctx)) r.Rejected = true;
@@ -73,7 +73,7 @@ bool prepareRecord(PrintContext& ctx, RecordState& r, double& y, double& x, int&
     if (ctx.RecordsPrinted > 0) {
       if (s.AnySortOption) r.BreakLevel = FindBreakLevel(ctx);
       if (endCall) {
-        PrintGroupTotals(ctx, y, x, rowsSinceSeparator, 1);
+        PrintGroupTotals(ctx, cursor, recordCount, 1);
         return false;
       }
       if (HasTotalledColumns(ctx)) AccumulateTotals(ctx);
@@ -88,7 +88,7 @@ bool prepareRecord(PrintContext& ctx, RecordState& r, double& y, double& x, int&
 
 // Step 7b-7d (line 1 of a row, not an export).
 void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, AddressState& address,
-              int& rowsSinceSeparator) {
+              PageCursor& cursor) {
   const setup::ReportSetup& s = ctx.Setup();
   const bool firstRow = pass == 1 && !further;
   if (s.HasFinancialRanges && firstRow && !ctx.SecondPass) {
@@ -101,7 +101,7 @@ void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, Address
   }
   if (r.BreakLevel > 0 && firstRow) {
     r.SubtotalsFirst = ctx.Totals.IncludedRowsInGroup != 0 && !ctx.SecondPass;
-    if (ctx.LinesPerRecord == 1) rowsSinceSeparator = -1;
+    if (ctx.LinesPerRecord == 1) cursor.SetRowsSinceSeparator(-1);
     ctx.Totals.PreparedGroupRecordCount = ctx.MergedRowCount;
   } else if (pass == 1 && s.CountColumn) {
     ctx.Totals.GroupRecordCount += ctx.MergedRowCount;
@@ -122,15 +122,15 @@ void startRow(PrintContext& ctx, RecordState& r, int pass, bool further, Address
 }
 
 // Step 10 (a line of a printed record).
-void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNumber, int countAtEntry, double& y,
-               double& x, int& rowsSinceSeparator, bool paginate) {
+void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNumber, int countAtEntry,
+               PageCursor& cursor, bool paginate) {
   if (ctx.SecondPass) {
     if (lineNumber == 1) ctx.Hooks.WriteSecondPassRecord(ctx);
     return;
   }
   const int page = ctx.Page.PageNumber;
   if (lineNumber == 1) {
-    if (countAtEntry != 0) CheckGroupFits(ctx, y, x, paginate, ctx.RecordsPrinted, rowsSinceSeparator);
+    if (countAtEntry != 0) CheckGroupFits(ctx, cursor, paginate, ctx.RecordsPrinted);
     if (paginate && ctx.Layout.PaginateColumnWidth > 0) {
       const auto start = static_cast<std::size_t>(std::max(ctx.Layout.PaginateColumnStart - 1, 0));
       const auto width = static_cast<std::size_t>(ctx.Layout.PaginateColumnWidth);
@@ -140,26 +140,26 @@ void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNum
       line.replace(start, width, value);
     }
     if (ctx.Page.PageNumber == page && r.SeparatorWanted && !ctx.Totals.SubtotalsPending) {
-      SpaceBetweenRecords(ctx, rowsSinceSeparator, y, x);
+      SpaceBetweenRecords(ctx, cursor);
     }
-    PrintDaySeparator(ctx, y, x);
+    PrintDaySeparator(ctx, cursor);
   }
-  if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, y, x, 1, false);
-  ctx.EmitLine(line, y, x, 0);
+  if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, cursor, 1, false);
+  EmitLine(ctx, cursor, line, 0);
   if (paginate) ctx.Setup().CurrentGroupValue = PaginateValue(ctx, ctx.RowBuffer);
   r.Printed = true;
 }
 
-void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate) {
-  if (ctx.Run.Line.DelimitedExport && y < 0) {
+void printRecord(PrintContext& ctx, PageCursor& cursor, int recordCount, bool paginate) {
+  if (ctx.Run.Line.DelimitedExport && cursor.Ending()) {
     // A data file holds records only: the end of the report adds no totals.
-    y = -y;
+    cursor.ReportEnded();
     return;
   }
   const setup::ReportSetup& s = ctx.Setup();
   RecordState r;
   const int countAtEntry = ctx.RecordsPrinted;
-  const int separatorAtEntry = rowsSinceSeparator;
+  const int separatorAtEntry = cursor.RowsSinceSeparator();
   ctx.GroupValueShown = false;
   ctx.PendingProducts.clear();
   const bool notes = s.NotesColumn > 0 || s.CaseDescriptionColumn > 0;
@@ -175,11 +175,11 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
       bool calcNonZero = false;
       for (int lineNumber = 1; lineNumber <= lines && !r.Rejected && !r.Dropped; ++lineNumber) {
         if (lineNumber == 1 && pass == 1 && !further) {
-          if (!prepareRecord(ctx, r, y, x, rowsSinceSeparator)) return;
+          if (!prepareRecord(ctx, r, cursor, recordCount)) return;
         }
         if (export_) {
           if (lineNumber == 1 && !r.Rejected && !r.Dropped) {
-            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, y, x, pass, further, address);
+            const ExportOutcome outcome = ctx.Hooks.ExportRecord(ctx, cursor, pass, further, address);
             r.Rejected = r.Rejected || outcome.Rejected;
             r.Dropped = r.Dropped || outcome.Dropped;
             ctx.RowPrintable = outcome.Printable;
@@ -192,7 +192,7 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         }
         std::string& groupValue = ctx.Setup().CurrentGroupValue;
         if (groupValue == std::string(1, '\0')) groupValue = PaginateValue(ctx, ctx.RowBuffer);
-        if (lineNumber == 1) startRow(ctx, r, pass, further, address, rowsSinceSeparator);
+        if (lineNumber == 1) startRow(ctx, r, pass, further, address, cursor);
 
         std::string& text = ctx.DetailLine;
         text.clear();
@@ -205,18 +205,18 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         }
         if (lineNumber == 1 && !r.Dropped) {
           if (r.SubtotalsFirst && !r.SubtotalsDone) {
-            PrintSubtotalLine(ctx, y, x, r.BreakLevel, true);
+            PrintSubtotalLine(ctx, cursor, r.BreakLevel, true);
             r.SubtotalsDone = true;
           }
           // Labels keep their six-line pitch: no blank line between passes.
           if (ctx.LinesPerRecord == 1 && !notes && !labels && passes > 1 && !further && ctx.RowPrintable &&
               !r.Rejected) {
-            ctx.EmitLine("", y, x, 0);
-            rowsSinceSeparator = 0;
+            EmitLine(ctx, cursor, "", 0);
+            cursor.SeparatorPrinted();
           }
         }
         if (ctx.RowPrintable && !isBlank(text) && !r.Rejected && !r.Dropped && !labels) {
-          writeLine(ctx, r, text, lineNumber, countAtEntry, y, x, rowsSinceSeparator, paginate);
+          writeLine(ctx, r, text, lineNumber, countAtEntry, cursor, paginate);
         }
         if ((r.Rejected || r.Dropped) && s.CountColumn && !r.CountAdjusted) {
           --ctx.Totals.GroupRecordCount;
@@ -225,7 +225,7 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
         }
       }
       if (labels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > std::max(ctx.Run.Comm.LabelColumns, 1)) {
-        ctx.Hooks.PrintPendingLabels(ctx, y, x);
+        ctx.Hooks.PrintPendingLabels(ctx, cursor);
       }
       further = !r.Rejected && ctx.Hooks.NextCaseAddress && ctx.Hooks.NextCaseAddress(ctx, address);
     } while (further);
@@ -235,7 +235,7 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
     if ((r.Rejected || r.Dropped) && ctx.RecordsPrinted > countAtEntry) {
       // A record that is not shown leaves the counts as they were.
       ctx.RecordsPrinted = countAtEntry;
-      rowsSinceSeparator = separatorAtEntry;
+      cursor.SetRowsSinceSeparator(separatorAtEntry);
     }
     const bool accepted = r.Printed && !r.Rejected && !r.Dropped;
     if (accepted) {
@@ -245,18 +245,18 @@ void printRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
     ctx.PendingProducts.clear();
     CarryRowForward(ctx, r.Rejected, r.RejectedByFinancialRange, r.Dropped);
   } else if (export_ && ctx.Hooks.FlushExportLine) {
-    ctx.Hooks.FlushExportLine(ctx, y, x);
+    ctx.Hooks.FlushExportLine(ctx, cursor);
   }
 }
 
-}  // namespace
-
-void PrintRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate) {
+// A call of the engine: a record, or the end of the report (`recordCount`
+// is the count its total line shows).
+void engineCall(PrintContext& ctx, PageCursor& cursor, int recordCount, bool paginate) {
   if (ctx.Hooks.Pump) ctx.Hooks.Pump();
   if (ctx.Hooks.Terminating && ctx.Hooks.Terminating()) return;
   try {
     if (!ctx.Prepared()) ctx.PrepareForRun();
-    printRecord(ctx, y, x, rowsSinceSeparator, paginate);
+    printRecord(ctx, cursor, recordCount, paginate);
   } catch (const std::exception& e) {
     std::string cells;
     try {
@@ -266,6 +266,15 @@ void PrintRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparato
     platform::ui::showError(kPrintFailedText + cells);
     if (ctx.Hooks.Terminate) ctx.Hooks.Terminate();
   }
+}
+
+}  // namespace
+
+void PrintRecord(PrintContext& ctx, PageCursor& cursor, bool paginate) { engineCall(ctx, cursor, 0, paginate); }
+
+void PrintReportEnd(PrintContext& ctx, PageCursor& cursor, int recordCount, bool paginate) {
+  cursor.BeginReportEnd();
+  engineCall(ctx, cursor, recordCount, paginate);
 }
 
 }  // namespace kestrun::output

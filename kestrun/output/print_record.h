@@ -1,7 +1,7 @@
 // The print engine: one call per report record, already loaded into the row
 // buffer, turns it into printed output (or into a delimited line, a second
-// sort file record or a mailing label); the call with Y negated at the end of
-// the report prints the last subtotals and the totals.
+// sort file record or a mailing label) at the page cursor; the call at the
+// end of the report prints the last subtotals and the totals.
 //
 // A record passes through: prepared (notes, amount cells, break level; line 1
 // only) -> selected (address, RowPrintable) -> printed line by line, or
@@ -15,13 +15,18 @@
 
 namespace kestrun::output {
 
-// PrintRecord. y, x: the output position; rowsSinceSeparator: the loop's own
-// separator counter (on the end-of-report call, y < 0, it carries the record
-// count that the total line shows; in a delimited export it writes nothing);
-// paginate: PaginateOnBreak. Any failure
-// is reported ("Unable to process report data for printing. ...") and asks
-// the application to end.
-void PrintRecord(PrintContext& ctx, double& y, double& x, int& rowsSinceSeparator, bool paginate);
+// PrintRecord: the record in the row buffer, printed at `cursor`, which
+// moves on and counts its rows since the last separator line; paginate:
+// PaginateOnBreak. Any failure is reported ("Unable to process report data
+// for printing. ...") and asks the application to end.
+void PrintRecord(PrintContext& ctx, PageCursor& cursor, bool paginate);
+
+// PrintReportEnd: the end-of-report call (the cursor Ending), the last
+// subtotals and the total line (whose count column shows `recordCount`), the
+// cursor Ended; nothing in a delimited export (Ended too). When no record was
+// printed it shows "This report did not produce any data. ..." and the cursor
+// stays Ending, as it does when the run is ending. Failures as PrintRecord's.
+void PrintReportEnd(PrintContext& ctx, PageCursor& cursor, int recordCount, bool paginate);
 
 // True when the trimmed text holds a digit 1-9.
 bool HasNonZeroDigit(const std::string& text);
@@ -33,6 +38,6 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected);
 
 // The day separator line of a docket report sorted by date, when the record
 // starts a new day.
-void PrintDaySeparator(PrintContext& ctx, double& y, double& x);
+void PrintDaySeparator(PrintContext& ctx, PageCursor& cursor);
 
 }  // namespace kestrun::output

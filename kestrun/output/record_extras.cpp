@@ -36,12 +36,12 @@ std::shared_ptr<RecordExtras> InstallRecordExtras(PrintContext& ctx) {
   hooks.NextCaseAddress = [extras](PrintContext& c, AddressState& address) {
     return NextCaseAddress(c, extras->Addresses, address);
   };
-  hooks.PrintPendingLabels = [extras](PrintContext& c, double& y, double& x) {
-    PrintPendingLabels(c, extras->Labels, y, x);
+  hooks.PrintPendingLabels = [extras](PrintContext& c, PageCursor& cursor) {
+    PrintPendingLabels(c, extras->Labels, cursor);
   };
-  hooks.ExportRecord = [extras](PrintContext& c, double& y, double& x, int pass, bool further,
+  hooks.ExportRecord = [extras](PrintContext& c, PageCursor& cursor, int pass, bool further,
                                 AddressState& address) {
-    return ExportRecord(c, extras->Addresses, y, x, pass, further, address);
+    return ExportRecord(c, extras->Addresses, cursor, pass, further, address);
   };
   return extras;
 }

@@ -57,7 +57,7 @@ void AbandonTextOutput(PrintContext& ctx) {
   if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Abandon();
 }
 
-void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
+void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) {
   if (!ctx.TextOutputOpen) return;
   // The report of a failed run, or of one the user stopped, is not put in
   // place: the file keeps what it held, never a report cut short.
@@ -68,7 +68,7 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x
   const bool pageCountPass = ctx.Run.Line.PageCountPass;
   try {
     if (pageCountPass) {
-      while (y < ctx.Page.PageLength) ctx.EmitLine("", y, x, 0);
+      while (cursor.Y() < ctx.Page.PageLength) EmitLine(ctx, cursor, "", 0);
     }
     ctx.TextOutputOpen = false;
     if (auto* text = dynamic_cast<TextSink*>(ctx.Sink.get())) text->Close();
@@ -83,9 +83,9 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x
   if (pageCountPass && delivery.FinishAndClose) delivery.FinishAndClose();
 }
 
-void OpenReportViewer(PrintContext& ctx, Delivery& delivery, double& y, double& x) {
+void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) {
   try {
-    CloseTextOutput(ctx, delivery, y, x);
+    CloseTextOutput(ctx, delivery, cursor);
     pump(ctx);
     if (terminating(ctx)) return;
     const std::string file = ctx.ReportTextPath.empty() ? ctx.Run.Line.OutputFileName : ctx.ReportTextPath;
@@ -125,12 +125,12 @@ std::string CountLine(const PrintContext& ctx, int count) {
   return std::to_string(count) + (excluded ? " records excluded." : " records printed.");
 }
 
-void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y, double& x) {
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor) {
   const setup::RunLineResults& line = ctx.Run.Line;
   const bool labels = ctx.Run.Comm.MailLabels;
   ctx.Run.Control.RecordsCounted = count;
   if (line.DeviceOutput) {
-    if (!labels && ctx.Sink) ctx.EmitLine(CountLine(ctx, count), y, x, 0);
+    if (!labels && ctx.Sink) EmitLine(ctx, cursor, CountLine(ctx, count), 0);
     if (line.PdfOutput) {
       SavePdfDocument(ctx, line.OutputFileName);
       pump(ctx);
@@ -140,7 +140,7 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y
     }
     return;
   }
-  if (!labels && ctx.Sink) ctx.EmitLine(CountLine(ctx, count), y, x, 0);
+  if (!labels && ctx.Sink) EmitLine(ctx, cursor, CountLine(ctx, count), 0);
 }
 
 }  // namespace kestrun::output

@@ -59,14 +59,14 @@ struct Delivery {
 // ends the run. A failure shows "The following error was encountered in
 // attempting to close a temporary file:  ..." and fails the run (the file
 // keeps what it held before). A run that has failed drops its file instead.
-void CloseTextOutput(PrintContext& ctx, Delivery& delivery, double& y, double& x);
+void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
 // Drops the report text file when it is open (a failed run): the file keeps
 // what it held before the run.
 void AbandonTextOutput(PrintContext& ctx);
 
 // OpenReportViewer: closes the text file if still open and starts the viewer
 // on it. A start failure shows the viewer message with the reason.
-void OpenReportViewer(PrintContext& ctx, Delivery& delivery, double& y, double& x);
+void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
 
 // LaunchPdfReader: starts the PDF reader on the saved PDF file. A start
 // failure shows "Could not launch Acrobat Reader at this time ..." with the
@@ -80,6 +80,6 @@ std::string CountLine(const PrintContext& ctx, int count);
 // The end of the output after the totals: the count line (not for mailing
 // labels), then for PDF the saved file and its reader, for the printer the
 // end of the document. Text output is closed by the caller.
-void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, double& y, double& x);
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor);
 
 }  // namespace kestrun::output

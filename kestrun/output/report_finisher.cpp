@@ -26,12 +26,12 @@ void closeWindowAfterDelayedRun(PrintContext& ctx, Delivery& delivery) {
 }
 
 // Step 2: the print pass, and the second pass of a report sorted on totals.
-void printSorted(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x) {
+void printSorted(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor) {
   setup::RunState& s = ctx.Run;
   PrintPassOptions options;
   options.CountFromZero = loop.CountFromZero;
   options.BlankBeforeCount = loop.BlankBeforeCount;
-  RunPrintPass(ctx, delivery, options, y, x);
+  RunPrintPass(ctx, delivery, options, cursor);
   if (!s.Work.SecondPass) return;
   if (terminating(ctx) || s.Work.SortToWorkFile) {
     // Stopped in the first pass (its closing steps ran): no second pass.
@@ -43,7 +43,7 @@ void printSorted(PrintContext& ctx, Delivery& delivery, families::LoopState& loo
     ctx.SecondPass = false;
     ctx.PrintingSecondPass = true;
     OpenSecondSortFile(s);
-    y = options.SavedY;
+    cursor.MoveTo(options.SavedY);
     if (s.Setup.HasFinancialRanges) {
       for (int n = 1; n <= setup::kColumnCount; ++n) {
         if (s.Setup.FinancialRangeSlots.at(static_cast<std::size_t>(n - 1)).PrintColumn != -1) {
@@ -55,26 +55,23 @@ void printSorted(PrintContext& ctx, Delivery& delivery, families::LoopState& loo
     s.Work.SortToWorkFile = true;  // the work files are still deleted at the end
     throw;
   }
-  RunPrintPass(ctx, delivery, options, y, x);
+  RunPrintPass(ctx, delivery, options, cursor);
 }
 
 // Step 3: the end of a report printed directly.
-void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x) {
+void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor) {
   const setup::RunState& s = ctx.Run;
   if (s.Comm.MailLabels && ctx.Hooks.PrintPendingLabels && ctx.NextLabel > 1) {
-    ctx.Hooks.PrintPendingLabels(ctx, y, x);
+    ctx.Hooks.PrintPendingLabels(ctx, cursor);
   }
   if (s.Line.DelimitedExport) {
     ctx.Run.Control.RecordsCounted = ctx.RecordsPrinted;
     return;
   }
   // The total line's count (a count column) is the records printed.
-  int count = ctx.RecordsPrinted;
-  y = -y;
-  PrintRecord(ctx, y, x, count, ctx.Setup().PaginateOnBreak);
-  if (y < 0) y = -y;
-  if (loop.NoFinancialColumns && ctx.Sink) ctx.EmitLine("", y, x, 0);
-  EndReportOutput(ctx, delivery, ctx.RecordsPrinted, y, x);
+  PrintReportEnd(ctx, cursor, ctx.RecordsPrinted, ctx.Setup().PaginateOnBreak);
+  if (loop.NoFinancialColumns && ctx.Sink) EmitLine(ctx, cursor, "", 0);
+  EndReportOutput(ctx, delivery, ctx.RecordsPrinted, cursor);
 }
 
 }  // namespace
@@ -102,8 +99,7 @@ void OpenSecondSortFile(setup::RunState& state) {
   files.BtrSetIndex(setup::kSortWorkSlot, 0);
 }
 
-void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
-                            int& /*rowCounter*/) {
+void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor) {
   setup::RunState& s = ctx.Run;
   // 1. Nothing was selected.
   if (loop.RecordsCounted < 1) {
@@ -117,15 +113,15 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   }
   // 2-3. The rows, totals and the count line.
   if (s.Work.SortToWorkFile) {
-    printSorted(ctx, delivery, loop, y, x);
+    printSorted(ctx, delivery, loop, cursor);
   } else {
-    endDirect(ctx, delivery, loop, y, x);
+    endDirect(ctx, delivery, loop, cursor);
   }
   if (terminating(ctx)) return;
 
   // 4. Delivery.
   if (s.Line.EmailOn) {
-    CloseTextOutput(ctx, delivery, y, x);
+    CloseTextOutput(ctx, delivery, cursor);
     pump(ctx);
     if (terminating(ctx)) return;
     const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
@@ -134,7 +130,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
     s.Control.EmailComposed = result.Method != kEmailerMethod;
     if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
   } else if (s.Line.ScreenOutput != 0) {
-    OpenReportViewer(ctx, delivery, y, x);
+    OpenReportViewer(ctx, delivery, cursor);
   }
   // 5.
   closeWindowAfterDelayedRun(ctx, delivery);

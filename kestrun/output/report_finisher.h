@@ -16,8 +16,7 @@ namespace kestrun::output {
 // directly ends like a sorted one: totals, the count of the records printed,
 // the end of the output, its delivery. A failure of the e-mail hand-over
 // calls delivery.NotDelivered.
-void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
-                            int& rowCounter);
+void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor);
 
 // Switches the work slot to the second sort file for the second pass of a
 // report sorted on totals.

@@ -100,16 +100,19 @@ families::FamilyLoops ReportRun::Loops(families::FinancialHooks hooks) {
   families::FamilyLoops loops = families::ClientCaseLoops(*this, m_loop, std::move(hooks));
   auto attached = [this](families::LoopFunction loop) -> families::LoopFunction {
     if (!loop) return {};
-    return [this, loop](setup::RunState& state, families::RunWindow& window, double& y, double& x) {
+    return [this, loop](setup::RunState& state, families::RunWindow& window) {
+      // Each loop starts at the top of its output, its rows uncounted.
+      m_cursor = PageCursor();
       Attach(window);
-      loop(state, window, y, x);
+      loop(state, window);
     };
   };
   loops.RunClientLoop = attached(loops.RunClientLoop);
   loops.RunCaseLoop = attached(loops.RunCaseLoop);
   loops.RunDocketLoop = attached(DocketLoopOn(m_ctx, *this, m_loop));
-  loops.RunFeeCostTrustLoop = attached(FeeCostTrustLoopOn(m_ctx, m_delivery, *this, m_loop));
-  loops.RunBillingTransactionLoop = attached(BillingTransactionLoopOn(m_ctx, m_delivery, *this, m_loop));
+  loops.RunFeeCostTrustLoop = attached(FeeCostTrustLoopOn(m_ctx, m_cursor, m_delivery, *this, m_loop));
+  loops.RunBillingTransactionLoop =
+      attached(BillingTransactionLoopOn(m_ctx, m_cursor, m_delivery, *this, m_loop));
   return loops;
 }
 
@@ -120,20 +123,20 @@ std::string ReportRun::RowCell(int column, int line) {
   return m_ctx.RowBuffer.at(column, line);
 }
 
-void ReportRun::PrintDirectRow(double& y, double& x, int& rowCounter) {
-  if (!m_ctx.HeadingPrinted) PrintReportHeading(m_ctx, y, x);
-  PrintRecord(m_ctx, y, x, rowCounter, m_state.Setup.PaginateOnBreak);
+void ReportRun::PrintDirectRow() {
+  if (!m_ctx.HeadingPrinted) PrintReportHeading(m_ctx, m_cursor);
+  PrintRecord(m_ctx, m_cursor, m_state.Setup.PaginateOnBreak);
 }
 
 void ReportRun::AddPercentBase(int column, std::int64_t value) {
   m_ctx.Totals.PercentBases.at(static_cast<std::size_t>(column)) += value;
 }
 
-void ReportRun::FinishClientCaseReport(families::LoopState& loop, double& y, double& x, int& rowCounter) {
-  output::FinishClientCaseReport(m_ctx, m_delivery, loop, y, x, rowCounter);
+void ReportRun::FinishClientCaseReport(families::LoopState& loop) {
+  output::FinishClientCaseReport(m_ctx, m_delivery, loop, m_cursor);
 }
 
-void ReportRun::CloseTextOutput(double& y, double& x) { output::CloseTextOutput(m_ctx, m_delivery, y, x); }
+void ReportRun::CloseTextOutput() { output::CloseTextOutput(m_ctx, m_delivery, m_cursor); }
 
 void ReportRun::AbandonTextOutput() { output::AbandonTextOutput(m_ctx); }
 

@@ -1,5 +1,5 @@
-// The output side of one run, assembled: the print engine's context, the
-// loops' state, the printer device and the window preview, the delivery
+// The output side of one run, assembled: the print engine's context and its
+// page cursor, the loops' state, the printer device and the window preview, the delivery
 // services, and the record loops and set-up stages bound to them. The
 // processor's main program makes one and hands its loops and stages to the
 // run controller; tests make one on a run state of their own.
@@ -56,10 +56,10 @@ class ReportRun : public families::LoopOutput {
   // --- LoopOutput ---------------------------------------------------------------------
   void StartDirectRow() override;
   std::string RowCell(int column, int line) override;
-  void PrintDirectRow(double& y, double& x, int& rowCounter) override;
+  void PrintDirectRow() override;
   void AddPercentBase(int column, std::int64_t value) override;
-  void FinishClientCaseReport(families::LoopState& loop, double& y, double& x, int& rowCounter) override;
-  void CloseTextOutput(double& y, double& x) override;
+  void FinishClientCaseReport(families::LoopState& loop) override;
+  void CloseTextOutput() override;
   void AbandonTextOutput() override;
 
  private:
@@ -70,6 +70,7 @@ class ReportRun : public families::LoopOutput {
   setup::SettingReader m_readSetting;
   Options m_options;
   PrintContext m_ctx;
+  PageCursor m_cursor;  // where the loop's output stands
   families::LoopState m_loop;
   Delivery m_delivery;
   std::unique_ptr<PrinterDevice> m_device;

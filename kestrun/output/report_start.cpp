@@ -31,13 +31,13 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void printCommentAndBlocks(PrintContext& ctx, double& y, double& x, bool breakdownBlank) {
+void printCommentAndBlocks(PrintContext& ctx, PageCursor& cursor, bool breakdownBlank) {
   const HeaderTexts header = ReportHeaderTexts(ctx);
-  ctx.EmitLine(header.Comment, y, x, 1);
-  if (!header.Annotation.empty()) PrintWrapped(ctx, header.Annotation, y, x);
-  PrintSortsBlock(ctx, y, x);
-  PrintRangesBlock(ctx, y, x);
-  if (ctx.Setup().CoordAttyBreakdown) ctx.EmitLine(kBreakdownLine, y, x, breakdownBlank ? 1 : 0);
+  EmitLine(ctx, cursor, header.Comment, 1);
+  if (!header.Annotation.empty()) PrintWrapped(ctx, header.Annotation, cursor);
+  PrintSortsBlock(ctx, cursor);
+  PrintRangesBlock(ctx, cursor);
+  if (ctx.Setup().CoordAttyBreakdown) EmitLine(ctx, cursor, kBreakdownLine, breakdownBlank ? 1 : 0);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ HeaderTexts ReportHeaderTexts(const PrintContext& ctx) {
   return texts;
 }
 
-void PrintWrapped(PrintContext& ctx, const std::string& source, double& y, double& x) {
+void PrintWrapped(PrintContext& ctx, const std::string& source, PageCursor& cursor) {
   std::string text = source;
   // A remark between two "//" markers is the writer's own note.
   const auto first = text.find("//");
@@ -96,28 +96,28 @@ void PrintWrapped(PrintContext& ctx, const std::string& source, double& y, doubl
       // with text after it is an empty line of the annotation; what follows
       // it is still printed.
       if (!atBreak || text.find_first_not_of(" \r\n", lead + cr) == std::string::npos) break;
-      ctx.EmitLine(" ", y, x, 0);
+      EmitLine(ctx, cursor, " ", 0);
       text.erase(0, lead + cr + (text.compare(lead + cr, 2, "\r\n") == 0 ? 2 : 1));
       continue;
     }
     std::size_t consumed = 0;  // characters of `piece` written
     if (piece.find(' ') == std::string::npos || piece.size() < width) {
-      ctx.EmitLine(piece, y, x, 0);
+      EmitLine(ctx, cursor, piece, 0);
       consumed = atBreak ? cr : piece.size();
     } else {
       const auto lastBlank = piece.find_last_of(' ');
       const std::string line = trimmed(piece.substr(0, lastBlank + 1));
       if (line.empty()) break;
-      ctx.EmitLine(line, y, x, 0);
+      EmitLine(ctx, cursor, line, 0);
       consumed = atBreak && lastBlank + 1 >= piece.size() ? cr : lastBlank + 1;
     }
-    if (emptyParagraph) ctx.EmitLine(" ", y, x, 0);
+    if (emptyParagraph) EmitLine(ctx, cursor, " ", 0);
     std::size_t drop = lead + consumed;
     if (atBreak && drop == lead + cr && text.compare(drop, 2, "\r\n") == 0) drop += 2;
     text.erase(0, std::min(drop, text.size()));
     for (int pair = 0; pair < 2 && text.rfind("\r\n", 0) == 0; ++pair) text.erase(0, 2);
   }
-  ctx.EmitLine("", y, x, 0);
+  EmitLine(ctx, cursor, "", 0);
 }
 
 void SelectPrinterByName(PrintContext& ctx) {
@@ -141,7 +141,7 @@ void SelectPrinterByName(PrintContext& ctx) {
   }
 }
 
-void StartDeviceReport(PrintContext& ctx, double& y, double& x) {
+void StartDeviceReport(PrintContext& ctx, PageCursor& cursor) {
   SelectPrinterByName(ctx);
   PrinterDevice& device = *ctx.Device;
   device.ResetPrinter();
@@ -160,17 +160,17 @@ void StartDeviceReport(PrintContext& ctx, double& y, double& x) {
     if (ctx.Hooks.SetDestination) ctx.Hooks.SetDestination("Printing to " + line.OutputFileName + orientation);
   }
   ctx.DeviceOutputOpen = true;
-  SetupPageMetrics(ctx, portrait, pdf, x, y);
+  SetupPageMetrics(ctx, portrait, pdf, cursor);
   ProvideReportFont(ctx);
   if (!line.ExcludedValuesPass) ctx.Page.PageNumber = 0;
-  y = ctx.Metrics.TopMargin;
-  PrintPageHeader(ctx, y, x);
-  printCommentAndBlocks(ctx, y, x, true);
+  cursor.MoveTo(ctx.Metrics.TopMargin);
+  PrintPageHeader(ctx, cursor);
+  printCommentAndBlocks(ctx, cursor, true);
 }
 
-void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
+void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   const setup::RunLineResults& line = ctx.Run.Line;
-  y = 0;
+  cursor.MoveTo(0);
   const std::string path = line.OutputFileName;
   if (line.ScreenOutput != 0) {
     ctx.ViewerArgument = ctx.Run.Program.DataFolder + "/ " + baseName(path) + " 10 W";
@@ -207,26 +207,26 @@ void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened) {
   if (line.DelimitedExport) return;
   ctx.Metrics.LineHeight = 1;
   if (!ctx.Run.Comm.MailLabels && !line.ExcludedValuesPass) {
-    PrintPageHeader(ctx, y, x);
-    printCommentAndBlocks(ctx, y, x, false);
+    PrintPageHeader(ctx, cursor);
+    printCommentAndBlocks(ctx, cursor, false);
   } else if (!ctx.Run.Comm.MailLabels) {
-    PrintPageHeader(ctx, y, x);
+    PrintPageHeader(ctx, cursor);
   }
-  ctx.EmitLine("", y, x, 0);
+  EmitLine(ctx, cursor, "", 0);
 }
 
-void PrintReportHeading(PrintContext& ctx, double& y, double& x) {
+void PrintReportHeading(PrintContext& ctx, PageCursor& cursor) {
   if (!ctx.Prepared()) ctx.PrepareForRun();
   ctx.HeadingPrinted = true;
   const bool labels = ctx.Run.Comm.MailLabels;
   if (!labels) BuildLineFormat(ctx);
   if (ctx.Run.Line.DeviceOutput) {
-    if (!ctx.DeviceOutputOpen) StartDeviceReport(ctx, y, x);
+    if (!ctx.DeviceOutputOpen) StartDeviceReport(ctx, cursor);
   } else if (!ctx.TextOutputOpen) {
     bool opened = false;
-    StartTextReport(ctx, y, x, opened);
+    StartTextReport(ctx, cursor, opened);
   }
-  if (!labels) PrintColumnHeadings(ctx, y, x);
+  if (!labels) PrintColumnHeadings(ctx, cursor);
 }
 
 }  // namespace kestrun::output

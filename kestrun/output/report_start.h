@@ -11,9 +11,9 @@
 namespace kestrun::output {
 
 // PrintReportHeading: before the first printed record.
-void PrintReportHeading(PrintContext& ctx, double& y, double& x);
-void StartDeviceReport(PrintContext& ctx, double& y, double& x);
-void StartTextReport(PrintContext& ctx, double& y, double& x, bool& opened);
+void PrintReportHeading(PrintContext& ctx, PageCursor& cursor);
+void StartDeviceReport(PrintContext& ctx, PageCursor& cursor);
+void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened);
 
 // SelectPrinterByName: the printer named on the run line, else the default.
 void SelectPrinterByName(PrintContext& ctx);
@@ -22,7 +22,7 @@ void SelectPrinterByName(PrintContext& ctx);
 // annotation (its "`" marks become line breaks).
 void SplitHeaderComment(std::string& comment, std::string& annotation);
 // PrintWrapped: paragraphs of a text at the line width ("//" remark cut out).
-void PrintWrapped(PrintContext& ctx, const std::string& text, double& y, double& x);
+void PrintWrapped(PrintContext& ctx, const std::string& text, PageCursor& cursor);
 
 // The report's header comment and annotation (from the Communication file).
 struct HeaderTexts {

@@ -41,8 +41,9 @@ void WrapIntoLoopRow(PrintContext& ctx, const std::string& text, int column, int
 void TrimLoopRowLines(PrintContext& ctx) { TrimRowLines(ctx, 0); }
 
 families::LoopFunction KeepingRows(std::shared_ptr<void> rows, families::LoopFunction run) {
-  return [rows = std::move(rows), run = std::move(run)](setup::RunState& state, families::RunWindow& window, double& y,
-                                                        double& x) { run(state, window, y, x); };
+  return [rows = std::move(rows), run = std::move(run)](setup::RunState& state, families::RunWindow& window) {
+    run(state, window);
+  };
 }
 
 }  // namespace kestrun::output

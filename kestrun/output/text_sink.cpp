@@ -95,7 +95,7 @@ void TextSink::showInPreview(const std::string& text) {
   }
 }
 
-void TextSink::EmitLine(const std::string& text, double& y, double& /*x*/, int blankLines) {
+void TextSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLines) {
   writeLine(text);
   showInPreview(text);
   for (int n = 0; n < blankLines; ++n) {
@@ -103,7 +103,7 @@ void TextSink::EmitLine(const std::string& text, double& y, double& /*x*/, int b
     showInPreview("");
   }
   // Y counts lines (-1 leaves it where it was, as the device sinks do).
-  y += blankLines + 1;
+  cursor.Down(blankLines + 1);
 }
 
 std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding) {

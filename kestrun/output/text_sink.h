@@ -47,9 +47,9 @@ class TextSink : public OutputSink {
   TextSink& operator=(const TextSink&) = delete;
 
   SinkKind Kind() const override { return SinkKind::Text; }
-  // EmitLineText: the line, then `blankLines` empty lines; y moves by the
-  // lines written (x is not used). A write error raises and ends the call.
-  void EmitLine(const std::string& text, double& y, double& x, int blankLines) override;
+  // EmitLineText: the line, then `blankLines` empty lines; the cursor moves
+  // down by the lines written (its X is not used). A write error raises and ends the call.
+  void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) override;
   void NewPage() override {}
 
   // Ends the report: the file takes its place under the target's name.

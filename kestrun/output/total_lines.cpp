@@ -247,20 +247,20 @@ void CalcFieldTotalCell(PrintContext& ctx, int column, int level) {
   }
 }
 
-void PrintSubtotalLine(PrintContext& ctx, double& y, double& x, int breakLevel, bool closing) {
+void PrintSubtotalLine(PrintContext& ctx, PageCursor& cursor, int breakLevel, bool closing) {
   const setup::ReportSetup& s = ctx.Setup();
   TotalsState& t = ctx.Totals;
   const int levels = std::min(s.SubtotalLevelCount, kSubtotalLevels);
   if (breakLevel > levels) return;
   breakLevel = std::max(breakLevel, 1);
   if (!closing && t.SubtotalsPending) {
-    ctx.EmitLine(t.PendingUnderline, y, x, 0);
-    ctx.EmitLine("", y, x, 0);
+    EmitLine(ctx, cursor, t.PendingUnderline, 0);
+    EmitLine(ctx, cursor, "", 0);
     t.SubtotalsPending = false;
     return;
   }
   t.SubtotalsPending = true;
-  EnsureRoom(ctx, y, x, levels - breakLevel + 4);
+  EnsureRoom(ctx, cursor, levels - breakLevel + 4);
 
   const std::vector<BreakField> fields = BreakFields(ctx);
   int lastSlot = -1;
@@ -280,8 +280,8 @@ void PrintSubtotalLine(PrintContext& ctx, double& y, double& x, int breakLevel, 
     buildCells(ctx, level, 0);
     const std::string line = joinedRow(ctx, 0);
     if (isBlank(t.PendingUnderline)) t.PendingUnderline = joinedRow(ctx, 1);
-    ctx.EmitLine(t.PendingUnderline, y, x, 0);
-    ctx.EmitLine(line, y, x, 0);
+    EmitLine(ctx, cursor, t.PendingUnderline, 0);
+    EmitLine(ctx, cursor, line, 0);
     printed = true;
   }
   if (!printed) return;
@@ -297,8 +297,8 @@ void PrintSubtotalLine(PrintContext& ctx, double& y, double& x, int breakLevel, 
   if (s.CountColumn) t.GroupRecordCount = t.PreparedGroupRecordCount;
 }
 
-void PrintTotalLine(PrintContext& ctx, double& y, double& x, int recordCount, bool withGroupLine) {
-  EnsureRoom(ctx, y, x, 3);
+void PrintTotalLine(PrintContext& ctx, PageCursor& cursor, int recordCount, bool withGroupLine) {
+  EnsureRoom(ctx, cursor, 3);
   buildCells(ctx, 0, recordCount);
   const std::string line = joinedRow(ctx, 0);
   const std::string under = joinedRow(ctx, 1);
@@ -306,29 +306,29 @@ void PrintTotalLine(PrintContext& ctx, double& y, double& x, int recordCount, bo
   std::string dashes = under;
   std::replace(dashes.begin(), dashes.end(), '=', '-');
   if (withGroupLine) {
-    ctx.EmitLine(dashes, y, x, 0);
-    ctx.EmitLine("Total records this group:  " + std::to_string(ctx.RecordsPrinted - ctx.GroupRecordMark + 1), y, x, 0);
-    ctx.EmitLine("", y, x, 0);
+    EmitLine(ctx, cursor, dashes, 0);
+    EmitLine(ctx, cursor, "Total records this group:  " + std::to_string(ctx.RecordsPrinted - ctx.GroupRecordMark + 1), 0);
+    EmitLine(ctx, cursor, "", 0);
   }
-  if (y > 0) {
-    ctx.EmitLine(dashes, y, x, 0);
-  } else if (y == 0) {
-    y -= ctx.Metrics.LineHeight;
+  if (cursor.Y() > 0) {
+    EmitLine(ctx, cursor, dashes, 0);
+  } else if (cursor.Y() == 0) {
+    cursor.Up(ctx.Metrics.LineHeight);
   }
-  ctx.EmitLine(line, y, x, 0);
-  ctx.EmitLine(under, y, x, 0);
+  EmitLine(ctx, cursor, line, 0);
+  EmitLine(ctx, cursor, under, 0);
 }
 
-void PrintGroupTotals(PrintContext& ctx, double& y, double& x, int recordCount, int level) {
+void PrintGroupTotals(PrintContext& ctx, PageCursor& cursor, int recordCount, int level) {
   const setup::ReportSetup& s = ctx.Setup();
-  y = -y;
+  cursor.ReportEnded();
   // The report's last group closes at every level.
-  if (s.SubtotalLevelCount > 0 && ctx.Totals.IncludedRowsInGroup != 0) PrintSubtotalLine(ctx, y, x, std::max(level, 1), true);
+  if (s.SubtotalLevelCount > 0 && ctx.Totals.IncludedRowsInGroup != 0) PrintSubtotalLine(ctx, cursor, std::max(level, 1), true);
   if (HasTotalledColumns(ctx) || s.CountColumn) {
     AccumulateTotals(ctx);
-    PrintTotalLine(ctx, y, x, recordCount, s.PaginateOnBreak);
+    PrintTotalLine(ctx, cursor, recordCount, s.PaginateOnBreak);
   } else if (s.PaginateOnBreak) {
-    ctx.EmitLine("Total records this group:  " + std::to_string(ctx.RecordsPrinted - ctx.GroupRecordMark + 1), y, x, 1);
+    EmitLine(ctx, cursor, "Total records this group:  " + std::to_string(ctx.RecordsPrinted - ctx.GroupRecordMark + 1), 1);
   }
 }
 

@@ -18,19 +18,19 @@ using TransactionLoop = families::LoopFunction (*)(families::LoopOutput&, famili
                                                    families::LoopState&);
 
 // The loop bound to a row of its own over `ctx`'s row buffer.
-families::LoopFunction transactionLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
-                                         families::LoopState& loop, TransactionLoop bind) {
-  auto rows = std::make_shared<TransactionRows>(ctx, delivery);
+families::LoopFunction transactionLoopOn(PrintContext& ctx, PageCursor& cursor, Delivery& delivery,
+                                         families::LoopOutput& output, families::LoopState& loop,
+                                         TransactionLoop bind) {
+  auto rows = std::make_shared<TransactionRows>(ctx, cursor, delivery);
   return KeepingRows(rows, bind(output, *rows, loop));
 }
 
 }  // namespace
 
-void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
-                             int& printState) {
+void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor) {
   // The transaction loops ask for the empty line before the count line
   // (LoopState), so that both kinds of run end alike.
-  FinishClientCaseReport(ctx, delivery, loop, y, x, printState);
+  FinishClientCaseReport(ctx, delivery, loop, cursor);
 }
 
 std::string TransactionRows::GroupDescription(const std::string& key) { return LookupGroupDescription(m_ctx, key); }
@@ -47,8 +47,8 @@ std::string TransactionRows::TableRate(const std::string& employee, const std::s
   return rate;
 }
 
-void TransactionRows::FinishTransactionReport(families::LoopState& loop, double& y, double& x, int& printState) {
-  output::FinishTransactionReport(m_ctx, m_delivery, loop, y, x, printState);
+void TransactionRows::FinishTransactionReport(families::LoopState& loop) {
+  output::FinishTransactionReport(m_ctx, m_delivery, loop, m_cursor);
 }
 
 void TransactionRows::AbandonOutput() {
@@ -56,14 +56,14 @@ void TransactionRows::AbandonOutput() {
   if (m_ctx.Device && m_ctx.Device->Printing()) m_ctx.Device->Abort();
 }
 
-families::LoopFunction FeeCostTrustLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
-                                          families::LoopState& loop) {
-  return transactionLoopOn(ctx, delivery, output, loop, families::FeeCostTrustLoop);
+families::LoopFunction FeeCostTrustLoopOn(PrintContext& ctx, PageCursor& cursor, Delivery& delivery,
+                                          families::LoopOutput& output, families::LoopState& loop) {
+  return transactionLoopOn(ctx, cursor, delivery, output, loop, families::FeeCostTrustLoop);
 }
 
-families::LoopFunction BillingTransactionLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
-                                                families::LoopState& loop) {
-  return transactionLoopOn(ctx, delivery, output, loop, families::BillingTransactionLoop);
+families::LoopFunction BillingTransactionLoopOn(PrintContext& ctx, PageCursor& cursor, Delivery& delivery,
+                                                families::LoopOutput& output, families::LoopState& loop) {
+  return transactionLoopOn(ctx, cursor, delivery, output, loop, families::BillingTransactionLoop);
 }
 
 }  // namespace kestrun::output

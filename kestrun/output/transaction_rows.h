@@ -18,29 +18,31 @@ namespace kestrun::output {
 // a run printed directly (none of them in a delimited export); the end of
 // the output and its delivery. No record: "This report did not produce any
 // data. ..." unless a heading was printed.
-void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, double& y, double& x,
-                             int& printState);
+void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor);
 
 class TransactionRows : public RowBufferRows<families::TransactionRowOutput> {
  public:
-  TransactionRows(PrintContext& ctx, Delivery& delivery) : RowBufferRows(ctx), m_delivery(delivery) {}
+  TransactionRows(PrintContext& ctx, PageCursor& cursor, Delivery& delivery)
+      : RowBufferRows(ctx), m_cursor(cursor), m_delivery(delivery) {}
 
   std::string GroupDescription(const std::string& key) override;
   std::string TransactionDescription(const std::string& sequence) override;
   std::string TableRate(const std::string& employee, const std::string& group, const std::string& caseRate,
                         const std::string& classCode, const std::string& department) override;
-  void FinishTransactionReport(families::LoopState& loop, double& y, double& x, int& printState) override;
+  void FinishTransactionReport(families::LoopState& loop) override;
   void AbandonOutput() override;
 
  private:
+  PageCursor& m_cursor;
   Delivery& m_delivery;
 };
 
 // RunFeeCostTrustLoop and RunBillingTransactionLoop on `ctx`'s row buffer,
-// with `output` for printing and `delivery` for the end of the report.
-families::LoopFunction FeeCostTrustLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
-                                          families::LoopState& loop);
-families::LoopFunction BillingTransactionLoopOn(PrintContext& ctx, Delivery& delivery, families::LoopOutput& output,
-                                                families::LoopState& loop);
+// with `output` for printing and `delivery` and `cursor` for the end of the
+// report.
+families::LoopFunction FeeCostTrustLoopOn(PrintContext& ctx, PageCursor& cursor, Delivery& delivery,
+                                          families::LoopOutput& output, families::LoopState& loop);
+families::LoopFunction BillingTransactionLoopOn(PrintContext& ctx, PageCursor& cursor, Delivery& delivery,
+                                                families::LoopOutput& output, families::LoopState& loop);
 
 }  // namespace kestrun::output

@@ -141,7 +141,7 @@ TEST_P(SampleSetUp, ReachesRunPendingAndRunsItsFamilysLoop) {
   // Every loop only counts that it ran.
   int ran = 0;
   families::FamilyLoops loops;
-  const auto counted = [&ran](setup::RunState&, families::RunWindow&, double&, double&) { ++ran; };
+  const auto counted = [&ran](setup::RunState&, families::RunWindow&) { ++ran; };
   loops.RunClientLoop = loops.RunCaseLoop = loops.RunDocketLoop = counted;
   loops.RunFeeCostTrustLoop = loops.RunBillingTransactionLoop = counted;
   Prepare(office->Request(sample.family, sample.number), loops);
@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 families::FamilyLoops CasesLoop(std::function<void(setup::RunState&, families::RunWindow&)> body) {
   families::FamilyLoops loops;
-  loops.RunClientLoop = [body](setup::RunState& s, families::RunWindow& w, double&, double&) { body(s, w); };
+  loops.RunClientLoop = [body](setup::RunState& s, families::RunWindow& w) { body(s, w); };
   loops.RunCaseLoop = loops.RunClientLoop;
   return loops;
 }
@@ -538,7 +538,7 @@ TEST_F(RunControllerTest, APreviewNobodyCanSeeIsFedNothing) {
 TEST_F(RunControllerTest, RevenueAllocationReadsCasesWhenTheCaseFileIsOpen) {
   families::FamilyLoops loops;
   bool ran = false;
-  loops.RunCaseLoop = [&ran](setup::RunState& s, families::RunWindow&, double&, double&) {
+  loops.RunCaseLoop = [&ran](setup::RunState& s, families::RunWindow&) {
     ran = s.Files.BtrIsOpen(2);
   };
   Prepare(office->Request('W', 1), loops, true);
@@ -822,7 +822,7 @@ TEST_F(RunControllerTest, SortedRunDeletesItsWorkFilesAtTheEnd) {
 
 TEST_F(RunControllerTest, DirectDocketRunDeletesItsIndexFile) {
   families::FamilyLoops loops;
-  loops.RunDocketLoop = [](setup::RunState&, families::RunWindow&, double&, double&) {};
+  loops.RunDocketLoop = [](setup::RunState&, families::RunWindow&) {};
   Prepare(office->Request('D', 2), loops, true);
   controller->FormShow();
   ASSERT_EQ(controller->Phase(), RunPhase::Pending) << ui.lastText();

@@ -36,19 +36,18 @@ class RecordingOutput : public LoopOutput {
     auto it = m_row.find({column, line});
     return it == m_row.end() ? std::string() : it->second;
   }
-  void PrintDirectRow(double&, double&, int& rowCounter) override {
+  void PrintDirectRow() override {
     if (FailPrinting) throw std::runtime_error("the printer is gone");
     std::string line;
     for (const auto& [cell, text] : m_row) line += (line.empty() ? "" : "|") + setup::Trimmed(text);
     Printed.push_back(line);
-    ++rowCounter;
   }
   void AddPercentBase(int column, std::int64_t value) override { Bases[column] += value; }
-  void FinishClientCaseReport(LoopState& loop, double&, double&, int&) override {
+  void FinishClientCaseReport(LoopState& loop) override {
     ++Finished;
     Counted = loop.RecordsCounted;
   }
-  void CloseTextOutput(double&, double&) override { ++Closed; }
+  void CloseTextOutput() override { ++Closed; }
 
   std::vector<std::string> Printed;
   std::map<int, std::int64_t> Bases;
@@ -76,13 +75,11 @@ class LoopTest : public ::testing::Test {
   }
   void RunCases(const FinancialHooks& hooks = {}) {
     LoopRun run{*office.state, loop, *output};
-    double y = 0, x = 0;
-    RunCaseLoop(run, window, hooks, y, x);
+    RunCaseLoop(run, window, hooks);
   }
   void RunClients(const FinancialHooks& hooks = {}) {
     LoopRun run{*office.state, loop, *output};
-    double y = 0, x = 0;
-    RunClientLoop(run, window, hooks, y, x);
+    RunClientLoop(run, window, hooks);
   }
   // The sort work file's records, each as its text.
   std::vector<std::string> WorkRecords() {

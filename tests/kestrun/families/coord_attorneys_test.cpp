@@ -96,10 +96,10 @@ class NoOutput : public LoopOutput {
  public:
   void StartDirectRow() override {}
   std::string RowCell(int, int) override { return ""; }
-  void PrintDirectRow(double&, double&, int&) override {}
+  void PrintDirectRow() override {}
   void AddPercentBase(int, std::int64_t) override {}
-  void FinishClientCaseReport(LoopState&, double&, double&, int&) override {}
-  void CloseTextOutput(double&, double&) override {}
+  void FinishClientCaseReport(LoopState&) override {}
+  void CloseTextOutput() override {}
 };
 
 TEST_F(BreakdownTest, EachAttorneyGetsARecordWithItsShareCodeAndName) {

@@ -57,7 +57,7 @@ class FakeRows : public DocketRowOutput {
 class FakeOutput : public PrintedRowsOutput {
  public:
   explicit FakeOutput(FakeRows& rows) : PrintedRowsOutput(rows.Row) {}
-  void FinishClientCaseReport(LoopState& loop, double&, double&, int&) override {
+  void FinishClientCaseReport(LoopState& loop) override {
     ++Finished;
     CountAtFinish = loop.RecordsCounted;
     BlankBeforeCount = loop.BlankBeforeCount;
@@ -138,7 +138,7 @@ class DocketOffice : public LoopHarness {
   // Runs the loop; `stopAfter` pumps the window answers terminating.
   void Run(int stopAfter = -1) {
     RunLoop(state(), output, rows.Row, stopAfter,
-            [this](LoopRun& run, double& y, double& x) { RunDocketLoop(run, rows, window, y, x); });
+            [this](LoopRun& run) { RunDocketLoop(run, rows, window); });
   }
 
   // The records of the sort work file in key order.

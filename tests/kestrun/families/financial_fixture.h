@@ -80,10 +80,10 @@ class RecordingOutput : public LoopOutput {
     auto it = Row.find({column, line});
     return it == Row.end() ? std::string() : it->second;
   }
-  void PrintDirectRow(double&, double&, int& rowCounter) override { ++rowCounter; }
+  void PrintDirectRow() override {}
   void AddPercentBase(int column, std::int64_t value) override { Bases[column] += value; }
-  void FinishClientCaseReport(LoopState&, double&, double&, int&) override {}
-  void CloseTextOutput(double&, double&) override {}
+  void FinishClientCaseReport(LoopState&) override {}
+  void CloseTextOutput() override {}
 
   std::map<std::pair<int, int>, std::string> Row;
   std::map<int, std::int64_t> Bases;

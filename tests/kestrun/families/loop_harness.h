@@ -29,9 +29,9 @@ class PrintedRowsOutput : public LoopOutput {
   explicit PrintedRowsOutput(const Cells& row) : m_row(row) {}
   void StartDirectRow() override {}
   std::string RowCell(int column, int line) override { return CellOf(m_row, column, line); }
-  void PrintDirectRow(double&, double&, int&) override { Printed.push_back(m_row); }
+  void PrintDirectRow() override { Printed.push_back(m_row); }
   void AddPercentBase(int, std::int64_t) override {}
-  void CloseTextOutput(double&, double&) override { ++Closed; }
+  void CloseTextOutput() override { ++Closed; }
 
   std::vector<Cells> Printed;
   int Closed = 0;
@@ -43,7 +43,7 @@ class PrintedRowsOutput : public LoopOutput {
 // The loop state and the window of a loop run, with what the window was told.
 class LoopHarness {
  public:
-  // Runs `runLoop(run, y, x)` with the cells the data sources write going to
+  // Runs `runLoop(run)` with the cells the data sources write going to
   // `row`; the window terminates once the run failed or after `stopAfter`
   // pumps (-1: never).
   template <typename Loop>
@@ -56,9 +56,7 @@ class LoopHarness {
     window.Terminating = [this, stopAfter] { return Failed || (stopAfter >= 0 && Pumps >= stopAfter); };
     window.Fail = [this](RunFailure) { Failed = true; };
     LoopRun run{state, loop, output};
-    double y = 0;
-    double x = 0;
-    runLoop(run, y, x);
+    runLoop(run);
     state.Sources.WriteRowCell = nullptr;
   }
 

@@ -471,8 +471,7 @@ TEST_F(Allocation, AFailureInAnInvoiceIsShownOnceAndEndsTheRun) {
   window.Fail = [&failures](RunFailure failure) { failures.push_back(failure); };
   bool terminating = false;
   window.Terminating = [&terminating, &failures] { return terminating || !failures.empty(); };
-  double y = 0, x = 0;
-  RunCaseLoop(run, window, DefaultFinancialHooks(), y, x);
+  RunCaseLoop(run, window, DefaultFinancialHooks());
   ASSERT_EQ(failures, std::vector<RunFailure>{RunFailure::RunFailed});
   ASSERT_EQ(office.ui.shown().size(), 1u);
   const std::string& text = office.ui.shown()[0].text;

@@ -56,7 +56,7 @@ class FakeTransactionRows : public TransactionRowOutput {
     RateKeys.push_back("[" + employee + "|" + group + "|" + caseRate + "|" + classCode + "|" + department + "]");
     return "       12500";
   }
-  void FinishTransactionReport(LoopState& loop, double&, double&, int&) override {
+  void FinishTransactionReport(LoopState& loop) override {
     ++Finished;
     CountAtFinish = loop.RecordsCounted;
   }
@@ -73,11 +73,7 @@ class FakeTransactionRows : public TransactionRowOutput {
 class FakeTransactionOutput : public PrintedRowsOutput {
  public:
   explicit FakeTransactionOutput(FakeTransactionRows& rows) : PrintedRowsOutput(rows.Row) {}
-  void PrintDirectRow(double& y, double& x, int& printState) override {
-    ++printState;
-    PrintedRowsOutput::PrintDirectRow(y, x, printState);
-  }
-  void FinishClientCaseReport(LoopState&, double&, double&, int&) override { ++WrongFinisher; }
+  void FinishClientCaseReport(LoopState&) override { ++WrongFinisher; }
 
   int WrongFinisher = 0;
 };
@@ -148,11 +144,11 @@ class TransactionOffice : public LoopHarness {
   // Runs the loop of the subtype; `stopAfter` pumps the window answers terminating.
   void Run(int stopAfter = -1) {
     const bool fee = State().Comm.ReportSubtype <= 3;
-    RunLoop(State(), output, rows.Row, stopAfter, [this, fee](LoopRun& run, double& y, double& x) {
+    RunLoop(State(), output, rows.Row, stopAfter, [this, fee](LoopRun& run) {
       if (fee) {
-        RunFeeCostTrustLoop(run, rows, window, y, x);
+        RunFeeCostTrustLoop(run, rows, window);
       } else {
-        RunBillingTransactionLoop(run, rows, window, y, x);
+        RunBillingTransactionLoop(run, rows, window);
       }
     });
   }

@@ -103,8 +103,8 @@ class AddressRows : public ::testing::Test {
     for (const auto& record : records) {
       r.ctx->RowBuffer.clearCells(r.ctx->RowBuffer.lineCount() - 1);
       for (const auto& [column, text] : record) r.ctx->RowBuffer.at(column, 1) = text;
-      if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.y, r.x);
-      PrintRecord(*r.ctx, r.y, r.x, r.separators, false);
+      if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.cursor);
+      PrintRecord(*r.ctx, r.cursor, false);
     }
     r.finish(false);
     std::vector<std::string> rows;
@@ -223,7 +223,7 @@ TEST_F(AddressRows, LabelsOfTheClientAndOfTheCaseAddressesTwoAcross) {
                                                            {4, "5 Main St"}, {5, "Salem"}});
   // Three labels: the client's and two alternate addresses; the third waits
   // for the finisher.
-  r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.y, r.x);
+  r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.cursor);
   CloseReportFile(*r.ctx);
   std::vector<std::string> lines = r.lines();
   for (std::string& line : lines) {
@@ -252,7 +252,7 @@ TEST_F(AddressRows, LabelRowsFollowEachOtherEverySixLines) {
   r.start();
   r.row(std::initializer_list<std::pair<int, std::string>>{{1, "1001"}, {2, "      9"}, {3, "Adams"}});
   r.row(std::initializer_list<std::pair<int, std::string>>{{1, "1001"}, {2, "      7"}, {3, "Baker"}});
-  r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.y, r.x);
+  r.ctx->Hooks.PrintPendingLabels(*r.ctx, r.cursor);
   CloseReportFile(*r.ctx);
   const std::vector<std::string> lines = r.lines();
   const long first = LineWith(lines, "Adams");

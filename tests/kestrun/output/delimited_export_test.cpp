@@ -204,8 +204,8 @@ TEST(DelimitedExport, AStackedAmountIsMadePlainAndTheTextAboveItKeepsItsComma) {
   e.r.ctx->RowBuffer.clearCells(2);
   e.r.ctx->RowBuffer.at(1, 1) = "St. Louis, MO";
   e.r.ctx->RowBuffer.at(1, 2) = "-2500000";
-  PrintReportHeading(*e.r.ctx, e.r.y, e.r.x);
-  PrintRecord(*e.r.ctx, e.r.y, e.r.x, e.r.separators, false);
+  PrintReportHeading(*e.r.ctx, e.r.cursor);
+  PrintRecord(*e.r.ctx, e.r.cursor, false);
   const std::vector<std::string> lines = e.finish();
   ASSERT_EQ(lines.size(), 2u);
   // A column of two lines gives two fields, each named by its own field.
@@ -225,8 +225,8 @@ TEST(DelimitedExport, ADocketColumnOfSeveralLinesIsOneField) {
   e.r.ctx->RowBuffer.at(1, 1) = "03/04/24";
   e.r.ctx->RowBuffer.at(2, 1) = "Court";
   e.r.ctx->RowBuffer.at(2, 2) = "Room 5";
-  PrintReportHeading(*e.r.ctx, e.r.y, e.r.x);
-  PrintRecord(*e.r.ctx, e.r.y, e.r.x, e.r.separators, false);
+  PrintReportHeading(*e.r.ctx, e.r.cursor);
+  PrintRecord(*e.r.ctx, e.r.cursor, false);
   const std::vector<std::string> lines = e.finish();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(split(lines.at(0), kQuotedCommaDelimiter).size(), 2u);

@@ -220,7 +220,7 @@ struct TotalLines : ReportFixture {
     start();
     BuildLineFormat(*ctx);
     ctx->Sink = std::make_unique<TextSink>(run.Line.OutputFileName, nullptr, false);
-    y = 10;
+    cursor.MoveTo(10);
   }
 };
 
@@ -231,7 +231,7 @@ TEST(SubtotalLines, ANegativeSubtotalInATwelveWideColumn) {
   r.sortOn(client, 'S');
   r.open();
   r.ctx->Totals.GroupTotals.at(1).at(2) = -123450;
-  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
+  PrintSubtotalLine(*r.ctx, r.cursor, 1, true);
   CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -263,8 +263,8 @@ TEST_P(AmountWidths, EachWidthHasItsSubtotalAndTotalCell) {
   r.open();
   r.ctx->Totals.GroupTotals.at(1).at(2) = -123456;
   r.ctx->Totals.GrandTotals.at(2) = 98765432;
-  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
-  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  PrintSubtotalLine(*r.ctx, r.cursor, 1, true);
+  PrintTotalLine(*r.ctx, r.cursor, 0, false);
   CloseReportFile(*r.ctx);
   std::vector<std::string> expected = {c.subtotalUnder, c.subtotal};
   if (*c.total != '\0') {
@@ -297,8 +297,8 @@ TEST(SubtotalLines, TheOwedUnderlineClosesTheBlock) {
   r.sortOn(client, 'S');
   r.open();
   r.ctx->Totals.GroupTotals.at(1).at(2) = 100;
-  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
-  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, false);
+  PrintSubtotalLine(*r.ctx, r.cursor, 1, true);
+  PrintSubtotalLine(*r.ctx, r.cursor, 1, false);
   CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 4u);
@@ -318,8 +318,8 @@ TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
   r.open();
   r.ctx->Totals.GroupPairTotals.at(1).at(2) = {5000, 0};
   r.ctx->Totals.GrandPairTotals.at(2) = {5000, 0};
-  PrintSubtotalLine(*r.ctx, r.y, r.x, 1, true);
-  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  PrintSubtotalLine(*r.ctx, r.cursor, 1, true);
+  PrintTotalLine(*r.ctx, r.cursor, 0, false);
   CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 5u);
@@ -334,7 +334,7 @@ TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
   s.run.Setup.ColumnXField.at(1) = 23;
   s.open();
   s.ctx->Totals.GrandPairTotals.at(2) = {4500, 6000};
-  PrintTotalLine(*s.ctx, s.y, s.x, 0, false);
+  PrintTotalLine(*s.ctx, s.cursor, 0, false);
   CloseReportFile(*s.ctx);
   EXPECT_EQ(s.lines().at(1), "             75.00  ");
 }
@@ -361,9 +361,9 @@ TEST(TotalLines, APercentChangeWithAZeroComponentIsBlank) {
   r.open();
   r.ctx->Totals.GrandTotals.at(1) = 0;
   r.ctx->Totals.GrandTotals.at(2) = 50000;
-  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  PrintTotalLine(*r.ctx, r.cursor, 0, false);
   r.ctx->Totals.GrandTotals.at(1) = 60000;
-  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  PrintTotalLine(*r.ctx, r.cursor, 0, false);
   CloseReportFile(*r.ctx);
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 6u);
@@ -398,7 +398,7 @@ TEST(TotalLines, AHiddenCalculatedColumnStillFeedsTheFieldsComputedFromIt) {
   r.open();
   r.ctx->Totals.GrandTotals.at(1) = 10000;
   r.ctx->Totals.GrandTotals.at(2) = 5000;
-  PrintTotalLine(*r.ctx, r.y, r.x, 0, false);
+  PrintTotalLine(*r.ctx, r.cursor, 0, false);
   CloseReportFile(*r.ctx);
   EXPECT_EQ(r.lines().at(1), "         100.00            50.00        50.00 ");
 }
@@ -413,7 +413,7 @@ TEST(TotalLines, TheRecordCountColumnShowsTheCount) {
   EXPECT_EQ(r.run.Setup.MaxColumn, 3);
   EXPECT_EQ(r.ctx->ColumnWidth(3), 8);
   r.ctx->Totals.GrandTotals.at(2) = 100;
-  PrintTotalLine(*r.ctx, r.y, r.x, 42, false);
+  PrintTotalLine(*r.ctx, r.cursor, 42, false);
   CloseReportFile(*r.ctx);
   EXPECT_EQ(r.lines().at(1), "                   1.00         42");
 }

@@ -17,9 +17,9 @@ struct Blocks : ReportFixture {
     ctx->Sink = std::make_unique<TextSink>(run.Line.OutputFileName, nullptr, true);
     if (ctx->Layout.LineWidth == 0) ctx->Layout.LineWidth = 132;
     if (sorts) {
-      PrintSortsBlock(*ctx, y, x);
+      PrintSortsBlock(*ctx, cursor);
     } else {
-      PrintRangesBlock(*ctx, y, x);
+      PrintRangesBlock(*ctx, cursor);
     }
     CloseReportFile(*ctx);
     return lines();

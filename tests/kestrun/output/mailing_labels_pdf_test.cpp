@@ -30,7 +30,7 @@ void StartPdfLabels(ReportFixture& r, FakePrinterDevice& device, std::array<int,
   r.run.Line.OutputFileName = r.folder / "labels.pdf";
   r.ctx->Device = &device;
   r.start();
-  PrintReportHeading(*r.ctx, r.y, r.x);
+  PrintReportHeading(*r.ctx, r.cursor);
 }
 
 TEST(PdfLabels, LabelColumnsAreMeasuredInCharactersOfTheReportFont) {
@@ -49,7 +49,7 @@ TEST(PdfLabels, LabelColumnsAreMeasuredInCharactersOfTheReportFont) {
     r.ctx->LabelBuffer.at(2).at(1) = row == 0 ? "Baker" : "Davis";
     r.ctx->LabelBuffer.at(2).at(2) = "PO Box 2";
     r.ctx->NextLabel = 3;
-    PrintPendingLabels(*r.ctx, state, r.y, r.x);
+    PrintPendingLabels(*r.ctx, state, r.cursor);
   }
   EXPECT_NEAR(r.ctx->LabelTabs.at(0), 2 * a, 1e-9);  // measured once, not at every row
   EXPECT_NEAR(r.ctx->LabelTabs.at(1), 40 * a, 1e-9);
@@ -92,7 +92,7 @@ TEST(PdfLabels, ThreeLabelsAcrossAllLandOnThePageUnderTheAnnotation) {
     r.ctx->LabelBuffer.at(static_cast<std::size_t>(label)).at(2) = "4500 Commonwealth Avenue, Suite 12";
   }
   r.ctx->NextLabel = 4;
-  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  PrintPendingLabels(*r.ctx, state, r.cursor);
 
   // The third label column starts, and its widest label ends, on the page.
   double pageWidth = 0, a = 0;

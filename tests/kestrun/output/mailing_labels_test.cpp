@@ -42,10 +42,10 @@ struct TextLabels {
     r.run.Comm.LabelFormat = format;
     r.run.Comm.LabelFieldWidths = std::move(widths);
     r.start();
-    PrintReportHeading(*r.ctx, r.y, r.x);  // opens the report file (labels print no heading)
+    PrintReportHeading(*r.ctx, r.cursor);  // opens the report file (labels print no heading)
   }
   std::vector<std::string> print() {
-    PrintPendingLabels(*r.ctx, state, r.y, r.x);
+    PrintPendingLabels(*r.ctx, state, r.cursor);
     CloseReportFile(*r.ctx);
     auto lines = rightTrimmed(r.lines());
     lines.erase(lines.begin());  // the blank line the labels run starts with
@@ -90,7 +90,7 @@ void StartPrinterLabels(ReportFixture& r, FakePrinterDevice& device, std::array<
   r.run.Line.DeviceOutput = true;
   r.ctx->Device = &device;
   r.start();
-  PrintReportHeading(*r.ctx, r.y, r.x);
+  PrintReportHeading(*r.ctx, r.cursor);
   device.drawn.clear();
 }
 
@@ -105,10 +105,10 @@ class PrinterLabels : public ::testing::Test {
 TEST_F(PrinterLabels, EachLabelStandsAtItsColumnAndTheRowTakesSixLines) {
   const int a = device.TextWidth("A");
   const double lineHeight = r.ctx->Metrics.LineHeight;
-  const double top = r.y;
-  r.x = 77;
+  const double top = r.cursor.Y();
+  r.cursor.SetX(77);
   collect(*r.ctx, {{"Adams", std::string(50, 'y')}, {"Baker", std::string(50, 'x')}});
-  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  PrintPendingLabels(*r.ctx, state, r.cursor);
   ASSERT_EQ(device.drawn.size(), 11u);  // five lines of two labels, and the blank line
   EXPECT_EQ(device.drawn[0].X, 5 * a);
   EXPECT_EQ(device.drawn[0].Text, "Adams");
@@ -119,15 +119,15 @@ TEST_F(PrinterLabels, EachLabelStandsAtItsColumnAndTheRowTakesSixLines) {
   EXPECT_EQ(device.drawn[2].Text, std::string(34, 'y'));  // a blank before the next label's column
   EXPECT_EQ(device.drawn[3].Text, std::string(50, 'x'));  // the last label of a row is not cut
   EXPECT_EQ(device.drawn[10].X, 77);                     // the blank line at the saved X
-  EXPECT_NEAR(r.y, top + 6 * lineHeight, 1e-9);
-  EXPECT_EQ(r.x, 77);
+  EXPECT_NEAR(r.cursor.Y(), top + 6 * lineHeight, 1e-9);
+  EXPECT_EQ(r.cursor.X(), 77);
 }
 
 TEST_F(PrinterLabels, ALabelRowThatWouldRunOffThePageStartsANewPage) {
   const double lineHeight = r.ctx->Metrics.LineHeight;
-  r.y = r.run.Page.PageLength - 5 * lineHeight;
+  r.cursor.MoveTo(r.run.Page.PageLength - 5 * lineHeight);
   collect(*r.ctx, {{"Adams"}});
-  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  PrintPendingLabels(*r.ctx, state, r.cursor);
   EXPECT_EQ(device.pages, 2);
   const auto adams = std::find_if(device.drawn.begin(), device.drawn.end(),
                                   [](const FakePrinterDevice::Drawn& d) { return d.Text == "Adams"; });
@@ -146,7 +146,7 @@ TEST(PrinterLabelsAcross, ThreeColumnsOfTheSystemOptionsFitThePage) {
   EXPECT_EQ(r.ctx->LabelTabs.at(2), 81 * a);
   LabelPrintState state;
   collect(*r.ctx, {{"Adams"}, {"Baker"}, {"Clark"}});
-  PrintPendingLabels(*r.ctx, state, r.y, r.x);
+  PrintPendingLabels(*r.ctx, state, r.cursor);
   ASSERT_GE(device.drawn.size(), 3u);
   EXPECT_EQ(device.drawn[2].Text, "Clark");
   EXPECT_EQ(device.drawn[2].X, 81 * a);

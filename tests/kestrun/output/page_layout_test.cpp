@@ -31,15 +31,15 @@ struct Pages : ReportFixture {
 TEST(PageHeader, TitleCaptionDateAndPageNumber) {
   Pages p;
   p.open(100);
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   p.ctx->Page.PageNumber = 1233;
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   const auto lines = p.close();
   // W = 102: pad = (102 - 11 - 26 - 19) / 2 = 23.
   const std::string pad(23, ' ');
   EXPECT_EQ(lines.at(0), "Fee Summary" + pad + "QUILLCASTOR VEXO for Cases" + pad + "01/15/24  Pg 1");
   EXPECT_EQ(lines.at(1).substr(lines.at(1).size() - 9), "  Pg 1234");
-  EXPECT_EQ(p.y, 2);
+  EXPECT_EQ(p.cursor.Y(), 2);
 }
 
 TEST(PageHeader, APageNumberAtTheTopOfItsRangeIsRefusedNotWrapped) {
@@ -48,9 +48,9 @@ TEST(PageHeader, APageNumberAtTheTopOfItsRangeIsRefusedNotWrapped) {
   p.run.Line.ExcludedValuesPass = true;
   p.open(10);
   p.ctx->Page.PageNumber = 2147483646;
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   EXPECT_EQ(p.ctx->Page.PageNumber, 2147483647);
-  EXPECT_THROW(PrintPageHeader(*p.ctx, p.y, p.x), std::runtime_error);
+  EXPECT_THROW(PrintPageHeader(*p.ctx, p.cursor), std::runtime_error);
   EXPECT_EQ(p.ctx->Page.PageNumber, 2147483647);
   const auto lines = p.close();
   EXPECT_NE(lines.at(0).find("  Pg 2147483647"), std::string::npos);
@@ -59,7 +59,7 @@ TEST(PageHeader, APageNumberAtTheTopOfItsRangeIsRefusedNotWrapped) {
 TEST(PageHeader, AtLeastThreeBlanksStandAroundTheCaption) {
   Pages p;
   p.open(10);
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   EXPECT_EQ(p.close().at(0), "Fee Summary   QUILLCASTOR VEXO for Cases   01/15/24  Pg 1");
 }
 
@@ -69,7 +69,7 @@ TEST(PageHeader, TransactionReportsShowTheirSubtitleAndTheExcludedValuesPass) {
   p.run.Line.ExcludedValuesPass = true;
   p.ctx->WindowCaption = "QUILLCASTOR VEXO for Transactions";
   p.open(10);
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   const auto lines = p.close();
   ASSERT_EQ(lines.size(), 4u);
   // Indent = 3 + 11 + (33 - 6) / 2 = 27.
@@ -82,7 +82,7 @@ TEST(PageHeader, OtherFamiliesCentreExcludedValues) {
   Pages p;
   p.run.Line.ExcludedValuesPass = true;
   p.open(60);
-  PrintPageHeader(*p.ctx, p.y, p.x);
+  PrintPageHeader(*p.ctx, p.cursor);
   const auto lines = p.close();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], std::string(62 / 2 - 5, ' ') + "EXCLUDED VALUES");
@@ -112,7 +112,7 @@ class Wrapped : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(Wrapped, PrintsParagraphsAtTheLineWidth) {
   Pages p;
   p.open(GetParam().width);
-  PrintWrapped(*p.ctx, GetParam().text, p.y, p.x);
+  PrintWrapped(*p.ctx, GetParam().text, p.cursor);
   EXPECT_EQ(p.close(), GetParam().lines);
 }
 
@@ -141,15 +141,15 @@ TEST(CheckGroupFits, ARecordFitsAboveTheReserveOfItsBreaks) {
     Pages p;
     p.run.Setup.SubtotalLevelCount = c.subtotalLevels;
     p.open();
-    int rows = 3;
-    p.y = c.lastFit;
-    CheckGroupFits(*p.ctx, p.y, p.x, c.paginate, 5, rows);
+    p.cursor.SetRowsSinceSeparator(3);
+    p.cursor.MoveTo(c.lastFit);
+    CheckGroupFits(*p.ctx, p.cursor, c.paginate, 5);
     EXPECT_EQ(p.ctx->Page.PageNumber, 0) << c.subtotalLevels << c.paginate;
-    EXPECT_EQ(rows, 3);
-    p.y = c.lastFit + 1;
-    CheckGroupFits(*p.ctx, p.y, p.x, c.paginate, 5, rows);
+    EXPECT_EQ(p.cursor.RowsSinceSeparator(), 3);
+    p.cursor.MoveTo(c.lastFit + 1);
+    CheckGroupFits(*p.ctx, p.cursor, c.paginate, 5);
     EXPECT_EQ(p.ctx->Page.PageNumber, 1) << c.subtotalLevels << c.paginate;
-    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(p.cursor.RowsSinceSeparator(), 0);
     const auto lines = p.close();
     // The page was padded to its full length before the new page's header.
     EXPECT_EQ(lines.at(static_cast<std::size_t>(66 - c.lastFit - 1)).rfind("Fee Summary", 0), 0u);
@@ -159,11 +159,11 @@ TEST(CheckGroupFits, ARecordFitsAboveTheReserveOfItsBreaks) {
 TEST(EnsureRoom, ABlockOfThreeLinesNeedsFourLinesBelowIt) {
   Pages p;
   p.open();
-  p.y = 59;
-  EnsureRoom(*p.ctx, p.y, p.x, 3);
+  p.cursor.MoveTo(59);
+  EnsureRoom(*p.ctx, p.cursor, 3);
   EXPECT_EQ(p.ctx->Page.PageNumber, 0);
-  p.y = 60;
-  EnsureRoom(*p.ctx, p.y, p.x, 3);
+  p.cursor.MoveTo(60);
+  EnsureRoom(*p.ctx, p.cursor, 3);
   EXPECT_EQ(p.ctx->Page.PageNumber, 1);
 }
 
@@ -171,9 +171,9 @@ TEST(NewPage, ALabelsRunStartsAPageWithAnEmptyAndABlankLine) {
   Pages p;
   p.run.Comm.MailLabels = true;
   p.open();
-  p.y = 30;
-  NewPage(*p.ctx, p.y, p.x);
-  EXPECT_EQ(p.y, 2);
+  p.cursor.MoveTo(30);
+  NewPage(*p.ctx, p.cursor);
+  EXPECT_EQ(p.cursor.Y(), 2);
   EXPECT_EQ(p.close(), (std::vector<std::string>{"", ""}));
 }
 
@@ -182,8 +182,8 @@ TEST(ColumnHeadings, TheRulerNumbersAreBracketedOnceAndBlankLinesLeftOut) {
   p.field(Text("A03", "Name", 2, 10));
   p.open();
   BuildLineFormat(*p.ctx);
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  PrintColumnHeadings(*p.ctx, p.cursor);
+  PrintColumnHeadings(*p.ctx, p.cursor);
   const auto lines = p.close();
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "   (1)       (2)   ");
@@ -199,12 +199,12 @@ TEST(ColumnHeadings, APageAfterAChangeShowsTheNewHeadings) {
   Pages p;
   p.field(Text("A03", "Name", 2, 10));
   p.open();
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  PrintColumnHeadings(*p.ctx, p.cursor);
+  PrintColumnHeadings(*p.ctx, p.cursor);
   p.ctx->HeadingGrid.at(2, 1) = "Other name";  // a caption on the grid's first line
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  PrintColumnHeadings(*p.ctx, p.cursor);
   p.ctx->Layout.LineFormat.clear();  // a format without columns: no heading line
-  PrintColumnHeadings(*p.ctx, p.y, p.x);
+  PrintColumnHeadings(*p.ctx, p.cursor);
   const auto lines = p.close();
   ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[2], "Client  Name       ");

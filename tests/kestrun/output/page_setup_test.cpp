@@ -28,7 +28,7 @@ struct PrinterSetup : ReportFixture {
     ctx->Sink = std::make_unique<PrinterSink>(device, ctx->Metrics);
     device.BeginDoc("test");
   }
-  void setUp(bool portrait = true) { SetupPageMetrics(*ctx, portrait, false, x, y); }
+  void setUp(bool portrait = true) { SetupPageMetrics(*ctx, portrait, false, cursor); }
   FakePrinterDevice device;
 };
 
@@ -69,10 +69,11 @@ TEST(PrinterSink, MovesYByTheLinesWrittenAtItsLineHeight) {
   for (const auto& [blankLines, lines] : cases) {
     PrinterSetup p;
     p.ctx->Metrics.LineHeight = 95.5;
-    double y = 100.5;
-    double x = 30.4;
-    p.ctx->EmitLine("ADAMS", y, x, blankLines);
-    EXPECT_DOUBLE_EQ(y, 100.5 + 95.5 * lines) << blankLines;
+    PageCursor cursor;
+    cursor.MoveTo(100.5);
+    cursor.SetX(30.4);
+    EmitLine(*p.ctx, cursor, "ADAMS", blankLines);
+    EXPECT_DOUBLE_EQ(cursor.Y(), 100.5 + 95.5 * lines) << blankLines;
     ASSERT_EQ(p.device.drawn.size(), 1u);
     EXPECT_EQ(p.device.drawn[0].X, 30);
     EXPECT_EQ(p.device.drawn[0].Y, 100);  // halves to the even neighbour
@@ -101,7 +102,7 @@ TEST(PrinterPage, APortraitPageOfSixtySixLines) {
   EXPECT_NEAR(p.ctx->Metrics.TopMargin, 6300.0 / 66, 1e-9);  // the printer measures no top margin
   EXPECT_EQ(p.run.Page.PageLength, 6300);
   // Centred, but never more than five characters in: 5 x 60 dots.
-  EXPECT_EQ(p.x, 300);
+  EXPECT_EQ(p.cursor.X(), 300);
 }
 
 TEST(PrinterPage, MoreLinesPerPageKeepTheFontsLineHeight) {
@@ -125,7 +126,7 @@ TEST(PrinterPage, AWideLineShrinksTheFontAPixelAtATime) {
   PrinterSetup p(200);
   p.setUp();
   EXPECT_EQ(p.device.FontHeight(), 39);  // 23 dots a character: 4600 of the 4700
-  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.cursor.X(), 0);
 }
 
 TEST(PrinterPage, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
@@ -145,7 +146,7 @@ TEST(PrinterPage, LabelColumnsBecomeDevicePositions) {
   p.ctx->LabelTabs = {1, 36, 71};
   p.setUp();
   EXPECT_EQ(p.ctx->LabelTabs[1], 36 * 60);
-  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.cursor.X(), 0);
   ASSERT_EQ(p.device.drawn.size(), 1u);  // one empty line
   EXPECT_EQ(p.device.drawn[0].Text, "");
 }

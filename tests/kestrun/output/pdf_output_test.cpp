@@ -92,7 +92,7 @@ TEST_F(PdfReport, PageMetricsComeFromThePrintersPage) {
   double a = 0;
   platform::com::Bstr letter(u"A");
   CheckPdf(r->ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
-  EXPECT_EQ(r->x, std::nearbyint(std::min((203.2 - 41 * a) / 2, 5 * a)));
+  EXPECT_EQ(r->cursor.X(), std::nearbyint(std::min((203.2 - 41 * a) / 2, 5 * a)));
   r->finish();
 }
 
@@ -136,7 +136,7 @@ TEST_F(PdfReport, ALineWiderThanThePageShrinksTheFontInHalfPoints) {
   platform::com::Bstr letter(u"A");
   CheckPdf(r->ctx->PdfDocument->GetTextBoxWidth(letter.in(), &a));
   EXPECT_LE(a * r->ctx->Layout.LineWidth, 203.2);
-  EXPECT_EQ(r->x, 0);
+  EXPECT_EQ(r->cursor.X(), 0);
   r->finish();
 }
 
@@ -153,7 +153,7 @@ TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   double height = 0;
   CheckPdf(r->ctx->PdfDocument->get_FontHeight(&height));
   EXPECT_EQ(height, kSmallestFontPoints);
-  EXPECT_EQ(r->x, 0);
+  EXPECT_EQ(r->cursor.X(), 0);
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Warning);
   EXPECT_NE(ui.shown()[0].text.find(std::to_string(r->ctx->Layout.LineWidth) + " characters"), std::string::npos)

@@ -260,7 +260,7 @@ class SortedPass : public ::testing::Test {
   void pass() {
     Delivery delivery;
     PrintPassOptions options;
-    RunPrintPass(*r.ctx, delivery, options, r.y, r.x);
+    RunPrintPass(*r.ctx, delivery, options, r.cursor);
   }
 
   // The index of the first line that starts with `text`, or -1.
@@ -337,7 +337,7 @@ class FoldedPass {
     fold.Flush(r.run);
     Delivery delivery;
     PrintPassOptions options;
-    RunPrintPass(*r.ctx, delivery, options, r.y, r.x);
+    RunPrintPass(*r.ctx, delivery, options, r.cursor);
     return r.text();
   }
 
@@ -429,8 +429,7 @@ TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   r.ctx->ReportTextPath = "/tmp/VCABCD01.txt";
   Delivery delivery;
   delivery.Programs.Viewer = "/nonexistent/viewer";
-  double y = 0, x = 0;
-  OpenReportViewer(*r.ctx, delivery, y, x);
+  OpenReportViewer(*r.ctx, delivery, r.cursor);
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Error);
   const std::string& text = ui.shown()[0].text;
@@ -453,7 +452,7 @@ TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   // "none" and unattended runs start nothing and say nothing.
   ui.clear();
   delivery.Programs.Viewer = kNoProgram;
-  OpenReportViewer(*r.ctx, delivery, y, x);
+  OpenReportViewer(*r.ctx, delivery, r.cursor);
   delivery.Programs.PdfReader = "/nonexistent/reader";
   delivery.Programs.Start = false;
   LaunchPdfReader(*r.ctx, delivery);

@@ -34,8 +34,8 @@ TEST(PrintRecord, ATwoLineRecordIsSeparatedByABlankLineExceptAfterSubtotals) {
     r.ctx->RowBuffer.at(1, 1) = code;
     r.ctx->RowBuffer.at(1, 2) = street;
     r.ctx->RowBuffer.at(2, 1) = fees;
-    if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.y, r.x);
-    PrintRecord(*r.ctx, r.y, r.x, r.separators, false);
+    if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.cursor);
+    PrintRecord(*r.ctx, r.cursor, false);
   };
   twoLines("ADAMS", "Main St", "100");
   twoLines("ADAMS", "Elm St", "200");
@@ -184,10 +184,10 @@ TEST(PrintRecord, ARejectedRecordLeavesTheCountsAsTheyWere) {
   r.start();
   r.row({{1, "ADAMS"}});
   reject = true;
-  const int separators = r.separators;
+  const int separators = r.cursor.RowsSinceSeparator();
   r.row({{1, "BAKER"}});
   EXPECT_EQ(r.ctx->RecordsPrinted, 1);
-  EXPECT_EQ(r.separators, separators);
+  EXPECT_EQ(r.cursor.RowsSinceSeparator(), separators);
   EXPECT_EQ(r.ctx->PreviousRow.at(26, 0), "1");
   r.finish();
   EXPECT_EQ(r.text().find("BAKER"), std::string::npos);
@@ -245,7 +245,7 @@ TEST(PrintRecord, ADelimitedExportHandsEachRecordToTheExport) {
   r.field(Amount("F12", "Fees", 2, 15));
   r.run.Line.DelimitedExport = true;
   std::vector<std::string> exported;
-  r.ctx->Hooks.ExportRecord = [&](PrintContext& ctx, double&, double&, int, bool, AddressState&) {
+  r.ctx->Hooks.ExportRecord = [&](PrintContext& ctx, PageCursor&, int, bool, AddressState&) {
     exported.push_back(ctx.RowBuffer.at(2, 1));
     return ExportOutcome{false, false, true};
   };
@@ -264,7 +264,7 @@ TEST(PrintRecord, LabelsAreCollectedAndPrintedARowAtATime) {
   r.run.Comm.MailLabels = true;
   r.run.Comm.LabelColumns = 2;
   std::vector<std::string> printed;
-  r.ctx->Hooks.PrintPendingLabels = [&](PrintContext& ctx, double&, double&) {
+  r.ctx->Hooks.PrintPendingLabels = [&](PrintContext& ctx, PageCursor&) {
     for (int n = 1; n < ctx.NextLabel; ++n) printed.push_back(ctx.LabelBuffer.at(static_cast<std::size_t>(n))[1]);
     ctx.NextLabel = 1;
   };

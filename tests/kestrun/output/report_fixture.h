@@ -163,16 +163,16 @@ class ReportFixture {
   void row(std::initializer_list<std::pair<int, std::string>> cells) {
     ctx->RowBuffer.clearCells(ctx->RowBuffer.lineCount() - 1);
     for (const auto& [column, text] : cells) ctx->RowBuffer.at(column, 1) = text;
-    if (!ctx->HeadingPrinted) PrintReportHeading(*ctx, y, x);
-    PrintRecord(*ctx, y, x, separators, run.Setup.PaginateOnBreak);
+    if (!ctx->HeadingPrinted) PrintReportHeading(*ctx, cursor);
+    PrintRecord(*ctx, cursor, run.Setup.PaginateOnBreak);
   }
 
   // The end-of-report call and the count line, as a finisher makes them.
   void finish(bool countLine = true) {
-    y = -y;
-    int count = 0;
-    PrintRecord(*ctx, y, x, count, run.Setup.PaginateOnBreak);
-    if (countLine && y >= 0) ctx->EmitLine(std::to_string(ctx->RecordsPrinted) + " records printed.", y, x, 0);
+    PrintReportEnd(*ctx, cursor, 0, run.Setup.PaginateOnBreak);
+    if (countLine && !cursor.Ending()) {
+      EmitLine(*ctx, cursor, std::to_string(ctx->RecordsPrinted) + " records printed.", 0);
+    }
     CloseReportFile(*ctx);
   }
 
@@ -200,9 +200,7 @@ class ReportFixture {
   testing_support::TempFolder folder;
   setup::RunState run;
   std::unique_ptr<PrintContext> ctx;
-  double y = 0;
-  double x = 0;
-  int separators = 0;
+  PageCursor cursor;
 
  private:
   int m_fields = 0;

@@ -142,8 +142,8 @@ TEST(ReportText, ARecordOfSeveralLinesIsNeverSplitOverAPageEnd) {
     r.ctx->RowBuffer.at(1, 1) = "C" + id;
     for (std::size_t p = 0; p < parts.size(); ++p) r.ctx->RowBuffer.at(2, static_cast<int>(p) + 1) = parts[p].second + id;
     r.ctx->RowBuffer.at(3, 1) = "100";
-    if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.y, r.x);
-    PrintRecord(*r.ctx, r.y, r.x, r.separators, false);
+    if (!r.ctx->HeadingPrinted) PrintReportHeading(*r.ctx, r.cursor);
+    PrintRecord(*r.ctx, r.cursor, false);
   }
   r.finish();
   const auto lines = r.lines();
@@ -241,10 +241,8 @@ TEST(ReportText, AnEmptyReportShowsTheNoDataMessageAndPrintsNothing) {
   platform::ui::ScopedUi scope(ui);
   ClientReport r;
   r.start();
-  double y = -1;  // the end of the report
-  int count = 0;
-  PrintRecord(*r.ctx, y, r.x, count, false);
-  EXPECT_LT(y, 0);
+  PrintReportEnd(*r.ctx, r.cursor, 0, false);
+  EXPECT_TRUE(r.cursor.Ending());  // no totals were printed
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
   EXPECT_EQ(ui.shown()[0].text, "This report did not produce any data.\r\rYour ranges are too restrictive.");

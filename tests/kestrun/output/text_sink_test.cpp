@@ -62,11 +62,11 @@ class Advances : public ::testing::TestWithParam<AdvanceCase> {};
 TEST_P(Advances, MoveYByTheLinesWritten) {
   testing_support::TempFolder folder;
   TextSink sink(folder / "r.txt", nullptr, false);
-  double y = 10;
-  double x = 0;
-  sink.EmitLine("text", y, x, GetParam().blankLines);
+  PageCursor cursor;
+  cursor.MoveTo(10);
+  sink.EmitLine("text", cursor, GetParam().blankLines);
   sink.Close();
-  EXPECT_EQ(y, 10 + GetParam().advance);
+  EXPECT_EQ(cursor.Y(), 10 + GetParam().advance);
   EXPECT_EQ(fileText(folder / "r.txt"), GetParam().file);
 }
 
@@ -79,16 +79,16 @@ INSTANTIATE_TEST_SUITE_P(BlankLines, Advances,
 TEST(TextSink, AnExistingFileIsAddedToUnlessTheRunRecreatesIt) {
   testing_support::TempFolder folder;
   const std::string path = folder.write("r.txt", "first run\r\n");
-  double y = 0, x = 0;
+  PageCursor cursor;
   {
     TextSink sink(path, nullptr, false);
-    sink.EmitLine("second run", y, x, 0);
+    sink.EmitLine("second run", cursor, 0);
     sink.Close();
   }
   EXPECT_EQ(fileText(path), "first run\r\nsecond run\r\n");
   {
     TextSink sink(path, nullptr, true);
-    sink.EmitLine("delayed run", y, x, 0);
+    sink.EmitLine("delayed run", cursor, 0);
     sink.Close();
   }
   EXPECT_EQ(fileText(path), "delayed run\r\n");
@@ -101,16 +101,16 @@ TEST(TextSink, ARunThatEndsWithoutClosingLeavesTheFileAsItWas) {
   // under the file's name, so a later run appends to the old content only.
   testing_support::TempFolder folder;
   const std::string path = folder.write("r.txt", "first run\r\n");
-  double y = 0, x = 0;
+  PageCursor cursor;
   for (bool recreate : {false, true}) {
     TextSink sink(path, nullptr, recreate);
-    for (int n = 0; n < 5000; ++n) sink.EmitLine("half a report", y, x, 0);
+    for (int n = 0; n < 5000; ++n) sink.EmitLine("half a report", cursor, 0);
     EXPECT_EQ(fileText(path), "first run\r\n");
   }
   EXPECT_EQ(fileText(path), "first run\r\n");
   {
     TextSink sink(path, nullptr, false);
-    sink.EmitLine("half a report", y, x, 0);
+    sink.EmitLine("half a report", cursor, 0);
     sink.Abandon();
     EXPECT_FALSE(sink.IsOpen());
   }
@@ -132,8 +132,8 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
     if (pid == 0) {
       try {
         TextSink sink(path, nullptr, false);
-        double y = 0, x = 0;
-        for (int n = 0; n < 50; ++n) sink.EmitLine(std::string(78, 'n'), y, x, 0);
+        PageCursor cursor;
+        for (int n = 0; n < 50; ++n) sink.EmitLine(std::string(78, 'n'), cursor, 0);
         if (!inTheJoin) ::raise(SIGKILL);
         const struct rlimit noCore {0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
@@ -150,9 +150,9 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
     ASSERT_TRUE(WIFSIGNALED(status));
   }
   EXPECT_GT(std::filesystem::file_size(path), old.size());  // the part the second run joined
-  double y = 0, x = 0;
+  PageCursor cursor;
   TextSink next(path, nullptr, false);
-  next.EmitLine("next run", y, x, 0);
+  next.EmitLine("next run", cursor, 0);
   next.Close();
   EXPECT_EQ(fileText(path), old + "next run\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
@@ -164,8 +164,8 @@ TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
   testing_support::TempFolder folder;
   const std::string path = folder.write("r.txt", "first run\r\n");
   TextSink sink(path, nullptr, false);
-  double y = 0, x = 0;
-  sink.EmitLine(std::string(4000, 'x'), y, x, 0);
+  PageCursor cursor;
+  sink.EmitLine(std::string(4000, 'x'), cursor, 0);
   bool failed = false;
   try {
     testing_support::FileSizeLimit fullDisk(1000);
@@ -213,21 +213,21 @@ TEST(TextSink, ASecondRunWaitsItsTurnAndAppendsAfterTheFirst) {
   testing_support::TempFolder folder;
   const std::string path = folder / "r.txt";
   auto first = std::make_unique<TextSink>(path, nullptr, false);
-  double y = 0, x = 0;
-  first->EmitLine("first run", y, x, 0);
+  PageCursor cursor;
+  first->EmitLine("first run", cursor, 0);
   // The second run's window events go on while it waits; the first run
   // ends meanwhile.
   int pumps = 0;
   OutputFileWait wait;
   wait.Pump = [&] {
     if (++pumps == 3) {
-      first->EmitLine("first run ends", y, x, 0);
+      first->EmitLine("first run ends", cursor, 0);
       first->Close();
     }
   };
   TextSink second(path, nullptr, false, wait);
   EXPECT_EQ(pumps, 3);
-  second.EmitLine("second run", y, x, 0);
+  second.EmitLine("second run", cursor, 0);
   second.Close();
   EXPECT_EQ(fileText(path), "first run\r\nfirst run ends\r\nsecond run\r\n");
 }
@@ -257,8 +257,8 @@ TEST(TextSink, ThePreviewShowsLinesWithoutTrailingBlanks) {
   testing_support::TempFolder folder;
   FakePreview preview;
   TextSink sink(folder / "r.txt", &preview, false);
-  double y = 0, x = 0;
-  sink.EmitLine("total   ", y, x, 1);
+  PageCursor cursor;
+  sink.EmitLine("total   ", cursor, 1);
   EXPECT_EQ(preview.lines, (std::vector<std::string>{"total", ""}));
 }
 
@@ -266,9 +266,9 @@ TEST(TextSink, ALineWithANulIsWrittenWholeAndPreviewedUpToTheNul) {
   testing_support::TempFolder folder;
   FakePreview preview;
   TextSink sink(folder / "r.txt", &preview, false);
-  double y = 0, x = 0;
+  PageCursor cursor;
   const std::string line = std::string("before") + '\0' + "after  ";
-  sink.EmitLine(line, y, x, 0);
+  sink.EmitLine(line, cursor, 0);
   sink.Close();
   EXPECT_EQ(preview.lines, (std::vector<std::string>{"before"}));
   EXPECT_EQ(fileText(folder / "r.txt"), line + "\r\n");
@@ -281,11 +281,11 @@ TEST(TextSink, AnyOtherPreviewFailureIsShownAndOutputGoesOn) {
   FakePreview preview;
   preview.failWith = "The memo is full.";
   TextSink sink(folder / "r.txt", &preview, false);
-  double y = 0, x = 0;
-  sink.EmitLine("kept", y, x, 1);
+  PageCursor cursor;
+  sink.EmitLine("kept", cursor, 1);
   sink.Close();
   EXPECT_EQ(fileText(folder / "r.txt"), "kept\r\n\r\n");
-  EXPECT_EQ(y, 2);
+  EXPECT_EQ(cursor.Y(), 2);
   ASSERT_FALSE(ui.shown().empty());
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
   EXPECT_EQ(ui.shown()[0].text, "The memo is full.");
@@ -323,8 +323,8 @@ TEST(TextSink, LinesAreWrittenInTheFilesEncoding) {
     FakePreview preview;
     {
       TextSink sink(path, &preview, true, {}, c.encoding);
-      double y = 0, x = 0;
-      sink.EmitLine("M\xFCller \x80 5", y, x, 0);
+      PageCursor cursor;
+      sink.EmitLine("M\xFCller \x80 5", cursor, 0);
       sink.Close();
     }
     EXPECT_EQ(fileText(path), c.file);
