@@ -3,6 +3,7 @@
 #include "kestrun/output/group_totals.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "common/delphi_format.h"
@@ -281,9 +282,11 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     // Every cell of every record, up to the last line either row ever used
     // (the lines after it are empty on both sides).
     const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
-    for (int column = 0; column < kRowColumns && used > 0; ++column) {
-      // A column neither row ever wrote is empty on both sides.
-      if (!previous.columnUsed(column) && !row.columnUsed(column)) continue;
+    // A column neither row ever wrote is empty on both sides: only the
+    // columns either row wrote are visited.
+    for (std::uint32_t columns = used > 0 ? previous.usedColumnBits() | row.usedColumnBits() : 0; columns != 0;
+         columns &= columns - 1) {
+      const int column = std::countr_zero(columns);
       std::string* cells = previous.columnCells(column, used);
       const std::string* source = row.columnCells(column);
       for (int line = 1; line < used; ++line) {
