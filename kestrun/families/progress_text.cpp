@@ -1,5 +1,6 @@
 #include "kestrun/families/progress_text.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace kestrun::families {
@@ -14,10 +15,13 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string joined(std::string_view label, std::string_view value) {
+// The parts one after the other, in storage made once.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
   std::string text;
-  text.reserve(label.size() + value.size());
-  text.append(label).append(value);
+  text.reserve(size);
+  for (std::string_view part : parts) text.append(part);
   return text;
 }
 
@@ -41,11 +45,10 @@ std::string ProgressText(ProgressKey kind, const std::string& key) {
   if (kind == ProgressKey::ClientAndCase) {
     const std::string_view client = trimmed(whole.substr(0, kClientCodeWidth));
     const std::string_view suffix = whole.size() > kClientCodeWidth ? trimmed(whole.substr(kClientCodeWidth)) : "";
-    std::string text = joined(labelOf(kind), client);
-    if (!suffix.empty()) text.append(", case ").append(suffix);
-    return text;
+    if (suffix.empty()) return joined({labelOf(kind), client});
+    return joined({labelOf(kind), client, ", case ", suffix});
   }
-  return joined(labelOf(kind), trimmed(whole));
+  return joined({labelOf(kind), trimmed(whole)});
 }
 
 }  // namespace kestrun::families

@@ -94,6 +94,10 @@ std::int64_t CellInteger(const std::string& text, int column, int line) {
   // The common cell (blanks, an optional "-" and up to 18 digits) is read
   // here; anything else takes the general parse, which also raises.
   std::size_t i = 0, end = text.size();
+  // A cell is mostly leading blanks (amounts stand right-aligned in their
+  // width): eight at a time first.
+  constexpr std::string_view kBlanks = "        ";
+  while (end - i >= kBlanks.size() && std::string_view(text).substr(i, kBlanks.size()) == kBlanks) i += kBlanks.size();
   while (i < end && text[i] == ' ') ++i;
   while (end > i && text[end - 1] == ' ') --end;
   const bool minus = i < end && text[i] == '-';

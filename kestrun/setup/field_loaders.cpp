@@ -250,7 +250,12 @@ bool caseField(RunState& state, int index) {
     const std::int64_t cents = numberOf(field);
     const bool complement = WorkColumnHoldsComplement(field, state.Work.SecondPass);
     const std::int64_t sorted = complement ? kDescendingAmountBase - cents : cents;
-    value = Loaded{std::to_string(cents), vexo::common::padLeft(std::to_string(sorted), 12), true};
+    // A sorted run keeps the sort form alone, a row printed directly the printed one.
+    if (state.Work.SortToWorkFile) {
+      value.Sort = vexo::common::padLeft(std::to_string(sorted), 12);
+    } else {
+      value.Print = std::to_string(cents);
+    }
   } else if (n == 24) {
     value = same(vexo::common::padLeft(wholeText(numberOf(field), "######0", state), 7));
   } else if (n >= 25 && n <= 27) {
