@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/report_family.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -97,7 +98,7 @@ bool IsCommunicationFileName(std::string_view name) {
   if (name.size() != 10) return false;
   if (name[0] != 'V' && name[0] != 'v') return false;
   const char kind = static_cast<char>(name[1] & ~0x20);
-  if (kind != 'C' && kind != 'D' && kind != 'T' && kind != 'W') return false;
+  if (!FamilyFromRunLineLetter(kind)) return false;
   for (std::size_t i = 2; i < 6; ++i) {
     if (!isAlnum(name[i])) return false;
   }

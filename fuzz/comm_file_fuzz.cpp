@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "common/report_family.h"
 #include "fuzz/fuzz_support.h"
 #include "kestrun/setup/comm_file.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (vexo::fuzz::InstallQuietUi(), true);
   (void)ready;
   if (size < 1) return 0;
-  const char family = "CDTW"[data[0] % 4];
+  const vexo::common::ReportFamily family = *vexo::common::FamilyFromRunLineLetter("CDTW"[data[0] % 4]);
   const std::string file(vexo::fuzz::AsText(data + 1, size - 1));
   RunState state;
   state.Line.FamilyLetter = family;

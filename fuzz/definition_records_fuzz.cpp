@@ -9,23 +9,11 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "common/report_family.h"
 #include "fuzz/fuzz_support.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/report_setup.h"
 #include "vexos/store/definition_reader.h"
-
-namespace {
-
-vexo::store::ReportFamily managerFamily(char family) {
-  switch (family) {
-    case 'D': return vexo::store::ReportFamily::DocketCalendar;
-    case 'T': return vexo::store::ReportFamily::Transactions;
-    case 'W': return vexo::store::ReportFamily::RevenueAllocation;
-    default: return vexo::store::ReportFamily::Cases;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrun::setup;
@@ -33,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   auto parts = vexo::fuzz::SplitAtNul(vexo::fuzz::AsText(data, size));
   if (parts[0].empty()) return 0;
-  const char family = "CDTW"[static_cast<unsigned char>(parts[0][0]) % 4];
+  const vexo::common::ReportFamily family =
+      *vexo::common::FamilyFromRunLineLetter("CDTW"[static_cast<unsigned char>(parts[0][0]) % 4]);
   const std::string comm = parts[0].substr(1);
   const std::vector<std::string> records(parts.begin() + 1, parts.end());
 
@@ -66,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   vexo::store::ReportDefinition definition;
   try {
-    vexo::store::ReadDefinitionRecords(definition, managerFamily(family), state.Comm.ReportNumber, rptdata,
-                                       companions, vexo::store::LoadOptions{}, vexo::common::FormatSettings{});
+    vexo::store::ReadDefinitionRecords(definition, family, state.Comm.ReportNumber, rptdata, companions,
+                                       vexo::store::LoadOptions{}, vexo::common::FormatSettings{});
   } catch (const std::runtime_error&) {
   }
   return 0;

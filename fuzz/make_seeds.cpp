@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/product_layouts.h"
+#include "common/report_family.h"
 #include "kestrun/setup/definition_records.h"
 #include "platform/paths/paths.h"
 #include "tests/vellumpress/image_fixtures.h"
@@ -133,7 +134,8 @@ void definitions(const std::string& office, const fs::path& out) {
     const std::string name = std::string(1, s.Family) + std::to_string(s.Number);
     writeSeed(out / "comm_file", name, std::string(1, "CDTW"[s.Selector]) + run.CommFileText);
 
-    const std::string set = office + "/" + kestrun::setup::ReportSetFileName(s.Family, "01");
+    const std::string set =
+        office + "/" + kestrun::setup::ReportSetFileName(*vexo::common::FamilyFromRunLineLetter(s.Family), "01");
     const auto found = platform::paths::findExisting(set);
     if (!found) throw std::runtime_error("No report set " + set);
     const std::string key = kestrun::setup::ReportKey(s.Number);

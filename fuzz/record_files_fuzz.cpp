@@ -184,14 +184,13 @@ void readReportSet(store::ReportFamily family, const std::vector<Operation>& ope
       set.FieldsToFile(added);
     }
   }
-  // The processor.
-  const char letter = "CDTWM"[static_cast<int>(family)];
-  if (letter == 'M') return;
+  // The processor, which never runs the case manager family.
+  if (!vexo::common::RunLineLetter(family)) return;
   vexo::common::BtrFileTable files;
   vexo::common::ProductLayouts layouts;
   files.SetFileKindLayouts(&layouts);
   expectingFailures([&] {
-    kestrun::setup::ReportSetFile set(files, folder, letter, "01");
+    kestrun::setup::ReportSetFile set(files, folder, family, "01");
     for (int number = 1; number <= 3; ++number) {
       (void)set.ReportRecords(kestrun::setup::ReportKey(number));
       (void)set.Companion(kestrun::setup::CompanionKey(number, 'W'));

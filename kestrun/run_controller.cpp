@@ -29,15 +29,7 @@ constexpr char kSetupFailurePrefix[] = "Unable to print this report at this time
 constexpr int kNotesSlot = 19;
 constexpr int kCaseDescriptionCode = 5;
 
-const char* captionOf(char family) {
-  switch (family) {
-    case 'C': return "QUILLCASTOR VEXO for Cases";
-    case 'D': return "QUILLCASTOR VEXO for Docket Calendar";
-    case 'T': return "QUILLCASTOR VEXO for Transactions";
-    case 'W': return "QUILLCASTOR VEXO for Revenue Allocation";
-    default: return nullptr;
-  }
-}
+std::string captionOf(ReportFamily family) { return "QUILLCASTOR " + vexo::common::FamilyCaption(family); }
 
 void removeIfThere(const std::string& path) {
   std::error_code ec;
@@ -246,10 +238,10 @@ bool RunController::setUpFromCommunicationFile() {
     }
 
     // F9. Caption, subtitle, the transaction file.
-    const char family = s.Line.FamilyLetter;
+    const ReportFamily family = s.Line.FamilyLetter;
     const int subtype = s.Comm.ReportSubtype;
-    if (const char* caption = captionOf(family)) m_view.SetCaption(caption);
-    if (family == 'T') {
+    m_view.SetCaption(captionOf(family));
+    if (family == ReportFamily::Transactions) {
       static const char* const kSubtitles[] = {"-Fees and Costs-", "-Fees-",     "-Costs-",       "-Trust Activity-",
                                                "-Billings-",       "-Payments-", "-Adjustments-", "-Retainer Transfers-"};
       if (subtype >= 0 && subtype <= 7) s.Control.SubtitleText = kSubtitles[subtype];
@@ -258,7 +250,7 @@ bool RunController::setUpFromCommunicationFile() {
       }
       const std::string format = setup::UpperAscii(s.Format.shortDateFormat.substr(0, 1));
       s.Control.MonthPosition = format == "D" ? 4 : 1;
-    } else if (family == 'W') {
+    } else if (family == ReportFamily::RevenueAllocation) {
       if (subtype == 1) s.Control.SubtitleText = "-Fees-";
       if (subtype == 2) s.Control.SubtitleText = "-Costs-";
     }
@@ -284,13 +276,13 @@ bool RunController::setUpFromCommunicationFile() {
     progress(".......");
 
     // F13. History files and keys.
-    if (family == 'T' && subtype <= 3) {
+    if (family == ReportFamily::Transactions && subtype <= 3) {
       setup::SetupStages::Run(m_stages.OpenHistoryFeeFile, s);
       setup::SetupStages::Run(m_stages.PrepareFeeTransactionKeys, s);
-    } else if (family == 'T') {
+    } else if (family == ReportFamily::Transactions) {
       setup::SetupStages::Run(m_stages.OpenHistoryBillingFile, s);
       setup::SetupStages::Run(m_stages.PrepareBillingTransactionKeys, s);
-    } else if (family == 'W') {
+    } else if (family == ReportFamily::RevenueAllocation) {
       setup::SetupStages::Run(m_stages.OpenHistoryFeeFile, s);
       setup::SetupStages::Run(m_stages.OpenHistoryBillingFile, s);
       setup::SetupStages::Run(m_stages.SelectAllocationKeys, s);
@@ -298,9 +290,10 @@ bool RunController::setUpFromCommunicationFile() {
 
     // F14-F15.
     setup::SetupStages::Run(m_stages.CreateWorkFiles, s);
-    setup::SetupStages::Run(family == 'W' ? m_stages.PrepareAllocationFields : m_stages.PrepareDataSources, s);
+    setup::SetupStages::Run(
+        family == ReportFamily::RevenueAllocation ? m_stages.PrepareAllocationFields : m_stages.PrepareDataSources, s);
     setup::SetupStages::Run(m_stages.BuildColumnHeadings, s);
-    if (family == 'W') setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
+    if (family == ReportFamily::RevenueAllocation) setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
     ok = true;
   } catch (const setup::AlreadyReported&) {
     fail(kExitSetupFailed);
@@ -409,7 +402,7 @@ void RunController::cleanUpWorkFiles() {
   setup::RunState& s = m_state;
   if (!s.Work.SortToWorkFile) {
     // A docket run printed directly still made its index file.
-    if (s.Line.FamilyLetter != 'D' || !s.Work.CreateDocketIndex) return;
+    if (s.Line.FamilyLetter != ReportFamily::DocketCalendar || !s.Work.CreateDocketIndex) return;
     s.Files.BtrCloseFile(setup::kDocketIndexSlot);
     try {
       const std::string path = platform::paths::resolveCase(s.Line.WorkFileStem + ".IDX");
@@ -428,7 +421,7 @@ void RunController::cleanUpWorkFiles() {
       const std::string path = platform::paths::resolveCase(stem + extension);
       if (!setup::IsDeveloperFile(s.Program, path)) removeIfThere(path);
     };
-    if (s.Line.FamilyLetter == 'D') remove(".IDX");
+    if (s.Line.FamilyLetter == ReportFamily::DocketCalendar) remove(".IDX");
     remove(".SRT");
     remove(".SR2");
   } catch (const std::exception&) {

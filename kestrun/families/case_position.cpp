@@ -122,8 +122,8 @@ bool PositionCaseFile(setup::RunState& state, CaseKeyText& key) {
 
 bool KeyPastUpperBound(setup::RunState& state) {
   const std::string& bound = state.Sources.UpperBoundKey;
-  const char family = state.Line.FamilyLetter;
-  if (family == 'C' || family == 'W') {
+  const ReportFamily family = state.Line.FamilyLetter;
+  if (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) {
     if (!state.Files.BtrIsOpen(kCaseSlot)) return false;
     switch (state.Files.BtrGetIndex(kCaseSlot)) {
       case kClientKey: return TextPastBound(RecordText(state, kCaseSlot, 5, 7), bound);
@@ -132,7 +132,7 @@ bool KeyPastUpperBound(setup::RunState& state) {
       default: return false;
     }
   }
-  if (family == 'D') {
+  if (family == ReportFamily::DocketCalendar) {
     if (!state.Files.BtrIsOpen(kCalendarSlot)) return false;
     auto text = [&](int position, int length) { return RecordText(state, kCalendarSlot, position, length); };
     switch (state.Files.BtrGetIndex(kCalendarSlot)) {

@@ -171,7 +171,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks)
   auto client = OpenStructure(state, kClientSlot, "client");
   startLoop(run, false);
   if (!setup::PositionClientFile(state)) client->GetFirst(files);
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const bool sorted = state.Work.SortToWorkFile;
 
   // The next client record; false at the end or past the upper bound.
@@ -202,7 +202,7 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks)
           break;
         }
       }
-      if (passes && family == 'W') {
+      if (passes && family == ReportFamily::RevenueAllocation) {
         allocate(run, hooks, code);
         PumpWindow(window);
         if (WindowTerminating(window)) break;
@@ -210,8 +210,9 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks)
         continue;
       }
       if (passes) {
-        const Inclusion inclusion = family == 'C' ? sumColumns(run, hooks, code, std::string(7, ' '), false)
-                                                  : Inclusion{true, true};
+        const Inclusion inclusion = family == ReportFamily::Cases
+                                        ? sumColumns(run, hooks, code, std::string(7, ' '), false)
+                                        : Inclusion{true, true};
         if (inclusion.Included || run.Loop.NoFinancialColumns) {
           if (!sorted) {
             if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run);
@@ -248,7 +249,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   startLoop(run, true);
   CaseKeyText key;
   if (!PositionCaseFile(state, key)) cases->GetFirst(files);
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const bool sorted = state.Work.SortToWorkFile;
   const setup::DataSourceState& sources = state.Sources;
   LoopState& loop = run.Loop;
@@ -314,11 +315,11 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
       }
 
       const std::string clientKey = caseKey.substr(0, 7);
-      if (family == 'W') {
+      if (family == ReportFamily::RevenueAllocation) {
         allocate(run, hooks, caseKey);
       } else {
         const Inclusion inclusion =
-            family == 'C' ? sumColumns(run, hooks, clientKey, suffix, true) : Inclusion{true, true};
+            family == ReportFamily::Cases ? sumColumns(run, hooks, clientKey, suffix, true) : Inclusion{true, true};
         if (inclusion.Included || loop.NoFinancialColumns) {
           if (!sorted) {
             if (!(state.Comm.ExcludeZero && !inclusion.NonZero)) printDirect(run);

@@ -28,14 +28,15 @@ void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loo
   std::string name;
   const int subtype = state.Comm.ReportSubtype;
   switch (state.Line.FamilyLetter) {
-    case 'C':
+    case ReportFamily::Cases:
       if (state.Setup.NotesColumn > 0 && openNotes) openNotes(state);
       if (state.Setup.CaseDescriptionColumn > 0 && openCaseDescriptions) openCaseDescriptions(state);
       [[fallthrough]];
-    case 'W':
+    case ReportFamily::RevenueAllocation:
       // Revenue allocation reads cases whenever the case file is open (set-up
       // opens it when the report names neither client nor case fields).
-      if (state.Line.FamilyLetter == 'W' ? state.Files.BtrIsOpen(2) : caseFileReady(state)) {
+      if (state.Line.FamilyLetter == ReportFamily::RevenueAllocation ? state.Files.BtrIsOpen(2)
+                                                                     : caseFileReady(state)) {
         loop = &loops.RunCaseLoop;
         name = "RunCaseLoop";
       } else {
@@ -43,11 +44,11 @@ void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loo
         name = "RunClientLoop";
       }
       break;
-    case 'D':
+    case ReportFamily::DocketCalendar:
       loop = &loops.RunDocketLoop;
       name = "RunDocketLoop";
       break;
-    case 'T':
+    case ReportFamily::Transactions:
       if (subtype >= 0 && subtype <= 3) {
         loop = &loops.RunFeeCostTrustLoop;
         name = "RunFeeCostTrustLoop";
@@ -60,8 +61,9 @@ void RunReport(setup::RunState& state, RunWindow& window, const FamilyLoops& loo
       break;
   }
   if (!loop || !*loop) {
-    throw std::logic_error("No record loop runs family " + std::string(1, state.Line.FamilyLetter) + " type " +
-                           std::to_string(subtype) + (name.empty() ? "" : " (" + name + ")") + ".");
+    const char letter = vexo::common::RunLineLetter(state.Line.FamilyLetter).value_or('?');
+    throw std::logic_error("No record loop runs family " + std::string(1, letter) + " type " + std::to_string(subtype) +
+                           (name.empty() ? "" : " (" + name + ")") + ".");
   }
   (*loop)(state, window);
 }

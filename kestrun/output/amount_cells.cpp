@@ -46,7 +46,7 @@ bool anyPairedFlag(const setup::TVEXODat& field) {
 // A cell that holds a numerator and a denominator instead of one amount.
 bool isPercentCell(const PrintContext& ctx, const setup::TVEXODat& field) {
   if (!ctx.Setup().SubtotalOnly || !ctx.RowsFromWorkFile || ctx.PrintingSecondPass) return false;
-  if (ctx.Family() == 'W' && !field.PlainAmount) return true;
+  if (ctx.Family() == ReportFamily::RevenueAllocation && !field.PlainAmount) return true;
   return anyPairedFlag(field) && field.Code != "F99";
 }
 
@@ -59,7 +59,7 @@ bool convertPercentCell(PrintContext& ctx, int index, const setup::TVEXODat& fie
   const std::string& raw = ctx.RowBuffer.at(field.PrintColumn, std::max(field.PrintLine, 1));
   const auto& f = ctx.Run.Format;
   const std::string& mask = field.DisplayMask;
-  const bool allocation = ctx.Family() == 'W';
+  const bool allocation = ctx.Family() == ReportFamily::RevenueAllocation;
   const int number = field.FieldNumber;
   std::int64_t n = 0;
   std::int64_t d = 0;
@@ -106,7 +106,7 @@ bool convertPercentCell(PrintContext& ctx, int index, const setup::TVEXODat& fie
     text = rightIn(FormatRatio(mask, n, d, f), 13);
     return rangePasses(ctx, index, NarrowToInt64(DivideHalfEven(static_cast<Int128>(n) * 100, d)));
   }
-  const int scale = (ctx.Family() == 'T' && number >= 41) ? 100 : 10000;
+  const int scale = (ctx.Family() == ReportFamily::Transactions && number >= 41) ? 100 : 10000;
   const std::int64_t v = NarrowToInt64(DivideHalfEven(static_cast<Int128>(n) * scale, d));
   // A percentage with two decimals (the plain ratio for transaction fields 41 on).
   text = rightIn(FormatDecimal(mask, v, 2, f), 15);
@@ -118,11 +118,11 @@ bool convertPercentCell(PrintContext& ctx, int index, const setup::TVEXODat& fie
 bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field, std::string& cell) {
   const auto& f = ctx.Run.Format;
   const int width = ctx.ColumnWidth(field.PrintColumn);
-  const bool allocation = ctx.Family() == 'W';
+  const bool allocation = ctx.Family() == ReportFamily::RevenueAllocation;
   const bool firstAmountOnly =
       allocation && (field.Code == "X11" || field.Code == "X12" || field.Code == "X21" || field.Code == "X22" ||
                      field.Code == "X23" || field.FieldNumber == 26);
-  const bool rateCell = ctx.Family() == 'T' && field.FieldNumber == 99;
+  const bool rateCell = ctx.Family() == ReportFamily::Transactions && field.FieldNumber == 99;
   const bool rateText = rateCell && trimmedView(cell).rfind('^', 0) == 0;
   std::int64_t cents = 0;
   if (!rateText) {
@@ -130,7 +130,7 @@ bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field
     cents = firstAmountOnly ? CellInteger(chars(cell, 0, 15), field.PrintColumn, field.PrintLine)
                             : CellInteger(cell, field.PrintColumn, field.PrintLine);
   }
-  if (ctx.Setup().SubtotalOnly && ctx.Family() != 'T' && !rangePasses(ctx, index, cents)) {
+  if (ctx.Setup().SubtotalOnly && ctx.Family() != ReportFamily::Transactions && !rangePasses(ctx, index, cents)) {
     cell.assign(1, ' ');
     return false;
   }

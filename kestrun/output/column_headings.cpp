@@ -85,25 +85,28 @@ class HeadingBuilder {
 };
 
 void HeadingBuilder::build() {
-  const char family = m_ctx.Family();
+  const ReportFamily family = m_ctx.Family();
   const int highest = std::min(m_setup.MaxColumn, setup::kColumnCount);
   m_next.assign(static_cast<std::size_t>(setup::kColumnCount) + 1, 0);
   for (int column = 1; column <= highest; ++column) nextLine(column) = kPlacementLines;
-  if (family == 'W') {
+  if (family == ReportFamily::RevenueAllocation) {
     m_base = 2 * ((m_ctx.Run.Periods.BillingRangesEqual ? 1 : 0) + (m_ctx.Run.Periods.PaymentRangesEqual ? 1 : 0));
   }
 
-  const int recordLines = (family == 'D' || family == 'T') ? 1 : std::max(1, m_setup.LinesPerRecord);
+  const int recordLines = (family == ReportFamily::DocketCalendar || family == ReportFamily::Transactions)
+                              ? 1
+                              : std::max(1, m_setup.LinesPerRecord);
   for (int recordLine = recordLines; recordLine >= 1; --recordLine) {
     for (int index = 0; index <= m_setup.LastFieldIndex && index < setup::kRunFieldCount; ++index) {
       const setup::TVEXODat& field = m_setup.RunFields.at(static_cast<std::size_t>(index));
       if (!field.InUse() || field.PrintColumn < 1 || field.PrintColumn > setup::kColumnCount) continue;
-      const int line = (family == 'D' || family == 'T') ? 1 : field.PrintLine;
+      const int line =
+          (family == ReportFamily::DocketCalendar || family == ReportFamily::Transactions) ? 1 : field.PrintLine;
       if (line != recordLine) continue;
       if (field.ValueKind == setup::kValueAmount && field.Code != "B22" && field.Code != "B23") {
-        if (family == 'C') {
+        if (family == ReportFamily::Cases) {
           casesAmount(index);
-        } else if (family == 'T' || family == 'W') {
+        } else if (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation) {
           otherAmount(index);
         }
       } else {
@@ -127,7 +130,8 @@ void HeadingBuilder::captionPath(int index, int recordLine) {
   if (nextLine(column) == 0) makeHeadingRoom(column);
   if (width(column) >= static_cast<int>(field.Caption.size())) {
     const int line = std::clamp(2 * recordLine - 1, 1, kHeadingLines);
-    grid(column, line) = (m_ctx.Family() == 'D' && field.Code == "F02") ? "    Time" : field.Caption;
+    grid(column, line) =
+        (m_ctx.Family() == ReportFamily::DocketCalendar && field.Code == "F02") ? "    Time" : field.Caption;
     return;
   }
   if (!abbreviateCaption(index)) splitCatalogueHeading(index);
@@ -199,7 +203,7 @@ void HeadingBuilder::otherAmount(int index) {
     put(6, heading.substr(star + 1, 15));
     return;
   }
-  if (m_ctx.Family() == 'T') {
+  if (m_ctx.Family() == ReportFamily::Transactions) {
     put(6, heading);
     return;
   }
@@ -379,7 +383,7 @@ void HeadingBuilder::markContinuedCaption(int mark, int column, int line) {
 }
 
 void HeadingBuilder::perCentColumns() {
-  const int lastLine = m_ctx.Family() == 'W' ? 8 : 6;
+  const int lastLine = m_ctx.Family() == ReportFamily::RevenueAllocation ? 8 : 6;
   for (int column = 1; column <= setup::kColumnCount; ++column) {
     const setup::FinancialRangeSlot& slot = m_setup.FinancialRangeSlots.at(static_cast<std::size_t>(column - 1));
     if (!slot.InUse() || slot.PrintColumn < 1 || slot.PrintColumn > setup::kColumnCount) continue;

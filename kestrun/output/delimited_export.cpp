@@ -13,7 +13,9 @@
 namespace kestrun::output {
 namespace {
 
-bool rowFamily(const PrintContext& ctx) { return ctx.Family() == 'C' || ctx.Family() == 'W'; }
+bool rowFamily(const PrintContext& ctx) {
+  return ctx.Family() == ReportFamily::Cases || ctx.Family() == ReportFamily::RevenueAllocation;
+}
 
 // The lines of a column the export reads: the notes columns hold their
 // whole text on line 1.
@@ -100,7 +102,7 @@ void plainAmounts(PrintContext& ctx) {
 
 // A cases record without activity, when zero records are excluded.
 bool dropsAsZero(PrintContext& ctx) {
-  if (ctx.Family() != 'C' || !ctx.Run.Comm.ExcludeZero) return false;
+  if (ctx.Family() != ReportFamily::Cases || !ctx.Run.Comm.ExcludeZero) return false;
   bool financialColumns = false;
   for (const setup::TVEXODat& field : ctx.Setup().RunFields) {
     if (field.InUse() && (field.Code[0] == 'F' || field.Code[0] == 'X')) financialColumns = true;

@@ -186,7 +186,7 @@ void AccumulateTotals(PrintContext& ctx) {
   for (int index = 0; index <= s.LastFieldIndex && index < setup::kRunFieldCount; ++index) {
     const setup::TVEXODat& field = s.RunFields.at(static_cast<std::size_t>(index));
     if (!field.InUse() || !field.Totalled || field.ValueKind != setup::kValueAmount || field.PrintColumn < 1) continue;
-    if (ctx.Family() == 'W' && field.Code == "F26") continue;
+    if (ctx.Family() == ReportFamily::RevenueAllocation && field.Code == "F26") continue;
     const int column = field.PrintColumn;
     const std::string& cell = ctx.PreviousRow.at(column, std::max(field.PrintLine, 1));
     if (s.TwoPartColumns.at(static_cast<std::size_t>(column - 1))) {

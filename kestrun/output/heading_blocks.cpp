@@ -207,7 +207,7 @@ void PrintRangesBlock(PrintContext& ctx, PageCursor& cursor) {
   }
   if (any) EmitLine(ctx, cursor, "", 0);
 
-  if (ctx.Family() == 'W') {
+  if (ctx.Family() == ReportFamily::RevenueAllocation) {
     for (const std::string* text : {&ctx.BillingRangeLine, &ctx.WorkRangeLine}) {
       if (!trimmed(*text).empty()) EmitLine(ctx, cursor, *text, 1);
     }

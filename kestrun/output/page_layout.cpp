@@ -52,8 +52,8 @@ void PrintPageHeader(PrintContext& ctx, PageCursor& cursor) {
            0);
 
   const bool excluded = ctx.Run.Line.ExcludedValuesPass;
-  const char family = ctx.Family();
-  if (family == 'T' || family == 'W') {
+  const ReportFamily family = ctx.Family();
+  if (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation) {
     const std::string& subtitle = ctx.Run.Control.SubtitleText;
     const int indent = pad + titleLength + (captionLength - static_cast<int>(subtitle.size())) / 2;
     EmitLine(ctx, cursor, blanks(indent) + subtitle, 0);

@@ -79,15 +79,7 @@ int HeadingGridTable::firstTextLine(int column) const {
 
 // --- PrintContext ----------------------------------------------------------------------------
 
-std::string FamilyCaption(char family) {
-  switch (family) {
-    case 'C': return "QUILLCASTOR VEXO for Cases";
-    case 'D': return "QUILLCASTOR VEXO for Docket Calendar";
-    case 'T': return "QUILLCASTOR VEXO for Transactions";
-    case 'W': return "QUILLCASTOR VEXO for Revenue Allocation";
-    default: return "";
-  }
-}
+std::string ProcessorCaption(ReportFamily family) { return "QUILLCASTOR " + vexo::common::FamilyCaption(family); }
 
 PrintContext::PrintContext(setup::RunState& run) : Run(run), Page(run.Page) {
   CreatePdfDocument = [] {
@@ -116,9 +108,11 @@ void PrintContext::PrepareForRun() {
   RowBuffer.resize(lines);
   PreviousRow.resize(lines);
   LoadedRow.resize(lines);
-  const char family = Run.Line.FamilyLetter;
-  LinesPerRecord = (family == 'D' || family == 'T') ? std::max(1, s.MaxLines) : std::max(1, s.LinesPerRecord);
-  if (WindowCaption.empty()) WindowCaption = FamilyCaption(family);
+  const ReportFamily family = Run.Line.FamilyLetter;
+  LinesPerRecord = (family == ReportFamily::DocketCalendar || family == ReportFamily::Transactions)
+                       ? std::max(1, s.MaxLines)
+                       : std::max(1, s.LinesPerRecord);
+  if (WindowCaption.empty()) WindowCaption = ProcessorCaption(family);
   for (int i = 0; i < 3; ++i) LabelTabs.at(static_cast<std::size_t>(i)) = Run.Comm.LabelTabs.at(static_cast<std::size_t>(i));
   const std::size_t cells = static_cast<std::size_t>(std::max(s.MaxColumn, 0)) + 1;
   for (auto& row : Totals.TotalCells) row.assign(cells, std::string());

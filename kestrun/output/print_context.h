@@ -241,7 +241,7 @@ struct PrintContext {
   std::function<platform::com::ComPtr<vellum::IPDFDocument>()> CreatePdfDocument;
 
   // --- Set-up results the engine reads ------------------------------------------------
-  char Family() const { return Run.Line.FamilyLetter; }
+  ReportFamily Family() const { return Run.Line.FamilyLetter; }
   setup::ReportSetup& Setup() { return Run.Setup; }
   const setup::ReportSetup& Setup() const { return Run.Setup; }
   int HighestColumn() const { return Run.Setup.MaxColumn; }
@@ -258,8 +258,8 @@ struct PrintContext {
   bool m_prepared = false;
 };
 
-// The caption of the processor window for a family letter ("" for none).
-std::string FamilyCaption(char family);
+// The caption of the processor window for a family.
+std::string ProcessorCaption(ReportFamily family);
 
 // The line writer of the run: `text` through the sink chosen when the output
 // opened, at the cursor, which moves down past it and `blankLines` blank

@@ -121,7 +121,7 @@ void PassRun::printPending() {
   if (ctx.Setup().CountColumn && ctx.HighestColumn() >= 1) ctx.RowBuffer.at(ctx.HighestColumn(), 1) = countText;
   // The pending row prints all its own lines (the loader counted the lines
   // of the record loaded after it).
-  if (ctx.Family() == 'T' || ctx.Family() == 'D') TrimRowLines(ctx, 0);
+  if (ctx.Family() == ReportFamily::Transactions || ctx.Family() == ReportFamily::DocketCalendar) TrimRowLines(ctx, 0);
   printRecord();
 }
 

@@ -37,9 +37,9 @@ struct RecordState {
 bool needsNonZero(const PrintContext& ctx) {
   if (ctx.SecondPass) return false;
   switch (ctx.Family()) {
-    case 'W': return true;
-    case 'C':
-    case 'T': return ctx.Run.Comm.ExcludeZero;
+    case ReportFamily::RevenueAllocation: return true;
+    case ReportFamily::Cases:
+    case ReportFamily::Transactions: return ctx.Run.Comm.ExcludeZero;
     default: return false;
   }
 }

@@ -44,7 +44,7 @@ bool anyPairedFlag(const TVEXODat& e) {
 // amount conversion sees it).
 bool isRatioCell(const PrintContext& ctx, const TVEXODat& e) {
   if (!ctx.Setup().SubtotalOnly) return false;
-  if (ctx.Family() == 'W' && !e.PlainAmount) return true;
+  if (ctx.Family() == ReportFamily::RevenueAllocation && !e.PlainAmount) return true;
   return anyPairedFlag(e) && e.Code != "F99";
 }
 
@@ -116,9 +116,9 @@ std::optional<std::string> amountColumn(const PrintContext& ctx, int index, bool
   std::int64_t value = 0;
   bool passes = true;
   if (isRatioCell(ctx, e)) {
-    passes = ctx.Family() == 'W' ? allocationSortKey(ctx, index, value, descending)
-                                 : RatioSortKey(ctx, index, value, descending);
-    if (passes && ctx.Family() == 'W' && e.FieldNumber != 26) {
+    passes = ctx.Family() == ReportFamily::RevenueAllocation ? allocationSortKey(ctx, index, value, descending)
+                                                             : RatioSortKey(ctx, index, value, descending);
+    if (passes && ctx.Family() == ReportFamily::RevenueAllocation && e.FieldNumber != 26) {
       return padLeft(std::to_string(value), 15) + setup::FitLeft(cellOf(ctx, e), 30);
     }
   } else if (ranged) {
@@ -150,7 +150,7 @@ bool RatioSortKey(const PrintContext& ctx, int index, std::int64_t& value, bool 
     value = descending ? kDescendingAmountBase : 0;
     return true;
   }
-  const Int128 scale = ctx.Family() == 'C' ? 10000 : 100;
+  const Int128 scale = ctx.Family() == ReportFamily::Cases ? 10000 : 100;
   const std::int64_t ratio = NarrowToInt64(DivideHalfEven(static_cast<Int128>(n) * scale, d));
   if (!descending) {
     value = ratio;
@@ -225,7 +225,7 @@ void WriteSecondPassRecord(PrintContext& ctx) {
         if (!setup::IsRunFieldTag(column.Tag)) break;
         const TVEXODat& e = entryOf(ctx, column.Tag);
         if (e.PrintColumn < 1) break;
-        if (e.ValueKind == setup::kValueAmount && !(ctx.Family() == 'T' && e.Code == "F99")) {
+        if (e.ValueKind == setup::kValueAmount && !(ctx.Family() == ReportFamily::Transactions && e.Code == "F99")) {
           // Stored as its complement, which the second pass turns back.
           auto value = amountColumn(ctx, column.Tag, true, false, column.Width);
           if (!value) return;

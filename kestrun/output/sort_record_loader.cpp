@@ -101,7 +101,8 @@ bool codeListField(const TVEXODat& e) { return e.FieldNumber == 20; }
 // X06) in every mode, as the record loops do when they print directly; a
 // group description (F05, X05) is never tested against them.
 bool failsDescriptionTerms(const PrintContext& ctx, const TVEXODat& e, const std::string& description) {
-  const bool transactionDescription = ctx.Family() == 'T' && (e.Code == "F06" || e.Code == "X06");
+  const bool transactionDescription =
+      ctx.Family() == ReportFamily::Transactions && (e.Code == "F06" || e.Code == "X06");
   return transactionDescription && ctx.Run.Terms.GlobalTermFilter &&
          !setup::MatchesDescriptionTerms(ctx.Run.Terms, description);
 }
@@ -109,11 +110,11 @@ bool failsDescriptionTerms(const PrintContext& ctx, const TVEXODat& e, const std
 // One text field of several lines (no subtotal-only merging).
 void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const std::string& stored, bool& skip,
                    int& field21Column, int& field21Lines) {
-  const char family = ctx.Family();
+  const ReportFamily family = ctx.Family();
   const int n = e.FieldNumber;
   auto& lookups = setup::SourceLookups(ctx.Run);
   const bool omit = ctx.Setup().OmitSlashText;
-  if (family == 'T' && setup::StartsWith(e.Code, "C")) {
+  if (family == ReportFamily::Transactions && setup::StartsWith(e.Code, "C")) {
     WrapTextIntoColumn(ctx, row, stored, e.PrintColumn, lineOf(e), lineCount(e));
   } else if (n == 5 || n == 6) {
     std::string text;
@@ -147,7 +148,7 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
     row.at(e.PrintColumn, lineOf(e)) = stored;
     field21Column = e.PrintColumn;
     field21Lines = lineCount(e);
-  } else if (family == 'C' || family == 'W') {
+  } else if (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) {
     // Other fields of several lines keep their text on their first line.
     row.at(e.PrintColumn, lineOf(e)) = stored;
   }
@@ -156,7 +157,8 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
 // A text field of one line, written over `cell` (a plain copy reuses the
 // cell's storage); `skip` is set when the record fails the description terms.
 void putOneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip, std::string& cell) {
-  if (ctx.Family() != 'T' || !(setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X"))) {
+  if (ctx.Family() != ReportFamily::Transactions ||
+      !(setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X"))) {
     cell = stored;
     return;
   }
@@ -207,26 +209,27 @@ bool amountAsStored(const PrintContext& ctx, const TVEXODat& e, bool subtotalOnl
   if (!ctx.PrintingSecondPass) {
     if (!StoredAsComplement(e)) return true;
     if (!e.PlainAmount) return true;
-    if (ctx.Family() == 'W') return true;
+    if (ctx.Family() == ReportFamily::RevenueAllocation) return true;
   }
-  return ctx.Family() == 'T' && e.Code == "F99";
+  return ctx.Family() == ReportFamily::Transactions && e.Code == "F99";
 }
 
 // A text field of a subtotal-only report; `skip` is set when the record
 // fails the description terms.
 std::string summaryText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip) {
-  const char family = ctx.Family();
+  const ReportFamily family = ctx.Family();
   auto& lookups = setup::SourceLookups(ctx.Run);
   const bool omit = ctx.Setup().OmitSlashText;
   const int width = ctx.ColumnWidth(e.PrintColumn);
-  if (family == 'T' && e.FieldNumber == 6) {
+  if (family == ReportFamily::Transactions && e.FieldNumber == 6) {
     if (ctx.SecondPass) return stored;
     const std::string text = setup::Trimmed(stored).empty() ? "" : LookupTransactionDescription(ctx, stored);
     const std::string description = setup::ExpandNarrativeCodes(text, lookups.NarrativeCodes, omit);
     skip = failsDescriptionTerms(ctx, e, description);
     return cutTo(description, width);
   }
-  if ((family == 'W' || family == 'T') && (e.Code == "F05" || e.Code == "X05")) {
+  if ((family == ReportFamily::RevenueAllocation || family == ReportFamily::Transactions) &&
+      (e.Code == "F05" || e.Code == "X05")) {
     if (ctx.SecondPass) return stored;
     std::string text;
     if (!setup::Trimmed(stored).empty()) {
@@ -259,7 +262,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
   ctx.LoadedFoldCount = 1;
   const bool summary = loadMode == 1;
   RowTable& row = summary ? ctx.LoadedRow : ctx.RowBuffer;
-  const char family = ctx.Family();
+  const ReportFamily family = ctx.Family();
   int field21Column = 0;
   int field21Lines = 0;
   auto work = workStructure(ctx);
@@ -311,15 +314,17 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
         break;
       case setup::kValueText:
         if (summary) {
-          const bool ownRule = (family == 'T' && e.FieldNumber == 6) ||
-                               ((family == 'W' || family == 'T') && (e.Code == "F05" || e.Code == "X05"));
+          const bool ownRule = (family == ReportFamily::Transactions && e.FieldNumber == 6) ||
+                               ((family == ReportFamily::RevenueAllocation || family == ReportFamily::Transactions) &&
+                                (e.Code == "F05" || e.Code == "X05"));
           if (lineCount(e) > 1 && !ownRule && !ctx.SecondPass) {
             // Every line of a text of several lines prints in the merged row too.
             loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
           } else {
             cell = summaryText(ctx, e, stored, skip);
           }
-        } else if ((lineCount(e) > 1 || (family == 'D' && codeListField(e))) && !ctx.SecondPass) {
+        } else if ((lineCount(e) > 1 || (family == ReportFamily::DocketCalendar && codeListField(e))) &&
+                   !ctx.SecondPass) {
           // A docket code list is spread out even on one line.
           loadManyLines(ctx, row, e, stored, skip, field21Column, field21Lines);
         } else {
@@ -366,8 +371,8 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     const std::size_t shown = end == std::string::npos ? 0 : end + 1;
     if (width >= 0 && static_cast<int>(shown) > width) cell.resize(static_cast<std::size_t>(width));
   }
-  if (family == 'D') TrimRowLines(ctx, 0);
-  if (family == 'T') TrimRowLines(ctx, summary ? 1 : 0);
+  if (family == ReportFamily::DocketCalendar) TrimRowLines(ctx, 0);
+  if (family == ReportFamily::Transactions) TrimRowLines(ctx, summary ? 1 : 0);
 }
 
 void TakeLoadedRow(PrintContext& ctx) {
@@ -379,7 +384,7 @@ void TakeLoadedRow(PrintContext& ctx) {
       for (int line = lineOf(e); line <= lastLineOf(ctx, e); ++line) {
         ctx.RowBuffer.at(e.PrintColumn, line) = ctx.LoadedRow.at(e.PrintColumn, line);
       }
-    } else if (setup::IsCalcFieldTag(tag) && ctx.Family() == 'W') {
+    } else if (setup::IsCalcFieldTag(tag) && ctx.Family() == ReportFamily::RevenueAllocation) {
       const int n = setup::CalcFieldOfTag(tag);
       const auto& fields = ctx.Run.Calc.Fields;
       if (n < 1 || n > static_cast<int>(fields.size())) return;
@@ -391,7 +396,7 @@ void TakeLoadedRow(PrintContext& ctx) {
 }
 
 bool RowDiffersFromPending(PrintContext& ctx) {
-  bool differs = ctx.Family() == 'D';
+  bool differs = ctx.Family() == ReportFamily::DocketCalendar;
   if (!differs) {
     forEachWorkField(ctx, [&](vexo::common::TFieldInfo& field, const setup::WorkColumn*) {
       if (differs || !setup::IsRunFieldTag(field.GetTag())) return;

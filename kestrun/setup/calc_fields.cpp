@@ -98,7 +98,7 @@ std::string CircularReferenceText(const std::string& x, const std::string& y) {
 }
 
 void ReadCalculatedField(RunState& state, const std::string& first, const std::string& second) {
-  const bool cases = state.Line.FamilyLetter == 'C';
+  const bool cases = state.Line.FamilyLetter == ReportFamily::Cases;
   CalcFieldTable& calc = state.Calc;
   ReportSetup& setup = state.Setup;
   const std::string code = ColumnsOf(first, 8, 10);

@@ -40,12 +40,12 @@ std::string PlaceCode(int where) {
 }
 
 int CataloguePlace(const RunState& state, const std::string& code) {
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const int subtype = state.Comm.ReportSubtype;
   if (code.size() < 3) return 0;
   const char letter = code[0];
   const int n = fieldNumber(code);
-  if (family == 'D') {
+  if (family == ReportFamily::DocketCalendar) {
     if (letter == 'F') {
       if (code == "F03") return place("A01");
       if (code == "F04") return place("B01");
@@ -53,7 +53,7 @@ int CataloguePlace(const RunState& state, const std::string& code) {
     }
     return place(code);
   }
-  if (family == 'T') {
+  if (family == ReportFamily::Transactions) {
     if (letter == 'F') {
       if (n >= 10 && n <= 19) return place(code);
       if (code == "F43") return place("F11");
@@ -70,7 +70,7 @@ int CataloguePlace(const RunState& state, const std::string& code) {
     }
     return place(code);
   }
-  if (family == 'W') {
+  if (family == ReportFamily::RevenueAllocation) {
     if (letter == 'F') {
       if (n >= 10 && n <= 19) return place(code);
       if ((n >= 30 && n <= 39) || n == 26) return place("r" + code);
@@ -93,17 +93,17 @@ int CataloguePlace(const RunState& state, const std::string& code) {
 }
 
 std::string ColumnHeadingFor(const RunState& state, int index, int where) {
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const int subtype = state.Comm.ReportSubtype;
   const TVEXODat& field = state.Setup.RunFields.at(static_cast<std::size_t>(index));  // a bad index is refused
   const std::string pc = PlaceCode(where);
   std::string heading = where > 0 ? FieldCatalogue(where).Heading : "";
-  if (family == 'C') return heading;
+  if (family == ReportFamily::Cases) return heading;
   // The balance of revenue allocation has no place in the processor's
   // catalogue: it is headed with the designer's caption.
-  if (family == 'W' && where == 0 && field.Code == "X30") return "A/R";
+  if (family == ReportFamily::RevenueAllocation && where == 0 && field.Code == "X30") return "A/R";
 
-  const bool t = family == 'T';
+  const bool t = family == ReportFamily::Transactions;
   const bool tHours = t && subtype >= 0 && subtype <= 2;
   auto hours = [&](const char* units0, const char* units1, const char* units2, const char* other) {
     if (!tHours) return std::string(other);
@@ -118,7 +118,7 @@ std::string ColumnHeadingFor(const RunState& state, int index, int where) {
   if (pc == "F13") return hours("Billable*Hrs/Units", "Billable*Hours", "Billable*Units", "Billd Blble H");
   if (pc == "F17") return hours("Write Down*Hrs/Units", "Write Down*Hours", "WriteDown*Units", " Billd W Dn H");
   if (pc == "F15") return hours("Write Up*Hrs/Units", "Write Up*Hours", "Write Up*Units", " Billd W Up H");
-  if (family == 'D') return heading;
+  if (family == ReportFamily::DocketCalendar) return heading;
 
   // Billing amounts (transactions and revenue allocation).
   if (isOneOf(pc, {"X21", "X22", "X23", "X24", "X25", "X26", "X27"})) {
@@ -130,13 +130,13 @@ std::string ColumnHeadingFor(const RunState& state, int index, int where) {
       heading = TrimmedLeft(heading);
     }
     if (pc == "X27") {
-      if (family == 'W') replaceFirst(heading, "Bill $", "A/R");
+      if (family == ReportFamily::RevenueAllocation) replaceFirst(heading, "Bill $", "A/R");
       else replaceFirst(heading, "Tot Cst", "Total Cost");
     }
     if (pc == "X24") replaceFirst(heading, "Fin Chg", "Finance Charge");
     if (pc == "X25") replaceFirst(heading, "S Tax", "Sales Tax");
     if (pc == "X26") replaceFirst(heading, "Ret", "Retainer");
-    if (pc == "X21" && family == 'W') replaceFirst(heading, "Bill $", "A/R");
+    if (pc == "X21" && family == ReportFamily::RevenueAllocation) replaceFirst(heading, "Bill $", "A/R");
     return heading;
   }
   if (pc == "X31") return "  Fee Payment $";
@@ -160,20 +160,20 @@ std::string ColumnHeadingFor(const RunState& state, int index, int where) {
 }
 
 void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) {
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   ReportSetup& setup = state.Setup;
   TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(index));
   const std::string pc = PlaceCode(where);
   const int catalogueWidth = where > 0 ? FieldCatalogue(where).Width : 0;
   field.Heading = ColumnHeadingFor(state, index, where);
-  if (family == 'W' && field.Code == "F06") setup.AllocationRange = true;
+  if (family == ReportFamily::RevenueAllocation && field.Code == "F06") setup.AllocationRange = true;
 
   // The value width.
   field.Width = catalogueWidth;
   if (pc == "dF31") field.Width = std::min(catalogueWidth * std::max(field.Lines, 1), 492);
   if (pc == "tF05" || pc == "tX05") field.Width = 3;
   if (pc == "tF06" || pc == "tX06") field.Width = 8;
-  if (family == 'W' && (pc == "tF21" || pc == "tF27")) field.Width = 41;
+  if (family == ReportFamily::RevenueAllocation && (pc == "tF21" || pc == "tF27")) field.Width = 41;
   // An amount without a catalogue place (X30 of revenue allocation) keeps
   // its amount's width, so that its value has room in the work record.
   if (where == 0 && field.ValueKind == kValueAmount && maskWidth > 0) field.Width = maskWidth;
@@ -183,7 +183,9 @@ void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) 
   const bool noRequest = field.RequestedWidth == 0;
   int w = requested;
   if ((where >= 1 && where <= 22) || (where >= 24 && where <= 90)) {
-    w = (family == 'T' || family == 'W') && !noRequest ? requested : catalogueWidth;
+    w = (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation) && !noRequest
+            ? requested
+            : catalogueWidth;
   } else if (pc == "A19" || pc == "B24") {
     w = 7;
   } else if (pc == "B21") {
@@ -205,7 +207,7 @@ void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) 
     w = 45;
   } else if (pc == "rF26") {
     w = 15;
-  } else if (family == 'W' && (pc == "tF21" || pc == "tF27")) {
+  } else if (family == ReportFamily::RevenueAllocation && (pc == "tF21" || pc == "tF27")) {
     w = noRequest ? 37 : requested;
   } else if (isOneOf(pc, {"tF09", "tF04", "tF07", "tF20", "tF22", "tF24", "tF26", "tF28", "tF30"})) {
     w = catalogueWidth;
@@ -226,7 +228,8 @@ void ApplyHeadingAndWidth(RunState& state, int index, int where, int maskWidth) 
   }
   const int target = fixed > 0 ? fixed : w;
   if (setup.ColumnWidths.at(column) < target) setup.ColumnWidths.at(column) = target;
-  const int lines = (family == 'C' || family == 'W') ? field.PrintLine : field.Lines;
+  const int lines =
+      (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) ? field.PrintLine : field.Lines;
   setup.ColumnLines.at(column) = std::max(setup.ColumnLines.at(column), lines);
 }
 

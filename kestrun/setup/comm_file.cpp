@@ -62,10 +62,10 @@ std::string lessCaseKey(const std::string& code) { return UpperAscii(code); }
 
 }  // namespace
 
-void ReadCommunicationFile(const std::string& bytes, char familyLetter, CommFileResults& comm,
+void ReadCommunicationFile(const std::string& bytes, ReportFamily family, CommFileResults& comm,
                            vexo::common::FormatSettings& format) {
   Lines lines(bytes);
-  bool hasSubtype = familyLetter == 'T' || familyLetter == 'W';
+  bool hasSubtype = family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation;
   int lastRequired = kFieldLinesEnd + (hasSubtype ? 1 : 0);
   if (lines.count() < lastRequired) {
     readFault("The file ends after line " + std::to_string(lines.count()) + "; the report's fields need " +
@@ -73,7 +73,7 @@ void ReadCommunicationFile(const std::string& bytes, char familyLetter, CommFile
   }
 
   comm.ReportTitle = lines.at(1);
-  if (familyLetter == 'W') {
+  if (family == ReportFamily::RevenueAllocation) {
     comm.BillingEmployeeAllocation = CharAt(comm.ReportTitle, 18) == 'B';
     comm.ReportTitle = Trimmed(CopyOf(comm.ReportTitle, 1, 17));
   }
@@ -107,8 +107,8 @@ void ReadCommunicationFile(const std::string& bytes, char familyLetter, CommFile
   int n = kFieldLinesEnd + 1;
   if (hasSubtype) {
     comm.ReportSubtype = lines.number(n, "report type");
-    bool valid = familyLetter == 'T' ? comm.ReportSubtype >= 0 && comm.ReportSubtype <= 7
-                                     : comm.ReportSubtype == 1 || comm.ReportSubtype == 2;
+    bool valid = family == ReportFamily::Transactions ? comm.ReportSubtype >= 0 && comm.ReportSubtype <= 7
+                                                      : comm.ReportSubtype == 1 || comm.ReportSubtype == 2;
     if (!valid) {
       readFault("Line " + std::to_string(n) + " holds the report type " + std::to_string(comm.ReportSubtype) +
                 ", which this report family does not have.");
@@ -154,9 +154,9 @@ void CollectUsedFieldCodes(CommFileResults& comm, UsedCodeList& list) {
 
 void SetMailLabelsTitleAndParseFFields(RunState& state) {
   CommFileResults& comm = state.Comm;
-  const char family = state.Line.FamilyLetter;
-  comm.MailLabels = family == 'C' && StartsWith(comm.HeaderComment, kMailLabelsMarker);
-  if (family == 'C') ParseFFields(state);
+  const ReportFamily family = state.Line.FamilyLetter;
+  comm.MailLabels = family == ReportFamily::Cases && StartsWith(comm.HeaderComment, kMailLabelsMarker);
+  if (family == ReportFamily::Cases) ParseFFields(state);
 
   if (!comm.MailLabels) {
     static const char* const kTransactionPrefixes[] = {
@@ -165,16 +165,16 @@ void SetMailLabelsTitleAndParseFFields(RunState& state) {
         "VEXO Billing Transactions Report:  ",      "VEXO Payment Transactions Report:  ",
         "VEXO Adjustment Transactions Report:  ",   "VEXO Retainer Transfer Transactions Report:  "};
     const int subtype = comm.ReportSubtype;
-    if (family == 'C') {
+    if (family == ReportFamily::Cases) {
       comm.TitleLine = "VEXO Clients/Cases Report:  " + comm.ReportTitle;
-    } else if (family == 'D') {
+    } else if (family == ReportFamily::DocketCalendar) {
       comm.TitleLine = "VEXO Docket Calendar Report:  " + comm.ReportTitle;
-    } else if (family == 'T' && subtype >= 0 && subtype <= 7) {
+    } else if (family == ReportFamily::Transactions && subtype >= 0 && subtype <= 7) {
       comm.TitleLine = kTransactionPrefixes[subtype] + comm.ReportTitle;
-    } else if (family == 'W' && subtype == 1) {
+    } else if (family == ReportFamily::RevenueAllocation && subtype == 1) {
       comm.TitleLine = "VEXO Fee Revenue Allocation Report:  " + comm.ReportTitle;
       comm.AllocationKind = 4;
-    } else if (family == 'W' && subtype == 2) {
+    } else if (family == ReportFamily::RevenueAllocation && subtype == 2) {
       comm.TitleLine = "VEXO Cost Revenue Allocation Report:  " + comm.ReportTitle;
       const ReportSetup& setup = state.Setup;
       comm.AllocationKind = 0;

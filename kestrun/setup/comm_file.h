@@ -25,10 +25,10 @@ inline constexpr char kReadFailureText[] =
     "Unable to read a file required to run this report.  Try again or contact WFD, Inc. for assistance.";
 
 // Reads the Communication file's bytes (lines ended by CR LF or LF) into
-// `comm` for a run of `familyLetter`, and adjusts the short date format of
+// `comm` for a run of `family`, and adjusts the short date format of
 // `format` to the product's date order. Raises CommFileError; `comm` then
 // holds what was read before the fault.
-void ReadCommunicationFile(const std::string& bytes, char familyLetter, CommFileResults& comm,
+void ReadCommunicationFile(const std::string& bytes, ReportFamily family, CommFileResults& comm,
                            vexo::common::FormatSettings& format);
 
 // Fills the sorted list of the report's field codes from the printed columns

@@ -11,6 +11,8 @@
 
 namespace kestrun::setup {
 
+using vexo::common::ReportFamily;
+
 namespace {
 
 constexpr int kKeyNumber = 1;  // key 1: the report number (with duplicates)
@@ -27,29 +29,25 @@ bool DefinitionRecord::Has(std::string_view name) const {
   return vexo::common::FindLayoutField(m_layout, name) != nullptr;
 }
 
-vexo::common::Layout DefinitionLayout(char familyLetter) {
+vexo::common::Layout DefinitionLayout(ReportFamily family) {
   using namespace vexo::common;
-  switch (familyLetter) {
-    case 'C': return FileKindAt(kKindCaseReports).FullLayout;
-    case 'W': return FileKindAt(kKindAllocationReports).FullLayout;
+  switch (family) {
+    case ReportFamily::Cases: return FileKindAt(kKindCaseReports).FullLayout;
+    case ReportFamily::RevenueAllocation: return FileKindAt(kKindAllocationReports).FullLayout;
     default: return FileKindAt(kKindListReports).FullLayout;
   }
 }
 
-std::string ReportSetFileName(char familyLetter, const std::string& setNumber) {
-  switch (familyLetter) {
-    case 'C': return "VCSDAT" + setNumber + ".QF";
-    case 'D': return "VDCDAT" + setNumber + ".QF";
-    case 'T': return "VTRDAT" + setNumber + ".QF";
-    case 'W': return "VRADAT" + setNumber + ".QF";
-    default: throw std::invalid_argument(std::string("no report set file for family ") + familyLetter);
-  }
+std::string ReportSetFileName(ReportFamily family, const std::string& setNumber) {
+  // The case manager's set is the report manager's alone: no run line names it.
+  if (!vexo::common::RunLineLetter(family)) throw std::invalid_argument("no report set file for the case manager");
+  return UpperAscii(vexo::common::FamilyStem(family)) + setNumber + ".QF";
 }
 
-std::string ReportSetFileTag(char familyLetter) {
-  switch (familyLetter) {
-    case 'C': return "VC";
-    case 'W': return "VR";
+std::string ReportSetFileTag(ReportFamily family) {
+  switch (family) {
+    case ReportFamily::Cases: return "VC";
+    case ReportFamily::RevenueAllocation: return "VR";
     default: return "VT";
   }
 }
@@ -60,11 +58,11 @@ std::string CompanionKey(int reportNumber, char letter) {
   return vexo::common::IntToHex(static_cast<std::int32_t>(reportNumber), 2) + letter;
 }
 
-ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::string& dataFolder, char familyLetter,
+ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::string& dataFolder, ReportFamily family,
                              const std::string& setNumber)
     : m_files(files) {
-  const std::string name = ReportSetFileName(familyLetter, setNumber);
-  const std::string shown = dataFolder + "/" + name + ";" + ReportSetFileTag(familyLetter);
+  const std::string name = ReportSetFileName(family, setNumber);
+  const std::string shown = dataFolder + "/" + name + ";" + ReportSetFileTag(family);
   auto failure = [&](const std::string& why) {
     return std::runtime_error("Unable to open " + shown + "." + vexo::common::kContactWfdLine +
                               (why.empty() ? "" : "\r\r" + why));
@@ -75,7 +73,7 @@ ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::strin
   m_files.BuildLayoutOnOpen = true;
   try {
     m_files.BtrCloseFile(kReportSetSlot);
-    m_files.BtrOpenFile(kReportSetSlot, inside.path + ";" + ReportSetFileTag(familyLetter), 0);
+    m_files.BtrOpenFile(kReportSetSlot, inside.path + ";" + ReportSetFileTag(family), 0);
     m_files.BtrSetIndex(kReportSetSlot, kKeyNumber);
   } catch (const std::exception& e) {
     m_files.BuildLayoutOnOpen = false;

@@ -12,6 +12,7 @@
 
 #include "common/btr_file_table.h"
 #include "common/product_layouts.h"
+#include "common/report_family.h"
 
 namespace kestrun::setup {
 
@@ -35,12 +36,12 @@ class DefinitionRecord {
   vexo::common::Layout m_layout;
 };
 
-// The record layout of the report set file of a family (C, D, T or W).
-vexo::common::Layout DefinitionLayout(char familyLetter);
+// The record layout of the report set file of a family the processor runs.
+vexo::common::Layout DefinitionLayout(vexo::common::ReportFamily family);
 // The report set file's name in the data folder and its file-kind tag:
 // "VCSDAT" + set + ".QF" and "VC" for cases, and so on.
-std::string ReportSetFileName(char familyLetter, const std::string& setNumber);
-std::string ReportSetFileTag(char familyLetter);
+std::string ReportSetFileName(vexo::common::ReportFamily family, const std::string& setNumber);
+std::string ReportSetFileTag(vexo::common::ReportFamily family);
 
 // The key of a report's definition records ("%3d") and of its companion
 // records (two upper-case hex digits and a letter).
@@ -61,7 +62,7 @@ class DefinitionSource {
 // raises std::runtime_error with the set-up message ("Unable to open " ...).
 class ReportSetFile : public DefinitionSource {
  public:
-  ReportSetFile(vexo::common::BtrFileTable& files, const std::string& dataFolder, char familyLetter,
+  ReportSetFile(vexo::common::BtrFileTable& files, const std::string& dataFolder, vexo::common::ReportFamily family,
                 const std::string& setNumber);
   ~ReportSetFile() override;
   std::vector<std::string> ReportRecords(const std::string& key) override;

@@ -10,6 +10,7 @@ namespace kestrun::setup {
 using vexo::common::FieldClass;
 using vexo::common::FileKindAt;
 using vexo::common::FindLayoutField;
+using vexo::common::ReportFamily;
 
 namespace {
 
@@ -398,7 +399,7 @@ void AddClientFields(Registration& r, std::string_view code, const RegistrationC
       "Type2Code", "BillRateCode", "SalesTax",  "FinanceCharge", "AltBillFmtCode", "Threshhold"};
   if (n == 1) {
     r.Fields.push_back(context.CaseBasedReport ? Case("ClientCode") : Client("Code"));
-  } else if ((n == 3 || n == 4) && context.FamilyLetter == 'D') {
+  } else if ((n == 3 || n == 4) && context.Family == ReportFamily::DocketCalendar) {
     r.Fields.push_back(Calendar(n == 3 ? "Client" : "Case"));
   } else if (n >= 2 && n <= 19) {
     r.Fields.push_back(Client(kOwn[static_cast<std::size_t>(n)]));
@@ -468,7 +469,7 @@ void AddFeeColumnFields(Registration& r, std::string_view code, const Registrati
   }
   const int n = NumberOf(code);
   if (!r.Fields.empty() && n >= 11 && n <= 18 &&
-      (context.FamilyLetter == 'T' || context.FamilyLetter == 'W'))
+      (context.Family == ReportFamily::Transactions || context.Family == ReportFamily::RevenueAllocation))
     r.Bound = static_cast<int>(r.Fields.size()) - 1;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/product_layouts.h"
+#include "common/report_family.h"
 
 namespace kestrun::setup {
 
@@ -48,11 +49,10 @@ struct Registration {
   bool DisplayWidth8 = false; // the entry's display width becomes 8 (dates)
 };
 
-// The run's family letter (C cases, D docket calendar, T transactions, W
-// revenue allocation) and the flag that takes the client code from the case
+// The run's family and the flag that takes the client code from the case
 // record.
 struct RegistrationContext {
-  char FamilyLetter = 'C';
+  vexo::common::ReportFamily Family = vexo::common::ReportFamily::Cases;
   bool CaseBasedReport = false;
 };
 

@@ -49,7 +49,7 @@ void SetValueKind(RunState& state, int index, int& maskWidth) {
   ReportSetup& setup = state.Setup;
   TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(index));
   const std::string& code = field.Code;
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const char letter = code.empty() ? ' ' : code[0];
   const char tens = CharAt(code, 2);
   const int n = field.FieldNumber;
@@ -63,10 +63,10 @@ void SetValueKind(RunState& state, int index, int& maskWidth) {
     field.Totalled = field.PlainAmount = true;
   } else if (letter != 'F' && letter != 'X') {
     field.ValueKind = kValueText;
-  } else if (family == 'C') {
+  } else if (family == ReportFamily::Cases) {
     amount(field, maskWidth, isOneOf(code, {"F10", "F11", "F13", "F15", "F17"}) ? 13 : 15);
     field.Totalled = !(code == "X92" || code == "X94" || StartsWith(code, "X7") || StartsWith(code, "X8"));
-  } else if (family == 'T') {
+  } else if (family == ReportFamily::Transactions) {
     if (tens == '0') {
       field.ValueKind = n <= 3 ? kValueDate : kValueText;
     } else if (tens == '1' || tens == '4' || tens == '9') {
@@ -84,7 +84,7 @@ void SetValueKind(RunState& state, int index, int& maskWidth) {
     } else {
       field.ValueKind = kValueText;
     }
-  } else if (family == 'W') {
+  } else if (family == ReportFamily::RevenueAllocation) {
     auto& shown = setup.AmountsShown;
     if (letter == 'X' && tens == '0') {
       amount(field, maskWidth, 15);
@@ -195,9 +195,9 @@ void ParseBreakCode(RunState& state, int index, char sortOrder, char sortType) {
 void RegisterSortSlot(RunState& state, int index) {
   ReportSetup& setup = state.Setup;
   TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(index));
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   ++setup.SortFieldCount;
-  if (family == 'D' && isOneOf(field.Code, {"F01", "F03", "F04", "F20"})) {
+  if (family == ReportFamily::DocketCalendar && isOneOf(field.Code, {"F01", "F03", "F04", "F20"})) {
     ++setup.CalendarKeyFieldCount;
     if (field.SortOrder == 1 && field.FieldNumber == 1) {
       setup.DaySeparatorColumn = field.PrintColumn;
@@ -206,13 +206,14 @@ void RegisterSortSlot(RunState& state, int index) {
   }
   setup.SortSlots.at(static_cast<std::size_t>(field.SortOrder - 1)) =
       SortSlot{field.Caption, index, field.FieldNumber, field.SortLetter};
-  if (family == 'D') return;
+  if (family == ReportFamily::DocketCalendar) return;
   const char letter = field.SortLetter;
   if (letter == ' ') return;
   setup.AnySortOption = true;
-  if ((letter == 'O' && family != 'W') || (field.DateGrouping && contains("mqynar", letter))) {
+  if ((letter == 'O' && family != ReportFamily::RevenueAllocation) ||
+      (field.DateGrouping && contains("mqynar", letter))) {
     setup.SubtotalOnly = true;
-  } else if (!(family == 'W' && letter == 'O')) {
+  } else if (!(family == ReportFamily::RevenueAllocation && letter == 'O')) {
     ++setup.SubtotalLevelCount;
   }
 }

@@ -62,7 +62,7 @@ void setTerms(TermFilter& filter, const std::string& rangeStart, const std::stri
 void descriptionTermFilter(RunState& state, const TVEXODat& field, const std::string& rangeStart,
                            const std::string& rangeEnd) {
   TermFilters& terms = state.Terms;
-  if (state.Line.FamilyLetter == 'T' && (field.Code == "B04" || StartsWith(field.Code, "C"))) {
+  if (state.Line.FamilyLetter == ReportFamily::Transactions && (field.Code == "B04" || StartsWith(field.Code, "C"))) {
     for (TermFilter& filter : terms.FieldFilters) {
       if (filter.Key != 0) continue;
       filter.Key = field.Code == "B04" ? 1 : field.FieldNumber;
@@ -110,7 +110,7 @@ void ApplyRangeAndCaption(RunState& state, int index, const DefinitionRecord& re
                           int place, int maskWidth) {
   ReportSetup& setup = state.Setup;
   TVEXODat& field = setup.RunFields.at(static_cast<std::size_t>(index));
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const std::string rangeStart = record.Field("RangeStart");
   const std::string rangeEnd = record.Field("RangeEnd");
   const char letter = CharAt(record.Field("RangeType"), 1);
@@ -119,7 +119,7 @@ void ApplyRangeAndCaption(RunState& state, int index, const DefinitionRecord& re
   // 1-2. Range kind (and, for cases, the invoice basis).
   field.RangeKind = ' ';
   bool wanted = true;
-  if (family == 'C') {
+  if (family == ReportFamily::Cases) {
     switch (letter) {
       case 'i': field.InvoiceBasis = 0; break;
       case 'n': field.InvoiceBasis = 1; field.HasFinancialRange = false; break;
@@ -185,7 +185,7 @@ void ApplyRangeAndCaption(RunState& state, int index, const DefinitionRecord& re
           Trimmed(field.RangeTo) == "R") {
         ++setup.ExcludedReturnedItems;
       }
-      if (family == 'W' && field.Code == "F06") {
+      if (family == ReportFamily::RevenueAllocation && field.Code == "F06") {
         const char value = CharAt(field.RangeFrom, 1);
         setup.AllocationRangeLetter = field.RangeKind == 'I' ? value : (value == 'D' ? 'I' : 'D');
       }

@@ -55,7 +55,7 @@ class SourceOpener {
         m_case(m_sources.CaseFieldIndex),
         m_financial(m_sources.FinancialFieldIndex),
         m_total(m_sources.TotalFieldIndex) {
-    m_registry.Context.FamilyLetter = m_family;
+    m_registry.Context.Family = m_family;
     m_registry.Context.CaseBasedReport = state.Comm.ClientCodeOnly;
   }
 
@@ -81,15 +81,15 @@ class SourceOpener {
           break;
         case 'E': feeSplitField(i, field); break;
         case 'F':
-          if (m_family == 'C') casesFeeField(i, field);
-          if (m_family == 'D') docketField(i, field);
-          if (m_family == 'T') transactionFeeField(i, field);
-          if (m_family == 'W') allocationFeeField(i, field);
+          if (m_family == ReportFamily::Cases) casesFeeField(i, field);
+          if (m_family == ReportFamily::DocketCalendar) docketField(i, field);
+          if (m_family == ReportFamily::Transactions) transactionFeeField(i, field);
+          if (m_family == ReportFamily::RevenueAllocation) allocationFeeField(i, field);
           break;
         case 'X':
-          if (m_family == 'C') casesBillingField(i, field);
-          if (m_family == 'T') transactionBillingField(i, field);
-          if (m_family == 'W') allocationBillingField(i, field);
+          if (m_family == ReportFamily::Cases) casesBillingField(i, field);
+          if (m_family == ReportFamily::Transactions) transactionBillingField(i, field);
+          if (m_family == ReportFamily::RevenueAllocation) allocationBillingField(i, field);
           break;
         default: break;  // T01 and the computed columns read nothing here
       }
@@ -122,14 +122,14 @@ class SourceOpener {
       return;
     }
     open(pf::kProductClient);
-    if (m_family != 'W') open(pf::kProductCase);
+    if (m_family != ReportFamily::RevenueAllocation) open(pf::kProductCase);
     if (n >= 20 && n <= 22) open(pf::kProductCodeTable);
     if (n == 23) open(pf::kProductEmployee);
-    if (m_family == 'D' && (n == 3 || n == 4)) {
+    if (m_family == ReportFamily::DocketCalendar && (n == 3 || n == 4)) {
       // The client's own name fields, not the calendar's client and case.
-      m_registry.Context.FamilyLetter = 'C';
+      m_registry.Context.Family = ReportFamily::Cases;
       bindByCode(field);
-      m_registry.Context.FamilyLetter = m_family;
+      m_registry.Context.Family = m_family;
     } else {
       bindByCode(field);
     }
@@ -308,12 +308,12 @@ class SourceOpener {
     if (!m_sources.CaptionFieldIndex.empty()) AddNamedField(m_state, pf::kProductCase, "AltFmt", 39, 3, FieldClass::Text);
     if (m_caseGroups) AddNamedField(m_state, pf::kProductCase, "CaseSuffix", 12, 7, FieldClass::Text);
     if (m_clientFields) AddNamedField(m_state, pf::kProductClient, "Code", 5, 7, FieldClass::Text);
-    if (m_family == 'C' && m_sources.FeeBudgetWanted)
+    if (m_family == ReportFamily::Cases && m_sources.FeeBudgetWanted)
       AddNamedField(m_state, pf::kProductCase, "FeeBudget", 147, 6, FieldClass::Packed, 2);
-    if (m_family == 'C' && m_sources.CostBudgetWanted)
+    if (m_family == ReportFamily::Cases && m_sources.CostBudgetWanted)
       AddNamedField(m_state, pf::kProductCase, "CostBudget", 153, 6, FieldClass::Packed, 2);
-    if (m_family == 'D') ChooseCalendarStartKey(m_state);
-    if (m_family == 'W') {
+    if (m_family == ReportFamily::DocketCalendar) ChooseCalendarStartKey(m_state);
+    if (m_family == ReportFamily::RevenueAllocation) {
       auto& files = m_state.Files;
       if (!files.BtrIsOpen(kClientSlot) && !files.BtrIsOpen(kCaseSlot)) open(pf::kProductCase);
       const auto& shown = m_state.Setup.AmountsShown;
@@ -330,7 +330,7 @@ class SourceOpener {
   RunState& m_state;
   DataSourceState& m_sources;
   FieldRegistry& m_registry;
-  char m_family;
+  ReportFamily m_family;
   TestOrder m_client;
   TestOrder m_case;
   TestOrder m_financial;
@@ -349,7 +349,7 @@ std::size_t countOf(const UsedCodeList& codes, char letter) {
 void CountFieldsBySource(RunState& state) {
   DataSourceState& sources = state.Sources;
   const UsedCodeList& codes = state.UsedCodes;
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const bool clientFromCase = state.Comm.ClientCodeOnly;
   for (auto* list : {&sources.ClientFieldIndex, &sources.CaseFieldIndex, &sources.CaseDescFieldIndex,
                      &sources.CaptionFieldIndex, &sources.FeeSplitFieldIndex, &sources.DocketFieldIndex,
@@ -361,8 +361,9 @@ void CountFieldsBySource(RunState& state) {
   sources.CaseDescFieldIndex.reserve(countOf(codes, 'C'));
   sources.CaptionFieldIndex.reserve(countOf(codes, 'D'));
   sources.FeeSplitFieldIndex.reserve(countOf(codes, 'E'));
-  if (family == 'D') sources.DocketFieldIndex.reserve(countOf(codes, 'F'));
-  if (family == 'T' || family == 'W' || family == 'C') {
+  if (family == ReportFamily::DocketCalendar) sources.DocketFieldIndex.reserve(countOf(codes, 'F'));
+  if (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation ||
+      family == ReportFamily::Cases) {
     sources.FinancialFieldIndex.reserve(countOf(codes, 'F'));
     sources.TotalFieldIndex.reserve(countOf(codes, 'X'));
   }

@@ -64,13 +64,13 @@ vexo::common::Date DateOfDayNumber(std::int32_t day) {
   return vexo::common::Date::fromChrono(year_month_day{kDayZero + days{day}});
 }
 
-std::uint32_t PeriodKindsOf(const std::string& code, char familyLetter, int subtype) {
+std::uint32_t PeriodKindsOf(const std::string& code, ReportFamily family, int subtype) {
   if (code.size() < 3) return 0;
   auto number = ToInteger(code.substr(1, 2));
   if (!number) return 0;
   const int n = *number;
-  const bool cases = familyLetter == 'C';
-  const bool allocation = familyLetter == 'W';
+  const bool cases = family == ReportFamily::Cases;
+  const bool allocation = family == ReportFamily::RevenueAllocation;
   const std::uint32_t feeOrCost = subtype == 1 ? kKindFees : kKindCosts;
   if (code[0] == 'F') {
     if (n >= 10 && n <= 19) return cases ? kKindFees : allocation ? feeOrCost : 0;
@@ -152,7 +152,7 @@ void RelativeDateRange(RunState& state, int index) {
 
 void BuildPeriods(RunState& state) {
   PeriodTables& periods = state.Periods;
-  const bool allocation = state.Line.FamilyLetter == 'W';
+  const bool allocation = state.Line.FamilyLetter == ReportFamily::RevenueAllocation;
   periods.PeriodStart = {};
   periods.PeriodEnd = {};
   PeriodDayList& list = periods.PeriodList;

@@ -21,7 +21,7 @@ std::int32_t DayNumber(const vexo::common::Date& date);
 vexo::common::Date DateOfDayNumber(std::int32_t day);
 
 // The amount kinds a boundary of field `code` stands for, by family and subtype.
-std::uint32_t PeriodKindsOf(const std::string& code, char familyLetter, int subtype);
+std::uint32_t PeriodKindsOf(const std::string& code, ReportFamily family, int subtype);
 
 // Registers a boundary of a financial range: for a start date the day
 // before it. `list` receives the day; the boundary table (41 entries; a

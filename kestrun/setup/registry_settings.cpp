@@ -9,6 +9,7 @@
 namespace kestrun::setup {
 
 using vexo::common::kContactWfdLine;
+using vexo::common::ReportFamily;
 
 namespace {
 
@@ -87,8 +88,8 @@ std::string PackedDecimalToText(std::string_view packed, int decimals) {
   return vexo::common::padLeft(digits, 12);
 }
 
-bool IsAllocationPaymentField(char familyLetter, std::string_view code) {
-  if (familyLetter != 'W') return false;
+bool IsAllocationPaymentField(ReportFamily family, std::string_view code) {
+  if (family != ReportFamily::RevenueAllocation) return false;
   return code == "X01" || code == "X02" || code == "X03" || code == "X30";
 }
 

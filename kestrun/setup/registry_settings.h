@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/report_family.h"
 #include "platform/registry/registry.h"
 
 namespace kestrun::setup {
@@ -36,7 +37,7 @@ std::string PackedDecimalToText(std::string_view packed, int decimals);
 
 // True for the revenue allocation payment fields X01, X02, X03 and X30, in a
 // revenue allocation run (family letter W) only.
-bool IsAllocationPaymentField(char familyLetter, std::string_view code);
+bool IsAllocationPaymentField(vexo::common::ReportFamily family, std::string_view code);
 
 // True when the text holds nothing but blanks (and control characters, which
 // trimming drops as well).

@@ -66,7 +66,7 @@ void allocationDateRanges(RunState& state, int index, const DefinitionRecord& re
     RegisterPeriodDate(state, index, field.TransDateFrom, true);
     RegisterPeriodDate(state, index, field.TransDateTo, false);
   }
-  if (IsAllocationPaymentField('W', code)) {
+  if (IsAllocationPaymentField(ReportFamily::RevenueAllocation, code)) {
     field.PayDateFrom = "010101";
     field.PayDateTo = "991231";
     const char letter = CharAt(record.Field("RangeEnd"), 19);
@@ -121,13 +121,13 @@ void casesDateOptions(RunState& state, int index) {
 
 void placeReportField(RunState& state, const DefinitionRecord& record, DefinitionSource& source) {
   ReportSetup& setup = state.Setup;
-  const char family = state.Line.FamilyLetter;
-  const bool rowLayout = family == 'C' || family == 'W';
+  const ReportFamily family = state.Line.FamilyLetter;
+  const bool rowLayout = family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation;
   std::string code = record.Field("FieldCode");
   const char sortOrder = CharAt(record.Field("SortOrder"), 1);
 
   // 1-2. The entry.
-  if (family == 'C') {
+  if (family == ReportFamily::Cases) {
     if (sortOrder == '9') code = "B05";
     if (code == "A00") code = "A99";
   }
@@ -155,14 +155,14 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
   }
   setup.MaxColumn = std::max(setup.MaxColumn, field.PrintColumn);
   // The entry date (F40) is a file date like F01: sorted by it, shown as a date.
-  if (family == 'D') {
+  if (family == ReportFamily::DocketCalendar) {
     field.ValueKind = code == "F01" || code == "F40" ? kValueDate : code == "F02" ? kValueTime : kValueText;
   }
 
   // 4-5. Value kind; the stored financial dates of cases.
   int maskWidth = 0;
-  if (family != 'D') SetValueKind(state, index, maskWidth);
-  if (family == 'C') {
+  if (family != ReportFamily::DocketCalendar) SetValueKind(state, index, maskWidth);
+  if (family == ReportFamily::Cases) {
     field.FinDateFrom = record.Field("FinDateRangeStart");
     field.FinDateTo = record.Field("FinDateRangeEnd");
   }
@@ -195,8 +195,8 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
   }
 
   // 8. A text field's own width.
-  if (family != 'C' && field.ValueKind == kValueText) {
-    const std::string width = record.Field(family == 'W' ? "ColumnWidth" : "Width");
+  if (family != ReportFamily::Cases && field.ValueKind == kValueText) {
+    const std::string width = record.Field(family == ReportFamily::RevenueAllocation ? "ColumnWidth" : "Width");
     field.RequestedWidth = numberOr(width, 0, "width", code);
     checkRange(field.RequestedWidth, 0, 999, "width", code);
   }
@@ -205,17 +205,18 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
   ApplyRangeAndCaption(state, index, record, source, CataloguePlace(state, code), maskWidth);
   if (field.HasFinancialRange) {
     field.RangeKind = financialMode == 1 ? 'I' : 'E';
-    if (family == 'W' && state.Line.ExcludedValuesPass) field.RangeKind = field.RangeKind == 'I' ? 'E' : 'I';
+    if (family == ReportFamily::RevenueAllocation && state.Line.ExcludedValuesPass)
+      field.RangeKind = field.RangeKind == 'I' ? 'E' : 'I';
   }
 
   // 11-12. Date ranges.
-  if (family == 'C') {
+  if (family == ReportFamily::Cases) {
     casesDateOptions(state, index);
     if (field.ValueKind == kValueAmount) {
       RegisterPeriodDate(state, index, field.FinDateFrom, true);
       RegisterPeriodDate(state, index, field.FinDateTo, false);
     }
-  } else if (family == 'W') {
+  } else if (family == ReportFamily::RevenueAllocation) {
     if (field.ValueKind == kValueAmount) {
       allocationDateRanges(state, index, record, source);
     } else {
@@ -225,7 +226,8 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
   }
 
   // 13. A requested text width wider than the column widens it.
-  if (family != 'C' && field.PrintColumn >= 1 && field.RequestedWidth > columnWidth(setup, field.PrintColumn)) {
+  if (family != ReportFamily::Cases && field.PrintColumn >= 1 &&
+      field.RequestedWidth > columnWidth(setup, field.PrintColumn)) {
     columnWidth(setup, field.PrintColumn) = field.RequestedWidth;
   }
 }
@@ -242,12 +244,12 @@ CellPosition anchorOf(const ReportSetup& setup, std::initializer_list<const char
 
 void closingSteps(RunState& state) {
   ReportSetup& setup = state.Setup;
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   setup.CountColumn = setup.CountColumn && setup.SubtotalOnly;
   for (int k = setup.LastFieldIndex + 1; k < kRunFieldCount; ++k) {
     setup.RunFields.at(static_cast<std::size_t>(k)).Code.clear();
   }
-  if (family == 'C' || family == 'W') {
+  if (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) {
     const int limit = setup.MaxColumn + (setup.CountColumn ? 1 : 0);
     for (int k = limit + 1; k <= kColumnCount; ++k) state.Calc.ColumnTable.at(static_cast<std::size_t>(k - 1)) = {};
   }
@@ -265,14 +267,14 @@ void closingSteps(RunState& state) {
 
 void LoadReportSetup(RunState& state, DefinitionSource& source) {
   ReportSetup& setup = state.Setup;
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   setup.PrintColumnTable.fill(1);
-  if (family != 'D') {
+  if (family != ReportFamily::DocketCalendar) {
     setup.TotalledColumns.fill(false);
     setup.TwoPartColumns.fill(false);
     setup.FinancialRangeSlots.fill(FinancialRangeSlot{});
     state.Calc.HiddenOperand.fill(false);
-    if (family == 'C' || family == 'W') {
+    if (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) {
       for (int k = 1; k <= kColumnCount; ++k) state.Calc.ColumnTable.at(static_cast<std::size_t>(k - 1)) = {k, k};
     }
     state.Periods.PeriodBoundaries = {};
@@ -293,7 +295,7 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
     for (std::size_t r = 0; r < records.size(); ++r) {
       const DefinitionRecord record(records[r], layout);
       const std::string code = record.Field("FieldCode");
-      if (family == 'C' || family == 'W') {
+      if (family == ReportFamily::Cases || family == ReportFamily::RevenueAllocation) {
         if (record.Field("PerCent") == "%") continue;
         if (StartsWith(code, "z")) {
           if (r + 1 >= records.size()) {
@@ -304,7 +306,7 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
           continue;
         }
       }
-      if (family == 'C' && (code == "G01" || code == "H01" || code == "Z99")) {
+      if (family == ReportFamily::Cases && (code == "G01" || code == "H01" || code == "Z99")) {
         if (code == "Z99") {
           setup.CountColumn = true;
           continue;
@@ -334,32 +336,32 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
         continue;
       }
       placeReportField(state, record, source);
-      if (family == 'W') setup.SubtotalOnly = true;
+      if (family == ReportFamily::RevenueAllocation) setup.SubtotalOnly = true;
     }
   } catch (const std::runtime_error& e) {
     const std::string text = e.what();
     if (StartsWith(text, "Find error")) {
-      throw ReportSetupError("Unable to process report setup information. " + (family == 'D' ? "" : text) +
-                             vexo::common::kContactWfdLine);
+      throw ReportSetupError("Unable to process report setup information. " +
+                             (family == ReportFamily::DocketCalendar ? "" : text) + vexo::common::kContactWfdLine);
     }
     throw;
   }
 
   // 6. Periods; the widths that depend on the whole report.
-  if (family == 'C' && state.Periods.AnyBoundary) BuildPeriods(state);
-  if (family == 'W') {
+  if (family == ReportFamily::Cases && state.Periods.AnyBoundary) BuildPeriods(state);
+  if (family == ReportFamily::RevenueAllocation) {
     FirstLastBillingDates(state);
     BuildPeriods(state);
   }
-  if (family == 'T' && setup.SubtotalOnly) {
+  if (family == ReportFamily::Transactions && setup.SubtotalOnly) {
     for (TVEXODat& field : setup.RunFields) {
       if (field.Code == "F41" || field.Code == "F42") field.Width = 30;
     }
   }
-  if (family == 'D') SizeDocketAttendees(state);
+  if (family == ReportFamily::DocketCalendar) SizeDocketAttendees(state);
 
   // 7. Lines of the print engine's row tables.
-  if (family == 'C') {
+  if (family == ReportFamily::Cases) {
     const int column = std::max(setup.NotesColumn, setup.CaseDescriptionColumn);
     if (column > 0) {
       setup.RowBufferLines = kNotesRowLines;
@@ -367,15 +369,16 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
     } else {
       setup.RowBufferLines = setup.LinesPerRecord + 1;
     }
-  } else if (family == 'W') {
+  } else if (family == ReportFamily::RevenueAllocation) {
     setup.RowBufferLines = setup.LinesPerRecord + 1;
   } else {
     setup.RowBufferLines = setup.MaxLines + 2;
-    setup.RowBufferThirdTableOnly = family == 'D';
+    setup.RowBufferThirdTableOnly = family == ReportFamily::DocketCalendar;
   }
 
   // 8. Subtotal levels; the order of the calculated fields.
-  if (family == 'T' && setup.SubtotalOnly && setup.DateGroupEntry != -1) ++setup.SubtotalLevelCount;
+  if (family == ReportFamily::Transactions && setup.SubtotalOnly && setup.DateGroupEntry != -1)
+    ++setup.SubtotalLevelCount;
   if (setup.SubtotalLevelCount == 0) setup.AnySortOption = false;
   if (state.Calc.HasCalcFields) OrderCalculatedFields(state);
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/constants.h"
@@ -247,9 +248,10 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
           " in columns 139-150 of the run line is not a Communication file's name (report-kind code, four "
           "letters or digits and \".txt\").");
   }
-  char family = CharAt(line, 8);
-  if (family != 'C' && family != 'D' && family != 'T' && family != 'W') {
-    fault("The run line names an unknown report family " + inQuotes(std::string(1, family)) + " in column 8.");
+  const char familyLetter = CharAt(line, 8);
+  const std::optional<ReportFamily> family = vexo::common::FamilyFromRunLineLetter(familyLetter);
+  if (!family) {
+    fault("The run line names an unknown report family " + inQuotes(std::string(1, familyLetter)) + " in column 8.");
   }
   std::string setNumber = ColumnsOf(line, 13, 14);
   if (!validSetNumber(setNumber)) {
@@ -311,8 +313,8 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   }
 
   // 8-9. Family, set, Communication file, page and output flags.
-  run.FamilyLetter = family;
-  run.WorkDateLimit = family == 'T' ? "999999" : run.WorkDateText;
+  run.FamilyLetter = *family;
+  run.WorkDateLimit = *family == ReportFamily::Transactions ? "999999" : run.WorkDateText;
   run.SetNumber = setNumber;
   run.CommFileName = comm.path;
   run.WorkFileStem = work.path;

@@ -14,12 +14,17 @@
 #include "common/date.h"
 #include "common/format_settings.h"
 #include "common/product_structures.h"
+#include "common/report_family.h"
 #include "kestrun/setup/period_slot_state.h"
 #include "kestrun/setup/run_fields.h"
 #include "kestrun/setup/source_state.h"
 #include "kestrun/setup/transaction_key_state.h"
 #include "kestrun/setup/work_file_layout.h"
 #include "platform/paths/file_in_use.h"
+
+namespace kestrun {
+using vexo::common::ReportFamily;
+}  // namespace kestrun
 
 namespace kestrun::setup {
 
@@ -70,7 +75,7 @@ struct RunLineResults {
   std::string WorkDateLimit;  // WorkDateText, or "999999" for transactions
   vexo::common::Date RunDate;
   bool DelayedRun = false;
-  char FamilyLetter = ' ';
+  ReportFamily FamilyLetter = ReportFamily::Cases;  // column 8, read into its family
   std::string SetNumber;     // columns 13-14
   std::string CommFileName;  // the Communication file, checked inside the data folder
   bool DelimitedExport = false;

@@ -38,7 +38,7 @@ void open(RunState& state, const SetupStages& stages, int code) {
 void AddRunTimeRecordFields(RunState& state, const SetupStages& stages) {
   const int subtype = state.Comm.ReportSubtype;
   switch (state.Line.FamilyLetter) {
-    case 'T':
+    case ReportFamily::Transactions:
       if (subtype >= 0 && subtype <= 3) {
         SetupStages::Run(stages.DefineFeeKeyFields, state);
         addFields(state, sources::kFeeFileSlot,
@@ -48,7 +48,7 @@ void AddRunTimeRecordFields(RunState& state, const SetupStages& stages) {
         addFields(state, sources::kBillFileSlot, {{"Invoice", 16, 71, 8, false}}, false);
       }
       break;
-    case 'W': {
+    case ReportFamily::RevenueAllocation: {
       open(state, stages, sources::kFeeFileSlot);
       const int employeeOffset = state.Comm.BillingEmployeeAllocation ? 51 : 27;
       addFields(state, sources::kFeeFileSlot,

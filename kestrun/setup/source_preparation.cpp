@@ -212,7 +212,7 @@ void BuildNarrativeCodeList(RunState& state) {
 
 void PrepareDataSources(RunState& state, const PeriodSetupHooks& hooks) {
   DataSourceState& sources = state.Sources;
-  const char family = state.Line.FamilyLetter;
+  const ReportFamily family = state.Line.FamilyLetter;
   const int subtype = state.Comm.ReportSubtype;
   sources.Labels = LabelAddressTypes{};
   sources.Labels.Client = true;
@@ -237,27 +237,27 @@ void PrepareDataSources(RunState& state, const PeriodSetupHooks& hooks) {
         break;
       case 'C': BuildNarrativeCodeList(state); break;
       case 'F':
-        if (family == 'C') {
+        if (family == ReportFamily::Cases) {
           if (sources.FeeColumnsPrepared == 0) prepareFirstFeeColumn(state);
           ++sources.FeeColumnsPrepared;
           sources.TotalSource.at(static_cast<std::size_t>(i)) = 'F';
           if (hooks.PrepareFeeColumn) hooks.PrepareFeeColumn(state, i);
           feeFields = true;
-        } else if (family == 'D') {
+        } else if (family == ReportFamily::DocketCalendar) {
           if (n == 31) BuildNarrativeCodeList(state);
-        } else if (family == 'T') {
+        } else if (family == ReportFamily::Transactions) {
           if (n == 5 || n == 6) BuildNarrativeCodeList(state);
           addFeeFields(state, {kBilAmt});
         }
         break;
       case 'X':
-        if (family == 'C') {
+        if (family == ReportFamily::Cases) {
           if (sources.BillingColumnsPrepared == 0) prepareFirstBillingColumn(state);
           ++sources.BillingColumnsPrepared;
           if (n >= 71 && n <= 78) sources.RealizationFeesNeeded = true;
           if (hooks.PrepareBillingColumn) hooks.PrepareBillingColumn(state, i, sources.RealizationFeesNeeded);
           billingFields = true;
-        } else if (family == 'T') {
+        } else if (family == ReportFamily::Transactions) {
           sources.TotalSource.at(static_cast<std::size_t>(i)) = sourceOfSubtype(subtype);
           sources.PaymentColumn.at(static_cast<std::size_t>(i)) = n >= 31 && n <= 38;
           if (n == 6) BuildNarrativeCodeList(state);
@@ -275,9 +275,9 @@ void PrepareDataSources(RunState& state, const PeriodSetupHooks& hooks) {
     platform::ui::showError(text);
     throw AlreadyReported(text);
   }
-  if (family == 'C') casesCompletion(state, hooks, feeFields, billingFields);
-  if (family == 'T' && sources.BillingDateUsed) billingDateFiles(state);
-  if (family != 'C') derivedDateFiles(state);
+  if (family == ReportFamily::Cases) casesCompletion(state, hooks, feeFields, billingFields);
+  if (family == ReportFamily::Transactions && sources.BillingDateUsed) billingDateFiles(state);
+  if (family != ReportFamily::Cases) derivedDateFiles(state);
 }
 
 void PrepareAllocationFields(RunState& state, const PeriodSetupHooks& hooks) {

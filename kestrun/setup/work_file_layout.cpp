@@ -57,8 +57,9 @@ SlotView slotAt(const RunState& state, int s) {
 int slotCount(const RunState& state) { return std::clamp(state.Setup.SortFieldCount, 0, kSortSlotCount); }
 
 int subtypeOf(const RunState& state) {
-  const char family = state.Line.FamilyLetter;
-  return family == 'T' || family == 'W' ? state.Comm.ReportSubtype : -1;
+  const ReportFamily family = state.Line.FamilyLetter;
+  return family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation ? state.Comm.ReportSubtype
+                                                                                           : -1;
 }
 
 // The case file is read by the run (its loop walks cases).
@@ -103,12 +104,12 @@ bool docketPrintsDirectly(const RunState& state) {
 
 bool otherFamilyPrintsDirectly(const RunState& state) {
   const ReportSetup& setup = state.Setup;
-  const char family = state.Line.FamilyLetter;
-  if (family == 'W' || subtypeOf(state) == 0) return false;
+  const ReportFamily family = state.Line.FamilyLetter;
+  if (family == ReportFamily::RevenueAllocation || subtypeOf(state) == 0) return false;
   if (setup.SubtotalOnly || setup.AnySortOption || setup.HasFinancialRanges) return false;
   const int count = slotCount(state);
   bool direct = count == 0;
-  if (!direct && family != 'T') {
+  if (!direct && family != ReportFamily::Transactions) {
     if (count == 1) {
       const SlotView only = slotAt(state, 0);
       direct = !only.Calculated() && isOneOf(only.Code(), {"A01", "A03", "B01", "B02"});
@@ -128,7 +129,7 @@ bool otherFamilyPrintsDirectly(const RunState& state) {
 // the grouping and the key fields that follow the sort columns.
 void totalWidthAndAllocationKey(const RunState& state, WorkFilePlan& plan) {
   const ReportSetup& setup = state.Setup;
-  const bool allocation = state.Line.FamilyLetter == 'W';
+  const bool allocation = state.Line.FamilyLetter == ReportFamily::RevenueAllocation;
   int total = 0;
   int workerSlot = 0, groupSlot = 0, clientSlot = 0;
   for (int s = 0; s < slotCount(state); ++s) {
@@ -185,8 +186,8 @@ bool firstSlotFinancial(const RunState& state) {
   if (first.Calculated()) return false;
   const std::string code = first.Code();
   switch (state.Line.FamilyLetter) {
-    case 'C': return StartsWith(code, "F") || StartsWith(code, "X");
-    case 'T':
+    case ReportFamily::Cases: return StartsWith(code, "F") || StartsWith(code, "X");
+    case ReportFamily::Transactions:
       return StartsWith(code, "F1") || StartsWith(code, "F4") ||
              (code.size() >= 2 && code[0] == 'X' && code[1] >= '1' && code[1] <= '9');
     default: return false;
@@ -214,7 +215,8 @@ void add(WorkFileLayout& layout, WorkColumnKind kind, int tag, int width, bool i
 // does not take plainly keep the records as they are.
 bool mergedRecordsFold(const RunState& state, const WorkFilePlan& plan) {
   const ReportSetup& setup = state.Setup;
-  if (state.Line.FamilyLetter != 'W' || !setup.SubtotalOnly || plan.SecondPass || setup.CoordAttyBreakdown) {
+  if (state.Line.FamilyLetter != ReportFamily::RevenueAllocation || !setup.SubtotalOnly || plan.SecondPass ||
+      setup.CoordAttyBreakdown) {
     return false;
   }
   const WorkFileLayout& layout = plan.Layout;
@@ -385,7 +387,7 @@ bool WorkColumnHoldsComplement(const TVEXODat& field, bool secondPass) {
 
 WorkFilePlan PlanWorkFiles(const RunState& state) {
   WorkFilePlan plan;
-  if (state.Line.FamilyLetter == 'D') {
+  if (state.Line.FamilyLetter == ReportFamily::DocketCalendar) {
     plan.CreateDocketIndex = !usesAttorneyName(state) || calendarKey(state) == 3 || calendarKey(state) == 4;
     plan.SortToWorkFile = !docketPrintsDirectly(state);
   } else {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "common/constants.h"
 #include "common/file_date.h"
+#include "common/report_family.h"
 #include "platform/paths/files.h"
 #include "common/run_folder.h"
 #include "platform/recordengine/server_location.h"
@@ -79,14 +81,15 @@ void refuseAfterStartUpErrors(const RecordingUi& ui) {
   if (ui.errorShown()) fault("The run cannot be prepared as the report manager would prepare it." + ui.said());
 }
 
+// Either program's letter names the family (and w as W); the case manager
+// family is no run the processor makes.
 ReportFamily familyOf(char letter) {
-  switch (letter) {
-    case 'C': case 'c': return ReportFamily::Cases;
-    case 'D': case 'd': return ReportFamily::DocketCalendar;
-    case 'T': case 't': return ReportFamily::Transactions;
-    case 'W': case 'w': case 'r': return ReportFamily::RevenueAllocation;
-    default: fault(std::string("Unknown report family ") + letter + " (C, D, T or W).");
+  std::optional<ReportFamily> family = vexo::common::FamilyFromRunLineLetter(letter == 'w' ? 'W' : letter);
+  if (!family) family = vexo::common::FamilyFromLetter(letter);
+  if (!family || *family == ReportFamily::CaseManager) {
+    fault(std::string("Unknown report family ") + letter + " (C, D, T or W).");
   }
+  return *family;
 }
 
 std::string normalFolder(const std::string& folder) {

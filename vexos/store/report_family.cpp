@@ -6,22 +6,19 @@ namespace vexo::store {
 namespace {
 
 struct FamilyFacts {
-  char letter;
-  const char* stem;
   const char* layout;
   int slotWidth;
   int numberPosition;
-  const char* caption;
   const char* stackCode;
 };
 
 const FamilyFacts& facts(ReportFamily family) {
   static const FamilyFacts kFacts[] = {
-      {'c', "vcsdat", "VEXOCASE", 17, 15, "VEXO for Cases", "VC"},
-      {'d', "vdcdat", "VEXOCASE", 17, 15, "VEXO for Docket Calendar", "VD"},
-      {'t', "vtrdat", "VEXOCASE", 18, 16, "VEXO for Transactions", "VT"},
-      {'r', "vradat", "VEXOREV", 18, 16, "VEXO for Revenue Allocation", "VW"},
-      {'m', "vcmdat", "VEXOREV", 20, 18, "VEXO for Case Manager", "VM"},
+      {"VEXOCASE", 17, 15, "VC"},
+      {"VEXOCASE", 17, 15, "VD"},
+      {"VEXOCASE", 18, 16, "VT"},
+      {"VEXOREV", 18, 16, "VW"},
+      {"VEXOREV", 20, 18, "VM"},
   };
   const auto index = static_cast<std::size_t>(family);
   if (index >= std::size(kFacts)) throw std::out_of_range("unknown report family");
@@ -29,16 +26,6 @@ const FamilyFacts& facts(ReportFamily family) {
 }
 
 }  // namespace
-
-char FamilyLetter(ReportFamily family) { return facts(family).letter; }
-
-std::optional<ReportFamily> FamilyFromLetter(char letter) {
-  for (ReportFamily family : kAllFamilies)
-    if (facts(family).letter == letter) return family;
-  return std::nullopt;
-}
-
-std::string FamilyStem(ReportFamily family) { return facts(family).stem; }
 
 std::string ReportSetFileName(ReportFamily family, const std::string& wsid) {
   return FamilyStem(family) + wsid + ".qf";
@@ -63,8 +50,6 @@ int DirectoryExtraWidth(ReportFamily family) {
 }
 
 int DirectoryRecordWidth(ReportFamily family) { return 3 * DirectorySlotWidth(family); }
-
-std::string FamilyCaption(ReportFamily family) { return facts(family).caption; }
 
 std::string StackReportCode(ReportFamily family) { return facts(family).stackCode; }
 

@@ -1,27 +1,24 @@
-// The five report families of the report manager and what each fixes about
-// its report set file: file stem, table layout, record widths and the shape
-// of its directory slots.
+// What each report family fixes about its report set file in the report
+// manager: file name, table layout, record widths and the shape of its
+// directory slots. The family itself and its letters are common to both
+// programs.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "common/report_family.h"
 
 namespace vexo::store {
 
-enum class ReportFamily { Cases, DocketCalendar, Transactions, RevenueAllocation, CaseManager };
+using vexo::common::FamilyCaption;
+using vexo::common::FamilyFromLetter;
+using vexo::common::FamilyLetter;
+using vexo::common::FamilyStem;
+using vexo::common::kAllFamilies;
+using vexo::common::ReportFamily;
 
-inline constexpr ReportFamily kAllFamilies[] = {
-    ReportFamily::Cases, ReportFamily::DocketCalendar, ReportFamily::Transactions,
-    ReportFamily::RevenueAllocation, ReportFamily::CaseManager};
-
-// The family letter c, d, t, r or m, and back (nothing for another letter).
-char FamilyLetter(ReportFamily family);
-std::optional<ReportFamily> FamilyFromLetter(char letter);
-
-// The stem of the report set file name ("vcsdat", "vdcdat", "vtrdat",
-// "vradat", "vcmdat"); the file is stem + workstation id + ".qf", its
+// The report set file is the family's stem + workstation id + ".qf", its
 // template stem + "01.clo".
-std::string FamilyStem(ReportFamily family);
 std::string ReportSetFileName(ReportFamily family, const std::string& wsid);
 std::string TemplateFileName(ReportFamily family);
 
@@ -42,8 +39,6 @@ int DirectoryNumberPosition(ReportFamily family);
 int DirectoryExtraWidth(ReportFamily family);
 int DirectoryRecordWidth(ReportFamily family);
 
-// The window caption of the family's report manager ("VEXO for Cases" ...).
-std::string FamilyCaption(ReportFamily family);
 // The stack report code of the family ("VC", "VD", "VT", "VW", "VM").
 std::string StackReportCode(ReportFamily family);
 

@@ -46,7 +46,7 @@ class BillingTotals : public ::testing::Test {
     return office.CasesColumn(code, ++m_column, from, to);
   }
 
-  FinancialOffice office{'C'};
+  FinancialOffice office{ReportFamily::Cases};
   FinancialTotals totals;
   bool nonZero = false;
   int m_column = 1;

@@ -72,7 +72,7 @@ class DocketOffice : public LoopHarness {
  public:
   using R = demo_office::RecordBuilder;
 
-  DocketOffice() : office('D') {
+  DocketOffice() : office(ReportFamily::DocketCalendar) {
     office.WriteSmallOffice();
     office.Write("YEmpl.qf", {employee("AAA", "Amy", "Adams", "P1", "LI"), employee("BBB", "Ben", "Brown", "A2", "PR"),
                               employee("CCC", "Cyd", "Clark", "P1", "LI"), employee("DDD", "Dan", "Drake", "A2", "TX")});

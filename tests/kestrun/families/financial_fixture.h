@@ -94,11 +94,11 @@ class RecordingOutput : public LoopOutput {
 
 class FinancialOffice {
  public:
-  explicit FinancialOffice(char family) : office(family) {
+  explicit FinancialOffice(ReportFamily family) : office(family) {
     // Written once per test program (every write of a product file waits for
     // the disk), then copied.
     static const std::unique_ptr<setup::testing::SourceOffice> small = [] {
-      auto made = std::make_unique<setup::testing::SourceOffice>('C');
+      auto made = std::make_unique<setup::testing::SourceOffice>(ReportFamily::Cases);
       made->WriteSmallOffice();
       return made;
     }();
@@ -106,7 +106,7 @@ class FinancialOffice {
       std::filesystem::copy(entry.path(), office.Folder() + "/" + entry.path().filename().string(),
                             std::filesystem::copy_options::overwrite_existing);
     }
-    if (family == 'W') {
+    if (family == ReportFamily::RevenueAllocation) {
       State().Comm.ReportSubtype = 1;
       State().Comm.AllocationKind = 4;
     }
@@ -149,7 +149,7 @@ class FinancialOffice {
   // A text field (client, case, worker, group) at its print place.
   int TextField(const std::string& code, int column, int line = 1) {
     const int index = office.AddField(code, column, line);
-    if (State().Line.FamilyLetter == 'W') {
+    if (State().Line.FamilyLetter == ReportFamily::RevenueAllocation) {
       const int n = index >= 0 ? office.Field(index).FieldNumber : 0;
       if (code[0] == 'F' && n >= 20 && n <= 25) State().Setup.HasWorkerField = true;
       if (code == "F04" || code == "F05") State().Setup.HasGroupField = true;
@@ -199,7 +199,7 @@ class FinancialOffice {
   // sources, the work files and the preparation with the period hooks.
   void Prepare(bool sorted = false) {
     setup::RunState& s = State();
-    if (s.Line.FamilyLetter == 'W') {
+    if (s.Line.FamilyLetter == ReportFamily::RevenueAllocation) {
       s.Setup.SubtotalOnly = true;
       setup::FirstLastBillingDates(s);
       setup::BuildPeriods(s);
@@ -207,18 +207,18 @@ class FinancialOffice {
     } else if (s.Periods.AnyBoundary) {
       setup::BuildPeriods(s);
     }
-    if (s.Line.FamilyLetter == 'C') setup::ParseFFields(s);
+    if (s.Line.FamilyLetter == ReportFamily::Cases) setup::ParseFFields(s);
     if (sorted) s.Setup.AnySortOption = true;
     setup::AddRunTimeRecordFields(s, DefaultSetupStages());
     setup::OpenFieldSources(s);
-    if (s.Line.FamilyLetter == 'W') {
+    if (s.Line.FamilyLetter == ReportFamily::RevenueAllocation) {
       setup::OpenHistoryFile(s, setup::sources::kFeeHistorySlot, 1);
       setup::OpenHistoryFile(s, setup::sources::kBillHistorySlot, 1);
       s.Files.BtrSetIndex(setup::sources::kFeeFileSlot, 4);
       s.Files.BtrSetIndex(setup::sources::kFeeHistorySlot, 4);
     }
     setup::CreateWorkFiles(s);
-    if (s.Line.FamilyLetter == 'W') {
+    if (s.Line.FamilyLetter == ReportFamily::RevenueAllocation) {
       setup::PrepareAllocationFields(s, setup::PeriodSlotHooks());
       setup::ChooseAllocationKey(s);
     } else {

@@ -28,7 +28,7 @@ class PeriodTotals : public ::testing::Test {
     return SumFeeCostTrustColumns(run, totals, client, suffix, byCase, nonZero);
   }
 
-  FinancialOffice office{'C'};
+  FinancialOffice office{ReportFamily::Cases};
   FinancialTotals totals;
   bool nonZero = false;
 };

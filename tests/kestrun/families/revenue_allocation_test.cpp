@@ -111,7 +111,7 @@ class Allocation : public ::testing::Test {
     throw std::runtime_error("no line of " + worker);
   }
 
-  FinancialOffice office{'W'};
+  FinancialOffice office{ReportFamily::RevenueAllocation};
   AllocationCache cache;
 };
 

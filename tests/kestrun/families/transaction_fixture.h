@@ -80,7 +80,7 @@ class FakeTransactionOutput : public PrintedRowsOutput {
 
 class TransactionOffice : public LoopHarness {
  public:
-  explicit TransactionOffice(int subtype) : fees('T') {
+  explicit TransactionOffice(int subtype) : fees(ReportFamily::Transactions) {
     State().Comm.ReportSubtype = subtype;
     // Transactions reports take invoice balances over every date.
     State().Line.WorkDateLimit = "999999";

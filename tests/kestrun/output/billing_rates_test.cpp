@@ -82,7 +82,7 @@ class RateFiles : public ::testing::Test {
     return result;
   }
 
-  ReportFixture r{'T'};
+  ReportFixture r{ReportFamily::Transactions};
 };
 
 struct LookupCase {

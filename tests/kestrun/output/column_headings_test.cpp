@@ -59,7 +59,7 @@ TEST(ColumnHeadings, ACaptionThatStillDoesNotFitGivesWayToTheCatalogueHeading) {
 }
 
 TEST(ColumnHeadings, AnEmployeeClassHeadingTakesThreeLines) {
-  ReportFixture r('T');
+  ReportFixture r(ReportFamily::Transactions);
   FieldDef def = Text("F24", "Acting employee class", 1, 4);
   def.Heading = "Act*Cls";
   r.field(def);
@@ -68,7 +68,7 @@ TEST(ColumnHeadings, AnEmployeeClassHeadingTakesThreeLines) {
 }
 
 TEST(ColumnHeadings, ADocketTimeFieldThatFitsShowsTime) {
-  ReportFixture r('D');
+  ReportFixture r(ReportFamily::DocketCalendar);
   r.field(Text("F02", "Start time", 1, 10));
   r.start();
   EXPECT_EQ(headingOf(r, 1), Lines{"    Time"});
@@ -168,7 +168,7 @@ TEST(ColumnHeadings, ARangeSlotOfACasesAmountTakesTheRangeDetails) {
 }
 
 TEST(ColumnHeadings, ARevenueAllocationReportWithCommonRangesPrintsThemOnce) {
-  ReportFixture r('W');
+  ReportFixture r(ReportFamily::RevenueAllocation);
   r.run.Comm.ReportSubtype = 1;
   FieldDef fees = Amount("F12", "Actual fees", 1, 15, kMask15, true, "  Fee $");
   FieldDef paid = Amount("X01", "Fee payments", 2, 15, kMask15, true, "Paid $");

@@ -57,7 +57,7 @@ std::vector<std::string> split(const std::string& line, int delimiter) {
 
 class Export {
  public:
-  explicit Export(int delimiter, char family = 'C') : r(family) {
+  explicit Export(int delimiter, ReportFamily family = ReportFamily::Cases) : r(family) {
     r.run.Line.DelimitedExport = true;
     r.run.Line.ExportDelimiter = delimiter;
     r.run.Comm.ExportHeaders = true;
@@ -214,7 +214,7 @@ TEST(DelimitedExport, AStackedAmountIsMadePlainAndTheTextAboveItKeepsItsComma) {
 }
 
 TEST(DelimitedExport, ADocketColumnOfSeveralLinesIsOneField) {
-  Export e(kQuotedCommaDelimiter, 'D');
+  Export e(kQuotedCommaDelimiter, ReportFamily::DocketCalendar);
   e.r.field(Text("F01", "Date", 1, 8));
   e.r.field(Text("F32", "Place", 2, 10));
   e.r.run.Setup.ColumnLines.at(1) = 2;

@@ -215,7 +215,7 @@ TEST(MakeUnderline, MarksDigitsNotTheMinusAndStartsTwoPlacesEarly) {
 
 // A report whose totals are set by hand and printed into a text file.
 struct TotalLines : ReportFixture {
-  explicit TotalLines(char family = 'C') : ReportFixture(family) {}
+  explicit TotalLines(ReportFamily family = ReportFamily::Cases) : ReportFixture(family) {}
   void open() {
     start();
     BuildLineFormat(*ctx);
@@ -308,7 +308,7 @@ TEST(SubtotalLines, TheOwedUnderlineClosesTheBlock) {
 }
 
 TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
-  TotalLines r('W');
+  TotalLines r(ReportFamily::RevenueAllocation);
   const int group = r.field(Text("F04", "Group", 1, 4));
   r.field(Amount("X23", "Realised", 2, 13, "########0.00 ;########0.00-"));
   r.run.Setup.TotalledColumns.at(1) = false;
@@ -326,7 +326,7 @@ TEST(TotalLines, ATwoPartColumnWhoseSecondTotalIsZeroShowsZero) {
   EXPECT_EQ(lines[1], "              0.00  ");
   EXPECT_EQ(lines[3], "              0.00  ");
   // With a second total: A / B x 100 for the realisation column.
-  TotalLines s('W');
+  TotalLines s(ReportFamily::RevenueAllocation);
   s.field(Text("F04", "Group", 1, 4));
   s.field(Amount("X23", "Realised", 2, 13, "########0.00 ;########0.00-"));
   s.run.Setup.TotalledColumns.at(1) = false;
@@ -437,7 +437,7 @@ TEST(ComputePercentColumns, AZeroBaseGivesZeroPerCent) {
 }
 
 TEST(ConvertAmountCells, APerCentCellWithoutADenominatorPrintsZero) {
-  ReportFixture r('T');
+  ReportFixture r(ReportFamily::Transactions);
   const int ratio = r.field(Amount("F41", "Ratio", 1, 15, kMask15, false));
   auto& field = r.run.Setup.RunFields.at(static_cast<std::size_t>(ratio));
   field.PairedAmountFlags.at(0) = true;

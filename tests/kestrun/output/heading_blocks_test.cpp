@@ -11,7 +11,7 @@ namespace {
 
 // Prints one block into the report file and reads it back.
 struct Blocks : ReportFixture {
-  explicit Blocks(char family = 'C') : ReportFixture(family) {}
+  explicit Blocks(ReportFamily family = ReportFamily::Cases) : ReportFixture(family) {}
   std::vector<std::string> print(bool sorts) {
     if (!ctx->Prepared()) ctx->PrepareForRun();
     ctx->Sink = std::make_unique<TextSink>(run.Line.OutputFileName, nullptr, true);
@@ -114,7 +114,7 @@ TEST(RangesBlock, AnIncludeRangeShowsItsLimitsAndABlankFromText) {
 }
 
 TEST(RangesBlock, DateAndTimeLimitsAreShownForReading) {
-  Blocks b('D');
+  Blocks b(ReportFamily::DocketCalendar);
   b.run.Format.shortDateFormat = "dd/MM/yy";
   const int date = b.field(Text("F01", "Date", 1, 8));
   const int time = b.field(Text("F02", "Time", 2, 8));
@@ -170,7 +170,7 @@ TEST(RangesBlock, ANumericRangeKeepsItsColumnReferenceOutsideTheQuotes) {
 }
 
 TEST(RangesBlock, TheDescriptionTermFilters) {
-  Blocks b('T');
+  Blocks b(ReportFamily::Transactions);
   b.field(Text("A01", "Client", 1, 7));
   auto& terms = b.run.Terms;
   terms.GlobalTermFilter = true;

@@ -14,7 +14,7 @@ namespace {
 
 // A context writing into its report file, without the report heading.
 struct Pages : ReportFixture {
-  explicit Pages(char family = 'C') : ReportFixture(family) {}
+  explicit Pages(ReportFamily family = ReportFamily::Cases) : ReportFixture(family) {}
   void open(int lineWidth = 0) {
     field(Text("A01", "Client", 1, 7));
     start();
@@ -64,7 +64,7 @@ TEST(PageHeader, AtLeastThreeBlanksStandAroundTheCaption) {
 }
 
 TEST(PageHeader, TransactionReportsShowTheirSubtitleAndTheExcludedValuesPass) {
-  Pages p('T');
+  Pages p(ReportFamily::Transactions);
   p.run.Control.SubtitleText = "-Fees-";
   p.run.Line.ExcludedValuesPass = true;
   p.ctx->WindowCaption = "QUILLCASTOR VEXO for Transactions";

@@ -234,7 +234,7 @@ void placeWorkFiles(ReportFixture& r, const std::string& file) {
 // file written as the record loop writes it, then printed by the pass.
 class SortedPass : public ::testing::Test {
  protected:
-  SortedPass() : r('T') {
+  SortedPass() : r(ReportFamily::Transactions) {
     placeWorkFiles(r, "VTAB12.txt");
     client = r.field(Text("A01", "Client", 1, 7));
     name = r.field(Text("A03", "Name", 1, 10, 2));
@@ -302,7 +302,7 @@ TEST_F(SortedPass, APendingRowOfTwoLinesPrintsBothBeforeARowOfOne) {
 // they reach the work file print the report of the records written one by one.
 class FoldedPass {
  public:
-  FoldedPass() : r('W') {
+  FoldedPass() : r(ReportFamily::RevenueAllocation) {
     placeWorkFiles(r, "VWAB12.txt");
     worker = r.field(Text("F20", "Worker", 1, 4));
     actual = r.field(Amount("F12", "Actual", 2, 15));

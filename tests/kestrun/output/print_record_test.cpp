@@ -54,7 +54,7 @@ TEST(PrintRecord, ATwoLineRecordIsSeparatedByABlankLineExceptAfterSubtotals) {
 }
 
 TEST(PrintRecord, ADocketReportSortedByDateSeparatesDaysAndMonths) {
-  ReportFixture r('D');
+  ReportFixture r(ReportFamily::DocketCalendar);
   const int date = r.field(Text("F01", "Date", 1, 8));
   r.field(Text("F05", "Item", 2, 10));
   r.run.Setup.RunFields.at(static_cast<std::size_t>(date)).ValueKind = setup::kValueDate;

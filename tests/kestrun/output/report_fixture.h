@@ -71,7 +71,7 @@ inline constexpr const char* kYearTo = "441231";
 
 class ReportFixture {
  public:
-  explicit ReportFixture(char family = 'C') {
+  explicit ReportFixture(ReportFamily family = ReportFamily::Cases) {
     run.Line.FamilyLetter = family;
     run.Line.RunDate = vexo::common::Date{2024, 1, 15};
     run.Line.OrientationCode = 'R';

@@ -44,7 +44,7 @@ class HistoryFiles : public ::testing::TestWithParam<HistoryCase> {
   }
   RunState& state() { return *office.state; }
 
-  SourceOffice office{'W'};
+  SourceOffice office{ReportFamily::RevenueAllocation};
 };
 
 TEST_P(HistoryFiles, OpenWithTheLiveFilesDescriptorsAndReadThroughThem) {
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AllocationKeys, FeeFilesByInvoiceAndTheBillingHistoryByClient) {
-  SourceOffice office('W');
+  SourceOffice office(ReportFamily::RevenueAllocation);
   office.WriteEmpty({"Fee.qf", "HFee.qf", "Bill.qf", "HBill.qf"});
   RunState& state = *office.state;
   OpenHistoryFeeFile(state);

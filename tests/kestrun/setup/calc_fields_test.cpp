@@ -39,13 +39,14 @@ class CalcFields : public ::testing::Test {
   void Read(const std::vector<std::string>& pair) { ReadCalculatedField(state, pair[0], pair[1]); }
   RunState state;
   void SetUp() override {
-    state.Line.FamilyLetter = 'C';
+    state.Line.FamilyLetter = ReportFamily::Cases;
     for (int k = 1; k <= kColumnCount; ++k) state.Calc.ColumnTable[static_cast<std::size_t>(k - 1)] = {k, k};
   }
 };
 
 TEST_F(CalcFields, ReadsEveryPieceOfTheRecordPair) {
-  Read(CalcPair('C', "  7", 0, 6, "Write Up/Down", "05Y04N", 15, 2, '1', '0', '2', 'I', "-100", "250.5"));
+  Read(CalcPair(ReportFamily::Cases, "  7", 0, 6, "Write Up/Down", "05Y04N", 15, 2, '1', '0', '2', 'I', "-100",
+                "250.5"));
   ASSERT_EQ(state.Calc.CalcFieldCount(), 1);
   const TCalcFld& f = state.Calc.Fields[0];
   EXPECT_EQ(f.Code, "z00");
@@ -77,7 +78,7 @@ TEST_F(CalcFields, ReadsEveryPieceOfTheRecordPair) {
 }
 
 TEST_F(CalcFields, LongNameIsSplitAtTheBlankAfterItsMiddle) {
-  Read(CalcPair('C', "  7", 0, 3, "Average hourly rates", "01Y02Y", 12));
+  Read(CalcPair(ReportFamily::Cases, "  7", 0, 3, "Average hourly rates", "01Y02Y", 12));
   const TCalcFld& f = state.Calc.Fields[0];
   EXPECT_EQ(f.HeadingLines[0], "Average hourly");
   EXPECT_EQ(f.HeadingLines[1], "        rates");
@@ -85,13 +86,14 @@ TEST_F(CalcFields, LongNameIsSplitAtTheBlankAfterItsMiddle) {
 
 TEST_F(CalcFields, NameBeyond36CharactersContinuesInTheFirstRecord) {
   const std::string name = "Total of every fee and cost column up to today";
-  Read(CalcPair('C', "  7", 0, 3, name, "01Y", 15));
+  Read(CalcPair(ReportFamily::Cases, "  7", 0, 3, name, "01Y", 15));
   EXPECT_EQ(state.Calc.Fields[0].Name, "Total of every fee and cost column up to today");
 }
 
 TEST_F(CalcFields, RevenueAllocationPiecesStandFurtherOn) {
-  state.Line.FamilyLetter = 'W';
-  Read(CalcPair('W', "  2", 0, 6, "Collected %", "04Y03Y", 10, 2, '5', '1', '1', 'E', "10", "90"));
+  state.Line.FamilyLetter = ReportFamily::RevenueAllocation;
+  Read(CalcPair(ReportFamily::RevenueAllocation, "  2", 0, 6, "Collected %", "04Y03Y", 10, 2, '5', '1', '1', 'E', "10",
+                "90"));
   const TCalcFld& f = state.Calc.Fields[0];
   EXPECT_EQ(f.SortOrder, 1);
   EXPECT_EQ(f.SortLetter, 'E');
@@ -121,32 +123,37 @@ TEST_P(BadCalcField, IsASetUpError) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadCalcField,
     ::testing::Values(
-        BadPair{"ColumnOutsideTheReport", [] { return CalcPair('C', "  7", 0, 27, "X", "01Y", 10); }, "column 27"},
-        BadPair{"OperandOutsideTheReport", [] { return CalcPair('C', "  7", 0, 3, "X", "31Y", 10); },
+        BadPair{"ColumnOutsideTheReport", [] { return CalcPair(ReportFamily::Cases, "  7", 0, 27, "X", "01Y", 10); },
+                "column 27"},
+        BadPair{"OperandOutsideTheReport", [] { return CalcPair(ReportFamily::Cases, "  7", 0, 3, "X", "31Y", 10); },
                 "component column 31"},
-        BadPair{"OperandNotANumber", [] { return CalcPair('C', "  7", 0, 3, "X", "a1Y", 10); }, "\"a1\""},
+        BadPair{"OperandNotANumber", [] { return CalcPair(ReportFamily::Cases, "  7", 0, 3, "X", "a1Y", 10); },
+                "\"a1\""},
         BadPair{"WidthNotANumber",
                 [] {
-                  auto pair = CalcPair('C', "  7", 0, 3, "X", "01Y", 10);
+                  auto pair = CalcPair(ReportFamily::Cases, "  7", 0, 3, "X", "01Y", 10);
                   pair[1].replace(67, 2, "x ");
                   return pair;
                 },
                 "width"},
-        BadPair{"SortOrderOutsideTheSlots", [] { return CalcPair('C', "  7", 0, 3, "X", "01Y", 10, 2, '1', '0', '7'); },
+        BadPair{"SortOrderOutsideTheSlots",
+                [] { return CalcPair(ReportFamily::Cases, "  7", 0, 3, "X", "01Y", 10, 2, '1', '0', '7'); },
                 "sort order 7"},
         BadPair{"RangeNotANumber",
-                [] { return CalcPair('C', "  7", 0, 3, "X", "01Y", 10, 2, '1', '0', '0', 'I', "ten", "20"); },
+                [] {
+                  return CalcPair(ReportFamily::Cases, "  7", 0, 3, "X", "01Y", 10, 2, '1', '0', '0', 'I', "ten", "20");
+                },
                 "\"ten\""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CalcFields, TwoFieldsInOneColumnAreRefused) {
-  Read(CalcPair('C', "  7", 0, 3, "A", "01Y", 10));
-  EXPECT_THROW(Read(CalcPair('C', "  7", 1, 3, "B", "01Y", 10)), std::runtime_error);
+  Read(CalcPair(ReportFamily::Cases, "  7", 0, 3, "A", "01Y", 10));
+  EXPECT_THROW(Read(CalcPair(ReportFamily::Cases, "  7", 1, 3, "B", "01Y", 10)), std::runtime_error);
 }
 
 TEST_F(CalcFields, AThirteenthFieldIsRefused) {
-  for (int n = 0; n < kMaxCalcFields; ++n) Read(CalcPair('C', "  7", n, n + 1, "F", "20Y", 10));
-  EXPECT_THROW(Read(CalcPair('C', "  7", 12, 14, "F", "20Y", 10)), std::runtime_error);
+  for (int n = 0; n < kMaxCalcFields; ++n) Read(CalcPair(ReportFamily::Cases, "  7", n, n + 1, "F", "20Y", 10));
+  EXPECT_THROW(Read(CalcPair(ReportFamily::Cases, "  7", 12, 14, "F", "20Y", 10)), std::runtime_error);
 }
 
 // Fields in columns 5-9: name, column, operands.
@@ -162,7 +169,7 @@ class CalcOrder : public CalcFields, public ::testing::WithParamInterface<OrderC
 TEST_P(CalcOrder, EvaluatesUsedFieldsFirstAndRefusesCircles) {
   int n = 0;
   for (const auto& [name, column, operands] : GetParam().fields) {
-    Read(CalcPair('C', "  7", n++, column, name, operands, 10));
+    Read(CalcPair(ReportFamily::Cases, "  7", n++, column, name, operands, 10));
   }
   if (GetParam().order.empty()) {
     try {

@@ -39,7 +39,7 @@ struct CommFile {
   }
 };
 
-CommFileResults Read(const CommFile& file, char family, vexo::common::FormatSettings& format) {
+CommFileResults Read(const CommFile& file, ReportFamily family, vexo::common::FormatSettings& format) {
   CommFileResults comm;
   ReadCommunicationFile(file.Text(), family, comm, format);
   return comm;
@@ -51,7 +51,7 @@ TEST(CommunicationFile, CasesFileReadsEveryLineWithItsFixUps) {
   file.Printed = {{"A01", "Client code"}, {"A00", "Active"}, {"A12", "Client coordinat- ing atty (coordinat- ing)"}};
   vexo::common::FormatSettings format;
   format.shortDateFormat = "dd/MM/yyyy";
-  const CommFileResults comm = Read(file, 'C', format);
+  const CommFileResults comm = Read(file, ReportFamily::Cases, format);
   EXPECT_EQ(comm.ReportTitle, "Client List   ");
   EXPECT_EQ(comm.HeaderComment, "Year end");
   EXPECT_EQ(comm.ReportNumber, 7);
@@ -75,7 +75,7 @@ TEST(CommunicationFile, DocketFileHasNoSubtypeLine) {
   CommFile file;
   file.Options = {"1", "D", "N", "0", "0", "0", "N"};
   vexo::common::FormatSettings format;  // month first
-  const CommFileResults comm = Read(file, 'D', format);
+  const CommFileResults comm = Read(file, ReportFamily::DocketCalendar, format);
   EXPECT_TRUE(comm.UniqueCaseSuffix);
   EXPECT_FALSE(comm.MonthFirstDates);
   EXPECT_EQ(format.shortDateFormat, "dd/mm/yy");
@@ -86,7 +86,7 @@ TEST(CommunicationFile, YearFirstFormatIsKept) {
   CommFile file;
   vexo::common::FormatSettings format;
   format.shortDateFormat = "yyyy-MM-dd";
-  Read(file, 'C', format);
+  Read(file, ReportFamily::Cases, format);
   EXPECT_EQ(format.shortDateFormat, "yyyy-MM-dd");
 }
 
@@ -95,7 +95,7 @@ TEST(CommunicationFile, RevenueAllocationTitleCarriesTheBillingEmployeeFlag) {
   file.Title = "Fee Revenue      B";
   file.Subtype = "2";
   vexo::common::FormatSettings format;
-  const CommFileResults comm = Read(file, 'W', format);
+  const CommFileResults comm = Read(file, ReportFamily::RevenueAllocation, format);
   EXPECT_EQ(comm.ReportTitle, "Fee Revenue");
   EXPECT_TRUE(comm.BillingEmployeeAllocation);
   EXPECT_EQ(comm.ReportSubtype, 2);
@@ -106,7 +106,7 @@ TEST(CommunicationFile, MissingOptionLinesReadAsEmpty) {
   file.Subtype = "4";
   file.Options.clear();
   vexo::common::FormatSettings format;
-  const CommFileResults comm = Read(file, 'T', format);
+  const CommFileResults comm = Read(file, ReportFamily::Transactions, format);
   EXPECT_EQ(comm.ReportSubtype, 4);
   EXPECT_FALSE(comm.ExportHeaders);
   EXPECT_EQ(comm.LabelTabs, (std::array<int, 3>{0, 0, 0}));
@@ -121,14 +121,14 @@ TEST(CommunicationFile, LinesEndedByLineFeedAloneAreRead) {
   }
   CommFileResults comm;
   vexo::common::FormatSettings format;
-  ReadCommunicationFile(plain, 'C', comm, format);
+  ReadCommunicationFile(plain, ReportFamily::Cases, comm, format);
   EXPECT_EQ(comm.ReportNumber, 7);
   EXPECT_TRUE(comm.ExportHeaders);
 }
 
 struct BadFile {
   const char* name;
-  char family;
+  ReportFamily family;
   std::function<std::string()> text;
   const char* why;
 };
@@ -149,61 +149,61 @@ TEST_P(BadCommunicationFile, IsRefusedWithTheReadMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BadCommunicationFile,
-    ::testing::Values(
-        BadFile{"Empty", 'C', [] { return std::string(); }, "ends after line 0"},
-        BadFile{"EndsInTheFieldLines", 'C', [] { return CommFile{}.Text().substr(0, 60); }, "need 55 lines"},
-        BadFile{"TransactionsWithoutSubtypeLine", 'T',
-                [] {
-                  CommFile f;
-                  f.Options.clear();
-                  return f.Text();
-                },
-                "need 56 lines"},
-        BadFile{"ReportNumberNotANumber", 'C',
-                [] {
-                  CommFile f;
-                  f.Number = "abc";
-                  return f.Text();
-                },
-                "Line 3 (report number)"},
-        BadFile{"ReportNumberZero", 'C',
-                [] {
-                  CommFile f;
-                  f.Number = "  0";
-                  return f.Text();
-                },
-                "not a report number"},
-        BadFile{"SubtypeNotANumber", 'T',
-                [] {
-                  CommFile f;
-                  f.Subtype = "x";
-                  return f.Text();
-                },
-                "Line 56 (report type)"},
-        BadFile{"TransactionSubtypeOutOfRange", 'T',
-                [] {
-                  CommFile f;
-                  f.Subtype = "8";
-                  return f.Text();
-                },
-                "report type 8"},
-        BadFile{"AllocationSubtypeZero", 'W',
-                [] {
-                  CommFile f;
-                  f.Subtype = "0";
-                  return f.Text();
-                },
-                "report type 0"},
-        BadFile{"LabelTabNotANumber", 'C',
-                [] {
-                  CommFile f;
-                  f.Options[3] = "5a";
-                  return f.Text();
-                },
-                "label tab"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, BadCommunicationFile,
+                         ::testing::Values(BadFile{"Empty", ReportFamily::Cases, [] { return std::string(); },
+                                                   "ends after line 0"},
+                                           BadFile{"EndsInTheFieldLines", ReportFamily::Cases,
+                                                   [] { return CommFile{}.Text().substr(0, 60); }, "need 55 lines"},
+                                           BadFile{"TransactionsWithoutSubtypeLine", ReportFamily::Transactions,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Options.clear();
+                                                     return f.Text();
+                                                   },
+                                                   "need 56 lines"},
+                                           BadFile{"ReportNumberNotANumber", ReportFamily::Cases,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Number = "abc";
+                                                     return f.Text();
+                                                   },
+                                                   "Line 3 (report number)"},
+                                           BadFile{"ReportNumberZero", ReportFamily::Cases,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Number = "  0";
+                                                     return f.Text();
+                                                   },
+                                                   "not a report number"},
+                                           BadFile{"SubtypeNotANumber", ReportFamily::Transactions,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Subtype = "x";
+                                                     return f.Text();
+                                                   },
+                                                   "Line 56 (report type)"},
+                                           BadFile{"TransactionSubtypeOutOfRange", ReportFamily::Transactions,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Subtype = "8";
+                                                     return f.Text();
+                                                   },
+                                                   "report type 8"},
+                                           BadFile{"AllocationSubtypeZero", ReportFamily::RevenueAllocation,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Subtype = "0";
+                                                     return f.Text();
+                                                   },
+                                                   "report type 0"},
+                                           BadFile{"LabelTabNotANumber", ReportFamily::Cases,
+                                                   [] {
+                                                     CommFile f;
+                                                     f.Options[3] = "5a";
+                                                     return f.Text();
+                                                   },
+                                                   "label tab"}),
+                         [](const auto& info) { return info.param.name; });
 
 // --- The used-code list -------------------------------------------------------------------------------
 
@@ -250,7 +250,7 @@ TEST(UsedCodes, ClientCodeOnlyWhenTheClientCodeLeadsCaseFields) {
 // --- Title line and mailing labels ---------------------------------------------------------------------
 
 struct TitleCase {
-  char family;
+  ReportFamily family;
   int subtype;
   const char* title;
 };
@@ -269,18 +269,18 @@ TEST_P(TitleLine, PrefixByFamilyAndSubtype) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, TitleLine,
-    ::testing::Values(TitleCase{'C', 0, "VEXO Clients/Cases Report:  Journal"},
-                      TitleCase{'D', 0, "VEXO Docket Calendar Report:  Journal"},
-                      TitleCase{'T', 0, "VEXO Fee and Cost Transactions Report:  Journal"},
-                      TitleCase{'T', 3, "VEXO Trust Activity Report:  Journal"},
-                      TitleCase{'T', 7, "VEXO Retainer Transfer Transactions Report:  Journal"},
-                      TitleCase{'W', 1, "VEXO Fee Revenue Allocation Report:  Journal"},
-                      TitleCase{'W', 2, "VEXO Cost Revenue Allocation Report:  Journal"}));
+    ::testing::Values(TitleCase{ReportFamily::Cases, 0, "VEXO Clients/Cases Report:  Journal"},
+                      TitleCase{ReportFamily::DocketCalendar, 0, "VEXO Docket Calendar Report:  Journal"},
+                      TitleCase{ReportFamily::Transactions, 0, "VEXO Fee and Cost Transactions Report:  Journal"},
+                      TitleCase{ReportFamily::Transactions, 3, "VEXO Trust Activity Report:  Journal"},
+                      TitleCase{ReportFamily::Transactions, 7, "VEXO Retainer Transfer Transactions Report:  Journal"},
+                      TitleCase{ReportFamily::RevenueAllocation, 1, "VEXO Fee Revenue Allocation Report:  Journal"},
+                      TitleCase{ReportFamily::RevenueAllocation, 2, "VEXO Cost Revenue Allocation Report:  Journal"}));
 
 TEST(TitleLine, CostAllocationKindFollowsTheAllocationRange) {
   for (auto [letter, kind] : std::vector<std::pair<char, int>>{{'N', 1}, {'D', 2}, {'I', 3}}) {
     RunState state;
-    state.Line.FamilyLetter = 'W';
+    state.Line.FamilyLetter = ReportFamily::RevenueAllocation;
     state.Comm.ReportSubtype = 2;
     state.Setup.AllocationRange = true;
     state.Setup.AllocationRangeLetter = letter;
@@ -288,7 +288,7 @@ TEST(TitleLine, CostAllocationKindFollowsTheAllocationRange) {
     EXPECT_EQ(state.Comm.AllocationKind, kind) << letter;
   }
   RunState none;
-  none.Line.FamilyLetter = 'W';
+  none.Line.FamilyLetter = ReportFamily::RevenueAllocation;
   none.Comm.ReportSubtype = 2;
   SetMailLabelsTitleAndParseFFields(none);
   EXPECT_EQ(none.Comm.AllocationKind, 0);
@@ -296,7 +296,7 @@ TEST(TitleLine, CostAllocationKindFollowsTheAllocationRange) {
 
 TEST(MailingLabels, TabsGiveColumnsAndTheLabelFormat) {
   RunState state;
-  state.Line.FamilyLetter = 'C';
+  state.Line.FamilyLetter = ReportFamily::Cases;
   state.Comm.HeaderComment = kMailLabelsMarker;
   state.Comm.ReportTitle = "Labels";
   state.Comm.LabelTabs = {5, 40, 0};
@@ -317,7 +317,7 @@ TEST(MailingLabels, TabsGiveColumnsAndTheLabelFormat) {
 
 TEST(MailingLabels, TabsOutOfOrderAreASetUpError) {
   RunState state;
-  state.Line.FamilyLetter = 'C';
+  state.Line.FamilyLetter = ReportFamily::Cases;
   state.Comm.HeaderComment = std::string(kMailLabelsMarker) + "!@#note";
   state.Comm.LabelTabs = {40, 5, 0};
   EXPECT_THROW(SetMailLabelsTitleAndParseFFields(state), std::runtime_error);
@@ -325,7 +325,7 @@ TEST(MailingLabels, TabsOutOfOrderAreASetUpError) {
 
 TEST(MailingLabels, DeviceOutputNeedsNoFormat) {
   RunState state;
-  state.Line.FamilyLetter = 'C';
+  state.Line.FamilyLetter = ReportFamily::Cases;
   state.Line.DeviceOutput = true;
   state.Comm.HeaderComment = kMailLabelsMarker;
   state.Comm.LabelTabs = {40, 5, 0};

@@ -33,7 +33,7 @@ class FieldSourcesTest : public ::testing::Test {
 // --- Client and case fields -------------------------------------------------------------------------
 
 TEST_F(FieldSourcesTest, ClientFieldsOpenTheirFilesAndRangedFieldsAreTestedFirst) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   const int code = office.AddField("A01");
   const int name = office.AddField("A03", 2);
@@ -59,7 +59,7 @@ TEST_F(FieldSourcesTest, ClientFieldsOpenTheirFilesAndRangedFieldsAreTestedFirst
 }
 
 TEST_F(FieldSourcesTest, ClientCodeLeadingCaseFieldsIsReadFromTheCase) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   const int client = office.AddField("A01");
   const int suffix = office.AddField("B01", 2);
@@ -75,7 +75,7 @@ TEST_F(FieldSourcesTest, ClientCodeLeadingCaseFieldsIsReadFromTheCase) {
 }
 
 TEST_F(FieldSourcesTest, CaseFieldsOpenLookupFilesAndTheCaseKeyField) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   const int attorneyName = office.AddField("B30");
   const int suffix = office.AddField("B01", 2);
@@ -97,7 +97,7 @@ TEST_F(FieldSourcesTest, CaseFieldsOpenLookupFilesAndTheCaseKeyField) {
 }
 
 TEST_F(FieldSourcesTest, FeeSplitRangesBecomeFourDecimalTexts) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   const int dummy = office.AddField("E01");
   const int fee = office.AddField("E05", 2);
@@ -113,7 +113,7 @@ TEST_F(FieldSourcesTest, FeeSplitRangesBecomeFourDecimalTexts) {
 }
 
 TEST_F(FieldSourcesTest, CaptionFieldsAddTheAlternateFormat) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   const int caption = office.AddField("D01");
   RunState& s = *office.state;
@@ -124,7 +124,7 @@ TEST_F(FieldSourcesTest, CaptionFieldsAddTheAlternateFormat) {
 }
 
 TEST_F(FieldSourcesTest, MissingFileShowsItsMessageAndEndsTheSetUp) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.AddField("A01");
   EXPECT_THROW(OpenFieldSources(*office.state), AlreadyReported);
   ASSERT_EQ(ui.shown().size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(FieldSourcesTest, MissingFileShowsItsMessageAndEndsTheSetUp) {
 // --- Financial and docket fields -----------------------------------------------------------------------
 
 TEST_F(FieldSourcesTest, TransactionFieldsOfAFeeReport) {
-  SourceOffice office('T');
+  SourceOffice office(ReportFamily::Transactions);
   office.WriteSmallOffice();
   RunState& s = *office.state;
   ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductFee));
@@ -161,7 +161,7 @@ TEST_F(FieldSourcesTest, TransactionFieldsOfAFeeReport) {
 }
 
 TEST_F(FieldSourcesTest, BillingDateRangeOfABillingReportLimitsTheWorkDate) {
-  SourceOffice office('T');
+  SourceOffice office(ReportFamily::Transactions);
   office.WriteSmallOffice();
   RunState& s = *office.state;
   s.Comm.ReportSubtype = 4;
@@ -177,7 +177,7 @@ TEST_F(FieldSourcesTest, BillingDateRangeOfABillingReportLimitsTheWorkDate) {
 }
 
 TEST_F(FieldSourcesTest, RevenueAllocationFields) {
-  SourceOffice office('W');
+  SourceOffice office(ReportFamily::RevenueAllocation);
   office.WriteSmallOffice();
   RunState& s = *office.state;
   ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductFee));
@@ -208,7 +208,7 @@ TEST_F(FieldSourcesTest, RevenueAllocationFields) {
 }
 
 TEST_F(FieldSourcesTest, DocketFieldsReadTheCalendar) {
-  SourceOffice office('D');
+  SourceOffice office(ReportFamily::DocketCalendar);
   office.WriteSmallOffice();
   RunState& s = *office.state;
   const int date = office.AddField("F01");
@@ -244,7 +244,7 @@ class CalendarStart : public ::testing::TestWithParam<CalendarCase> {};
 
 TEST_P(CalendarStart, KeyPathStartAndUpperBound) {
   const CalendarCase& c = GetParam();
-  SourceOffice office('D');
+  SourceOffice office(ReportFamily::DocketCalendar);
   office.WriteSmallOffice();
   c.build(office);
   RunState& s = *office.state;

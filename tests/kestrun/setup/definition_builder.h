@@ -13,7 +13,7 @@ namespace kestrun::setup::testing {
 
 class RecordBuilder {
  public:
-  RecordBuilder(char family, const std::string& key) : m_layout(DefinitionLayout(family)) {
+  RecordBuilder(ReportFamily family, const std::string& key) : m_layout(DefinitionLayout(family)) {
     int length = 0;
     for (const auto& field : m_layout) length = std::max(length, field.End());
     m_bytes.assign(static_cast<std::size_t>(length), ' ');
@@ -42,17 +42,17 @@ class RecordBuilder {
 
 // A calculated field's record pair (cases positions; revenue allocation
 // moves the sort and range pieces 12 places on).
-inline std::vector<std::string> CalcPair(char family, const std::string& key, int n, int column,
+inline std::vector<std::string> CalcPair(ReportFamily family, const std::string& key, int n, int column,
                                          const std::string& name, const std::string& components, int width,
                                          int decimals = 2, char action = '1', char option = '0', char sort = '0',
                                          char rangeKind = ' ', const std::string& from = "",
                                          const std::string& to = "") {
-  const int shift = family == 'W' ? 12 : 0;
+  const int shift = family == ReportFamily::RevenueAllocation ? 12 : 0;
   RecordBuilder first(family, key);
   first.At(8, "z" + std::string(n * 2 < 10 ? "0" : "") + std::to_string(n * 2)).At(11, "N");
   first.At(12, FitLeft(std::to_string(column), 2)).At(14, " 1");
   first.At(16, FitLeft(name.size() > 36 ? name.substr(36) : "", 12));
-  if (family == 'W') first.At(28, std::string(12, '~'));
+  if (family == ReportFamily::RevenueAllocation) first.At(28, std::string(12, '~'));
   first.At(29 + shift, std::string(1, sort)).At(31 + shift, std::string(1, rangeKind));
   first.At(32 + shift, FitLeft(from, 20)).At(52 + shift, FitLeft(to, 20));
   RecordBuilder second(family, key);

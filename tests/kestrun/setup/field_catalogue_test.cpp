@@ -10,6 +10,7 @@ namespace kestrun::setup {
 namespace {
 
 using vexo::common::FieldClass;
+using vexo::common::ReportFamily;
 
 TEST(FieldCatalogue, EntriesAreTranscribed) {
   struct Row {
@@ -64,7 +65,8 @@ TEST(FieldCatalogue, BadIndexIsAClearError) {
 // layout's.
 TEST(FieldCatalogue, EveryRegistrationResolvesToItsFileAndField) {
   int registered = 0;
-  for (char family : {'C', 'D', 'T', 'W'}) {
+  for (ReportFamily family : {ReportFamily::Cases, ReportFamily::DocketCalendar, ReportFamily::Transactions,
+                              ReportFamily::RevenueAllocation}) {
     for (bool caseBased : {false, true}) {
       for (int index = 1; index <= kCatalogueSize; ++index) {
         const Registration r = RegistrationFor(index, {family, caseBased});
@@ -109,7 +111,8 @@ TEST(FieldCatalogue, EntriesThatRegisterNothing) {
                                     "rF36", "rF37", "rF38", "tF99"};
   std::set<std::string> empty;
   for (int index = 1; index <= kCatalogueSize; ++index)
-    if (RegistrationFor(index, {'T', false}).Fields.empty()) empty.insert(FieldCatalogue(index).Code);
+    if (RegistrationFor(index, {ReportFamily::Transactions, false}).Fields.empty())
+      empty.insert(FieldCatalogue(index).Code);
   EXPECT_EQ(empty, expected);
 }
 
@@ -142,18 +145,18 @@ TEST(FieldCatalogue, PaymentAdjustmentAndTransferEntriesFoldOntoBillings) {
 
 TEST(FieldCatalogue, BillableHoursBindOnlyOutsideCasesReports) {
   const int f13 = FindCatalogueIndex("F13");
-  const auto cases = RegistrationFor(f13, {'C', false});
+  const auto cases = RegistrationFor(f13, {ReportFamily::Cases, false});
   ASSERT_EQ(cases.Fields.size(), 1u);
   EXPECT_STREQ(cases.Fields[0].Name, "BilHrs");
   EXPECT_EQ(cases.Fields[0].FixedIndex, 13);
   EXPECT_EQ(cases.Bound, -1);
-  const auto transactions = RegistrationFor(f13, {'T', false});
+  const auto transactions = RegistrationFor(f13, {ReportFamily::Transactions, false});
   EXPECT_EQ(transactions.Bound, 0);
   // Write-up and write-down columns bind their billable field.
-  const auto f16 = RegistrationFor(FindCatalogueIndex("F16"), {'W', false});
+  const auto f16 = RegistrationFor(FindCatalogueIndex("F16"), {ReportFamily::RevenueAllocation, false});
   ASSERT_EQ(f16.Fields.size(), 2u);
   EXPECT_STREQ(f16.Fields[f16.Bound].Name, "BilAmt");
-  EXPECT_EQ(RegistrationFor(FindCatalogueIndex("F22"), {'T', false}).Bound, -1);
+  EXPECT_EQ(RegistrationFor(FindCatalogueIndex("F22"), {ReportFamily::Transactions, false}).Bound, -1);
 }
 
 TEST(FieldCatalogue, LookupColumnsBindTheirDescription) {
@@ -170,34 +173,35 @@ TEST(FieldCatalogue, LookupColumnsBindTheirDescription) {
                        Row{"dF25", "Atty", "DeptName", vexo::common::kProductCodeTable},
                        Row{"tF29", "BilEmp", "ClassDesc", vexo::common::kProductCodeTable},
                        Row{"tX05", "GroupCode", "GroupDesc", vexo::common::kProductCodeTable}}) {
-    const auto reg = RegistrationFor(FindCatalogueIndex(r.code), {'C', false});
+    const auto reg = RegistrationFor(FindCatalogueIndex(r.code), {ReportFamily::Cases, false});
     ASSERT_FALSE(reg.Fields.empty()) << r.code;
     EXPECT_STREQ(reg.Fields.front().Name, r.first) << r.code;
     ASSERT_GE(reg.Bound, 0);
     EXPECT_STREQ(reg.Fields[reg.Bound].Name, r.bound) << r.code;
     EXPECT_EQ(reg.Fields[reg.Bound].ProductFile, r.productFile) << r.code;
   }
-  const auto tf41 = RegistrationFor(FindCatalogueIndex("tF41"), {'T', false});
+  const auto tf41 = RegistrationFor(FindCatalogueIndex("tF41"), {ReportFamily::Transactions, false});
   EXPECT_STREQ(tf41.Fields[tf41.Bound].Name, "BilAmt");
 }
 
 TEST(FieldCatalogue, FamilyAndCaseBasedVariants) {
-  const auto a01 = RegistrationFor(1, {'C', false});
+  const auto a01 = RegistrationFor(1, {ReportFamily::Cases, false});
   EXPECT_EQ(a01.Fields[0].ProductFile, vexo::common::kProductClient);
   EXPECT_STREQ(a01.Fields[0].Name, "Code");
-  const auto a01Case = RegistrationFor(1, {'C', true});
+  const auto a01Case = RegistrationFor(1, {ReportFamily::Cases, true});
   EXPECT_EQ(a01Case.Fields[0].ProductFile, vexo::common::kProductCase);
   EXPECT_STREQ(a01Case.Fields[0].Name, "ClientCode");
-  const auto a03Docket = RegistrationFor(FindCatalogueIndex("A03"), {'D', false});
+  const auto a03Docket = RegistrationFor(FindCatalogueIndex("A03"), {ReportFamily::DocketCalendar, false});
   EXPECT_STREQ(a03Docket.Fields[0].Name, "Client");
-  const auto a04Docket = RegistrationFor(FindCatalogueIndex("A04"), {'D', false});
+  const auto a04Docket = RegistrationFor(FindCatalogueIndex("A04"), {ReportFamily::DocketCalendar, false});
   EXPECT_STREQ(a04Docket.Fields[0].Name, "Case");
 }
 
 TEST(FieldCatalogue, DateColumnsDisplayInEightCharacters) {
   std::set<std::string> wide;
   for (int index = 1; index <= kCatalogueSize; ++index)
-    if (RegistrationFor(index, {'T', false}).DisplayWidth8) wide.insert(FieldCatalogue(index).Code);
+    if (RegistrationFor(index, {ReportFamily::Transactions, false}).DisplayWidth8)
+      wide.insert(FieldCatalogue(index).Code);
   EXPECT_EQ(wide, (std::set<std::string>{"B25", "B26", "B27", "B28", "B29", "tF01", "tF02", "tF03", "tX01",
                                          "tX02", "tX03", "B40"}));
 }

@@ -90,7 +90,7 @@ class LoaderTest : public ::testing::Test {
     return vexo::common::FileDateToDisplay(fileDate, true, office.state->Format);
   }
 
-  SourceOffice office{'C'};
+  SourceOffice office{ReportFamily::Cases};
   std::map<std::pair<int, int>, std::string> cells;
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped{ui};
@@ -342,7 +342,7 @@ TEST_F(LoaderTest, DerivedDatesOfATransactionsReportReadTheLiveAndHistoryFiles) 
   office.Write("HBill.qf", {[](R& r) { Bill(r, "1001", "7", "B", {2024, 8, 1}); },
                             [](R& r) { Bill(r, "1002", "1", "P", {2024, 2, 2}); }});
   RunState& s = *office.state;
-  s.Line.FamilyLetter = 'T';
+  s.Line.FamilyLetter = ReportFamily::Transactions;
   s.Comm.ReportSubtype = 1;
   // A fee report's own set-up has opened the fee files.
   ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductFee));
@@ -439,7 +439,7 @@ TEST_F(LoaderTest, ClientCodeRanges) {
     EXPECT_EQ(s.Sources.UpperBoundKey, "1003   ");
   }
   {
-    SourceOffice other('C');
+    SourceOffice other(ReportFamily::Cases);
     other.WriteSmallOffice();
     const int code = other.AddField("A01", 1);
     other.Range(code, 'E', "", "1001");

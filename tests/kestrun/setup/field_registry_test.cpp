@@ -9,10 +9,11 @@
 namespace kestrun::setup {
 namespace {
 
-using vexo::common::padRight;
 using vexo::common::kProductClient;
 using vexo::common::kProductCodeTable;
 using vexo::common::kProductFee;
+using vexo::common::padRight;
+using vexo::common::ReportFamily;
 
 class FieldRegistryTest : public ::testing::Test {
  protected:
@@ -74,7 +75,7 @@ TEST_F(FieldRegistryTest, BillableHoursBindOnlyInTransactionReports) {
   auto bilHrs = office.files.Structure(kProductFee)->GetField(13);
   ASSERT_NE(bilHrs, nullptr);
   EXPECT_EQ(bilHrs->Name, "BilHrs");
-  registry.Context.FamilyLetter = 'T';
+  registry.Context.Family = ReportFamily::Transactions;
   FieldBinding transactions;
   registry.RegisterReportField(transactions, FindCatalogueIndex("F13"));
   EXPECT_EQ(transactions.SourceField, bilHrs);
@@ -84,7 +85,7 @@ TEST_F(FieldRegistryTest, FixedIndexTakenByAnotherFieldIsReused) {
   auto fee = std::make_shared<vexo::common::TQCFileStructure>();
   auto emp = vexo::common::AddStringField(*fee, "Emp", 6, 4, 27, 1);
   office.files.SetStructure(kProductFee, fee);
-  registry.Context.FamilyLetter = 'T';
+  registry.Context.Family = ReportFamily::Transactions;
   FieldBinding tf20;
   registry.RegisterReportField(tf20, FindCatalogueIndex("tF20"));
   EXPECT_EQ(tf20.SourceField, emp);

@@ -18,7 +18,7 @@ using testing::SourceOffice;
 
 class PeriodSlots : public ::testing::Test {
  protected:
-  explicit PeriodSlots(char family = 'C') : office(family) {}
+  explicit PeriodSlots(ReportFamily family = ReportFamily::Cases) : office(family) {}
 
   // An amount column over [from, to] (file dates) with its invoice basis.
   int Column(const std::string& code, const std::string& from, const std::string& to, std::uint8_t basis = 2) {
@@ -269,7 +269,7 @@ TEST_F(PeriodSlots, ThirtyNinePeriodsAreTotalled) {
 
 class AllocationPeriods : public PeriodSlots {
  protected:
-  AllocationPeriods() : PeriodSlots('W') {}
+  AllocationPeriods() : PeriodSlots(ReportFamily::RevenueAllocation) {}
   int Field(const std::string& code, const std::string& from, const std::string& to, const std::string& billFrom,
             const std::string& billTo) {
     const int index = office.AddField(code, ++m_column);

@@ -12,7 +12,7 @@ namespace {
 class Periods : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.Line.FamilyLetter = 'C';
+    state.Line.FamilyLetter = ReportFamily::Cases;
     state.Line.RunDate = {2026, 3, 15};
   }
   int Field(const std::string& code) {
@@ -67,7 +67,7 @@ TEST_F(Periods, TheFortyFirstBoundaryIsTheLastOneStored) {
 
 struct KindCase {
   const char* code;
-  char family;
+  ReportFamily family;
   int subtype;
   std::uint32_t kinds;
 };
@@ -76,25 +76,33 @@ class PeriodKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(PeriodKinds, ByCodeFamilyAndSubtype) {
   EXPECT_EQ(PeriodKindsOf(GetParam().code, GetParam().family, GetParam().subtype), GetParam().kinds)
-      << GetParam().code << " " << GetParam().family;
+      << GetParam().code << " " << vexo::common::FamilyLetter(GetParam().family);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PeriodKinds,
-    ::testing::Values(KindCase{"F12", 'C', 0, kKindFees}, KindCase{"F12", 'W', 1, kKindFees},
-                      KindCase{"F12", 'W', 2, kKindCosts}, KindCase{"F24", 'C', 0, kKindCosts},
-                      KindCase{"F24", 'W', 2, 0}, KindCase{"F34", 'W', 1, kKindFees},
-                      KindCase{"F42", 'T', 3, kKindTrust}, KindCase{"F49", 'C', 0, kKindCosts},
-                      KindCase{"F79", 'C', 0, kKindFees | kKindCosts}, KindCase{"X01", 'W', 1, kKindPayments},
-                      KindCase{"X02", 'W', 1, kKindAdjustments}, KindCase{"X03", 'W', 1, kKindRetainers},
-                      KindCase{"X14", 'C', 0, kKindAdjustments}, KindCase{"X11", 'W', 1, kKindBillings},
-                      KindCase{"X12", 'W', 1, kKindPayments}, KindCase{"X27", 'C', 0, kKindBillings},
-                      KindCase{"X22", 'W', 1, kKindPayments},
-                      KindCase{"X30", 'W', 2, kKindPayments | kKindAdjustments | kKindRetainers},
-                      KindCase{"X35", 'C', 0, kKindPayments}, KindCase{"X44", 'C', 0, kKindRetainers},
-                      KindCase{"X58", 'C', 0, kKindBillings}, KindCase{"X93", 'C', 0, kKindBillings},
-                      KindCase{"X61", 'C', 0, kKindPayments | kKindRetainers},
-                      KindCase{"X99", 'C', 0, kKindAdjustments | kKindPayments}, KindCase{"A01", 'C', 0, 0}));
+    ::testing::Values(
+        KindCase{"F12", ReportFamily::Cases, 0, kKindFees},
+        KindCase{"F12", ReportFamily::RevenueAllocation, 1, kKindFees},
+        KindCase{"F12", ReportFamily::RevenueAllocation, 2, kKindCosts},
+        KindCase{"F24", ReportFamily::Cases, 0, kKindCosts}, KindCase{"F24", ReportFamily::RevenueAllocation, 2, 0},
+        KindCase{"F34", ReportFamily::RevenueAllocation, 1, kKindFees},
+        KindCase{"F42", ReportFamily::Transactions, 3, kKindTrust}, KindCase{"F49", ReportFamily::Cases, 0, kKindCosts},
+        KindCase{"F79", ReportFamily::Cases, 0, kKindFees | kKindCosts},
+        KindCase{"X01", ReportFamily::RevenueAllocation, 1, kKindPayments},
+        KindCase{"X02", ReportFamily::RevenueAllocation, 1, kKindAdjustments},
+        KindCase{"X03", ReportFamily::RevenueAllocation, 1, kKindRetainers},
+        KindCase{"X14", ReportFamily::Cases, 0, kKindAdjustments},
+        KindCase{"X11", ReportFamily::RevenueAllocation, 1, kKindBillings},
+        KindCase{"X12", ReportFamily::RevenueAllocation, 1, kKindPayments},
+        KindCase{"X27", ReportFamily::Cases, 0, kKindBillings},
+        KindCase{"X22", ReportFamily::RevenueAllocation, 1, kKindPayments},
+        KindCase{"X30", ReportFamily::RevenueAllocation, 2, kKindPayments | kKindAdjustments | kKindRetainers},
+        KindCase{"X35", ReportFamily::Cases, 0, kKindPayments}, KindCase{"X44", ReportFamily::Cases, 0, kKindRetainers},
+        KindCase{"X58", ReportFamily::Cases, 0, kKindBillings}, KindCase{"X93", ReportFamily::Cases, 0, kKindBillings},
+        KindCase{"X61", ReportFamily::Cases, 0, kKindPayments | kKindRetainers},
+        KindCase{"X99", ReportFamily::Cases, 0, kKindAdjustments | kKindPayments},
+        KindCase{"A01", ReportFamily::Cases, 0, 0}));
 
 TEST_F(Periods, RelativeRangeCountsDaysBackFromTheRunDate) {
   const int f = Field("F11");
@@ -118,7 +126,7 @@ TEST_F(Periods, RelativeRangeCountsDaysBackFromTheRunDate) {
 }
 
 TEST_F(Periods, RevenueAllocationKeepsItsLastBoundaryAndCountsTheBillingList) {
-  state.Line.FamilyLetter = 'W';
+  state.Line.FamilyLetter = ReportFamily::RevenueAllocation;
   state.Comm.ReportSubtype = 1;
   const int f = Field("F12");
   RegisterPeriodDate(state, f, "460101", true);

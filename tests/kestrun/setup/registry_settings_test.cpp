@@ -13,6 +13,7 @@ using platform::registry::Registry;
 using platform::ui::Kind;
 using platform::ui::ScriptedUi;
 using testing_support::TempFolder;
+using vexo::common::ReportFamily;
 
 const std::string kContact = "\r\rPlease contact WFD, Inc. for assistance.";
 
@@ -110,10 +111,11 @@ TEST(PackedDecimalToText, HalfByteThatIsNoDigitIsAClearError) {
 
 TEST(IsAllocationPaymentField, OnlyPaymentCodesInAllocationRuns) {
   for (const char* code : {"X01", "X02", "X03", "X30"}) {
-    EXPECT_TRUE(IsAllocationPaymentField('W', code)) << code;
-    EXPECT_FALSE(IsAllocationPaymentField('C', code)) << code;
+    EXPECT_TRUE(IsAllocationPaymentField(ReportFamily::RevenueAllocation, code)) << code;
+    EXPECT_FALSE(IsAllocationPaymentField(ReportFamily::Cases, code)) << code;
   }
-  for (const char* code : {"X04", "X31", "01X", "X", "", "X0"}) EXPECT_FALSE(IsAllocationPaymentField('W', code));
+  for (const char* code : {"X04", "X31", "01X", "X", "", "X0"})
+    EXPECT_FALSE(IsAllocationPaymentField(ReportFamily::RevenueAllocation, code));
 }
 
 TEST(IsBlank, BlanksOnly) {

@@ -21,7 +21,7 @@ using testing::RecordBuilder;
 
 class ReportSetupTest : public ::testing::Test {
  protected:
-  void Family(char family, int subtype = 0) {
+  void Family(ReportFamily family, int subtype = 0) {
     state.Line.FamilyLetter = family;
     state.Comm.ReportSubtype = subtype;
     state.Comm.ReportNumber = 7;
@@ -85,7 +85,7 @@ class ReportSetupTest : public ::testing::Test {
 };
 
 TEST_F(ReportSetupTest, CasesFieldsTakeTheirPlacesKindsAndWidths) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("A01", "Client code");
   Printed("A03", "Last name");
   Printed("B25", "Opened");
@@ -132,7 +132,7 @@ TEST_F(ReportSetupTest, CasesFieldsTakeTheirPlacesKindsAndWidths) {
 }
 
 TEST_F(ReportSetupTest, RangeSlotAndPrintedColumnOfOneFieldShareItsEntry) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Range("A03", 'C', "Last name");
   Printed("A03", "Last name");
   Record("A03").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "B").Set("RangeEnd", "D")
@@ -149,7 +149,7 @@ TEST_F(ReportSetupTest, RangeSlotAndPrintedColumnOfOneFieldShareItsEntry) {
 }
 
 TEST_F(ReportSetupTest, RespAttorneysRangeAndPrintedColumnTakeConsecutiveEntries) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("B05", "Resp atty");
   Range("B05", 'C', "Resp attorneys 1, 2 or 3");
   Record("B05").Set("RangeDataType", "C").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "     4");
@@ -168,7 +168,7 @@ TEST_F(ReportSetupTest, RespAttorneysRangeAndPrintedColumnTakeConsecutiveEntries
 }
 
 TEST_F(ReportSetupTest, NumericRangeInHundredthsAndSwappedInTheExcludedValuesPass) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Range("F14", 'N', "Billable fees");
   Record("F14").Set("RangeDataType", "N").Set("RangeType", "J").Set("RangeStart", "12.5").Set("RangeEnd", "100");
   Load();
@@ -192,7 +192,7 @@ TEST_F(ReportSetupTest, NumericRangeInHundredthsAndSwappedInTheExcludedValuesPas
 }
 
 TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("A01", "Client code");
   Record("A01").Set("Column", " 1").Set("Row", " 1");
   Record("B02").Set("Column", " 2").Set("Row", " 1");
@@ -204,7 +204,7 @@ TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
 }
 
 TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
-  Family('C');
+  Family(ReportFamily::Cases);
   state.Line.SetNumber = "01";
   Printed("A01", "Client code");
   const LoadFailure failure = FailedLoad();
@@ -213,7 +213,7 @@ TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
 }
 
 TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
-  Family('D');
+  Family(ReportFamily::DocketCalendar);
   Record("F01").Set("Column", " 1");
   const LoadFailure failure = FailedLoad();
   EXPECT_TRUE(failure.SetupError);
@@ -229,7 +229,7 @@ struct BadRecord {
 class BadDefinitionRecord : public ReportSetupTest, public ::testing::WithParamInterface<BadRecord> {};
 
 TEST_P(BadDefinitionRecord, IsASetUpError) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("F12", "Actual");
   Record("F12").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1").Set(GetParam().field, GetParam().value);
   const LoadFailure failure = FailedLoad();
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadDefinitionRecord,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("F12", "Actual");
   Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("RangeType", "I")
       .Set("RangeStart", "10").Set("RangeEnd", "90             E0401");
@@ -267,7 +267,7 @@ TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
 // The range texts the designer stores read as it meant them.
 TEST_F(ReportSetupTest, RangeTextsOfTheDesignerReadAsMeant) {
   namespace rt = vexo::store;
-  Family('T', 1);
+  Family(ReportFamily::Transactions, 1);
   Printed("F07", "Invoice");
   Range("B04", 'C', "Case description");
   Range("C02", 'C', "Description 2");
@@ -292,7 +292,7 @@ TEST_F(ReportSetupTest, RangeTextsOfTheDesignerReadAsMeant) {
 
 TEST_F(ReportSetupTest, PerCentTieOfTheDesignerReadsAsMeant) {
   namespace rt = vexo::store;
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("F12", "Actual");
   Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("RangeStart", "10")
       .Set("RangeEnd", rt::WithPerCentTie("90", rt::PerCentTie{'E', 4, 1}));
@@ -305,11 +305,11 @@ TEST_F(ReportSetupTest, PerCentTieOfTheDesignerReadsAsMeant) {
 
 TEST_F(ReportSetupTest, PaymentLetterOfTheDesignerReadsAsMeant) {
   namespace rt = vexo::store;
-  Family('W', 1);
+  Family(ReportFamily::RevenueAllocation, 1);
   Printed("X01", "Fee payments");
   Record("X01").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1")
       .Set("RangeEnd", rt::WithWorkLetter("", 'c'));
-  m_companions.push_back(RecordBuilder('W', "07c").At(8, "460101460630").Bytes());
+  m_companions.push_back(RecordBuilder(ReportFamily::RevenueAllocation, "07c").At(8, "460101460630").Bytes());
   Load();
   EXPECT_EQ(F("X01").PayDateFrom, "460101");
   EXPECT_EQ(F("X01").PayDateTo, "460630");
@@ -318,7 +318,7 @@ TEST_F(ReportSetupTest, PaymentLetterOfTheDesignerReadsAsMeant) {
 // One sorted field with a break letter, and what the letter makes of the report.
 struct BreakCase {
   const char* name;
-  char family;
+  ReportFamily family;
   const char* code;
   char letter;
   bool subtotalOnly;
@@ -333,11 +333,11 @@ class BreakLetter : public ReportSetupTest, public ::testing::WithParamInterface
 
 TEST_P(BreakLetter, SetsTheGroupingAndTheReportsSubtotals) {
   const BreakCase& c = GetParam();
-  Family(c.family, c.family == 'C' ? 0 : 1);
+  Family(c.family, c.family == ReportFamily::Cases ? 0 : 1);
   Printed(c.code, "Sorted");
   RecordBuilder& record = Record(c.code).Set("Column", " 2").Set("SortOrder", "1");
   record.Set("SortType", std::string(1, c.letter));
-  if (c.family == 'T') {
+  if (c.family == ReportFamily::Transactions) {
     record.Set("Width", " 8");
   } else {
     record.Set("Row", " 1");
@@ -365,28 +365,34 @@ TEST_P(BreakLetter, SetsTheGroupingAndTheReportsSubtotals) {
 INSTANTIATE_TEST_SUITE_P(
     Letters, BreakLetter,
     ::testing::Values(
-        BreakCase{"CasesSortOnly", 'C', "A03", ' ', false, 0, false, false, false, 0, false},
-        BreakCase{"CasesSubtotal", 'C', "A03", 'S', false, 1, true, false, false, 0, false},
-        BreakCase{"CasesSubtotalNewPage", 'C', "A03", 'P', false, 1, true, false, false, 0, true},
-        BreakCase{"CasesTotalsOnly", 'C', "A03", 'O', true, 0, false, false, false, 0, false},
-        BreakCase{"CasesYearTotalsOnly", 'C', "B25", 'y', true, 0, false, true, true, 2, false},
-        BreakCase{"TransactionsMonth", 'T', "F01", 'M', false, 1, true, true, false, 0, false},
-        BreakCase{"TransactionsQuarterNewPage", 'T', "F01", 'u', false, 1, true, true, false, 1, true},
+        BreakCase{"CasesSortOnly", ReportFamily::Cases, "A03", ' ', false, 0, false, false, false, 0, false},
+        BreakCase{"CasesSubtotal", ReportFamily::Cases, "A03", 'S', false, 1, true, false, false, 0, false},
+        BreakCase{"CasesSubtotalNewPage", ReportFamily::Cases, "A03", 'P', false, 1, true, false, false, 0, true},
+        BreakCase{"CasesTotalsOnly", ReportFamily::Cases, "A03", 'O', true, 0, false, false, false, 0, false},
+        BreakCase{"CasesYearTotalsOnly", ReportFamily::Cases, "B25", 'y', true, 0, false, true, true, 2, false},
+        BreakCase{"TransactionsMonth", ReportFamily::Transactions, "F01", 'M', false, 1, true, true, false, 0, false},
+        BreakCase{"TransactionsQuarterNewPage", ReportFamily::Transactions, "F01", 'u', false, 1, true, true, false, 1,
+                  true},
         // Totals only by a date grouping still counts the grouping as a level.
-        BreakCase{"TransactionsQuarterTotalsOnly", 'T', "F01", 'q', true, 1, true, true, true, 1, false},
-        BreakCase{"TransactionsYearTotalsNewPage", 'T', "F01", 'r', true, 1, true, true, true, 2, true},
-        BreakCase{"TransactionsTotalsOnly", 'T', "F01", 'O', true, 0, false, false, false, 0, false},
+        BreakCase{"TransactionsQuarterTotalsOnly", ReportFamily::Transactions, "F01", 'q', true, 1, true, true, true, 1,
+                  false},
+        BreakCase{"TransactionsYearTotalsNewPage", ReportFamily::Transactions, "F01", 'r', true, 1, true, true, true, 2,
+                  true},
+        BreakCase{"TransactionsTotalsOnly", ReportFamily::Transactions, "F01", 'O', true, 0, false, false, false, 0,
+                  false},
         // Revenue allocation reports print totals only; "O" adds nothing there.
-        BreakCase{"AllocationTotalsOnlyLetter", 'W', "F20", 'O', true, 0, false, false, false, 0, false},
-        BreakCase{"AllocationSubtotal", 'W', "F20", 'S', true, 1, true, false, false, 0, false}),
+        BreakCase{"AllocationTotalsOnlyLetter", ReportFamily::RevenueAllocation, "F20", 'O', true, 0, false, false,
+                  false, 0, false},
+        BreakCase{"AllocationSubtotal", ReportFamily::RevenueAllocation, "F20", 'S', true, 1, true, false, false, 0,
+                  false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportSetupTest, MultiValueListComesFromItsCompanionRecords) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Range("B08", 'C', "Department");
   Record("B08").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "]|W2");
-  m_companions.push_back(RecordBuilder('C', "07W").At(8, "0101030405050606").Bytes());
-  m_companions.push_back(RecordBuilder('C', "07X").At(8, "0808").Bytes());
+  m_companions.push_back(RecordBuilder(ReportFamily::Cases, "07W").At(8, "0101030405050606").Bytes());
+  m_companions.push_back(RecordBuilder(ReportFamily::Cases, "07X").At(8, "0808").Bytes());
   Load();
   EXPECT_EQ(state.Setup.MultiValueEntry, 0);
   EXPECT_EQ(state.Setup.MultiValueWidth, 2);
@@ -399,7 +405,7 @@ TEST_F(ReportSetupTest, MultiValueListComesFromItsCompanionRecords) {
 }
 
 TEST_F(ReportSetupTest, MultiValueListWithoutItsRecordsIsNoList) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Range("B08", 'C', "Department");
   Record("B08").Set("RangeDataType", "C").Set("RangeType", "I").Set("RangeStart", "]|W2");
   Load();
@@ -407,7 +413,7 @@ TEST_F(ReportSetupTest, MultiValueListWithoutItsRecordsIsNoList) {
 }
 
 TEST_F(ReportSetupTest, NotesDescriptionAndCountRecords) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("A01", "Client code");
   Record("A01").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeEnd", "     7");
   Record("G01").Set("Column", " 2");
@@ -423,11 +429,11 @@ TEST_F(ReportSetupTest, NotesDescriptionAndCountRecords) {
 }
 
 TEST_F(ReportSetupTest, OnlySpecialRecordsPlaceNoField) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Record("G01").Set("Column", " 1");
   Record("H01").Set("Column", " 2");
   Record("Z99").Set("Column", " 3");
-  m_pairs.push_back(CalcPair('C', "  7", 0, 4, "Sum", "01Y", 10));
+  m_pairs.push_back(CalcPair(ReportFamily::Cases, "  7", 0, 4, "Sum", "01Y", 10));
   Record("%").Set("PerCent", "%");
   Load();
   for (const TVEXODat& f : state.Setup.RunFields) EXPECT_FALSE(f.InUse());
@@ -437,11 +443,11 @@ TEST_F(ReportSetupTest, OnlySpecialRecordsPlaceNoField) {
 }
 
 TEST_F(ReportSetupTest, CalculatedFieldsAreOrderedAndCirclesRefused) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("F12", "Actual");
   Record("F12").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1");
-  m_pairs.push_back(CalcPair('C', "  7", 0, 2, "Double", "03Y", 10));
-  m_pairs.push_back(CalcPair('C', "  7", 1, 3, "Base", "01Y", 10));
+  m_pairs.push_back(CalcPair(ReportFamily::Cases, "  7", 0, 2, "Double", "03Y", 10));
+  m_pairs.push_back(CalcPair(ReportFamily::Cases, "  7", 1, 3, "Base", "01Y", 10));
   Load();
   EXPECT_EQ(state.Calc.EvaluationOrder, (std::vector<int>{2, 1}));
 
@@ -452,14 +458,14 @@ TEST_F(ReportSetupTest, CalculatedFieldsAreOrderedAndCirclesRefused) {
   state.Calc = {};
   state.UsedCodes.clear();
   m_pairs.clear();
-  m_pairs.push_back(CalcPair('C', "  7", 0, 2, "Left", "03Y", 10));
-  m_pairs.push_back(CalcPair('C', "  7", 1, 3, "Right", "02Y", 10));
+  m_pairs.push_back(CalcPair(ReportFamily::Cases, "  7", 0, 2, "Left", "03Y", 10));
+  m_pairs.push_back(CalcPair(ReportFamily::Cases, "  7", 1, 3, "Right", "02Y", 10));
   std::swap(state.Line, again.Line);
   EXPECT_THROW(Load(), CircularCalcFieldError);
 }
 
 TEST_F(ReportSetupTest, RelativeFeeRangeAndCarriedColumnWidth) {
-  Family('C');
+  Family(ReportFamily::Cases);
   Printed("F11", "Hours");
   Printed("A12", "CCA");
   Record("F11").Set("RangeDataType", "N").Set("Column", " 1").Set("Row", " 1").Set("FinDateRangeStart", "d365")
@@ -474,7 +480,7 @@ TEST_F(ReportSetupTest, RelativeFeeRangeAndCarriedColumnWidth) {
 }
 
 TEST_F(ReportSetupTest, DocketFieldsKindsCalendarSortAndAttendees) {
-  Family('D');
+  Family(ReportFamily::DocketCalendar);
   Printed("F01", "Date");
   Printed("F02", "Time");
   Printed("F20", "Attorneys");
@@ -508,7 +514,7 @@ TEST_F(ReportSetupTest, DocketFieldsKindsCalendarSortAndAttendees) {
 }
 
 TEST_F(ReportSetupTest, TransactionHeadingsKindsFiltersAndWidths) {
-  Family('T', 1);
+  Family(ReportFamily::Transactions, 1);
   Printed("F01", "Date");
   Printed("F11", "Hours");
   Printed("F12", "Amount");
@@ -557,7 +563,7 @@ TEST_F(ReportSetupTest, TransactionHeadingsKindsFiltersAndWidths) {
 }
 
 TEST_F(ReportSetupTest, TransactionSubtotalOnlyReportWithDateGrouping) {
-  Family('T', 5);
+  Family(ReportFamily::Transactions, 5);
   Printed("X01", "Date");
   Printed("X31", "Fee payments");
   Record("X01").Set("RangeDataType", "D").Set("Column", " 1").Set("Width", " 8").Set("SortOrder", "1")
@@ -573,7 +579,7 @@ TEST_F(ReportSetupTest, TransactionSubtotalOnlyReportWithDateGrouping) {
 }
 
 TEST_F(ReportSetupTest, RevenueAllocationRangesAndFlags) {
-  Family('W', 1);
+  Family(ReportFamily::RevenueAllocation, 1);
   Printed("F20", "Attorney");
   Printed("F21", "Name");
   Printed("F12", "Actual");
@@ -591,7 +597,7 @@ TEST_F(ReportSetupTest, RevenueAllocationRangesAndFlags) {
       .Set("TransDateRangeStart", "460101").Set("TransDateRangeEnd", "461231")
       .Set("BillDateRangeStart", "450101").Set("BillDateRangeEnd", "461231").Set("RangeEnd", "                  a");
   Record("X11").Set("RangeDataType", "N").Set("Column", " 5").Set("Row", " 1");
-  m_companions.push_back(RecordBuilder('W', "07a").At(8, "460101460630").Bytes());
+  m_companions.push_back(RecordBuilder(ReportFamily::RevenueAllocation, "07a").At(8, "460101460630").Bytes());
   Load();
   EXPECT_TRUE(state.Setup.SubtotalOnly);
   EXPECT_TRUE(state.Setup.HasWorkerField);

@@ -55,7 +55,7 @@ TEST_F(RunLineTest, TextFileRunReadsEveryColumn) {
   spec.PageLength = "60";
   ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
   const RunLineResults& r = state->Line;
-  EXPECT_EQ(r.FamilyLetter, 'C');
+  EXPECT_EQ(r.FamilyLetter, ReportFamily::Cases);
   EXPECT_EQ(r.SetNumber, "01");
   EXPECT_EQ(r.WorkDateText, "460315");
   EXPECT_EQ(r.WorkDateLimit, "460315");
@@ -181,7 +181,7 @@ TEST_F(RunLineTest, TransactionsTakeEveryDateForThePeriodTotals) {
   RunLineSpec spec;
   spec.Kind = "VT";
   ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
-  EXPECT_EQ(state->Line.FamilyLetter, 'T');
+  EXPECT_EQ(state->Line.FamilyLetter, ReportFamily::Transactions);
   EXPECT_EQ(state->Line.WorkDateLimit, "999999");
 }
 

@@ -23,7 +23,7 @@ using Fill = std::function<void(demo_office::RecordBuilder&)>;
 
 class SourceOffice {
  public:
-  explicit SourceOffice(char family = 'C') {
+  explicit SourceOffice(ReportFamily family = ReportFamily::Cases) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vexo-sources-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     m_folder = pattern;
@@ -36,7 +36,8 @@ class SourceOffice {
     state->Line.WorkFileStem = m_folder + "/VCAB1201";
     state->Layouts = vexo::common::ProductLayouts(state->Format);
     state->Files.SetFileKindLayouts(&state->Layouts);
-    if (family == 'T' || family == 'W') state->Comm.ReportSubtype = 1;
+    if (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation)
+      state->Comm.ReportSubtype = 1;
   }
   ~SourceOffice() {
     state.reset();
@@ -140,7 +141,7 @@ class SourceOffice {
     setup.SortSlots.at(static_cast<std::size_t>(order - 1)) = SortSlot{field.Caption, index, field.FieldNumber, letter};
     ++setup.SortFieldCount;
     if (letter != ' ') setup.AnySortOption = true;
-    if (state->Line.FamilyLetter == 'D' &&
+    if (state->Line.FamilyLetter == ReportFamily::DocketCalendar &&
         (field.Code == "F01" || field.Code == "F03" || field.Code == "F04" || field.Code == "F20"))
       ++setup.CalendarKeyFieldCount;
   }
@@ -148,11 +149,12 @@ class SourceOffice {
   // The field's catalogue entry in this family, roughly as report set-up
   // places it (docket and transaction fields carry their family letter).
   int PlaceOf(const std::string& code) const {
-    const char family = state->Line.FamilyLetter;
-    if (family == 'D' && code == "F03") return FindCatalogueIndex("A01");
-    if (family == 'D' && code == "F04") return FindCatalogueIndex("B01");
-    if (family == 'D' && code[0] == 'F') return FindCatalogueIndex("d" + code);
-    if ((family == 'T' || family == 'W') && (code[0] == 'F' || code[0] == 'X')) {
+    const ReportFamily family = state->Line.FamilyLetter;
+    if (family == ReportFamily::DocketCalendar && code == "F03") return FindCatalogueIndex("A01");
+    if (family == ReportFamily::DocketCalendar && code == "F04") return FindCatalogueIndex("B01");
+    if (family == ReportFamily::DocketCalendar && code[0] == 'F') return FindCatalogueIndex("d" + code);
+    if ((family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation) &&
+        (code[0] == 'F' || code[0] == 'X')) {
       if (const int own = FindCatalogueIndex(code)) return own;
       return FindCatalogueIndex("t" + code);
     }
@@ -162,13 +164,15 @@ class SourceOffice {
   // Amounts as report set-up marks them, roughly: the financial columns and
   // the budgets; dates, codes, employees and descriptions are text.
   int ValueKindOf(const std::string& code) const {
-    const char family = state->Line.FamilyLetter;
+    const ReportFamily family = state->Line.FamilyLetter;
     const int n = std::stoi(code.substr(1, 2));
     if (code == "B22" || code == "B23") return kValueAmount;
-    if (family == 'D' || (code[0] != 'F' && code[0] != 'X')) return kValueText;
-    if (code[0] == 'X' && family == 'W') return kValueAmount;
+    if (family == ReportFamily::DocketCalendar || (code[0] != 'F' && code[0] != 'X')) return kValueText;
+    if (code[0] == 'X' && family == ReportFamily::RevenueAllocation) return kValueAmount;
     if (n < 10) return kValueText;
-    if (code[0] == 'F' && n >= 20 && n <= 31 && (family == 'T' || family == 'W')) return kValueText;
+    if (code[0] == 'F' && n >= 20 && n <= 31 &&
+        (family == ReportFamily::Transactions || family == ReportFamily::RevenueAllocation))
+      return kValueText;
     return kValueAmount;
   }
 

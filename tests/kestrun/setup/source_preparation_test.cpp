@@ -32,7 +32,7 @@ class PreparationTest : public ::testing::Test {
     return field ? field->Name : "(none)";
   }
 
-  SourceOffice office{'C'};
+  SourceOffice office{ReportFamily::Cases};
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped{ui};
 };
@@ -77,7 +77,7 @@ TEST_F(PreparationTest, ACodeTableThatCannotBeReadEndsTheSetUpWithItsMessage) {
 }
 
 TEST_F(PreparationTest, NarrativeCodesOfTransactionDescriptions) {
-  SourceOffice transactions('T');
+  SourceOffice transactions(ReportFamily::Transactions);
   transactions.WriteSmallOffice();
   ASSERT_NO_THROW(OpenSourceFile(*transactions.state, vexo::common::kProductFee));
   transactions.AddField("F06", 1);
@@ -117,7 +117,7 @@ class AddressTypes : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(AddressTypes, ByTheAddressTypeRange) {
   const LabelCase& c = GetParam();
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.WriteSmallOffice();
   office.AddField("A01", 1);
   office.AddField("A05", 1, 2);
@@ -168,7 +168,7 @@ TEST_F(PreparationTest, FirstAndLastNameSideBySideAreJoined) {
 
 TEST_F(PreparationTest, NamesAreNotJoinedApartOrInAnExport) {
   {
-    SourceOffice apart('C');
+    SourceOffice apart(ReportFamily::Cases);
     apart.WriteSmallOffice();
     apart.AddField("A02", 2);
     apart.AddField("A03", 3, 2);
@@ -266,7 +266,7 @@ TEST_F(PreparationTest, FeeBudgetColumnsAddTheBudgetToTheCase) {
 // --- Transactions ------------------------------------------------------------------------------------------------
 
 TEST_F(PreparationTest, FeeReportWithABillingDateReadsTheBillingFilesByInvoice) {
-  SourceOffice fees('T');
+  SourceOffice fees(ReportFamily::Transactions);
   fees.WriteSmallOffice();
   RunState& s = *fees.state;
   ASSERT_NO_THROW(OpenSourceFile(s, vexo::common::kProductFee));
@@ -281,7 +281,7 @@ TEST_F(PreparationTest, FeeReportWithABillingDateReadsTheBillingFilesByInvoice) 
 }
 
 TEST_F(PreparationTest, BillingReportKeepsItsWalkedFile) {
-  SourceOffice billings('T');
+  SourceOffice billings(ReportFamily::Transactions);
   billings.WriteSmallOffice();
   RunState& s = *billings.state;
   s.Comm.ReportSubtype = 5;
@@ -302,7 +302,7 @@ TEST_F(PreparationTest, BillingReportKeepsItsWalkedFile) {
 // --- Revenue allocation ------------------------------------------------------------------------------------------
 
 TEST_F(PreparationTest, AllocationPreparationCallsItsPeriodHook) {
-  SourceOffice allocation('W');
+  SourceOffice allocation(ReportFamily::RevenueAllocation);
   allocation.WriteSmallOffice();
   RunState& s = *allocation.state;
   allocation.AddField("F05", 1);

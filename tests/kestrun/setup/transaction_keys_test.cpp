@@ -27,11 +27,11 @@ using testing::SourceOffice;
 // file beside the walked one.
 class KeyOffice {
  public:
-  explicit KeyOffice(int subtype) : office('T') {
+  explicit KeyOffice(int subtype) : office(ReportFamily::Transactions) {
     // Written once per test program (every write of a product file waits
     // for the disk), then copied.
     static const std::unique_ptr<SourceOffice> small = [] {
-      auto made = std::make_unique<SourceOffice>('T');
+      auto made = std::make_unique<SourceOffice>(ReportFamily::Transactions);
       made->WriteSmallOffice();
       return made;
     }();

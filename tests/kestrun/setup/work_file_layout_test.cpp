@@ -15,7 +15,7 @@ using testing::SourceOffice;
 
 struct DecisionCase {
   const char* name;
-  char family;
+  ReportFamily family;
   std::function<void(SourceOffice&)> build;
   bool sorted;
 };
@@ -34,71 +34,76 @@ void calendarKey(SourceOffice& o, int key) { o.state->Sources.CalendarKeyNumber 
 INSTANTIATE_TEST_SUITE_P(
     Families, PrintDecision,
     ::testing::Values(
-        DecisionCase{"CasesSortedByLastName", 'C', [](SourceOffice& o) { o.Sort(o.AddField("A03"), 1); }, false},
-        DecisionCase{"CasesWithSubtotalOption", 'C', [](SourceOffice& o) { o.Sort(o.AddField("A03"), 1, 'S'); }, true},
-        DecisionCase{"CasesUnsorted", 'C', [](SourceOffice& o) { o.AddField("A01"); }, false},
-        DecisionCase{"CasesByClientThenCase", 'C',
+        DecisionCase{"CasesSortedByLastName", ReportFamily::Cases,
+                     [](SourceOffice& o) { o.Sort(o.AddField("A03"), 1); }, false},
+        DecisionCase{"CasesWithSubtotalOption", ReportFamily::Cases,
+                     [](SourceOffice& o) { o.Sort(o.AddField("A03"), 1, 'S'); }, true},
+        DecisionCase{"CasesUnsorted", ReportFamily::Cases, [](SourceOffice& o) { o.AddField("A01"); }, false},
+        DecisionCase{"CasesByClientThenCase", ReportFamily::Cases,
                      [](SourceOffice& o) {
                        o.Sort(o.AddField("A01"), 1);
                        o.Sort(o.AddField("B01", 2), 2);
                      },
                      false},
-        DecisionCase{"CasesByCaseThenClient", 'C',
+        DecisionCase{"CasesByCaseThenClient", ReportFamily::Cases,
                      [](SourceOffice& o) {
                        o.Sort(o.AddField("B01"), 1);
                        o.Sort(o.AddField("A01", 2), 2);
                      },
                      true},
-        DecisionCase{"CasesSortedByCity", 'C', [](SourceOffice& o) { o.Sort(o.AddField("A07"), 1); }, true},
-        DecisionCase{"CasesWithFinancialRanges", 'C',
+        DecisionCase{"CasesSortedByCity", ReportFamily::Cases, [](SourceOffice& o) { o.Sort(o.AddField("A07"), 1); },
+                     true},
+        DecisionCase{"CasesWithFinancialRanges", ReportFamily::Cases,
                      [](SourceOffice& o) {
                        o.AddField("A01");
                        o.state->Setup.HasFinancialRanges = true;
                      },
                      true},
-        DecisionCase{"CasesWithCoordinatingAttorneys", 'C',
+        DecisionCase{"CasesWithCoordinatingAttorneys", ReportFamily::Cases,
                      [](SourceOffice& o) {
                        o.AddField("A01");
                        o.state->Setup.CoordAttyBreakdown = true;
                      },
                      true},
-        DecisionCase{"FeesAndCostsAlwaysSorted", 'T',
+        DecisionCase{"FeesAndCostsAlwaysSorted", ReportFamily::Transactions,
                      [](SourceOffice& o) {
                        o.state->Comm.ReportSubtype = 0;
                        o.AddField("F01");
                      },
                      true},
-        DecisionCase{"FeesUnsorted", 'T', [](SourceOffice& o) { o.AddField("F01"); }, false},
-        DecisionCase{"FeesSortedByClient", 'T', [](SourceOffice& o) { o.Sort(o.AddField("A01"), 1); }, true},
-        DecisionCase{"AllocationAlwaysSorted", 'W', [](SourceOffice& o) { o.AddField("F20"); }, true},
-        DecisionCase{"DocketUnsorted", 'D', [](SourceOffice& o) { o.AddField("F01"); }, false},
-        DecisionCase{"DocketClientCaseOnKey2", 'D',
+        DecisionCase{"FeesUnsorted", ReportFamily::Transactions, [](SourceOffice& o) { o.AddField("F01"); }, false},
+        DecisionCase{"FeesSortedByClient", ReportFamily::Transactions,
+                     [](SourceOffice& o) { o.Sort(o.AddField("A01"), 1); }, true},
+        DecisionCase{"AllocationAlwaysSorted", ReportFamily::RevenueAllocation,
+                     [](SourceOffice& o) { o.AddField("F20"); }, true},
+        DecisionCase{"DocketUnsorted", ReportFamily::DocketCalendar, [](SourceOffice& o) { o.AddField("F01"); }, false},
+        DecisionCase{"DocketClientCaseOnKey2", ReportFamily::DocketCalendar,
                      [](SourceOffice& o) {
                        calendarKey(o, 2);
                        o.Sort(o.AddField("F03"), 1);
                        o.Sort(o.AddField("F04", 2), 2);
                      },
                      false},
-        DecisionCase{"DocketCaseAloneOnKey2", 'D',
+        DecisionCase{"DocketCaseAloneOnKey2", ReportFamily::DocketCalendar,
                      [](SourceOffice& o) {
                        calendarKey(o, 2);
                        o.Sort(o.AddField("F04"), 1);
                      },
                      true},
-        DecisionCase{"DocketAttorneyDateOnKey4", 'D',
+        DecisionCase{"DocketAttorneyDateOnKey4", ReportFamily::DocketCalendar,
                      [](SourceOffice& o) {
                        calendarKey(o, 4);
                        o.Sort(o.AddField("F20"), 1);
                        o.Sort(o.AddField("F01", 2), 2);
                      },
                      false},
-        DecisionCase{"DocketDateOnKey2", 'D',
+        DecisionCase{"DocketDateOnKey2", ReportFamily::DocketCalendar,
                      [](SourceOffice& o) {
                        calendarKey(o, 2);
                        o.Sort(o.AddField("F01"), 1);
                      },
                      true},
-        DecisionCase{"DocketSortedByTime", 'D',
+        DecisionCase{"DocketSortedByTime", ReportFamily::DocketCalendar,
                      [](SourceOffice& o) {
                        calendarKey(o, 1);
                        o.Sort(o.AddField("F01"), 1);
@@ -115,7 +120,7 @@ TEST(DocketIndex, WithoutTheAttorneyNameOrOnTheAttorneyKeys) {
   };
   for (const Row& row : {Row{false, 2, true}, Row{true, 2, false}, Row{true, 1, false}, Row{true, 3, true},
                          Row{true, 4, true}}) {
-    SourceOffice office('D');
+    SourceOffice office(ReportFamily::DocketCalendar);
     office.AddField("F01");
     if (row.attorneyName) office.AddField("F21", 2);
     office.state->Sources.CalendarKeyNumber = row.key;
@@ -132,7 +137,7 @@ std::vector<int> tagsOf(const WorkFileLayout& layout) {
 }
 
 TEST(SortRecord, SortColumnsThenPrintedFieldsWithPositions) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int city = office.AddField("A07", 3);       // width 30
   const int code = office.AddField("A01", 1);       // width 7
   const int name = office.AddField("A03", 2);       // width 40
@@ -153,7 +158,7 @@ TEST(SortRecord, SortColumnsThenPrintedFieldsWithPositions) {
 }
 
 TEST(SortRecord, SubtotalOnlyOnAnAmountSortsOnTheGroupTotal) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 2);   // width 15
   const int client = office.AddField("A01", 1);
   office.state->Setup.SubtotalOnly = true;
@@ -174,7 +179,7 @@ TEST(SortRecord, SubtotalOnlyOnAnAmountSortsOnTheGroupTotal) {
 }
 
 TEST(SortRecord, CalculatedSortFieldGetsAPlaceholderAndItsValue) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int client = office.AddField("A01", 1);
   TCalcFld calc;
   calc.Width = 12;
@@ -198,7 +203,7 @@ TEST(SortRecord, KeyLengthFollowsThePlaceholderWidth) {
   // A later amount sort slot takes a placeholder as wide as the group total
   // of slot 1, and the key covers exactly those bytes. Its own value follows
   // the first slot's, outside the key.
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);   // 15
   const int hours = office.AddField("F11", 2);  // 13 by the catalogue
   office.state->Setup.SubtotalOnly = true;
@@ -225,7 +230,7 @@ TEST(SortRecord, EverySortedAmountKeepsAColumnOfItsOwn) {
                          Row{"three amounts, subtotal only", false, {"F12", "F22", "X21"}, true},
                          Row{"calculated then amount", true, {"F12"}, false},
                          Row{"calculated, text, amount", true, {"A01", "F22"}, false}}) {
-    SourceOffice office('C');
+    SourceOffice office(ReportFamily::Cases);
     ReportSetup& setup = office.state->Setup;
     setup.SubtotalOnly = row.subtotalOnly;
     int order = 1;
@@ -263,7 +268,7 @@ TEST(SortRecord, EverySortedAmountKeepsAColumnOfItsOwn) {
 }
 
 TEST(SortRecord, KeyIsCutAt255AndTheRecordKeepsEveryColumn) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   int order = 1;
   for (const char* code : {"A04", "A05", "A06", "A07", "A08"}) {
     office.Sort(office.AddField(code, order, 1, 60), order);
@@ -276,7 +281,7 @@ TEST(SortRecord, KeyIsCutAt255AndTheRecordKeepsEveryColumn) {
 }
 
 TEST(SortRecord, UnsortedFeesAndCostsGetAOneByteKey) {
-  SourceOffice office('T');
+  SourceOffice office(ReportFamily::Transactions);
   office.state->Comm.ReportSubtype = 0;
   const int date = office.AddField("F01", 1);
   const WorkFilePlan plan = PlanWorkFiles(*office.state);
@@ -286,7 +291,7 @@ TEST(SortRecord, UnsortedFeesAndCostsGetAOneByteKey) {
 }
 
 TEST(SortRecord, AnEmptyRecordIsFourBytes) {
-  SourceOffice office('T');
+  SourceOffice office(ReportFamily::Transactions);
   office.state->Comm.ReportSubtype = 0;
   office.AddField("F01", 0);
   const WorkFilePlan plan = PlanWorkFiles(*office.state);
@@ -296,7 +301,7 @@ TEST(SortRecord, AnEmptyRecordIsFourBytes) {
 }
 
 TEST(SortRecord, AllocationKeyFieldsFollowTheSortColumns) {
-  SourceOffice office('W');
+  SourceOffice office(ReportFamily::RevenueAllocation);
   ReportSetup& setup = office.state->Setup;
   const int worker = office.AddField("F20", 1, 1, 4);  // sorted
   const int group = office.AddField("F04", 2, 2, 2);  // column 2, line 2
@@ -321,7 +326,7 @@ TEST(SortRecord, AllocationGroupingByTheHighestSlot) {
                          Row{{"F04", "A01"}, {}, 'G'} /* the client slot is highest; F04 still groups */,
                          Row{{"A01"}, {}, 'N'}, Row{{}, {"F04", "F22"}, 'G'}, Row{{}, {"F23"}, 'W'},
                          Row{{}, {"A01"}, 'N'}}) {
-    SourceOffice office('W');
+    SourceOffice office(ReportFamily::RevenueAllocation);
     int order = 1;
     for (const char* code : row.sorted) {
       office.Sort(office.AddField(code, order), order);
@@ -333,7 +338,7 @@ TEST(SortRecord, AllocationGroupingByTheHighestSlot) {
 }
 
 TEST(SortRecord, CoordinatingAttorneyColumns) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int attorney = office.AddField("A12", 1);
   office.AddField("A23", 2);
   const int fees = office.AddField("F12", 3);
@@ -355,7 +360,7 @@ TEST(SortRecord, CoordinatingAttorneyColumns) {
 TEST(SortRecord, CoordinatingAttorneySplitTakesSortedAmountsToo) {
   // Sorted amount columns are shared out like the others; the split must
   // know which of them hold the complement that sorts the largest first.
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int budget = office.AddField("B22", 1);  // 12
   const int fees = office.AddField("F12", 2);    // 15
   const int costs = office.AddField("B23", 3);   // 12, not sorted
@@ -379,23 +384,26 @@ TEST(SortRecord, CoordinatingAttorneySplitTakesSortedAmountsToo) {
 
 TEST(SortRecord, SecondPassOnAFinancialFirstSlot) {
   struct Row {
-    char family;
+    ReportFamily family;
     const char* code;
     bool secondPass;
   };
-  for (const Row& row : {Row{'C', "X51", true}, Row{'C', "A03", false}, Row{'T', "F12", true}, Row{'T', "F41", true},
-                         Row{'T', "F20", false}, Row{'T', "X21", true}, Row{'T', "X01", false}}) {
+  for (const Row& row : {Row{ReportFamily::Cases, "X51", true}, Row{ReportFamily::Cases, "A03", false},
+                         Row{ReportFamily::Transactions, "F12", true}, Row{ReportFamily::Transactions, "F41", true},
+                         Row{ReportFamily::Transactions, "F20", false}, Row{ReportFamily::Transactions, "X21", true},
+                         Row{ReportFamily::Transactions, "X01", false}}) {
     SourceOffice office(row.family);
     office.state->Setup.SubtotalOnly = true;
     const int index = office.AddField(row.code);
     office.Field(index).ValueKind = kValueText;  // no group-total column: the code alone decides
     office.Sort(index, 1, 'O');
-    EXPECT_EQ(PlanWorkFiles(*office.state).SecondPass, row.secondPass) << row.family << row.code;
+    EXPECT_EQ(PlanWorkFiles(*office.state).SecondPass, row.secondPass)
+        << vexo::common::FamilyLetter(row.family) << row.code;
   }
 }
 
 TEST(SortRecord, ASortSlotWithoutAFieldIsRefused) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.AddField("A01");
   office.state->Setup.SortSlots.at(0) = SortSlot{"x", 30, 1, ' '};
   office.state->Setup.SortFieldCount = 1;

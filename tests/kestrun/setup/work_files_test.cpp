@@ -48,7 +48,7 @@ class WorkFilesTest : public ::testing::Test {
 };
 
 TEST_F(WorkFilesTest, SortFileColumnsCarryTheirTagsAndFields) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int name = office.AddField("A03", 2);
   const int code = office.AddField("A01", 1);
   office.Sort(name, 1, 'S');
@@ -78,7 +78,7 @@ TEST_F(WorkFilesTest, SortFileColumnsCarryTheirTagsAndFields) {
 }
 
 TEST_F(WorkFilesTest, DirectRunCreatesNoSortFile) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.Sort(office.AddField("A03"), 1);
   std::ofstream(office.Path("VCAB1201.SRT")) << "kept";
   CreateWorkFiles(*office.state);
@@ -89,7 +89,7 @@ TEST_F(WorkFilesTest, DirectRunCreatesNoSortFile) {
 }
 
 TEST_F(WorkFilesTest, EarlierFilesOfTheSameNameAreReplaced) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);
   office.state->Setup.SubtotalOnly = true;
   office.Sort(fees, 1, 'O');
@@ -119,7 +119,7 @@ TEST_F(WorkFilesTest, EarlierFilesOfTheSameNameAreReplaced) {
 // A file of the run's name that another running report holds is not
 // deleted: this run is refused and the other report keeps its file.
 TEST_F(WorkFilesTest, AFileAnotherRunHoldsIsNotDeleted) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);
   office.Sort(fees, 1, 'O');
   std::ofstream(office.Path("VCAB1201.SRT")) << "another run's file";
@@ -134,7 +134,7 @@ TEST_F(WorkFilesTest, AFileAnotherRunHoldsIsNotDeleted) {
 
 // The manager's clean-up of old work files skips files a run holds.
 TEST_F(WorkFilesTest, TheRunMarksEachWorkFileInUse) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);
   office.state->Setup.SubtotalOnly = true;
   office.Sort(fees, 1, 'O');
@@ -148,7 +148,7 @@ TEST_F(WorkFilesTest, TheRunMarksEachWorkFileInUse) {
 }
 
 TEST_F(WorkFilesTest, LargestAmountsComeFirstAndEqualKeysKeepTheirOrder) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   office.Write("YCase.qf", {
                                [](auto& r) { r.Text("ClientCode", "100").RightText("CaseSuffix", "1").Packed("FeeBudget", 100); },
                                [](auto& r) { r.Text("ClientCode", "100").RightText("CaseSuffix", "2").Packed("FeeBudget", 5000000); },
@@ -183,7 +183,7 @@ TEST_F(WorkFilesTest, LargestAmountsComeFirstAndEqualKeysKeepTheirOrder) {
 }
 
 TEST_F(WorkFilesTest, DocketIndexHoldsEachJoinedEntryOnce) {
-  SourceOffice office('D');
+  SourceOffice office(ReportFamily::DocketCalendar);
   office.AddField("F01");
   office.state->Sources.CalendarKeyNumber = 2;
   CreateWorkFiles(*office.state);
@@ -204,7 +204,7 @@ TEST_F(WorkFilesTest, DocketIndexHoldsEachJoinedEntryOnce) {
 }
 
 TEST_F(WorkFilesTest, NamesLeavingTheDataFolderAreRefusedBeforeAnythingIsDeleted) {
-  SourceOffice office('C');
+  SourceOffice office(ReportFamily::Cases);
   fs::create_directory(office.Path("data"));
   office.state->Program.DataFolder = office.Path("data");
   office.state->Line.RunLine = std::string(138, ' ') + "../out";
@@ -223,7 +223,7 @@ TEST_F(WorkFilesTest, NamesLeavingTheDataFolderAreRefusedBeforeAnythingIsDeleted
 TEST_F(WorkFilesTest, FailureMessages) {
   {
     // The sort file cannot be created: the data folder is missing.
-    SourceOffice office('C');
+    SourceOffice office(ReportFamily::Cases);
     office.state->Program.DataFolder = office.Path("missing");
     office.Sort(office.AddField("A07"), 1);
     EXPECT_THROW(CreateWorkFiles(*office.state), AlreadyReported);
@@ -233,7 +233,7 @@ TEST_F(WorkFilesTest, FailureMessages) {
     ui.clear();
   }
   {
-    SourceOffice office('D');
+    SourceOffice office(ReportFamily::DocketCalendar);
     office.state->Program.DataFolder = office.Path("missing");
     office.AddField("F01");
     EXPECT_THROW(CreateWorkFiles(*office.state), AlreadyReported);
@@ -245,7 +245,7 @@ TEST_F(WorkFilesTest, FailureMessages) {
   }
   {
     // A sort slot naming no field.
-    SourceOffice office('C');
+    SourceOffice office(ReportFamily::Cases);
     office.AddField("A07");
     office.state->Setup.SortSlots.at(0) = SortSlot{"city", 40, 7, ' '};
     office.state->Setup.SortFieldCount = 1;
@@ -258,7 +258,7 @@ TEST_F(WorkFilesTest, FailureMessages) {
   }
   {
     // An earlier file that cannot be deleted (a folder of that name).
-    SourceOffice office('C');
+    SourceOffice office(ReportFamily::Cases);
     fs::create_directories(office.Path("VCAB1201.SRT/inside"));
     office.Sort(office.AddField("A07"), 1);
     EXPECT_THROW(CreateWorkFiles(*office.state), AlreadyReported);

@@ -92,7 +92,7 @@ TEST_P(RoundTrip, EverySampleReportReadsBackAsPrepared) {
     ASSERT_EQ(kestrun::setup::ParseRunLine(state, noSetting, {2024, 12, 31}), kestrun::setup::ParseOutcome::Run);
     const kestrun::setup::RunLineResults& line = state.Line;
     EXPECT_EQ(line.WorkDateText, "441231");
-    EXPECT_EQ(line.FamilyLetter, f.letter);
+    EXPECT_EQ(line.FamilyLetter, f.family);
     EXPECT_EQ(line.SetNumber, demo_office::kDemoWorkstationId);
     EXPECT_EQ(line.CommFileName, run.CommFilePath);
     EXPECT_EQ(line.OrientationCode, 'C');
@@ -124,7 +124,7 @@ TEST_P(RoundTrip, EverySampleReportReadsBackAsPrepared) {
 
     // The Communication file, as the processor reads it.
     vexo::common::FormatSettings format;
-    ASSERT_NO_THROW(kestrun::setup::ReadCommunicationFile(run.CommFileText, f.letter, state.Comm, format));
+    ASSERT_NO_THROW(kestrun::setup::ReadCommunicationFile(run.CommFileText, f.family, state.Comm, format));
     const kestrun::setup::CommFileResults& comm = state.Comm;
     EXPECT_EQ(store::Trim(comm.ReportTitle), entry.name);
     EXPECT_EQ(comm.HeaderComment, SentComment("Round trip", annotation));
