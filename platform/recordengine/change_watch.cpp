@@ -58,15 +58,22 @@ bool ChangeWatch::walHeader(uint32_t out[12]) {
   }
   if (m_index == nullptr) return false;
   uint32_t second[kHeaderWords];
-  for (int i = 0; i < kHeaderWords; ++i) out[i] = m_index[i];
+  copyHeader(out, 0);
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < kHeaderWords; ++i) second[i] = m_index[kHeaderWords + i];
+  copyHeader(second, kHeaderWords);
   const auto* bytes = reinterpret_cast<const unsigned char*>(out);
   if (std::memcmp(out, second, sizeof second) != 0 || bytes[kIsInitByte] == 0) {
     out[0] = ~out[0];  // a header being written: never equal to a stamp
     out[2] = ~out[2];
   }
   return true;
+}
+
+void ChangeWatch::copyHeader(uint32_t out[12], int from) const {
+  // One block copy, as SQLite reads the header itself: the fences around it
+  // order it against the other copy, word by word reads would cost a load
+  // and a store each. Called before every row served from the rows read ahead.
+  std::memcpy(out, const_cast<const uint32_t*>(m_index + from), kHeaderWords * sizeof(uint32_t));
 }
 
 int64_t ChangeWatch::dataVersion() {

@@ -39,6 +39,7 @@ class ChangeWatch {
 
  private:
   bool walHeader(uint32_t out[12]);
+  void copyHeader(uint32_t out[12], int from) const;
   int64_t dataVersion();
 
   sqlite3* m_db = nullptr;

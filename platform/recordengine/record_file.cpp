@@ -548,15 +548,18 @@ int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::st
 
 void RecordFile::keyFromColumn(sqlite3_stmt* s, int column, int keyNumber, std::string& out) const {
   const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
-  out.assign(static_cast<std::size_t>(def.length), '\0');
+  const auto length = static_cast<std::size_t>(def.length);
+  if (out.size() != length) out.resize(length);
   if (def.autoIncrement) {
     const auto v = static_cast<uint64_t>(sqlite3_column_int64(s, column));
-    for (int i = 0; i < def.length; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return;
   }
+  // Bytes the column lacks are zeros.
   const void* blob = sqlite3_column_blob(s, column);
-  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, column));
-  if (blob) std::memcpy(out.data(), blob, std::min(size, out.size()));
+  const std::size_t size = blob ? std::min(static_cast<std::size_t>(sqlite3_column_bytes(s, column)), length) : 0;
+  if (size != 0) std::memcpy(out.data(), blob, size);
+  if (size < length) std::memset(out.data() + size, 0, length - size);
 }
 
 }  // namespace platform::recordengine

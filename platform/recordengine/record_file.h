@@ -31,6 +31,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,14 @@ namespace platform::recordengine {
 
 // Rows of one statement that writes gathered inserts.
 inline constexpr int kInsertManyRows = 32;
+
+// Copies `size` bytes into `to`. A buffer that already has the size keeps
+// it: the rows of a file are all of one length, so the copies made for every
+// row read cost a plain copy, without the string's general assignment.
+inline void putBytes(std::string& to, const char* from, std::size_t size) {
+  if (to.size() != size) to.resize(size);
+  if (size != 0) std::memmove(to.data(), from, size);
+}
 
 class RecordFile : public OpenFile {
  public:
@@ -154,6 +163,9 @@ class RecordFile : public OpenFile {
   void rememberLookup(const Call& c, int keyNumber);
   const std::string& recallKey(int op, int keyNumber, bool keysOnly, const char* key);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
+  // The first `count` rows of `from` into `to`, whose rows keep their
+  // buffers (a recalled lookup is copied to the rows read ahead each time).
+  static void copyRows(const std::vector<Row>& from, std::size_t count, std::vector<Row>& to);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);

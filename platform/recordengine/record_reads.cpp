@@ -355,13 +355,13 @@ void RecordFile::noteBefore(const Call& c, int keyNumber, bool physical, std::si
       // The first row at or after the key: every row before is below it.
       m_beforeKnown = c.key != nullptr;
       m_beforeStrict = true;
-      if (m_beforeKnown) m_beforeKey.assign(c.key, keyLength);
+      if (m_beforeKnown) putBytes(m_beforeKey, c.key, keyLength);
       break;
     case kOpGetNext:
       // The row after the current one: every row before is at most it.
       m_beforeKnown = sameKey && m_curKey.size() == keyLength;
       m_beforeStrict = false;
-      if (m_beforeKnown) m_beforeKey = m_curKey;
+      if (m_beforeKnown) putBytes(m_beforeKey, m_curKey.data(), m_curKey.size());
       break;
     default: m_beforeKnown = false; break;
   }
@@ -613,7 +613,7 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
   const void* blob = sqlite3_column_blob(s, 1);
   const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
   if (size != length || blob == nullptr) return status::kNotARecordFile;  // a damaged record
-  row.data.assign(static_cast<const char*>(blob), size);
+  putBytes(row.data, static_cast<const char*>(blob), size);
   return status::kOk;
 }
 
@@ -634,11 +634,11 @@ void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64
   m_positioned = true;
   m_edge = Edge::None;
   if (!physical) m_curKeyNumber = keyNumber;
-  m_curKey.assign(key);
+  putBytes(m_curKey, key.data(), key.size());
   m_curPos = pos;
   m_recordValid = true;
   m_imageValid = !c.keysOnly;
-  if (m_imageValid) m_curImage.assign(data);
+  if (m_imageValid) putBytes(m_curImage, data.data(), data.size());
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {
