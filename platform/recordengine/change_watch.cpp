@@ -11,7 +11,6 @@ namespace {
 // The WAL index header is kept twice, 48 bytes each, at the start of the
 // shared-memory file; a writer writes the second copy first, so two equal
 // copies read in the other order are one consistent header.
-constexpr int kHeaderWords = 12;
 constexpr int kIsInitByte = 12;  // byte offset of the "initialised" flag
 
 }  // namespace
@@ -69,12 +68,6 @@ bool ChangeWatch::walHeader(uint32_t out[12]) {
   return true;
 }
 
-void ChangeWatch::copyHeader(uint32_t out[12], int from) const {
-  // One block copy, as SQLite reads the header itself: the fences around it
-  // order it against the other copy, word by word reads would cost a load
-  // and a store each. Called before every row served from the rows read ahead.
-  std::memcpy(out, const_cast<const uint32_t*>(m_index + from), kHeaderWords * sizeof(uint32_t));
-}
 
 int64_t ChangeWatch::dataVersion() {
   if (m_version == nullptr &&
@@ -96,13 +89,8 @@ ChangeStamp ChangeWatch::take() {
   return stamp;
 }
 
-bool ChangeWatch::unchanged(const ChangeStamp& stamp) {
+bool ChangeWatch::versionUnchanged(const ChangeStamp& stamp) {
   if (!m_watched || m_db == nullptr) return true;
-  if (m_index != nullptr) {
-    uint32_t now[kHeaderWords];
-    walHeader(now);
-    return std::memcmp(now, stamp.walHeader, sizeof now) == 0;
-  }
   return stamp.dataVersion >= 0 && dataVersion() == stamp.dataVersion;
 }
 

@@ -142,7 +142,9 @@ class RecordFile : public OpenFile {
   void holdRead();
   void endHeldRead();
   bool aheadValid(const Call& c, int keyNumber);
-  bool aheadFresh(const ReadAhead& a);
+  bool aheadFresh(const ReadAhead& a) {
+    return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+  }
   // A keyed read forward of the current row answered from the rows read
   // ahead, when the row it looks for is among them.
   bool seekInAhead(const Call& c, int keyNumber, Row*& row);

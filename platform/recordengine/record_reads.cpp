@@ -149,7 +149,7 @@ int RecordFile::read(Call& c) {
     if (!m_positioned) return status::kInvalidPositioning;
     if (!physical && m_curKeyNumber != keyNumber) return status::kDifferentKeyNumber;
   }
-  int st = commitBatch();
+  int st = m_batchTxn ? commitBatch() : status::kOk;
   if (st != status::kOk) return st;
   if (m_lockedPos != 0 && !c.lock) releaseLock();  // a failed release is tried again later
   if (m_gatheredCount != 0) return readGathered(c, keyNumber);  // run() let it through: served from memory
@@ -293,10 +293,6 @@ void RecordFile::endHeldRead() {
 bool RecordFile::aheadValid(const Call& c, int keyNumber) {
   const ReadAhead& a = m_ahead;
   return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count && aheadFresh(a);
-}
-
-bool RecordFile::aheadFresh(const ReadAhead& a) {
-  return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
 }
 
 bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
