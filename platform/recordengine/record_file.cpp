@@ -525,8 +525,13 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
 
 void RecordFile::keyFromRecord(const char* record, int keyNumber, std::string& out) const {
   const KeyDef& key = m_keys[static_cast<std::size_t>(keyNumber)];
-  out.clear();
-  for (const KeySegmentSpec& seg : key.segments) out.append(record + seg.position - 1, seg.length);
+  const auto length = static_cast<std::size_t>(key.length);
+  if (out.size() != length) out.resize(length);
+  std::size_t at = 0;
+  for (const KeySegmentSpec& seg : key.segments) {
+    std::memcpy(out.data() + at, record + seg.position - 1, seg.length);
+    at += seg.length;
+  }
 }
 
 int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const {

@@ -586,6 +586,20 @@ void RecordFile::closeCursor() {
 int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row) {
   row.pos = sqlite3_column_int64(s, 0);
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
+  if (withData && !m_keyOnly) {
+    const void* blob = sqlite3_column_blob(s, 1);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+    if (size != m_spec.recordLength || blob == nullptr) return status::kNotARecordFile;  // a damaged record
+    putBytes(row.data, static_cast<const char*>(blob), size);
+    // The key column holds the key's bytes as cut from the record when it
+    // was stored: cutting them again costs less than reading the column.
+    if (hasKey) {
+      keyFromRecord(row.data.data(), keyNumber, row.key);
+    } else {
+      row.key.clear();
+    }
+    return status::kOk;
+  }
   if (hasKey) {
     keyFromColumn(s, 2, keyNumber, row.key);
   } else {
@@ -595,21 +609,14 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
     row.data.clear();
     return status::kOk;
   }
-  const std::size_t length = m_spec.recordLength;
-  if (m_keyOnly) {
-    // The record is its key: the segments put back in place, zeros elsewhere.
-    row.data.assign(length, '\0');
-    std::size_t at = 0;
-    for (const KeySegmentSpec& seg : m_keys[0].segments) {
-      std::memcpy(row.data.data() + seg.position - 1, row.key.data() + at, seg.length);
-      at += seg.length;
-    }
-    return status::kOk;
+  // A key-only file: the record is its key, the segments put back in place,
+  // zeros elsewhere.
+  row.data.assign(m_spec.recordLength, '\0');
+  std::size_t at = 0;
+  for (const KeySegmentSpec& seg : m_keys[0].segments) {
+    std::memcpy(row.data.data() + seg.position - 1, row.key.data() + at, seg.length);
+    at += seg.length;
   }
-  const void* blob = sqlite3_column_blob(s, 1);
-  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
-  if (size != length || blob == nullptr) return status::kNotARecordFile;  // a damaged record
-  putBytes(row.data, static_cast<const char*>(blob), size);
   return status::kOk;
 }
 
