@@ -524,14 +524,7 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
 // ---- key bytes -----------------------------------------------------------------
 
 void RecordFile::keyFromRecord(const char* record, int keyNumber, std::string& out) const {
-  const KeyDef& key = m_keys[static_cast<std::size_t>(keyNumber)];
-  const auto length = static_cast<std::size_t>(key.length);
-  if (out.size() != length) out.resize(length);
-  std::size_t at = 0;
-  for (const KeySegmentSpec& seg : key.segments) {
-    std::memcpy(out.data() + at, record + seg.position - 1, seg.length);
-    at += seg.length;
-  }
+  cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
 }
 
 int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const {
