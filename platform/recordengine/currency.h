@@ -14,12 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/record_form.h"
 
 namespace platform::recordengine {
 
@@ -95,6 +97,52 @@ struct Currency {
   // Get position: the current record's position in the data buffer.
   int getPosition(Call& c) const;
 };
+
+// Both on the path of every row read, so kept inline.
+inline int Currency::checkRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength,
+                               int& readKey) const {
+  const bool physical = isPhysical(c.op);
+  const bool direct = c.op == kOpGetDirect;
+  const int keyCount = static_cast<int>(keys.size());
+  if (c.keysOnly && (physical || direct)) return status::kInvalidOperation;
+  readKey = physical ? keyNumber : c.keyNumber;
+  if (!physical) {
+    if (direct && keyCount == 0) {
+      readKey = 0;  // a file without keys: no key currency to set
+    } else if (readKey < 0 || readKey >= keyCount) {
+      return status::kInvalidKeyNumber;
+    }
+  }
+  const bool hasKey = readKey < keyCount;
+  if (!c.keysOnly && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
+  if (direct && *c.dataLength < 4) return status::kDataBufferTooShort;
+  if ((takesKey(c.op) || (!physical && hasKey)) &&
+      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(keys[static_cast<std::size_t>(readKey)].length))) {
+    return status::kKeyBufferTooShort;
+  }
+  if (isSequential(c.op)) {
+    if (!positioned) return status::kInvalidPositioning;
+    if (!physical && keyNumber != readKey) return status::kDifferentKeyNumber;
+  }
+  return status::kOk;
+}
+
+inline void Currency::deliver(const Call& c, int readKey, bool physical, bool hasKey, uint32_t recordLength,
+                              int64_t at, std::string_view data, std::string_view keyBytes) {
+  if (!c.keysOnly) {
+    std::memcpy(c.data, data.data(), recordLength);
+    *c.dataLength = recordLength;
+  }
+  if (!physical && hasKey) std::memcpy(c.key, keyBytes.data(), keyBytes.size());
+  positioned = true;
+  edge = Edge::None;
+  if (!physical) keyNumber = readKey;
+  putBytes(key, keyBytes.data(), keyBytes.size());
+  pos = at;
+  recordValid = true;
+  imageValid = !c.keysOnly;
+  if (imageValid) putBytes(image, data.data(), data.size());
+}
 
 // The binary layout with the record count into the data buffer (stat);
 // 22 when the buffer cannot hold it.
