@@ -447,9 +447,12 @@ sqlite3_stmt* RecordFile::query(Query q, bool withData, int keyNumber, int& rc) 
   const std::string k = hasKey ? keyColumn(keyNumber) : std::string("NULL");
   // Parameters by number, the same in every query (fetch binds them
   // without looking them up): ?1 the key, ?2 the position, ?3 the limit.
+  // A row read with its record takes its key from the record (rowFromStatement),
+  // except in a key-only file, whose record is rebuilt from its key.
   std::string sql = "SELECT pos, ";
-  sql += withData ? "data, " : "X'', ";
-  sql += k + " FROM records";
+  sql += withData ? "data" : "X''";
+  if (!withData || m_keyOnly) sql += ", " + k;
+  sql += " FROM records";
   switch (q) {
     case kQFirst: sql += " ORDER BY " + k + ", pos"; break;
     case kQLast: sql += " ORDER BY " + k + " DESC, pos DESC"; break;

@@ -511,7 +511,8 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
     if (size != m_spec.recordLength || blob == nullptr) return status::kNotARecordFile;  // a damaged record
     putBytes(row.data, static_cast<const char*>(blob), size);
     // The key column holds the key's bytes as cut from the record when it
-    // was stored: cutting them again costs less than reading the column.
+    // was stored: cutting them again costs less than reading the column,
+    // which the query leaves out (RecordFile::query).
     if (hasKey) {
       keyFromRecord(row.data.data(), keyNumber, row.key);
     } else {
