@@ -6,8 +6,8 @@
 //     currency, or a read that runs past an end --> positioned
 //   positioned: on a record (key number, key bytes, position), or before the
 //     first / after the last record of the key number's order
-//   record valid: the position names a record read or inserted (until it is
-//     deleted, or the run past an end)
+//   record valid: the position names a record read or inserted (until that
+//     record is deleted or a read runs past an end)
 //   image valid: the record's bytes as read with its data or written, which
 //     update and delete compare with the stored record (not after a keys-only
 //     read, a delete or an abandoned transaction)
