@@ -69,8 +69,9 @@ int BtrieveCall::createLike(const std::string& path, bool failIfExists) {
 
 bool BtrieveCall::setKey(std::string_view key) {
   if (key.size() > m_key.size()) return false;
-  m_key.fill('\0');
-  std::memcpy(m_key.data(), key.data(), key.size());
+  // Set before every keyed read: each byte written once.
+  std::memmove(m_key.data(), key.data(), key.size());
+  std::memset(m_key.data() + key.size(), 0, m_key.size() - key.size());
   return true;
 }
 

@@ -11,7 +11,6 @@ namespace {
 // The WAL index header is kept twice, 48 bytes each, at the start of the
 // shared-memory file; a writer writes the second copy first, so two equal
 // copies read in the other order are one consistent header.
-constexpr int kHeaderWords = 12;
 constexpr int kIsInitByte = 12;  // byte offset of the "initialised" flag
 
 }  // namespace
@@ -58,9 +57,9 @@ bool ChangeWatch::walHeader(uint32_t out[12]) {
   }
   if (m_index == nullptr) return false;
   uint32_t second[kHeaderWords];
-  for (int i = 0; i < kHeaderWords; ++i) out[i] = m_index[i];
+  copyHeader(out, 0);
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < kHeaderWords; ++i) second[i] = m_index[kHeaderWords + i];
+  copyHeader(second, kHeaderWords);
   const auto* bytes = reinterpret_cast<const unsigned char*>(out);
   if (std::memcmp(out, second, sizeof second) != 0 || bytes[kIsInitByte] == 0) {
     out[0] = ~out[0];  // a header being written: never equal to a stamp
@@ -68,6 +67,7 @@ bool ChangeWatch::walHeader(uint32_t out[12]) {
   }
   return true;
 }
+
 
 int64_t ChangeWatch::dataVersion() {
   if (m_version == nullptr &&
@@ -89,13 +89,8 @@ ChangeStamp ChangeWatch::take() {
   return stamp;
 }
 
-bool ChangeWatch::unchanged(const ChangeStamp& stamp) {
+bool ChangeWatch::versionUnchanged(const ChangeStamp& stamp) {
   if (!m_watched || m_db == nullptr) return true;
-  if (m_index != nullptr) {
-    uint32_t now[kHeaderWords];
-    walHeader(now);
-    return std::memcmp(now, stamp.walHeader, sizeof now) == 0;
-  }
   return stamp.dataVersion >= 0 && dataVersion() == stamp.dataVersion;
 }
 

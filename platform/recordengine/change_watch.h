@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::recordengine {
 
@@ -29,7 +31,12 @@ class ChangeWatch {
   // lands during the fetch counts as a change.
   ChangeStamp take();
   // True when no commit of another connection has landed since `stamp`.
-  bool unchanged(const ChangeStamp& stamp);
+  // Asked before every row served from rows read ahead: a WAL file's answer
+  // is two block reads and a comparison, kept inline.
+  bool unchanged(const ChangeStamp& stamp) {
+    if (m_index != nullptr) return headerIs(stamp.walHeader);
+    return versionUnchanged(stamp);
+  }
   // True when the file is watched through its WAL index (known after the
   // first take()): a commit of any process is seen without a transaction.
   bool watchesWalIndex() {
@@ -39,6 +46,26 @@ class ChangeWatch {
 
  private:
   bool walHeader(uint32_t out[12]);
+  void copyHeader(uint32_t out[12], int from) const {
+    // One block copy, as SQLite reads the header itself: the fence between
+    // the two copies orders them, word by word reads would cost a load and
+    // a store each.
+    std::memcpy(out, const_cast<const uint32_t*>(m_index + from), kHeaderWords * sizeof(uint32_t));
+  }
+  // Both copies of the WAL index header equal to `stamp`, which is itself a
+  // whole header (one taken while a writer wrote is marked and never equal).
+  bool headerIs(const uint32_t stamp[12]) const {
+    uint32_t first[kHeaderWords];
+    uint32_t second[kHeaderWords];
+    copyHeader(first, 0);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    copyHeader(second, kHeaderWords);
+    uint32_t differs = 0;
+    for (int i = 0; i < kHeaderWords; ++i) differs |= (first[i] ^ stamp[i]) | (second[i] ^ stamp[i]);
+    return differs == 0;
+  }
+  bool versionUnchanged(const ChangeStamp& stamp);
+  static constexpr int kHeaderWords = 12;
   int64_t dataVersion();
 
   sqlite3* m_db = nullptr;

@@ -14,6 +14,14 @@
 
 namespace platform::recordengine {
 
+// One row as an engine's reads deliver it: its position, the record's bytes
+// (empty when only keys were read) and the bytes of the key it was read by.
+struct RecordRow {
+  int64_t pos = 0;
+  std::string data;
+  std::string key;
+};
+
 // The arguments of one record operation, biases taken apart.
 struct Call {
   int op = 0;  // without biases

@@ -447,9 +447,12 @@ sqlite3_stmt* RecordFile::query(Query q, bool withData, int keyNumber, int& rc) 
   const std::string k = hasKey ? keyColumn(keyNumber) : std::string("NULL");
   // Parameters by number, the same in every query (fetch binds them
   // without looking them up): ?1 the key, ?2 the position, ?3 the limit.
+  // A row read with its record takes its key from the record (rowFromStatement),
+  // except in a key-only file, whose record is rebuilt from its key.
   std::string sql = "SELECT pos, ";
-  sql += withData ? "data, " : "X'', ";
-  sql += k + " FROM records";
+  sql += withData ? "data" : "X''";
+  if (!withData || m_keyOnly) sql += ", " + k;
+  sql += " FROM records";
   switch (q) {
     case kQFirst: sql += " ORDER BY " + k + ", pos"; break;
     case kQLast: sql += " ORDER BY " + k + " DESC, pos DESC"; break;
@@ -524,9 +527,7 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
 // ---- key bytes -----------------------------------------------------------------
 
 void RecordFile::keyFromRecord(const char* record, int keyNumber, std::string& out) const {
-  const KeyDef& key = m_keys[static_cast<std::size_t>(keyNumber)];
-  out.clear();
-  for (const KeySegmentSpec& seg : key.segments) out.append(record + seg.position - 1, seg.length);
+  cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
 }
 
 int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const {
@@ -548,15 +549,18 @@ int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::st
 
 void RecordFile::keyFromColumn(sqlite3_stmt* s, int column, int keyNumber, std::string& out) const {
   const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
-  out.assign(static_cast<std::size_t>(def.length), '\0');
+  const auto length = static_cast<std::size_t>(def.length);
+  if (out.size() != length) out.resize(length);
   if (def.autoIncrement) {
     const auto v = static_cast<uint64_t>(sqlite3_column_int64(s, column));
-    for (int i = 0; i < def.length; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return;
   }
+  // Bytes the column lacks are zeros.
   const void* blob = sqlite3_column_blob(s, column);
-  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, column));
-  if (blob) std::memcpy(out.data(), blob, std::min(size, out.size()));
+  const std::size_t size = blob ? std::min(static_cast<std::size_t>(sqlite3_column_bytes(s, column)), length) : 0;
+  if (size != 0) std::memcpy(out.data(), blob, size);
+  if (size < length) std::memset(out.data() + size, 0, length - size);
 }
 
 }  // namespace platform::recordengine

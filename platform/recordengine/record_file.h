@@ -31,6 +31,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +40,10 @@
 #include <vector>
 
 #include "platform/recordengine/change_watch.h"
+#include "platform/recordengine/currency.h"
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/record_form.h"
 #include "platform/recordengine/shared_files.h"
 #include "platform/recordengine/sqlite_util.h"
 
@@ -66,13 +69,7 @@ class RecordFile : public OpenFile {
   const FileSpec& spec() const override { return m_spec; }
 
  private:
-  // One row as the reads deliver it: record bytes (empty when only keys were
-  // read) and the bytes of the key the row was read by.
-  struct Row {
-    int64_t pos = 0;
-    std::string data;
-    std::string key;
-  };
+  using Row = RecordRow;
   // Rows read ahead for next/previous/step calls: fetched by a sequential
   // call, or by the keyed or first/last read that positioned the handle.
   struct ReadAhead {
@@ -88,7 +85,7 @@ class RecordFile : public OpenFile {
     int64_t anchor = 0;      // parked: the row the rows follow
     bool cursor = false;     // the rows go on in the handle's open cursor
   };
-  enum class Edge { None, BeforeFirst, AfterLast };
+  using Edge = Currency::Edge;
   // Statement kinds that read rows.
   enum Query {
     kQFirst, kQLast, kQNextSame, kQNextAfter, kQPrevSame, kQPrevBefore, kQEqual,
@@ -133,7 +130,9 @@ class RecordFile : public OpenFile {
   void holdRead();
   void endHeldRead();
   bool aheadValid(const Call& c, int keyNumber);
-  bool aheadFresh(const ReadAhead& a);
+  bool aheadFresh(const ReadAhead& a) {
+    return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
+  }
   // A keyed read forward of the current row answered from the rows read
   // ahead, when the row it looks for is among them.
   bool seekInAhead(const Call& c, int keyNumber, Row*& row);
@@ -154,6 +153,9 @@ class RecordFile : public OpenFile {
   void rememberLookup(const Call& c, int keyNumber);
   const std::string& recallKey(int op, int keyNumber, bool keysOnly, const char* key);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
+  // The first `count` rows of `from` into `to`, whose rows keep their
+  // buffers (a recalled lookup is copied to the rows read ahead each time).
+  static void copyRows(const std::vector<Row>& from, std::size_t count, std::vector<Row>& to);
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
@@ -162,7 +164,6 @@ class RecordFile : public OpenFile {
                     std::string_view key);
   void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
-  int getPosition(Call& c);
 
   // writes and locks (record_writes.cpp)
   int insert(Call& c);
@@ -174,6 +175,10 @@ class RecordFile : public OpenFile {
   int endWrite(int status);
   int commitBatch();
   int loadStored(int64_t pos, std::string& record, bool& found);
+  // The stored current record, which update and delete are about to change:
+  // 80 when it changed or went since the handle read it, 84 when another
+  // handle holds its lock.
+  int loadCurrent(std::string& stored);
   int checkLock(int64_t pos);
   int releaseLock(bool always = false);
   // Deletes every lock of this handle's owner from the lock table.
@@ -221,14 +226,7 @@ class RecordFile : public OpenFile {
   std::vector<std::string> m_keyScratch;
 
   // currency
-  bool m_positioned = false;
-  Edge m_edge = Edge::None;
-  int m_curKeyNumber = 0;
-  std::string m_curKey;
-  int64_t m_curPos = 0;
-  bool m_recordValid = false;  // m_curPos names an existing record
-  bool m_imageValid = false;   // m_curImage holds its bytes as read
-  std::string m_curImage;
+  Currency m_cur;
   // What lies before the current row in its key's order: every row there
   // has a key below m_beforeKey (strict) or at most m_beforeKey. A forward
   // keyed read for a key above that and at most the current key finds the

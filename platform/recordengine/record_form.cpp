@@ -28,4 +28,24 @@ void storedForm(const std::vector<KeyDef>& keys, bool keyOnly, const char* recor
   }
 }
 
+bool keepsFixedKeys(const std::vector<KeyDef>& keys, const char* stored, const char* record) {
+  for (const KeyDef& key : keys) {
+    if (key.modifiable) continue;
+    for (const KeySegmentSpec& seg : key.segments) {
+      if (std::memcmp(stored + seg.position - 1, record + seg.position - 1, seg.length) != 0) return false;
+    }
+  }
+  return true;
+}
+
+void cutKey(const KeyDef& key, const char* record, std::string& out) {
+  const auto length = static_cast<std::size_t>(key.length);
+  if (out.size() != length) out.resize(length);
+  std::size_t at = 0;
+  for (const KeySegmentSpec& seg : key.segments) {
+    std::memcpy(out.data() + at, record + seg.position - 1, seg.length);
+    at += seg.length;
+  }
+}
+
 }  // namespace platform::recordengine

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,19 @@ void writeInt(char* p, int length, int64_t v);
 // The record as the file keeps it: a key-only file keeps only the key.
 void storedForm(const std::vector<KeyDef>& keys, bool keyOnly, const char* record, std::size_t length,
                 std::string& out);
+
+// Whether `record` has the bytes of `stored` in every key that may not change.
+bool keepsFixedKeys(const std::vector<KeyDef>& keys, const char* stored, const char* record);
+
+// The bytes of `key` cut from `record`: its segments one after the other.
+void cutKey(const KeyDef& key, const char* record, std::string& out);
+
+// Copies `size` bytes into `to`. A buffer that already has the size keeps
+// it: the rows of a file are all of one length, so the copies made for every
+// row read cost a plain copy, without the string's general assignment.
+inline void putBytes(std::string& to, const char* from, std::size_t size) {
+  if (to.size() != size) to.resize(size);
+  if (size != 0) std::memmove(to.data(), from, size);
+}
 
 }  // namespace platform::recordengine

@@ -16,72 +16,16 @@ constexpr std::size_t kMaxKeyedReadAhead = 64;
 constexpr std::size_t kFirstReadAhead = 16;
 constexpr std::size_t kMaxReadAhead = 512;
 
-bool isSequential(int op) {
-  return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
-}
-
-// The sequential operation that goes on from a positioning read, in the
-// order the positioning read's own query returns rows; -1 for none.
-int followOn(int op) {
-  switch (op) {
-    case kOpGetFirst:
-    case kOpGetEqual:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual: return kOpGetNext;
-    case kOpGetLast:
-    case kOpGetLess:
-    case kOpGetLessOrEqual: return kOpGetPrevious;
-    case kOpStepFirst: return kOpStepNext;
-    case kOpStepLast: return kOpStepPrevious;
-    default: return -1;
-  }
-}
-
 // The reads (get, step, direct, position).
-bool isRead(int op) {
-  switch (op) {
-    case kOpGetEqual:
-    case kOpGetNext:
-    case kOpGetPrevious:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual:
-    case kOpGetLess:
-    case kOpGetLessOrEqual:
-    case kOpGetFirst:
-    case kOpGetLast:
-    case kOpGetDirect:
-    case kOpStepFirst:
-    case kOpStepLast:
-    case kOpStepNext:
-    case kOpStepPrevious:
-    case kOpGetPosition:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isRead(int op) { return readsRecord(op) || op == kOpGetPosition; }
 
 // How long a handle keeps one read transaction for its reads at most.
 constexpr std::chrono::milliseconds kHeldReadTime{200};
-
-bool isPhysical(int op) {
-  return op == kOpStepFirst || op == kOpStepLast || op == kOpStepNext || op == kOpStepPrevious;
-}
-
-bool takesKey(int op) {
-  return op == kOpGetEqual || op == kOpGetGreater || op == kOpGetGreaterOrEqual || op == kOpGetLess ||
-         op == kOpGetLessOrEqual;
-}
 
 // Keyed reads that look forward on their key: the row they find may be
 // among the rows read ahead after the current one.
 bool seeksForward(int op) {
   return op == kOpGetEqual || op == kOpGetGreater || op == kOpGetGreaterOrEqual;
-}
-
-bool isForward(int op) {
-  return op == kOpGetFirst || op == kOpGetNext || op == kOpGetGreater || op == kOpGetGreaterOrEqual ||
-         op == kOpStepFirst || op == kOpStepNext;
 }
 
 }  // namespace
@@ -111,7 +55,7 @@ int RecordFile::run(Call& c) {
     case kOpBeginTransaction: return beginTransaction();
     case kOpEndTransaction: return endTransaction(true);
     case kOpAbortTransaction: return endTransaction(false);
-    case kOpGetPosition: return getPosition(c);
+    case kOpGetPosition: return m_cur.getPosition(c);
     case kOpUnlock: {
       const int st = commitBatch();
       return st != status::kOk ? st : releaseLock();
@@ -126,30 +70,10 @@ int RecordFile::read(Call& c) {
   const bool direct = c.op == kOpGetDirect;
   const bool sequential = isSequential(c.op);
   const bool withData = !c.keysOnly;
-  const int keyCount = static_cast<int>(m_keys.size());
-  if (c.keysOnly && (physical || direct)) return status::kInvalidOperation;
-
-  int keyNumber = physical ? m_curKeyNumber : c.keyNumber;
-  if (!physical) {
-    if (direct && keyCount == 0) {
-      keyNumber = 0;  // a file without keys: no key currency to set
-    } else if (keyNumber < 0 || keyNumber >= keyCount) {
-      return status::kInvalidKeyNumber;
-    }
-  }
-  const bool hasKey = keyNumber < keyCount;
-  const uint32_t recordLength = m_spec.recordLength;
-  if (withData && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
-  if (direct && *c.dataLength < 4) return status::kDataBufferTooShort;
-  if ((takesKey(c.op) || (!physical && hasKey)) &&
-      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(m_keys[static_cast<std::size_t>(keyNumber)].length))) {
-    return status::kKeyBufferTooShort;
-  }
-  if (sequential) {
-    if (!m_positioned) return status::kInvalidPositioning;
-    if (!physical && m_curKeyNumber != keyNumber) return status::kDifferentKeyNumber;
-  }
-  int st = commitBatch();
+  int keyNumber = 0;
+  int st = m_cur.checkRead(c, m_keys, m_spec.recordLength, keyNumber);
+  if (st != status::kOk) return st;
+  st = m_batchTxn ? commitBatch() : status::kOk;
   if (st != status::kOk) return st;
   if (m_lockedPos != 0 && !c.lock) releaseLock();  // a failed release is tried again later
   if (m_gatheredCount != 0) return readGathered(c, keyNumber);  // run() let it through: served from memory
@@ -295,23 +219,19 @@ bool RecordFile::aheadValid(const Call& c, int keyNumber) {
   return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count && aheadFresh(a);
 }
 
-bool RecordFile::aheadFresh(const ReadAhead& a) {
-  return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
-}
-
 bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   ReadAhead& a = m_ahead;
   if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly) return false;
-  if (!m_positioned || m_edge != Edge::None || m_curKeyNumber != keyNumber) return false;
+  if (!m_cur.positioned || m_cur.edge != Edge::None || m_cur.keyNumber != keyNumber) return false;
   const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
   if (def.autoIncrement) return false;  // compared as numbers, not bytes
   const auto length = static_cast<std::size_t>(def.length);
-  const int fromCurrent = std::memcmp(c.key, m_curKey.data(), length);
+  const int fromCurrent = std::memcmp(c.key, m_cur.key.data(), length);
   if (fromCurrent <= 0) {
     // The current row again, when nothing lies between the key and it; it
     // is the row served last, so the rows read ahead vouch for it.
     if (c.op == kOpGetGreater || (c.op == kOpGetEqual && fromCurrent != 0)) return false;
-    if (a.next == 0 || a.next > a.count || a.rows[a.next - 1].pos != m_curPos) return false;
+    if (a.next == 0 || a.next > a.count || a.rows[a.next - 1].pos != m_cur.pos) return false;
     if (!currentIsFirstFrom(c.key, length) || !aheadFresh(a)) return false;
     row = &a.rows[a.next - 1];
     return true;
@@ -342,7 +262,7 @@ bool RecordFile::currentIsFirstFrom(const char* key, std::size_t length) const {
 }
 
 void RecordFile::noteBefore(const Call& c, int keyNumber, bool physical, std::size_t keyLength) {
-  const bool sameKey = !physical && m_positioned && m_edge == Edge::None && m_curKeyNumber == keyNumber;
+  const bool sameKey = !physical && m_cur.positioned && m_cur.edge == Edge::None && m_cur.keyNumber == keyNumber;
   switch (c.op) {
     case kOpGetFirst:
       // Nothing before the first row.
@@ -355,13 +275,13 @@ void RecordFile::noteBefore(const Call& c, int keyNumber, bool physical, std::si
       // The first row at or after the key: every row before is below it.
       m_beforeKnown = c.key != nullptr;
       m_beforeStrict = true;
-      if (m_beforeKnown) m_beforeKey.assign(c.key, keyLength);
+      if (m_beforeKnown) putBytes(m_beforeKey, c.key, keyLength);
       break;
     case kOpGetNext:
       // The row after the current one: every row before is at most it.
-      m_beforeKnown = sameKey && m_curKey.size() == keyLength;
+      m_beforeKnown = sameKey && m_cur.key.size() == keyLength;
       m_beforeStrict = false;
-      if (m_beforeKnown) m_beforeKey = m_curKey;
+      if (m_beforeKnown) putBytes(m_beforeKey, m_cur.key.data(), m_cur.key.size());
       break;
     default: m_beforeKnown = false; break;
   }
@@ -380,10 +300,10 @@ bool RecordFile::walksOn(const Call& c, int keyNumber) const {
 
 void RecordFile::parkAhead() {
   ReadAhead& a = m_ahead;
-  if (a.op == kOpGetNext && a.next < a.count && m_positioned && m_edge == Edge::None &&
-      m_curKeyNumber == a.keyNumber) {
+  if (a.op == kOpGetNext && a.next < a.count && m_cur.positioned && m_cur.edge == Edge::None &&
+      m_cur.keyNumber == a.keyNumber) {
     std::swap(m_parked, m_ahead);
-    m_parked.anchor = m_curPos;
+    m_parked.anchor = m_cur.pos;
   }
   m_ahead.op = -1;
 }
@@ -462,14 +382,9 @@ int RecordFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
     case kOpGetLessOrEqual: st = fetch(kQLessEq, withData, keyNumber, key, 0, limit, rows, count); break;
     case kOpStepFirst: st = fetch(kQStepFirst, withData, keyNumber, nullptr, 0, limit, rows, count); break;
     case kOpStepLast: st = fetch(kQStepLast, withData, keyNumber, nullptr, 0, limit, rows, count); break;
-    case kOpGetDirect: {
-      const auto* b = reinterpret_cast<const unsigned char*>(c.data);
-      const int64_t pos = static_cast<int64_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                               (static_cast<uint32_t>(b[2]) << 16) |
-                                               (static_cast<uint32_t>(b[3]) << 24));
-      st = fetch(kQByPos, withData, keyNumber, nullptr, pos, limit, rows, count);
+    case kOpGetDirect:
+      st = fetch(kQByPos, withData, keyNumber, nullptr, directPosition(c.data), limit, rows, count);
       break;
-    }
     default: st = fetchSequential(c.op, withData, keyNumber, limit, rows, count); break;
   }
   return st;
@@ -480,13 +395,13 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
   closeCursor();
   const bool forward = op == kOpGetNext || op == kOpStepNext;
   const bool physical = op == kOpStepNext || op == kOpStepPrevious;
-  if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) return status::kOk;  // nothing beyond the end
-  if (m_edge != Edge::None) {
+  if (m_cur.edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) return status::kOk;  // nothing beyond the end
+  if (m_cur.edge != Edge::None) {
     const Query q = physical ? (forward ? kQStepFirst : kQStepLast) : (forward ? kQFirst : kQLast);
     return fetch(q, withData, keyNumber, nullptr, 0, limit, rows, count);
   }
   if (physical) {
-    return fetch(forward ? kQStepNext : kQStepPrev, withData, keyNumber, nullptr, m_curPos, limit, rows, count);
+    return fetch(forward ? kQStepNext : kQStepPrev, withData, keyNumber, nullptr, m_cur.pos, limit, rows, count);
   }
   // The rest of the current key's duplicates, then the keys beyond it, read
   // in one transaction so that both parts see the same file.
@@ -499,9 +414,9 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
     sqlite3_reset(begin);
     if (rc != SQLITE_DONE) return statusOf(rc);
   }
-  int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_curKey, m_curPos, limit, rows, count);
+  int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_cur.key, m_cur.pos, limit, rows, count);
   if (st == status::kOk && count < limit && !m_cutAtDamage) {
-    st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_curKey, 0, limit - count, rows,
+    st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_cur.key, 0, limit - count, rows,
                count);
   }
   if (ownRead) {
@@ -590,6 +505,21 @@ void RecordFile::closeCursor() {
 int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row) {
   row.pos = sqlite3_column_int64(s, 0);
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
+  if (withData && !m_keyOnly) {
+    const void* blob = sqlite3_column_blob(s, 1);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+    if (size != m_spec.recordLength || blob == nullptr) return status::kNotARecordFile;  // a damaged record
+    putBytes(row.data, static_cast<const char*>(blob), size);
+    // The key column holds the key's bytes as cut from the record when it
+    // was stored: cutting them again costs less than reading the column,
+    // which the query leaves out (RecordFile::query).
+    if (hasKey) {
+      keyFromRecord(row.data.data(), keyNumber, row.key);
+    } else {
+      row.key.clear();
+    }
+    return status::kOk;
+  }
   if (hasKey) {
     keyFromColumn(s, 2, keyNumber, row.key);
   } else {
@@ -599,21 +529,14 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
     row.data.clear();
     return status::kOk;
   }
-  const std::size_t length = m_spec.recordLength;
-  if (m_keyOnly) {
-    // The record is its key: the segments put back in place, zeros elsewhere.
-    row.data.assign(length, '\0');
-    std::size_t at = 0;
-    for (const KeySegmentSpec& seg : m_keys[0].segments) {
-      std::memcpy(row.data.data() + seg.position - 1, row.key.data() + at, seg.length);
-      at += seg.length;
-    }
-    return status::kOk;
+  // A key-only file: the record is its key, the segments put back in place,
+  // zeros elsewhere.
+  row.data.assign(m_spec.recordLength, '\0');
+  std::size_t at = 0;
+  for (const KeySegmentSpec& seg : m_keys[0].segments) {
+    std::memcpy(row.data.data() + seg.position - 1, row.key.data() + at, seg.length);
+    at += seg.length;
   }
-  const void* blob = sqlite3_column_blob(s, 1);
-  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
-  if (size != length || blob == nullptr) return status::kNotARecordFile;  // a damaged record
-  row.data.assign(static_cast<const char*>(blob), size);
   return status::kOk;
 }
 
@@ -625,55 +548,24 @@ void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64
                               std::string_view key) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
-  noteBefore(c, keyNumber, physical || !hasKey, key.size());
-  if (!c.keysOnly) {
-    std::memcpy(c.data, data.data(), m_spec.recordLength);
-    *c.dataLength = m_spec.recordLength;
-  }
-  if (!physical && hasKey) std::memcpy(c.key, key.data(), key.size());
-  m_positioned = true;
-  m_edge = Edge::None;
-  if (!physical) m_curKeyNumber = keyNumber;
-  m_curKey.assign(key);
-  m_curPos = pos;
-  m_recordValid = true;
-  m_imageValid = !c.keysOnly;
-  if (m_imageValid) m_curImage.assign(data);
+  noteBefore(c, keyNumber, physical || !hasKey, key.size());  // from the currency it leaves
+  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key);
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {
   m_beforeKnown = false;
-  m_positioned = true;
-  m_edge = isForward(c.op) ? Edge::AfterLast : Edge::BeforeFirst;
-  if (!physical) m_curKeyNumber = keyNumber;
-  m_recordValid = false;
-  m_imageValid = false;
+  m_cur.markEdge(c.op, keyNumber, physical);
 }
 
 int RecordFile::stat(Call& c) {
-  const std::size_t need = kFileSpecSize + kKeySpecSize * m_spec.segments.size();
-  if (c.data == nullptr || *c.dataLength < need) return status::kDataBufferTooShort;
+  if (!statFits(c, m_spec)) return status::kDataBufferTooShort;
   int rc = SQLITE_OK;
   sqlite3_stmt* s = statement(kSCount, rc);
   if (s == nullptr) return statusOf(rc);
   StatementUse use(s);
   rc = sqlite3_step(s);
   if (rc != SQLITE_ROW) return statusOf(rc);
-  const int64_t count = sqlite3_column_int64(s, 0);
-  const std::string bytes = encodeSpec(m_spec, static_cast<uint32_t>(std::min<int64_t>(count, 0xFFFFFFFF)));
-  std::memcpy(c.data, bytes.data(), bytes.size());
-  *c.dataLength = static_cast<uint32_t>(bytes.size());
-  return status::kOk;
-}
-
-int RecordFile::getPosition(Call& c) {
-  if (!m_recordValid) return status::kInvalidPositioning;
-  if (c.data == nullptr || *c.dataLength < 4) return status::kDataBufferTooShort;
-  if (m_curPos <= 0 || m_curPos > 0xFFFFFFFFLL) return status::kIoError;
-  const auto pos = static_cast<uint32_t>(m_curPos);
-  for (int i = 0; i < 4; ++i) c.data[i] = static_cast<char>((pos >> (8 * i)) & 0xFF);
-  *c.dataLength = 4;
-  return status::kOk;
+  return statLayout(c, m_spec, sqlite3_column_int64(s, 0));
 }
 
 }  // namespace platform::recordengine

@@ -10,6 +10,15 @@ constexpr std::size_t kRememberedLookups = 256;
 
 }  // namespace
 
+void RecordFile::copyRows(const std::vector<Row>& from, std::size_t count, std::vector<Row>& to) {
+  if (to.size() < count) to.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    to[i].pos = from[i].pos;
+    putBytes(to[i].data, from[i].data.data(), from[i].data.size());
+    putBytes(to[i].key, from[i].key.data(), from[i].key.size());
+  }
+}
+
 const std::string& RecordFile::recallKey(int op, int keyNumber, bool keysOnly, const char* key) {
   m_recallKey.assign(1, static_cast<char>(op));
   m_recallKey += static_cast<char>(keyNumber);
@@ -29,8 +38,19 @@ bool RecordFile::recallLookup(const Call& c, int keyNumber, Row*& row) {
     m_lookupIndex.erase(found);
     return false;
   }
-  m_ahead = lookup.rows;
-  m_ahead.next = 1;
+  const ReadAhead& from = lookup.rows;
+  ReadAhead& a = m_ahead;
+  a.op = from.op;
+  a.keyNumber = from.keyNumber;
+  a.keysOnly = from.keysOnly;
+  a.count = from.count;
+  a.stamp = from.stamp;
+  a.fileStamp = from.fileStamp;
+  a.size = from.size;
+  a.anchor = from.anchor;
+  a.cursor = from.cursor;
+  copyRows(from.rows, from.count, a.rows);
+  a.next = 1;
   row = &m_ahead.rows[0];
   return true;
 }
@@ -54,7 +74,7 @@ void RecordFile::rememberLookup(const Call& c, int keyNumber) {
   lookup.rows.fileStamp = a.fileStamp;
   lookup.rows.size = a.size;
   lookup.rows.count = a.count;
-  lookup.rows.rows.assign(a.rows.begin(), a.rows.begin() + static_cast<std::ptrdiff_t>(a.count));
+  copyRows(a.rows, a.count, lookup.rows.rows);
   m_lookupIndex[recallKey(c.op, keyNumber, c.keysOnly, c.key)] = at;
 }
 

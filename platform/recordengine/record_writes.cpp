@@ -91,7 +91,7 @@ int RecordFile::endTransaction(bool commit) {
   } else {
     sqlite3_stmt* s = statement(kSRollback, rc);
     if (s) stepOnce(s);
-    m_imageValid = false;  // what was read inside may be gone
+    m_cur.imageValid = false;  // what was read inside may be gone
   }
   m_explicitTxn = false;
   noteChange();
@@ -189,6 +189,15 @@ int RecordFile::lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found
 
 // ---- records ----------------------------------------------------------------------
 
+int RecordFile::loadCurrent(std::string& stored) {
+  bool found = false;
+  int st = loadStored(m_cur.pos, stored, found);
+  // Changed or deleted by someone else since this handle read it.
+  if (st == status::kOk && (!found || stored != m_cur.image)) st = status::kConflict;
+  if (st == status::kOk) st = checkLock(m_cur.pos);
+  return st;
+}
+
 int RecordFile::loadStored(int64_t pos, std::string& record, bool& found) {
   std::size_t count = 0;
   const int keyNumber = m_keyOnly ? 0 : static_cast<int>(m_keys.size());
@@ -285,39 +294,20 @@ int RecordFile::insert(Call& c) {
     return st;
   }
   noteChange();
-  if (setCurrency) {
-    m_positioned = true;
-    m_edge = Edge::None;
-    m_curKeyNumber = c.keyNumber;
-    keyFromRecord(c.data, c.keyNumber, m_curKey);
-    m_curPos = pos;
-    m_recordValid = true;
-    m_imageValid = true;
-    storedForm(m_keys, m_keyOnly, c.data, length, m_curImage);
-  }
+  if (setCurrency) m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, pos);
   return status::kOk;
 }
 
 int RecordFile::update(Call& c) {
   if (m_readOnly) return status::kAccessDenied;
-  if (!m_imageValid) return status::kInvalidPositioning;
+  if (!m_cur.imageValid) return status::kInvalidPositioning;
   const uint32_t length = m_spec.recordLength;
   if (c.data == nullptr || *c.dataLength != length) return status::kDataBufferTooShort;
   int st = beginWrite();
   if (st != status::kOk) return st;
   std::string stored;
-  bool found = false;
-  st = loadStored(m_curPos, stored, found);
-  // Changed or deleted by someone else since this handle read it.
-  if (st == status::kOk && (!found || stored != m_curImage)) st = status::kConflict;
-  if (st == status::kOk) st = checkLock(m_curPos);
-  std::string before, after;
-  for (std::size_t k = 0; k < m_keys.size() && st == status::kOk; ++k) {
-    if (m_keys[k].modifiable) continue;
-    keyFromRecord(stored.data(), static_cast<int>(k), before);
-    keyFromRecord(c.data, static_cast<int>(k), after);
-    if (before != after) st = status::kKeyNotModifiable;
-  }
+  st = loadCurrent(stored);
+  if (st == status::kOk && !keepsFixedKeys(m_keys, stored.data(), c.data)) st = status::kKeyNotModifiable;
   int rc = SQLITE_OK;
   if (st == status::kOk) {
     sqlite3_stmt* s = statement(kSUpdate, rc);
@@ -326,7 +316,7 @@ int RecordFile::update(Call& c) {
     } else {
       StatementUse use(s);
       rc = bindRecord(s, c.data, length);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, static_cast<int>(m_keys.size()) + 2, m_curPos);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, static_cast<int>(m_keys.size()) + 2, m_cur.pos);
       if (rc == SQLITE_OK) rc = sqlite3_step(s);
       if (rc != SQLITE_DONE) st = statusOf(rc);
     }
@@ -340,22 +330,18 @@ int RecordFile::update(Call& c) {
   if (st != status::kOk) return st;
   if (heldLock) m_lockedPos = 0;
   noteChange();
-  storedForm(m_keys, m_keyOnly, c.data, length, m_curImage);
-  if (m_curKeyNumber < static_cast<int>(m_keys.size())) keyFromRecord(c.data, m_curKeyNumber, m_curKey);
+  m_cur.onUpdate(m_keys, m_keyOnly, c.data, length);
   return status::kOk;
 }
 
 int RecordFile::erase(Call& c) {
   (void)c;
   if (m_readOnly) return status::kAccessDenied;
-  if (!m_imageValid) return status::kInvalidPositioning;
+  if (!m_cur.imageValid) return status::kInvalidPositioning;
   int st = beginWrite();
   if (st != status::kOk) return st;
   std::string stored;
-  bool found = false;
-  st = loadStored(m_curPos, stored, found);
-  if (st == status::kOk && (!found || stored != m_curImage)) st = status::kConflict;
-  if (st == status::kOk) st = checkLock(m_curPos);
+  st = loadCurrent(stored);
   int rc = SQLITE_OK;
   for (Statement which : {kSDelete, kSLockDropPos}) {
     if (st != status::kOk) break;
@@ -365,7 +351,7 @@ int RecordFile::erase(Call& c) {
       break;
     }
     StatementUse use(s);
-    sqlite3_bind_int64(s, 1, m_curPos);
+    sqlite3_bind_int64(s, 1, m_cur.pos);
     rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) st = statusOf(rc);
   }
@@ -375,8 +361,7 @@ int RecordFile::erase(Call& c) {
   m_lockedPos = 0;
   noteChange();
   // The handle stays where the record was: next and previous go on from there.
-  m_recordValid = false;
-  m_imageValid = false;
+  m_cur.forgetRecord();
   return status::kOk;
 }
 

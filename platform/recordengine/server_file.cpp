@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/recordengine/record_form.h"
 #include "platform/recordengine/server_changes.h"
 
 namespace platform::recordengine {
@@ -291,9 +292,7 @@ std::string ServerFile::querySql(Query q, bool withData, int keyNumber) const {
 // ---- key bytes -----------------------------------------------------------------
 
 void ServerFile::keyFromRecord(const char* record, int keyNumber, std::string& out) const {
-  const KeyDef& key = m_keys[static_cast<std::size_t>(keyNumber)];
-  out.clear();
-  for (const KeySegmentSpec& seg : key.segments) out.append(record + seg.position - 1, seg.length);
+  cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
 }
 
 namespace {

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recordengine/currency.h"
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/server_connection.h"
 #include "platform/recordengine/server_location.h"
@@ -64,11 +65,7 @@ class ServerFile final : public OpenFile {
   const FileSpec& spec() const override { return m_spec; }
 
  private:
-  struct Row {
-    int64_t pos = 0;
-    std::string data;
-    std::string key;
-  };
+  using Row = RecordRow;
   // Rows fetched ahead for the sequential operation `op`.
   struct Batch {
     int op = -1;  // -1: empty
@@ -80,7 +77,7 @@ class ServerFile final : public OpenFile {
     uint64_t localStamp = 0;   // changes made on this machine when fetched (server_changes.h)
     uint64_t remoteStamp = 0;  // notices of other sessions' changes when fetched
   };
-  enum class Edge { None, BeforeFirst, AfterLast };
+  using Edge = Currency::Edge;
   // Row queries; the key's column, its order and its parameters follow from
   // the key number.
   enum Query {
@@ -101,9 +98,7 @@ class ServerFile final : public OpenFile {
   bool batchFresh(const Batch& b);
   void startBatch(int op, int keyNumber, bool keysOnly, std::size_t size);
   void deliver(const Call& c, int keyNumber, bool physical, const Row& row);
-  void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
-  int getPosition(Call& c);
   std::string querySql(Query q, bool withData, int keyNumber) const;
   // False for a damaged record (its bytes not of the record length).
   bool decodeRow(const PGresult* r, int row, bool withData, int keyNumber, Row& out) const;
@@ -149,14 +144,7 @@ class ServerFile final : public OpenFile {
   bool m_exclusive = false;
 
   // currency
-  bool m_positioned = false;
-  Edge m_edge = Edge::None;
-  int m_curKeyNumber = 0;
-  std::string m_curKey;
-  int64_t m_curPos = 0;
-  bool m_recordValid = false;
-  bool m_imageValid = false;
-  std::string m_curImage;
+  Currency m_cur;
 
   // write state and lock
   bool m_explicitTxn = false;

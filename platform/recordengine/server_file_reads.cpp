@@ -18,46 +18,6 @@ constexpr std::size_t kMaxReadAhead = 8192;
 // How often a walk looks for the server's notices of changes made elsewhere.
 constexpr std::chrono::microseconds kNoticeLook{1000};
 
-bool isSequential(int op) {
-  return op == kOpGetNext || op == kOpGetPrevious || op == kOpStepNext || op == kOpStepPrevious;
-}
-
-bool isPhysical(int op) {
-  return op == kOpStepFirst || op == kOpStepLast || op == kOpStepNext || op == kOpStepPrevious;
-}
-
-bool takesKey(int op) {
-  return op == kOpGetEqual || op == kOpGetGreater || op == kOpGetGreaterOrEqual || op == kOpGetLess ||
-         op == kOpGetLessOrEqual;
-}
-
-bool isForward(int op) {
-  return op == kOpGetFirst || op == kOpGetNext || op == kOpGetGreater || op == kOpGetGreaterOrEqual ||
-         op == kOpStepFirst || op == kOpStepNext;
-}
-
-bool isRead(int op) {
-  return (op >= kOpGetEqual && op <= kOpGetLast) || op == kOpGetDirect || op == kOpStepNext ||
-         (op >= kOpStepFirst && op <= kOpStepPrevious);
-}
-
-// The sequential operation that goes on from a positioning read in the order
-// its query returns rows; -1 for none.
-int followOn(int op) {
-  switch (op) {
-    case kOpGetFirst:
-    case kOpGetEqual:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual: return kOpGetNext;
-    case kOpGetLast:
-    case kOpGetLess:
-    case kOpGetLessOrEqual: return kOpGetPrevious;
-    case kOpStepFirst: return kOpStepNext;
-    case kOpStepLast: return kOpStepPrevious;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 void ServerFile::noteChange() { ServerChanges::note(m_changesKey); }
@@ -71,9 +31,9 @@ int ServerFile::run(Call& c) {
     case kOpBeginTransaction: return beginTransaction();
     case kOpEndTransaction: return endTransaction(true);
     case kOpAbortTransaction: return endTransaction(false);
-    case kOpGetPosition: return getPosition(c);
+    case kOpGetPosition: return m_cur.getPosition(c);
     case kOpUnlock: return releaseLock();
-    default: return isRead(c.op) ? read(c) : status::kInvalidOperation;
+    default: return readsRecord(c.op) ? read(c) : status::kInvalidOperation;
   }
 }
 
@@ -115,30 +75,9 @@ int ServerFile::read(Call& c) {
   const bool direct = c.op == kOpGetDirect;
   const bool sequential = isSequential(c.op);
   const bool withData = !c.keysOnly;
-  const int keyCount = static_cast<int>(m_keys.size());
-  if (c.keysOnly && (physical || direct)) return status::kInvalidOperation;
-
-  int keyNumber = physical ? m_curKeyNumber : c.keyNumber;
-  if (!physical) {
-    if (direct && keyCount == 0) {
-      keyNumber = 0;
-    } else if (keyNumber < 0 || keyNumber >= keyCount) {
-      return status::kInvalidKeyNumber;
-    }
-  }
-  const bool hasKey = keyNumber < keyCount;
-  const uint32_t recordLength = m_spec.recordLength;
-  if (withData && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
-  if (direct && *c.dataLength < 4) return status::kDataBufferTooShort;
-  if ((takesKey(c.op) || (!physical && hasKey)) &&
-      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(m_keys[static_cast<std::size_t>(keyNumber)].length))) {
-    return status::kKeyBufferTooShort;
-  }
-  if (sequential) {
-    if (!m_positioned) return status::kInvalidPositioning;
-    if (!physical && m_curKeyNumber != keyNumber) return status::kDifferentKeyNumber;
-  }
-  int st = status::kOk;
+  int keyNumber = 0;
+  int st = m_cur.checkRead(c, m_keys, m_spec.recordLength, keyNumber);
+  if (st != status::kOk) return st;
   if (m_lockedPos != 0 && !c.lock) releaseLock();  // a failed release is tried again later
 
   // Notices reach the handle only between transactions: inside its own,
@@ -190,7 +129,7 @@ int ServerFile::read(Call& c) {
     b.op = -1;
     if (direct) return status::kInvalidRecordAddress;
     if (c.op == kOpGetEqual) return status::kKeyNotFound;
-    markEdge(c, keyNumber, physical);
+    m_cur.markEdge(c.op, keyNumber, physical);
     return status::kEndOfFile;
   }
   deliver(c, keyNumber, physical, *row);
@@ -213,13 +152,7 @@ int ServerFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
     case kOpGetLessOrEqual: return fetch(kQLessEq, withData, keyNumber, &key, 0, limit, rows);
     case kOpStepFirst: return fetch(kQStepFirst, withData, keyNumber, nullptr, 0, limit, rows);
     case kOpStepLast: return fetch(kQStepLast, withData, keyNumber, nullptr, 0, limit, rows);
-    case kOpGetDirect: {
-      const auto* p = reinterpret_cast<const unsigned char*>(c.data);
-      const int64_t pos = static_cast<int64_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                               (static_cast<uint32_t>(p[2]) << 16) |
-                                               (static_cast<uint32_t>(p[3]) << 24));
-      return fetch(kQByPos, withData, keyNumber, nullptr, pos, limit, rows);
-    }
+    case kOpGetDirect: return fetch(kQByPos, withData, keyNumber, nullptr, directPosition(c.data), limit, rows);
     default: return fetchSequential(c.op, withData, keyNumber, limit, rows);
   }
 }
@@ -227,16 +160,16 @@ int ServerFile::fetchPositioning(const Call& c, int keyNumber, bool withData, st
 int ServerFile::fetchSequential(int op, bool withData, int keyNumber, std::size_t limit, std::vector<Row>& rows) {
   const bool forward = op == kOpGetNext || op == kOpStepNext;
   const bool physical = op == kOpStepNext || op == kOpStepPrevious;
-  if (m_edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) {
+  if (m_cur.edge == (forward ? Edge::AfterLast : Edge::BeforeFirst)) {
     rows.clear();  // nothing beyond the end
     return status::kOk;
   }
-  if (m_edge != Edge::None) {
+  if (m_cur.edge != Edge::None) {
     const Query q = physical ? (forward ? kQStepFirst : kQStepLast) : (forward ? kQFirst : kQLast);
     return fetch(q, withData, keyNumber, nullptr, 0, limit, rows);
   }
-  if (physical) return fetch(forward ? kQStepNext : kQStepPrev, withData, keyNumber, nullptr, m_curPos, limit, rows);
-  return fetch(forward ? kQNext : kQPrev, withData, keyNumber, &m_curKey, m_curPos, limit, rows);
+  if (physical) return fetch(forward ? kQStepNext : kQStepPrev, withData, keyNumber, nullptr, m_cur.pos, limit, rows);
+  return fetch(forward ? kQNext : kQPrev, withData, keyNumber, &m_cur.key, m_cur.pos, limit, rows);
 }
 
 int ServerFile::fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
@@ -310,50 +243,15 @@ int ServerFile::lockedRead(const Call& c, int keyNumber, Row& row, bool& found) 
 
 void ServerFile::deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
-  if (!c.keysOnly) {
-    std::memcpy(c.data, row.data.data(), m_spec.recordLength);
-    *c.dataLength = m_spec.recordLength;
-  }
-  if (!physical && hasKey) std::memcpy(c.key, row.key.data(), row.key.size());
-  m_positioned = true;
-  m_edge = Edge::None;
-  if (!physical) m_curKeyNumber = keyNumber;
-  m_curKey = row.key;
-  m_curPos = row.pos;
-  m_recordValid = true;
-  m_imageValid = !c.keysOnly;
-  if (m_imageValid) m_curImage = row.data;
-}
-
-void ServerFile::markEdge(const Call& c, int keyNumber, bool physical) {
-  m_positioned = true;
-  m_edge = isForward(c.op) ? Edge::AfterLast : Edge::BeforeFirst;
-  if (!physical) m_curKeyNumber = keyNumber;
-  m_recordValid = false;
-  m_imageValid = false;
+  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, row.pos, row.data, row.key);
 }
 
 int ServerFile::stat(Call& c) {
-  const std::size_t need = kFileSpecSize + kKeySpecSize * m_spec.segments.size();
-  if (c.data == nullptr || *c.dataLength < need) return status::kDataBufferTooShort;
+  if (!statFits(c, m_spec)) return status::kDataBufferTooShort;
   Result r;
   const int st = m_db.exec("SELECT count(*) FROM " + m_quoted, Params(), &r);
   if (st != status::kOk) return st;
-  const int64_t count = columnInt64(r.get(), 0, 0);
-  const std::string bytes = encodeSpec(m_spec, static_cast<uint32_t>(std::min<int64_t>(count, 0xFFFFFFFF)));
-  std::memcpy(c.data, bytes.data(), bytes.size());
-  *c.dataLength = static_cast<uint32_t>(bytes.size());
-  return status::kOk;
-}
-
-int ServerFile::getPosition(Call& c) {
-  if (!m_recordValid) return status::kInvalidPositioning;
-  if (c.data == nullptr || *c.dataLength < 4) return status::kDataBufferTooShort;
-  if (m_curPos <= 0 || m_curPos > 0xFFFFFFFFLL) return status::kIoError;
-  const auto pos = static_cast<uint32_t>(m_curPos);
-  for (int i = 0; i < 4; ++i) c.data[i] = static_cast<char>((pos >> (8 * i)) & 0xFF);
-  *c.dataLength = 4;
-  return status::kOk;
+  return statLayout(c, m_spec, columnInt64(r.get(), 0, 0));
 }
 
 }  // namespace platform::recordengine

@@ -89,7 +89,7 @@ int ServerFile::endTransaction(bool commit) {
   int st = m_db.exec(commit ? "COMMIT" : "ROLLBACK");
   // A commit the server refused has ended the transaction as a rollback.
   if (st != status::kOk && m_db.inTransaction()) m_db.exec("ROLLBACK");
-  if (!commit) m_imageValid = false;  // what was read inside may be gone
+  if (!commit) m_cur.imageValid = false;  // what was read inside may be gone
   m_explicitTxn = false;
   noteChange();
   const int released = releaseLock();
@@ -133,7 +133,7 @@ int ServerFile::checkLoaded(const PGresult* r, std::string& stored) const {
       at += seg.length;
     }
   }
-  if (stored != m_curImage) return status::kConflict;
+  if (stored != m_cur.image) return status::kConflict;
   return columnBool(r, 0, 1) ? status::kOk : status::kRecordLocked;
 }
 
@@ -206,38 +206,25 @@ int ServerFile::insert(Call& c) {
   const int64_t pos = r && PQntuples(r.get()) == 1 ? columnInt64(r.get(), 0, 0) : 0;
   noteChange();
   if (setCurrency) {
-    m_positioned = true;
-    m_edge = Edge::None;
-    m_curKeyNumber = c.keyNumber;
-    keyFromRecord(c.data, c.keyNumber, m_curKey);
-    m_curPos = pos;
-    m_recordValid = true;
-    m_imageValid = true;
-    storedForm(m_keys, m_keyOnly, c.data, length, m_curImage);
+    m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, pos);
   }
   return status::kOk;
 }
 
 int ServerFile::update(Call& c) {
   if (m_readOnly) return status::kAccessDenied;
-  if (!m_imageValid) return status::kInvalidPositioning;
+  if (!m_cur.imageValid) return status::kInvalidPositioning;
   const uint32_t length = m_spec.recordLength;
   if (c.data == nullptr || *c.dataLength != length) return status::kDataBufferTooShort;
   // The stored record read under the write's lock with the opening, then the
   // update with the commit: two round trips.
-  const ServerConnection::Step load = loadStep(m_curPos);
+  const ServerConnection::Step load = loadStep(m_cur.pos);
   Result r;
   int st = beginWrite(&load, &r);
   if (st != status::kOk) return st;
   std::string stored;
   st = checkLoaded(r.get(), stored);
-  std::string before, after;
-  for (std::size_t k = 0; k < m_keys.size() && st == status::kOk; ++k) {
-    if (m_keys[k].modifiable) continue;
-    keyFromRecord(stored.data(), static_cast<int>(k), before);
-    keyFromRecord(c.data, static_cast<int>(k), after);
-    if (before != after) st = status::kKeyNotModifiable;
-  }
+  if (st == status::kOk && !keepsFixedKeys(m_keys, stored.data(), c.data)) st = status::kKeyNotModifiable;
   const int n = static_cast<int>(m_keys.size());
   std::string sql = "UPDATE " + m_quoted + " SET data = $1";
   for (int k = 0; k < n; ++k) sql += ", k" + std::to_string(k) + " = $" + std::to_string(k + 2);
@@ -245,13 +232,12 @@ int ServerFile::update(Call& c) {
   Params p;
   p.bytes(m_keyOnly ? std::string_view() : std::string_view(c.data, length));
   bindKeys(p, c.data);
-  p.int64(m_curPos);
+  p.int64(m_cur.pos);
   const ServerConnection::Step write{sql, p};
   st = endWrite(st, &write);
   if (st != status::kOk) return st;
   noteChange();
-  storedForm(m_keys, m_keyOnly, c.data, length, m_curImage);
-  if (m_curKeyNumber < static_cast<int>(m_keys.size())) keyFromRecord(c.data, m_curKeyNumber, m_curKey);
+  m_cur.onUpdate(m_keys, m_keyOnly, c.data, length);
   // The update is made: a lock that cannot be given up now is retried by the next read.
   releaseLock();
   return status::kOk;
@@ -260,23 +246,22 @@ int ServerFile::update(Call& c) {
 int ServerFile::erase(Call& c) {
   (void)c;
   if (m_readOnly) return status::kAccessDenied;
-  if (!m_imageValid) return status::kInvalidPositioning;
-  const ServerConnection::Step load = loadStep(m_curPos);
+  if (!m_cur.imageValid) return status::kInvalidPositioning;
+  const ServerConnection::Step load = loadStep(m_cur.pos);
   Result r;
   int st = beginWrite(&load, &r);
   if (st != status::kOk) return st;
   std::string stored;
   st = checkLoaded(r.get(), stored);
   Params p;
-  p.int64(m_curPos);
+  p.int64(m_cur.pos);
   const ServerConnection::Step write{"DELETE FROM " + m_quoted + " WHERE pos = $1", p};
   st = endWrite(st, &write);
   if (st != status::kOk) return st;
   noteChange();
   releaseLock();
   // The handle stays where the record was: next and previous go on from there.
-  m_recordValid = false;
-  m_imageValid = false;
+  m_cur.forgetRecord();
   return status::kOk;
 }
 

@@ -66,14 +66,7 @@ int RecordFile::gatherInsert(Call& c) {
   noteChange();
   if (c.keyNumber >= 0) {
     // The currency of an insert; its position follows when it is written.
-    m_positioned = true;
-    m_edge = Edge::None;
-    m_curKeyNumber = c.keyNumber;
-    keyFromRecord(c.data, c.keyNumber, m_curKey);
-    m_curPos = 0;
-    m_recordValid = true;
-    m_imageValid = true;
-    m_curImage.assign(c.data, length);
+    m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, 0);
     m_gatheredCurrent = m_gatheredCount - 1;
   }
   return status::kOk;
@@ -131,11 +124,10 @@ int RecordFile::writeGathered() {
   }
   st = endWrite(st);
   if (st == status::kOk) {
-    if (m_gatheredCurrent != kNoInsert) m_curPos = currentPos;
+    if (m_gatheredCurrent != kNoInsert) m_cur.pos = currentPos;
     noteChange();
   } else if (m_gatheredCurrent != kNoInsert) {
-    m_recordValid = false;
-    m_imageValid = false;
+    m_cur.forgetRecord();
   }
   dropGathered();
   return st;

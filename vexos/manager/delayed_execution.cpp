@@ -21,8 +21,10 @@ std::string trimmed(const std::string& text) {
 }
 
 // The recorded name (family letter + name) names the entry of this family.
-bool namesEntry(const std::string& recorded, char family, const std::string& entryName) {
-  return !recorded.empty() && recorded[0] == family && trimmed(recorded.substr(1)) == trimmed(entryName);
+// The schedule names its report by the family's letter and the report's name.
+bool namesEntry(const std::string& recorded, store::ReportFamily family, const std::string& entryName) {
+  return !recorded.empty() && recorded[0] == store::FamilyLetter(family) &&
+         trimmed(recorded.substr(1)) == trimmed(entryName);
 }
 
 // Fourteen characters, as the list holds names.
@@ -58,11 +60,11 @@ void DelayedExecution::load() {
   if (std::optional<DelayedSchedule> stored = m_store.read()) m_values = {stored->name, stored->time};
 }
 
-bool DelayedExecution::isScheduled(char family, const std::string& entryName) const {
+bool DelayedExecution::isScheduled(store::ReportFamily family, const std::string& entryName) const {
   return namesEntry(m_values.name, family, entryName);
 }
 
-std::string DelayedExecution::statusText(char family, const std::string& entryName) const {
+std::string DelayedExecution::statusText(store::ReportFamily family, const std::string& entryName) const {
   if (!isScheduled(family, entryName)) return entryName;
   return entryName + " is scheduled to execute at " + m_values.time;
 }
@@ -79,20 +81,20 @@ bool DelayedExecution::turnOff() {
   return cleared;
 }
 
-bool DelayedExecution::forget(char family, const std::string& entryName) {
+bool DelayedExecution::forget(store::ReportFamily family, const std::string& entryName) {
   load();  // what is stored now: another window may have scheduled since
   if (!isScheduled(family, entryName)) return true;
   return turnOff();
 }
 
-bool DelayedExecution::rename(char family, const std::string& oldName, const std::string& newName) {
+bool DelayedExecution::rename(store::ReportFamily family, const std::string& oldName, const std::string& newName) {
   std::optional<DelayedSchedule> stored = m_store.read();
   if (!stored) return false;
   if (!namesEntry(stored->name, family, oldName)) {
     m_values = {stored->name, stored->time};
     return true;
   }
-  stored->name = std::string(1, family) + trimmed(newName);
+  stored->name = std::string(1, store::FamilyLetter(family)) + trimmed(newName);
   if (!m_store.write(*stored)) {
     load();
     return false;
@@ -105,7 +107,7 @@ ScheduleOutcome DelayedExecution::schedule(const SelectedReport& report, RunTime
                                            const PrintDispatch& dispatch) {
   // A case manager report runs inside VEXOS, and the delayed-run program only
   // starts the report processor: say so before anything is asked or changed.
-  if (report.family == 'm') {
+  if (report.family == store::ReportFamily::CaseManager) {
     platform::ui::showInformation(CaseManagerNotDelayedText(report.reportName));
     return ScheduleOutcome::Unchanged;
   }
@@ -141,7 +143,7 @@ ScheduleOutcome DelayedExecution::schedule(const SelectedReport& report, RunTime
   }
   DelayedSchedule pending;
   pending.time = LongTimeText(*time, m_format);
-  pending.name = std::string(1, report.family) + report.reportName;
+  pending.name = std::string(1, store::FamilyLetter(report.family)) + report.reportName;
 
   // 4. The print, whose launch stores the schedule and starts the program.
   DelayedLaunch launch(m_store, m_starter, pending);

@@ -21,12 +21,13 @@
 #include "platform/process/process.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
+#include "vexos/store/report_family.h"
 
 namespace vexo::manager {
 
 // The report the popup menu acts on.
 struct SelectedReport {
-  char family = 'c';       // ReportFamily: c, d, t, r or m
+  store::ReportFamily family = store::ReportFamily::Cases;
   std::string entryName;   // the list entry's name (transactions and revenue allocation: without the type digit)
   std::string reportName;  // SelectedReportName: the report's trimmed name
 };
@@ -94,10 +95,10 @@ class DelayedExecution {
 
   // The list entry `entryName` of `family` is the scheduled report (drawn on
   // gray; the only one whose turn-off item is enabled).
-  bool isScheduled(char family, const std::string& entryName) const;
+  bool isScheduled(store::ReportFamily family, const std::string& entryName) const;
   // Status panel 0 for the entry: its name, for the scheduled report followed
   // by " is scheduled to execute at " + the time.
-  std::string statusText(char family, const std::string& entryName) const;
+  std::string statusText(store::ReportFamily family, const std::string& entryName) const;
 
   // `TVEXOF.Turnoffdelayedprintingof1Click`: empties the three values, clears
   // the window's values and notifies the delayed-run program. False when the
@@ -109,12 +110,12 @@ class DelayedExecution {
   // turned off as turnOff() does, since its prepared run names the report by
   // its number, which another report may take. True when no such schedule is
   // left.
-  bool forget(char family, const std::string& entryName);
+  bool forget(store::ReportFamily family, const std::string& entryName);
   // The report `oldName` of `family` is now named `newName`: its schedule
   // follows the new name (the prepared run names it by its number, which
   // stays), time and command as they were. True unless the values could not
   // be written (reported).
-  bool rename(char family, const std::string& oldName, const std::string& newName);
+  bool rename(store::ReportFamily family, const std::string& oldName, const std::string& newName);
 
   // `TVEXOF.Delayedexecution1Click`: asks about an existing schedule, asks
   // for the time, and runs the Print dispatch as a delayed print. A case

@@ -48,9 +48,8 @@ FamilyMenu::Start FamilyMenu::Dispatch() {
 }
 
 bool FamilyMenu::FamilyAllowed(store::ReportFamily family) const {
-  const char letter = store::FamilyLetter(family);
-  return m_session.rights.granted(*store::DesignRightOf(letter)) ||
-         m_session.rights.granted(*store::PrintRightOf(letter));
+  return m_session.rights.granted(store::DesignRightOf(family)) ||
+         m_session.rights.granted(store::PrintRightOf(family));
 }
 
 FamilyMenu::Outcome FamilyMenu::OpenFamily(int menuTag, const ShowManager& show) {

@@ -20,9 +20,9 @@ namespace ui = platform::ui;
 namespace {
 
 // True when the user holds `right` in the family; else the refusal is said.
-bool allowed(const session::Session& session, std::optional<store::UserRight> right, store::ReportFamily family,
+bool allowed(const session::Session& session, store::UserRight right, store::ReportFamily family,
              const std::string& what) {
-  if (right && session.rights.granted(*right)) return true;
+  if (session.rights.granted(right)) return true;
   ui::showInformation("Sorry, you do not have the right to " + what + " in " + store::FamilyCaption(family) + ".");
   return false;
 }
@@ -30,11 +30,11 @@ bool allowed(const session::Session& session, std::optional<store::UserRight> ri
 }  // namespace
 
 bool ReportManager::designAllowed(const std::string& what) {
-  return allowed(m_session, store::DesignRightOf(store::FamilyLetter(m_family)), m_family, what);
+  return allowed(m_session, store::DesignRightOf(m_family), m_family, what);
 }
 
 bool ReportManager::printAllowed(const std::string& what) {
-  return allowed(m_session, store::PrintRightOf(store::FamilyLetter(m_family)), m_family, what);
+  return allowed(m_session, store::PrintRightOf(m_family), m_family, what);
 }
 
 void ReportManager::Run(Command command) {

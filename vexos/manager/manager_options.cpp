@@ -65,7 +65,7 @@ void ReportManager::ScheduleDelayedRun() {
   }
   if (!m_dialogs.runTimePrompter) throw std::logic_error("The delayed run has no time dialog joined.");
   const std::string name = selectedName();
-  m_delayed.schedule({store::FamilyLetter(m_family), name, name}, *m_dialogs.runTimePrompter,
+  m_delayed.schedule({m_family, name, name}, *m_dialogs.runTimePrompter,
                      [this](DelayedLaunch& launch) {
                        RunRequest request{RunKind::Print};
                        request.delayed = &launch;
@@ -87,20 +87,19 @@ void ReportManager::TurnOffDelayedPrinting() {
 // The delayed run names the report by its number, which the next new report
 // may take, and the main menu names it by name: both go with the report.
 void ReportManager::settleDeletedReport(const std::string& name) {
-  m_delayed.forget(store::FamilyLetter(m_family), name);
+  m_delayed.forget(m_family, name);
   m_mainMenu.Forget(m_family, name);
 }
 
 void ReportManager::settleRenamedReport(const std::string& oldName, const std::string& newName) {
   if (oldName == newName) return;
-  const char family = store::FamilyLetter(m_family);
-  m_delayed.forget(family, newName);  // left by a report of that name that is gone
-  m_delayed.rename(family, oldName, newName);
+  m_delayed.forget(m_family, newName);  // left by a report of that name that is gone
+  m_delayed.rename(m_family, oldName, newName);
   m_mainMenu.Rename(m_family, oldName, newName);
 }
 
 void ReportManager::settleNewReport(const std::string& name) {
-  m_delayed.forget(store::FamilyLetter(m_family), name);
+  m_delayed.forget(m_family, name);
 }
 
 }  // namespace vexo::manager

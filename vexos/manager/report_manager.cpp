@@ -125,9 +125,8 @@ void ReportManager::applyStates() {
   m_states.clear();
   const bool stacker = m_mode.stackerCall;
   const bool cases = m_family == ReportFamily::Cases;
-  const char letter = store::FamilyLetter(m_family);
-  const bool design = m_session.rights.granted(*store::DesignRightOf(letter));
-  const bool print = m_session.rights.granted(*store::PrintRightOf(letter));
+  const bool design = m_session.rights.granted(store::DesignRightOf(m_family));
+  const bool print = m_session.rights.granted(store::PrintRightOf(m_family));
   auto set = [this](Command command, bool enabled, bool visible = true) { m_states[command] = {enabled, visible}; };
 
   set(Command::LegacyPrint, print && m_family != ReportFamily::CaseManager, m_family != ReportFamily::CaseManager);
@@ -146,7 +145,7 @@ void ReportManager::applyStates() {
 }
 
 CommandState ReportManager::state(Command command) const {
-  const bool print = m_session.rights.granted(*store::PrintRightOf(store::FamilyLetter(m_family)));
+  const bool print = m_session.rights.granted(store::PrintRightOf(m_family));
   switch (command) {
     // What the strip and the popup offer follows the selections.
     case Command::StripClear: return {stripShown()};
@@ -207,13 +206,13 @@ PopupCaptions ReportManager::popupCaptions() const {
 
 bool ReportManager::isDelayedEntry(int index) const {
   if (index < 0 || index >= static_cast<int>(m_lists.listTexts.size())) return false;
-  return m_delayed.isScheduled(store::FamilyLetter(m_family),
+  return m_delayed.isScheduled(m_family,
                                EntryName(m_lists.listTexts[static_cast<std::size_t>(index)], m_family));
 }
 
 std::string ReportManager::statusText() const {
   const std::string name = selectedName();
-  return name.empty() ? name : m_delayed.statusText(store::FamilyLetter(m_family), name);
+  return name.empty() ? name : m_delayed.statusText(m_family, name);
 }
 
 bool ReportManager::DelayedRunEnded() {

@@ -1,6 +1,7 @@
 #include "vexos/store/user_rights.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace vexo::store {
 namespace {
@@ -31,26 +32,26 @@ UserRightFlags DecodeAccessRights(double argRep1, double argRep2) {
   return flags;
 }
 
-std::optional<UserRight> DesignRightOf(char family) {
+UserRight DesignRightOf(ReportFamily family) {
   switch (family) {
-    case 'c':
-    case 'm': return UserRight::DesignCases;
-    case 't': return UserRight::DesignTransactions;
-    case 'r': return UserRight::DesignRevenueAllocation;
-    case 'd': return UserRight::DesignDocketCalendar;
-    default: return std::nullopt;
+    case ReportFamily::Cases:
+    case ReportFamily::CaseManager: return UserRight::DesignCases;
+    case ReportFamily::Transactions: return UserRight::DesignTransactions;
+    case ReportFamily::RevenueAllocation: return UserRight::DesignRevenueAllocation;
+    case ReportFamily::DocketCalendar: return UserRight::DesignDocketCalendar;
   }
+  throw std::invalid_argument("no such report family");
 }
 
-std::optional<UserRight> PrintRightOf(char family) {
+UserRight PrintRightOf(ReportFamily family) {
   switch (family) {
-    case 'c':
-    case 'm': return UserRight::PrintCases;
-    case 't': return UserRight::PrintTransactions;
-    case 'r': return UserRight::PrintRevenueAllocation;
-    case 'd': return UserRight::PrintDocketCalendar;
-    default: return std::nullopt;
+    case ReportFamily::Cases:
+    case ReportFamily::CaseManager: return UserRight::PrintCases;
+    case ReportFamily::Transactions: return UserRight::PrintTransactions;
+    case ReportFamily::RevenueAllocation: return UserRight::PrintRevenueAllocation;
+    case ReportFamily::DocketCalendar: return UserRight::PrintDocketCalendar;
   }
+  throw std::invalid_argument("no such report family");
 }
 
 }  // namespace vexo::store

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
+
+#include "vexos/store/report_family.h"
 
 namespace vexo::store {
 
@@ -50,10 +51,9 @@ class UserRightFlags {
 // grants all 18 flags and a negative word none.
 UserRightFlags DecodeAccessRights(double argRep1, double argRep2);
 
-// The design and print rights of a report family (c cases, t transactions,
-// r revenue allocation, d docket calendar, m case manager, which uses the
-// cases rights); nothing for another letter.
-std::optional<UserRight> DesignRightOf(char family);
-std::optional<UserRight> PrintRightOf(char family);
+// The design and print rights of a report family (case manager reports use
+// the cases rights).
+UserRight DesignRightOf(ReportFamily family);
+UserRight PrintRightOf(ReportFamily family);
 
 }  // namespace vexo::store

@@ -194,8 +194,7 @@ bool checkRoom(const ReportSet& destination, const Direction& direction) {
 }
 
 bool checkDesignRight(ReportFamily family, const UserRightFlags& rights) {
-  const auto right = DesignRightOf(FamilyLetter(family));
-  if (right && rights.granted(*right)) return true;
+  if (rights.granted(DesignRightOf(family))) return true;
   ui::showInformation(kNoRight);
   return false;
 }
@@ -356,8 +355,7 @@ LoadOutcome WorkstationTransfer::ViewOtherReport(ReportDefinition& definition, O
 LoadOutcome WorkstationTransfer::PrintOtherReport(ReportDefinition& definition, OtherWorkstationFlags& flags,
                                                   const UserRightFlags& rights) {
   flags.Clear();
-  const auto right = PrintRightOf(FamilyLetter(m_family));
-  if (!right || !rights.granted(*right)) {
+  if (!rights.granted(PrintRightOf(m_family))) {
     ui::showInformation(kNoRight);
     return LoadOutcome::NotFound;
   }

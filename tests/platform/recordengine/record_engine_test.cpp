@@ -1083,6 +1083,43 @@ TEST_P(EngineTest, SegmentedKeyIsTheJoinOfItsSegments) {
   EXPECT_EQ(h.insert("ccyyAAyy"), status::kDuplicateKey);
 }
 
+// Walks longer than a batch of rows read ahead go on from the key of the
+// batch's last row, on a segmented key with duplicates and on an
+// autoincrement key alike; the key buffer holds each row's key.
+TEST_P(EngineTest, LongWalksGoOnByEachRowsKey) {
+  const std::string path = dir.file("walk.qf");
+  // Key 0: autoincrement bytes 1-4; key 1: bytes 7-8 then bytes 5-6, duplicates.
+  ASSERT_EQ(createFile(path, makeSpec(10, {seg(1, 4, 0, kKeyTypeAutoIncrement),
+                                           seg(7, 2, kKeyFlagDuplicates | kKeyFlagSegmented), seg(5, 2, kKeyFlagDuplicates)})),
+            0);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0);
+  constexpr int kRows = 100;  // past the first batches of 16 and 32 rows
+  ASSERT_EQ(h.run(kOpBeginTransaction), 0);
+  for (int n = 0; n < kRows; ++n) {
+    std::string r = le32(0) + formatted("%02d", n % 7) + formatted("%02d", n % 5) + "zz";
+    ASSERT_EQ(h.run(kOpInsert, r), 0);
+  }
+  ASSERT_EQ(h.run(kOpEndTransaction), 0);
+  std::string r;
+  uint32_t expected = 1;
+  for (int st = h.read(kOpGetFirst, r); st == 0; st = h.read(kOpGetNext, r), ++expected) {
+    ASSERT_EQ(fromLe32(r), expected);
+    ASSERT_EQ(h.key(4), le32(expected));
+  }
+  EXPECT_EQ(expected, static_cast<uint32_t>(kRows + 1));
+  std::vector<std::string> keys;
+  std::string previous;
+  for (int st = h.read(kOpGetFirst, r, 1); st == 0; st = h.read(kOpGetNext, r, 1)) {
+    const std::string key = r.substr(6, 2) + r.substr(4, 2);
+    ASSERT_EQ(h.key(4), key);
+    ASSERT_LE(previous, key);
+    previous = key;
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>(kRows));
+}
+
 TEST_P(EngineTest, KeyOnlyFileKeepsJustTheKey) {
   const std::string path = dir.file("run01.idx");
   ASSERT_EQ(createFile(path, makeSpec(8, {seg(1, 8)}, kFileFlagKeyOnly | kFileFlagWorkFile)), 0);

@@ -14,6 +14,7 @@ namespace vexo::manager {
 namespace {
 
 using platform::ui::Answer;
+using F = store::ReportFamily;
 
 // The schedule in memory; writes fail while `failWrites` is set.
 class MemoryStore : public ScheduleStore {
@@ -74,8 +75,8 @@ class DelayedExecutionTest : public testing::Test {
   DelayedSchedule seenPending;
 };
 
-const SelectedReport kFees{'t', "Fee Journal   ", "Fee Journal"};
-const SelectedReport kClients{'c', "Client List   ", "Client List"};
+const SelectedReport kFees{F::Transactions, "Fee Journal   ", "Fee Journal"};
+const SelectedReport kClients{F::Cases, "Client List   ", "Client List"};
 
 TEST_F(DelayedExecutionTest, SchedulingStoresTimeNameAndCommandTogetherAndStartsTheProgram) {
   EXPECT_EQ(schedule(kFees, dispatch("/opt/vexo/kestrun DELAYD...")), ScheduleOutcome::Scheduled);
@@ -86,10 +87,10 @@ TEST_F(DelayedExecutionTest, SchedulingStoresTimeNameAndCommandTogetherAndStarts
   EXPECT_TRUE(launched);
   EXPECT_EQ(prompter.askedFor, "Fee Journal");
   EXPECT_TRUE(ui.shown().empty());
-  EXPECT_TRUE(execution.isScheduled('t', "Fee Journal   "));
-  EXPECT_FALSE(execution.isScheduled('c', "Fee Journal"));
-  EXPECT_EQ(execution.statusText('t', "Fee Journal   "), "Fee Journal    is scheduled to execute at 9:30:00 PM");
-  EXPECT_EQ(execution.statusText('t', "Other"), "Other");
+  EXPECT_TRUE(execution.isScheduled(F::Transactions, "Fee Journal   "));
+  EXPECT_FALSE(execution.isScheduled(F::Cases, "Fee Journal"));
+  EXPECT_EQ(execution.statusText(F::Transactions, "Fee Journal   "), "Fee Journal    is scheduled to execute at 9:30:00 PM");
+  EXPECT_EQ(execution.statusText(F::Transactions, "Other"), "Other");
 }
 
 TEST_F(DelayedExecutionTest, TheScheduledReportAnsweredNoChangesNothing) {
@@ -140,7 +141,7 @@ TEST_F(DelayedExecutionTest, ACaseManagerReportIsRefusedBeforeAnythingRuns) {
     ui.clear();
     store.stored = existing ? kFeeJournal : DelayedSchedule{};
     store.writes = 0;
-    EXPECT_EQ(schedule({'m', "Intake Summary", "Intake Summary"}, dispatch("cmd")), ScheduleOutcome::Unchanged);
+    EXPECT_EQ(schedule({F::CaseManager, "Intake Summary", "Intake Summary"}, dispatch("cmd")), ScheduleOutcome::Unchanged);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
     EXPECT_EQ(ui.shown()[0].text,
@@ -161,7 +162,7 @@ TEST_F(DelayedExecutionTest, CancellingTheTimeDialogRemovesAnyExistingSchedule) 
   EXPECT_EQ(store.stored, DelayedSchedule{});
   EXPECT_EQ(dispatches, 0);
   EXPECT_GE(notices, 1);
-  EXPECT_FALSE(execution.isScheduled('t', "Fee Journal"));
+  EXPECT_FALSE(execution.isScheduled(F::Transactions, "Fee Journal"));
 }
 
 TEST_F(DelayedExecutionTest, CancelledPrintingChoicesLeaveNoScheduleBehind) {
@@ -189,7 +190,7 @@ TEST_F(DelayedExecutionTest, AFailedWriteIsReportedAndLeavesNoHalfSchedule) {
   EXPECT_EQ(started, 0);  // nothing is started for a schedule that was not stored
   EXPECT_EQ(store.stored, DelayedSchedule{});
   EXPECT_EQ(ui.shown().at(0).text, "write failed");
-  EXPECT_FALSE(execution.isScheduled('t', "Fee Journal"));
+  EXPECT_FALSE(execution.isScheduled(F::Transactions, "Fee Journal"));
 }
 
 TEST_F(DelayedExecutionTest, ATurnOffThatCannotWriteKeepsShowingWhatIsStoredAndStillNotifies) {
@@ -198,7 +199,7 @@ TEST_F(DelayedExecutionTest, ATurnOffThatCannotWriteKeepsShowingWhatIsStoredAndS
   store.failWrites = true;
   EXPECT_FALSE(execution.turnOff());
   EXPECT_EQ(notices, 1);
-  EXPECT_TRUE(execution.isScheduled('t', "Fee Journal"));
+  EXPECT_TRUE(execution.isScheduled(F::Transactions, "Fee Journal"));
   EXPECT_EQ(store.stored, kFeeJournal);
 
   // Replacing it stops at once: the old schedule could not be removed.

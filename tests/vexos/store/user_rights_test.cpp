@@ -44,23 +44,21 @@ TEST(UserRightFlags, NoRightBeforeLoadingAndNumbersAreChecked) {
 
 TEST(UserRightFlags, FamiliesAndTheirRights) {
   struct Case {
-    char family;
+    ReportFamily family;
     UserRight design;
     UserRight print;
   };
   const Case cases[] = {
-      {'c', UserRight::DesignCases, UserRight::PrintCases},
-      {'m', UserRight::DesignCases, UserRight::PrintCases},
-      {'t', UserRight::DesignTransactions, UserRight::PrintTransactions},
-      {'r', UserRight::DesignRevenueAllocation, UserRight::PrintRevenueAllocation},
-      {'d', UserRight::DesignDocketCalendar, UserRight::PrintDocketCalendar},
+      {ReportFamily::Cases, UserRight::DesignCases, UserRight::PrintCases},
+      {ReportFamily::CaseManager, UserRight::DesignCases, UserRight::PrintCases},
+      {ReportFamily::Transactions, UserRight::DesignTransactions, UserRight::PrintTransactions},
+      {ReportFamily::RevenueAllocation, UserRight::DesignRevenueAllocation, UserRight::PrintRevenueAllocation},
+      {ReportFamily::DocketCalendar, UserRight::DesignDocketCalendar, UserRight::PrintDocketCalendar},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DesignRightOf(c.family), c.design) << c.family;
-    EXPECT_EQ(PrintRightOf(c.family), c.print) << c.family;
+    EXPECT_EQ(DesignRightOf(c.family), c.design) << FamilyLetter(c.family);
+    EXPECT_EQ(PrintRightOf(c.family), c.print) << FamilyLetter(c.family);
   }
-  EXPECT_FALSE(DesignRightOf('x').has_value());
-  EXPECT_FALSE(PrintRightOf('C').has_value());
 }
 
 }  // namespace
