@@ -187,7 +187,8 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
       passes = convertMoneyCell(ctx, index, field, cell);
     }
     if (!passes) rejected = true;
-    if (HasNonZeroDigit(cell) && !ctx.HiddenColumn(field.PrintColumn)) nonZero = true;
+    // Once one shown cell is not zero the record's answer stands.
+    if (!nonZero && !ctx.HiddenColumn(field.PrintColumn) && HasNonZeroDigit(cell)) nonZero = true;
   }
 }
 
