@@ -15,14 +15,13 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The parts one after the other, in storage made once.
-std::string joined(std::initializer_list<std::string_view> parts) {
+// The parts one after the other over `text`, its storage grown at most once.
+void join(std::string& text, std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
-  std::string text;
+  text.clear();
   text.reserve(size);
   for (std::string_view part : parts) text.append(part);
-  return text;
 }
 
 std::string_view labelOf(ProgressKey kind) {
@@ -41,14 +40,23 @@ std::string_view labelOf(ProgressKey kind) {
 }  // namespace
 
 std::string ProgressText(ProgressKey kind, const std::string& key) {
-  const std::string_view whole(key);
+  std::string text;
+  ProgressTextInto(text, kind, key);
+  return text;
+}
+
+void ProgressTextInto(std::string& text, ProgressKey kind, std::string_view key) {
   if (kind == ProgressKey::ClientAndCase) {
-    const std::string_view client = trimmed(whole.substr(0, kClientCodeWidth));
-    const std::string_view suffix = whole.size() > kClientCodeWidth ? trimmed(whole.substr(kClientCodeWidth)) : "";
-    if (suffix.empty()) return joined({labelOf(kind), client});
-    return joined({labelOf(kind), client, ", case ", suffix});
+    const std::string_view client = trimmed(key.substr(0, kClientCodeWidth));
+    const std::string_view suffix = key.size() > kClientCodeWidth ? trimmed(key.substr(kClientCodeWidth)) : "";
+    if (suffix.empty()) {
+      join(text, {labelOf(kind), client});
+    } else {
+      join(text, {labelOf(kind), client, ", case ", suffix});
+    }
+    return;
   }
-  return joined({labelOf(kind), trimmed(whole)});
+  join(text, {labelOf(kind), trimmed(key)});
 }
 
 }  // namespace kestrun::families
