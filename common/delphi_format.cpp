@@ -498,23 +498,27 @@ void DecimalMask::appendPlain(std::string& out, const Section& section, bool min
   const std::size_t separators = section.thousands && intSize > 0 ? static_cast<std::size_t>((intSize - 1) / 3) : 0;
   const std::size_t length = (minus ? 1 : 0) + before.size() + static_cast<std::size_t>(intSize) + separators +
                              (fracShown > 0 ? static_cast<std::size_t>(fracShown) + 1 : 0) + after.size();
-  // The room is made once (blanks, with the padding in front), then filled.
-  std::size_t at = out.size() + (length < width ? width - length : 0);
+  // The room is made once (blanks, with the padding in front), then filled
+  // through a pointer: exactly `length` characters follow `at`.
+  const std::size_t at = out.size() + (length < width ? width - length : 0);
   out.resize(at + length, ' ');
-  auto put = [&](char c) { out.at(at++) = c; };
+  char* p = out.data() + at;
+  char* const end = p + length;
   // Sign, literals, digits with a separator for every three, point and
   // decimals, literals.
-  if (minus) put('-');
-  for (char c : before) put(c);
+  if (minus) *p++ = '-';
+  p = std::copy(before.begin(), before.end(), p);
   for (int q = intSize - 1; q >= 0; --q) {
-    put(digit(size - frac - 1 - q));
-    if (section.thousands && q > 0 && q % 3 == 0) put(settings.thousandSeparator);
+    *p++ = digit(size - frac - 1 - q);
+    if (section.thousands && q > 0 && q % 3 == 0) *p++ = settings.thousandSeparator;
   }
   if (fracShown > 0) {
-    put(settings.decimalSeparator);
-    for (int i = 0; i < fracShown; ++i) put(fracDigit(i));
+    *p++ = settings.decimalSeparator;
+    for (int i = 0; i < fracShown; ++i) *p++ = fracDigit(i);
   }
-  for (char c : after) put(c);
+  p = std::copy(after.begin(), after.end(), p);
+  if (p != end) throw std::logic_error("a plain decimal mask filled " + std::to_string(p - (end - length)) + " of " +
+                                       std::to_string(length) + " characters");
 }
 
 std::string FloatToStr(double value, const FormatSettings& settings) {

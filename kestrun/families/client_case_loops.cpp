@@ -267,14 +267,16 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   };
 
   bool more = !cases->GetEof();
+  std::string progress;  // one for the loop: the line is made for every case
   while (more) {
     int fieldIndex = 0;
     const std::string suffix = RecordText(state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
-      ShowProgress(window, ProgressText(key.KeyStart == CaseKeyText{}.KeyStart ? ProgressKey::ClientAndCase
-                                                                           : ProgressKey::AlternateId,
-                                        RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength)));
+      ProgressTextInto(progress,
+                       key.KeyStart == CaseKeyText{}.KeyStart ? ProgressKey::ClientAndCase : ProgressKey::AlternateId,
+                       RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+      ShowProgress(window, progress);
 
       bool failed = false;
       for (fieldIndex = 1; fieldIndex <= sources.CaseFieldCount(); ++fieldIndex) {

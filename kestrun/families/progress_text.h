@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrun::families {
 
@@ -20,5 +21,7 @@ enum class ProgressKey {
 // `key` is the record's key as it stands in the record (fixed width, padded
 // with blanks); each part is named and trimmed.
 std::string ProgressText(ProgressKey kind, const std::string& key);
+// The same, written over `text`: a loop keeps one and reuses its storage.
+void ProgressTextInto(std::string& text, ProgressKey kind, std::string_view key);
 
 }  // namespace kestrun::families

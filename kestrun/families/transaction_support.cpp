@@ -148,18 +148,19 @@ bool IsFeeSlot(int slot) { return slot == kFeeFileSlot || slot == kFeeHistorySlo
 
 void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
   const bool fee = IsFeeSlot(slot);
-  std::string text;
+  // Made for every record: the text's storage is kept between records.
+  thread_local std::string text;
   switch (state.Transactions.FeeKeyKind) {
-    case setup::kFeeKeyClient: text = ProgressText(ProgressKey::Client, RecordText(state, slot, 5, 7)); break;
+    case setup::kFeeKeyClient: ProgressTextInto(text, ProgressKey::Client, RecordText(state, slot, 5, 7)); break;
     case setup::kFeeKeyClientCase:
-      text = ProgressText(ProgressKey::ClientAndCase, RecordText(state, slot, 5, 14));
+      ProgressTextInto(text, ProgressKey::ClientAndCase, RecordText(state, slot, 5, 14));
       break;
-    case setup::kFeeKeyCase: text = ProgressText(ProgressKey::Case, RecordText(state, slot, 12, 7)); break;
+    case setup::kFeeKeyCase: ProgressTextInto(text, ProgressKey::Case, RecordText(state, slot, 12, 7)); break;
     case setup::kFeeKeyEmployee:
-      text = ProgressText(ProgressKey::Employee, RecordText(state, slot, fee::kEmployee, 4));
+      ProgressTextInto(text, ProgressKey::Employee, RecordText(state, slot, fee::kEmployee, 4));
       break;
     case setup::kFeeKeyInvoice:
-      text = ProgressText(ProgressKey::Invoice, RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8));
+      ProgressTextInto(text, ProgressKey::Invoice, RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8));
       break;
     default: return;
   }

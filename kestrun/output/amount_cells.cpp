@@ -126,7 +126,9 @@ bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field
   const bool rateText = rateCell && trimmedView(cell).rfind('^', 0) == 0;
   std::int64_t cents = 0;
   if (!rateText) {
-    cents = CellInteger(firstAmountOnly ? chars(cell, 0, 15) : cell, field.PrintColumn, field.PrintLine);
+    // The cell itself, not a copy, when its whole text is the amount.
+    cents = firstAmountOnly ? CellInteger(chars(cell, 0, 15), field.PrintColumn, field.PrintLine)
+                            : CellInteger(cell, field.PrintColumn, field.PrintLine);
   }
   if (ctx.Setup().SubtotalOnly && ctx.Family() != ReportFamily::Transactions && !rangePasses(ctx, index, cents)) {
     cell.assign(1, ' ');
@@ -185,7 +187,8 @@ void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected) {
       passes = convertMoneyCell(ctx, index, field, cell);
     }
     if (!passes) rejected = true;
-    if (HasNonZeroDigit(cell) && !ctx.HiddenColumn(field.PrintColumn)) nonZero = true;
+    // Once one shown cell is not zero the record's answer stands.
+    if (!nonZero && !ctx.HiddenColumn(field.PrintColumn) && HasNonZeroDigit(cell)) nonZero = true;
   }
 }
 

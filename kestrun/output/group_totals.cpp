@@ -3,6 +3,7 @@
 #include "kestrun/output/group_totals.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "common/delphi_format.h"
@@ -93,6 +94,10 @@ std::int64_t CellInteger(const std::string& text, int column, int line) {
   // The common cell (blanks, an optional "-" and up to 18 digits) is read
   // here; anything else takes the general parse, which also raises.
   std::size_t i = 0, end = text.size();
+  // A cell is mostly leading blanks (amounts stand right-aligned in their
+  // width): eight at a time first.
+  constexpr std::string_view kBlanks = "        ";
+  while (end - i >= kBlanks.size() && std::string_view(text).substr(i, kBlanks.size()) == kBlanks) i += kBlanks.size();
   while (i < end && text[i] == ' ') ++i;
   while (end > i && text[end - 1] == ' ') --end;
   const bool minus = i < end && text[i] == '-';
@@ -281,9 +286,11 @@ void CarryRowForward(PrintContext& ctx, bool rejected, bool /*rejectedByFinancia
     // Every cell of every record, up to the last line either row ever used
     // (the lines after it are empty on both sides).
     const int used = std::min(lines, std::max(previous.usedLines(), row.usedLines()));
-    for (int column = 0; column < kRowColumns && used > 0; ++column) {
-      // A column neither row ever wrote is empty on both sides.
-      if (!previous.columnUsed(column) && !row.columnUsed(column)) continue;
+    // A column neither row ever wrote is empty on both sides: only the
+    // columns either row wrote are visited.
+    for (std::uint32_t columns = used > 0 ? previous.usedColumnBits() | row.usedColumnBits() : 0; columns != 0;
+         columns &= columns - 1) {
+      const int column = std::countr_zero(columns);
       std::string* cells = previous.columnCells(column, used);
       const std::string* source = row.columnCells(column);
       for (int line = 1; line < used; ++line) {

@@ -65,6 +65,10 @@ void ComputePercentColumns(PrintContext& ctx, bool& excluded, std::array<std::in
 // right-aligned in blanks).
 inline std::string_view WithoutBlanks(std::string_view text) {
   std::size_t first = 0, end = text.size();
+  // Amount cells stand right-aligned in their width: their leading blanks
+  // go eight at a time first.
+  constexpr std::string_view kBlanks = "        ";
+  while (end - first >= kBlanks.size() && text.substr(first, kBlanks.size()) == kBlanks) first += kBlanks.size();
   while (first < end && text[first] == ' ') ++first;
   while (end > first && text[end - 1] == ' ') --end;
   return text.substr(first, end - first);

@@ -74,6 +74,8 @@ class RowTable {
   bool columnUsed(int column) const {
     return column >= 0 && column < kRowColumns && ((m_usedColumns >> column) & 1U) != 0;
   }
+  // The same for every column at once: bit n for column n.
+  std::uint32_t usedColumnBits() const { return m_usedColumns; }
   // Empties every cell of columns 1-26, lines 1..lastLine.
   void clearCells(int lastLine);
 

@@ -37,7 +37,12 @@ int listEntry(const std::vector<int>& list, int i, const char* group) {
   return list[static_cast<std::size_t>(i - 1)];
 }
 
-std::string rawOf(const TVEXODat& field) { return field.SourceField ? field.SourceField->GetRawValue() : std::string(); }
+// The field's characters in the record just read, read in place: every
+// loader call of every record starts here.
+const std::string& rawOf(const TVEXODat& field) {
+  static const std::string kNone;
+  return field.SourceField ? field.SourceField->GetRawValue() : kNone;
+}
 std::int64_t numberOf(const TVEXODat& field) { return field.SourceField ? field.SourceField->GetAsInt64() : 0; }
 
 std::string wholeText(std::int64_t value, const char* mask, const RunState& state) {
@@ -88,14 +93,31 @@ PersonValue lookupPerson(RunState& state, int kind) {
   return person;
 }
 
-// The value loaded for one field: its printed form and its sort form.
+// The value loaded for one field: its printed form and its sort form. A
+// value that is the record's own characters points at them instead of
+// copying them (most fields of every record are).
 struct Loaded {
   std::string Print;
   std::string Sort;
-  bool Load = true;  // false: the field's code is not loaded by this loader
+  bool Load = true;          // false: the field's code is not loaded by this loader
+  bool SortIsPrint = false;  // one text for both forms, kept in Print
+  const std::string* Raw = nullptr;
+  const std::string& print() const { return Raw ? *Raw : Print; }
+  const std::string& sort() const { return Raw ? *Raw : SortIsPrint ? Print : Sort; }
 };
 
-Loaded same(const std::string& text) { return Loaded{text, text, true}; }
+Loaded same(std::string text) {
+  Loaded value;
+  value.Print = std::move(text);
+  value.SortIsPrint = true;
+  return value;
+}
+
+Loaded sameAsRecord(const std::string& raw) {
+  Loaded value;
+  value.Raw = &raw;
+  return value;
+}
 
 // --- Client fields ---------------------------------------------------------------------------------
 
@@ -103,7 +125,7 @@ bool clientField(RunState& state, int index) {
   const ReportSetup& setup = state.Setup;
   TVEXODat& field = entryOf(state, index);
   const int n = field.FieldNumber;
-  const std::string raw = rawOf(field);
+  const std::string& raw = rawOf(field);
   const bool ranged = HasSimpleRange(setup, index);
   bool passes = true;
 
@@ -119,7 +141,7 @@ bool clientField(RunState& state, int index) {
 
   Loaded value;
   if ((n >= 1 && n <= 15) || n == 17 || n == 18) {
-    value = same(raw);
+    value = sameAsRecord(raw);
   } else if (n == 16) {
     value = same(Trimmed(raw) == "0" ? "N" : "Y");
   } else if (n == 19) {
@@ -145,7 +167,7 @@ bool clientField(RunState& state, int index) {
   } else {
     value.Load = false;
   }
-  if (value.Load) StoreFieldValue(state, index, value.Print, value.Sort);
+  if (value.Load) StoreFieldValue(state, index, value.print(), value.sort());
   return passes;
 }
 
@@ -187,7 +209,9 @@ bool caseField(RunState& state, int index) {
   // the case's own first field.
   const bool clientCode = !field.Code.empty() && field.Code[0] == 'A';
   const int n = clientCode ? 1 : field.FieldNumber;
-  const std::string raw = rawOf(field);
+  // In place: the description line (n 4) writes the field back, after the
+  // last use of `raw`.
+  const std::string& raw = rawOf(field);
   const bool ranged = HasSimpleRange(setup, index);
   bool passes = true;
 
@@ -211,7 +235,7 @@ bool caseField(RunState& state, int index) {
 
   Loaded value;
   if ((n >= 1 && n <= 3) || (n >= 5 && n <= 11) || (n >= 14 && n <= 20)) {
-    value = same(raw);
+    value = sameAsRecord(raw);
   } else if (n == 4) {
     if (!descriptionLine(state, index, value)) passes = false;
   } else if (n == 12) {
@@ -226,11 +250,18 @@ bool caseField(RunState& state, int index) {
     const std::int64_t cents = numberOf(field);
     const bool complement = WorkColumnHoldsComplement(field, state.Work.SecondPass);
     const std::int64_t sorted = complement ? kDescendingAmountBase - cents : cents;
-    value = Loaded{std::to_string(cents), vexo::common::padLeft(std::to_string(sorted), 12), true};
+    // A sorted run keeps the sort form alone, a row printed directly the printed one.
+    if (state.Work.SortToWorkFile) {
+      value.Sort = vexo::common::padLeft(std::to_string(sorted), 12);
+    } else {
+      value.Print = std::to_string(cents);
+    }
   } else if (n == 24) {
     value = same(vexo::common::padLeft(wholeText(numberOf(field), "######0", state), 7));
   } else if (n >= 25 && n <= 27) {
-    value = Loaded{IsBlank(raw) ? raw : displayDate(state, raw), raw, true};
+    // The display form is for a row printed directly; a sorted run keeps the file date alone.
+    value.Sort = raw;
+    if (!state.Work.SortToWorkFile) value.Print = IsBlank(raw) ? raw : displayDate(state, raw);
   } else if (n == 28) {
     value = derivedDate(LastPaymentDate(state, caseKey() + "Q"));
   } else if (n == 29) {
@@ -256,8 +287,11 @@ bool caseField(RunState& state, int index) {
     value.Load = false;
   }
   if (value.Load) {
-    const std::string print = state.Work.SortToWorkFile ? value.Print : fittedCell(state, field, value.Print);
-    StoreFieldValue(state, index, print, value.Sort);
+    if (state.Work.SortToWorkFile) {
+      StoreFieldValue(state, index, value.print(), value.sort());
+    } else {
+      StoreFieldValue(state, index, fittedCell(state, field, value.print()), value.sort());
+    }
   }
   return passes;
 }

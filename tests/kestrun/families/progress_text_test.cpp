@@ -17,6 +17,13 @@ class ProgressLine : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ProgressLine, NamesWhatTheNumbersAre) {
   EXPECT_EQ(ProgressText(GetParam().kind, GetParam().key), GetParam().shown);
+  // Written over a kept text, longer and shorter ones alike: nothing of the
+  // earlier record's line stays.
+  for (const char* earlier : {"", "Client 9999999, case 9999999 and more"}) {
+    std::string kept = earlier;
+    ProgressTextInto(kept, GetParam().kind, GetParam().key);
+    EXPECT_EQ(kept, GetParam().shown) << "over '" << earlier << "'";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,6 +115,9 @@ TEST(CellInteger, ReadsTheKeptFormAndAnyOtherWholeNumber) {
       {"      ", 0},
       {"0", 0},
       {"      123456 ", 123456},
+      {"                ", 0},                 // blanks only, more than eight
+      {"           -987654", -987654},          // an amount right-aligned in a wide cell
+      {"        12 34", std::nullopt},
       {"-42", -42},
       {"  +7", 7},
       {" -0 ", 0},
