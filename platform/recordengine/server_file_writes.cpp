@@ -109,10 +109,13 @@ int ServerFile::releaseLock() {
 ServerConnection::Step ServerFile::loadStep(int64_t pos) const {
   // The row held for this transaction, and whether another handle holds its
   // record lock (a transaction lock of this session's own is granted when
-  // the session holds the record itself).
+  // the session holds the record itself). Shared: writers already wait for
+  // each other on the file's writer lock, and a committing writer frees that
+  // lock a moment before its record locks, so an exclusive one here would
+  // find the record still held by the writer that just finished.
   std::string sql = "SELECT ";
   sql += m_keyOnly ? std::string("k0") : std::string("data");
-  sql += ", pg_try_advisory_xact_lock($2::int4, $3::int4) FROM " + m_quoted + " WHERE pos = $1 FOR UPDATE";
+  sql += ", pg_try_advisory_xact_lock_shared($2::int4, $3::int4) FROM " + m_quoted + " WHERE pos = $1 FOR UPDATE";
   Params p;
   p.int64(pos).int64(asInt4(m_oid)).int64(asInt4(pos));
   return {sql, p};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
@@ -120,7 +121,9 @@ int otherProcess(const std::function<bool()>& steps) {
   ScriptedUi ui;
   ScopedUi scope(ui);
   ui.queueAnswer(Answer::Ok);  // a delete's confirmation
-  return steps() ? 0 : 1;
+  if (steps()) return 0;
+  for (const ScriptedUi::Shown& shown : ui.shown()) std::fprintf(stderr, "the other process was told: %s\n", shown.text.c_str());
+  return 1;
 }
 
 TEST_P(TwoProcessesTest, SaveOfAReportTheOtherDeletedAndWhoseNumberItReusedIsRefused) {
