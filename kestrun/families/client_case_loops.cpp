@@ -171,8 +171,10 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks,
   auto client = OpenStructure(state, kClientSlot, "client");
   int rowCounter = 0;
   startLoop(run, false);
-  if (!setup::PositionClientFile(state)) client->GetFirst(files);
+  const bool positioned = setup::PositionClientFile(state);
+  if (!positioned) client->GetFirst(files);
   const char family = state.Line.FamilyLetter;
+  if (family == 'W' && hooks.ReadInvoicesAhead) hooks.ReadInvoicesAhead(run, window, positioned);
   const bool sorted = state.Work.SortToWorkFile;
 
   // The next client record; false at the end or past the upper bound.
@@ -249,8 +251,10 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks, d
   int rowCounter = 0;
   startLoop(run, true);
   CaseKeyText key;
-  if (!PositionCaseFile(state, key)) cases->GetFirst(files);
+  const bool positioned = PositionCaseFile(state, key);
+  if (!positioned) cases->GetFirst(files);
   const char family = state.Line.FamilyLetter;
+  if (family == 'W' && hooks.ReadInvoicesAhead) hooks.ReadInvoicesAhead(run, window, positioned);
   const bool sorted = state.Work.SortToWorkFile;
   const setup::DataSourceState& sources = state.Sources;
   LoopState& loop = run.Loop;
