@@ -142,6 +142,17 @@ class InvoiceReadAheadBuilder {
     return m_state.Slots.Kind(period, flag);
   }
 
+  // A pass books items of this type: fees ("F") for the fee field, costs
+  // ("C") for the others.
+  bool booked(char type) const {
+    const setup::AllocationAmount& amount = m_state.Slots.Allocation;
+    for (int pass = 1; pass <= amount.Passes; ++pass) {
+      const int field = pass == 1 ? amount.AmountField : setup::kBillFieldIndCst;
+      if (type == (field == setup::kBillFieldFee ? 'F' : 'C')) return true;
+    }
+    return false;
+  }
+
   // One pass over the billing file in stored order. False when it must be
   // walked by key.
   bool readBillings(int slot, BillingTable& table) {
@@ -185,18 +196,19 @@ class InvoiceReadAheadBuilder {
       pump();
       files.BtrStepNext(slot, buffer, eof);
     }
+    keepAllocatedInvoices(table);
     // The client key's order, equal keys as stored; the invoice key's
     // (invoice number and type), equal ones as stored.
     std::stable_sort(table.m_billings.begin(), table.m_billings.end(),
                      [](const BillingTable::Billing& a, const BillingTable::Billing& b) {
                        return std::memcmp(a.Key.data(), b.Key.data(), a.Key.size()) < 0;
                      });
-    std::stable_sort(table.m_entries.begin(), table.m_entries.end(),
-                     [](const BillingTable::Entry& a, const BillingTable::Entry& b) {
-                       if (a.Invoice != b.Invoice) return a.Invoice < b.Invoice;
-                       return static_cast<unsigned char>(a.Type) < static_cast<unsigned char>(b.Type);
-                     });
-    keepAllocatedInvoices(table);
+    std::sort(table.m_entries.begin(), table.m_entries.end(),
+              [](const BillingTable::Entry& a, const BillingTable::Entry& b) {
+                if (a.Invoice != b.Invoice) return a.Invoice < b.Invoice;
+                if (a.Type != b.Type) return static_cast<unsigned char>(a.Type) < static_cast<unsigned char>(b.Type);
+                return a.Order < b.Order;
+              });
     m_used += bytesOf(table);
     return true;
   }
@@ -220,6 +232,14 @@ class InvoiceReadAheadBuilder {
                           table.m_entries.end());
     table.m_entries.shrink_to_fit();
     table.m_billings.shrink_to_fit();
+    std::string starts;
+    for (BillingTable::Entry& entry : table.m_entries) {
+      if (entry.Type == 'B') continue;
+      const std::size_t at = starts.size();
+      starts.append(table.m_starts, entry.Start, BillingTable::kRecordStart);
+      entry.Start = static_cast<std::uint32_t>(at);
+    }
+    table.m_starts.swap(starts);
   }
 
   // The invoices whose items an allocation reads from the current
@@ -298,6 +318,11 @@ class InvoiceReadAheadBuilder {
       }
       if (!open) add(invoice);
       open = true;
+      // Items no pass books (of the other kind, or marked "D") are not kept.
+      if (!booked(buffer[fee::kType - 1]) || buffer[fee::kHndr - 1] == 'D') {
+        more = next();
+        continue;
+      }
       if (m_used + bytesOf(table) + sizeof(FeeItemTable::Item) > m_bound) return dropOpen();
       FeeItemTable::Item item;
       std::memcpy(item.data(), buffer.data() + FeeItemTable::kFirst - 1, item.size());
@@ -314,6 +339,7 @@ class InvoiceReadAheadBuilder {
   RunState& m_state;
   RunWindow& m_window;
   std::size_t m_bound;
+
   std::size_t m_read = 0;
   std::size_t m_used = 0;  // the bytes of the tables made so far
 };

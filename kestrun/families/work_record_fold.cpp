@@ -12,8 +12,28 @@ namespace {
 
 constexpr std::size_t kHalfWidth = 15;
 
-// A cell's whole number as the print pass reads it (blank is 0).
+// A cell's whole number as the print pass reads it (blank is 0). The usual
+// cell, a number of up to 18 digits between blanks, is read here; any other
+// by the print pass's own reading.
 bool wholeNumber(std::string_view text, std::int64_t& value) {
+  std::size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  if (i == end) {
+    value = 0;
+    return true;
+  }
+  const bool negative = text[i] == '-';
+  if (negative || text[i] == '+') ++i;
+  if (i < end && end - i <= 18) {
+    std::int64_t magnitude = 0;
+    std::size_t j = i;
+    for (; j < end && text[j] >= '0' && text[j] <= '9'; ++j) magnitude = magnitude * 10 + (text[j] - '0');
+    if (j == end) {
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   const auto number = vexo::common::ParseWholeNumber(text);
   if (number) value = *number;
   return number.has_value();
