@@ -42,10 +42,11 @@ struct Stopped {};
 }  // namespace
 
 InvoiceNumber InvoiceNumber::Of(std::string_view text) {
+  unsigned char bytes[8];
+  std::memset(bytes, ' ', sizeof bytes);
+  if (!text.empty()) std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    key = key << 8 | static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
-  }
+  for (const unsigned char byte : bytes) key = key << 8 | byte;
   return {key};
 }
 
