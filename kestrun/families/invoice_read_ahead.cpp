@@ -123,13 +123,15 @@ class InvoiceReadAheadBuilder {
     if (WindowTerminating(m_window)) throw Stopped{};
   }
 
+  // The memory a table holds, room kept for growth included.
   static std::size_t bytesOf(const FeeItemTable& table) {
-    return table.m_invoices.size() * sizeof(FeeItemTable::Invoice) + table.m_items.size() * sizeof(FeeItemTable::Item);
+    return table.m_invoices.capacity() * sizeof(FeeItemTable::Invoice) +
+           table.m_items.size() * sizeof(FeeItemTable::Item);
   }
 
   static std::size_t bytesOf(const BillingTable& table) {
-    return table.m_billings.size() * sizeof(BillingTable::Billing) +
-           table.m_entries.size() * sizeof(BillingTable::Entry) + table.m_starts.size();
+    return table.m_billings.capacity() * sizeof(BillingTable::Billing) +
+           table.m_entries.capacity() * sizeof(BillingTable::Entry) + table.m_starts.capacity();
   }
 
   // Adjustments, payments and transfers count only in the periods their
@@ -241,6 +243,7 @@ class InvoiceReadAheadBuilder {
       entry.Start = static_cast<std::uint32_t>(at);
     }
     table.m_starts.swap(starts);
+    table.m_starts.shrink_to_fit();
   }
 
   // The invoices whose items an allocation reads from the current

@@ -106,7 +106,7 @@ struct InvoiceReadAhead {
 // The bytes the tables keep at most, together: billing records past it leave
 // the whole run to the keyed walk; fee items past it are read by key per
 // invoice.
-inline constexpr std::size_t kInvoiceReadAheadBytes = 32u << 20;
+inline constexpr std::size_t kInvoiceReadAheadBytes = 40u << 20;
 
 // ReadInvoicesAhead: the tables of a run's allocation, or nothing when the
 // keyed walk must do it (the billing records pass the bound, a record is

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/revenue_allocation.h"
 #include "tests/kestrun/families/financial_fixture.h"
@@ -57,10 +59,20 @@ void WriteRecords(FinancialOffice& office) {
   dummy.Hndr = 'D';
   FeeItem writtenDown = Item("1002 1", "JRS", 800, "307", {2024, 6, 1}, 1000);
   writtenDown.ActHrs = 150;
-  office.WriteFees({Item("1001 8", "AMK", 1500, "302", {2024, 4, 10}), Item("1001 7", "JRS", 2000, "301", {2024, 3, 20}),
-                    Item("1001 7", "AMK", 3000, "301", {2024, 3, 10}), Item("1001 7", "JRS", 1000, "301", {2023, 12, 10}),
-                    receptor, dummy, writtenDown, Item("1001 7", "JRS", 400, "", {2024, 5, 5}),
-                    Item("1001 8", "JRS", 500, "302", {2024, 4, 12}), Item("1001 7", "JRS", 600, "305", {2023, 11, 1})});
+  std::vector<FeeItem> fees{Item("1001 8", "AMK", 1500, "302", {2024, 4, 10}),
+                            Item("1001 7", "JRS", 2000, "301", {2024, 3, 20}),
+                            Item("1001 7", "AMK", 3000, "301", {2024, 3, 10}),
+                            Item("1001 7", "JRS", 1000, "301", {2023, 12, 10}),
+                            receptor,
+                            dummy,
+                            writtenDown,
+                            Item("1001 7", "JRS", 400, "", {2024, 5, 5}),
+                            Item("1001 8", "JRS", 500, "302", {2024, 4, 12}),
+                            Item("1001 7", "JRS", 600, "305", {2023, 11, 1})};
+  // Enough items on one invoice that they need more room than the billing
+  // records leave free.
+  for (int day = 28; day > 0; --day) fees.push_back(Item("1002 1", day % 2 ? "AMK" : "JRS", 10 * day, "307", {2024, 5, day}));
+  office.WriteFees(fees);
   office.WriteFees({Item("1002 1", "JRS", 900, "304", {2024, 7, 3}), Item("1001 7", "AMK", 1200, "303", {2024, 5, 20})},
                    true);
   office.WriteBills({Bill("1001 7", 'P', {2024, 4, 15}, "301", -5000), Bill("1001 8", 'B', {2024, 4, 30}, "302", 2000),
@@ -75,8 +87,23 @@ void WriteRecords(FinancialOffice& office) {
                     true);
 }
 
-// How a run reads the invoices.
-enum class Reads { ByKey, Ahead, AheadWithTheSmallestBound };
+// How a run reads the invoices: by key, ahead, or ahead with a bound one
+// byte short of holding every item.
+enum class Reads { ByKey, Ahead, AheadWithinABound };
+
+bool ItemsReadAhead(const InvoiceReadAhead& tables, int history, const std::string& invoice) {
+  std::pair<std::size_t, std::size_t> range;
+  return tables.Items.at(static_cast<std::size_t>(history)).ItemsOf(InvoiceNumber::Of("     " + invoice), range);
+}
+
+// The invoices the fee report allocates, by the fee file of their items.
+const std::vector<std::pair<int, std::string>> kAllocated{{0, "301"}, {0, "302"}, {0, "306"},
+                                                          {0, "307"}, {1, "303"}, {1, "304"}};
+
+bool EveryItemReadAhead(const InvoiceReadAhead& tables) {
+  return std::all_of(kAllocated.begin(), kAllocated.end(),
+                     [&](const auto& invoice) { return ItemsReadAhead(tables, invoice.first, invoice.second); });
+}
 
 struct Allocated {
   std::vector<std::map<int, std::string>> Lines;
@@ -108,10 +135,17 @@ Allocated Allocate(bool byCase, Reads reads) {
   hooks.AllocateInvoices = [&cache](LoopRun& run, int slot) { AllocateInvoices(run, cache, slot); };
   hooks.ReadInvoicesAhead = [&cache, reads](LoopRun& run, RunWindow& window, bool positioned) {
     if (reads == Reads::Ahead) ReadAllocationInvoicesAhead(run, cache, window, positioned);
-    // The smallest bound that holds the billing records: the items pass it.
-    for (std::size_t bound = 0; reads == Reads::AheadWithTheSmallestBound && !cache.ReadAhead; bound += 4) {
-      cache.ReadAhead = ReadInvoicesAhead(run.State, window, bound);
+    if (reads != Reads::AheadWithinABound) return;
+    // The least bound that holds every item (looked for up to a bound far
+    // above what this office needs).
+    constexpr std::size_t kFarAbove = 1u << 16;
+    std::size_t bound = 1;
+    auto readAhead = [&] { cache.ReadAhead = ReadInvoicesAhead(run.State, window, bound); };
+    for (readAhead(); bound < kFarAbove && !(cache.ReadAhead && EveryItemReadAhead(*cache.ReadAhead)); readAhead()) {
+      ++bound;
     }
+    --bound;
+    readAhead();
   };
   LoopRun run = office.Run();
   RunWindow window;
@@ -124,11 +158,6 @@ Allocated Allocate(bool byCase, Reads reads) {
   return {office.WorkLines(), std::move(cache.ReadAhead)};
 }
 
-bool ItemsReadAhead(const InvoiceReadAhead& tables, int history, const std::string& invoice) {
-  std::pair<std::size_t, std::size_t> range;
-  return tables.Items.at(static_cast<std::size_t>(history)).ItemsOf(InvoiceNumber::Of("     " + invoice), range);
-}
-
 TEST(InvoiceReadAhead, GivesTheLinesOfTheKeyedReads) {
   for (const bool byCase : {true, false}) {
     SCOPED_TRACE(byCase ? "by case" : "by client");
@@ -138,16 +167,15 @@ TEST(InvoiceReadAhead, GivesTheLinesOfTheKeyedReads) {
 
     const Allocated ahead = Allocate(byCase, Reads::Ahead);
     ASSERT_TRUE(ahead.Tables);
-    for (const auto& [history, invoice] : {std::pair{0, "301"}, {0, "302"}, {0, "307"}, {1, "303"}, {1, "304"}}) {
-      EXPECT_TRUE(ItemsReadAhead(*ahead.Tables, history, invoice)) << invoice;
-    }
+    EXPECT_TRUE(EveryItemReadAhead(*ahead.Tables));
     // Not billed in the year: not read.
     EXPECT_FALSE(ItemsReadAhead(*ahead.Tables, 0, "305"));
     EXPECT_EQ(ahead.Lines, keyed.Lines);
 
-    const Allocated bounded = Allocate(byCase, Reads::AheadWithTheSmallestBound);
+    // The bound leaves the items of an invoice to the keyed reads.
+    const Allocated bounded = Allocate(byCase, Reads::AheadWithinABound);
     ASSERT_TRUE(bounded.Tables);
-    EXPECT_FALSE(ItemsReadAhead(*bounded.Tables, 0, "301"));
+    EXPECT_FALSE(EveryItemReadAhead(*bounded.Tables));
     EXPECT_EQ(bounded.Lines, keyed.Lines);
   }
 }
