@@ -265,7 +265,10 @@ class InvoiceReadAheadBuilder {
 
   // The items of the wanted invoices along the invoice key: a search for
   // each run of wanted invoices, the next record while they follow one
-  // another. Stops at the bound: the invoices not read are read by key.
+  // another. This reads the allocated invoices' part of the file only, where
+  // a pass in stored order would read all of it (a year's invoices hold
+  // about a third of a fee file's items) for no fewer instructions. Stops at
+  // the bound: the invoices not read are read by key.
   void readItems(int slot, const std::vector<InvoiceNumber>& wanted, FeeItemTable& table) {
     auto& files = m_state.Files;
     if (wanted.empty() || !files.BtrIsOpen(slot)) return;
