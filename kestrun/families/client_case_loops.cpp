@@ -170,8 +170,10 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks)
   auto& files = state.Files;
   auto client = OpenStructure(state, kClientSlot, "client");
   startLoop(run, false);
-  if (!setup::PositionClientFile(state)) client->GetFirst(files);
+  const bool positioned = setup::PositionClientFile(state);
+  if (!positioned) client->GetFirst(files);
   const ReportFamily family = state.Line.FamilyLetter;
+  if (family == ReportFamily::RevenueAllocation && hooks.ReadInvoicesAhead) hooks.ReadInvoicesAhead(run, window, positioned);
   const bool sorted = state.Work.SortToWorkFile;
 
   // The next client record; false at the end or past the upper bound.
@@ -248,8 +250,10 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   auto cases = OpenStructure(state, kCaseSlot, "case");
   startLoop(run, true);
   CaseKeyText key;
-  if (!PositionCaseFile(state, key)) cases->GetFirst(files);
+  const bool positioned = PositionCaseFile(state, key);
+  if (!positioned) cases->GetFirst(files);
   const ReportFamily family = state.Line.FamilyLetter;
+  if (family == ReportFamily::RevenueAllocation && hooks.ReadInvoicesAhead) hooks.ReadInvoicesAhead(run, window, positioned);
   const bool sorted = state.Work.SortToWorkFile;
   const setup::DataSourceState& sources = state.Sources;
   LoopState& loop = run.Loop;

@@ -30,6 +30,9 @@ FinancialHooks DefaultFinancialHooks() {
   hooks.AllocateInvoices = [tables](LoopRun& run, int billingSlot) {
     AllocateInvoices(run, tables->Allocation, billingSlot);
   };
+  hooks.ReadInvoicesAhead = [tables](LoopRun& run, RunWindow& window, bool positioned) {
+    ReadAllocationInvoicesAhead(run, tables->Allocation, window, positioned);
+  };
   return hooks;
 }
 

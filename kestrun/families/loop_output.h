@@ -15,6 +15,7 @@
 namespace kestrun::families {
 
 class WorkRecordFold;
+struct RunWindow;
 
 // The loops' state of one run (unit-level variables of the original).
 struct LoopState {
@@ -89,6 +90,10 @@ struct FinancialHooks {
   // and of the current billing file (slot 11).
   std::function<void(LoopRun&, const std::string& key)> AllocateUnbilledTransactions;
   std::function<void(LoopRun&, int billingSlot)> AllocateInvoices;
+  // Revenue allocation, at the start of the loop: the invoices may be read
+  // ahead when the loop starts at the first client or case (`positioned`
+  // false: no key range placed it).
+  std::function<void(LoopRun&, RunWindow&, bool positioned)> ReadInvoicesAhead;
 };
 
 }  // namespace kestrun::families

@@ -41,6 +41,8 @@ constexpr int kHistoryInvoiceLookupSlot = 247;
 
 bool feeReport(const RunState& state) { return state.Comm.ReportSubtype == 1; }
 
+constexpr std::size_t kInvoiceLength = 8;
+
 int lineMode(const RunState& state, int pass) { return feeReport(state) ? 0 : pass; }
 
 int passField(const RunState& state, int pass) {
@@ -207,6 +209,106 @@ const AllocationColumns& columnsOf(const RunState& state, AllocationCache& cache
   return *cache.Columns;
 }
 
+// The invoice's billing records as the allocation books them: from the
+// invoices read ahead, or read once for all its passes through a second
+// handle on the billing file (the walk over the client's billings stays
+// where it stands).
+void invoiceLines(RunState& state, AllocationCache& cache, int slot, const std::string& invoice) {
+  std::vector<BillingLine>& lines = cache.Lines;
+  if (cache.ReadAhead && invoice.size() == kInvoiceLength) {
+    cache.ReadAhead->Billings.at(slot == kBillHistorySlot ? 1 : 0).LinesOf(InvoiceNumber::Of(invoice), lines);
+    return;
+  }
+  const int lookup = slot == kBillHistorySlot ? kHistoryInvoiceLookupSlot : kInvoiceLookupSlot;
+  auto& files = state.Files;
+  if (!files.BtrIsOpen(lookup)) {
+    files.BtrOpenFile(lookup, files.Slot(slot).Name, 0);
+    files.BtrSetIndex(lookup, kInvoiceKey);
+  }
+  RecordList& billings = cache.Billings;
+  std::string spare;
+  readRecords(state, lookup, slot, invoice, billings,
+              [&](std::string_view billing) { return fieldOf(billing, bill::kInvoice, 8, spare) == invoice; });
+  lines.clear();
+  for (std::size_t i = 0; i < billings.Count; ++i) {
+    const std::string_view record = billings.Buffers[i];
+    BillingLine line;
+    line.Type = RecordChar(record, bill::kType);
+    line.Phb = RecordChar(record, bill::kPhb);
+    line.Period = periodOf(state.Periods.PeriodList, fieldOf(record, bill::kDate, 6, spare));
+    line.Record = record;
+    lines.push_back(line);
+  }
+}
+
+// The invoice billed on `invoiceDate`, when the date lies in a column's
+// billing-date range.
+void allocateInvoice(LoopRun& run, AllocationCache& cache, int slot, const std::string& invoiceDate,
+                     const std::string& invoice) {
+  RunState& state = run.State;
+  const setup::PeriodSlotTables& slots = state.Slots;
+  const int b = periodOf(state.Periods.BillingPeriodList, invoiceDate);
+  if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
+  invoiceLines(state, cache, slot, invoice);
+  for (RecordList& items : cache.Items) items.Loaded = false;
+  const bool historyFile = slot == kBillHistorySlot;
+  for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
+    const int field = passField(state, passNumber);
+    AllocationPass& pass = cache.Pass;
+    pass.Reset();
+    bool nothingBilled = false;
+    for (const BillingLine& line : cache.Lines) {
+      const std::string_view record = line.Record;
+      const int p = line.Period;
+      switch (line.Type) {
+        case 'A':
+          if (!slots.Kind(p, setup::kAllocFlagAdjustments)) break;
+          if (feeReport(state)) {
+            const std::int64_t amount = billAmount(record, slot, field);
+            pass.Matrix.Add(p, kRowAdjustments, 0, amount);
+            pass.AdjustmentSum -= amount;
+          } else {
+            pass.Matrix.Add(p, kRowAdjustments, 0, passAmount(state, record, slot, field));
+          }
+          break;
+        case 'B': {
+          const char phb = line.Phb;
+          const int before = pass.ItemCount;
+          const std::int64_t billedBefore = pass.BilledSum;
+          AllocateBilledItems(state, cache, historyFile || phb == 'H' || phb == 'B', invoice, field, pass);
+          if (pass.ItemCount == before && pass.BilledSum == billedBefore) nothingBilled = true;
+          break;
+        }
+        case 'P':
+          if (!slots.Kind(p, setup::kAllocFlagPayments)) break;
+          if (feeReport(state)) {
+            const std::int64_t amount = billAmount(record, slot, field);
+            pass.Matrix.Add(p, kRowPayments, 0, -amount);
+            pass.PaymentSum -= amount;
+          } else {
+            pass.Matrix.Add(p, kRowPayments, 0, -passAmount(state, record, slot, field));
+          }
+          break;
+        case 'R':
+          if (!slots.Kind(p, setup::kAllocFlagRetainers)) break;
+          pass.Matrix.Add(p, kRowRetainerTransfers, 0,
+                          -(feeReport(state) ? billAmount(record, slot, field) : passAmount(state, record, slot, field)));
+          break;
+        default: break;
+      }
+    }
+    const int mode = lineMode(state, passNumber);
+    if (pass.ItemCount > 0) {
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, invoiceDate, mode, pass.HoursSum,
+                           pass.BilledSum);
+    } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
+      pass.GroupOf(std::string(6, ' '));
+      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, "X" + invoiceDate, mode,
+                           pass.HoursSum, pass.PaymentSum);
+    }
+  }
+}
+
 // The invoices of the current client or case in one billing file.
 class InvoiceWalk {
  public:
@@ -248,6 +350,22 @@ class InvoiceWalk {
       } else {
         more = find(std::string(field(5, 14)) + "Z");
       }
+    }
+  }
+
+  // The same invoices taken from the billing file's table read ahead.
+  void RunReadAhead(const BillingTable& table) {
+    RunState& state = m_run.State;
+    if (state.Periods.FirstBillingDate.empty() || state.Periods.LastBillingDate.empty()) return;
+    // The key the walk by key searches first names the invoice's place in a
+    // failure's message.
+    const std::string key =
+        m_run.Loop.ByCase ? RecordText(state, kCaseSlot, 5, 14) : RecordText(state, kClientSlot, 5, 7);
+    m_searchKey = m_run.Loop.ByCase ? key + "B" + state.Periods.FirstBillingDate : key;
+    const auto [first, last] = table.BillingsOf(key);
+    for (auto billing = first; billing != last; ++billing) {
+      m_invoice = billing->Invoice.Text();
+      allocateInvoice(m_run, m_cache, m_slot, std::string(billing->Date()), m_invoice);
     }
   }
 
@@ -354,6 +472,29 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
                          int field, AllocationPass& pass) {
   const int slot = history ? kFeeHistorySlot : kFeeFileSlot;
   if (!state.Files.BtrIsOpen(slot)) return;
+  auto book = [&](std::string_view item) {
+    if (!itemOfPass(state, item, field)) return;
+    const bool billedAsWorked = RecordChar(item, fee::kHndr) == 'R';
+    ItemAmounts amounts(item, slot);
+    if (state.Setup.AmountsShown[setup::kActualHours]) {
+      pass.HoursSum += amounts.Get(billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
+    }
+    pass.BilledSum += amounts.Get(fee::kBilAmt, fee::kAmountSize);
+    countItem(state, cache, item, amounts, pass, false);
+  };
+  std::pair<std::size_t, std::size_t> range;
+  const FeeItemTable* table = cache.ReadAhead ? &cache.ReadAhead->Items.at(history ? 1 : 0) : nullptr;
+  if (table && invoice.size() == kInvoiceLength && table->ItemsOf(InvoiceNumber::Of(invoice), range)) {
+    // Each item rebuilt at its record positions, the rest blank.
+    std::string& item = cache.Item;
+    item.assign(FeeItemTable::kLast, ' ');
+    for (std::size_t i = range.first; i < range.second; ++i) {
+      const FeeItemTable::Item& bytes = table->At(i);
+      item.replace(FeeItemTable::kFirst - 1, bytes.size(), bytes.data(), bytes.size());
+      book(item);
+    }
+    return;
+  }
   // The invoice's items of the file, read once for all passes of the invoice.
   RecordList& items = cache.Items.at(history ? 1 : 0);
   if (!items.Loaded || items.Invoice != invoice) {
@@ -364,104 +505,24 @@ void AllocateBilledItems(RunState& state, AllocationCache& cache, bool history, 
     items.Invoice = invoice;
     items.Loaded = true;
   }
-  for (std::size_t i = 0; i < items.Count; ++i) {
-    const std::string_view item = items.Buffers[i];
-    if (!itemOfPass(state, item, field)) continue;
-    const bool billedAsWorked = RecordChar(item, fee::kHndr) == 'R';
-    ItemAmounts amounts(item, slot);
-    if (state.Setup.AmountsShown[setup::kActualHours]) {
-      pass.HoursSum += amounts.Get(billedAsWorked ? fee::kBilHrs : fee::kActHrs, fee::kHoursSize);
-    }
-    pass.BilledSum += amounts.Get(fee::kBilAmt, fee::kAmountSize);
-    countItem(state, cache, item, amounts, pass, false);
-  }
+  for (std::size_t i = 0; i < items.Count; ++i) book(items.Buffers[i]);
 }
 
 void AllocateInvoice(LoopRun& run, AllocationCache& cache, int slot) {
-  RunState& state = run.State;
-  const setup::PeriodSlotTables& slots = state.Slots;
   std::string spare;
-  const std::string_view current = currentRecord(state, slot);
-  const std::string_view dateField = fieldOf(current, bill::kDate, 6, spare);
-  const int b = periodOf(state.Periods.BillingPeriodList, dateField);
-  if (b > setup::kMaxPeriods || !slots.Kind(b, setup::kAllocFlagBillingDates)) return;
-  const std::string invoiceDate(dateField);
-  const std::string invoice(fieldOf(current, bill::kInvoice, 8, spare));
-  // The invoice's billing records, read once for all its passes through a
-  // second handle on the billing file: the walk over the client's billings
-  // stays where it stands.
-  const int lookup = slot == kBillHistorySlot ? kHistoryInvoiceLookupSlot : kInvoiceLookupSlot;
-  auto& files = state.Files;
-  if (!files.BtrIsOpen(lookup)) {
-    files.BtrOpenFile(lookup, files.Slot(slot).Name, 0);
-    files.BtrSetIndex(lookup, kInvoiceKey);
-  }
-  RecordList& billings = cache.Billings;
-  readRecords(state, lookup, slot, invoice, billings,
-              [&](std::string_view billing) { return fieldOf(billing, bill::kInvoice, 8, spare) == invoice; });
-  for (RecordList& items : cache.Items) items.Loaded = false;
-  const bool historyFile = slot == kBillHistorySlot;
-  for (int passNumber = 1; passNumber <= slots.Allocation.Passes; ++passNumber) {
-    const int field = passField(state, passNumber);
-    AllocationPass& pass = cache.Pass;
-    pass.Reset();
-    bool nothingBilled = false;
-    for (std::size_t i = 0; i < billings.Count; ++i) {
-      const std::string_view record = billings.Buffers[i];
-      const int p = periodOf(state.Periods.PeriodList, fieldOf(record, bill::kDate, 6, spare));
-      switch (RecordChar(record, bill::kType)) {
-        case 'A':
-          if (!slots.Kind(p, setup::kAllocFlagAdjustments)) break;
-          if (feeReport(state)) {
-            const std::int64_t amount = billAmount(record, slot, field);
-            pass.Matrix.Add(p, kRowAdjustments, 0, amount);
-            pass.AdjustmentSum -= amount;
-          } else {
-            pass.Matrix.Add(p, kRowAdjustments, 0, passAmount(state, record, slot, field));
-          }
-          break;
-        case 'B': {
-          const char phb = RecordChar(record, bill::kPhb);
-          const int before = pass.ItemCount;
-          const std::int64_t billedBefore = pass.BilledSum;
-          AllocateBilledItems(state, cache, historyFile || phb == 'H' || phb == 'B', invoice, field, pass);
-          if (pass.ItemCount == before && pass.BilledSum == billedBefore) nothingBilled = true;
-          break;
-        }
-        case 'P':
-          if (!slots.Kind(p, setup::kAllocFlagPayments)) break;
-          if (feeReport(state)) {
-            const std::int64_t amount = billAmount(record, slot, field);
-            pass.Matrix.Add(p, kRowPayments, 0, -amount);
-            pass.PaymentSum -= amount;
-          } else {
-            pass.Matrix.Add(p, kRowPayments, 0, -passAmount(state, record, slot, field));
-          }
-          break;
-        case 'R':
-          if (!slots.Kind(p, setup::kAllocFlagRetainers)) break;
-          pass.Matrix.Add(p, kRowRetainerTransfers, 0,
-                          -(feeReport(state) ? billAmount(record, slot, field) : passAmount(state, record, slot, field)));
-          break;
-        default: break;
-      }
-    }
-    const int mode = lineMode(state, passNumber);
-    if (pass.ItemCount > 0) {
-      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, invoiceDate, mode, pass.HoursSum,
-                           pass.BilledSum);
-    } else if (nothingBilled && pass.PaymentSum != 0 && pass.PaymentSum + pass.AdjustmentSum != 0) {
-      pass.GroupOf(std::string(6, ' '));
-      WriteAllocationLines(run, columnsOf(state, cache), cache.WorkerTexts, pass, "X" + invoiceDate, mode,
-                           pass.HoursSum, pass.PaymentSum);
-    }
-  }
+  const std::string_view current = currentRecord(run.State, slot);
+  const std::string date(fieldOf(current, bill::kDate, 6, spare));
+  allocateInvoice(run, cache, slot, date, std::string(fieldOf(current, bill::kInvoice, 8, spare)));
 }
 
 void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot) {
   InvoiceWalk walk(run, cache, billingSlot);
   try {
-    walk.Run();
+    if (cache.ReadAhead) {
+      walk.RunReadAhead(cache.ReadAhead->Billings.at(billingSlot == kBillHistorySlot ? 1 : 0));
+    } else {
+      walk.Run();
+    }
   } catch (const setup::AlreadyReported&) {
     throw;
   } catch (const std::exception& e) {
@@ -471,6 +532,16 @@ void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot) {
     platform::ui::showError(text);
     throw setup::AlreadyReported(text);
   }
+}
+
+void ReadAllocationInvoicesAhead(LoopRun& run, AllocationCache& cache, RunWindow& window, bool positioned) {
+  cache.ReadAhead.reset();
+  if (positioned) return;
+  // A range on a client or case field leaves few clients or cases to read.
+  for (const setup::RangeSlot& slot : run.State.Comm.RangeSlots) {
+    if (slot.InUse() && slot.Code[0] != 'F' && slot.Code[0] != 'X') return;
+  }
+  cache.ReadAhead = ReadInvoicesAhead(run.State, window);
 }
 
 void AllocateUnbilledTransactions(LoopRun& run, AllocationCache& cache, const std::string& key) {

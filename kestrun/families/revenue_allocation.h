@@ -14,6 +14,7 @@
 
 #include "kestrun/families/allocation_lines.h"
 #include "kestrun/families/allocation_matrix.h"
+#include "kestrun/families/invoice_read_ahead.h"
 #include "kestrun/families/loop_output.h"
 
 namespace kestrun::families {
@@ -42,7 +43,18 @@ struct AllocationCache {
   std::string Worker, Group, Spare;
   RecordList Billings;
   std::array<RecordList, 2> Items;
+  // The run's invoices read ahead (nothing: every read goes by key), the
+  // records of the invoice being booked, and an item rebuilt from its table.
+  std::optional<InvoiceReadAhead> ReadAhead;
+  std::vector<BillingLine> Lines;
+  std::string Item;
 };
+
+// ReadAllocationInvoicesAhead: at the start of a client or case loop that
+// starts at the first record (`positioned` false), when no range on a client
+// or case field narrows it either, the invoices are read ahead
+// (invoice_read_ahead.h); the loop then takes them from memory.
+void ReadAllocationInvoicesAhead(LoopRun& run, AllocationCache& cache, RunWindow& window, bool positioned);
 
 // AllocateInvoices: the invoices of the current client (client loop) or
 // case (case loop) in the history billing file (slot 13) or the current one
@@ -52,8 +64,8 @@ void AllocateInvoices(LoopRun& run, AllocationCache& cache, int billingSlot);
 
 // AllocateInvoice: the invoice of the billing record the file stands on,
 // when its date lies in a column's billing-date range. Its records are read
-// through a second handle on the billing file: the file's key path,
-// position and record stay as they are.
+// through a second handle on the billing file (or taken from the invoices
+// read ahead): the file's key path, position and record stay as they are.
 void AllocateInvoice(LoopRun& run, AllocationCache& cache, int billingSlot);
 
 // AllocateBilledItems: books the invoice's items of the fee file (or with

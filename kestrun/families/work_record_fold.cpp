@@ -12,8 +12,28 @@ namespace {
 
 constexpr std::size_t kHalfWidth = 15;
 
-// A cell's whole number as the print pass reads it (blank is 0).
+// A cell's whole number as the print pass reads it (blank is 0). The usual
+// cell, a number of up to 18 digits between blanks, is read here; any other
+// by the print pass's own reading.
 bool wholeNumber(std::string_view text, std::int64_t& value) {
+  std::size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  if (i == end) {
+    value = 0;
+    return true;
+  }
+  const bool negative = text[i] == '-';
+  if (negative || text[i] == '+') ++i;
+  if (i < end && end - i <= 18) {
+    std::int64_t magnitude = 0;
+    std::size_t j = i;
+    for (; j < end && text[j] >= '0' && text[j] <= '9'; ++j) magnitude = magnitude * 10 + (text[j] - '0');
+    if (j == end) {
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   const auto number = vexo::common::ParseWholeNumber(text);
   if (number) value = *number;
   return number.has_value();
@@ -59,6 +79,23 @@ WorkRecordFold::WorkRecordFold(const setup::RunState& state, std::size_t boundBy
     if (rule == setup::MergedCellRule::KeepFirst) continue;
     m_summed.push_back({static_cast<std::size_t>(column.Position - 1), static_cast<std::size_t>(column.Width),
                         rule == setup::MergedCellRule::SumPair});
+  }
+  // The runs of the record outside the summed columns and the count.
+  std::vector<bool> left(m_recordLength, true);
+  auto leaveOut = [&left](std::size_t at, std::size_t width) {
+    for (std::size_t i = at; i < at + width && i < left.size(); ++i) left[i] = false;
+  };
+  for (const SummedColumn& column : m_summed) leaveOut(column.Position, column.Width);
+  leaveOut(m_countPosition, setup::kRecordCountWidth);
+  for (std::size_t i = 0; i < left.size();) {
+    if (!left[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < left.size() && left[end]) ++end;
+    m_keyParts.emplace_back(i, end - i);
+    i = end;
   }
 }
 
@@ -124,10 +161,13 @@ void WorkRecordFold::Add(setup::RunState& state, const std::string& record) {
   }
   // The table's key: the record without its amounts and count.
   std::string& key = m_key;
-  key.assign(record);
-  if (key.size() < m_recordLength) key.resize(m_recordLength, ' ');
-  for (const SummedColumn& column : m_summed) key.replace(column.Position, column.Width, column.Width, ' ');
-  key.replace(m_countPosition, setup::kRecordCountWidth, setup::kRecordCountWidth, ' ');
+  key.clear();
+  for (const auto& [at, width] : m_keyParts) {
+    const std::string_view part = slice(record, at, width);
+    key.append(part);
+    key.append(width - part.size(), ' ');
+  }
+  if (record.size() > m_recordLength) key.append(record, m_recordLength);
 
   auto found = m_table.find(key);
   if (found == m_table.end()) {

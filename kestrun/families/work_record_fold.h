@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kestrun/setup/run_state.h"
@@ -50,6 +51,9 @@ class WorkRecordFold {
   void write(setup::RunState& state, const std::string& record) const;
 
   std::vector<SummedColumn> m_summed;
+  // The table's key: these runs of the record (position from 0, width),
+  // those outside the summed columns and the count.
+  std::vector<std::pair<std::size_t, std::size_t>> m_keyParts;
   std::size_t m_countPosition = 0;
   std::size_t m_recordLength = 0;
   std::size_t m_boundBytes;

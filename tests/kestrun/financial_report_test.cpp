@@ -6,6 +6,7 @@
 // straight from the product files with SQLite (not through the processor's
 // record layer), by the rules the columns follow.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -399,6 +400,65 @@ TEST_F(FinancialReport, CostRevenueSampleSharesTheYearsCostPaymentsByCostGroup) 
     ASSERT_EQ(amounts.size(), 4u) << group;
     EXPECT_EQ(amounts[0], Money(amount)) << group;
   }
+}
+
+// --- Invoices read ahead --------------------------------------------------------------------------
+
+// A copy of the demo office whose fee and billing files store the records of
+// every second case last: the stored order differs from the keys'.
+const std::string& OfficeInAnotherStoredOrder() {
+  static const std::string folder = [] {
+    const std::string copy = DemoOffice::Get().Folder() + "-allocation-order";
+    testing::CopyOffice(DemoOffice::Get().Folder(), copy);
+    for (const char* file : {"Fee.qf", "HFee.qf", "Bill.qf", "HBill.qf"}) {
+      sqlite3* db = nullptr;
+      EXPECT_EQ(sqlite3_open((copy + "/" + file).c_str(), &db), SQLITE_OK);
+      const char* sql = "UPDATE records SET pos = pos + 1000000 WHERE CAST(substr(data,18,1) AS INTEGER) % 2 = 0";
+      EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      EXPECT_GT(sqlite3_changes(db), 10) << file;
+      sqlite3_close(db);
+    }
+    return copy;
+  }();
+  return folder;
+}
+
+// An allocation over the whole office reads the invoices ahead; a client
+// range covering every client reads them by key. Both print the same lines
+// and totals, per client and worker.
+TEST_F(FinancialReport, AnAllocationOverTheWholeOfficePrintsWhatTheKeyedReadsPrint) {
+  const std::string& folder = OfficeInAnotherStoredOrder();
+  auto run = [&](bool ranged) {
+    ReportDefinition d;
+    TFld& client = vexo::store::testing::Sorted(GridField(d, 1, "A01", "C", 1, 1, 7), 1, " ");
+    if (ranged) vexo::store::testing::Ranged(client, "I", "0", "ZZZZZZZ");
+    vexo::store::testing::Sorted(GridField(d, 2, "F20", "C", 2, 1, 4), 2, "S");
+    Amount(d, 3, "F12", 3, true);
+    Amount(d, 4, "X01", 4, true);
+    Amount(d, 5, "X11", 5, true);
+    Amount(d, 6, "X30", 6, true);
+    const std::string name = ranged ? "Whole Alloc R" : "Whole Alloc";
+    const int number = testing::AddReport(ReportFamily::RevenueAllocation, name, d, 1, folder);
+    const std::string path = folder + "/reports/allocation-" + std::to_string(number) + ".txt";
+    const testing::ToolRun result = testing::RunWithTool(folder, "r", number, "text", path);
+    EXPECT_EQ(result.Status, 0);
+    return result.Lines;
+  };
+  // The lines of a client and worker: those that begin with a client code.
+  auto records = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line[0] >= '0' && line[0] <= '9') found.push_back(line);
+    }
+    return found;
+  };
+  const std::vector<std::string> whole = run(false), keyed = run(true);
+  EXPECT_GT(records(whole).size(), 10u);
+  EXPECT_EQ(records(whole), records(keyed));
+  EXPECT_EQ(TotalAmounts(whole), TotalAmounts(keyed));
+  ASSERT_FALSE(whole.empty());
+  ASSERT_FALSE(keyed.empty());
+  EXPECT_EQ(whole.back(), keyed.back());
 }
 
 }  // namespace

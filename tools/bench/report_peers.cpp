@@ -603,10 +603,12 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
   // Per invoice and worker, the worker's fees on it (in the order the
   // workers first appear): worked in the range they are shown and weigh in
   // the payments' shares; the rest of the invoice's billed amount takes a
-  // share that is not shown.
+  // share that is not shown. The billing rate is the worker's billed amount
+  // over the hours worked of all the worker's fees on the invoice, whenever
+  // they were worked.
   struct Worker {
     char Code[4];
-    std::int64_t Actual = 0, Hours = 0, Billed = 0;
+    std::int64_t Actual = 0, Billed = 0, RateBilled = 0, RateHours = 0;
   };
   // The invoices billed in the range (once per billing record in it, by the
   // file that holds the billing record) and the payments of the range on them.
@@ -653,17 +655,20 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
         w = invoice.Workers.emplace(invoice.Workers.end());
         std::memcpy(w->Code, r + 26, 4);
       }
+      w->RateBilled += billed;
+      w->RateHours += packed(r, asWorked ? 55 : 41, 4);
       if (!inRange(r, 20, from, to)) return;
       w->Actual += asWorked ? billed : packed(r, 45, 6);
-      w->Hours += packed(r, asWorked ? 55 : 41, 4);
       w->Billed += billed;
       ++records;
     });
   }
   // The payments shared out by the workers' billed amounts, each invoice's
   // lines added to their worker's once per billing record.
+  // A worker is shown when one of its invoice lines has an amount.
   struct Sums {
-    std::int64_t Actual = 0, Paid = 0, Hours = 0, Billed = 0;
+    std::int64_t Actual = 0, Paid = 0, RateBilled = 0, RateHours = 0;
+    bool Shown = false;
   };
   std::map<std::string, Sums> workers;
   std::vector<std::int64_t> weights;
@@ -675,17 +680,24 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
       if (times == 0) continue;
       const std::int64_t payments = invoice.Payments[history];
       if (invoice.Workers.empty()) {
-        if (payments != 0) workers["    "].Paid += payments * times;
+        if (payments != 0) {
+          Sums& sums = workers["    "];
+          sums.Paid += payments * times;
+          sums.Shown = true;
+        }
         continue;
       }
       const std::vector<std::int64_t> parts = sharesOf(payments, weights, invoice.BilledSum);
       for (std::size_t g = 0; g < invoice.Workers.size(); ++g) {
         const Worker& w = invoice.Workers[g];
         Sums& sums = workers[std::string(w.Code, 4)];
+        // An invoice whose billed amounts come to nothing gives no rate.
+        const std::int64_t rateBilled = invoice.BilledSum == 0 ? 0 : w.RateBilled;
         sums.Actual += w.Actual * times;
-        sums.Hours += w.Hours * times;
-        sums.Billed += w.Billed * times;
         sums.Paid += parts[g] * times;
+        sums.RateBilled += rateBilled * times;
+        sums.RateHours += w.RateHours * times;
+        sums.Shown = sums.Shown || w.Actual != 0 || parts[g] != 0 || rateBilled != 0 || w.RateHours != 0;
       }
     }
   }
@@ -704,7 +716,7 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
     const std::int64_t q = (2 * n + (n < 0 ? -d : d)) / (2 * d);
     return d < 0 ? -q : q;
   };
-  auto rateOf = [&](const Sums& w) { return w.Hours != 0 ? rounded(w.Billed * 100, w.Hours) : 0; };
+  auto rateOf = [&](const Sums& w) { return w.RateHours != 0 ? rounded(w.RateBilled * 100, w.RateHours) : 0; };
   auto collectedOf = [&](const Sums& w) { return w.Actual != 0 ? rounded(w.Paid * 10000, w.Actual) : 0; };
   auto print = [&](const std::string& head, const Sums& w) {
     out.line(head + money(w.Actual, 16) + money(w.Paid, 17) + money(rateOf(w), 15) + money(collectedOf(w), 12));
@@ -712,9 +724,9 @@ PeerResult RunFeeRevenuePeer(const std::string& office, const std::string& from,
   for (const auto& [code, worker] : workers) {
     total.Actual += worker.Actual;
     total.Paid += worker.Paid;
-    total.Hours += worker.Hours;
-    total.Billed += worker.Billed;
-    if (worker.Actual == 0 && worker.Paid == 0) continue;
+    total.RateBilled += worker.RateBilled;
+    total.RateHours += worker.RateHours;
+    if (!worker.Shown) continue;
     print(code + " " + padded(names[code], 36), worker);
     ++result.Records;
     out.line("");

@@ -136,6 +136,19 @@ TEST_F(Allocation, APaymentIsSharedByTheWorkersBilledAmounts) {
   EXPECT_EQ(Total(lines, "X01"), 5000);
 }
 
+TEST_F(Allocation, TheRateTakesEveryItemOfTheWorkerOnTheInvoiceAlsoOnesWorkedBeforeTheColumnsDates) {
+  FeeReport();
+  office.WriteFees({Item("JRS", 4000, "210"), Item("JRS", 2000, "210", {2023, 12, 10})});
+  office.WriteBills({Bill('B', {2024, 3, 31}, "210", 6000), Bill('P', {2024, 4, 15}, "210", -6000)});
+  office.Prepare();
+  const auto lines = Allocate();
+  ASSERT_EQ(lines.size(), 1u);
+  // The year's work in the amount columns; all of it behind the rate.
+  EXPECT_EQ(lines[0].Amount("F12"), 4000);
+  EXPECT_EQ(lines[0].Values.at("X11"), std::string(11, ' ') + "6000" + std::string(12, ' ') + "200" +
+                                           std::string(15, ' '));
+}
+
 TEST_F(Allocation, EqualSharesOfTenCentsAddUpToTenCents) {
   FeeReport();
   office.WriteFees({Item("JRS", 100, "202"), Item("AMK", 100, "202"), Item("ZZZ", 100, "202")});
