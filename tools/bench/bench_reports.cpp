@@ -125,6 +125,16 @@ double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf("usage: bench_reports [--office DIR] [--rounds N] [--only NAME]\n"
+                  "Runs four reports of the large demo office against plain SQLite programs doing the\n"
+                  "same work. The office in DIR is generated when missing; the benchmark adds its own\n"
+                  "report to the office's cases set and writes its print files to DIR/reports.\n");
+      return 0;
+    }
+  }
   const auto options = bench::Options(argc, argv);
   const int rounds = std::max(1, std::atoi(bench::Option(options, "--rounds", "3").c_str()));
   const std::string only = bench::Option(options, "--only", "");
