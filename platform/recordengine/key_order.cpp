@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,11 @@ struct Entry {
 
 std::uint64_t prefixOf(const unsigned char* key, std::size_t keyLength) {
   std::uint64_t prefix = 0;
+  if (keyLength >= kPrefixBytes) {
+    std::memcpy(&prefix, key, kPrefixBytes);
+    if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+    return prefix;
+  }
   const std::size_t n = std::min(keyLength, kPrefixBytes);
   for (std::size_t i = 0; i < kPrefixBytes; ++i) prefix = (prefix << 8) | (i < n ? key[i] : 0U);
   return prefix;
