@@ -49,7 +49,8 @@ bool columnsReadWalkedFile(const RunState& state) {
 bool qualifies(const RunState& state, std::string_view record, char wanted) {
   const setup::TransactionKeyState& t = state.Transactions;
   if (RecordChar(record, bill::kType) != wanted) return false;
-  const std::string date = RecordText(record, bill::kDate, 6);
+  // In place: the date ends the key, which every record walked holds.
+  const std::string_view date = record.substr(static_cast<std::size_t>(bill::kDate - 1), 6);
   if (date > t.PeriodTo || date < t.PeriodFrom) return false;
   if (t.DateSlot < 0 && -t.DateSlot <= setup::kRangeSlotCount) {
     const setup::RangeSlot& excluded = state.Comm.RangeSlots.at(static_cast<std::size_t>(-t.DateSlot - 1));
