@@ -41,7 +41,12 @@ void ColumnWriter::Store(const TVEXODat& e, const std::string& cell, const std::
   if (m_sorted) {
     if (!e.WorkField) return;
     const std::size_t size = static_cast<std::size_t>(std::max(e.WorkField->GetSize(), 0));
-    e.WorkField->SetAsString(work.size() > size ? work.substr(0, size) : work);
+    // The value itself where it fits: no copy of every stored value.
+    if (work.size() > size) {
+      e.WorkField->SetAsString(work.substr(0, size));
+    } else {
+      e.WorkField->SetAsString(work);
+    }
   } else if (Printed(e)) {
     m_rows.SetCell(e.PrintColumn, std::max(e.PrintLine, 1), cell);
   }

@@ -45,11 +45,26 @@ bool columnsReadWalkedFile(const RunState& state) {
   return false;
 }
 
+// The columns read a walked record's own bytes, never the file's field
+// values: those are unpacked only for a field of another kind bound to them
+// (a case's last billing date), whose loader may read them.
+bool fieldValuesRead(const RunState& state, const vexo::common::TQCFileStructure& file) {
+  const std::vector<int>& columns = state.Sources.TotalFieldIndex;
+  const auto& runFields = state.Setup.RunFields;
+  for (std::size_t i = 0; i < runFields.size(); ++i) {
+    const auto& source = runFields[i].SourceField;
+    if (!source || std::find(columns.begin(), columns.end(), static_cast<int>(i)) != columns.end()) continue;
+    if (std::find(file.Fields.begin(), file.Fields.end(), source) != file.Fields.end()) return true;
+  }
+  return false;
+}
+
 // The record is one the keyed walk's skip-ahead stops on.
 bool qualifies(const RunState& state, std::string_view record, char wanted) {
   const setup::TransactionKeyState& t = state.Transactions;
   if (RecordChar(record, bill::kType) != wanted) return false;
-  const std::string date = RecordText(record, bill::kDate, 6);
+  // In place: the date ends the key, which every record walked holds.
+  const std::string_view date = record.substr(static_cast<std::size_t>(bill::kDate - 1), 6);
   if (date > t.PeriodTo || date < t.PeriodFrom) return false;
   if (t.DateSlot < 0 && -t.DateSlot <= setup::kRangeSlotCount) {
     const setup::RangeSlot& excluded = state.Comm.RangeSlots.at(static_cast<std::size_t>(-t.DateSlot - 1));
@@ -95,9 +110,10 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
     return std::memcmp(bytes + a.Offset + kKeyStart, bytes + b.Offset + kKeyStart, kKeyLength) < 0;
   });
   std::string& current = file->GetBuffer();
+  const bool unpack = file->GetAutoUnpack() && fieldValuesRead(state, *file);
   for (const KeptRecords::Place& place : kept.Places) {
     current.assign(kept.Bytes, place.Offset, place.Length);
-    if (file->GetAutoUnpack()) file->UnpackRecord();
+    if (unpack) file->UnpackRecord();
     record();
     PumpWindow(window);
     if (WindowTerminating(window)) return WalkEnd::Stopped;

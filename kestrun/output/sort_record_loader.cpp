@@ -157,8 +157,8 @@ void loadManyLines(PrintContext& ctx, RowTable& row, const TVEXODat& e, const st
 // A text field of one line, written over `cell` (a plain copy reuses the
 // cell's storage); `skip` is set when the record fails the description terms.
 void putOneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& stored, bool& skip, std::string& cell) {
-  if (ctx.Family() != ReportFamily::Transactions ||
-      !(setup::StartsWith(e.Code, "F") || setup::StartsWith(e.Code, "X"))) {
+  const char group = e.Code.empty() ? '\0' : e.Code.front();
+  if (ctx.Family() != ReportFamily::Transactions || (group != 'F' && group != 'X')) {
     cell = stored;
     return;
   }

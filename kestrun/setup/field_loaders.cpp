@@ -303,7 +303,12 @@ void StoreFieldValue(RunState& state, int entry, const std::string& printValue, 
   if (state.Work.SortToWorkFile) {
     if (!field.WorkField) return;
     const std::size_t size = static_cast<std::size_t>(std::max(field.WorkField->GetSize(), 0));
-    field.WorkField->SetAsString(sortValue.size() > size ? sortValue.substr(0, size) : sortValue);
+    // The value itself where it fits: no copy of every stored value.
+    if (sortValue.size() > size) {
+      field.WorkField->SetAsString(sortValue.substr(0, size));
+    } else {
+      field.WorkField->SetAsString(sortValue);
+    }
     return;
   }
   if (printed(field) && state.Sources.WriteRowCell) state.Sources.WriteRowCell(field.PrintColumn, field.PrintLine, printValue);

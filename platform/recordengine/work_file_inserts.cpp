@@ -4,36 +4,15 @@
 // statement, append to the key's index instead of searching it for each
 // row, and lie in the table in the order that index reads them back.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <numeric>
 
+#include "platform/recordengine/key_order.h"
 #include "platform/recordengine/record_file.h"
 
 namespace platform::recordengine {
 
 namespace {
 constexpr std::size_t kNoInsert = static_cast<std::size_t>(-1);
-
-// Keys compare as unsigned bytes; eight at a time, as big-endian numbers,
-// spares a call of memcmp for each of the sort's many comparisons.
-bool keyLess(const char* a, const char* b, std::size_t length) {
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t x = 0;
-    uint64_t y = 0;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x == y) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      x = __builtin_bswap64(x);
-      y = __builtin_bswap64(y);
-    }
-    return x < y;
-  }
-  return i < length && std::memcmp(a + i, b + i, length - i) < 0;
-}
 }  // namespace
 
 bool RecordFile::gathersInserts() const {
@@ -91,16 +70,8 @@ int RecordFile::insertRows(const std::vector<std::size_t>& order, std::size_t fr
 }
 
 void RecordFile::sortGathered() {
-  std::vector<std::size_t>& order = m_gatheredOrder;
-  order.resize(m_gatheredCount);
-  std::iota(order.begin(), order.end(), std::size_t{0});
   const auto keyLength = static_cast<std::size_t>(m_keys[0].length);
-  const char* keys = m_gatheredKeys.data();
-  // Stable: equal keys keep the order they were inserted in, as their
-  // positions then say.
-  std::stable_sort(order.begin(), order.end(), [keys, keyLength](std::size_t a, std::size_t b) {
-    return keyLess(keys + a * keyLength, keys + b * keyLength, keyLength);
-  });
+  StableKeyOrder(m_gatheredKeys.data(), m_gatheredCount, keyLength, m_gatheredOrder);
 }
 
 int RecordFile::writeGathered() {

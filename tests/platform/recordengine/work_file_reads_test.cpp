@@ -194,7 +194,7 @@ TEST_F(WorkFileReads, FromMemoryAsFromTheWrittenFile) {
 TEST_F(WorkFileReads, SortedAsTheIndexOrdersKeys) {
   const char bytes[] = {'\x00', 'a', '\x7f', '\x80', '\xff'};
   std::mt19937 random(21);
-  for (const uint16_t keyLength : {uint16_t{3}, uint16_t{8}, uint16_t{12}}) {
+  for (const uint16_t keyLength : {uint16_t{1}, uint16_t{3}, uint16_t{8}, uint16_t{9}, uint16_t{12}}) {
     SCOPED_TRACE(keyLength);
     std::vector<std::string> inserted;
     for (int i = 0; i < 300; ++i) {
