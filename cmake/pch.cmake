@@ -130,14 +130,15 @@ function(vexo_pch)
         else()
           set(carrier_qt "")
         endif()
+        get_target_property(options ${target} COMPILE_OPTIONS)
         if(test)
           # Qt without its widgets makes a test position-independent like a
-          # library, which neither test carrier is; those few go without.
-          if(NOT qt STREQUAL OTHER)
+          # library, which neither test carrier is, and a test may add
+          # options of its own; those go without.
+          if(NOT qt STREQUAL OTHER AND options STREQUAL "${common_options};-O0")
             target_precompile_headers(${target} REUSE_FROM vexo_pch${carrier_qt}_test)
           endif()
         elseif(VEXO_PCH_LIBRARIES AND type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
-          get_target_property(options ${target} COMPILE_OPTIONS)
           get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
           if(options STREQUAL common_options AND NOT visibility)
             target_precompile_headers(${target} REUSE_FROM vexo_pch${carrier_qt}_library)
