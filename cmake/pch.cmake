@@ -17,8 +17,8 @@ set(vexo_pch_standard
 set(vexo_pch_qt
   <QApplication> <QBoxLayout> <QCheckBox> <QComboBox> <QDialog> <QGroupBox> <QLabel> <QLineEdit>
   <QPlainTextEdit> <QPushButton> <QTableWidget> <QTimer> <QWidget>)
-# <filesystem> brings std::quoted, which a library's own quoted() must not
-# meet where its file does not ask for it.
+# Only the tests' headers hold <filesystem>: it brings std::quoted, which a
+# library's own quoted() must not meet where its file does not ask for it.
 set(vexo_pch_test_framework <filesystem> <gtest/gtest.h>)
 
 # vexo_pch_headers(<variable> <lists...>): the headers of the given lists,
