@@ -25,6 +25,17 @@ function(vexo_add_folders)
   endforeach()
 endfunction()
 
+# The compile flags of a test program's own code: built without
+# optimization, in half the time or less; the code under test keeps the
+# build's flags.
+function(vexo_test_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_compile_definitions(${target} PRIVATE
+    VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
 # vexo_test(<name> SOURCES <files...> LIBS <targets...> [X_SERVER])
 # One test program, one CTest entry. Tests run without a display, with their
 # own configuration folder so they never read or write the user's settings;
@@ -33,13 +44,8 @@ function(vexo_test name)
   cmake_parse_arguments(T "X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # A test's own code is built without optimization, in half the time or
-  # less; the code under test keeps the build's flags.
-  target_compile_options(${name} PRIVATE -O0)
-  target_compile_definitions(${name} PRIVATE
-    VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  vexo_test_flags(${name})
+  set_target_properties(${name} PROPERTIES VEXO_TEST ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_X_SERVER)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/under-xvfb.sh $<TARGET_FILE:${name}>)

@@ -5,8 +5,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VEXO_BUILD_DIR:-$root/build}"
 launcher=()
 # A compiler cache, where the machine has one, makes rebuilds of other work trees cheap.
+# It keeps the precompiled headers (cmake/pch.cmake) and the files built with
+# them only when told to ignore what a precompiled header cannot show: the
+# macros it defines, time macros (unused here) and the times of the header files.
 if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cache="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$cache" -DCMAKE_CXX_COMPILER_LAUNCHER="$cache")
 fi
 # VEXO_SANITIZE=1: the sanitizer build (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets); see scripts/sanitized-tests.sh.
