@@ -26,8 +26,6 @@ using setup::RunState;
 constexpr int kClientKeyPath = 1;
 constexpr std::size_t kKeyStart = 4;
 constexpr std::size_t kKeyLength = 21;
-// Records scanned between two looks at the window.
-constexpr std::size_t kPumpEvery = 4096;
 
 bool unnarrowed(RunState& state, int slot) {
   const setup::TransactionKeyState& t = state.Transactions;
@@ -99,7 +97,7 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
       kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(buffer.size())});
       kept.Bytes += buffer;
     }
-    if (scanned % kPumpEvery == 0) {
+    if (scanned % kRecordsBetweenPumps == 0) {
       PumpWindow(window);
       if (WindowTerminating(window)) return WalkEnd::Stopped;
     }

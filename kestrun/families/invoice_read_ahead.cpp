@@ -18,8 +18,6 @@ namespace {
 using setup::RunState;
 
 constexpr int kFeeInvoiceKey = 4;
-// Records read between two looks at the window.
-constexpr std::size_t kPumpEvery = 4096;
 
 // Record positions (from 1) of the billing files' client key: client code,
 // case suffix, type and date.
@@ -118,7 +116,7 @@ class InvoiceReadAheadBuilder {
 
  private:
   void pump() {
-    if (++m_read % kPumpEvery != 0) return;
+    if (++m_read % kRecordsBetweenPumps != 0) return;
     PumpWindow(m_window);
     if (WindowTerminating(m_window)) throw Stopped{};
   }

@@ -3,6 +3,7 @@
 // output of a passing record and the closing step every loop ends with.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class RecordRowOutput {
 bool WindowTerminating(RunWindow& window);
 // Lets the window handle its events, once.
 void PumpWindow(RunWindow& window);
+// How many records a walk that reads ahead reads between two pumps.
+inline constexpr std::size_t kRecordsBetweenPumps = 4096;
 // The progress line.
 void ShowProgress(RunWindow& window, const std::string& text);
 // A record failure whose message has been shown: the run fails.
