@@ -195,15 +195,25 @@ std::vector<std::string> ReadStackFile(ManagerFileTable& files, const std::strin
 
 // ---- Writing ----------------------------------------------------------------------------------
 
-bool CheckStackFile(ManagerFileTable& files, const StackerRequest& request) {
-  const std::string path = request.StackPath();
+namespace {
+
+// Opens the stack file in its slot, or says it cannot.
+bool openStackFile(ManagerFileTable& files, const std::string& path) {
   try {
     files.BtrOpenFile(kStackSlot, path, 0);
+    return true;
   } catch (const std::exception&) {
     files.BtrCloseFile(kStackSlot);
     ui::showError("Unable to open the file " + path + ".    " + kContact);
     return false;
   }
+}
+
+}  // namespace
+
+bool CheckStackFile(ManagerFileTable& files, const StackerRequest& request) {
+  const std::string path = request.StackPath();
+  if (!openStackFile(files, path)) return false;
   bool readable = true;
   if (request.action == StackAction::Modify) {
     try {
@@ -232,13 +242,7 @@ bool WriteModifyStackRecord(ManagerFileTable& files, const StackerRequest& reque
   const bool modify = request.action == StackAction::Modify;
   if (!modify && request.action != StackAction::Add) return false;
 
-  try {
-    files.BtrOpenFile(kStackSlot, path, 0);
-  } catch (const std::exception&) {
-    files.BtrCloseFile(kStackSlot);
-    ui::showError("Unable to open the file " + path + ".    " + kContact);
-    return false;
-  }
+  if (!openStackFile(files, path)) return false;
   bool written = false;
   try {
     std::string recipient;
