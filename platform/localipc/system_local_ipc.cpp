@@ -1,6 +1,5 @@
 // The system's local notices: POSIX folders and Unix-domain sockets, errno
 // turned into the texts of the errors here and nowhere else.
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -103,14 +102,7 @@ class SystemLocalIpc : public LocalIpc {
     return true;
   }
 
-  std::vector<std::string> entries(const std::string& folder) override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& folder) override { return paths::entryNames(folder); }
 
   std::unique_ptr<Listener> listen(const std::string& path, std::string& error) override {
     sockaddr_un address;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::paths {
 
@@ -54,6 +55,9 @@ std::optional<std::string> findExisting(const std::string& path);
 
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
+// The names of a folder's entries, "." and ".." among them (none when it
+// cannot be read).
+std::vector<std::string> entryNames(const std::string& folder);
 
 // --- Names from outside ---------------------------------------------------------
 //

@@ -1,6 +1,5 @@
 #include "platform/paths/staged_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -76,15 +75,6 @@ std::optional<StagingName> parseStagingName(std::string_view name) {
   return parsed;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return names;
-}
-
 void syncFolder(const std::string& folder) {
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
@@ -154,7 +144,7 @@ bool removeIfAbandoned(const std::string& folder, const std::string& entry, cons
 
 int clearLeftovers(const std::string& folder, const std::string& targetName, bool recoverJoins) {
   int removed = 0;
-  for (const std::string& entry : namesIn(folder)) {
+  for (const std::string& entry : entryNames(folder)) {
     const auto name = parseStagingName(entry);
     if (!name || name->target != targetName) continue;
     if (removeIfAbandoned(folder, entry, *name, recoverJoins)) ++removed;
@@ -355,7 +345,7 @@ int clearStagingLeftovers(const std::string& target) {
 
 int clearStagingLeftoversIn(const std::string& folder) {
   int removed = 0;
-  for (const std::string& entry : namesIn(folder)) {
+  for (const std::string& entry : entryNames(folder)) {
     const auto name = parseStagingName(entry);
     if (!name) continue;
     if (!name->joining) {
