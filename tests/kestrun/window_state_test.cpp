@@ -1,7 +1,6 @@
 // A run without a display makes no window: its view must leave the same
 // state lines as the window would, for the same calls of the run.
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,31 +15,15 @@
 #include "kestrun/headless_view.h"
 #include "kestrun/run_end_text.h"
 #include "kestrun/vexo_prn_window.h"
+#include "tests/support/qt_test_app.h"
 
 namespace kestrun {
 namespace {
 
-// The application ends after the last test, before the program's statics
-// go (the keyboard tests leave Qt's own statics behind it).
-QApplication& App() {
-  static std::unique_ptr<QApplication> app;
-  if (!app) {
-    static int argc = 1;
-    static char name[] = "kestrun_window_state_test";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    struct Ending : ::testing::Environment {
-      void TearDown() override { app.reset(); }
-    };
-    ::testing::AddGlobalTestEnvironment(new Ending);
-  }
-  return *app;
-}
+QApplication& App() { return vexo::testsupport::TestApp(); }
 
 void SaveScreenshot(QWidget& widget, const std::string& name) {
-  const QString folder = VEXO_BINARY_DIR "/screenshots/kestrun_window_state_test";
-  QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png"));
+  vexo::testsupport::SaveWidgetPicture(widget, "kestrun_window_state_test", name);
 }
 
 struct Script {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -15,36 +14,18 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/qt_test_app.h"
 #include "vexos/manager/windows/report_list_view.h"
 
 namespace vexo::manager::windows::testing {
 
-// The application of the test program: made by the first test that needs
-// it and ended after the last test, before the program's statics go.
-inline QApplication& App() {
-  static std::unique_ptr<QApplication> app;
-  if (!app) {
-    static int argc = 1;
-    static char name[] = "vexos_window_test";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    struct Ending : ::testing::Environment {
-      void TearDown() override { app.reset(); }
-    };
-    ::testing::AddGlobalTestEnvironment(new Ending);
-  }
-  return *app;
-}
+// The application of the test program.
+inline QApplication& App() { return testsupport::TestApp(); }
 
 // Saves the widget as build/screenshots/<test suite>/<name>.png and answers its path.
 inline std::string SaveScreenshot(QWidget& widget, const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString folder = QString(VEXO_BINARY_DIR "/screenshots/%1").arg(info->test_suite_name());
-  QDir().mkpath(folder);
-  const QString path = folder + "/" + QString::fromStdString(name) + ".png";
-  QApplication::processEvents();  // pending layouts first
-  EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-  return path.toStdString();
+  return testsupport::SaveWidgetPicture(widget, info->test_suite_name(), name);
 }
 
 // Drags a report from the list named `source` ("ListBox1", "ListBox2") onto
