@@ -506,8 +506,11 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
   row.pos = sqlite3_column_int64(s, 0);
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   if (withData && !m_keyOnly) {
-    const void* blob = sqlite3_column_blob(s, 1);
-    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+    // One look-up of the column for both its bytes and their number: each
+    // sqlite3_column_* call checks the statement and its connection again.
+    sqlite3_value* column = sqlite3_column_value(s, 1);
+    const void* blob = sqlite3_value_blob(column);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(column));
     if (size != m_spec.recordLength || blob == nullptr) return status::kNotARecordFile;  // a damaged record
     putBytes(row.data, static_cast<const char*>(blob), size);
     // The key column holds the key's bytes as cut from the record when it
@@ -548,7 +551,13 @@ void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64
                               std::string_view key) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
-  noteBefore(c, keyNumber, physical || !hasKey, key.size());  // from the currency it leaves
+  // From the currency it leaves; a read in stored order knows nothing of what
+  // lies before its row in a key's order.
+  if (physical || !hasKey) {
+    m_beforeKnown = false;
+  } else {
+    noteBefore(c, keyNumber, false, key.size());
+  }
   m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key);
 }
 
