@@ -64,18 +64,9 @@ const BtrFileLayer::TBtrFile& BtrFileLayer::Slot(int n) const {
   return m_slots[static_cast<std::size_t>(n)];
 }
 
-BtrFileLayer::TBtrFile& BtrFileLayer::slotFor(int n) {
-  if (n < 0 || n >= kSlotCount) raiseInvalidSlot(n);
-  return m_slots[static_cast<std::size_t>(n)];
-}
+void BtrFileLayer::raiseNotLoaded() const { throw SilentAbort(kDllNotLoaded); }
 
-re::BtrieveCall& BtrFileLayer::checked(int n, const TDynCharArr* buffer) {
-  if (!m_loaded) throw SilentAbort(kDllNotLoaded);
-  TBtrFile& slot = slotFor(n);
-  if (!slot.Engine) raiseInvalidSlot(n);
-  if (buffer != nullptr && buffer->empty()) throw SilentAbort(kDatabufferInvalid);
-  return *slot.Engine;
-}
+void BtrFileLayer::raiseBufferInvalid() const { throw SilentAbort(kDatabufferInvalid); }
 
 void BtrFileLayer::raiseInvalidSlot(int n) const {
   if (m_variant == Variant::Manager) throw SilentAbort("Filenumber " + std::to_string(n) + " is not valid!");

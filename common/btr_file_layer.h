@@ -122,10 +122,20 @@ class BtrFileLayer {
   enum class Variant { Processor, Manager };
   BtrFileLayer(Variant variant, BtrLayerSettings settings);
 
-  TBtrFile& slotFor(int n);
+  // Inline: both come before every record read.
+  TBtrFile& slotFor(int n) {
+    if (n < 0 || n >= kSlotCount) raiseInvalidSlot(n);
+    return m_slots[static_cast<std::size_t>(n)];
+  }
   // The checks before a record operation: library loaded, slot in use, and
   // (when `buffer`) a buffer with storage. Answer the slot's call object.
-  platform::recordengine::BtrieveCall& checked(int n, const TDynCharArr* buffer = nullptr);
+  platform::recordengine::BtrieveCall& checked(int n, const TDynCharArr* buffer = nullptr) {
+    if (!m_loaded) raiseNotLoaded();
+    TBtrFile& slot = slotFor(n);
+    if (!slot.Engine) raiseInvalidSlot(n);
+    if (buffer != nullptr && buffer->empty()) raiseBufferInvalid();
+    return *slot.Engine;
+  }
 
   // Runs a positional operation: 0 or 9 (sets `eof`) or 84/85 come back;
   // other statuses raise the read failure.
@@ -153,6 +163,8 @@ class BtrFileLayer {
   [[noreturn]] void raiseReadFailure(int status) const;
   [[noreturn]] void raiseLocateFailure(int n, int op, const std::string& key, int status) const;
   [[noreturn]] void raiseInvalidSlot(int n) const;
+  [[noreturn]] void raiseNotLoaded() const;
+  [[noreturn]] void raiseBufferInvalid() const;
   bool tickPassed(std::uint32_t deadline) const;
   void pause() const;
   static bool isLocked(int status);

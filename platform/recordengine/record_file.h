@@ -129,7 +129,12 @@ class RecordFile : public OpenFile {
   // read transaction costs system calls, serving reads from one does not.
   void holdRead();
   void endHeldRead();
-  bool aheadValid(const Call& c, int keyNumber);
+  // Whether the next row read ahead answers the sequential call `c`.
+  bool aheadValid(const Call& c, int keyNumber) {
+    const ReadAhead& a = m_ahead;
+    return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count &&
+           aheadFresh(a);
+  }
   bool aheadFresh(const ReadAhead& a) {
     return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
   }
@@ -159,7 +164,9 @@ class RecordFile : public OpenFile {
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
-  void deliver(const Call& c, int keyNumber, bool physical, const Row& row);
+  void deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
+    deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
+  }
   void deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
                     std::string_view key);
   void markEdge(const Call& c, int keyNumber, bool physical);

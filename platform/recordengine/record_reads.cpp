@@ -214,11 +214,6 @@ void RecordFile::endHeldRead() {
   }
 }
 
-bool RecordFile::aheadValid(const Call& c, int keyNumber) {
-  const ReadAhead& a = m_ahead;
-  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count && aheadFresh(a);
-}
-
 bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
   ReadAhead& a = m_ahead;
   if (a.op != kOpGetNext || a.keyNumber != keyNumber || a.keysOnly != c.keysOnly) return false;
@@ -541,10 +536,6 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
     at += seg.length;
   }
   return status::kOk;
-}
-
-void RecordFile::deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
-  deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
 }
 
 void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
