@@ -75,6 +75,11 @@ struct Currency {
   // `recordLength` and against the currency, and sets `readKey` to the key
   // number it reads by (a step keeps the currency's). Answers 0 or the status.
   int checkRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength, int& readKey) const;
+  // checkRead for the calls of a walk (next, previous and the steps, which
+  // come once for every record): the same answers, without the questions
+  // only other reads raise.
+  int checkSequentialRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength,
+                          int& readKey) const;
   // A record read by key `readKey` (`physical`: in stored order): its bytes
   // into the data buffer (unless keys only), its key into the key buffer,
   // and the currency onto it.
@@ -124,6 +129,26 @@ inline int Currency::checkRead(const Call& c, const std::vector<KeyDef>& keys, u
     if (!positioned) return status::kInvalidPositioning;
     if (!physical && keyNumber != readKey) return status::kDifferentKeyNumber;
   }
+  return status::kOk;
+}
+
+inline int Currency::checkSequentialRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength,
+                                          int& readKey) const {
+  const bool physical = c.op == kOpStepNext || c.op == kOpStepPrevious;
+  if (physical) {
+    if (c.keysOnly) return status::kInvalidOperation;
+    readKey = keyNumber;
+  } else {
+    readKey = c.keyNumber;
+    if (readKey < 0 || readKey >= static_cast<int>(keys.size())) return status::kInvalidKeyNumber;
+  }
+  if (!c.keysOnly && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
+  if (!physical &&
+      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(keys[static_cast<std::size_t>(readKey)].length))) {
+    return status::kKeyBufferTooShort;
+  }
+  if (!positioned) return status::kInvalidPositioning;
+  if (!physical && keyNumber != readKey) return status::kDifferentKeyNumber;
   return status::kOk;
 }
 

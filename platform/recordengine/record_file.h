@@ -108,6 +108,23 @@ class RecordFile : public OpenFile {
   int statusOf(int rc) const;
 
   // reads (record_reads.cpp)
+  // A walk's next row (next, previous, step) from the rows read ahead, when
+  // they are still fresh and the call needs nothing else: what run() and
+  // read() would do for it, without their general work. True when it
+  // answered the call (`st` the status).
+  bool servesNextAhead(Call& c, int& st) {
+    if (m_ahead.next >= m_ahead.count || !isSequential(c.op) || c.lock || !m_settings.readAhead) return false;
+    // Nothing else waits to be done first: no other handle's gathered rows,
+    // no failed write to report, nothing gathered, batched or locked here.
+    if (m_gatheredCount != 0 || m_yieldStatus != status::kOk || m_batchTxn || m_lockedPos != 0) return false;
+    if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) return false;
+    int keyNumber = 0;
+    st = m_cur.checkSequentialRead(c, m_keys, m_spec.recordLength, keyNumber);
+    if (st != status::kOk) return true;
+    if (!aheadValid(c, keyNumber)) return false;  // read() fetches (and checks the call again)
+    deliver(c, keyNumber, isPhysical(c.op), m_ahead.rows[m_ahead.next++]);
+    return true;
+  }
   int read(Call& c);
   int fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
             std::vector<Row>& rows, std::size_t& count);

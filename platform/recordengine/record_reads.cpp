@@ -31,6 +31,7 @@ bool seeksForward(int op) {
 }  // namespace
 
 int RecordFile::run(Call& c) {
+  if (int st = status::kOk; servesNextAhead(c, st)) return st;
   if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) other->yieldGathered();
   if (m_yieldStatus != status::kOk) return std::exchange(m_yieldStatus, status::kOk);
   // Gathered inserts are written before anything else looks at the file,
