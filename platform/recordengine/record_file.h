@@ -229,7 +229,9 @@ class RecordFile : public OpenFile {
   int insertRows(const std::vector<std::size_t>& order, std::size_t from, std::size_t count, int64_t& lastPos);
 
   // record and key bytes
-  void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
+  void keyFromRecord(const char* record, int keyNumber, std::string& out) const {
+    cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
+  }
   int bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const;
   void keyFromColumn(sqlite3_stmt* s, int column, int keyNumber, std::string& out) const;
 
