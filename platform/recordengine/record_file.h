@@ -184,8 +184,11 @@ class RecordFile : public OpenFile {
   void deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
     deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
   }
+  // `knowsBefore` false: what lies before the row is left unknown, which
+  // only ever sends a later seek to a query of its own (rows served from
+  // gathered inserts, which no rows read ahead follow).
   void deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                    std::string_view key);
+                    std::string_view key, bool knowsBefore = true);
   void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
 

@@ -540,12 +540,12 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
 }
 
 void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                              std::string_view key) {
+                              std::string_view key, bool knowsBefore) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
   // From the currency it leaves; a read in stored order knows nothing of what
   // lies before its row in a key's order.
-  if (physical || !hasKey) {
+  if (physical || !hasKey || !knowsBefore) {
     m_beforeKnown = false;
   } else {
     noteBefore(c, keyNumber, false, key.size());

@@ -159,7 +159,7 @@ int RecordFile::readGathered(Call& c, int keyNumber) {
   // the write sets it from the row itself.
   const auto pos = static_cast<int64_t>(m_servedNext);
   deliverBytes(c, keyNumber, false, pos, std::string_view(m_gatheredRecords).substr(at * length, length),
-               std::string_view(m_gatheredKeys).substr(at * keyLength, keyLength));
+               std::string_view(m_gatheredKeys).substr(at * keyLength, keyLength), false);
   return status::kOk;
 }
 
