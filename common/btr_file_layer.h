@@ -139,7 +139,17 @@ class BtrFileLayer {
 
   // Runs a positional operation: 0 or 9 (sets `eof`) or 84/85 come back;
   // other statuses raise the read failure.
-  int positional(int n, TDynCharArr& buffer, bool& eof, int op);
+  // Inline: a walk runs one for every record.
+  int positional(int n, TDynCharArr& buffer, bool& eof, int op) {
+    platform::recordengine::BtrieveCall& call = checked(n, &buffer);
+    eof = false;
+    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+    const int status = call.execute(op, buffer.data(), length);
+    if (status == platform::recordengine::status::kOk || isLocked(status)) return status;
+    return positionalEnd(status, eof);
+  }
+  // The end of the file (sets `eof`) or the read failure.
+  int positionalEnd(int status, bool& eof) const;
   // Runs a keyed operation with `key` in the key buffer: 0 (sets `found`), 4,
   // 9 (sets `eof`) or 84/85 come back; others raise the locate failure.
   // `buffer` may be null for key-only operations.
@@ -167,7 +177,10 @@ class BtrFileLayer {
   [[noreturn]] void raiseBufferInvalid() const;
   bool tickPassed(std::uint32_t deadline) const;
   void pause() const;
-  static bool isLocked(int status);
+  static bool isLocked(int status) {
+    return status == platform::recordengine::status::kRecordLocked ||
+           status == platform::recordengine::status::kFileLocked;
+  }
 
   Variant m_variant;
   BtrLayerSettings m_settings;
