@@ -184,11 +184,12 @@ class RecordFile : public OpenFile {
   void deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
     deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
   }
-  // `knowsBefore` false: what lies before the row is left unknown, which
-  // only ever sends a later seek to a query of its own (rows served from
-  // gathered inserts, which no rows read ahead follow).
+  // `gathered`: a row served from the gathered inserts. What lies before it
+  // is left unknown, which only ever sends a later seek to a query of its
+  // own (no rows read ahead follow these), and the currency's image stays
+  // in the gathered records (m_imageGathered).
   void deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                    std::string_view key, bool knowsBefore = true);
+                    std::string_view key, bool gathered = false);
   void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
 
@@ -281,6 +282,11 @@ class RecordFile : public OpenFile {
   std::size_t m_gatheredCurrent = static_cast<std::size_t>(-1);
   // The gathered inserts in key order (stable), once sorted.
   std::vector<std::size_t> m_gatheredOrder;
+  // The currency's image is the gathered insert m_gatheredCurrent, copied
+  // into it only when the gathered records are written or dropped (the
+  // first moment anything could compare it): inserts and reads served from
+  // memory skip a copy of every record.
+  bool m_imageGathered = false;
   // Reads served from the gathered rows: the next one's place in the order.
   bool m_servingGathered = false;
   std::size_t m_servedNext = 0;

@@ -540,17 +540,18 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
 }
 
 void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                              std::string_view key, bool knowsBefore) {
+                              std::string_view key, bool gathered) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
   // From the currency it leaves; a read in stored order knows nothing of what
   // lies before its row in a key's order.
-  if (physical || !hasKey || !knowsBefore) {
+  if (physical || !hasKey || gathered) {
     m_beforeKnown = false;
   } else {
     noteBefore(c, keyNumber, false, key.size());
   }
-  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key);
+  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key, !gathered);
+  m_imageGathered = gathered;
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {
