@@ -64,18 +64,9 @@ const BtrFileLayer::TBtrFile& BtrFileLayer::Slot(int n) const {
   return m_slots[static_cast<std::size_t>(n)];
 }
 
-BtrFileLayer::TBtrFile& BtrFileLayer::slotFor(int n) {
-  if (n < 0 || n >= kSlotCount) raiseInvalidSlot(n);
-  return m_slots[static_cast<std::size_t>(n)];
-}
+void BtrFileLayer::raiseNotLoaded() const { throw SilentAbort(kDllNotLoaded); }
 
-re::BtrieveCall& BtrFileLayer::checked(int n, const TDynCharArr* buffer) {
-  if (!m_loaded) throw SilentAbort(kDllNotLoaded);
-  TBtrFile& slot = slotFor(n);
-  if (!slot.Engine) raiseInvalidSlot(n);
-  if (buffer != nullptr && buffer->empty()) throw SilentAbort(kDatabufferInvalid);
-  return *slot.Engine;
-}
+void BtrFileLayer::raiseBufferInvalid() const { throw SilentAbort(kDatabufferInvalid); }
 
 void BtrFileLayer::raiseInvalidSlot(int n) const {
   if (m_variant == Variant::Manager) throw SilentAbort("Filenumber " + std::to_string(n) + " is not valid!");
@@ -121,10 +112,6 @@ bool BtrFileLayer::tickPassed(std::uint32_t deadline) const {
 
 void BtrFileLayer::pause() const { m_settings.RetryPause(); }
 
-bool BtrFileLayer::isLocked(int status) {
-  return status == re::status::kRecordLocked || status == re::status::kFileLocked;
-}
-
 void BtrFileLayer::retryWhileLocked(const std::function<bool()>& attempt) {
   std::uint32_t deadline = LockRetryDeadline();
   while (attempt()) {
@@ -157,12 +144,7 @@ bool BtrFileLayer::RetryLocked(int n, TDynCharArr& buffer, const std::string& ke
 
 // ---- reads ----------------------------------------------------------------------
 
-int BtrFileLayer::positional(int n, TDynCharArr& buffer, bool& eof, int op) {
-  re::BtrieveCall& call = checked(n, &buffer);
-  eof = false;
-  std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-  const int status = call.execute(op, buffer.data(), length);
-  if (status == re::status::kOk || isLocked(status)) return status;
+int BtrFileLayer::positionalEnd(int status, bool& eof) const {
   if (status == re::status::kEndOfFile) {
     eof = true;
     return status;

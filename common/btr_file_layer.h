@@ -122,14 +122,34 @@ class BtrFileLayer {
   enum class Variant { Processor, Manager };
   BtrFileLayer(Variant variant, BtrLayerSettings settings);
 
-  TBtrFile& slotFor(int n);
+  // Inline: both come before every record read.
+  TBtrFile& slotFor(int n) {
+    if (n < 0 || n >= kSlotCount) raiseInvalidSlot(n);
+    return m_slots[static_cast<std::size_t>(n)];
+  }
   // The checks before a record operation: library loaded, slot in use, and
   // (when `buffer`) a buffer with storage. Answer the slot's call object.
-  platform::recordengine::BtrieveCall& checked(int n, const TDynCharArr* buffer = nullptr);
+  platform::recordengine::BtrieveCall& checked(int n, const TDynCharArr* buffer = nullptr) {
+    if (!m_loaded) raiseNotLoaded();
+    TBtrFile& slot = slotFor(n);
+    if (!slot.Engine) raiseInvalidSlot(n);
+    if (buffer != nullptr && buffer->empty()) raiseBufferInvalid();
+    return *slot.Engine;
+  }
 
   // Runs a positional operation: 0 or 9 (sets `eof`) or 84/85 come back;
   // other statuses raise the read failure.
-  int positional(int n, TDynCharArr& buffer, bool& eof, int op);
+  // Inline: a walk runs one for every record.
+  int positional(int n, TDynCharArr& buffer, bool& eof, int op) {
+    platform::recordengine::BtrieveCall& call = checked(n, &buffer);
+    eof = false;
+    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+    const int status = call.execute(op, buffer.data(), length);
+    if (status == platform::recordengine::status::kOk || isLocked(status)) return status;
+    return positionalEnd(status, eof);
+  }
+  // The end of the file (sets `eof`) or the read failure.
+  int positionalEnd(int status, bool& eof) const;
   // Runs a keyed operation with `key` in the key buffer: 0 (sets `found`), 4,
   // 9 (sets `eof`) or 84/85 come back; others raise the locate failure.
   // `buffer` may be null for key-only operations.
@@ -153,9 +173,14 @@ class BtrFileLayer {
   [[noreturn]] void raiseReadFailure(int status) const;
   [[noreturn]] void raiseLocateFailure(int n, int op, const std::string& key, int status) const;
   [[noreturn]] void raiseInvalidSlot(int n) const;
+  [[noreturn]] void raiseNotLoaded() const;
+  [[noreturn]] void raiseBufferInvalid() const;
   bool tickPassed(std::uint32_t deadline) const;
   void pause() const;
-  static bool isLocked(int status);
+  static bool isLocked(int status) {
+    return status == platform::recordengine::status::kRecordLocked ||
+           status == platform::recordengine::status::kFileLocked;
+  }
 
   Variant m_variant;
   BtrLayerSettings m_settings;

@@ -32,11 +32,6 @@ int BtrieveCall::close() {
   return m_status;
 }
 
-int BtrieveCall::execute(int op, void* data, uint32_t& dataLength) {
-  m_status = btrv(op, m_block, data, dataLength, m_key.data(), static_cast<uint32_t>(m_key.size()), m_keyNumber);
-  return m_status;
-}
-
 int BtrieveCall::recordLength() const {
   const FileSpec* spec = m_block.spec();
   return spec ? spec->recordLength : 0;

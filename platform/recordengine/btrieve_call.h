@@ -30,7 +30,10 @@ class BtrieveCall {
   // Runs `op` with the object's position block, key buffer and key number on
   // `data`, whose capacity `dataLength` gives (the engine writes no further);
   // `dataLength` comes back as the number of bytes the engine wrote or read.
-  int execute(int op, void* data, uint32_t& dataLength);
+  int execute(int op, void* data, uint32_t& dataLength) {
+    m_status = btrv(op, m_block, data, dataLength, m_key.data(), static_cast<uint32_t>(m_key.size()), m_keyNumber);
+    return m_status;
+  }
   // The status of the last call.
   int status() const { return m_status; }
 

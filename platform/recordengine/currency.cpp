@@ -37,7 +37,7 @@ void Currency::markEdge(int op, int readKey, bool physical) {
 }
 
 void Currency::onInsert(const std::vector<KeyDef>& keys, bool keyOnly, int insertKey, const char* record,
-                        std::size_t length, int64_t at) {
+                        std::size_t length, int64_t at, bool copyImage) {
   positioned = true;
   edge = Edge::None;
   keyNumber = insertKey;
@@ -45,7 +45,7 @@ void Currency::onInsert(const std::vector<KeyDef>& keys, bool keyOnly, int inser
   pos = at;
   recordValid = true;
   imageValid = true;
-  storedForm(keys, keyOnly, record, length, image);
+  if (copyImage) storedForm(keys, keyOnly, record, length, image);
 }
 
 void Currency::onUpdate(const std::vector<KeyDef>& keys, bool keyOnly, const char* record, std::size_t length) {

@@ -75,18 +75,25 @@ struct Currency {
   // `recordLength` and against the currency, and sets `readKey` to the key
   // number it reads by (a step keeps the currency's). Answers 0 or the status.
   int checkRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength, int& readKey) const;
+  // checkRead for the calls of a walk (next, previous and the steps, which
+  // come once for every record): the same answers, without the questions
+  // only other reads raise.
+  int checkSequentialRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength,
+                          int& readKey) const;
   // A record read by key `readKey` (`physical`: in stored order): its bytes
   // into the data buffer (unless keys only), its key into the key buffer,
-  // and the currency onto it.
+  // and the currency onto it. `copyImage` false: the caller keeps the
+  // record's bytes and puts them into `image` before anything compares it.
   void deliver(const Call& c, int readKey, bool physical, bool hasKey, uint32_t recordLength, int64_t at,
-               std::string_view data, std::string_view keyBytes);
+               std::string_view data, std::string_view keyBytes, bool copyImage = true);
   // A read of `op` by `readKey` that found nothing: before the first or
   // after the last record.
   void markEdge(int op, int readKey, bool physical);
   // An insert that sets the currency on `insertKey`: onto the new record,
-  // at `at` (0 while it waits to be written), as the file stores it.
+  // at `at` (0 while it waits to be written), as the file stores it
+  // (`copyImage` as for deliver).
   void onInsert(const std::vector<KeyDef>& keys, bool keyOnly, int insertKey, const char* record,
-                std::size_t length, int64_t at);
+                std::size_t length, int64_t at, bool copyImage = true);
   // An update of the current record to `record`: its new bytes and key.
   void onUpdate(const std::vector<KeyDef>& keys, bool keyOnly, const char* record, std::size_t length);
   // The current record deleted (or its insert lost): no record to name.
@@ -127,8 +134,28 @@ inline int Currency::checkRead(const Call& c, const std::vector<KeyDef>& keys, u
   return status::kOk;
 }
 
+inline int Currency::checkSequentialRead(const Call& c, const std::vector<KeyDef>& keys, uint32_t recordLength,
+                                          int& readKey) const {
+  const bool physical = c.op == kOpStepNext || c.op == kOpStepPrevious;
+  if (physical) {
+    if (c.keysOnly) return status::kInvalidOperation;
+    readKey = keyNumber;
+  } else {
+    readKey = c.keyNumber;
+    if (readKey < 0 || readKey >= static_cast<int>(keys.size())) return status::kInvalidKeyNumber;
+  }
+  if (!c.keysOnly && (c.data == nullptr || *c.dataLength < recordLength)) return status::kDataBufferTooShort;
+  if (!physical &&
+      (c.key == nullptr || c.keyLength < static_cast<uint32_t>(keys[static_cast<std::size_t>(readKey)].length))) {
+    return status::kKeyBufferTooShort;
+  }
+  if (!positioned) return status::kInvalidPositioning;
+  if (!physical && keyNumber != readKey) return status::kDifferentKeyNumber;
+  return status::kOk;
+}
+
 inline void Currency::deliver(const Call& c, int readKey, bool physical, bool hasKey, uint32_t recordLength,
-                              int64_t at, std::string_view data, std::string_view keyBytes) {
+                              int64_t at, std::string_view data, std::string_view keyBytes, bool copyImage) {
   if (!c.keysOnly) {
     std::memcpy(c.data, data.data(), recordLength);
     *c.dataLength = recordLength;
@@ -141,7 +168,7 @@ inline void Currency::deliver(const Call& c, int readKey, bool physical, bool ha
   pos = at;
   recordValid = true;
   imageValid = !c.keysOnly;
-  if (imageValid) putBytes(image, data.data(), data.size());
+  if (imageValid && copyImage) putBytes(image, data.data(), data.size());
 }
 
 // The binary layout with the record count into the data buffer (stat);

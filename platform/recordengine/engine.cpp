@@ -82,37 +82,50 @@ PositionBlock& PositionBlock::operator=(PositionBlock&&) noexcept = default;
 
 const FileSpec* PositionBlock::spec() const { return m_file ? &m_file->spec() : nullptr; }
 
-int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* key, uint32_t keyLength,
-         int keyNumber) {
-  if (data == nullptr) dataLength = 0;
-  if (key == nullptr) keyLength = 0;
+namespace {
+
+// Open, create and close: the operations on the handle itself, kept out of
+// the way of the record operations that a walk runs for every record.
+[[gnu::noinline]] int fileOperation(int op, std::unique_ptr<OpenFile>& file, const Settings& settings, void* data,
+                                    uint32_t dataLength, void* key, uint32_t keyLength, int keyNumber) {
   switch (op) {
     case kOpOpen: {
-      if (block.m_file) return status::kOperationNotAllowed;  // the handle is in use
+      if (file) return status::kOperationNotAllowed;  // the handle is in use
       const std::string path = pathFromKey(key, keyLength);
-      return backendFor(path).open(path, keyNumber, block.settings, block.m_file);
+      return backendFor(path).open(path, keyNumber, settings, file);
     }
     case kOpCreate: {
       // Key number -1 (255 as a byte) refuses to replace an existing file.
       const bool failIfExists = static_cast<int8_t>(keyNumber & 0xFF) == -1;
       const std::string path = pathFromKey(key, keyLength);
-      return backendFor(path).create(path, data, dataLength, failIfExists, block.settings);
+      return backendFor(path).create(path, data, dataLength, failIfExists, settings);
     }
-    case kOpClose: {
-      if (!block.m_file) return status::kNotOpen;
-      const int st = block.m_file->close();
-      block.m_file.reset();
+    default: {
+      if (!file) return status::kNotOpen;
+      const int st = file->close();
+      file.reset();
       return st;
     }
-    default:
-      break;
+  }
+}
+
+}  // namespace
+
+int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* key, uint32_t keyLength,
+         int keyNumber) {
+  if (data == nullptr) dataLength = 0;
+  if (key == nullptr) keyLength = 0;
+  if (op == kOpOpen || op == kOpCreate || op == kOpClose) {
+    return fileOperation(op, block.m_file, block.settings, data, dataLength, key, keyLength, keyNumber);
   }
   if (op < 0) return status::kInvalidOperation;
   Call c;
-  const int bias = op / 100 * 100;
-  int base = op % 100;
-  if (bias != 0 && bias != kBiasLockNoWait) return status::kInvalidOperation;
-  c.lock = bias == kBiasLockNoWait;
+  int base = op;
+  if (op >= 100) {
+    if (op / 100 != kBiasLockNoWait / 100) return status::kInvalidOperation;
+    c.lock = true;
+    base = op - kBiasLockNoWait;
+  }
   if (base >= kOpGetEqual + kBiasKeyOnly && base <= kOpGetLast + kBiasKeyOnly) {
     if (c.lock) return status::kInvalidOperation;
     c.keysOnly = true;

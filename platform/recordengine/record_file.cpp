@@ -526,10 +526,6 @@ sqlite3_stmt* RecordFile::statement(Statement s, int& rc, int keyNumber) {
 
 // ---- key bytes -----------------------------------------------------------------
 
-void RecordFile::keyFromRecord(const char* record, int keyNumber, std::string& out) const {
-  cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
-}
-
 int RecordFile::bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const {
   const KeyDef& def = m_keys[static_cast<std::size_t>(keyNumber)];
   if (def.autoIncrement) {

@@ -108,6 +108,23 @@ class RecordFile : public OpenFile {
   int statusOf(int rc) const;
 
   // reads (record_reads.cpp)
+  // A walk's next row (next, previous, step) from the rows read ahead, when
+  // they are still fresh and the call needs nothing else: what run() and
+  // read() would do for it, without their general work. True when it
+  // answered the call (`st` the status).
+  bool servesNextAhead(Call& c, int& st) {
+    if (m_ahead.next >= m_ahead.count || !isSequential(c.op) || c.lock || !m_settings.readAhead) return false;
+    // Nothing else waits to be done first: no other handle's gathered rows,
+    // no failed write to report, nothing gathered, batched or locked here.
+    if (m_gatheredCount != 0 || m_yieldStatus != status::kOk || m_batchTxn || m_lockedPos != 0) return false;
+    if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) return false;
+    int keyNumber = 0;
+    st = m_cur.checkSequentialRead(c, m_keys, m_spec.recordLength, keyNumber);
+    if (st != status::kOk) return true;
+    if (!aheadValid(c, keyNumber)) return false;  // read() fetches (and checks the call again)
+    deliver(c, keyNumber, isPhysical(c.op), m_ahead.rows[m_ahead.next++]);
+    return true;
+  }
   int read(Call& c);
   int fetch(Query q, bool withData, int keyNumber, const std::string* key, int64_t pos, std::size_t limit,
             std::vector<Row>& rows, std::size_t& count);
@@ -129,7 +146,12 @@ class RecordFile : public OpenFile {
   // read transaction costs system calls, serving reads from one does not.
   void holdRead();
   void endHeldRead();
-  bool aheadValid(const Call& c, int keyNumber);
+  // Whether the next row read ahead answers the sequential call `c`.
+  bool aheadValid(const Call& c, int keyNumber) {
+    const ReadAhead& a = m_ahead;
+    return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count &&
+           aheadFresh(a);
+  }
   bool aheadFresh(const ReadAhead& a) {
     return a.stamp == m_shared->changes.load(std::memory_order_acquire) && m_watch.unchanged(a.fileStamp);
   }
@@ -159,9 +181,15 @@ class RecordFile : public OpenFile {
   void startAhead(int op, int keyNumber, bool keysOnly, std::size_t size);
   int lockedFetch(const Call& c, int keyNumber, Row*& row, bool& found);
   int rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, Row& row);
-  void deliver(const Call& c, int keyNumber, bool physical, const Row& row);
+  void deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
+    deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
+  }
+  // `gathered`: a row served from the gathered inserts. What lies before it
+  // is left unknown, which only ever sends a later seek to a query of its
+  // own (no rows read ahead follow these), and the currency's image stays
+  // in the gathered records (m_imageGathered).
   void deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                    std::string_view key);
+                    std::string_view key, bool gathered = false);
   void markEdge(const Call& c, int keyNumber, bool physical);
   int stat(Call& c);
 
@@ -205,7 +233,9 @@ class RecordFile : public OpenFile {
   int insertRows(const std::vector<std::size_t>& order, std::size_t from, std::size_t count, int64_t& lastPos);
 
   // record and key bytes
-  void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
+  void keyFromRecord(const char* record, int keyNumber, std::string& out) const {
+    cutKey(m_keys[static_cast<std::size_t>(keyNumber)], record, out);
+  }
   int bindKey(sqlite3_stmt* s, int param, int keyNumber, const std::string& key) const;
   void keyFromColumn(sqlite3_stmt* s, int column, int keyNumber, std::string& out) const;
 
@@ -252,6 +282,11 @@ class RecordFile : public OpenFile {
   std::size_t m_gatheredCurrent = static_cast<std::size_t>(-1);
   // The gathered inserts in key order (stable), once sorted.
   std::vector<std::size_t> m_gatheredOrder;
+  // The currency's image is the gathered insert m_gatheredCurrent, copied
+  // into it only when the gathered records are written or dropped (the
+  // first moment anything could compare it): inserts and reads served from
+  // memory skip a copy of every record.
+  bool m_imageGathered = false;
   // Reads served from the gathered rows: the next one's place in the order.
   bool m_servingGathered = false;
   std::size_t m_servedNext = 0;

@@ -38,14 +38,5 @@ bool keepsFixedKeys(const std::vector<KeyDef>& keys, const char* stored, const c
   return true;
 }
 
-void cutKey(const KeyDef& key, const char* record, std::string& out) {
-  const auto length = static_cast<std::size_t>(key.length);
-  if (out.size() != length) out.resize(length);
-  std::size_t at = 0;
-  for (const KeySegmentSpec& seg : key.segments) {
-    std::memcpy(out.data() + at, record + seg.position - 1, seg.length);
-    at += seg.length;
-  }
-}
 
 }  // namespace platform::recordengine

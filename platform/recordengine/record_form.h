@@ -25,7 +25,16 @@ void storedForm(const std::vector<KeyDef>& keys, bool keyOnly, const char* recor
 bool keepsFixedKeys(const std::vector<KeyDef>& keys, const char* stored, const char* record);
 
 // The bytes of `key` cut from `record`: its segments one after the other.
-void cutKey(const KeyDef& key, const char* record, std::string& out);
+// Inline: every row read with its record gets its key so.
+inline void cutKey(const KeyDef& key, const char* record, std::string& out) {
+  const auto length = static_cast<std::size_t>(key.length);
+  if (out.size() != length) out.resize(length);
+  std::size_t at = 0;
+  for (const KeySegmentSpec& seg : key.segments) {
+    std::memcpy(out.data() + at, record + seg.position - 1, seg.length);
+    at += seg.length;
+  }
+}
 
 // Copies `size` bytes into `to`. A buffer that already has the size keeps
 // it: the rows of a file are all of one length, so the copies made for every

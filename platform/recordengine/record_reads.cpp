@@ -31,6 +31,7 @@ bool seeksForward(int op) {
 }  // namespace
 
 int RecordFile::run(Call& c) {
+  if (int st = status::kOk; servesNextAhead(c, st)) return st;
   if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) other->yieldGathered();
   if (m_yieldStatus != status::kOk) return std::exchange(m_yieldStatus, status::kOk);
   // Gathered inserts are written before anything else looks at the file,
@@ -212,11 +213,6 @@ void RecordFile::endHeldRead() {
     sqlite3_step(commit);
     sqlite3_reset(commit);
   }
-}
-
-bool RecordFile::aheadValid(const Call& c, int keyNumber) {
-  const ReadAhead& a = m_ahead;
-  return a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly && a.next < a.count && aheadFresh(a);
 }
 
 bool RecordFile::seekInAhead(const Call& c, int keyNumber, Row*& row) {
@@ -506,8 +502,11 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
   row.pos = sqlite3_column_int64(s, 0);
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   if (withData && !m_keyOnly) {
-    const void* blob = sqlite3_column_blob(s, 1);
-    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, 1));
+    // One look-up of the column for both its bytes and their number: each
+    // sqlite3_column_* call checks the statement and its connection again.
+    sqlite3_value* column = sqlite3_column_value(s, 1);
+    const void* blob = sqlite3_value_blob(column);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(column));
     if (size != m_spec.recordLength || blob == nullptr) return status::kNotARecordFile;  // a damaged record
     putBytes(row.data, static_cast<const char*>(blob), size);
     // The key column holds the key's bytes as cut from the record when it
@@ -540,16 +539,19 @@ int RecordFile::rowFromStatement(sqlite3_stmt* s, bool withData, int keyNumber, 
   return status::kOk;
 }
 
-void RecordFile::deliver(const Call& c, int keyNumber, bool physical, const Row& row) {
-  deliverBytes(c, keyNumber, physical, row.pos, row.data, row.key);
-}
-
 void RecordFile::deliverBytes(const Call& c, int keyNumber, bool physical, int64_t pos, std::string_view data,
-                              std::string_view key) {
+                              std::string_view key, bool gathered) {
   const bool hasKey = keyNumber < static_cast<int>(m_keys.size());
   ++m_walkRows;
-  noteBefore(c, keyNumber, physical || !hasKey, key.size());  // from the currency it leaves
-  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key);
+  // From the currency it leaves; a read in stored order knows nothing of what
+  // lies before its row in a key's order.
+  if (physical || !hasKey || gathered) {
+    m_beforeKnown = false;
+  } else {
+    noteBefore(c, keyNumber, false, key.size());
+  }
+  m_cur.deliver(c, keyNumber, physical, hasKey, m_spec.recordLength, pos, data, key, !gathered);
+  m_imageGathered = gathered;
 }
 
 void RecordFile::markEdge(const Call& c, int keyNumber, bool physical) {

@@ -294,7 +294,10 @@ int RecordFile::insert(Call& c) {
     return st;
   }
   noteChange();
-  if (setCurrency) m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, pos);
+  if (setCurrency) {
+    m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, pos);
+    m_imageGathered = false;
+  }
   return status::kOk;
 }
 

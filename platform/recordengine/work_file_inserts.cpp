@@ -45,8 +45,9 @@ int RecordFile::gatherInsert(Call& c) {
   noteChange();
   if (c.keyNumber >= 0) {
     // The currency of an insert; its position follows when it is written.
-    m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, 0);
+    m_cur.onInsert(m_keys, m_keyOnly, c.keyNumber, c.data, length, 0, false);
     m_gatheredCurrent = m_gatheredCount - 1;
+    m_imageGathered = true;
   }
   return status::kOk;
 }
@@ -106,6 +107,11 @@ int RecordFile::writeGathered() {
 
 void RecordFile::dropGathered() {
   stopServing();
+  if (m_imageGathered && m_cur.imageValid && m_gatheredCurrent != kNoInsert) {
+    const std::size_t length = m_spec.recordLength;
+    m_cur.image.assign(m_gatheredRecords, m_gatheredCurrent * length, length);
+  }
+  m_imageGathered = false;
   // Given back: the reads that follow need the memory more.
   std::string().swap(m_gatheredRecords);
   std::string().swap(m_gatheredKeys);
@@ -159,7 +165,7 @@ int RecordFile::readGathered(Call& c, int keyNumber) {
   // the write sets it from the row itself.
   const auto pos = static_cast<int64_t>(m_servedNext);
   deliverBytes(c, keyNumber, false, pos, std::string_view(m_gatheredRecords).substr(at * length, length),
-               std::string_view(m_gatheredKeys).substr(at * keyLength, keyLength));
+               std::string_view(m_gatheredKeys).substr(at * keyLength, keyLength), true);
   return status::kOk;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/recordengine/currency.h"
 #include "platform/recordengine/network_folder.h"
 #include "platform/recordengine/server_location.h"
 #include "platform/recordengine/whole_files.h"
@@ -168,6 +169,56 @@ class SqliteFiles : public ::testing::Test {
 };
 
 // Tests every engine passes.
+// The check of a walk's calls answers every call as the check of all reads
+// does: each operation of a walk against buffers, key numbers and currencies
+// good and bad.
+TEST(ReadChecks, AWalksCheckAnswersAsTheGeneralOne) {
+  std::vector<KeyDef> keys(2);
+  keys[0].length = 6;
+  keys[1].length = 2;
+  constexpr uint32_t kRecordLength = 20;
+  char data[32] = {};
+  char key[8] = {};
+  int cases = 0;
+  for (int op : {kOpGetNext, kOpGetPrevious, kOpStepNext, kOpStepPrevious}) {
+    for (bool keysOnly : {false, true}) {
+      for (int keyNumber : {-1, 0, 1, 2}) {
+        for (uint32_t dataLength : {0u, 19u, 20u, 32u}) {
+          for (uint32_t keyLength : {0u, 1u, 2u, 6u, 8u}) {
+            for (bool positioned : {false, true}) {
+              for (int currentKey : {0, 1, 5}) {
+                Call c;
+                c.op = op;
+                c.keysOnly = keysOnly;
+                c.keyNumber = keyNumber;
+                uint32_t length = dataLength;
+                c.data = dataLength == 0 ? nullptr : data;
+                c.dataLength = &length;
+                c.key = keyLength == 0 ? nullptr : key;
+                c.keyLength = keyLength;
+                Currency cur;
+                cur.positioned = positioned;
+                cur.keyNumber = currentKey;
+                int general = -1;
+                int walk = -1;
+                const int expected = cur.checkRead(c, keys, kRecordLength, general);
+                ASSERT_EQ(cur.checkSequentialRead(c, keys, kRecordLength, walk), expected)
+                    << "op " << op << " keysOnly " << keysOnly << " key " << keyNumber << " data " << dataLength
+                    << " key buffer " << keyLength << " positioned " << positioned << " current " << currentKey;
+                if (expected == status::kOk) {
+                  EXPECT_EQ(walk, general);
+                }
+                ++cases;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 0);
+}
+
 class EngineTest : public EngineFixture {};
 
 TEST_P(EngineTest, CreateAndOpenStatuses) {
@@ -739,6 +790,84 @@ TEST_P(KeyedFile, ReadAheadNeverHidesAnotherHandlesChange) {
   EXPECT_EQ(seen.size(), 101u);
   EXPECT_NE(std::find(seen.begin(), seen.end(), "K051"), seen.end());
   EXPECT_EQ(std::find(seen.begin(), seen.end(), "K001"), seen.end());
+}
+
+// A walk's calls served from the rows read ahead answer as a handle without
+// read-ahead does, call by call: in stored and in key order, with calls the
+// engine refuses amid them, and across changes another handle makes between
+// two calls.
+TEST_P(KeyedFile, WalksFromReadAheadRowsAnswerAsAPlainHandle) {
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(h.insert(rec(formatted("K%05d", (i * 7) % 40 * 2) + formatted("%02d", i % 4), 20)), 0);
+  HeldAndPlain handles;
+  open(handles);
+  Handle &held = handles.held, &plain = handles.plain, &other = handles.other;
+  Handle ahead;  // reads ahead in batches, without a held read transaction
+  ASSERT_EQ(ahead.open(path), 0);
+  struct Call {
+    int op;             // -1: the other handle changes the file
+    int keyNumber;
+    uint32_t capacity;  // of the data buffer
+    uint32_t keyBuffer;
+    int times;
+    const char* key = nullptr;  // put into the key buffer first
+  };
+  // The other handle's changes, in turn: a record just ahead of the walk
+  // rewritten, one deleted, one inserted (the stored order is the order of
+  // insertion, record i has key 0 "K" and (7i mod 40) * 2).
+  int changes = 0;
+  auto change = [&] {
+    std::string r;
+    const int round = changes / 3;
+    switch (changes++ % 3) {
+      case 0:
+        ASSERT_EQ(other.read(kOpGetEqual, r, 0, round == 0 ? "K00018" : "K00030"), 0);
+        r.replace(8, 7, "changed");
+        ASSERT_EQ(other.run(kOpUpdate, r), 0);
+        break;
+      case 1:
+        ASSERT_EQ(other.read(kOpGetEqual, r, 0, round == 0 ? "K00074" : "K00034"), 0);
+        ASSERT_EQ(other.run(kOpDelete, r), 0);
+        break;
+      default: ASSERT_EQ(other.insert(rec("K00027", 20)), 0); break;
+    }
+  };
+  auto call = [](Handle& handle, const Call& step, std::string& out) {
+    if (step.key != nullptr) handle.setKey(step.key);
+    std::string key(step.keyBuffer, '\0');
+    std::memcpy(key.data(), handle.key(256).data(), std::min<std::size_t>(key.size(), 256));
+    out.assign(step.capacity, '\0');
+    uint32_t length = step.capacity;
+    const int st = btrv(step.op, handle.block(), step.capacity ? out.data() : nullptr, length,
+                        step.keyBuffer ? key.data() : nullptr, step.keyBuffer, step.keyNumber);
+    out.resize(std::min<std::size_t>(length, out.size()));
+    return std::to_string(st) + " " + out + " " + key.substr(0, std::min<std::size_t>(key.size(), 6));
+  };
+  const std::vector<Call> script = {
+      {kOpStepFirst, 0, 20, 256, 1},      {kOpStepNext, 0, 20, 256, 3},     {kOpStepNext, 0, 19, 256, 1},
+      {kOpStepNext, 0, 20, 0, 2},         {-1, 0, 0, 0, 1},                 {kOpStepNext, 0, 20, 256, 6},
+      {kOpStepPrevious, 0, 20, 256, 2},   {-1, 0, 0, 0, 1},                 {kOpStepNext, 0, 20, 256, 4},
+      {kOpStepNext + kBiasKeyOnly, 0, 20, 256, 1},
+      {kOpGetEqual, 0, 20, 256, 1, "K00010"},                               {kOpGetNext, 0, 20, 256, 3},
+      {kOpGetNext, 1, 20, 256, 1},        {kOpGetNext, 0, 20, 3, 1},        {kOpGetNext, 0, 0, 256, 1},
+      {kOpGetNext + kBiasKeyOnly, 0, 0, 256, 2},                            {kOpGetNext, 0, 20, 256, 2},
+      {-1, 0, 0, 0, 1},                   {kOpGetNext, 0, 20, 256, 3},      {kOpGetPrevious, 0, 20, 256, 2},
+      {kOpStepNext, 0, 20, 256, 3},       {kOpGetNext, 0, 20, 256, 2},      {kOpGetFirst, 1, 20, 256, 1},
+      {kOpGetNext, 1, 20, 256, 12},       {-1, 0, 0, 0, 2},                 {kOpGetNext, 1, 20, 256, 40},
+      {kOpStepLast, 0, 20, 256, 1},       {kOpStepPrevious, 0, 20, 256, 45},
+  };
+  int n = 0;
+  for (const Call& step : script) {
+    for (int i = 0; i < step.times; ++i, ++n) {
+      if (step.op < 0) {
+        change();
+        continue;
+      }
+      std::string out;
+      const std::string expected = call(plain, step, out);
+      ASSERT_EQ(call(held, step, out), expected) << "held reads, call " << n << ", op " << step.op;
+      ASSERT_EQ(call(ahead, step, out), expected) << "read ahead, call " << n << ", op " << step.op;
+    }
+  }
 }
 
 // Keyed reads forward of the current row are answered from the rows read

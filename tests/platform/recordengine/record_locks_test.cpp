@@ -242,7 +242,8 @@ TEST_P(Locks, ExclusiveOpenKeepsOthersOut) {
 // and the walk goes on to the end, giving up a held read transaction after
 // the first record when `giveUp` says so. The records read after the commit.
 std::vector<std::string> walkAcrossCommit(const std::string& path, const Settings& settings, int before,
-                                          const std::function<bool(Handle&)>& change, bool giveUp = false) {
+                                          const std::function<bool(Handle&)>& change, bool giveUp = false,
+                                          int first = kOpGetFirst, int next = kOpGetNext) {
   Child child([&](Child& self) {
     Handle h;
     if (self.receive() != 'c' || h.open(path) != 0) return 1;
@@ -255,11 +256,11 @@ std::vector<std::string> walkAcrossCommit(const std::string& path, const Setting
   std::vector<std::string> after;
   std::string r;
   EXPECT_EQ(h.open(path), 0);
-  EXPECT_EQ(h.read(kOpGetFirst, r), 0);
-  for (int i = 0; i < before; ++i) EXPECT_EQ(h.read(kOpGetNext, r), 0);
+  EXPECT_EQ(h.read(first, r), 0);
+  for (int i = 0; i < before; ++i) EXPECT_EQ(h.read(next, r), 0);
   child.send('c');
   EXPECT_EQ(child.receive(), 'C');
-  for (int st = h.read(kOpGetNext, r); st == 0; st = h.read(kOpGetNext, r)) {
+  for (int st = h.read(next, r); st == 0; st = h.read(next, r)) {
     after.push_back(r);
     if (giveUp && after.size() == 1) releaseHeldReads();
   }
@@ -393,6 +394,51 @@ TEST_P(Locks, AWalkStepsOnInAHeldReadAndSeesAnotherProcessesCommit) {
       },
       true);
   EXPECT_EQ(after, (std::vector<std::string>{"Echanged!!", "Ffffffffff", "Gggggggggg"}));  // C is gone
+}
+
+TEST_P(Locks, AStoredOrderWalkSeesAnotherProcessesCommitBetweenTwoSteps) {
+  // The rows a walk in stored order read ahead (in batches, or row by row
+  // in a held read transaction) are never served once another process has
+  // committed: the next step reads the file as it is.
+  {
+    Handle setup;
+    ASSERT_EQ(setup.open(path), 0);
+    for (char c = 'D'; c <= 'J'; ++c) ASSERT_EQ(setup.insert(std::string(10, c)), 0);
+  }
+  Settings held = fastSettings();
+  held.holdReads = true;
+  // Each round rewrites a record ahead of the walk (the first round the one
+  // its first read fetched with it), deletes one and adds one at the end.
+  struct Round {
+    Settings settings;
+    const char* rewritten;
+    const char* deleted;
+    const char* added;
+    std::vector<std::string> after;  // the records the walk reads after the commit
+  };
+  const std::vector<Round> rounds = {
+      {fastSettings(), "D", "F", "Zzzzzzzzzz",
+       {"Dchanged!!", "EEEEEEEEEE", "GGGGGGGGGG", "HHHHHHHHHH", "IIIIIIIIII", "JJJJJJJJJJ", "Zzzzzzzzzz"}},
+      {held, "E", "H", "Yyyyyyyyyy",
+       {"Dchanged!!", "Echanged!!", "GGGGGGGGGG", "IIIIIIIIII", "JJJJJJJJJJ", "Zzzzzzzzzz", "Yyyyyyyyyy"}},
+  };
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.settings.holdReads ? "held reads" : "read ahead");
+    const auto after = walkAcrossCommit(
+        path, round.settings, 2,
+        [&round](Handle& h) {
+          std::string r;
+          if (h.read(kOpGetEqual, r, 0, round.rewritten) != 0) return false;
+          r = std::string(round.rewritten) + "changed!!";
+          if (h.run(kOpUpdate, r) != 0 || h.read(kOpGetEqual, r, 0, round.deleted) != 0 ||
+              h.run(kOpDelete, r) != 0) {
+            return false;
+          }
+          return h.insert(round.added) == 0;
+        },
+        false, kOpStepFirst, kOpStepNext);
+    EXPECT_EQ(after, round.after);
+  }
 }
 
 TEST_P(Locks, ReplacingAFileInUseIsRefused) {

@@ -188,6 +188,58 @@ TEST_F(WorkFileReads, FromMemoryAsFromTheWrittenFile) {
   }
 }
 
+// The record an insert or a read from memory made current is compared, at
+// its update or delete, with the record as the handle last had it, as after
+// any read: one nobody changed is updated or deleted at once, one another
+// handle changed meanwhile is refused.
+TEST_F(WorkFileReads, TheCurrentRecordOfGatheredRowsIsUpdatedAsAnyOther) {
+  const auto spec = makeSpec(kLength, {seg(1, 4, kKeyFlagDuplicates), seg(9, 4, kKeyFlagDuplicates)}, kFileFlagWorkFile);
+  const std::vector<std::string> all = records();
+  const std::string path = dir.file("Current.SRT");
+  ASSERT_EQ(createFile(path, spec), 0);
+  {
+    Handle h;
+    ASSERT_EQ(h.open(path), 0);
+    // An insert made current, then one that leaves the currency as it is.
+    ASSERT_EQ(h.insert(all[0]), 0);
+    ASSERT_EQ(h.insert(all[1], -1), 0);
+    std::string r = all[0];
+    r[4] = 'U';
+    EXPECT_EQ(h.run(kOpUpdate, r), 0);
+    // Reads from memory of a new gathering.
+    for (std::size_t i = 2; i < all.size(); ++i) ASSERT_EQ(h.insert(all[i]), 0);
+    std::string got;
+    ASSERT_EQ(h.read(kOpGetFirst, got), 0);
+    ASSERT_EQ(h.read(kOpGetNext, got), 0);
+    const std::string updated = got.replace(4, 1, "V");
+    EXPECT_EQ(h.run(kOpUpdate, got), 0);
+    ASSERT_EQ(h.read(kOpGetNext, got), 0);
+    const std::string deleted = got;
+    EXPECT_EQ(h.run(kOpDelete, got), 0);
+    std::vector<std::string> stored;
+    for (int st = h.read(kOpGetFirst, got, 1); st == 0; st = h.read(kOpGetNext, got, 1)) stored.push_back(got);
+    EXPECT_EQ(stored.size(), all.size() - 1);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), r), stored.end());
+    EXPECT_NE(std::find(stored.begin(), stored.end(), updated), stored.end());
+    EXPECT_EQ(std::find(stored.begin(), stored.end(), deleted), stored.end());
+  }
+  const std::string shared = dir.file("Shared.SRT");
+  ASSERT_EQ(createFile(shared, spec), 0);
+  Handle h, other;
+  ASSERT_EQ(h.open(shared), 0);
+  ASSERT_EQ(other.open(shared), 0);
+  for (const std::string& r : all) ASSERT_EQ(h.insert(r), 0);
+  std::string got, theirs;
+  ASSERT_EQ(h.read(kOpGetFirst, got), 0);
+  ASSERT_EQ(h.read(kOpGetNext, got), 0);  // served from memory
+  ASSERT_EQ(other.read(kOpGetEqual, theirs, 1, got.substr(8, 4)), 0);
+  theirs[4] = 'O';
+  ASSERT_EQ(other.run(kOpUpdate, theirs), 0);
+  ASSERT_EQ(other.close(), 0);  // commits its write
+  got[4] = 'H';
+  EXPECT_EQ(h.run(kOpUpdate, got), status::kConflict);
+}
+
 // The gathered rows are sorted as the file's index orders keys: as unsigned
 // bytes, equal keys in insertion order. Keys of several lengths, with bytes
 // on both sides of 0x80 and long common beginnings.
