@@ -197,6 +197,19 @@ void BtrFileLayer::BtrStepNext(int n, TDynCharArr& buffer, bool& eof) {
   if (isLocked(positional(n, buffer, eof, re::kOpStepNext))) RetryLocked(n, buffer, "", eof, re::kOpStepNext);
 }
 
+void BtrFileLayer::BtrStepNextExtended(int n, const re::ExtendedFilter& filter, TDynCharArr& batch, bool& eof) {
+  re::BtrieveCall& call = checked(n, &batch);
+  eof = false;
+  const std::string descriptor = re::EncodeExtendedFilter(filter);
+  if (batch.size() < descriptor.size()) batch.resize(descriptor.size());
+  batch.replace(0, descriptor.size(), descriptor);
+  std::uint32_t length = static_cast<std::uint32_t>(batch.size());
+  const int status = call.execute(re::kOpStepNextExtended, batch.data(), length);
+  if (status != re::status::kOk && status != re::status::kEndOfFile) raiseReadFailure(status);
+  eof = status == re::status::kEndOfFile;
+  batch.resize(length);
+}
+
 bool BtrFileLayer::BtrGetEqual(int n, const std::string& key, TDynCharArr& buffer, bool lock) {
   const int op = re::kOpGetEqual + (lock ? re::kBiasLockNoWait : 0);
   bool found = false;

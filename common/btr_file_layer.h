@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/recordengine/btrieve_call.h"
+#include "platform/recordengine/extended_step.h"
 
 namespace vexo::common {
 
@@ -94,6 +95,12 @@ class BtrFileLayer {
   // Reads in the order the file stores its records, whatever the key path.
   void BtrStepFirst(int n, TDynCharArr& buffer, bool& eof);
   void BtrStepNext(int n, TDynCharArr& buffer, bool& eof);
+  // Reads on in stored order from the current record and keeps the records
+  // that pass `filter` (platform/recordengine/extended_step.h): `batch`, whose
+  // size on entry is the room given, comes back as the engine's batch. `eof`
+  // is set once the end of the file is reached (the batch may hold records).
+  void BtrStepNextExtended(int n, const platform::recordengine::ExtendedFilter& filter, TDynCharArr& batch,
+                           bool& eof);
   // True when a record with `key` was read (the key text is zero-filled to
   // the 256-byte key buffer).
   bool BtrGetEqual(int n, const std::string& key, TDynCharArr& buffer, bool lock);

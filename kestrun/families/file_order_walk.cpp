@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/qc_file_structure.h"
+#include "platform/recordengine/extended_step.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
@@ -72,6 +74,9 @@ bool qualifies(const RunState& state, std::string_view record, char wanted) {
 }
 
 // The kept records end to end, each with its place.
+// Records of one engine call at most: the batch's buffer stays small.
+constexpr std::uint16_t kBatchRecords = 256;
+
 struct KeptRecords {
   std::string Bytes;
   struct Place {
@@ -88,20 +93,45 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
   auto file = OpenStructure(state, slot, "billing");
   auto& files = state.Files;
   KeptRecords kept;
-  std::string buffer(file->GetBuffer().size(), '\0');
+  const std::size_t recordSize = file->GetBuffer().size();
+  std::string buffer(recordSize, '\0');
+  // A kept record as the record buffer would hold it after a read (the
+  // engine writes no further than the file's record length).
+  auto keep = [&](std::string_view record) -> bool {
+    if (recordSize < kKeyStart + kKeyLength || record.size() > recordSize || !qualifies(state, record, wanted)) {
+      return true;
+    }
+    if (kept.Bytes.size() + recordSize > kFileOrderWalkBytes) return false;
+    kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(recordSize)});
+    kept.Bytes += record;
+    kept.Bytes.append(recordSize - record.size(), '\0');
+    return true;
+  };
   bool eof = false;
   files.BtrStepFirst(slot, buffer, eof);
-  for (std::size_t scanned = 1; !eof; ++scanned) {
-    if (buffer.size() >= kKeyStart + kKeyLength && qualifies(state, buffer, wanted)) {
-      if (kept.Bytes.size() + buffer.size() > kFileOrderWalkBytes) return std::nullopt;
-      kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(buffer.size())});
-      kept.Bytes += buffer;
+  if (!eof && !keep(buffer)) return std::nullopt;
+  // The rest in batches: the engine hands back only the records of the
+  // wanted type in the period, which the checks above then take as before.
+  platform::recordengine::ExtendedFilter filter;
+  filter.MaxRecords = kBatchRecords;
+  filter.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+  const std::string from(state.Transactions.PeriodFrom), to(state.Transactions.PeriodTo);
+  using Compare = platform::recordengine::ExtendedCompare;
+  filter.Terms.push_back({static_cast<std::uint16_t>(bill::kType), Compare::Equal, std::string(1, wanted)});
+  if (from.size() == 6) filter.Terms.push_back({static_cast<std::uint16_t>(bill::kDate), Compare::GreaterOrEqual, from});
+  if (to.size() == 6) filter.Terms.push_back({static_cast<std::uint16_t>(bill::kDate), Compare::LessOrEqual, to});
+  std::string batch;
+  const std::size_t room = 2 + kBatchRecords * (2 + recordSize);
+  while (!eof) {
+    batch.resize(room);
+    files.BtrStepNextExtended(slot, filter, batch, eof);
+    const platform::recordengine::ExtendedBatch records(batch);
+    if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+    for (std::string_view record : records.Records()) {
+      if (!keep(record)) return std::nullopt;
     }
-    if (scanned % kRecordsBetweenPumps == 0) {
-      PumpWindow(window);
-      if (WindowTerminating(window)) return WalkEnd::Stopped;
-    }
-    files.BtrStepNext(slot, buffer, eof);
+    PumpWindow(window);
+    if (WindowTerminating(window)) return WalkEnd::Stopped;
   }
   const char* bytes = kept.Bytes.data();
   std::stable_sort(kept.Places.begin(), kept.Places.end(), [bytes](const KeptRecords::Place& a, const KeptRecords::Place& b) {

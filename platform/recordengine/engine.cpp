@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/recordengine/engine_backend.h"
+#include "platform/recordengine/extended_step.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/record_file.h"
 #include "platform/recordengine/server_file.h"
@@ -142,6 +143,12 @@ int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* k
   c.key = static_cast<char*>(key);
   c.keyLength = keyLength;
   c.keyNumber = keyNumber;
+  if (base == kOpStepNextExtended) {
+    ExtendedFilter filter;
+    if (dataLength < kExtendedHeaderSize) return status::kDataBufferTooShort;
+    if (!DecodeExtendedFilter(c.data, dataLength, filter)) return status::kIncorrectDescriptor;
+    return block.m_file->stepExtended(c, filter);
+  }
   return block.m_file->run(c);
 }
 

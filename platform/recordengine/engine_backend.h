@@ -14,6 +14,8 @@
 
 namespace platform::recordengine {
 
+struct ExtendedFilter;
+
 // One row as an engine's reads deliver it: its position, the record's bytes
 // (empty when only keys were read) and the bytes of the key it was read by.
 struct RecordRow {
@@ -43,6 +45,9 @@ class OpenFile {
   virtual int close() = 0;
   // Runs one record operation (everything but open, create and close).
   virtual int run(Call& c) = 0;
+  // Step next extended (extended_step.h), its descriptor read: by default one
+  // step next per record through run().
+  virtual int stepExtended(Call& c, const ExtendedFilter& filter);
   virtual const FileSpec& spec() const = 0;
 };
 

@@ -40,6 +40,7 @@ enum Op : int {
   kOpStepFirst = 33,
   kOpStepLast = 34,
   kOpStepPrevious = 35,
+  kOpStepNextExtended = 38,  // see extended_step.h
   kOpGetKeyEqual = 55,  // kOpGetEqual + kBiasKeyOnly
 };
 
@@ -80,6 +81,7 @@ inline constexpr int kInvalidRecordAddress = 43;
 inline constexpr int kAccessDenied = 46;
 inline constexpr int kInvalidKeyType = 49;
 inline constexpr int kFileExists = 59;
+inline constexpr int kIncorrectDescriptor = 62;
 inline constexpr int kConflict = 80;
 inline constexpr int kRecordLocked = 84;
 inline constexpr int kFileLocked = 85;

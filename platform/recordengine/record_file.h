@@ -64,6 +64,9 @@ class RecordFile : public OpenFile {
 
   int close() override;
   int run(Call& c) override;
+  // Step next extended in one query, where the handle's state allows
+  // (record_scan.cpp); else one step next per record.
+  int stepExtended(Call& c, const ExtendedFilter& filter) override;
   // Ends the read transactions that handles of this process hold.
   static void releaseHeldReads();
   const FileSpec& spec() const override { return m_spec; }
@@ -325,6 +328,7 @@ class RecordFile : public OpenFile {
   bool m_cutAtDamage = false;   // the last fetch ended before a damaged row it did not serve
   std::vector<Row> m_one = std::vector<Row>(1);  // the row of a single read
   std::string m_inputKey;                          // the key a keyed read looks for
+  std::string m_lastExamined;                      // step next extended: the record it stands on
 };
 
 }  // namespace platform::recordengine

@@ -45,6 +45,7 @@ constexpr Entry kTexts[] = {
     {46, "Access to the requested file is denied"},
     {49, "The extended key type or key flags are invalid"},
     {59, "The specified file already exists"},
+    {62, "The descriptor is incorrect"},
     {80, "The engine encountered a record-level conflict"},
     {84, "The record or page is locked"},
     {85, "The file is locked"},

@@ -330,9 +330,12 @@ TEST(TransactionFileOrder, AWholeFileReportListsTheRecordsOfTheKeyedWalk) {
     const char* Name;
     int Subtype;
     bool Sorted;
+    const char* DateRange;  // "I" or "E" over the first half of 2024, or none
   };
   const std::string& folder = OfficeInAnotherStoredOrder();
-  for (const Case& c : {Case{"Whole Bills", 4, false}, Case{"Whole Payments", 5, false}, Case{"Whole Sorted", 4, true}}) {
+  for (const Case& c : {Case{"Whole Bills", 4, false, ""}, Case{"Whole Payments", 5, false, ""},
+                        Case{"Whole Sorted", 4, true, ""}, Case{"Half Year Bills", 4, false, "I"},
+                        Case{"Other Half Bills", 4, true, "E"}}) {
     SCOPED_TRACE(c.Name);
     auto report = [&](bool ranged) {
       ReportDefinition d;
@@ -343,7 +346,8 @@ TEST(TransactionFileOrder, AWholeFileReportListsTheRecordsOfTheKeyedWalk) {
       }
       if (ranged) Ranged(client, "I", "0", "ZZZZZZZ");
       FlowField(d, 2, "B01", "C", 2, 7);
-      FlowField(d, 3, "X01", "D", 3, 8);
+      TFld& date = FlowField(d, 3, "X01", "D", 3, 8);
+      if (*c.DateRange) Ranged(date, c.DateRange, "440101", "440630");
       FlowField(d, 4, "X07", "C", 4, 8);
       int column = 5;
       for (const char* code : {"X21", "X27", "X28"}) FlowField(d, column, code, "N", column, 15), ++column;
