@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -73,10 +75,11 @@ class DelayedRunProcess : public testing::Test {
     auto status = child.wait();
     ASSERT_TRUE(status && status->code == 0) << "the delayed run was not stored";
   }
-  platform::process::Child startProgram() {
+  platform::process::Child startProgram(bool captureMessages = false) {
     platform::process::Command command;
     command.arguments = {kBin + "/vexo-delayed-run"};
     command.environment = environment();
+    command.captureStandardError = captureMessages;
     platform::process::Child child = platform::process::start(command);
     EXPECT_TRUE(child.started()) << child.error();
     return child;
@@ -112,13 +115,47 @@ class DelayedRunProcess : public testing::Test {
 
 testing_support::TempFolder* DelayedRunProcess::s_office = nullptr;
 
+// How the program names the day it will run on: "2026-12-16".
+std::string dayText(Clock::time_point at) {
+  const std::time_t t = Clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
   const std::string output = folder() + "/reports/delayed.txt";
-  // Whole seconds, as the stored time has them.
-  const Clock::time_point due = Clock::from_time_t(Clock::to_time_t(Clock::now() + seconds(5)));
-  schedule(output, due);
-  platform::process::Child program = startProgram();
-  EXPECT_EQ(endOf(program, seconds(120)), 0);
+  // A stored time of day already past when the program reads it means
+  // tomorrow. A loaded machine can start the program that late; then the
+  // test turns it off and schedules further ahead rather than wait a day.
+  Clock::time_point due;
+  std::optional<platform::process::Child> program;
+  for (const seconds ahead : {seconds(5), seconds(20), seconds(60)}) {
+    // Whole seconds, as the stored time has them.
+    due = Clock::from_time_t(Clock::to_time_t(Clock::now() + ahead));
+    schedule(output, due);
+    program.emplace(startProgram(/*captureMessages=*/true));
+    const std::string announced = "will run at " + dayText(due);
+    std::string messages;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          messages = program->standardError();
+          return messages.find("will run at") != std::string::npos;
+        },
+        seconds(60)))
+        << messages;
+    if (messages.find(announced) != std::string::npos) break;
+    EXPECT_EQ(manager::SendTurnOffNotice(registryPath()), 1);
+    EXPECT_EQ(endOf(*program, seconds(30)), 0);
+    program.reset();
+    // Scheduling made the print file empty; the next schedule makes it again.
+    ASSERT_TRUE(nothingWritten(output));
+    fs::remove(output);
+  }
+  ASSERT_TRUE(program.has_value()) << "the program never started before its time";
+  EXPECT_EQ(endOf(*program, seconds(120)), 0);
   ASSERT_TRUE(fs::exists(output));
   const auto written = fs::last_write_time(output);
   const auto writtenAt = std::chrono::file_clock::to_sys(written);
