@@ -106,6 +106,22 @@ inline void DragFieldToColumn(designer::windows::TEditVEXOF& window, const std::
   QTest::mouseRelease(box, Qt::LeftButton, {}, box->rect().center());
 }
 
+// Runs `edit` on the next field property editor once the window system has
+// made it the active window, with the focus in its first control, as a user
+// finds it. It is the modal widget a moment earlier: a focus moved before
+// then leaves no control, so a control's rules on leaving it would run on a
+// loaded machine and not on an idle one.
+inline void AnswerNextFieldEditor(std::function<void(designer::windows::TFieldEditF&)> edit) {
+  AnswerNextDialog<designer::windows::TFieldEditF>([edit = std::move(edit)](designer::windows::TFieldEditF& editor) {
+    if (!QTest::qWaitFor([&editor] { return QApplication::activeWindow() == &editor; }, 10000)) {
+      ADD_FAILURE() << "the field property editor never became the active window";
+      editor.reject();
+      return;
+    }
+    edit(editor);
+  });
+}
+
 // Selects the catalogue field `code` from the keyboard and presses Enter;
 // `edit` answers the field property editor that opens.
 inline void PlaceFieldByKeyboard(designer::windows::TEditVEXOF& window, const std::string& code,
@@ -117,7 +133,7 @@ inline void PlaceFieldByKeyboard(designer::windows::TEditVEXOF& window, const st
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   label->setFocus();
   QApplication::processEvents();
-  AnswerNextDialog<designer::windows::TFieldEditF>(std::move(edit));
+  AnswerNextFieldEditor(std::move(edit));
   QTest::keyClick(label, Qt::Key_Return);
 }
 

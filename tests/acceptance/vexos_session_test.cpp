@@ -218,12 +218,19 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
         SaveScreenshot(editor, "field-editor-sort");
         editor.SaveBitBtn->click();
       });
-      PlaceFieldByKeyboard(designer, "cA09", [](TFieldEditF& editor) {
+      // Leaving the column box for Save asks whether to widen the narrower
+      // column 1 (yes: the number is not cut); Save asks where in it to go.
+      std::string widenAsked, placeAsked;
+      PlaceFieldByKeyboard(designer, "cA09", [&widenAsked, &placeAsked](TFieldEditF& editor) {
         editor.SpinEdit1->setValue(1);
+        AnswerNextMessage("Yes", &widenAsked);
         editor.SaveBitBtn->setFocus();
-        AnswerNextMessage("No");  // not left of column 1: under it
+        AnswerNextMessage("No", &placeAsked);  // not left of column 1: under it
         editor.SaveBitBtn->click();
       });
+      EXPECT_EQ(widenAsked.rfind("The width of the column this field is being moved from is greater", 0), 0u)
+          << widenAsked;
+      EXPECT_EQ(placeAsked.rfind("Place this field to the left of column 1?", 0), 0u) << placeAsked;
       SaveScreenshot(designer, "designer-new-report");
       designer.SaveBitBtnClick();
     };
@@ -329,7 +336,7 @@ TEST_P(VexosSession, AFeesReportWithARangeSubtotalsAndACalculatedColumnPrintsThe
     m_design = [](TEditVEXOF& designer) {
       // The client code, sorted first with subtotals, over every client.
       DragFieldToColumn(designer, "cA01", 1);
-      AnswerNextDialog<TFieldEditF>([](TFieldEditF& editor) {
+      AnswerNextFieldEditor([](TFieldEditF& editor) {
         QTest::keyClick(editor.ComboBox1, Qt::Key_1);
         editor.SortTypes->button(1)->click();
         editor.RangeTypes->button(1)->click();  // include
