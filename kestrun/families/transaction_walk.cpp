@@ -58,6 +58,16 @@ std::string RecordText(std::string_view record, int position, int length) {
   return setup::FitLeft(setup::CopyOf(record, position, length), length);
 }
 
+void RecordTextInto(std::string& text, const setup::RunState& state, int slot, int position, int length) {
+  const auto* structure = state.Files.StructureIn(slot);
+  if (structure && position >= 1 && length > 0 &&
+      static_cast<std::size_t>(position - 1 + length) <= structure->GetBuffer().size()) {
+    text.assign(structure->GetBuffer(), static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+    return;
+  }
+  text = RecordText(state, slot, position, length);
+}
+
 char RecordChar(const setup::RunState& state, int slot, int position) {
   const auto* structure = state.Files.StructureIn(slot);
   return structure ? RecordChar(structure->GetBuffer(), position) : ' ';
