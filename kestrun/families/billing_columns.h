@@ -69,7 +69,6 @@ class BillingColumns {
   char m_type;
   std::vector<Column> m_columns;
   int m_slot = 0;
-  std::string_view m_record;
   std::string m_padded;  // a text the walked record is too short to hold
   std::string m_invoice;
   bool m_hasInvoice = false;

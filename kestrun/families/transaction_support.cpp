@@ -165,16 +165,21 @@ bool IsFeeSlot(int slot) { return slot == kFeeFileSlot || slot == kFeeHistorySlo
 
 void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
   const bool fee = IsFeeSlot(slot);
-  ProgressKey kind;
-  int position = 0, length = 0;
+  struct KeyPlace {
+    ProgressKey Kind;
+    int Position, Length;
+  };
+  KeyPlace place{};
   switch (state.Transactions.FeeKeyKind) {
-    case setup::kFeeKeyClient: kind = ProgressKey::Client, position = 5, length = 7; break;
-    case setup::kFeeKeyClientCase: kind = ProgressKey::ClientAndCase, position = 5, length = 14; break;
-    case setup::kFeeKeyCase: kind = ProgressKey::Case, position = 12, length = 7; break;
-    case setup::kFeeKeyEmployee: kind = ProgressKey::Employee, position = fee::kEmployee, length = 4; break;
-    case setup::kFeeKeyInvoice: kind = ProgressKey::Invoice, position = fee ? fee::kInvoice : bill::kInvoice, length = 8; break;
+    case setup::kFeeKeyClient: place = {ProgressKey::Client, 5, 7}; break;
+    case setup::kFeeKeyClientCase: place = {ProgressKey::ClientAndCase, 5, 14}; break;
+    case setup::kFeeKeyCase: place = {ProgressKey::Case, 12, 7}; break;
+    case setup::kFeeKeyEmployee: place = {ProgressKey::Employee, fee::kEmployee, 4}; break;
+    case setup::kFeeKeyInvoice: place = {ProgressKey::Invoice, fee ? fee::kInvoice : bill::kInvoice, 8}; break;
     default: return;
   }
+  const ProgressKey kind = place.Kind;
+  const int position = place.Position, length = place.Length;
   // Shown for every record, made again only when the key changes: the
   // text's storage and the key it was made of are kept between records.
   thread_local std::string text, madeOf;
