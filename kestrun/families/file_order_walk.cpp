@@ -104,7 +104,7 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
     if (kept.Bytes.size() + recordSize > kFileOrderWalkBytes) return false;
     kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(recordSize)});
     kept.Bytes += record;
-    kept.Bytes.append(recordSize - record.size(), '\0');
+    if (record.size() < recordSize) kept.Bytes.append(recordSize - record.size(), '\0');
     return true;
   };
   bool eof = false;
