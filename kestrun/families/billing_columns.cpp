@@ -1,6 +1,9 @@
 // The billing, payment, adjustment and retainer-transfer columns of one record.
 #include "kestrun/families/billing_columns.h"
 
+#include <optional>
+
+#include "common/field_info.h"
 #include "kestrun/families/transaction_support.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/range_tests.h"
@@ -25,11 +28,21 @@ enum Component { kFee, kDirCst, kIndCst, kFinChg, kSalesTax, kRet };
 }  // namespace
 
 BillAmounts ReadBillAmounts(const RunState& state, int slot) {
-  const auto structure = StructureOf(state, slot);
-  const std::string_view record = structure->GetBuffer();
+  return ReadBillAmounts(StructureOf(state, slot)->GetBuffer(), slot);
+}
+
+BillAmounts ReadBillAmounts(std::string_view record, int slot) {
   BillAmounts amounts{};
-  for (int k = 0; k < 6; ++k) {
-    amounts.at(static_cast<std::size_t>(k)) = RecordAmount(record, slot, bill::AmountPosition(8 + k), bill::kAmountSize);
+  // The six lie end to end: one test that the record holds them all, then
+  // each decoded in place; RecordAmount words what a bad one lacks.
+  constexpr auto first = static_cast<std::size_t>(bill::AmountPosition(8) - 1);
+  constexpr auto size = static_cast<std::size_t>(bill::kAmountSize);
+  const bool held = record.size() >= first + amounts.size() * size;
+  for (std::size_t k = 0; k < amounts.size(); ++k) {
+    const std::optional<std::int64_t> units =
+        held ? vexo::common::PackedUnits(record.substr(first + k * size, size)) : std::nullopt;
+    amounts[k] = units ? *units
+                       : RecordAmount(record, slot, bill::AmountPosition(8 + static_cast<int>(k)), bill::kAmountSize);
   }
   return amounts;
 }
@@ -69,18 +82,40 @@ BillingColumns::BillingColumns(RunState& state, TransactionRowOutput& rows)
     : m_state(state),
       m_out(state, rows),
       m_subtype(state.Comm.ReportSubtype),
-      m_type(setup::TransactionTypeLetter(state.Comm.ReportSubtype)) {}
+      m_type(setup::TransactionTypeLetter(state.Comm.ReportSubtype)) {
+  const setup::ReportSetup& s = state.Setup;
+  for (int index : state.Sources.TotalFieldIndex) {
+    Column column;
+    column.Index = index;
+    column.Entry = &m_out.Entry(index);
+    column.Number = column.Entry->FieldNumber;
+    column.Ranged = setup::HasSimpleRange(s, index);
+    column.Grouped = index == s.DateGroupEntry && s.HideDetailGrouping;
+    column.Work = m_out.ResolveWork(*column.Entry);
+    m_columns.push_back(column);
+  }
+}
 
-std::string BillingColumns::text(int position, int length) const { return RecordText(m_state, m_slot, position, length); }
+std::string_view BillingColumns::text(int position, int length) {
+  const auto* structure = m_state.Files.StructureIn(m_slot);
+  if (structure) {
+    const std::string_view record = structure->GetBuffer();
+    if (position >= 1 && length > 0 && static_cast<std::size_t>(position - 1 + length) <= record.size()) {
+      return record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+    }
+  }
+  m_padded = RecordText(m_state, m_slot, position, length);
+  return m_padded;
+}
 
 bool BillingColumns::Fields(int slot) {
   m_slot = slot;
-  m_invoice = text(bill::kInvoice, 8);
-  m_amounts = ReadBillAmounts(m_state, slot);
+  m_invoice.assign(text(bill::kInvoice, 8));
+  m_hasInvoice = !setup::IsBlank(m_invoice);
+  m_amounts = ReadBillAmounts(StructureOf(m_state, slot)->GetBuffer(), slot);
   m_totalsLoaded = false;
-  for (int index : m_state.Sources.TotalFieldIndex) {
-    m_out.ClearWork(m_out.Entry(index));
-    if (!field(index)) return false;
+  for (const Column& column : m_columns) {
+    if (!field(column)) return false;
   }
   return true;
 }
@@ -90,38 +125,56 @@ const InvoiceSums& BillingColumns::invoiceTotals() {
     m_totals = InvoiceSums{};
     // A transaction without an invoice has no invoice totals (the records
     // without an invoice are no invoice of their own).
-    if (!setup::IsBlank(m_invoice)) {
-      SumInvoiceTransactions(m_state, m_slot, m_totals, m_state.Transactions.BillKeyKind);
-    }
+    if (m_hasInvoice) SumInvoiceTransactions(m_state, m_slot, m_totals, m_state.Transactions.BillKeyKind);
     m_totalsLoaded = true;
   }
   return m_totals;
 }
 
-bool BillingColumns::field(int index) {
-  const TVEXODat& e = m_out.Entry(index);
+bool BillingColumns::reject(const Column& column) {
+  ColumnWriter::PutWork(column.Work, std::string_view());
+  return false;
+}
+
+bool BillingColumns::field(const Column& c) {
+  const TVEXODat& e = *c.Entry;
   const setup::ReportSetup& s = m_state.Setup;
-  const bool ranged = setup::HasSimpleRange(s, index);
-  const int n = e.FieldNumber;
-  const bool hasInvoice = !setup::IsBlank(m_invoice);
-  switch (n) {
+  // A sorted run writes the work columns it resolved; a direct one its row.
+  const bool sorted = m_out.Sorted();
+  switch (c.Number) {
     case 1:
-    case 3: return m_out.DateColumn(index, e, text(n == 1 ? bill::kDate : kEntryDate, 6));
-    case 2: return billingDate(index, e);
+    case 3: {
+      const std::string_view date = text(c.Number == 1 ? bill::kDate : kEntryDate, 6);
+      if (!sorted) return m_out.DateColumn(c.Index, e, std::string(date));
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, date)) return reject(c);
+      if (c.Grouped) {
+        ColumnWriter::PutWork(c.Work, PeriodStart(std::string(date), s.GroupPeriod));
+      } else {
+        ColumnWriter::PutWork(c.Work, date);
+      }
+      return true;
+    }
+    case 2: m_out.ClearWork(e); return billingDate(c);
     case 4:
     case 7:
     case 9: {
-      const std::string value = n == 7 ? m_invoice : text(kGroup, 2);
-      if (ranged && !setup::TextRangePasses(s, index, value)) return false;
-      m_out.Store(e, value, value);
+      const std::string_view value = c.Number == 7 ? std::string_view(m_invoice) : text(kGroup, 2);
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return reject(c);
+      if (sorted) {
+        ColumnWriter::PutWork(c.Work, value);
+      } else {
+        const std::string cell(value);
+        m_out.Store(e, cell, cell);
+      }
       return true;
     }
     case 5: {
-      const std::string code = text(kGroup, 2);
+      m_out.ClearWork(e);
+      const std::string code(text(kGroup, 2));
       m_out.GroupDescriptionColumn(e, code, std::string(1, m_type) + code);
       return true;
     }
-    case 6: return m_out.DescriptionColumn(e, text(kSequence, 8));
+    case 6: m_out.ClearWork(e); return m_out.DescriptionColumn(e, std::string(text(kSequence, 8)));
     case 21:
     case 22:
     case 23:
@@ -130,7 +183,7 @@ bool BillingColumns::field(int index) {
     case 26:
     case 27:
     case 28:
-    case 40: return m_out.AmountColumn(index, e, OwnAmount(n, m_subtype, m_amounts, hasInvoice));
+    case 40:
     case 31:
     case 32:
     case 33:
@@ -138,21 +191,31 @@ bool BillingColumns::field(int index) {
     case 35:
     case 36:
     case 37:
-    case 38: return m_out.AmountColumn(index, e, InvoiceTotal(n, invoiceTotals()));
-    default: return true;  // no value, no range test
+    case 38: {
+      const std::int64_t value = c.Number >= 31 && c.Number <= 38
+                                     ? InvoiceTotal(c.Number, invoiceTotals())
+                                     : OwnAmount(c.Number, m_subtype, m_amounts, m_hasInvoice);
+      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return reject(c);
+      if (sorted) {
+        m_out.PutWorkAmount(c.Work, value);
+      } else {
+        m_out.StoreAmount(e, value);
+      }
+      return true;
+    }
+    default: m_out.ClearWork(e); return true;  // no value, no range test
   }
 }
 
-bool BillingColumns::billingDate(int index, const TVEXODat& e) {
+bool BillingColumns::billingDate(const Column& c) {
   const setup::ReportSetup& s = m_state.Setup;
-  const bool grouped = m_out.Sorted() && index == s.DateGroupEntry;
+  const bool grouped = m_out.Sorted() && c.Index == s.DateGroupEntry;
   if (m_subtype == kBillings) {
     // A billing is its own billing record: no value, no test.
     return !grouped;
   }
-  const std::string date = setup::IsBlank(m_invoice) ? std::string()
-                                                       : InvoiceBillingDateKeepingPosition(m_state, m_slot, m_invoice);
-  return m_out.BillingDateColumn(index, e, date);
+  const std::string date = m_hasInvoice ? InvoiceBillingDateKeepingPosition(m_state, m_slot, m_invoice) : std::string();
+  return m_out.BillingDateColumn(c.Index, *c.Entry, date);
 }
 
 }  // namespace kestrun::families

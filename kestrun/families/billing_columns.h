@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kestrun/families/billing_totals.h"
 #include "kestrun/families/transaction_frame.h"
@@ -18,6 +20,8 @@ namespace kestrun::families {
 // finance charge, sales tax, retainer (at 0-5).
 using BillAmounts = std::array<std::int64_t, 6>;
 BillAmounts ReadBillAmounts(const setup::RunState& state, int slot);
+// The same of a record of the file in `slot`.
+BillAmounts ReadBillAmounts(std::string_view record, int slot);
 
 // AmountSign of a subtype: -1 for payments (5) and retainer transfers (7),
 // else +1 (the records store what reduces an invoice as negative amounts).
@@ -40,17 +44,34 @@ class BillingColumns {
   bool Fields(int slot);
 
  private:
-  bool field(int index);
-  bool billingDate(int index, const setup::TVEXODat& e);
+  // A column of the report, resolved once: every record walks them all.
+  struct Column {
+    int Index = 0;
+    int Number = 0;
+    const setup::TVEXODat* Entry = nullptr;
+    bool Ranged = false;
+    bool Grouped = false;  // the work value of a date is its period's first day
+    WorkTarget Work;
+  };
+
+  bool field(const Column& column);
+  // The work column emptied: the record is rejected at this column.
+  static bool reject(const Column& column);
+  bool billingDate(const Column& column);
   const InvoiceSums& invoiceTotals();
-  std::string text(int position, int length) const;
+  // `length` characters from `position` of the walked record, in place when
+  // it holds them; valid until the next call.
+  std::string_view text(int position, int length);
 
   setup::RunState& m_state;
   ColumnWriter m_out;
   int m_subtype;
   char m_type;
+  std::vector<Column> m_columns;
   int m_slot = 0;
+  std::string m_padded;  // a text the walked record is too short to hold
   std::string m_invoice;
+  bool m_hasInvoice = false;
   BillAmounts m_amounts{};
   bool m_totalsLoaded = false;
   InvoiceSums m_totals{};

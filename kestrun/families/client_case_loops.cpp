@@ -271,15 +271,17 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
   };
 
   bool more = !cases->GetEof();
-  std::string progress;  // one for the loop: the line is made for every case
+  // One of each for the loop: made for every case, their storage kept.
+  std::string progress, suffix, progressKey, caseKey, clientKey;
   while (more) {
     int fieldIndex = 0;
-    const std::string suffix = RecordText(state, kCaseSlot, 12, 7);
+    RecordTextInto(suffix, state, kCaseSlot, 12, 7);
     try {
       run.Output.StartDirectRow();
+      RecordTextInto(progressKey, state, kCaseSlot, key.KeyStart, key.KeyLength);
       ProgressTextInto(progress,
                        key.KeyStart == CaseKeyText{}.KeyStart ? ProgressKey::ClientAndCase : ProgressKey::AlternateId,
-                       RecordText(state, kCaseSlot, key.KeyStart, key.KeyLength));
+                       progressKey);
       ShowProgress(window, progress);
 
       bool failed = false;
@@ -291,7 +293,8 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
       }
       bool dropped = failed && !loop.KeepFailingCases;
 
-      const std::string caseKey = RecordText(state, kCaseSlot, 5, 14);
+      RecordTextInto(caseKey, state, kCaseSlot, 5, 14);
+      clientKey.assign(caseKey, 0, 7);
       if (!dropped) {
         setup::CodeLookups& lookups = setup::SourceLookups(state);
         bool loaded = true;
@@ -308,7 +311,7 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
           firstRead = false;
           previousCaseKey = caseKey;
           auto client = OpenStructure(state, kClientSlot, "client");
-          clientPassed = client->FindRecord(files, caseKey.substr(0, 7), kEqual);
+          clientPassed = client->FindRecord(files, clientKey, kEqual);
           for (fieldIndex = 1; clientPassed && fieldIndex <= sources.ClientFieldCount(); ++fieldIndex) {
             if (!setup::ClientFieldPasses(state, fieldIndex)) clientPassed = false;
           }
@@ -320,7 +323,6 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
         continue;
       }
 
-      const std::string clientKey = caseKey.substr(0, 7);
       if (family == ReportFamily::RevenueAllocation) {
         allocate(run, hooks, caseKey);
       } else {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <typeinfo>
 
 #include "common/delphi_format.h"
+#include "common/field_info.h"
 #include "common/file_date.h"
 #include "kestrun/setup/data_sources.h"
 #include "kestrun/setup/range_tests.h"
@@ -35,6 +37,46 @@ int ColumnWriter::PrintWidth(const TVEXODat& e) const {
 
 void ColumnWriter::ClearWork(const TVEXODat& e) {
   if (m_sorted && e.WorkField) e.WorkField->SetAsString(std::string());
+}
+
+WorkTarget ColumnWriter::ResolveWork(const TVEXODat& e) const {
+  WorkTarget target;
+  if (!m_sorted || !e.WorkField) return target;
+  target.Field = e.WorkField.get();
+  target.Size = static_cast<std::size_t>(std::max(e.WorkField->GetSize(), 0));
+  target.PlainText = typeid(*target.Field) == typeid(vexo::common::TStringFieldInfo);
+  target.Width = PrintWidth(e);
+  target.Complement = setup::StoredAsComplement(e);
+  return target;
+}
+
+namespace {
+
+void putWhole(const WorkTarget& target, std::string_view text) {
+  if (target.PlainText) {
+    target.Field->AssignRawValue(text);
+  } else {
+    target.Field->SetAsString(std::string(text));
+  }
+}
+
+}  // namespace
+
+void ColumnWriter::PutWork(const WorkTarget& target, std::string_view work) {
+  if (target.Field) putWhole(target, work.substr(0, std::min(work.size(), target.Size)));
+}
+
+void ColumnWriter::PutWorkAmount(const WorkTarget& target, std::int64_t value) {
+  if (!target.Field) return;
+  const std::int64_t stored = target.Complement ? setup::kDescendingAmountBase - value : value;
+  // Whole, as StoreAmount stores it: only leading blanks give way to the column.
+  std::array<char, 64> text;
+  if (const auto length = AmountTextIn(text.data(), text.size(), stored, target.Width, static_cast<int>(target.Size))) {
+    putWhole(target, std::string_view(text.data(), length));
+    return;
+  }
+  AmountTextInto(m_amountText, stored, target.Width, static_cast<int>(target.Size));
+  putWhole(target, m_amountText);
 }
 
 void ColumnWriter::Store(const TVEXODat& e, const std::string& cell, const std::string& work) {
@@ -167,17 +209,30 @@ std::string AmountText(std::int64_t value, int width, int limit) {
   return text;
 }
 
-void AmountTextInto(std::string& text, std::int64_t value, int width, int limit) {
-  // Built at its final length, into storage the caller keeps: every amount
-  // of every walked record passes here.
-  std::array<char, 24> digits{};
-  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  const auto count = static_cast<std::size_t>(written - digits.data());
+std::size_t AmountTextIn(char* out, std::size_t room, std::int64_t value, int width, int limit) {
+  // The digits from the last, as std::to_chars writes them.
+  std::array<char, 24> digits;
+  std::size_t first = digits.size();
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--first] = '-';
+  const std::size_t count = digits.size() - first;
   std::size_t length = std::max(count, static_cast<std::size_t>(std::max(width, 0)));
-  // Over the limit only leading blanks go.
   if (limit > 0 && length > static_cast<std::size_t>(limit)) length = std::max(count, static_cast<std::size_t>(limit));
-  text.assign(length - count, ' ');
-  text.append(digits.data(), count);
+  if (length > room) return 0;
+  std::fill_n(out, length - count, ' ');
+  std::copy_n(digits.data() + first, count, out + (length - count));
+  return length;
+}
+
+void AmountTextInto(std::string& text, std::int64_t value, int width, int limit) {
+  // Into storage the caller keeps: every amount of every walked record
+  // passes here. The text is never longer than the width and every digit.
+  text.resize(static_cast<std::size_t>(std::max(width, 0)) + 24);
+  text.resize(AmountTextIn(text.data(), text.size(), value, width, limit));
 }
 
 }  // namespace kestrun::families

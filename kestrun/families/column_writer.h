@@ -3,13 +3,25 @@
 // rules both kinds of record share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kestrun/families/transaction_row.h"
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::families {
+
+// The work column of a field, resolved once for a walk: where a sorted run
+// puts the field's value record after record.
+struct WorkTarget {
+  vexo::common::TFieldInfo* Field = nullptr;  // none: the value goes nowhere
+  std::size_t Size = 0;
+  bool PlainText = false;   // SetAsString stores the text as it is: written in place
+  int Width = 0;            // the print width an amount is aligned to
+  bool Complement = false;  // setup::StoredAsComplement
+};
 
 class ColumnWriter {
  public:
@@ -23,6 +35,11 @@ class ColumnWriter {
 
   // Empties the field's work column (sort mode).
   void ClearWork(const setup::TVEXODat& e);
+  // The field's work column (sort mode; no field without one or printing).
+  WorkTarget ResolveWork(const setup::TVEXODat& e) const;
+  // Sort mode, through a resolved column: as Store and StoreAmount do.
+  static void PutWork(const WorkTarget& target, std::string_view work);
+  void PutWorkAmount(const WorkTarget& target, std::int64_t value);
   // The value: `cell` into the printed row (row mode), `work` into the work
   // column (sort mode, when the field has one; cut to the column).
   void Store(const setup::TVEXODat& e, const std::string& cell, const std::string& work);
@@ -82,5 +99,7 @@ std::string PeriodStart(const std::string& fileDate, int period);
 std::string AmountText(std::int64_t value, int width, int limit);
 // The same into `text`, replacing what it held.
 void AmountTextInto(std::string& text, std::int64_t value, int width, int limit);
+// The same into `out`: its length, or 0 when it needs more than `room` characters.
+std::size_t AmountTextIn(char* out, std::size_t room, std::int64_t value, int width, int limit);
 
 }  // namespace kestrun::families

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/delphi_format.h"
+#include "common/field_info.h"
 #include "common/qc_file_structure.h"
 #include "common/whole_division.h"
 #include "kestrun/families/transaction_walk.h"
@@ -33,12 +34,25 @@ std::string blanks(int width) { return std::string(static_cast<std::size_t>(std:
 }  // namespace
 
 FeeAmounts ReadFeeAmounts(const RunState& state, int slot) {
+  const auto* structure = state.Files.StructureIn(slot);
+  const std::string_view record = structure ? std::string_view(structure->GetBuffer()) : std::string_view();
+  // In place where the record holds the amount; RecordAmount words what a
+  // bad one lacks (or that the slot has no record structure).
+  auto amount = [&](int position, int size) {
+    const auto start = static_cast<std::size_t>(position - 1);
+    if (start + static_cast<std::size_t>(size) <= record.size()) {
+      if (const auto units = vexo::common::PackedUnits(record.substr(start, static_cast<std::size_t>(size)))) {
+        return *units;
+      }
+    }
+    return RecordAmount(state, slot, position, size);
+  };
   FeeAmounts a;
-  a.ActHrs = RecordAmount(state, slot, fee::kActHrs, fee::kHoursSize);
-  a.ActAmt = RecordAmount(state, slot, fee::kActAmt, fee::kAmountSize);
-  a.BilHrs = RecordAmount(state, slot, fee::kBilHrs, fee::kHoursSize);
-  a.BilAmt = RecordAmount(state, slot, fee::kBilAmt, fee::kAmountSize);
-  if (RecordChar(state, slot, fee::kHndr) == 'R') {
+  a.ActHrs = amount(fee::kActHrs, fee::kHoursSize);
+  a.ActAmt = amount(fee::kActAmt, fee::kAmountSize);
+  a.BilHrs = amount(fee::kBilHrs, fee::kHoursSize);
+  a.BilAmt = amount(fee::kBilAmt, fee::kAmountSize);
+  if (RecordChar(record, fee::kHndr) == 'R') {
     a.ActHrs = a.BilHrs;
     a.ActAmt = a.BilAmt;
   }
@@ -68,9 +82,37 @@ std::int64_t FeeBillingRate(int code, const FeeAmounts& a) {
 }
 
 FeeColumns::FeeColumns(RunState& state, TransactionRowOutput& rows, const TableRatePlan* plan)
-    : m_state(state), m_rows(rows), m_out(state, rows), m_plan(plan) {}
+    : m_state(state), m_rows(rows), m_out(state, rows), m_plan(plan) {
+  const setup::ReportSetup& s = state.Setup;
+  for (int index : state.Sources.FinancialFieldIndex) {
+    Column column;
+    column.Index = index;
+    column.Entry = &m_out.Entry(index);
+    column.Number = column.Entry->FieldNumber;
+    if (column.Number == 99) {
+      // The table rate takes the keys of every other column of the record.
+      m_tableRateIndex = index;
+      continue;
+    }
+    column.Ranged = setup::HasSimpleRange(s, index);
+    column.Grouped = index == s.DateGroupEntry && s.HideDetailGrouping;
+    column.Work = m_out.ResolveWork(*column.Entry);
+    m_columns.push_back(column);
+  }
+}
 
 std::string FeeColumns::text(int position, int length) const { return RecordText(m_state, m_slot, position, length); }
+
+std::string_view FeeColumns::view(int position, int length) {
+  if (const auto* structure = m_state.Files.StructureIn(m_slot)) {
+    const std::string_view record = structure->GetBuffer();
+    if (position >= 1 && length > 0 && static_cast<std::size_t>(position - 1 + length) <= record.size()) {
+      return record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+    }
+  }
+  m_padded = text(position, length);
+  return m_padded;
+}
 
 bool FeeColumns::Fields(int slot, char type, bool history) {
   m_slot = slot;
@@ -88,52 +130,66 @@ bool FeeColumns::Fields(int slot, char type, bool history) {
       m_caseRate = RecordText(m_state, setup::sources::kCaseSlot, kCaseRateCode, 2);
     }
   }
-  int tableRateIndex = -1;
-  for (int index : m_state.Sources.FinancialFieldIndex) {
-    const TVEXODat& e = m_out.Entry(index);
-    if (e.FieldNumber == 99) {
-      // The table rate takes the keys of every other column of the record.
-      tableRateIndex = index;
-      continue;
-    }
-    m_out.ClearWork(e);
-    if (!field(index)) return false;
+  for (const Column& column : m_columns) {
+    if (!field(column)) return false;
   }
-  if (tableRateIndex >= 0) tableRate(m_out.Entry(tableRateIndex));
+  if (m_tableRateIndex >= 0) tableRate(m_out.Entry(m_tableRateIndex));
   return true;
 }
 
-bool FeeColumns::field(int index) {
-  const TVEXODat& e = m_out.Entry(index);
+bool FeeColumns::reject(const Column& column) {
+  ColumnWriter::PutWork(column.Work, std::string_view());
+  return false;
+}
+
+bool FeeColumns::field(const Column& c) {
+  const TVEXODat& e = *c.Entry;
   const setup::ReportSetup& s = m_state.Setup;
-  const bool ranged = setup::HasSimpleRange(s, index);
-  const int n = e.FieldNumber;
+  // A sorted run writes the work columns it resolved; a direct one its row.
+  const bool sorted = m_out.Sorted();
+  const int n = c.Number;
   switch (n) {
     case 1:
-    case 3: return m_out.DateColumn(index, e, text(n == 1 ? fee::kDate : kEntryDate, 6));
-    case 2: return billingDate(index, e);
+    case 3: {
+      const std::string_view date = view(n == 1 ? fee::kDate : kEntryDate, 6);
+      if (!sorted) return m_out.DateColumn(c.Index, e, std::string(date));
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, date)) return reject(c);
+      if (c.Grouped) {
+        ColumnWriter::PutWork(c.Work, PeriodStart(std::string(date), s.GroupPeriod));
+      } else {
+        ColumnWriter::PutWork(c.Work, date);
+      }
+      return true;
+    }
     case 4:
     case 7:
     case 8:
     case 9:
     case 20:
     case 26: {
-      std::string value;
+      std::string_view value;
       switch (n) {
-        case 4: value = text(fee::kGroup, 2); break;
-        case 7: value = text(fee::kInvoice, 8); break;
-        case 8: value = text(fee::kHndr, 1); break;
-        case 9: value = text(fee::kSubType, 1); break;
-        case 20: value = text(fee::kEmployee, 4); break;
-        default: value = text(fee::kBillingEmployee, 4); break;
+        case 4: value = view(fee::kGroup, 2); break;
+        case 7: value = view(fee::kInvoice, 8); break;
+        case 8: value = view(fee::kHndr, 1); break;
+        case 9: value = view(fee::kSubType, 1); break;
+        case 20: value = view(fee::kEmployee, 4); break;
+        default: value = view(fee::kBillingEmployee, 4); break;
       }
-      if (ranged && !setup::TextRangePasses(s, index, value)) return false;
-      if (m_plan) CollectTableRateKeys(m_state, *m_plan, value, value, n, m_keys);
-      m_out.Store(e, n == 9 && setup::IsBlank(value) ? "F" : value, value);
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return reject(c);
+      if (sorted && !m_plan) {
+        ColumnWriter::PutWork(c.Work, value);
+        return true;
+      }
+      const std::string kept(value);
+      if (m_plan) CollectTableRateKeys(m_state, *m_plan, kept, kept, n, m_keys);
+      if (sorted) {
+        ColumnWriter::PutWork(c.Work, kept);
+      } else {
+        m_out.Store(e, n == 9 && setup::IsBlank(kept) ? "F" : kept, kept);
+      }
       return true;
     }
-    case 5: return groupDescription(e);
-    case 6: return m_out.DescriptionColumn(e, text(kSequence, 8));
     case 11:
     case 12:
     case 13:
@@ -144,9 +200,27 @@ bool FeeColumns::field(int index) {
     case 18:
     case 43:
     case 44: {
-      const char hndr = RecordChar(m_state, m_slot, fee::kHndr);
-      return m_out.AmountColumn(index, e, FeeColumnAmount(n, m_amounts, hndr));
+      const char hndr = view(fee::kHndr, 1).front();
+      const std::int64_t value = FeeColumnAmount(n, m_amounts, hndr);
+      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return reject(c);
+      if (sorted) {
+        m_out.PutWorkAmount(c.Work, value);
+      } else {
+        m_out.StoreAmount(e, value);
+      }
+      return true;
     }
+    default: m_out.ClearWork(e); return otherField(c.Index);
+  }
+}
+
+bool FeeColumns::otherField(int index) {
+  const TVEXODat& e = m_out.Entry(index);
+  const int n = e.FieldNumber;
+  switch (n) {
+    case 2: return billingDate(index, e);
+    case 5: return groupDescription(e);
+    case 6: return m_out.DescriptionColumn(e, text(kSequence, 8));
     case 21:
     case 22:
     case 24:

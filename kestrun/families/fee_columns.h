@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kestrun/families/transaction_frame.h"
 #include "kestrun/families/transaction_support.h"
@@ -42,7 +44,24 @@ class FeeColumns {
   bool Fields(int slot, char type, bool history);
 
  private:
-  bool field(int index);
+  // A column of the report, resolved once: every record walks them all.
+  struct Column {
+    int Index = 0;
+    int Number = 0;
+    const setup::TVEXODat* Entry = nullptr;
+    bool Ranged = false;
+    bool Grouped = false;  // the work value of a date is its period's first day
+    WorkTarget Work;
+  };
+
+  bool field(const Column& column);
+  // The columns looked up in other files or computed.
+  bool otherField(int index);
+  // The work column emptied: the record is rejected at this column.
+  static bool reject(const Column& column);
+  // `length` characters from `position` of the walked record, in place when
+  // it holds them; valid until the next call.
+  std::string_view view(int position, int length);
   bool billingDate(int index, const setup::TVEXODat& e);
   bool groupDescription(const setup::TVEXODat& e);
   bool employeeField(int index, const setup::TVEXODat& e);
@@ -55,6 +74,9 @@ class FeeColumns {
   TransactionRowOutput& m_rows;
   ColumnWriter m_out;
   const TableRatePlan* m_plan;
+  std::vector<Column> m_columns;
+  int m_tableRateIndex = -1;
+  std::string m_padded;  // a text the walked record is too short to hold
   // The walked record.
   int m_slot = 0;
   char m_type = 'F';

@@ -104,7 +104,7 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
     if (kept.Bytes.size() + recordSize > kFileOrderWalkBytes) return false;
     kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(recordSize)});
     kept.Bytes += record;
-    kept.Bytes.append(recordSize - record.size(), '\0');
+    if (record.size() < recordSize) kept.Bytes.append(recordSize - record.size(), '\0');
     return true;
   };
   bool eof = false;
@@ -134,9 +134,14 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
     if (WindowTerminating(window)) return WalkEnd::Stopped;
   }
   const char* bytes = kept.Bytes.data();
-  std::stable_sort(kept.Places.begin(), kept.Places.end(), [bytes](const KeptRecords::Place& a, const KeptRecords::Place& b) {
+  auto keyLess = [bytes](const KeptRecords::Place& a, const KeptRecords::Place& b) {
     return std::memcmp(bytes + a.Offset + kKeyStart, bytes + b.Offset + kKeyStart, kKeyLength) < 0;
-  });
+  };
+  // A file written in key order comes back in key order: one look at each
+  // neighbour then spares the sort.
+  if (!std::is_sorted(kept.Places.begin(), kept.Places.end(), keyLess)) {
+    std::stable_sort(kept.Places.begin(), kept.Places.end(), keyLess);
+  }
   std::string& current = file->GetBuffer();
   const bool unpack = file->GetAutoUnpack() && fieldValuesRead(state, *file);
   for (const KeptRecords::Place& place : kept.Places) {

@@ -16,20 +16,20 @@ RememberedRecordCheck::RememberedRecordCheck(setup::RunState& state, RecordRowOu
                                              FieldTest fieldPasses)
     : m_state(state), m_rows(rows), m_slot(slot), m_fieldPasses(fieldPasses) {}
 
-bool RememberedRecordCheck::Passes(const std::string& key, int fieldCount) {
-  if (m_known && m_key == key) {
+bool RememberedRecordCheck::Passes(std::string_view key, int fieldCount) {
+  if (m_known && std::string_view(m_key) == key) {
     if (m_passed && !m_state.Work.SortToWorkFile) {
       for (const auto& [cell, text] : m_cells) m_rows.SetCell(cell.first, cell.second, text);
     }
     return m_passed;
   }
   m_known = true;
-  m_key = key;
+  m_key.assign(key);
   m_passed = false;
   m_cells.clear();
   auto structure =
       OpenStructure(m_state, m_slot, m_slot == setup::sources::kCaseSlot ? "case" : "client");
-  if (!structure->FindRecord(m_state.Files, key, kEqual)) return false;  // a missing record drops the walked one
+  if (!structure->FindRecord(m_state.Files, m_key, kEqual)) return false;  // a missing record drops the walked one
   // The loaders write their cells through the run's row writer: kept here too.
   setup::RowCellWriter original = m_state.Sources.WriteRowCell;
   m_state.Sources.WriteRowCell = [this, &original](int column, int line, const std::string& text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ class RememberedRecordCheck {
   // record the file lacks fails; the same key again gives the remembered
   // verdict (and its cells). A file that is not open raises, the key then
   // remembered as failing; a field test that raises leaves nothing remembered.
-  bool Passes(const std::string& key, int fieldCount);
+  bool Passes(std::string_view key, int fieldCount);
 
  private:
   setup::RunState& m_state;

@@ -35,7 +35,9 @@ CaseClientChecks::CaseClientChecks(RunState& state, TransactionRowOutput& rows)
 
 bool CaseClientChecks::Passes(int slot) {
   const setup::DataSourceState& sources = m_state.Sources;
-  const std::string caseKey = RecordText(m_state, slot, 5, 14);
+  // Copied, into storage kept between records: a loader may read the walked file.
+  RecordTextInto(m_caseKey, m_state, slot, 5, 14);
+  const std::string& caseKey = m_caseKey;
   const bool captions = !sources.CaptionFieldIndex.empty();
   bool passes = true;
   if (sources.CaseFieldCount() > 0 || captions) {
@@ -47,7 +49,7 @@ bool CaseClientChecks::Passes(int slot) {
     }
   }
   if (passes && sources.ClientFieldCount() > 0) {
-    passes = m_client.Passes(caseKey.substr(0, 7), sources.ClientFieldCount());
+    passes = m_client.Passes(std::string_view(caseKey).substr(0, 7), sources.ClientFieldCount());
   }
   if (!passes) return false;
   setup::RunCaseFields caseFields(m_state);

@@ -37,6 +37,7 @@ class CaseClientChecks {
   setup::RunState& m_state;
   RememberedRecordCheck m_case;
   RememberedRecordCheck m_client;
+  std::string m_caseKey;  // the walked record's, kept: a check may read its file
 };
 
 // --- The walk -------------------------------------------------------------------------------------

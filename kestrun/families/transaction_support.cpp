@@ -50,6 +50,19 @@ bool pastEnd(const RunState& state, int slot, int kind, bool fee) {
   return keyPart(state, slot, kind, fee) > state.Transactions.EndKey;
 }
 
+// `length` characters from `position` of the slot's current record: in
+// place, or blank-padded into `padded` when the record is too short.
+std::string_view recordPart(const RunState& state, int slot, int position, int length, std::string& padded) {
+  if (const auto* structure = state.Files.StructureIn(slot)) {
+    const std::string_view record = structure->GetBuffer();
+    if (static_cast<std::size_t>(position - 1 + length) <= record.size()) {
+      return record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length));
+    }
+  }
+  padded = RecordText(state, slot, position, length);
+  return padded;
+}
+
 // The skip-ahead of both walks.
 bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
   const setup::TransactionKeyState& t = state.Transactions;
@@ -57,9 +70,11 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
   // Letters compare as bytes, as the key orders them.
   const auto type = static_cast<unsigned char>(RecordChar(state, slot, fee::kType));
   const auto wantedByte = static_cast<unsigned char>(wanted);
-  const std::string date = RecordText(state, slot, fee::kDate, 6);
+  // In place: read before the file moves, never after.
+  std::string padded;
+  const std::string_view date = recordPart(state, slot, fee::kDate, 6, padded);
   const bool inWindow = date >= t.PeriodFrom && date <= t.PeriodTo;
-  const std::string want(1, wanted);
+  const char want = wanted;
   // Past every type of the key's group: a keyed jump to "Z", or a step for
   // a letter from "Z" on, which such a jump would not pass.
   const bool stepPastType = type >= 'Z';
@@ -67,20 +82,22 @@ bool skipAhead(RunState& state, int slot, char wanted, bool fee) {
   bool moved = false;
 
   if (kind == setup::kFeeKeyClient || kind == setup::kFeeKeyClientCase || kind == setup::kFeeKeyCase) {
-    const std::string group = kind == setup::kFeeKeyCase ? RecordText(state, slot, 12, 7) : RecordText(state, slot, 5, 14);
+    std::string groupPadded;
+    const std::string_view group = kind == setup::kFeeKeyCase ? recordPart(state, slot, 12, 7, groupPadded)
+                                                              : recordPart(state, slot, 5, 14, groupPadded);
     if (type < wantedByte) {
-      key = group + want + t.PeriodFrom;
+      key.assign(group).append(1, want).append(t.PeriodFrom);
     } else if (type > wantedByte) {
       if (stepPastType) {
         ReadNext(state, slot);
         moved = true;
       } else {
-        key = group + "Z";
+        key.assign(group).append(1, 'Z');
       }
     } else if (date > t.PeriodTo) {
-      key = group + "Z";
+      key.assign(group).append(1, 'Z');
     } else if (date < t.PeriodFrom) {
-      key = group + want + t.PeriodFrom;
+      key.assign(group).append(1, want).append(t.PeriodFrom);
     }
   } else if (!fee && kind == setup::kBillKeyInvoice) {
     const std::string invoice = RecordText(state, slot, bill::kInvoice, 8);
@@ -148,21 +165,35 @@ bool IsFeeSlot(int slot) { return slot == kFeeFileSlot || slot == kFeeHistorySlo
 
 void ShowProgressKey(const RunState& state, RunWindow& window, int slot) {
   const bool fee = IsFeeSlot(slot);
-  // Made for every record: the text's storage is kept between records.
-  thread_local std::string text;
+  struct KeyPlace {
+    ProgressKey Kind;
+    int Position, Length;
+  };
+  KeyPlace place{};
   switch (state.Transactions.FeeKeyKind) {
-    case setup::kFeeKeyClient: ProgressTextInto(text, ProgressKey::Client, RecordText(state, slot, 5, 7)); break;
-    case setup::kFeeKeyClientCase:
-      ProgressTextInto(text, ProgressKey::ClientAndCase, RecordText(state, slot, 5, 14));
-      break;
-    case setup::kFeeKeyCase: ProgressTextInto(text, ProgressKey::Case, RecordText(state, slot, 12, 7)); break;
-    case setup::kFeeKeyEmployee:
-      ProgressTextInto(text, ProgressKey::Employee, RecordText(state, slot, fee::kEmployee, 4));
-      break;
-    case setup::kFeeKeyInvoice:
-      ProgressTextInto(text, ProgressKey::Invoice, RecordText(state, slot, fee ? fee::kInvoice : bill::kInvoice, 8));
-      break;
+    case setup::kFeeKeyClient: place = {ProgressKey::Client, 5, 7}; break;
+    case setup::kFeeKeyClientCase: place = {ProgressKey::ClientAndCase, 5, 14}; break;
+    case setup::kFeeKeyCase: place = {ProgressKey::Case, 12, 7}; break;
+    case setup::kFeeKeyEmployee: place = {ProgressKey::Employee, fee::kEmployee, 4}; break;
+    case setup::kFeeKeyInvoice: place = {ProgressKey::Invoice, fee ? fee::kInvoice : bill::kInvoice, 8}; break;
     default: return;
+  }
+  const ProgressKey kind = place.Kind;
+  const int position = place.Position, length = place.Length;
+  // Shown for every record, made again only when the key changes: the
+  // text's storage and the key it was made of are kept between records.
+  thread_local std::string text, madeOf;
+  thread_local ProgressKey madeFor = ProgressKey::Client;
+  const auto* structure = state.Files.StructureIn(slot);
+  const std::string_view record = structure ? std::string_view(structure->GetBuffer()) : std::string_view();
+  const bool inside = static_cast<std::size_t>(position - 1 + length) <= record.size();
+  const std::string padded = inside ? std::string() : RecordText(state, slot, position, length);
+  const std::string_view key =
+      inside ? record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length)) : padded;
+  if (text.empty() || madeFor != kind || std::string_view(madeOf) != key) {
+    ProgressTextInto(text, kind, key);
+    madeOf.assign(key);
+    madeFor = kind;
   }
   ShowProgress(window, text);
 }

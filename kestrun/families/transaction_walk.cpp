@@ -2,6 +2,8 @@
 // client's or case's transactions of one type.
 #include "kestrun/families/transaction_walk.h"
 
+#include <algorithm>
+
 #include "common/delphi_format.h"
 #include "common/field_info.h"
 #include "common/qc_file_structure.h"
@@ -56,6 +58,23 @@ std::string RecordText(std::string_view record, int position, int length) {
     return std::string(record.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length)));
   }
   return setup::FitLeft(setup::CopyOf(record, position, length), length);
+}
+
+void RecordTextInto(std::string& text, const setup::RunState& state, int slot, int position, int length) {
+  const auto* structure = state.Files.StructureIn(slot);
+  if (structure && position >= 1 && length > 0 &&
+      static_cast<std::size_t>(position - 1 + length) <= structure->GetBuffer().size()) {
+    const char* from = structure->GetBuffer().data() + (position - 1);
+    const auto size = static_cast<std::size_t>(length);
+    // The same length as the last record's text, the usual case: over it.
+    if (text.size() == size) {
+      std::copy_n(from, size, text.begin());
+    } else {
+      text.assign(from, size);
+    }
+    return;
+  }
+  text = RecordText(state, slot, position, length);
 }
 
 char RecordChar(const setup::RunState& state, int slot, int position) {

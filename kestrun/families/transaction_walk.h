@@ -26,6 +26,9 @@ std::string RecordText(const setup::RunState& state, int slot, int position, int
 // buffer of its own.
 std::string RecordText(const vexo::common::TQCFileStructure& structure, int position, int length);
 std::string RecordText(std::string_view record, int position, int length);
+// RecordText of the slot's current record into `text`, whose storage the
+// caller keeps between records.
+void RecordTextInto(std::string& text, const setup::RunState& state, int slot, int position, int length);
 char RecordChar(const setup::RunState& state, int slot, int position);
 char RecordChar(std::string_view record, int position);
 // The packed decimal at `position`, `size` bytes, as a whole number of its

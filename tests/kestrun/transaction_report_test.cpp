@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -305,71 +306,92 @@ TEST(TransactionTableRate, ASortedReportPrintsTheRatesOfADirectOne) {
   EXPECT_EQ(rates(sorted), expected);
 }
 
-// A copy of the demo office whose billing file stores the records of every
-// second case last: the stored order differs from the key's within each type.
-const std::string& OfficeInAnotherStoredOrder() {
-  static const std::string folder = [] {
-    const std::string copy = DemoOffice::Get().Copy("stored-order");
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((copy + "/Bill.qf").c_str(), &db), SQLITE_OK);
-    const char* sql = "UPDATE records SET pos = pos + 1000000 WHERE CAST(substr(data,18,1) AS INTEGER) % 2 = 0";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    EXPECT_GT(sqlite3_changes(db), 10);
-    sqlite3_close(db);
-    return copy;
-  }();
-  return folder;
+// A copy of the demo office whose billing file is changed by `sql` (once per
+// name): its stored order made to differ from the key's.
+std::string OfficeInAnotherStoredOrder(const std::string& name, const char* sql) {
+  static std::map<std::string, std::string> made;
+  if (const auto found = made.find(name); found != made.end()) return found->second;
+  const std::string copy = DemoOffice::Get().Copy(name);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open((copy + "/Bill.qf").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_GT(sqlite3_changes(db), 0);
+  sqlite3_close(db);
+  return made[name] = copy;
 }
+
+// The records of every second case stored last: out of key order within each type.
+const char kEverySecondCaseLast[] =
+    "UPDATE records SET pos = pos + 1000000 WHERE CAST(substr(data,18,1) AS INTEGER) % 2 = 0";
+// Only the first billing in key order stored last: every other billing
+// stands in key order, so only a look at each neighbour finds it out.
+const char kFirstBillingLast[] =
+    "UPDATE records SET pos = (SELECT max(pos) FROM records) + 1 WHERE pos = (SELECT pos FROM records "
+    "WHERE CAST(substr(data,19,1) AS TEXT) = 'B' ORDER BY substr(data,5,21), pos LIMIT 1)";
+
+struct FileOrderCase {
+  const char* Name;
+  int Subtype;
+  bool Sorted;
+  const char* DateRange;  // "I" or "E" over the first half of 2024, or none
+};
 
 // A billing report over the whole file reads it in stored order and sorts
 // what qualifies in memory; a client range covering every client walks the
 // file by key. Both list the same records in the same order, printed
 // directly or sorted by client.
-TEST(TransactionFileOrder, AWholeFileReportListsTheRecordsOfTheKeyedWalk) {
-  struct Case {
-    const char* Name;
-    int Subtype;
-    bool Sorted;
-    const char* DateRange;  // "I" or "E" over the first half of 2024, or none
+void ExpectTheRecordsOfTheKeyedWalk(const std::string& folder, const FileOrderCase& c) {
+  SCOPED_TRACE(c.Name);
+  auto report = [&](bool ranged) {
+    ReportDefinition d;
+    TFld& client = FlowField(d, 1, "A01", "C", 1, 7);
+    if (c.Sorted) {
+      client.SortOrder = 1;
+      client.SortType = "S";
+    }
+    if (ranged) Ranged(client, "I", "0", "ZZZZZZZ");
+    FlowField(d, 2, "B01", "C", 2, 7);
+    TFld& date = FlowField(d, 3, "X01", "D", 3, 8);
+    if (*c.DateRange) Ranged(date, c.DateRange, "440101", "440630");
+    FlowField(d, 4, "X07", "C", 4, 8);
+    int column = 5;
+    for (const char* code : {"X21", "X27", "X28"}) FlowField(d, column, code, "N", column, 15), ++column;
+    const std::string name = std::string(c.Name) + (ranged ? " R" : "");
+    return RunReport(testing::AddReport(ReportFamily::Transactions, name, d, c.Subtype, folder), "text", folder);
   };
-  const std::string& folder = OfficeInAnotherStoredOrder();
-  for (const Case& c : {Case{"Whole Bills", 4, false, ""}, Case{"Whole Payments", 5, false, ""},
-                        Case{"Whole Sorted", 4, true, ""}, Case{"Half Year Bills", 4, false, "I"},
-                        Case{"Other Half Bills", 4, true, "E"}}) {
-    SCOPED_TRACE(c.Name);
-    auto report = [&](bool ranged) {
-      ReportDefinition d;
-      TFld& client = FlowField(d, 1, "A01", "C", 1, 7);
-      if (c.Sorted) {
-        client.SortOrder = 1;
-        client.SortType = "S";
-      }
-      if (ranged) Ranged(client, "I", "0", "ZZZZZZZ");
-      FlowField(d, 2, "B01", "C", 2, 7);
-      TFld& date = FlowField(d, 3, "X01", "D", 3, 8);
-      if (*c.DateRange) Ranged(date, c.DateRange, "440101", "440630");
-      FlowField(d, 4, "X07", "C", 4, 8);
-      int column = 5;
-      for (const char* code : {"X21", "X27", "X28"}) FlowField(d, column, code, "N", column, 15), ++column;
-      const std::string name = std::string(c.Name) + (ranged ? " R" : "");
-      return RunReport(testing::AddReport(ReportFamily::Transactions, name, d, c.Subtype, folder), "text", folder);
-    };
-    // The record lines: those that begin with a client code.
-    auto records = [](const Output& out) {
-      std::vector<std::string> lines;
-      for (const std::string& line : out.Lines) {
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
-      }
-      return lines;
-    };
-    const Output whole = report(false), keyed = report(true);
-    ASSERT_EQ(whole.Status, kExitOk);
-    ASSERT_EQ(keyed.Status, kExitOk);
-    EXPECT_GT(records(whole).size(), 10u);
-    EXPECT_EQ(records(whole), records(keyed));
-    EXPECT_EQ(TotalAmounts(whole.Lines), TotalAmounts(keyed.Lines));
-    EXPECT_EQ(whole.Lines.back(), keyed.Lines.back());
+  // The record lines: those that begin with a client code.
+  auto records = [](const Output& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : out.Lines) {
+      if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+    }
+    return lines;
+  };
+  const Output whole = report(false), keyed = report(true);
+  ASSERT_EQ(whole.Status, kExitOk);
+  ASSERT_EQ(keyed.Status, kExitOk);
+  EXPECT_GT(records(whole).size(), 10u);
+  EXPECT_EQ(records(whole), records(keyed));
+  EXPECT_EQ(TotalAmounts(whole.Lines), TotalAmounts(keyed.Lines));
+  EXPECT_EQ(whole.Lines.back(), keyed.Lines.back());
+}
+
+TEST(TransactionFileOrder, AWholeFileReportListsTheRecordsOfTheKeyedWalk) {
+  const std::string folder = OfficeInAnotherStoredOrder("stored-order", kEverySecondCaseLast);
+  for (const FileOrderCase& c :
+       {FileOrderCase{"Whole Bills", 4, false, ""}, FileOrderCase{"Whole Payments", 5, false, ""},
+        FileOrderCase{"Whole Sorted", 4, true, ""}, FileOrderCase{"Half Year Bills", 4, false, "I"},
+        FileOrderCase{"Other Half Bills", 4, true, "E"}}) {
+    ExpectTheRecordsOfTheKeyedWalk(folder, c);
   }
+}
+
+// The walk spares its sort only when every kept record follows its
+// neighbour in key order: one billing out of place at the very end of the
+// file still has the billings printed in key order.
+TEST(TransactionFileOrder, OneRecordOutOfKeyOrderStillPrintsSorted) {
+  const std::string folder = OfficeInAnotherStoredOrder("first-billing-last", kFirstBillingLast);
+  ExpectTheRecordsOfTheKeyedWalk(folder, FileOrderCase{"One Late Bill", 4, false, ""});
 }
 
 TEST(TransactionExport, ADirectDataFileHoldsNoTotalsAndNoCountLine) {
