@@ -90,31 +90,29 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
 bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
                   std::string& out) {
   if (fileDate.size() != 6) return false;
-  std::array<char, 6> digits{};
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    digits.at(i) = fileDate.at(i);
-    if (digits.at(i) < '0' || digits.at(i) > '9') return false;
+  const std::string_view digits(fileDate);
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
   }
   const auto order = DateOrderOf(settings);
   if (!order) return false;
-  auto number = [&](std::size_t at) { return (digits.at(at) - '0') * 10 + (digits.at(at + 1) - '0'); };
+  auto number = [&](std::size_t at) { return (digits[at] - '0') * 10 + (digits[at + 1] - '0'); };
   const Date date{FileDateYear(number(0)), number(2), number(4)};
   if (!date.isValid()) return false;
   // The texts of day, month and year, in the display order.
   std::array<char, 10> text{};
   std::size_t length = 0;
   auto put = [&](char a, char b) {
-    text.at(length++) = a;
-    text.at(length++) = b;
+    text[length++] = a;
+    text[length++] = b;
   };
-  const std::size_t partCount = 3;
-  for (std::size_t part = 0; part < partCount; ++part) {
-    if (part > 0) text.at(length++) = settings.dateSeparator;
-    const char which = std::string_view(*order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD")).at(part);
+  const std::string_view parts = *order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD");
+  for (const char which : parts) {
+    if (length > 0) text[length++] = settings.dateSeparator;
     if (which == 'D') {
-      put(digits.at(4), digits.at(5));
+      put(digits[4], digits[5]);
     } else if (which == 'M') {
-      put(digits.at(2), digits.at(3));
+      put(digits[2], digits[3]);
     } else {
       if (fourDigitYear) put(static_cast<char>('0' + date.year / 1000 % 10), static_cast<char>('0' + date.year / 100 % 10));
       put(static_cast<char>('0' + date.year / 10 % 10), static_cast<char>('0' + date.year % 10));
@@ -177,6 +175,11 @@ std::string FileDateToDisplay(const std::string& fileDate, bool quiet,
   std::string out;
   if (quickDisplay(fileDate, settings, false, out)) return out;
   return display(fileDate, quiet, settings, false);
+}
+
+void FileDateToDisplayInto(std::string& out, const std::string& fileDate, bool quiet,
+                           const FormatSettings& settings) {
+  if (!quickDisplay(fileDate, settings, false, out)) out = display(fileDate, quiet, settings, false);
 }
 
 std::string FileDateToDisplay4(const std::string& fileDate, bool quiet,

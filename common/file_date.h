@@ -36,6 +36,9 @@ Date FileDateToDate(const std::string& fileDate, bool quiet, const FormatSetting
 // of the short date format, joined by the date separator.
 std::string FileDateToDisplay(const std::string& fileDate, bool quiet,
                               const FormatSettings& settings);
+// FileDateToDisplay written over `out` (a report's date cell keeps its storage).
+void FileDateToDisplayInto(std::string& out, const std::string& fileDate, bool quiet,
+                           const FormatSettings& settings);
 std::string FileDateToDisplay4(const std::string& fileDate, bool quiet,
                                const FormatSettings& settings);
 

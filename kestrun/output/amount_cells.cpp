@@ -113,6 +113,16 @@ bool convertPercentCell(PrintContext& ctx, int index, const setup::TVEXODat& fie
   return rangePasses(ctx, index, v);
 }
 
+// The display mask of amount field `index` taken apart, kept for the run.
+const vexo::common::DecimalMask& amountMask(PrintContext& ctx, int index, const std::string& mask) {
+  auto& masks = ctx.AmountMasks;
+  const auto at = static_cast<std::size_t>(index);
+  if (masks.size() <= at) masks.resize(at + 1);
+  std::optional<vexo::common::DecimalMask>& kept = masks.at(at);
+  if (!kept || kept->text() != mask) kept.emplace(mask);
+  return *kept;
+}
+
 // The money rules of one cell that holds amounts, written over the cell
 // (a blank and the printed amount); false when its range fails.
 bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field, std::string& cell) {
@@ -147,7 +157,8 @@ bool convertMoneyCell(PrintContext& ctx, int index, const setup::TVEXODat& field
   if (rateCell) {
     AppendDecimalRight(cell, kRateMask, cents, 2, f, 15);
   } else {
-    AppendDecimalRight(cell, field.DisplayMask, cents, 2, f, static_cast<std::size_t>(std::max(width, 0)));
+    amountMask(ctx, index, field.DisplayMask)
+        .appendRight(cell, cents, 2, f, static_cast<std::size_t>(std::max(width, 0)));
   }
   return true;
 }

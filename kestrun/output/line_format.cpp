@@ -91,7 +91,31 @@ struct ParsedFormat {
   std::vector<Conversion> Conversions;
   std::string After;
   bool Valid = false;  // only text conversions, no more than the texts
+  // When every conversion cuts its text to no more than its width (a
+  // detail line's "%-W.Ws"), the line has one length and each text one
+  // place: the blank line with its literals, and where each text starts.
+  bool FixedWidth = false;
+  std::string Blank;
+  std::vector<std::size_t> Places;
 };
+
+// The blank line and the places of a format whose conversions all print
+// exactly their width.
+void layOutFixedWidth(ParsedFormat& parsed) {
+  parsed.FixedWidth = false;
+  std::string blank;
+  std::vector<std::size_t> places;
+  for (const ParsedFormat::Conversion& c : parsed.Conversions) {
+    if (c.Width <= 0 || c.Precision < 0 || c.Precision > c.Width) return;
+    blank += c.Before;
+    places.push_back(blank.size());
+    blank.append(static_cast<std::size_t>(c.Width), ' ');
+  }
+  blank += parsed.After;
+  parsed.Blank = std::move(blank);
+  parsed.Places = std::move(places);
+  parsed.FixedWidth = true;
+}
 
 ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   ParsedFormat parsed;
@@ -131,6 +155,7 @@ ParsedFormat parseFormat(std::string_view format, std::size_t count) {
   }
   parsed.After = std::move(literal);
   parsed.Valid = true;
+  layOutFixedWidth(parsed);
   return parsed;
 }
 
@@ -150,6 +175,21 @@ void formatColumns(std::string& out, std::string_view format, Text text) {
   if (!parsed.Valid) {
     // Raises the formatter's error.
     out = formatTexts(format, setup::kColumnCount, text);
+    return;
+  }
+  if (parsed.FixedWidth) {
+    // The line built in place: the blank line, each text written over its
+    // place (cut to its precision; right-aligned unless "-").
+    out.assign(parsed.Blank);
+    for (std::size_t k = 0; k < parsed.Conversions.size(); ++k) {
+      const ParsedFormat::Conversion& c = parsed.Conversions[k];
+      std::string_view value = text(c.Text);
+      const auto room = static_cast<std::size_t>(c.Precision);
+      if (value.size() > room) value = value.substr(0, room);
+      const std::size_t at = parsed.Places.at(k) + (c.Left ? 0 : static_cast<std::size_t>(c.Width) - value.size());
+      if (at + value.size() > out.size()) throw std::logic_error("a text outside its place on the line");
+      value.copy(out.data() + at, value.size());
+    }
     return;
   }
   out.clear();

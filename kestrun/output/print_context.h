@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/delphi_format.h"
 #include "kestrun/output/engine_hooks.h"
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/page_cursor.h"
@@ -219,6 +220,10 @@ struct PrintContext {
   // (column, hundredths), added to the totals once the record is known to be
   // printed and the old group's subtotal lines are out.
   std::vector<std::pair<int, std::int64_t>> PendingProducts;
+  // The display masks of the amount fields taken apart, by RunFields index
+  // (every money cell of every record is formatted with one): a mask is
+  // taken apart again whenever its field's mask text is not the one kept.
+  std::vector<std::optional<vexo::common::DecimalMask>> AmountMasks;
 
   // --- Labels ----------------------------------------------------------------------------
   std::vector<LabelLines> LabelBuffer;

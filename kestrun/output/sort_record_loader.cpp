@@ -190,10 +190,15 @@ void putOneLineText(PrintContext& ctx, const TVEXODat& e, const std::string& sto
   cell = stored;
 }
 
-std::string dateText(const PrintContext& ctx, const std::string& stored) {
-  if (isBlank(stored)) return "";
-  if (ctx.SecondPass) return stored;  // the first pass keeps file dates, which sort
-  return vexo::common::FileDateToDisplay(stored, /*quiet=*/true, ctx.Run.Format);
+// A date cell written over `cell` (its storage reused: every record has one).
+void putDateText(const PrintContext& ctx, const std::string& stored, std::string& cell) {
+  if (isBlank(stored)) {
+    cell.clear();
+  } else if (ctx.SecondPass) {
+    cell = stored;  // the first pass keeps file dates, which sort
+  } else {
+    vexo::common::FileDateToDisplayInto(cell, stored, /*quiet=*/true, ctx.Run.Format);
+  }
 }
 
 std::string timeText(const PrintContext& ctx, const std::string& stored) {
@@ -332,7 +337,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
         }
         break;
       case setup::kValueDate:
-        cell = dateText(ctx, stored);
+        putDateText(ctx, stored, cell);
         break;
       case setup::kValueTime:
         cell = timeText(ctx, stored);
@@ -352,7 +357,7 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     const TVEXODat& e = entryOf(ctx, descriptor->GetTag());
     if (isAmount(e) || e.PrintColumn < 1 || e.PrintColumn > setup::kColumnCount) continue;
     if (e.PrintColumn == firstNameColumn) continue;
-    if (!summary && e.Code == "F20" && field21Column > 0) {
+    if (!summary && field21Column > 0 && e.Code == "F20") {
       auto& lookups = setup::SourceLookups(ctx.Run);
       for (int n = 1; n <= field21Lines && lineOf(e) + n - 1 < row.lineCount() && n < row.lineCount(); ++n) {
         std::string code = setup::CopyOf(row.at(e.PrintColumn, lineOf(e) + n - 1), 1, 4);

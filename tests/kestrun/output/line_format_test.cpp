@@ -49,7 +49,9 @@ TEST(FormatRowLineInto, EqualsTheFormatterOverTheLineCells) {
   std::string all;
   for (int column = 1; column <= setup::kColumnCount; ++column) all += "%-3.3s|";
   const std::vector<std::string> formats = {"%-5.5s|%5s|", "%% %0.0s%s!", all, "x%-5.5s", all + "%s", "%d",
-                                            "%0.0s%-4.4s|%.0s%3s|%5.0s|%-2.9s|%2s%-s"};
+                                            "%0.0s%-4.4s|%.0s%3s|%5.0s|%-2.9s|%2s%-s",
+                                            // Every text in a place of its own width (cut, right-aligned).
+                                            "[%5.3s]%%%-4.4s %2.2s|%0.0s%-1.1s"};
   for (const std::string& format : formats) {
     const std::vector<std::string> cells = LineCells(row, 1);
     std::string expected, error;

@@ -294,5 +294,57 @@ TEST(PrintRecord, EachAddressPassPrintsTheRecordAgain) {
   EXPECT_NE(r.text().find("2 records printed."), std::string::npos);
 }
 
+// The run keeps each amount field's mask taken apart: every cell must still
+// print with its own field's mask, and a mask changed between records is the
+// one the next record shows.
+struct MaskCase {
+  const char* Name;
+  const char* FeesMask;
+  const char* CostsMask;
+  const char* LaterFeesMask;
+  const char* FirstFees;   // the first record's printed amounts
+  const char* FirstCosts;
+  const char* LaterFees;   // the second record's, after the change
+};
+
+class AmountMasks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(AmountMasks, EachCellPrintsWithItsOwnFieldsMask) {
+  const MaskCase& c = GetParam();
+  ReportFixture r;
+  r.field(Text("A01", "Client", 1, 7));
+  const int fees = r.field(Amount("F12", "Fees", 2, 15, c.FeesMask));
+  r.field(Amount("F13", "Costs", 3, 15, c.CostsMask));
+  r.start();
+  r.row({{1, "ADAMS"}, {2, "123456"}, {3, "-5000"}});
+  r.run.Setup.RunFields.at(static_cast<std::size_t>(fees)).DisplayMask = c.LaterFeesMask;
+  r.row({{1, "BAKER"}, {2, "123456"}, {3, "-5000"}});
+  r.finish(false);
+  const Lines lines = r.lines();
+  const long adams = indexOf(lines, "ADAMS");
+  const long baker = indexOf(lines, "BAKER");
+  ASSERT_GE(adams, 0);
+  ASSERT_GE(baker, 0);
+  auto amountsOf = [&](long at) {
+    // Columns 2 and 3: a blank and the amount right-aligned in 15.
+    const std::string& line = lines.at(static_cast<std::size_t>(at));
+    std::string fees = line.substr(9, 15), costs = line.substr(26, 15);
+    return std::make_pair(fees.erase(0, fees.find_first_not_of(' ')), costs.erase(0, costs.find_first_not_of(' ')));
+  };
+  EXPECT_EQ(amountsOf(adams), std::make_pair(std::string(c.FirstFees), std::string(c.FirstCosts)));
+  EXPECT_EQ(amountsOf(baker), std::make_pair(std::string(c.LaterFees), std::string(c.FirstCosts)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountMasks,
+    ::testing::Values(
+        MaskCase{"TwoFieldsTwoMasks", kMask15, "#,##0.00;(#,##0.00)", kMask15, "1,234.56 ", "(50.00)", "1,234.56 "},
+        MaskCase{"OneMaskForBoth", kMask13, kMask13, kMask13, "1,234.56 ", "50.00-", "1,234.56 "},
+        MaskCase{"AMaskChangedBetweenRecords", kMask15, kMask15, "########0.00 ;########0.00-", "1,234.56 ",
+                 "50.00-", "1234.56 "},
+        MaskCase{"TheOtherFieldsMaskIsNotTaken", "#,##0.0;-#,##0.0", "#,##0.000;-#,##0.000", "#,##0", "1,234.6",
+                 "-50.000", "1,235"}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.Name); });
+
 }  // namespace
 }  // namespace kestrun::output::testing
