@@ -2,14 +2,17 @@
 #include "kestrun/families/invoice_read_ahead.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/source_files.h"
+#include "platform/recordengine/extended_step.h"
 
 namespace kestrun::families {
 
@@ -34,12 +37,22 @@ int periodOf(const setup::PeriodDayList& list, std::string_view fileDate) {
       list.begin());
 }
 
+// Records of one engine call at most: the batch's buffer stays small.
+constexpr std::uint16_t kBatchRecords = 256;
+
 // The run stopped: the read-ahead gives up.
 struct Stopped {};
 
 }  // namespace
 
 InvoiceNumber InvoiceNumber::Of(std::string_view text) {
+  if (text.size() >= 8) {
+    // The usual case, a whole number: its bytes read at once, the first the highest.
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, text.data(), sizeof raw);
+    if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap64(raw);
+    return {raw};
+  }
   unsigned char bytes[8];
   std::memset(bytes, ' ', sizeof bytes);
   if (!text.empty()) std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
@@ -154,48 +167,73 @@ class InvoiceReadAheadBuilder {
     return false;
   }
 
-  // One pass over the billing file in stored order. False when it must be
-  // walked by key.
+  // Takes one billing record (read `order`-th in stored order) into the
+  // table. False when the file must be walked by key: the record is shorter
+  // than the allocation reads, or the tables pass the bound.
+  bool takeBilling(std::string_view record, std::uint32_t order, BillingTable& table) {
+    const std::string& first = m_state.Periods.FirstBillingDate;
+    const std::string& last = m_state.Periods.LastBillingDate;
+    if (record.size() < bill::kInvoice + 7) return false;
+    const char type = record[bill::kType - 1];
+    const std::string_view date = record.substr(bill::kDate - 1, 6);
+    BillingTable::Entry entry;
+    entry.Invoice = invoiceAt(record, bill::kInvoice);
+    entry.Order = order;
+    entry.Type = type;
+    if (type == 'B') {
+      entry.Phb = record[bill::kPhb - 1];
+      table.m_entries.push_back(entry);
+      if (first <= date && date <= last) {
+        BillingTable::Billing billing;
+        std::memcpy(billing.Key.data(), record.data() + kClientKeyStart - 1, billing.Key.size());
+        billing.Invoice = entry.Invoice;
+        table.m_billings.push_back(billing);
+      }
+    } else if (type == 'A' || type == 'P' || type == 'R') {
+      const int period = periodOf(m_state.Periods.PeriodList, date);
+      if (counted(type, period)) {
+        entry.Period = static_cast<std::int16_t>(period);
+        entry.Start = static_cast<std::uint32_t>(table.m_starts.size());
+        table.m_starts.append(record.substr(0, BillingTable::kRecordStart));
+        table.m_entries.push_back(entry);
+      }
+    }
+    return m_used + bytesOf(table) <= m_bound;
+  }
+
+  // One pass over the billing file in stored order, the records after the
+  // first asked of the engine in batches (one call per batch instead of one
+  // per record). False when it must be walked by key.
   bool readBillings(int slot, BillingTable& table) {
     auto& files = m_state.Files;
     const std::string& first = m_state.Periods.FirstBillingDate;
     const std::string& last = m_state.Periods.LastBillingDate;
     if (!files.BtrIsOpen(slot) || first.empty() || last.empty()) return true;
     const auto structure = StructureOf(m_state, slot);
+    // Each record lands in the buffer as a single step would leave it: over
+    // the start of the buffer, what lies past the record as it was.
     std::string buffer(structure->GetBuffer().size(), '\0');
     bool eof = false;
+    std::uint32_t order = 0;
     files.BtrStepFirst(slot, buffer, eof);
-    for (std::uint32_t order = 0; !eof; ++order) {
-      const std::string_view record = buffer;
-      // Shorter than the allocation reads: the keyed walk says so.
-      if (record.size() < bill::kInvoice + 7) return false;
-      const char type = record[bill::kType - 1];
-      const std::string_view date = record.substr(bill::kDate - 1, 6);
-      BillingTable::Entry entry;
-      entry.Invoice = invoiceAt(record, bill::kInvoice);
-      entry.Order = order;
-      entry.Type = type;
-      if (type == 'B') {
-        entry.Phb = record[bill::kPhb - 1];
-        table.m_entries.push_back(entry);
-        if (first <= date && date <= last) {
-          BillingTable::Billing billing;
-          std::memcpy(billing.Key.data(), record.data() + kClientKeyStart - 1, billing.Key.size());
-          billing.Invoice = entry.Invoice;
-          table.m_billings.push_back(billing);
-        }
-      } else if (type == 'A' || type == 'P' || type == 'R') {
-        const int period = periodOf(m_state.Periods.PeriodList, date);
-        if (counted(type, period)) {
-          entry.Period = static_cast<std::int16_t>(period);
-          entry.Start = static_cast<std::uint32_t>(table.m_starts.size());
-          table.m_starts.append(record.substr(0, BillingTable::kRecordStart));
-          table.m_entries.push_back(entry);
-        }
+    if (!eof && !takeBilling(buffer, order++, table)) return false;
+    platform::recordengine::ExtendedFilter every;
+    every.MaxRecords = kBatchRecords;
+    every.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+    std::string batch;
+    const std::size_t room = 2 + kBatchRecords * (2 + buffer.size());
+    while (!eof) {
+      batch.resize(room);
+      files.BtrStepNextExtended(slot, every, batch, eof);
+      const platform::recordengine::ExtendedBatch records(batch);
+      if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+      for (const std::string_view record : records.Records()) {
+        if (record.size() > buffer.size()) return false;
+        std::memcpy(buffer.data(), record.data(), record.size());
+        if (!takeBilling(buffer, order++, table)) return false;
       }
-      if (m_used + bytesOf(table) > m_bound) return false;
-      pump();
-      files.BtrStepNext(slot, buffer, eof);
+      PumpWindow(m_window);
+      if (WindowTerminating(m_window)) throw Stopped{};
     }
     keepAllocatedInvoices(table);
     // The client key's order, equal keys as stored; the invoice key's
