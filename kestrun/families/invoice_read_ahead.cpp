@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <numeric>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
@@ -327,20 +328,24 @@ class InvoiceReadAheadBuilder {
     // The place in `wanted` of each item's invoice, in stored order (in
     // blocks: no copy as it grows).
     std::deque<std::uint32_t> invoices;
+    // The place of each wanted invoice, by its number: one look-up per record.
+    std::unordered_map<std::uint64_t, std::uint32_t> places;
+    places.reserve(wanted.size());
+    for (std::size_t w = 0; w < wanted.size(); ++w) places.emplace(wanted[w].Key, static_cast<std::uint32_t>(w));
     // Keeps the record when a pass books it and its invoice is wanted;
     // false at the bound.
     auto keep = [&](std::string_view record) {
       if (!booked(record[fee::kType - 1]) || record[fee::kHndr - 1] == 'D') return true;
       const InvoiceNumber invoice = invoiceAt(record, fee::kInvoice);
-      const auto at = std::lower_bound(wanted.begin(), wanted.end(), invoice);
-      if (at == wanted.end() || *at != invoice) return true;
+      const auto at = places.find(invoice.Key);
+      if (at == places.end()) return true;
       if (m_used + bytesOf(table) + invoices.size() * sizeof(std::uint32_t) + sizeof(FeeItemTable::Item) > m_bound) {
         return false;
       }
       FeeItemTable::Item item;
       std::memcpy(item.data(), record.data() + FeeItemTable::kFirst - 1, item.size());
       table.m_items.push_back(item);
-      invoices.push_back(static_cast<std::uint32_t>(at - wanted.begin()));
+      invoices.push_back(at->second);
       return true;
     };
     std::string buffer(recordSize, '\0');
