@@ -26,6 +26,7 @@ void AllocationMatrix::Add(int p, int row, int k, std::int64_t amount) {
   const auto r = static_cast<std::size_t>(row);
   // Row and group are checked above; the vectors grow to hold the group.
   if (cells.size() <= g) cells.resize(g + 1, Cell{});
+  m_cellPeriods |= std::uint64_t{1} << p;
   cells[g][r] += amount;
   if (m_totals.size() <= g) m_totals.resize(g + 1, Cell{});
   m_totals[g][r] += amount;
@@ -65,6 +66,7 @@ void AllocationMatrix::AddSecond(int q, int k, std::int64_t amount) {
   auto& totals = m_second.at(static_cast<std::size_t>(q));
   const auto g = static_cast<std::size_t>(k);
   if (totals.size() <= g) totals.resize(g + 1, 0);
+  m_secondPeriods |= std::uint64_t{1} << q;
   totals[g] += amount;
   if (k > m_highestGroup) m_highestGroup = k;
 }
@@ -76,8 +78,13 @@ std::int64_t AllocationMatrix::Second(int q, int k) const {
 }
 
 void AllocationMatrix::Clear() {
-  for (auto& cells : m_cells) cells.clear();
-  for (auto& totals : m_second) totals.clear();
+  for (std::uint64_t left = m_cellPeriods; left != 0; left &= left - 1) {
+    m_cells[static_cast<std::size_t>(__builtin_ctzll(left))].clear();
+  }
+  for (std::uint64_t left = m_secondPeriods; left != 0; left &= left - 1) {
+    m_second[static_cast<std::size_t>(__builtin_ctzll(left))].clear();
+  }
+  m_cellPeriods = m_secondPeriods = 0;
   m_totals.clear();
   m_highestGroup = 0;
 }

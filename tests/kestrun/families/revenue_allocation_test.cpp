@@ -562,5 +562,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 runOf(runOf({}, 3, 15), 2, 15)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// --- The allocation matrix -----------------------------------------------------------------------------
+
+// Clear empties the periods it has noted as used: the first, the last and
+// those between, of the cells and of the second table.
+TEST(AllocationMatrix, ClearEmptiesEveryPeriodUsed) {
+  AllocationMatrix matrix;
+  const std::vector<int> periods{0, 1, 38, 39};
+  for (int p : periods) {
+    matrix.Add(p, kRowBilledAmount, 2, 100 + p);
+    matrix.AddSecond(p, 1, 7);
+  }
+  matrix.Clear();
+  for (int p : periods) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(matrix.At(p, kRowBilledAmount, 2), 0);
+    EXPECT_EQ(matrix.Second(p, 1), 0);
+  }
+  EXPECT_EQ(matrix.Total(kRowBilledAmount, 2), 0);
+  EXPECT_EQ(matrix.HighestGroup(), 0);
+  matrix.Add(39, kRowBilledAmount, 1, 5);
+  matrix.Clear();
+  EXPECT_EQ(matrix.At(39, kRowBilledAmount, 1), 0);
+}
+
 }  // namespace
 }  // namespace kestrun::families
