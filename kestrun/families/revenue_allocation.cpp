@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "common/delphi_format.h"
@@ -68,30 +67,12 @@ std::string_view currentRecord(const RunState& state, int slot) {
   return structure ? std::string_view(structure->GetBuffer()) : std::string_view();
 }
 
-// Six characters as one number that orders as the text does.
-std::uint64_t sixAsNumber(const char* text) {
-  std::uint64_t number = 0;
-  for (int i = 0; i < 6; ++i) number = number << 8 | static_cast<unsigned char>(text[i]);
-  return number;
-}
-
-// PeriodPosition of a file date given as a view. File dates have six
-// characters: those are compared as numbers, any other as text (the same
-// order).
+// PeriodPosition of a file date given as a view.
 int periodOf(const setup::PeriodDayList& list, std::string_view fileDate) {
-  if (fileDate.size() != 6) {
-    return static_cast<int>(
-        std::lower_bound(list.begin(), list.end(), fileDate,
-                         [](const std::string& day, std::string_view date) { return std::string_view(day) < date; }) -
-        list.begin());
-  }
-  const std::uint64_t date = sixAsNumber(fileDate.data());
-  return static_cast<int>(std::lower_bound(list.begin(), list.end(), fileDate,
-                                           [date](const std::string& day, std::string_view text) {
-                                             return day.size() == 6 ? sixAsNumber(day.data()) < date
-                                                                    : std::string_view(day) < text;
-                                           }) -
-                          list.begin());
+  return static_cast<int>(
+      std::lower_bound(list.begin(), list.end(), fileDate,
+                       [](const std::string& day, std::string_view date) { return std::string_view(day) < date; }) -
+      list.begin());
 }
 
 std::int64_t billAmount(std::string_view record, int slot, int field) {
