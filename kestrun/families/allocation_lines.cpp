@@ -2,6 +2,7 @@
 #include "kestrun/families/allocation_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <numeric>
 
@@ -278,19 +279,32 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
     d = -d;
     sign = -1;
   }
-  // The parts and, last, the share of what the weights leave out.
-  std::vector<Wide> w;
-  w.reserve(n + 1);
-  Wide covered = 0;
-  for (std::int64_t weight : weights) {
-    w.push_back(sign * weight);
-    covered += sign * weight;
+  // The parts and, last, the share of what the weights leave out: on the
+  // stack for the few parts of an invoice, else on the heap.
+  const std::size_t m = n + 1;
+  std::array<Wide, kFewParts + 1> wFew, floorsFew, remaindersFew;
+  std::array<std::size_t, kFewParts + 1> orderFew;
+  std::vector<Wide> wMany, floorsMany, remaindersMany;
+  std::vector<std::size_t> orderMany;
+  const bool few = m <= wFew.size();
+  if (!few) {
+    wMany.resize(m);
+    floorsMany.resize(m);
+    remaindersMany.resize(m);
+    orderMany.resize(m);
   }
-  w.push_back(d - covered);
-  std::vector<Wide> floors(w.size());
-  std::vector<Wide> remainders(w.size());
+  Wide* w = few ? wFew.data() : wMany.data();
+  Wide* floors = few ? floorsFew.data() : floorsMany.data();
+  Wide* remainders = few ? remaindersFew.data() : remaindersMany.data();
+  std::size_t* order = few ? orderFew.data() : orderMany.data();
+  Wide covered = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    w[i] = sign * weights[i];
+    covered += w[i];
+  }
+  w[n] = d - covered;
   Wide assigned = 0;
-  for (std::size_t i = 0; i < w.size(); ++i) {
+  for (std::size_t i = 0; i < m; ++i) {
     const Wide num = static_cast<Wide>(amount) * w[i];
     Wide q = num / d;
     Wide r = num % d;
@@ -303,19 +317,18 @@ std::vector<std::int64_t> SplitByWeights(std::int64_t amount, const std::vector<
     assigned += q;
   }
   Wide left = static_cast<Wide>(amount) - assigned;
-  std::vector<std::size_t> order(w.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  auto larger = [&remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; };
-  if (order.size() <= kFewParts) {
+  std::iota(order, order + m, std::size_t{0});
+  auto larger = [remainders](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; };
+  if (m <= kFewParts) {
     // An insertion sort: stable, and without the merge buffer for the few
     // parts of an invoice.
-    for (std::size_t i = 1; i < order.size(); ++i) {
+    for (std::size_t i = 1; i < m; ++i) {
       for (std::size_t j = i; j > 0 && larger(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     }
   } else {
-    std::stable_sort(order.begin(), order.end(), larger);
+    std::stable_sort(order, order + m, larger);
   }
-  for (std::size_t i = 0; i < order.size() && left > 0; ++i, --left) floors[order[i]] += 1;
+  for (std::size_t i = 0; i < m && left > 0; ++i, --left) floors[order[i]] += 1;
   for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::int64_t>(floors[i]);
   return parts;
 }

@@ -22,11 +22,15 @@ void AllocationMatrix::Add(int p, int row, int k, std::int64_t amount) {
   checkRow(row);
   checkGroup(k);
   auto& cells = m_cells.at(static_cast<std::size_t>(p));
-  if (static_cast<int>(cells.size()) <= k) cells.resize(static_cast<std::size_t>(k) + 1, Cell{});
-  cells.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row)) += amount;
-  if (static_cast<int>(m_totals.size()) <= k) m_totals.resize(static_cast<std::size_t>(k) + 1, Cell{});
-  m_totals.at(static_cast<std::size_t>(k)).at(static_cast<std::size_t>(row)) += amount;
-  m_highestGroup = std::max(m_highestGroup, k);
+  const auto g = static_cast<std::size_t>(k);
+  const auto r = static_cast<std::size_t>(row);
+  // Row and group are checked above; the vectors grow to hold the group.
+  if (cells.size() <= g) cells.resize(g + 1, Cell{});
+  m_cellPeriods |= std::uint64_t{1} << p;
+  cells[g][r] += amount;
+  if (m_totals.size() <= g) m_totals.resize(g + 1, Cell{});
+  m_totals[g][r] += amount;
+  if (k > m_highestGroup) m_highestGroup = k;
 }
 
 std::int64_t AllocationMatrix::At(int p, int row, int k) const {
@@ -60,9 +64,11 @@ std::int64_t AllocationMatrix::Total(int row, int k) const {
 void AllocationMatrix::AddSecond(int q, int k, std::int64_t amount) {
   checkGroup(k);
   auto& totals = m_second.at(static_cast<std::size_t>(q));
-  if (static_cast<int>(totals.size()) <= k) totals.resize(static_cast<std::size_t>(k) + 1, 0);
-  totals.at(static_cast<std::size_t>(k)) += amount;
-  m_highestGroup = std::max(m_highestGroup, k);
+  const auto g = static_cast<std::size_t>(k);
+  if (totals.size() <= g) totals.resize(g + 1, 0);
+  m_secondPeriods |= std::uint64_t{1} << q;
+  totals[g] += amount;
+  if (k > m_highestGroup) m_highestGroup = k;
 }
 
 std::int64_t AllocationMatrix::Second(int q, int k) const {
@@ -72,8 +78,13 @@ std::int64_t AllocationMatrix::Second(int q, int k) const {
 }
 
 void AllocationMatrix::Clear() {
-  for (auto& cells : m_cells) cells.clear();
-  for (auto& totals : m_second) totals.clear();
+  for (std::uint64_t left = m_cellPeriods; left != 0; left &= left - 1) {
+    m_cells[static_cast<std::size_t>(__builtin_ctzll(left))].clear();
+  }
+  for (std::uint64_t left = m_secondPeriods; left != 0; left &= left - 1) {
+    m_second[static_cast<std::size_t>(__builtin_ctzll(left))].clear();
+  }
+  m_cellPeriods = m_secondPeriods = 0;
   m_totals.clear();
   m_highestGroup = 0;
 }

@@ -56,6 +56,10 @@ class AllocationMatrix {
   std::array<std::vector<std::int64_t>, setup::kPeriodTableSize> m_second;
   std::vector<Cell> m_totals;  // per group, each row summed over every period
   int m_highestGroup = 0;
+  // The periods with cells and with second-table amounts, one bit each:
+  // Clear empties only those.
+  static_assert(setup::kPeriodTableSize <= 64);
+  std::uint64_t m_cellPeriods = 0, m_secondPeriods = 0;
 };
 
 // One pass over an invoice (or over a client's or case's unbilled items).

@@ -2,14 +2,21 @@
 #include "kestrun/families/invoice_read_ahead.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <climits>
+#include <cstdint>
 #include <exception>
+#include <numeric>
+#include <unordered_map>
+#include <stdexcept>
 
 #include "common/qc_file_structure.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/source_files.h"
+#include "platform/recordengine/extended_step.h"
 
 namespace kestrun::families {
 
@@ -34,12 +41,22 @@ int periodOf(const setup::PeriodDayList& list, std::string_view fileDate) {
       list.begin());
 }
 
+// Records of one engine call at most: the batch's buffer stays small.
+constexpr std::uint16_t kBatchRecords = 256;
+
 // The run stopped: the read-ahead gives up.
 struct Stopped {};
 
 }  // namespace
 
 InvoiceNumber InvoiceNumber::Of(std::string_view text) {
+  if (text.size() >= 8) {
+    // The usual case, a whole number: its bytes read at once, the first the highest.
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, text.data(), sizeof raw);
+    if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap64(raw);
+    return {raw};
+  }
   unsigned char bytes[8];
   std::memset(bytes, ' ', sizeof bytes);
   if (!text.empty()) std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
@@ -154,48 +171,73 @@ class InvoiceReadAheadBuilder {
     return false;
   }
 
-  // One pass over the billing file in stored order. False when it must be
-  // walked by key.
+  // Takes one billing record (read `order`-th in stored order) into the
+  // table. False when the file must be walked by key: the record is shorter
+  // than the allocation reads, or the tables pass the bound.
+  bool takeBilling(std::string_view record, std::uint32_t order, BillingTable& table) {
+    const std::string& first = m_state.Periods.FirstBillingDate;
+    const std::string& last = m_state.Periods.LastBillingDate;
+    if (record.size() < bill::kInvoice + 7) return false;
+    const char type = record[bill::kType - 1];
+    const std::string_view date = record.substr(bill::kDate - 1, 6);
+    BillingTable::Entry entry;
+    entry.Invoice = invoiceAt(record, bill::kInvoice);
+    entry.Order = order;
+    entry.Type = type;
+    if (type == 'B') {
+      entry.Phb = record[bill::kPhb - 1];
+      table.m_entries.push_back(entry);
+      if (first <= date && date <= last) {
+        BillingTable::Billing billing;
+        std::memcpy(billing.Key.data(), record.data() + kClientKeyStart - 1, billing.Key.size());
+        billing.Invoice = entry.Invoice;
+        table.m_billings.push_back(billing);
+      }
+    } else if (type == 'A' || type == 'P' || type == 'R') {
+      const int period = periodOf(m_state.Periods.PeriodList, date);
+      if (counted(type, period)) {
+        entry.Period = static_cast<std::int16_t>(period);
+        entry.Start = static_cast<std::uint32_t>(table.m_starts.size());
+        table.m_starts.append(record.substr(0, BillingTable::kRecordStart));
+        table.m_entries.push_back(entry);
+      }
+    }
+    return m_used + bytesOf(table) <= m_bound;
+  }
+
+  // One pass over the billing file in stored order, the records after the
+  // first asked of the engine in batches (one call per batch instead of one
+  // per record). False when it must be walked by key.
   bool readBillings(int slot, BillingTable& table) {
     auto& files = m_state.Files;
     const std::string& first = m_state.Periods.FirstBillingDate;
     const std::string& last = m_state.Periods.LastBillingDate;
     if (!files.BtrIsOpen(slot) || first.empty() || last.empty()) return true;
     const auto structure = StructureOf(m_state, slot);
+    // Each record lands in the buffer as a single step would leave it: over
+    // the start of the buffer, what lies past the record as it was.
     std::string buffer(structure->GetBuffer().size(), '\0');
     bool eof = false;
+    std::uint32_t order = 0;
     files.BtrStepFirst(slot, buffer, eof);
-    for (std::uint32_t order = 0; !eof; ++order) {
-      const std::string_view record = buffer;
-      // Shorter than the allocation reads: the keyed walk says so.
-      if (record.size() < bill::kInvoice + 7) return false;
-      const char type = record[bill::kType - 1];
-      const std::string_view date = record.substr(bill::kDate - 1, 6);
-      BillingTable::Entry entry;
-      entry.Invoice = invoiceAt(record, bill::kInvoice);
-      entry.Order = order;
-      entry.Type = type;
-      if (type == 'B') {
-        entry.Phb = record[bill::kPhb - 1];
-        table.m_entries.push_back(entry);
-        if (first <= date && date <= last) {
-          BillingTable::Billing billing;
-          std::memcpy(billing.Key.data(), record.data() + kClientKeyStart - 1, billing.Key.size());
-          billing.Invoice = entry.Invoice;
-          table.m_billings.push_back(billing);
-        }
-      } else if (type == 'A' || type == 'P' || type == 'R') {
-        const int period = periodOf(m_state.Periods.PeriodList, date);
-        if (counted(type, period)) {
-          entry.Period = static_cast<std::int16_t>(period);
-          entry.Start = static_cast<std::uint32_t>(table.m_starts.size());
-          table.m_starts.append(record.substr(0, BillingTable::kRecordStart));
-          table.m_entries.push_back(entry);
-        }
+    if (!eof && !takeBilling(buffer, order++, table)) return false;
+    platform::recordengine::ExtendedFilter every;
+    every.MaxRecords = kBatchRecords;
+    every.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+    std::string batch;
+    const std::size_t room = 2 + kBatchRecords * (2 + buffer.size());
+    while (!eof) {
+      batch.resize(room);
+      files.BtrStepNextExtended(slot, every, batch, eof);
+      const platform::recordengine::ExtendedBatch records(batch);
+      if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+      for (const std::string_view record : records.Records()) {
+        if (record.size() > buffer.size()) return false;
+        std::memcpy(buffer.data(), record.data(), record.size());
+        if (!takeBilling(buffer, order++, table)) return false;
       }
-      if (m_used + bytesOf(table) > m_bound) return false;
-      pump();
-      files.BtrStepNext(slot, buffer, eof);
+      PumpWindow(m_window);
+      if (WindowTerminating(m_window)) throw Stopped{};
     }
     keepAllocatedInvoices(table);
     // The client key's order, equal keys as stored; the invoice key's
@@ -261,15 +303,128 @@ class InvoiceReadAheadBuilder {
     }
   }
 
+  // The items of the wanted invoices: from one pass in stored order, or
+  // when that gives up, along the invoice key.
+  void readItems(int slot, const std::vector<InvoiceNumber>& wanted, FeeItemTable& table) {
+    if (wanted.empty() || !m_state.Files.BtrIsOpen(slot)) return;
+    if (readItemsInStoredOrder(slot, wanted, table)) return;
+    table = FeeItemTable();
+    readItemsByKey(slot, wanted, table);
+  }
+
+  // The items of the wanted invoices from one pass over the file in stored
+  // order, the engine handing back in batches only the records in the
+  // wanted invoices' span of the booked type and not marked "D" (the items
+  // of the invoices a year bills are a third of the file, and a step costs
+  // a third of a read along the key). The items are then put in the invoice
+  // key's order: invoice, type and date, equal ones as stored. False (the
+  // table half made) when the file's records are shorter than the
+  // allocation reads or the items pass the bound.
+  bool readItemsInStoredOrder(int slot, const std::vector<InvoiceNumber>& wanted, FeeItemTable& table) {
+    auto& files = m_state.Files;
+    const auto structure = StructureOf(m_state, slot);
+    const std::size_t recordSize = structure->GetBuffer().size();
+    if (recordSize < fee::kInvoice + 7) return false;
+    // The place in `wanted` of each item's invoice, in stored order (in
+    // blocks: no copy as it grows).
+    std::deque<std::uint32_t> invoices;
+    // The place of each wanted invoice, by its number: one look-up per record.
+    std::unordered_map<std::uint64_t, std::uint32_t> places;
+    places.reserve(wanted.size());
+    for (std::size_t w = 0; w < wanted.size(); ++w) places.emplace(wanted[w].Key, static_cast<std::uint32_t>(w));
+    // Keeps the record when a pass books it and its invoice is wanted;
+    // false at the bound.
+    auto keep = [&](std::string_view record) {
+      if (!booked(record[fee::kType - 1]) || record[fee::kHndr - 1] == 'D') return true;
+      const InvoiceNumber invoice = invoiceAt(record, fee::kInvoice);
+      const auto at = places.find(invoice.Key);
+      if (at == places.end()) return true;
+      if (m_used + bytesOf(table) + invoices.size() * sizeof(std::uint32_t) + sizeof(FeeItemTable::Item) > m_bound) {
+        return false;
+      }
+      FeeItemTable::Item item;
+      std::memcpy(item.data(), record.data() + FeeItemTable::kFirst - 1, item.size());
+      table.m_items.push_back(item);
+      invoices.push_back(at->second);
+      return true;
+    };
+    std::string buffer(recordSize, '\0');
+    bool eof = false;
+    files.BtrStepFirst(slot, buffer, eof);
+    if (!eof && !keep(buffer)) return false;
+    platform::recordengine::ExtendedFilter filter;
+    filter.MaxRecords = kBatchRecords;
+    filter.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+    using Compare = platform::recordengine::ExtendedCompare;
+    const auto invoicePosition = static_cast<std::uint16_t>(fee::kInvoice);
+    filter.Terms.push_back({invoicePosition, Compare::GreaterOrEqual, wanted.front().Text()});
+    filter.Terms.push_back({invoicePosition, Compare::LessOrEqual, wanted.back().Text()});
+    if (booked('F') != booked('C')) {
+      filter.Terms.push_back({static_cast<std::uint16_t>(fee::kType), Compare::Equal, booked('F') ? "F" : "C"});
+    }
+    filter.Terms.push_back({static_cast<std::uint16_t>(fee::kHndr), Compare::NotEqual, "D"});
+    std::string batch;
+    const std::size_t room = 2 + kBatchRecords * (2 + recordSize);
+    while (!eof) {
+      batch.resize(room);
+      files.BtrStepNextExtended(slot, filter, batch, eof);
+      const platform::recordengine::ExtendedBatch records(batch);
+      if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+      for (const std::string_view record : records.Records()) {
+        // As a single step leaves it: over the start of the buffer.
+        if (record.size() > recordSize) return false;
+        std::memcpy(buffer.data(), record.data(), record.size());
+        if (!keep(buffer)) return false;
+      }
+      PumpWindow(m_window);
+      if (WindowTerminating(m_window)) throw Stopped{};
+    }
+    putInKeyOrder(wanted, invoices, table);
+    return true;
+  }
+
+  // Puts the items read in stored order (the places of their invoices in
+  // `wanted` in `invoices`) in the invoice key's order: grouped by invoice
+  // as stored, then each invoice's by type and date, equal ones as stored;
+  // and lists each wanted invoice with its items (none for an invoice
+  // without any). `invoices` is used up.
+  static void putInKeyOrder(const std::vector<InvoiceNumber>& wanted, std::deque<std::uint32_t>& invoices,
+                            FeeItemTable& table) {
+    const auto n = static_cast<std::uint32_t>(invoices.size());
+    std::vector<std::uint32_t> next(wanted.size(), 0);  // per invoice: its count, then its next place
+    for (const std::uint32_t w : invoices) ++next[w];
+    std::uint32_t first = 0;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+      table.m_invoices.push_back({wanted[w], first, next[w]});
+      const std::uint32_t count = next[w];
+      next[w] = first;
+      first += count;
+    }
+    // Each item's place, then the items moved there along the cycles.
+    std::deque<std::uint32_t>& place = invoices;
+    for (std::uint32_t i = 0; i < n; ++i) place[i] = next[place[i]]++;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      while (place[i] != i) {
+        const std::uint32_t to = place[i];
+        std::swap(table.m_items[i], table.m_items[to]);
+        std::swap(place[i], place[to]);
+      }
+    }
+    // Type and date: the item's first characters.
+    constexpr std::size_t kTypeAndDate = 7;
+    for (const FeeItemTable::Invoice& invoice : table.m_invoices) {
+      const auto begin = table.m_items.begin() + invoice.First;
+      std::stable_sort(begin, begin + invoice.Count, [](const FeeItemTable::Item& a, const FeeItemTable::Item& b) {
+        return std::memcmp(a.data(), b.data(), kTypeAndDate) < 0;
+      });
+    }
+  }
+
   // The items of the wanted invoices along the invoice key: a search for
   // each run of wanted invoices, the next record while they follow one
-  // another. This reads the allocated invoices' part of the file only, where
-  // a pass in stored order would read all of it (a year's invoices hold
-  // about a third of a fee file's items) for no fewer instructions. Stops at
-  // the bound: the invoices not read are read by key.
-  void readItems(int slot, const std::vector<InvoiceNumber>& wanted, FeeItemTable& table) {
+  // another. Stops at the bound: the invoices not read are read by key.
+  void readItemsByKey(int slot, const std::vector<InvoiceNumber>& wanted, FeeItemTable& table) {
     auto& files = m_state.Files;
-    if (wanted.empty() || !files.BtrIsOpen(slot)) return;
     KeyPathScope path(m_state, slot, kFeeInvoiceKey);
     const auto structure = StructureOf(m_state, slot);
     std::string buffer(structure->GetBuffer().size(), '\0');

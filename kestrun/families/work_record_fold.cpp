@@ -1,6 +1,8 @@
 // The folded sort work file of a revenue allocation.
 #include "kestrun/families/work_record_fold.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "common/delphi_format.h"
@@ -17,6 +19,12 @@ constexpr std::size_t kHalfWidth = 15;
 // by the print pass's own reading.
 bool wholeNumber(std::string_view text, std::int64_t& value) {
   std::size_t i = 0, end = text.size();
+  // Cells are right-aligned: the blanks before the number eight at a time.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  for (std::uint64_t eight = 0; end - i >= 8; i += 8) {
+    std::memcpy(&eight, text.data() + i, 8);
+    if (eight != kEightBlanks) break;
+  }
   while (i < end && text[i] == ' ') ++i;
   while (end > i && text[end - 1] == ' ') --end;
   if (i == end) {

@@ -23,6 +23,13 @@ int RecordFile::stepExtended(Call& c, const ExtendedFilter& filter) {
   if (!batch.Fits()) return status::kDataBufferTooShort;
   parkAhead();
   endHeldRead();
+  if (!m_scanning) {
+    // A walk in stored order passes each page once, as a long run of reads
+    // ahead does: its pages would only push out the cached pages of the
+    // files that are looked up.
+    m_scanning = true;
+    execSql(m_db, "PRAGMA cache_size=-1024");
+  }
   const int keyNumber = m_cur.keyNumber;
   int rc = SQLITE_OK;
   // One read transaction for the query, unless the handle's own is open.

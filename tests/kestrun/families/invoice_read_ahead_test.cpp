@@ -11,6 +11,7 @@
 
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/revenue_allocation.h"
+#include "kestrun/families/transaction_walk.h"
 #include "tests/kestrun/families/financial_fixture.h"
 
 namespace kestrun::families {
@@ -68,6 +69,9 @@ void WriteRecords(FinancialOffice& office) {
                             writtenDown,
                             Item("1001 7", "JRS", 400, "", {2024, 5, 5}),
                             Item("1001 8", "JRS", 500, "302", {2024, 4, 12}),
+                            // Same invoice, type and date: the key keeps them as stored,
+                            // which decides the order of their groups.
+                            Item("1001 8", "ZZZ", 250, "302", {2024, 4, 12}),
                             Item("1001 7", "JRS", 600, "305", {2023, 11, 1})};
   // Enough items on one invoice that they need more room than the billing
   // records leave free.
@@ -94,6 +98,18 @@ enum class Reads { ByKey, Ahead, AheadWithinABound };
 bool ItemsReadAhead(const InvoiceReadAhead& tables, int history, const std::string& invoice) {
   std::pair<std::size_t, std::size_t> range;
   return tables.Items.at(static_cast<std::size_t>(history)).ItemsOf(InvoiceNumber::Of("     " + invoice), range);
+}
+
+// The workers of an invoice's items read ahead, in the table's order.
+std::vector<std::string> WorkersReadAhead(const InvoiceReadAhead& tables, int history, const std::string& invoice) {
+  std::pair<std::size_t, std::size_t> range;
+  const FeeItemTable& items = tables.Items.at(static_cast<std::size_t>(history));
+  std::vector<std::string> workers;
+  if (!items.ItemsOf(InvoiceNumber::Of("     " + invoice), range)) return workers;
+  for (std::size_t i = range.first; i < range.second; ++i) {
+    workers.emplace_back(items.At(i).data() + (fee::kEmployee - FeeItemTable::kFirst), 3);
+  }
+  return workers;
 }
 
 // The invoices the fee report allocates, by the fee file of their items.
@@ -170,6 +186,8 @@ TEST(InvoiceReadAhead, GivesTheLinesOfTheKeyedReads) {
     // Not billed in the year: not read.
     EXPECT_FALSE(ItemsReadAhead(*ahead.Tables, 0, "305"));
     EXPECT_EQ(ahead.Lines, keyed.Lines);
+    // The invoice key's order: by date, the items of one date as stored.
+    EXPECT_EQ(WorkersReadAhead(*ahead.Tables, 0, "302"), (std::vector<std::string>{"AMK", "JRS", "ZZZ"}));
 
     // The bound leaves the items of an invoice to the keyed reads.
     const Allocated bounded = Allocate(byCase, Reads::AheadWithinABound);

@@ -531,6 +531,12 @@ struct SplitCase {
   std::vector<std::int64_t> Parts;
 };
 
+// `count` copies of `value` after `front`.
+std::vector<std::int64_t> runOf(std::vector<std::int64_t> front, std::int64_t value, std::size_t count) {
+  front.insert(front.end(), count, value);
+  return front;
+}
+
 class Splits : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Splits, GiveExactHundredths) {
@@ -547,8 +553,38 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"OutsideTheRangesKeepsItsShare", 1000, {1, 1}, 4, {250, 250}},
                       SplitCase{"ZeroDivisor", 1000, {0, 0}, 0, {0, 0}},
                       SplitCase{"NegativeWeight", 100, {150, -50}, 100, {150, -50}},
-                      SplitCase{"Large", 99999999999, {1, 1, 1}, 3, {33333333333, 33333333333, 33333333333}}),
+                      SplitCase{"Large", 99999999999, {1, 1, 1}, 3, {33333333333, 33333333333, 33333333333}},
+                      // The ties of many parts go to the earlier ones whether they are
+                      // ordered in place or by the stable sort.
+                      SplitCase{"TwentyFourParts", 100, runOf({}, 1, 24), 24, runOf({5, 5, 5, 5}, 4, 20)},
+                      SplitCase{"ThirtyParts", 100, runOf({}, 1, 30), 30, runOf(runOf({}, 4, 10), 3, 20)},
+                      SplitCase{"ThirtyPartsOutsideShare", 100, runOf({}, 1, 30), 40,
+                                runOf(runOf({}, 3, 15), 2, 15)}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// --- The allocation matrix -----------------------------------------------------------------------------
+
+// Clear empties the periods it has noted as used: the first, the last and
+// those between, of the cells and of the second table.
+TEST(AllocationMatrix, ClearEmptiesEveryPeriodUsed) {
+  AllocationMatrix matrix;
+  const std::vector<int> periods{0, 1, 38, 39};
+  for (int p : periods) {
+    matrix.Add(p, kRowBilledAmount, 2, 100 + p);
+    matrix.AddSecond(p, 1, 7);
+  }
+  matrix.Clear();
+  for (int p : periods) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(matrix.At(p, kRowBilledAmount, 2), 0);
+    EXPECT_EQ(matrix.Second(p, 1), 0);
+  }
+  EXPECT_EQ(matrix.Total(kRowBilledAmount, 2), 0);
+  EXPECT_EQ(matrix.HighestGroup(), 0);
+  matrix.Add(39, kRowBilledAmount, 1, 5);
+  matrix.Clear();
+  EXPECT_EQ(matrix.At(39, kRowBilledAmount, 1), 0);
+}
 
 }  // namespace
 }  // namespace kestrun::families
