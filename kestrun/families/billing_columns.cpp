@@ -131,11 +131,6 @@ const InvoiceSums& BillingColumns::invoiceTotals() {
   return m_totals;
 }
 
-bool BillingColumns::reject(const Column& column) {
-  ColumnWriter::PutWork(column.Work, std::string_view());
-  return false;
-}
-
 bool BillingColumns::field(const Column& c) {
   const TVEXODat& e = *c.Entry;
   const setup::ReportSetup& s = m_state.Setup;
@@ -146,20 +141,14 @@ bool BillingColumns::field(const Column& c) {
     case 3: {
       const std::string_view date = text(c.Number == 1 ? bill::kDate : kEntryDate, 6);
       if (!sorted) return m_out.DateColumn(c.Index, e, std::string(date));
-      if (c.Ranged && !setup::TextRangePasses(s, c.Index, date)) return reject(c);
-      if (c.Grouped) {
-        ColumnWriter::PutWork(c.Work, PeriodStart(std::string(date), s.GroupPeriod));
-      } else {
-        ColumnWriter::PutWork(c.Work, date);
-      }
-      return true;
+      return PutWorkDate(s, c, date);
     }
     case 2: m_out.ClearWork(e); return billingDate(c);
     case 4:
     case 7:
     case 9: {
       const std::string_view value = c.Number == 7 ? std::string_view(m_invoice) : text(kGroup, 2);
-      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return reject(c);
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return RejectColumn(c);
       if (sorted) {
         ColumnWriter::PutWork(c.Work, value);
       } else {
@@ -195,7 +184,7 @@ bool BillingColumns::field(const Column& c) {
       const std::int64_t value = c.Number >= 31 && c.Number <= 38
                                      ? InvoiceTotal(c.Number, invoiceTotals())
                                      : OwnAmount(c.Number, m_subtype, m_amounts, m_hasInvoice);
-      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return reject(c);
+      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return RejectColumn(c);
       if (sorted) {
         m_out.PutWorkAmount(c.Work, value);
       } else {

@@ -44,19 +44,9 @@ class BillingColumns {
   bool Fields(int slot);
 
  private:
-  // A column of the report, resolved once: every record walks them all.
-  struct Column {
-    int Index = 0;
-    int Number = 0;
-    const setup::TVEXODat* Entry = nullptr;
-    bool Ranged = false;
-    bool Grouped = false;  // the work value of a date is its period's first day
-    WorkTarget Work;
-  };
+  using Column = ResolvedColumn;
 
   bool field(const Column& column);
-  // The work column emptied: the record is rejected at this column.
-  static bool reject(const Column& column);
   bool billingDate(const Column& column);
   const InvoiceSums& invoiceTotals();
   // `length` characters from `position` of the walked record, in place when

@@ -187,6 +187,21 @@ std::string ColumnWriter::expandedNarrative(const std::string& text) const {
   return setup::ExpandNarrativeCodes(text, setup::SourceLookups(m_state).NarrativeCodes, m_state.Setup.OmitSlashText);
 }
 
+bool RejectColumn(const ResolvedColumn& column) {
+  ColumnWriter::PutWork(column.Work, std::string_view());
+  return false;
+}
+
+bool PutWorkDate(const setup::ReportSetup& s, const ResolvedColumn& column, std::string_view fileDate) {
+  if (column.Ranged && !setup::TextRangePasses(s, column.Index, fileDate)) return RejectColumn(column);
+  if (column.Grouped) {
+    ColumnWriter::PutWork(column.Work, PeriodStart(std::string(fileDate), s.GroupPeriod));
+  } else {
+    ColumnWriter::PutWork(column.Work, fileDate);
+  }
+  return true;
+}
+
 std::string PeriodStart(const std::string& fileDate, int period) {
   if (fileDate.size() != 6 || !std::all_of(fileDate.begin(), fileDate.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return fileDate;

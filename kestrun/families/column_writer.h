@@ -23,6 +23,22 @@ struct WorkTarget {
   bool Complement = false;  // setup::StoredAsComplement
 };
 
+// A report column resolved once before a walk: every record walks them all.
+struct ResolvedColumn {
+  int Index = 0;
+  int Number = 0;
+  const setup::TVEXODat* Entry = nullptr;
+  bool Ranged = false;
+  bool Grouped = false;  // the work value of a date is its period's first day
+  WorkTarget Work;
+};
+
+// The work column emptied: the record is rejected at this column. False.
+bool RejectColumn(const ResolvedColumn& column);
+// A sorted run's date column: the range tried on the file date, the work
+// value the date or, grouped, its period's first day. False rejects.
+bool PutWorkDate(const setup::ReportSetup& s, const ResolvedColumn& column, std::string_view fileDate);
+
 class ColumnWriter {
  public:
   ColumnWriter(setup::RunState& state, TransactionRowOutput& rows);

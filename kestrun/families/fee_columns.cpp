@@ -137,11 +137,6 @@ bool FeeColumns::Fields(int slot, char type, bool history) {
   return true;
 }
 
-bool FeeColumns::reject(const Column& column) {
-  ColumnWriter::PutWork(column.Work, std::string_view());
-  return false;
-}
-
 bool FeeColumns::field(const Column& c) {
   const TVEXODat& e = *c.Entry;
   const setup::ReportSetup& s = m_state.Setup;
@@ -153,13 +148,7 @@ bool FeeColumns::field(const Column& c) {
     case 3: {
       const std::string_view date = view(n == 1 ? fee::kDate : kEntryDate, 6);
       if (!sorted) return m_out.DateColumn(c.Index, e, std::string(date));
-      if (c.Ranged && !setup::TextRangePasses(s, c.Index, date)) return reject(c);
-      if (c.Grouped) {
-        ColumnWriter::PutWork(c.Work, PeriodStart(std::string(date), s.GroupPeriod));
-      } else {
-        ColumnWriter::PutWork(c.Work, date);
-      }
-      return true;
+      return PutWorkDate(s, c, date);
     }
     case 4:
     case 7:
@@ -176,7 +165,7 @@ bool FeeColumns::field(const Column& c) {
         case 20: value = view(fee::kEmployee, 4); break;
         default: value = view(fee::kBillingEmployee, 4); break;
       }
-      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return reject(c);
+      if (c.Ranged && !setup::TextRangePasses(s, c.Index, value)) return RejectColumn(c);
       if (sorted && !m_plan) {
         ColumnWriter::PutWork(c.Work, value);
         return true;
@@ -202,7 +191,7 @@ bool FeeColumns::field(const Column& c) {
     case 44: {
       const char hndr = view(fee::kHndr, 1).front();
       const std::int64_t value = FeeColumnAmount(n, m_amounts, hndr);
-      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return reject(c);
+      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return RejectColumn(c);
       if (sorted) {
         m_out.PutWorkAmount(c.Work, value);
       } else {

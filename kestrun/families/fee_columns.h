@@ -44,21 +44,11 @@ class FeeColumns {
   bool Fields(int slot, char type, bool history);
 
  private:
-  // A column of the report, resolved once: every record walks them all.
-  struct Column {
-    int Index = 0;
-    int Number = 0;
-    const setup::TVEXODat* Entry = nullptr;
-    bool Ranged = false;
-    bool Grouped = false;  // the work value of a date is its period's first day
-    WorkTarget Work;
-  };
+  using Column = ResolvedColumn;
 
   bool field(const Column& column);
   // The columns looked up in other files or computed.
   bool otherField(int index);
-  // The work column emptied: the record is rejected at this column.
-  static bool reject(const Column& column);
   // `length` characters from `position` of the walked record, in place when
   // it holds them; valid until the next call.
   std::string_view view(int position, int length);
