@@ -184,13 +184,7 @@ bool BillingColumns::field(const Column& c) {
       const std::int64_t value = c.Number >= 31 && c.Number <= 38
                                      ? InvoiceTotal(c.Number, invoiceTotals())
                                      : OwnAmount(c.Number, m_subtype, m_amounts, m_hasInvoice);
-      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return RejectColumn(c);
-      if (sorted) {
-        m_out.PutWorkAmount(c.Work, value);
-      } else {
-        m_out.StoreAmount(e, value);
-      }
-      return true;
+      return m_out.PutAmountColumn(s, c, value);
     }
     default: m_out.ClearWork(e); return true;  // no value, no range test
   }

@@ -187,6 +187,16 @@ std::string ColumnWriter::expandedNarrative(const std::string& text) const {
   return setup::ExpandNarrativeCodes(text, setup::SourceLookups(m_state).NarrativeCodes, m_state.Setup.OmitSlashText);
 }
 
+bool ColumnWriter::PutAmountColumn(const setup::ReportSetup& s, const ResolvedColumn& column, std::int64_t value) {
+  if (column.Ranged && !setup::NumericRangePasses(s, column.Index, value, true)) return RejectColumn(column);
+  if (m_sorted) {
+    PutWorkAmount(column.Work, value);
+  } else {
+    StoreAmount(*column.Entry, value);
+  }
+  return true;
+}
+
 bool RejectColumn(const ResolvedColumn& column) {
   ColumnWriter::PutWork(column.Work, std::string_view());
   return false;

@@ -62,6 +62,9 @@ class ColumnWriter {
   // An amount in hundredths as a right-aligned whole number; a sort field's
   // work column holds its complement (setup::StoredAsComplement).
   void StoreAmount(const setup::TVEXODat& e, std::int64_t value);
+  // An amount column of a walk: the range tried on `value` (false rejects),
+  // then the value stored as the run's mode says.
+  bool PutAmountColumn(const setup::ReportSetup& s, const ResolvedColumn& column, std::int64_t value);
   // Empties the field's lines and spreads `text` over them (row mode).
   void WrapText(const setup::TVEXODat& e, const std::string& text);
   void ClearLines(const setup::TVEXODat& e);

@@ -191,13 +191,7 @@ bool FeeColumns::field(const Column& c) {
     case 44: {
       const char hndr = view(fee::kHndr, 1).front();
       const std::int64_t value = FeeColumnAmount(n, m_amounts, hndr);
-      if (c.Ranged && !setup::NumericRangePasses(s, c.Index, value, true)) return RejectColumn(c);
-      if (sorted) {
-        m_out.PutWorkAmount(c.Work, value);
-      } else {
-        m_out.StoreAmount(e, value);
-      }
-      return true;
+      return m_out.PutAmountColumn(s, c, value);
     }
     default: m_out.ClearWork(e); return otherField(c.Index);
   }

@@ -11,6 +11,7 @@
 
 #include "common/qc_file_structure.h"
 #include "platform/recordengine/extended_step.h"
+#include "kestrun/families/extended_batches.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/data_sources.h"
@@ -74,9 +75,6 @@ bool qualifies(const RunState& state, std::string_view record, char wanted) {
 }
 
 // The kept records end to end, each with its place.
-// Records of one engine call at most: the batch's buffer stays small.
-constexpr std::uint16_t kBatchRecords = 256;
-
 struct KeptRecords {
   std::string Bytes;
   struct Place {
@@ -112,21 +110,15 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
   if (!eof && !keep(buffer)) return std::nullopt;
   // The rest in batches: the engine hands back only the records of the
   // wanted type in the period, which the checks above then take as before.
-  platform::recordengine::ExtendedFilter filter;
-  filter.MaxRecords = kBatchRecords;
-  filter.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+  platform::recordengine::ExtendedFilter filter = BatchFilter();
   const std::string from(state.Transactions.PeriodFrom), to(state.Transactions.PeriodTo);
   using Compare = platform::recordengine::ExtendedCompare;
   filter.Terms.push_back({static_cast<std::uint16_t>(bill::kType), Compare::Equal, std::string(1, wanted)});
   if (from.size() == 6) filter.Terms.push_back({static_cast<std::uint16_t>(bill::kDate), Compare::GreaterOrEqual, from});
   if (to.size() == 6) filter.Terms.push_back({static_cast<std::uint16_t>(bill::kDate), Compare::LessOrEqual, to});
   std::string batch;
-  const std::size_t room = 2 + kBatchRecords * (2 + recordSize);
   while (!eof) {
-    batch.resize(room);
-    files.BtrStepNextExtended(slot, filter, batch, eof);
-    const platform::recordengine::ExtendedBatch records(batch);
-    if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+    const platform::recordengine::ExtendedBatch records = NextBatch(files, slot, filter, recordSize, batch, eof);
     for (std::string_view record : records.Records()) {
       if (!keep(record)) return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/qc_file_structure.h"
+#include "kestrun/families/extended_batches.h"
 #include "kestrun/families/record_loop.h"
 #include "kestrun/families/transaction_walk.h"
 #include "kestrun/setup/setup_stages.h"
@@ -41,8 +42,6 @@ int periodOf(const setup::PeriodDayList& list, std::string_view fileDate) {
       list.begin());
 }
 
-// Records of one engine call at most: the batch's buffer stays small.
-constexpr std::uint16_t kBatchRecords = 256;
 
 // The run stopped: the read-ahead gives up.
 struct Stopped {};
@@ -221,16 +220,10 @@ class InvoiceReadAheadBuilder {
     std::uint32_t order = 0;
     files.BtrStepFirst(slot, buffer, eof);
     if (!eof && !takeBilling(buffer, order++, table)) return false;
-    platform::recordengine::ExtendedFilter every;
-    every.MaxRecords = kBatchRecords;
-    every.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+    const platform::recordengine::ExtendedFilter every = BatchFilter();
     std::string batch;
-    const std::size_t room = 2 + kBatchRecords * (2 + buffer.size());
     while (!eof) {
-      batch.resize(room);
-      files.BtrStepNextExtended(slot, every, batch, eof);
-      const platform::recordengine::ExtendedBatch records(batch);
-      if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+      const platform::recordengine::ExtendedBatch records = NextBatch(files, slot, every, buffer.size(), batch, eof);
       for (const std::string_view record : records.Records()) {
         if (record.size() > buffer.size()) return false;
         std::memcpy(buffer.data(), record.data(), record.size());
@@ -352,9 +345,7 @@ class InvoiceReadAheadBuilder {
     bool eof = false;
     files.BtrStepFirst(slot, buffer, eof);
     if (!eof && !keep(buffer)) return false;
-    platform::recordengine::ExtendedFilter filter;
-    filter.MaxRecords = kBatchRecords;
-    filter.MaxExamined = static_cast<std::uint32_t>(kRecordsBetweenPumps);
+    platform::recordengine::ExtendedFilter filter = BatchFilter();
     using Compare = platform::recordengine::ExtendedCompare;
     const auto invoicePosition = static_cast<std::uint16_t>(fee::kInvoice);
     filter.Terms.push_back({invoicePosition, Compare::GreaterOrEqual, wanted.front().Text()});
@@ -364,12 +355,8 @@ class InvoiceReadAheadBuilder {
     }
     filter.Terms.push_back({static_cast<std::uint16_t>(fee::kHndr), Compare::NotEqual, "D"});
     std::string batch;
-    const std::size_t room = 2 + kBatchRecords * (2 + recordSize);
     while (!eof) {
-      batch.resize(room);
-      files.BtrStepNextExtended(slot, filter, batch, eof);
-      const platform::recordengine::ExtendedBatch records(batch);
-      if (!records.Sound()) throw std::runtime_error("The record engine returned a damaged batch of records.");
+      const platform::recordengine::ExtendedBatch records = NextBatch(files, slot, filter, recordSize, batch, eof);
       for (const std::string_view record : records.Records()) {
         // As a single step leaves it: over the start of the buffer.
         if (record.size() > recordSize) return false;
