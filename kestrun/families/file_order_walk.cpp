@@ -93,16 +93,18 @@ std::optional<WalkEnd> WalkBillingFileInFileOrder(RunState& state, RunWindow& wi
   KeptRecords kept;
   const std::size_t recordSize = file->GetBuffer().size();
   std::string buffer(recordSize, '\0');
-  // A kept record as the record buffer would hold it after a read (the
-  // engine writes no further than the file's record length).
+  // Each record is taken as the record buffer holds it after a single step:
+  // over the start of the buffer, what lies past a short one as it was. A
+  // record longer than the buffer leaves the report to the keyed walk, which
+  // reports it; false then, and at the bound.
+  std::string taken(recordSize, '\0');
   auto keep = [&](std::string_view record) -> bool {
-    if (recordSize < kKeyStart + kKeyLength || record.size() > recordSize || !qualifies(state, record, wanted)) {
-      return true;
-    }
+    if (record.size() > recordSize) return false;
+    std::memcpy(taken.data(), record.data(), record.size());
+    if (recordSize < kKeyStart + kKeyLength || !qualifies(state, taken, wanted)) return true;
     if (kept.Bytes.size() + recordSize > kFileOrderWalkBytes) return false;
     kept.Places.push_back({static_cast<std::uint32_t>(kept.Bytes.size()), static_cast<std::uint32_t>(recordSize)});
-    kept.Bytes += record;
-    if (record.size() < recordSize) kept.Bytes.append(recordSize - record.size(), '\0');
+    kept.Bytes += taken;
     return true;
   };
   bool eof = false;
