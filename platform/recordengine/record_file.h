@@ -149,6 +149,13 @@ class RecordFile : public OpenFile {
   // read transaction costs system calls, serving reads from one does not.
   void holdRead();
   void endHeldRead();
+  // Opens a read transaction for several queries that must see the same
+  // file, unless the handle's own is open; `own` says whether it opened one
+  // (its caller ends it). kOk or the failure's status.
+  int beginOwnRead(bool& own);
+  // A walk that passes each page once: a small page cache from here on, so
+  // that its pages do not push out the cached pages of the files looked up.
+  void startScanning();
   // Whether the next row read ahead answers the sequential call `c`.
   bool aheadValid(const Call& c, int keyNumber) {
     const ReadAhead& a = m_ahead;

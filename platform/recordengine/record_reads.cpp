@@ -106,12 +106,7 @@ int RecordFile::read(Call& c) {
       holdRead();
       const bool same = a.op == c.op && a.keyNumber == keyNumber && a.keysOnly == c.keysOnly;
       startAhead(c.op, keyNumber, c.keysOnly, same ? std::min(a.size * 2, kMaxReadAhead) : kFirstReadAhead);
-      if (a.size == kMaxReadAhead && !m_scanning) {
-        // A scan passes each page once: its pages would only push out the
-        // cached pages of the files that are looked up.
-        m_scanning = true;
-        execSql(m_db, "PRAGMA cache_size=-1024");
-      }
+      if (a.size == kMaxReadAhead) startScanning();
       st = fetchSequential(c.op, withData, keyNumber, a.size, a.rows, a.count);
       if (st != status::kOk) a.op = -1;
     }
@@ -198,6 +193,27 @@ void RecordFile::holdRead() {
   m_readHeld = rc == SQLITE_DONE;
   m_readSince = now;
   if (m_readHeld) holders().push_back(this);
+}
+
+int RecordFile::beginOwnRead(bool& own) {
+  own = sqlite3_get_autocommit(m_db) != 0;
+  if (!own) return status::kOk;
+  int rc = SQLITE_OK;
+  sqlite3_stmt* begin = statement(kSBeginRead, rc);
+  if (begin == nullptr) return statusOf(rc);
+  rc = sqlite3_step(begin);
+  sqlite3_reset(begin);
+  if (rc != SQLITE_DONE) {
+    own = false;
+    return statusOf(rc);
+  }
+  return status::kOk;
+}
+
+void RecordFile::startScanning() {
+  if (m_scanning) return;
+  m_scanning = true;
+  execSql(m_db, "PRAGMA cache_size=-1024");
 }
 
 void RecordFile::endHeldRead() {
@@ -401,15 +417,9 @@ int RecordFile::fetchSequential(int op, bool withData, int keyNumber, std::size_
   }
   // The rest of the current key's duplicates, then the keys beyond it, read
   // in one transaction so that both parts see the same file.
-  const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
+  bool ownRead = false;
+  if (const int begun = beginOwnRead(ownRead); begun != status::kOk) return begun;
   int rc = SQLITE_OK;
-  if (ownRead) {
-    sqlite3_stmt* begin = statement(kSBeginRead, rc);
-    if (begin == nullptr) return statusOf(rc);
-    rc = sqlite3_step(begin);
-    sqlite3_reset(begin);
-    if (rc != SQLITE_DONE) return statusOf(rc);
-  }
   int st = fetch(forward ? kQNextSame : kQPrevSame, withData, keyNumber, &m_cur.key, m_cur.pos, limit, rows, count);
   if (st == status::kOk && count < limit && !m_cutAtDamage) {
     st = fetch(forward ? kQNextAfter : kQPrevBefore, withData, keyNumber, &m_cur.key, 0, limit - count, rows,

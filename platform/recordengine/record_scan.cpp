@@ -23,24 +23,11 @@ int RecordFile::stepExtended(Call& c, const ExtendedFilter& filter) {
   if (!batch.Fits()) return status::kDataBufferTooShort;
   parkAhead();
   endHeldRead();
-  if (!m_scanning) {
-    // A walk in stored order passes each page once, as a long run of reads
-    // ahead does: its pages would only push out the cached pages of the
-    // files that are looked up.
-    m_scanning = true;
-    execSql(m_db, "PRAGMA cache_size=-1024");
-  }
+  startScanning();  // a walk in stored order passes each page once
   const int keyNumber = m_cur.keyNumber;
   int rc = SQLITE_OK;
-  // One read transaction for the query, unless the handle's own is open.
-  const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
-  if (ownRead) {
-    sqlite3_stmt* begin = statement(kSBeginRead, rc);
-    if (begin == nullptr) return statusOf(rc);
-    rc = sqlite3_step(begin);
-    sqlite3_reset(begin);
-    if (rc != SQLITE_DONE) return statusOf(rc);
-  }
+  bool ownRead = false;
+  if (const int begun = beginOwnRead(ownRead); begun != status::kOk) return begun;
   sqlite3_stmt* s = query(kQStepNext, true, keyNumber, rc);
   int st = s == nullptr ? statusOf(rc) : status::kOk;
   std::uint32_t examined = 0;

@@ -180,11 +180,8 @@ TEST_P(ExtendedStep, BadCallsGetClearStatuses) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExtendedStep, ::testing::Values(Engine::Sqlite, Engine::Server), engineName);
 
-// A record cut short behind the engine's back ends the batch before it; the
-// next call reports it, as the single step that reaches it does.
-TEST(ExtendedStepDamage, EndsTheBatchBeforeADamagedRecord) {
-  ScratchDir dir;
-  const std::string path = dir.file("damaged.qf");
+// Eight records, the fifth cut short behind the engine's back.
+void writeDamagedFile(const std::string& path) {
   ASSERT_EQ(createFile(path, makeSpec(20, {seg(1, 4)})), status::kOk);
   {
     Handle w;
@@ -195,6 +192,14 @@ TEST(ExtendedStepDamage, EndsTheBatchBeforeADamagedRecord) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_exec(db, "UPDATE records SET data = X'41' WHERE pos = 5", nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+// A record cut short behind the engine's back ends the batch before it; the
+// next call reports it, as the single step that reaches it does.
+TEST(ExtendedStepDamage, EndsTheBatchBeforeADamagedRecord) {
+  ScratchDir dir;
+  const std::string path = dir.file("damaged.qf");
+  ASSERT_NO_FATAL_FAILURE(writeDamagedFile(path));
   Handle h;
   ASSERT_EQ(h.open(path), status::kOk);
   std::string r;
@@ -208,16 +213,7 @@ TEST(ExtendedStepDamage, EndsTheBatchBeforeADamagedRecord) {
 TEST(ExtendedStepDamage, LeavesTheHandleOnTheRecordBeforeIt) {
   ScratchDir dir;
   const std::string path = dir.file("damaged.qf");
-  ASSERT_EQ(createFile(path, makeSpec(20, {seg(1, 4)})), status::kOk);
-  {
-    Handle w;
-    ASSERT_EQ(w.open(path), status::kOk);
-    for (int n = 1; n <= 8; ++n) ASSERT_EQ(w.insert(record(n)), status::kOk);
-  }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "UPDATE records SET data = X'41' WHERE pos = 5", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  ASSERT_NO_FATAL_FAILURE(writeDamagedFile(path));
   Handle h;
   ASSERT_EQ(h.open(path), status::kOk);
   std::string r;
