@@ -20,4 +20,5 @@ if [ "${VEXO_SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VEXO_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" \
   "${checks[@]}"
-cmake --build "$build" -j "$(nproc)"
+# VEXO_JOBS: how many compile and link steps at once (default: one per processor).
+cmake --build "$build" -j "${VEXO_JOBS:-$(nproc)}"
