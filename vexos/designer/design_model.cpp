@@ -116,26 +116,20 @@ void DesignModel::clearShownState() {
 }
 
 // The boxes' places: a used slot at its line and column (families t and d:
-// one line, by slot), slot 1 at the first place, empty slots after the
-// highest column seen so far.
+// one line, by slot), slot 1 at the first place; the empty slots after the
+// highest column, counting on (never on a field's place: an empty slot 1
+// takes column 1 only while no field does).
 void DesignModel::placeBoxes() {
   const bool rowLayout = store::FamilyHasRowLayout(family());
-  int highest = 0;
-  int nextEmptyTag = 0;
   for (int n = 1; n <= kColumnBoxes; ++n) {
     ColumnBox& b = m_doc.boxes[n];
     const store::TFld& f = slot(n);
-    if (f.inUse()) {
-      highest = std::max(highest, f.Column);
-      b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
-      b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
-      if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
-      nextEmptyTag = 0;
-    } else {
-      if (nextEmptyTag == 0) nextEmptyTag = 101 + highest;
-      b.tag = n == 1 ? 101 : std::min(nextEmptyTag++, kParkedTag);
-    }
+    if (!f.inUse()) continue;
+    b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
+    b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
+    if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
   }
+  view().settleEmptyBoxes(false);
 }
 
 void DesignModel::reloadRanges() {

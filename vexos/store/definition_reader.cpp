@@ -404,4 +404,22 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
   }
 }
 
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
+                                           const common::FormatSettings& settings) {
+  const std::string own = ReportNumberKey(number);
+  std::vector<std::string> texts;
+  for (const StoredRecord& record : records)
+    if (record.rptnum == own) texts.push_back(record.rptdata);
+  ReportDefinition definition;
+  ReadDefinitionRecords(
+      definition, family, number, texts,
+      [&records](const std::string& key) -> std::optional<std::string> {
+        for (const StoredRecord& record : records)
+          if (record.rptnum == key) return record.rptdata;
+        return std::nullopt;
+      },
+      LoadOptions{}, settings);
+  return definition;
+}
+
 }  // namespace vexo::store

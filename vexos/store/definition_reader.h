@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/format_settings.h"
+#include "vexos/store/definition_writer.h"
 #include "vexos/store/report_definition.h"
 #include "vexos/store/report_family.h"
 
@@ -44,5 +45,12 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
                            const std::vector<std::string>& records,
                            const CompanionReader& companions, const LoadOptions& options,
                            const common::FormatSettings& settings);
+
+// Reads report `number` back from the records that FormDefinitionRecords
+// formed for it, as a later load from the file would (its own records in
+// their order, the companions by key). A save checks with it that what it
+// is about to write can be opened again. Raises what that load would raise.
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
+                                           const common::FormatSettings& settings);
 
 }  // namespace vexo::store
