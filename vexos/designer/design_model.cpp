@@ -10,6 +10,7 @@
 #include "vexos/designer/design_rules.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
+#include "vexos/store/definition_reader.h"
 #include "vexos/store/definition_writer.h"
 #include "vexos/store/per_cent_ties.h"
 #include "vexos/store/record_text.h"
@@ -317,6 +318,7 @@ SaveOutcome DesignModel::save(const DefinitionStore& store) {
 bool DesignModel::saveRequested() {
   // The close that Save starts is refused while the rules are checked.
   m_flags.CloseGuard = true;
+  const store::ReportDefinition untied = m_doc.definition;
   if (const auto failure = FirstFailingRule(GatherDesignFacts(m_doc.definition, family()), family())) {
     platform::ui::current().message(failure->kind, failure->message, platform::ui::Buttons::Ok);
     m_flags.CloseGuard = false;
@@ -331,6 +333,15 @@ bool DesignModel::saveRequested() {
     if (calc.Slot < 1 || calc.Slot > kColumnBoxes || !slot(calc.Slot).Calculated) continue;
     calc.Column = slot(calc.Slot).Column;
     if (slot(calc.Slot).SortOrder != 0) calc.SortOrder = slot(calc.Slot).SortOrder;
+  }
+  // The window stays open with every edit when the report could not be
+  // stored or opened again: a new report is stored only after it closes.
+  if (const auto fault = store::StorageFault(d, family(), {}, m_environment.format)) {
+    platform::ui::showError("Quillcastor was unable to save the changes you made.\r\r" + *fault +
+                            common::kContactWfdLine);
+    m_doc.definition = untied;
+    m_flags.CloseGuard = false;
+    return false;
   }
   m_flags.CloseGuard = false;
   m_flags.DesignSaved = true;

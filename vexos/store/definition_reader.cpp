@@ -422,4 +422,22 @@ ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& reco
   return definition;
 }
 
+std::optional<std::string> StorageFault(const ReportDefinition& definition, ReportFamily family,
+                                        const WriteOptions& options, const common::FormatSettings& settings) {
+  constexpr int kCheckNumber = 1;  // any number that has companion records
+  ReportDefinition copy = definition;
+  std::vector<StoredRecord> records;
+  try {
+    records = FormDefinitionRecords(copy, family, kCheckNumber, options, settings);
+  } catch (const DefinitionError& e) {
+    return std::string(e.what());
+  }
+  try {
+    ReadBackDefinitionRecords(records, family, kCheckNumber, settings);
+  } catch (const std::exception& e) {
+    return kNotOpenedAgainText + std::string(e.what());
+  }
+  return std::nullopt;
+}
+
 }  // namespace vexo::store

@@ -572,8 +572,7 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
       try {
         ReadBackDefinitionRecords(records, m_family, number, m_settings);
       } catch (const std::exception& e) {
-        refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\rThe report as designed could not be opened "
-                                                                   "again: " + e.what() + kContact};
+        refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + kNotOpenedAgainText + e.what() + kContact};
       }
     }
     if (!refusal && newReport) {
