@@ -491,12 +491,18 @@ void ReportManagerWindow::reject() {
 bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == m_list || watched == m_strip->list()) && event->type() == QEvent::FocusIn)
     setSide(watched == m_list);
-  // Tab and Shift+Tab from the strip's Print go back to the own report list.
-  if (watched == m_strip->button(Command::StripPrint) && event->type() == QEvent::KeyPress) {
+  // Tab and Shift+Tab from the strip's Print go back to the own report
+  // list; from the strip's list to Import (while Import can take it).
+  if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-      m_list->setFocus(Qt::TabFocusReason);
-      return true;
+      QWidget* next = watched == m_strip->button(Command::StripPrint) ? static_cast<QWidget*>(m_list)
+                      : watched == m_strip->list()                    ? m_strip->button(Command::StripImport)
+                                                                      : nullptr;
+      if (next && next->isEnabled()) {
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+      }
     }
   }
   if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -304,7 +304,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
 }
 
 // Tab and Shift+Tab from the strip's Print go back to the own report list,
-// not on to the buttons beside it.
+// not on to the buttons beside it; from the strip's list they go to Import.
 TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   window.transferMenu()->findChild<QPushButton*>("ImportMenuItem0")->click();
@@ -324,6 +324,10 @@ TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
     ASSERT_EQ(QApplication::focusWidget(), print);
     QTest::keyClick(print, Qt::Key_Tab, modifiers);
     EXPECT_EQ(QApplication::focusWidget(), window.reportList()) << int(modifiers);
+    clickRow(0, strip->list());
+    ASSERT_EQ(QApplication::focusWidget(), strip->list());
+    QTest::keyClick(strip->list(), Qt::Key_Tab, modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), strip->button(Command::StripImport)) << int(modifiers);
   }
   SaveScreenshot(window, "strip-print-tab");
 }
