@@ -138,18 +138,20 @@ class VexosSession : public ::testing::TestWithParam<DataLocation> {
     for (const auto& entry : set->Reports()) names.push_back(entry.name);
     return names;
   }
-  // The field codes of report `name`, slot by slot, with their columns.
-  std::vector<std::pair<std::string, int>> storedFields(ReportFamily family, const std::string& name) {
+  // The stored report's fields as "code@column.line", slot by slot.
+  std::vector<std::string> storedFields(ReportFamily family, const std::string& name) {
     auto set = storedSet(family);
     store::ReportDefinition definition;
     const auto index = set->FindReport(name);
     EXPECT_TRUE(index.has_value()) << name;
     if (!index) return {};
     EXPECT_EQ(set->FileToFields(definition, static_cast<int>(*index), {}), store::LoadOutcome::Loaded);
-    std::vector<std::pair<std::string, int>> fields;
+    std::vector<std::string> fields;
     for (int slot = 1; slot <= 26; ++slot) {
       const auto& field = definition.ReportFields[slot];
-      if (!store::Trim(field.Code).empty()) fields.emplace_back(store::Trim(field.Code), field.Column);
+      if (!store::Trim(field.Code).empty())
+        fields.push_back(store::Trim(field.Code) + "@" + std::to_string(field.Column) + "." +
+                         std::to_string(field.Line));
     }
     return fields;
   }
@@ -206,8 +208,8 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
 
     // Add: the name, then the designer on the empty report. The client code
     // dropped on the first column, the last name and the city placed from
-    // the keyboard (the city sorted on), the telephone stacked under the
-    // client code.
+    // the keyboard (the city sorted on), the telephone stacked at the top of
+    // column 1, above the client code.
     TypeReportName("Open Matters", "add-name");
     m_design = [](TEditVEXOF& designer) {
       EXPECT_EQ(designer.model().boxesInUse(), 0);
@@ -225,7 +227,7 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
         editor.SpinEdit1->setValue(1);
         AnswerNextMessage("Yes", &widenAsked);
         editor.SaveBitBtn->setFocus();
-        AnswerNextMessage("No", &placeAsked);  // not left of column 1: under it
+        AnswerNextMessage("No", &placeAsked);  // not left of column 1: at its top
         editor.SaveBitBtn->click();
       });
       EXPECT_EQ(widenAsked.rfind("The width of the column this field is being moved from is greater", 0), 0u)
@@ -304,9 +306,10 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "Open Matters"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "Matters Copy"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "Matters Two"), 0);
-  // Column 1 holds the code with the telephone under it, then the name and the city.
+  // Column 1 holds the telephone with the code under it (stored by column and
+  // line), then the name and the city.
   EXPECT_EQ(storedFields(ReportFamily::Cases, "Open Matters"),
-            (std::vector<std::pair<std::string, int>>{{"A01", 1}, {"A09", 1}, {"A03", 2}, {"A07", 3}}));
+            (std::vector<std::string>{"A09@1.1", "A01@1.2", "A03@2.1", "A07@3.1"}));
 
   // Both outputs list every client of the office, sorted by city, under the header comment.
   const std::string clients =

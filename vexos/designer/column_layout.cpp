@@ -191,8 +191,10 @@ bool ColumnLayout::insertFieldIntoColumn(int number, bool removing, TFld* edited
     // Every other box at (2c, 2l); the field just left of its column or
     // just above the field at its line.
     int grid[kHalfColumns + 1][kHalfColumns + 1] = {};
+    // Only boxes holding a field take part: an empty box on a field's place
+    // would take that field's cell and leave the field unnumbered.
     for (int b = 1; b <= kColumnBoxes; ++b) {
-      if (b == number) continue;
+      if (b == number || !slot(b).inUse()) continue;
       const int c = box(b).tag % 100;
       const int l = rowLayout() ? box(b).tag / 100 : 1;
       if (c >= 1 && c <= kColumnBoxes && l >= 1 && l <= kColumnBoxes) grid[2 * c][2 * l] = b;
@@ -243,6 +245,7 @@ bool ColumnLayout::insertFieldIntoColumn(int number, bool removing, TFld* edited
       slot(link.base).MatchColumn = slot(link.perCent).Column;
       slot(link.base).MatchLine = slot(link.perCent).Line;
     }
+    settleEmptyBoxes(true);
     recalcReportWidth();
     if ((family() == ReportFamily::Cases || family() == ReportFamily::RevenueAllocation) &&
         !slot(number).Calculated)

@@ -128,7 +128,9 @@ class DefinitionLoader {
       const char kind = catalogue.layoutKind(i);
       f.Kind = kind == ' ' ? "a" : std::string(1, kind);
     }
-    if (design() && HasDesignation(f) && Trim(f.RangeType) != "X") {
+    // A range-only field has its row also without a designation (it is
+    // removed there).
+    if (design() && (rangeOnly || (HasDesignation(f) && Trim(f.RangeType) != "X"))) {
       addRangeRow(s, f, ExpandFieldCaption(family(), i, caption));
       if (!m_reload) f.Caption = Trim(caption);
     }

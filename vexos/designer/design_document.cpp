@@ -129,6 +129,28 @@ void DocumentView::revealNextColumn(int tag) {
   }
 }
 
+void DocumentView::settleEmptyBoxes(bool showWaiting) {
+  const int first = std::min(101 + highestColumn(), kParkedTag);
+  int next = first;
+  for (const bool shown : {true, false}) {
+    for (int n = 1; n <= kColumnBoxes; ++n) {
+      ColumnBox& b = box(n);
+      if (slot(n).inUse() || b.visible != shown || (!shown && b.tag == kParkedTag)) continue;
+      b.tag = std::min(next++, kParkedTag);
+    }
+  }
+  if (!showWaiting) return;
+  int waiting = 0;
+  for (int n = 1; n <= kColumnBoxes; ++n) {
+    if (slot(n).inUse()) continue;
+    if (box(n).visible) return;
+    if (waiting == 0 || (box(n).tag == first && box(waiting).tag != first)) waiting = n;
+  }
+  if (waiting == 0) return;
+  box(waiting).tag = first;
+  box(waiting).visible = true;
+}
+
 void DocumentView::recalcReportWidth() {
   RunShowingFailure("Unknown error in width recalculation routine.", [this] {
     for (int& width : m_doc.columnWidths) width = 0;

@@ -133,6 +133,13 @@ class DocumentView {
   void showComponentColumns(int box, const store::TCalcFld& calc);
   // RevealNextColumn: the hidden box whose Tag is (tag mod 100) + 101 is shown.
   void revealNextColumn(int tag);
+  // The empty boxes wait right of the last column: the shown ones first,
+  // then the hidden ones, take the Tags from the column after the highest
+  // on; a box parked by a removal stays parked. So no empty box shares a Tag
+  // with a field's box, and each placement reveals the next empty column.
+  // `showWaiting`: when no empty box is shown while one is free, the one at
+  // the column after the highest (a parked one when none is there) is shown.
+  void settleEmptyBoxes(bool showWaiting);
   // RecalcReportWidth: ColumnWidths and ReportWidth from the printed slots.
   void recalcReportWidth();
   int highestColumn() const { return HighestColumn(m_doc.definition); }

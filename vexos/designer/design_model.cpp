@@ -10,6 +10,7 @@
 #include "vexos/designer/design_rules.h"
 #include "vexos/designer/column_text.h"
 #include "vexos/designer/text_edits.h"
+#include "vexos/store/definition_reader.h"
 #include "vexos/store/definition_writer.h"
 #include "vexos/store/per_cent_ties.h"
 #include "vexos/store/record_text.h"
@@ -116,26 +117,20 @@ void DesignModel::clearShownState() {
 }
 
 // The boxes' places: a used slot at its line and column (families t and d:
-// one line, by slot), slot 1 at the first place, empty slots after the
-// highest column seen so far.
+// one line, by slot), slot 1 at the first place; the empty slots after the
+// highest column, counting on (never on a field's place: an empty slot 1
+// takes column 1 only while no field does).
 void DesignModel::placeBoxes() {
   const bool rowLayout = store::FamilyHasRowLayout(family());
-  int highest = 0;
-  int nextEmptyTag = 0;
   for (int n = 1; n <= kColumnBoxes; ++n) {
     ColumnBox& b = m_doc.boxes[n];
     const store::TFld& f = slot(n);
-    if (f.inUse()) {
-      highest = std::max(highest, f.Column);
-      b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
-      b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
-      if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
-      nextEmptyTag = 0;
-    } else {
-      if (nextEmptyTag == 0) nextEmptyTag = 101 + highest;
-      b.tag = n == 1 ? 101 : std::min(nextEmptyTag++, kParkedTag);
-    }
+    if (!f.inUse()) continue;
+    b.tag = n == 1 ? 101 : rowLayout ? std::max(f.Line, 1) * 100 + f.Column : 100 + n;
+    b.allocationPayment = store::IsAllocationPaymentField(family(), f.Code);
+    if (rowLayout) m_doc.highestLine = std::max(m_doc.highestLine, f.Line);
   }
+  view().settleEmptyBoxes(false);
 }
 
 void DesignModel::reloadRanges() {
@@ -323,6 +318,7 @@ SaveOutcome DesignModel::save(const DefinitionStore& store) {
 bool DesignModel::saveRequested() {
   // The close that Save starts is refused while the rules are checked.
   m_flags.CloseGuard = true;
+  const store::ReportDefinition untied = m_doc.definition;
   if (const auto failure = FirstFailingRule(GatherDesignFacts(m_doc.definition, family()), family())) {
     platform::ui::current().message(failure->kind, failure->message, platform::ui::Buttons::Ok);
     m_flags.CloseGuard = false;
@@ -337,6 +333,15 @@ bool DesignModel::saveRequested() {
     if (calc.Slot < 1 || calc.Slot > kColumnBoxes || !slot(calc.Slot).Calculated) continue;
     calc.Column = slot(calc.Slot).Column;
     if (slot(calc.Slot).SortOrder != 0) calc.SortOrder = slot(calc.Slot).SortOrder;
+  }
+  // The window stays open with every edit when the report could not be
+  // stored or opened again: a new report is stored only after it closes.
+  if (const auto fault = store::StorageFault(d, family(), {}, m_environment.format)) {
+    platform::ui::showError("Quillcastor was unable to save the changes you made.\r\r" + *fault +
+                            common::kContactWfdLine);
+    m_doc.definition = untied;
+    m_flags.CloseGuard = false;
+    return false;
   }
   m_flags.CloseGuard = false;
   m_flags.DesignSaved = true;

@@ -246,13 +246,16 @@ std::string FieldEditApplier::rangeRowCaption(const TFld& f) const {
 }
 
 void FieldEditApplier::updateRangeRow(int number, const TFld& edited) {
+  // A range-only slot always has its row, also without a designation: it
+  // takes one of the report's ranges, and the row is where it is removed.
+  const bool listed = listedRange(edited) || number >= store::ReportDefinition::kFirstRangeOnlySlot;
   int row = rowOf(number);
-  if (listedRange(edited) && row == 0 && m_doc.rangeCount < kMaxRanges) {
+  if (listed && row == 0 && m_doc.rangeCount < kMaxRanges) {
     row = ++m_doc.rangeCount;
     m_doc.rangeRows[row] = RangeRow{};
     m_doc.rangeRows[row].slot = number;
   }
-  if (!listedRange(edited)) {
+  if (!listed) {
     if (row) layout().removeRangeRowOf(number);
     return;
   }

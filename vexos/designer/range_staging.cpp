@@ -248,6 +248,9 @@ std::optional<RangeCell> RangeStaging::done() {
   // The checks first, on the rows alone: a failure leaves the fields as they were.
   const auto rowsBefore = m_doc.rangeRows;
   for (int row = 1; row <= m_doc.rangeCount; ++row) {
+    // A row without a designation (a range-only field whose range is None)
+    // holds no range to check, and is not applied either.
+    if (store::IsBlank(m_doc.rangeRows[row].designation)) continue;
     if (const auto failed = check(row)) {
       m_doc.rangeRows = rowsBefore;
       return failed;

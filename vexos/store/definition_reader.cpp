@@ -404,4 +404,40 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
   }
 }
 
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
+                                           const common::FormatSettings& settings) {
+  const std::string own = ReportNumberKey(number);
+  std::vector<std::string> texts;
+  for (const StoredRecord& record : records)
+    if (record.rptnum == own) texts.push_back(record.rptdata);
+  ReportDefinition definition;
+  ReadDefinitionRecords(
+      definition, family, number, texts,
+      [&records](const std::string& key) -> std::optional<std::string> {
+        for (const StoredRecord& record : records)
+          if (record.rptnum == key) return record.rptdata;
+        return std::nullopt;
+      },
+      LoadOptions{}, settings);
+  return definition;
+}
+
+std::optional<std::string> StorageFault(const ReportDefinition& definition, ReportFamily family,
+                                        const WriteOptions& options, const common::FormatSettings& settings) {
+  constexpr int kCheckNumber = 1;  // any number that has companion records
+  ReportDefinition copy = definition;
+  std::vector<StoredRecord> records;
+  try {
+    records = FormDefinitionRecords(copy, family, kCheckNumber, options, settings);
+  } catch (const DefinitionError& e) {
+    return std::string(e.what());
+  }
+  try {
+    ReadBackDefinitionRecords(records, family, kCheckNumber, settings);
+  } catch (const std::exception& e) {
+    return kNotOpenedAgainText + std::string(e.what());
+  }
+  return std::nullopt;
+}
+
 }  // namespace vexo::store

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/format_settings.h"
+#include "vexos/store/definition_writer.h"
 #include "vexos/store/report_definition.h"
 #include "vexos/store/report_family.h"
 
@@ -44,5 +45,21 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
                            const std::vector<std::string>& records,
                            const CompanionReader& companions, const LoadOptions& options,
                            const common::FormatSettings& settings);
+
+// Reads report `number` back from the records that FormDefinitionRecords
+// formed for it, as a later load from the file would (its own records in
+// their order, the companions by key). A save checks with it that what it
+// is about to write can be opened again. Raises what that load would raise.
+// Where a save says why what it would write could not be opened again.
+inline constexpr char kNotOpenedAgainText[] = "The report as designed could not be opened again: ";
+
+// Whether `definition` can be stored and opened again, checked on a copy
+// before anything is written: the reason it cannot (the writer's refusal,
+// or kNotOpenedAgainText and what reading it back met), or nothing.
+std::optional<std::string> StorageFault(const ReportDefinition& definition, ReportFamily family,
+                                        const WriteOptions& options, const common::FormatSettings& settings);
+
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
+                                           const common::FormatSettings& settings);
 
 }  // namespace vexo::store

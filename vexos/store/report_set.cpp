@@ -566,6 +566,15 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
         refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + e.what() + kContact};
       }
     }
+    // A report that Modify and Print could not open again is never written:
+    // the records are read back as the next load would read them first.
+    if (!refusal) {
+      try {
+        ReadBackDefinitionRecords(records, m_family, number, m_settings);
+      } catch (const std::exception& e) {
+        refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + kNotOpenedAgainText + e.what() + kContact};
+      }
+    }
     if (!refusal && newReport) {
       try {
         WriteReportNameToFile(number, CurrentReportName, newReportExtra());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vexos/designer/design_fixture.h"
+#include "vexos/store/definition_reader.h"
 #include "vexos/store/definition_writer.h"
 
 namespace vexo::designer {
@@ -348,6 +349,113 @@ TEST_F(Layout, RemovingTheFieldAtTheLastSortPlaceLeavesThatPlaceEmpty) {
   // The slot is empty again: a field placed there carries no sort.
   ASSERT_TRUE(layout().dropField(5, entry("B01")));
   EXPECT_EQ(slot(5).SortOrder, 0);
+}
+
+// ---- A report made with Add ---------------------------------------------------------------------------
+// Every slot is empty when a new report's boxes are placed; the fields come
+// one by one, as a new user places them, and what Save would write must load
+// again with the layout designed.
+
+class NewReport : public Layout {
+ protected:
+  int place(const std::string& code) {
+    const auto placed = layout().getField(entry(code), true);
+    EXPECT_TRUE(placed.has_value()) << code << ": " << m_ui.lastText();
+    return placed.value_or(0);
+  }
+  // The layout the records of a save load with.
+  std::string reloadedLayout() {
+    store::ReportDefinition written = m_doc.definition;
+    const common::FormatSettings& format = m_context.environment->format;
+    const auto records = store::FormDefinitionRecords(written, m_model->family(), 1, {}, format);
+    return layoutText(store::ReadBackDefinitionRecords(records, m_model->family(), 1, format));
+  }
+  // The next empty column waits, shown, right of the last one.
+  void expectTheNextEmptyColumnWaits() {
+    int waiting = 0;
+    for (int n = 1; n <= kColumnBoxes; ++n) {
+      if (slot(n).inUse() || !m_doc.boxes[n].visible) continue;
+      ++waiting;
+      EXPECT_EQ(m_doc.boxes[n].tag, 101 + HighestColumn(m_doc.definition)) << n;
+    }
+    EXPECT_EQ(waiting, 1);
+  }
+};
+
+TEST_F(NewReport, FieldsPlacedMovedAndDeletedKeepOneFieldPerPlace) {
+  enum class Then { Move, Delete };
+  struct Case {
+    const char* name;
+    F family;
+    std::vector<std::string> placed;
+    Then then;
+    int which;  // the placed field (from 1) moved or deleted
+    int column, line;
+    int answers;  // -1 no question, 0 No, 1 Yes
+    const char* layout;
+  };
+  const Case cases[] = {
+      {"an amount moved to column 1 opens it", F::Cases, {"A01", "A03", "F12"}, Then::Move, 3, 1, 1, -1,
+       "F12@1.1 A01@2.1 A03@3.1"},
+      {"a transactions date moved to column 1", F::Transactions, {"A01", "F12", "F01"}, Then::Move, 3, 1, 1, -1,
+       "F01@1.1 A01@2.1 F12@3.1"},
+      {"deleting the field of column 1 closes the gap", F::Cases, {"A01", "A03", "A11"}, Then::Delete, 1, 0, 0, -1,
+       "A03@1.1 A11@2.1"},
+      {"deleting column 1 of a transactions report", F::Transactions, {"A01", "F12", "F01"}, Then::Delete, 1, 0, 0,
+       -1, "F12@1.1 F01@2.1"},
+      {"the client code stacked on column 3", F::Cases, {"A01", "A03", "A11", "A13"}, Then::Move, 1, 3, 1, 0,
+       "A03@1.1 A01@2.1 A11@2.2 A13@3.1"},
+      {"Yes shifts columns 3-6 to 4-7", F::Cases, {"A01", "A02", "A03", "A11", "A13", "A14", "B01"}, Then::Move, 7,
+       3, 1, 1, "A01@1.1 A02@2.1 B01@3.1 A03@4.1 A11@5.1 A13@6.1 A14@7.1"},
+      {"column 12 of five is column 6", F::Cases, {"A01", "A02", "A03", "A11", "A13", "B01"}, Then::Move, 6, 12, 1,
+       -1, "A01@1.1 A02@2.1 A03@3.1 A11@4.1 A13@5.1 B01@6.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_definition = {};
+    m_ui.clear();
+    m_prompter = ScriptedPrompter{};
+    show(c.family, c.family == F::Transactions ? 1 : -1);
+    std::vector<int> slots;
+    for (const std::string& code : c.placed) slots.push_back(place(code));
+    const int n = slots.at(static_cast<std::size_t>(c.which - 1));
+    if (c.then == Then::Move) {
+      if (c.answers >= 0) m_prompter.answer(c.answers == 1);
+      TFld edited = slot(n);
+      edited.Column = c.column;
+      edited.Line = c.line;
+      ASSERT_TRUE(layout().insertFieldIntoColumn(n, false, &edited));
+      EXPECT_EQ(m_prompter.asked().size(), c.answers >= 0 ? 1U : 0U);
+    } else {
+      m_prompter.answer(true);
+      ASSERT_EQ(layout().deleteField(n), DeleteOutcome::Deleted);
+    }
+    EXPECT_EQ(layoutText(), c.layout);
+    EXPECT_EQ(reloadedLayout(), c.layout);
+    expectTagsFollowSlots();
+    expectTheNextEmptyColumnWaits();
+    EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  }
+}
+
+TEST_F(NewReport, TakesTwentyOneFieldsAndAFreedSlotTakesOneAgain) {
+  show(F::Cases);
+  std::vector<int> slots;
+  for (int k = 1; k <= 21; ++k) slots.push_back(place("F12"));  // cases may repeat F codes
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(slots.front(), 1);
+  EXPECT_EQ(slots.back(), 21);
+  EXPECT_TRUE(std::adjacent_find(slots.begin(), slots.end()) == slots.end());
+  EXPECT_EQ(layout().getField(entry("F14"), true), std::nullopt);
+  EXPECT_EQ(m_ui.lastText(),
+            "This report has reached its maximum of 21 fields.\rYou may not add another field at this time.");
+  // A field deleted from the full report leaves a column to place one again.
+  m_prompter.answer(true);
+  ASSERT_EQ(layout().deleteField(1), DeleteOutcome::Deleted);
+  m_ui.clear();
+  EXPECT_EQ(layout().getField(entry("A01"), true), 1) << m_ui.lastText();
+  EXPECT_EQ(slot(1).Column, 21);
+  expectTagsFollowSlots();
 }
 
 // ---- Widths ----------------------------------------------------------------------------------------

@@ -103,10 +103,11 @@ class DesignFixture : public ::testing::Test {
   }
 
   // The printed fields as "code@column.line", by column and line.
-  std::string layoutText() const {
+  std::string layoutText() const { return layoutText(m_doc.definition); }
+  static std::string layoutText(const store::ReportDefinition& definition) {
     std::vector<std::tuple<int, int, std::string>> fields;
     for (int n = 1; n <= kColumnBoxes; ++n) {
-      const store::TFld& f = m_doc.definition.ReportFields[n];
+      const store::TFld& f = definition.ReportFields[n];
       if (f.inUse()) fields.emplace_back(f.Column, f.Line, f.Code);
     }
     std::sort(fields.begin(), fields.end());

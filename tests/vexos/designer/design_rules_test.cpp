@@ -381,6 +381,47 @@ TEST_F(SaveRules, ARefusedSaveChangesNothingAndAPassingOneTies) {
   EXPECT_FALSE(slot(3).inUse());
 }
 
+// A design that could not be stored, or not opened again once stored (two
+// fields in one column of a transactions report), is refused by Save with
+// the reason: the window stays open with every edit, the store is never
+// reached (a new report is stored only after the window closes).
+TEST_F(SaveRules, ADesignThatWouldNotOpenAgainIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    F family;
+    int secondColumn;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"two fields in one column", F::Transactions, 1,
+       "The report as designed could not be opened again: The report's fields do not fit its 26 field slots."},
+      {"a column no record holds", F::Cases, 123, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_definition = store::ReportDefinition{};
+    m_ui.clear();
+    field(1, "A01", 1);
+    field(2, "F12", 2);
+    show(c.family, c.family == F::Transactions ? 1 : -1);
+    m_model->slot(2).Column = c.secondColumn;
+    const store::ReportDefinition edits = m_model->definition();
+    bool reached = false;
+    EXPECT_EQ(m_model->save([&](store::ReportDefinition&) { return reached = true; }), SaveOutcome::Refused);
+    EXPECT_FALSE(reached);
+    ASSERT_FALSE(m_ui.shown().empty());
+    EXPECT_EQ(m_ui.shown().back().kind, Kind::Error);
+    const std::string lead = "Quillcastor was unable to save the changes you made.\r\r";
+    EXPECT_EQ(m_ui.lastText().substr(0, lead.size()), lead);
+    if (c.reason) {
+      EXPECT_EQ(m_ui.lastText(), lead + c.reason + "\r\rPlease contact WFD, Inc. for assistance.");
+    }
+    EXPECT_EQ(m_model->definition(), edits);
+    EXPECT_FALSE(m_model->flags().DesignSaved);
+    EXPECT_FALSE(m_model->flags().CloseGuard);
+  }
+}
+
 // Save with the store: what the store wrote is kept; a failed store leaves
 // the design untied and unsaved as before Save, so Save can be tried again;
 // a refused Save never reaches the store.

@@ -243,6 +243,50 @@ TEST_F(Ranges, SelectAsRangeOnlyPreparesAFreeSlotAndRefusesAmounts) {
   EXPECT_FALSE(slot(23).inUse());
 }
 
+// A field selected as range only and saved with no designation still takes
+// one of the report's ranges: its row is there, ticked "only", after the
+// edit and after the report is loaded again, and removing it frees the slot.
+TEST_F(Ranges, ARangeOnlyFieldWithoutADesignationHasItsRowAndIsRemovedThere) {
+  ranged();
+  const auto s = staging().prepareRangeOnly(entry("B25"), false);
+  ASSERT_TRUE(s.has_value());
+  FieldEditForm& form = openEditor(*s, true);
+  ASSERT_EQ(form.rangeChoice, RangeChoice::None);
+  ASSERT_EQ(saveAndApply(*s), FieldEditResult::Applied);
+  staging().finishRangeOnly(*s, false);
+  const auto expectRow = [&](int slotNumber) {
+    ASSERT_GE(m_doc.rangeCount, 3);
+    const RangeRow& row = m_doc.rangeRows[3];
+    EXPECT_EQ(row.slot, slotNumber);
+    EXPECT_TRUE(row.rangeOnly);
+    EXPECT_EQ(row.designation, "");
+    EXPECT_NE(row.caption.find("Date case opened"), std::string::npos) << row.caption;
+  };
+  EXPECT_EQ(m_doc.rangeCount, 3);
+  expectRow(*s);
+
+  // Saved and loaded again: the row is shown as before. So is that of a
+  // text field kept range only with no range, whose blank limits never
+  // stop Done with Ranges (there is no range to check).
+  m_definition = m_doc.definition;
+  field(24, "A02", 0, 0).RangeOnly = true;
+  show(F::Cases);
+  expectRow(slotOf("B25"));
+  ASSERT_EQ(m_doc.rangeCount, 4);
+  EXPECT_EQ(m_doc.rangeRows[4].slot, slotOf("A02"));
+  EXPECT_TRUE(m_doc.rangeRows[4].rangeOnly);
+  staging().setCell(1, kRangeTo, "3000");
+  ASSERT_EQ(staging().done(), std::nullopt) << m_ui.lastText();
+  EXPECT_EQ(store::Trim(slot(1).RangeTo), "3000");
+  EXPECT_EQ(m_doc.rangeCount, 4);
+
+  m_prompter.answer(true);
+  ASSERT_TRUE(staging().removeRow(3));
+  ASSERT_EQ(staging().done(), std::nullopt) << m_ui.lastText();
+  EXPECT_EQ(slotOf("B25"), 0);
+  EXPECT_EQ(m_doc.rangeCount, 3);
+}
+
 // What a click on each cell of the grid opens: the designation one letter,
 // from and to the field's display width (at least 20), a multiple-range row
 // its dialog, a time's from and to nothing; view only and empty rows nothing.

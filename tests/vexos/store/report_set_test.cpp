@@ -486,6 +486,42 @@ TEST_F(ReportSetTest, DefinitionThatCannotBeStoredIsRefusedAndKept) {
   EXPECT_TRUE(set->Reports().empty());
 }
 
+// Two fields in one column of a transactions report can be written but
+// never opened again (each column is one slot): the save refuses them, the
+// stored report and the user's edits both stay as they were.
+TEST_F(ReportSetTest, DefinitionThatWouldNotLoadAgainIsNeverWritten) {
+  auto set = open(ReportFamily::Transactions);
+  ReportDefinition stored;
+  testing::GridField(stored, 1, "A01", "C", 1, 1, 7);
+  testing::GridField(stored, 2, "F12", "N", 2, 1, 15);
+  addReport(*set, "Fees", stored, "", 1);
+  auto ownRecords = [&set] {
+    std::vector<std::string> records;
+    TitanTable& table = set->Table();
+    table.setIndex("1");
+    table.setRange(ReportNumberKey(1), ReportNumberKey(1));
+    for (bool found = table.first(); found; found = table.next()) records.push_back(table.field("rptdata"));
+    table.cancelRange();
+    return records;
+  };
+  const std::vector<std::string> recordsBefore = ownRecords();
+  ASSERT_EQ(recordsBefore.size(), 2U);
+  ReportDefinition def = stored;
+  def.ReportFields[2].Column = 1;
+  const ReportDefinition edits = def;
+  set->CurrentReportName = "Fees";
+  EXPECT_EQ(set->FieldsToFile(def), SaveOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Quillcastor was unable to save the changes you made.\r\rThe report as designed could not "
+                             "be opened again: The report's fields do not fit its 26 field slots.\r\rPlease contact "
+                             "WFD, Inc. for assistance.");
+  EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Error);
+  EXPECT_EQ(def, edits);
+  EXPECT_EQ(ownRecords(), recordsBefore);
+  ReportDefinition loaded;
+  ASSERT_EQ(set->FileToFields(loaded, indexOf(*set, "Fees"), {}), LoadOutcome::Loaded) << m_ui.lastText();
+  EXPECT_EQ(loaded.ReportFields[2].Code, "F12");
+}
+
 TEST_F(ReportSetTest, ReportThatIsNotFoundLeavesNoEarlierReportLoaded) {
   auto set = open(ReportFamily::Cases);
   addReport(*set, "First", sample());

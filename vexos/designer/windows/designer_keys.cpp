@@ -99,14 +99,16 @@ void TEditVEXOF::focusCurrentBox() {
 // ---- The page control ----------------------------------------------------------------------------------------------
 
 // PageControl1Changing and PageControl1Change: a page change is refused
-// (silently) while the Ranges tab or the calculated-field editor has
-// pending edits; otherwise the new page's first entry takes the focus.
+// (silently) while the Ranges tab has staged edits; leaving the calculated-
+// field editor with a field open and unconfirmed first asks what becomes of
+// it. Otherwise the new page's first entry takes the focus.
 void TEditVEXOF::pageChanged(int index) {
   if (m_vetoing) return;
   if (pendingEdits() && index != m_page) {
     m_vetoing = true;
     PageControl1->setCurrentIndex(m_page);
     m_vetoing = false;
+    if (settleCalculatedFieldOnLeaving()) PageControl1->setCurrentIndex(index);
     return;
   }
   m_page = index;
@@ -123,6 +125,17 @@ void TEditVEXOF::pageChanged(int index) {
     if (label->isEnabled() && catalogueFocused()) label->setFocus();
     break;
   }
+}
+
+// TabSheetCalculatedExit: "&OK" enabled with a field open asks whether to
+// save it; Yes is OK (a refused OK keeps the tab), No is Cancel. True when
+// nothing is pending any more and the tab may be left.
+bool TEditVEXOF::settleCalculatedFieldOnLeaving() {
+  const DesignDocument& doc = m_model.document();
+  if (!onCalculatedTab() || doc.rangeStage.pending || !doc.calcEdit.okEnabled || doc.calcEdit.entry < 0) return false;
+  if (m_prompter.confirm("Save changes to calculated field?")) BitBtnCalcSaveClick();
+  else BitBtnCalcCancelClick();
+  return !pendingEdits();
 }
 
 // A disabled case manager page chosen: enabled (and shown) when its

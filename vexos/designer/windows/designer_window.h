@@ -231,6 +231,7 @@ class TEditVEXOF : public QDialog {
   void refreshCalcEditor();
   void closeCellEditor(bool keep);
   void pageChanged(int index);
+  bool settleCalculatedFieldOnLeaving();
   void focusChanged(QWidget* now);
   bool handleKey(QWidget* focused, int key, bool shift);
   bool closeRefusedOnDoneWithRanges();

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,6 +86,7 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
                               [this](int row) { runThen([this, row] { m_manager.SelectOther(row); }); }, this);
   m_strip->list()->setFont(listFont());
   m_strip->list()->installEventFilter(this);
+  m_strip->button(Command::StripPrint)->installEventFilter(this);
   // A click takes a side even where the window is not active and gets no focus events.
   connect(m_list, &QListWidget::itemPressed, this, [this] { setSide(true); });
   connect(m_strip->list(), &QListWidget::itemPressed, this, [this] { setSide(false); });
@@ -489,6 +491,20 @@ void ReportManagerWindow::reject() {
 bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == m_list || watched == m_strip->list()) && event->type() == QEvent::FocusIn)
     setSide(watched == m_list);
+  // Tab and Shift+Tab from the strip's Print go back to the own report
+  // list; from the strip's list to Import (while Import can take it).
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      QWidget* next = watched == m_strip->button(Command::StripPrint) ? static_cast<QWidget*>(m_list)
+                      : watched == m_strip->list()                    ? m_strip->button(Command::StripImport)
+                                                                      : nullptr;
+      if (next && next->isEnabled()) {
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+    }
+  }
   if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     run(Command::Annotate);
     return true;

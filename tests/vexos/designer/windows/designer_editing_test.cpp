@@ -27,6 +27,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/kestrun/end_to_end.h"
+#include "tests/support/wait_until.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/store/report_builder.h"
 #include "vexos/designer/windows/column_box_view.h"
@@ -34,6 +35,7 @@
 #include "vexos/designer/windows/designer_window.h"
 #include "vexos/designer/windows/field_edit_window.h"
 #include "vexos/designer/windows/open_designer.h"
+#include "vexos/store/catalogue.h"
 #include "vexos/store/record_text.h"
 
 namespace vexo::designer::windows {
@@ -43,6 +45,7 @@ using namespace designer::testing;
 using F = store::ReportFamily;
 
 constexpr char kTest[] = "vexo_designer_editing_window_test";
+constexpr int kActualFee = 104;  // cF12 "Actual fee $"
 
 class DesignerEditing : public ::testing::Test {
  protected:
@@ -69,7 +72,8 @@ class DesignerEditing : public ::testing::Test {
     CatalogueLabel* label = window.catalogueLabel(index);
     ASSERT_NE(label, nullptr);
     QTest::mousePress(label, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.draggedEntry(), index, 3000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.draggedEntry() == index; },
+                                       "the drag of catalogue entry " + std::to_string(index)));
     ColumnBoxView* box = window.columnBox(slot);
     QTest::mouseMove(box, box->rect().center());
     QTest::mouseRelease(box, Qt::LeftButton, {}, box->rect().center());
@@ -187,6 +191,64 @@ TEST_F(DesignerEditing, AReportBuiltByDragAndDropAndKeyboardRunsWithItsColumns) 
   EXPECT_TRUE(std::is_sorted(cities.begin(), cities.end()));
   EXPECT_FALSE(cities.front().empty());
   EXPECT_GT(run.Lines.size(), 12u);
+}
+
+// A report made with Add: every slot is empty when the designer opens. The
+// fields placed one by one keep a column each, the amount moved to column 1
+// opens it, and the stored report prints the client codes beside it.
+TEST_F(DesignerEditing, AReportMadeWithAddKeepsAColumnForEachFieldAndRuns) {
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
+  store::ReportSet set(F::Cases, m_folder.path(), VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
+  ASSERT_EQ(set.Open(), store::OpenResult::Opened);
+  const auto saveEditor = [](TFieldEditF& editor) { editor.SaveBitBtn->click(); };
+  store::CatalogueDialogs dialogs;
+  dialogs.askReportName = [](const std::string&, bool) { return store::NameAnswer{"Made With Add", false}; };
+  dialogs.showDesigner = [&](store::ReportDefinition& definition, store::ReportSet& shownSet) {
+    DesignerHooks hooks;
+    hooks.screenWidth = 1280;
+    hooks.desktopHeight = 800;
+    hooks.shown = [&](TEditVEXOF& window) {
+      placeByKeyboard(window, 0, saveEditor);  // Client code
+      placeByKeyboard(window, 2, saveEditor);  // Client last name
+      placeByKeyboard(window, kActualFee, [](TFieldEditF& editor) {
+        editor.PanelTDates.from->setDate(QDate(2024, 1, 1));
+        editor.PanelTDates.to->setDate(QDate(2024, 12, 31));
+        editor.SpinEdit1->setValue(1);
+        editor.SaveBitBtn->setFocus();
+        editor.SaveBitBtn->click();
+      });
+      const DesignModel& model = window.model();
+      std::map<int, std::string> columns;
+      for (int n = 1; n <= kColumnBoxes; ++n)
+        if (model.slot(n).inUse()) columns[model.slot(n).Column] += model.slot(n).Code;
+      EXPECT_EQ(columns, (std::map<int, std::string>{{1, "F12"}, {2, "A01"}, {3, "A03"}}));
+      window.PageControl1->setCurrentIndex(0);
+      SaveShot(window, kTest, "made_with_add");
+      window.SaveBitBtnClick();
+    };
+    return ShowDesigner(nullptr, DemoSession(m_folder.path()), shownSet, definition, hooks);
+  };
+  ASSERT_EQ(store::AddReport(set, m_definition, dialogs), store::CatalogueOutcome::Done) << m_ui.lastText();
+  const int number = set.NewReportNumber;
+
+  std::filesystem::create_directories(m_folder.path() + "/reports");
+  const std::string out = m_folder.path() + "/reports/made_with_add.txt";
+  const kestrun::testing::ToolRun run = kestrun::testing::RunWithTool(m_folder.path(), "c", number, "text", out);
+  ASSERT_EQ(run.Status, 0) << ::testing::PrintToString(run.Lines);
+  std::size_t heading = 0;
+  while (heading < run.Lines.size() && run.Lines[heading].find("Cl code") == std::string::npos) ++heading;
+  ASSERT_LT(heading + 2, run.Lines.size()) << ::testing::PrintToString(run.Lines);
+  const std::string& line = run.Lines[heading];
+  const std::size_t code = line.find("Cl code"), name = line.find("Client last name");
+  ASSERT_NE(name, std::string::npos) << line;
+  EXPECT_LT(code, name) << line;
+  EXPECT_GT(code, 8u) << "the amount column comes first: " << line;
+  int clients = 0;
+  for (std::size_t i = heading + 1; i < run.Lines.size(); ++i) {
+    const std::string& row = run.Lines[i];
+    if (row.size() > code + 4 && row[code] >= '0' && row[code] <= '9') ++clients;
+  }
+  EXPECT_GT(clients, 5) << ::testing::PrintToString(run.Lines);
 }
 
 TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
@@ -362,10 +424,10 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
   const DesignOutcome outcome = open(F::Cases, "Client List", [&](TEditVEXOF& window) {
     // Client code is on the report already: holding it picks nothing up.
     QTest::mousePress(window.catalogueLabel(0), Qt::LeftButton);
-    QTest::qWait(700);
+    const std::string refusal =
+        "The field Client code has already been included\ron this report and may not be duplicated.";
+    testsupport::WaitUntil([&] { return m_ui.lastText() == refusal; }, "the duplicate refusal");
     EXPECT_EQ(window.draggedEntry(), -1);
-    EXPECT_EQ(m_ui.lastText(),
-              "The field Client code has already been included\ron this report and may not be duplicated.");
     QTest::mouseRelease(window.catalogueLabel(0), Qt::LeftButton);
     // A double-click on Phone 2 places it and opens the editor; Save
     // without a change leaves its width counted.

@@ -282,8 +282,14 @@ TEST_F(RangesAndCalc, AnOpenCalculatedFieldHoldsThePageAndSaveAsksAboutIt) {
     window.BitBtnAddCalc->click();
     window.StringGridSelectedClick(0, 1);
     EXPECT_EQ(window.CBAction->itemText(1).toStdString(), "Duplicate selected column");
+    // Leaving the tab asks about the open field; Yes is OK, which refuses
+    // (no action yet): the page stays.
+    m_ui.queueAnswer(A::Yes);
     window.PageControl1->setCurrentIndex(0);
     EXPECT_EQ(page(window), "TabSheetCalculated");
+    EXPECT_EQ(m_ui.lastText(),
+              "Please select an Action to describe what this calculated field should do with the columns it "
+              "references.");
     EXPECT_FALSE(window.GetFieldBitBtn->isEnabled());
     // Save: "Save changes to calculated field?" Yes, but OK refuses (no action): the window stays.
     m_ui.queueAnswer(A::Yes);
@@ -301,6 +307,52 @@ TEST_F(RangesAndCalc, AnOpenCalculatedFieldHoldsThePageAndSaveAsksAboutIt) {
     window.ExitBitBtnClick();
   });
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+}
+
+// Leaving the Calculated Fields tab while "&OK" is enabled for an open field
+// asks "Save changes to calculated field?": Yes confirms it as OK does, No
+// drops the changes as Cancel does; either way the page then changes.
+TEST_F(RangesAndCalc, LeavingTheCalculatedFieldsTabAsksAboutTheOpenField) {
+  struct Case {
+    const char* name;
+    A answer;
+    int calcFields;  // after the page change
+  };
+  const Case cases[] = {{"Yes saves it", A::Yes, 1}, {"No drops it", A::No, 0}};
+  store::ReportDefinition d = clientCodes();
+  store::TFld& fees = store::testing::GridField(d, 2, "F12", "N", 2);
+  fees.TransFrom = store::ToDateValue({2024, 1, 1});
+  fees.TransTo = store::ToDateValue({2024, 12, 31});
+  newReport("Leave Calc", d);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_ui.clear();
+    const DesignOutcome outcome = open("Leave Calc", [&](TEditVEXOF& window) {
+      showPage(window, "TabSheetCalculated");
+      WhenDialogShows(&window, [](QWidget& dialog) {
+        auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
+        ASSERT_NE(naming, nullptr);
+        naming->Edit1->setText("Copy of fees");
+        naming->BitBtn1->click();
+      });
+      window.BitBtnAddCalc->click();
+      window.StringGridSelectedClick(0, 1);
+      window.CBActionCloseUp(1);
+      ASSERT_TRUE(window.BitBtnCalcSave->isEnabled());
+      m_ui.queueAnswer(c.answer);
+      window.PageControl1->setCurrentIndex(0);
+      EXPECT_EQ(m_ui.shown().back().text, "Save changes to calculated field?");
+      EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Confirmation);
+      EXPECT_NE(page(window), "TabSheetCalculated");
+      EXPECT_FALSE(window.model().pendingEdits());
+      EXPECT_TRUE(window.GetFieldBitBtn->isEnabled());
+      EXPECT_EQ(window.model().definition().CalcFieldCount, c.calcFields);
+      if (c.answer == A::Yes) SaveShot(window, kTest, "calculated_field_saved_on_leaving");
+      m_ui.queueAnswer(A::Yes);  // "Exit without saving changes?"
+      window.ExitBitBtnClick();
+    });
+    EXPECT_EQ(outcome, DesignOutcome::Unchanged);
+  }
 }
 
 // A save that cannot be written (a full disk) keeps the stored report as

@@ -6,6 +6,7 @@
 // appended report, changes the e-mail settings and edits the main-menu list.
 // Every check reads the files afresh; a PNG of every window and dialog.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -300,6 +301,35 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   emit menu->aboutToShow();
   EXPECT_EQ(window.action(Command::StripImport)->text(), "&Import");
   EXPECT_FALSE(window.action(Command::StripImport)->isEnabled());
+}
+
+// Tab and Shift+Tab from the strip's Print go back to the own report list,
+// not on to the buttons beside it; from the strip's list they go to Import.
+TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  window.transferMenu()->findChild<QPushButton*>("ImportMenuItem0")->click();
+  TransferStrip* strip = window.strip();
+  clickRow(rowOf(window.reportList(), "Client List"));
+  QTest::mouseClick(strip->button(Command::StripExport), Qt::LeftButton);
+  ASSERT_EQ(strip->list()->count(), 1);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QPushButton* print = strip->button(Command::StripPrint);
+  for (const Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    // The strip's report chosen: its buttons are the ones enabled.
+    clickRow(0, strip->list());
+    ASSERT_TRUE(print->isEnabled());
+    print->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), print);
+    QTest::keyClick(print, Qt::Key_Tab, modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), window.reportList()) << int(modifiers);
+    clickRow(0, strip->list());
+    ASSERT_EQ(QApplication::focusWidget(), strip->list());
+    QTest::keyClick(strip->list(), Qt::Key_Tab, modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), strip->button(Command::StripImport)) << int(modifiers);
+  }
+  SaveScreenshot(window, "strip-print-tab");
 }
 
 TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
