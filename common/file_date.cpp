@@ -39,20 +39,12 @@ std::string twoDigits(int n) {
   return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
-// Joins day, month and year texts in the display order.
-std::string joined(char order, const std::string& day, const std::string& month,
-                   const std::string& year, char separator) {
-  switch (order) {
-    case 'D': return day + separator + month + separator + year;
-    case 'M': return month + separator + day + separator + year;
-    default: return year + separator + month + separator + day;
-  }
-}
-
-// The checks both display conversions share; the date of a well-formed file
-// date, or nothing after the message (when not quiet).
-std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
-                                      const FormatSettings& settings) {
+// The checks both display conversions share: the trimmed file date when it
+// is six digits and the date order is known, or nothing after the message
+// (when not quiet). Month and day are not checked: a display shows the
+// digits the record holds, never a date it does not.
+std::optional<std::string> checkedForDisplay(const std::string& fileDate, bool quiet,
+                                             const FormatSettings& settings) {
   const std::string text = trimmed(fileDate);
   if (text.size() != 6) {
     tell(quiet, "Invalid QC file date length - Must be 6 integers. (" + fileDate +
@@ -64,71 +56,63 @@ std::optional<Date> checkedForDisplay(const std::string& fileDate, bool quiet,
                     ")  Can't convert to QC display date. " + kWillUse + kContact);
     return std::nullopt;
   }
-  const std::string& format = settings.shortDateFormat;
   if (!DateOrderOf(settings)) {
     tell(quiet,
          "Invalid ShortDateFormat. Can't convert QC file date to QC display date. "
-         "ShortDateFormat = " + format + ". " + "QC file date = " + fileDate + ".  " +
+         "ShortDateFormat = " + settings.shortDateFormat + ". " + "QC file date = " + fileDate + ".  " +
              kWillUse + kContact);
     return std::nullopt;
   }
-  // An impossible month or day is refused here rather than shown as it
-  // stands, so a display never shows a date that does not exist.
-  const Date date{FileDateYear(twoDigitNumber(text, 0)), twoDigitNumber(text, 2),
-                  twoDigitNumber(text, 4)};
-  if (!date.isValid()) {
-    tell(quiet, "Can't convert QC file date to QC display date. ShortDateFormat = " + format +
-                    ". " + "QC file date = " + fileDate + ". " + kWillUse + kContact);
-    return std::nullopt;
-  }
-  return date;
+  return text;
 }
 
-// A file date of exactly six digits that is a real date, put in display
-// form straight from its digits (every date cell of a report comes here);
-// false for anything else, which takes the checks and their messages.
-bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
-                  std::string& out) {
-  if (fileDate.size() != 6) return false;
-  const std::string_view digits(fileDate);
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-  }
-  const auto order = DateOrderOf(settings);
-  if (!order) return false;
-  auto number = [&](std::size_t at) { return (digits[at] - '0') * 10 + (digits[at + 1] - '0'); };
-  const Date date{FileDateYear(number(0)), number(2), number(4)};
-  if (!date.isValid()) return false;
-  // The texts of day, month and year, in the display order.
+// The display text of six checked digits: day, month and year in the
+// display order, joined by the separator.
+void displayOf(std::string_view digits, char order, char separator, bool fourDigitYear, std::string& out) {
+  const int year = FileDateYear((digits[0] - '0') * 10 + (digits[1] - '0'));
   std::array<char, 10> text{};
   std::size_t length = 0;
   auto put = [&](char a, char b) {
     text[length++] = a;
     text[length++] = b;
   };
-  const std::string_view parts = *order == 'D' ? "DMY" : (*order == 'M' ? "MDY" : "YMD");
+  const std::string_view parts = order == 'D' ? "DMY" : (order == 'M' ? "MDY" : "YMD");
   for (const char which : parts) {
-    if (length > 0) text[length++] = settings.dateSeparator;
+    if (length > 0) text[length++] = separator;
     if (which == 'D') {
       put(digits[4], digits[5]);
     } else if (which == 'M') {
       put(digits[2], digits[3]);
     } else {
-      if (fourDigitYear) put(static_cast<char>('0' + date.year / 1000 % 10), static_cast<char>('0' + date.year / 100 % 10));
-      put(static_cast<char>('0' + date.year / 10 % 10), static_cast<char>('0' + date.year % 10));
+      if (fourDigitYear) put(static_cast<char>('0' + year / 1000 % 10), static_cast<char>('0' + year / 100 % 10));
+      put(static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10));
     }
   }
   out.assign(text.data(), length);
+}
+
+// A file date of exactly six digits put in display form straight from its
+// digits (every date cell of a report comes here); false for anything else,
+// which takes the checks and their messages.
+bool quickDisplay(const std::string& fileDate, const FormatSettings& settings, bool fourDigitYear,
+                  std::string& out) {
+  if (fileDate.size() != 6) return false;
+  for (const char c : fileDate) {
+    if (c < '0' || c > '9') return false;
+  }
+  const auto order = DateOrderOf(settings);
+  if (!order) return false;
+  displayOf(fileDate, *order, settings.dateSeparator, fourDigitYear, out);
   return true;
 }
 
 std::string display(const std::string& fileDate, bool quiet, const FormatSettings& settings,
                     bool fourDigitYear) {
-  const auto date = checkedForDisplay(fileDate, quiet, settings);
-  if (!date) return kFallbackDisplayDate;
-  const std::string year = fourDigitYear ? std::to_string(date->year) : twoDigits(date->year);
-  return joined(*DateOrderOf(settings), twoDigits(date->day), twoDigits(date->month), year,
-                settings.dateSeparator);
+  const auto text = checkedForDisplay(fileDate, quiet, settings);
+  if (!text) return kFallbackDisplayDate;
+  std::string out;
+  displayOf(*text, *DateOrderOf(settings), settings.dateSeparator, fourDigitYear, out);
+  return out;
 }
 
 }  // namespace

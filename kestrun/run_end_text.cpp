@@ -6,12 +6,24 @@ namespace {
 // "12 records" / "1 record".
 std::string records(int count) { return std::to_string(count) + (count == 1 ? " record" : " records"); }
 
+// What the addendum of excluded values holds, beside the main report's count
+// where the report file shows it.
+std::string addendumCount(const setup::RunState& state, int count) {
+  const int main = state.Control.MainReportRecords;
+  const std::string printed = main >= 0 ? records(main) + " printed" : std::string();
+  if (count == 0) return main >= 0 ? printed + "; the ranges excluded none." : "The ranges excluded no records.";
+  const std::string excluded = std::to_string(count) + (count == 1 ? " excluded record" : " excluded records");
+  return main >= 0 ? printed + " and " + excluded : excluded;
+}
+
 // Where a made report is: the count, then the place it went to.
 std::string whereItWent(const setup::RunState& state) {
   const setup::RunLineResults& line = state.Line;
   const int count = state.Control.RecordsCounted;
+  if (line.ExcludedValuesPass && count == 0) return addendumCount(state, count);
   if (count == 0) return "No records were printed: the report's ranges left none.";
-  const std::string counted = count > 0 ? records(count) : "The report was";
+  std::string counted = count < 0 ? std::string("The report was") : records(count);
+  if (count > 0 && line.ExcludedValuesPass) counted = addendumCount(state, count);
   switch (line.Mode()) {
     case setup::OutputMode::Printer: return counted + " printed on " + line.PrinterName + ".";
     case setup::OutputMode::Screen: return counted + " shown on the screen (" + line.OutputFileName + ").";

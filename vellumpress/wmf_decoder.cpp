@@ -14,6 +14,7 @@
 // own and take their time over it, and no core is dumped.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -258,6 +260,32 @@ extern "C" int collectPng(void* context, char* buffer, int length) {
   return length;
 }
 
+// libwmf's raster device strokes an ellipse's outline but leaves its inside
+// unfilled, while it fills rectangles and polygons with the brush. An
+// ellipse is drawn as a polygon of many sides instead: filled with the brush
+// and outlined with the pen, as Windows draws it.
+extern "C" void drawEllipseAsPolygon(wmfAPI* api, wmfDrawArc_t* arc) {
+  constexpr int kSides = 256;
+  constexpr double kPi = 3.14159265358979323846;
+  auto* device = static_cast<wmfFunctionReference*>(api->function_reference);
+  if (!device || !device->draw_polygon || !arc) return;
+  const double cx = (static_cast<double>(arc->TL.x) + arc->BR.x) / 2;
+  const double cy = (static_cast<double>(arc->TL.y) + arc->BR.y) / 2;
+  const double rx = std::fabs(static_cast<double>(arc->BR.x) - arc->TL.x) / 2;
+  const double ry = std::fabs(static_cast<double>(arc->BR.y) - arc->TL.y) / 2;
+  std::array<wmfD_Coord, kSides> points{};
+  for (int i = 0; i < kSides; ++i) {
+    const double angle = 2 * kPi * i / kSides;
+    points.at(static_cast<std::size_t>(i)) = {static_cast<float>(cx + rx * std::cos(angle)),
+                                              static_cast<float>(cy + ry * std::sin(angle))};
+  }
+  wmfPolyLine_t polygon{};
+  polygon.dc = arc->dc;
+  polygon.pt = points.data();
+  polygon.count = kSides;
+  device->draw_polygon(api, &polygon);
+}
+
 class Player {
  public:
   Player() {
@@ -272,6 +300,9 @@ class Player {
       throw ImageError(
           "the metafile renderer (libwmf) cannot start; its fonts (Debian package "
           "fonts-urw-base35) may be missing");
+    }
+    if (auto* device = static_cast<wmfFunctionReference*>(m_api->function_reference)) {
+      device->draw_ellipse = drawEllipseAsPolygon;
     }
   }
   ~Player() {

@@ -31,6 +31,12 @@ struct LoopState {
   bool CountFromZero = false;
   // An empty line goes before the count line (reports without amounts).
   bool BlankBeforeCount = false;
+  // A run printed directly: a data export still ends with the empty line and
+  // the count line (transactions, whose readers take the count from there),
+  // and a saved PDF is left for the person to open (transactions and docket
+  // calendar; a sorted run's print pass opens it).
+  bool CountLineInDataExport = false;
+  bool DirectPdfLeftClosed = false;
   // The revenue allocation's records not yet written to a folded sort work
   // file (written out before the print pass).
   std::shared_ptr<WorkRecordFold> Fold;

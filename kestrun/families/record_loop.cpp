@@ -46,6 +46,7 @@ void StartRowLoop(LoopRun& run, RecordRowOutput& rows) {
   // The count line follows an empty line, printed directly or sorted alike.
   loop.NoFinancialColumns = true;
   loop.BlankBeforeCount = true;
+  loop.DirectPdfLeftClosed = true;
   run.State.Comm.ExcludeZero = false;
   if (!run.State.Work.SortToWorkFile) rows.StartLoop();
 }

@@ -57,8 +57,9 @@ std::shared_ptr<vexo::common::TQCFileStructure> SortWorkStructure(const setup::R
 // --- The loop ------------------------------------------------------------------------------------
 
 // The start of a loop without amount columns: counters reset, the count line
-// after an empty line, no exclusion of records without activity; the row's
-// line count when the run prints directly.
+// after an empty line, no exclusion of records without activity, a PDF
+// printed directly left closed; the row's line count when the run prints
+// directly.
 void StartRowLoop(LoopRun& run, RecordRowOutput& rows);
 
 // A record that passed goes into the report: printed at once (its lines

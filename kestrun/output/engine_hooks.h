@@ -49,6 +49,7 @@ struct EngineHooks {
   std::function<void()> Terminate;          // asks the application to end; default: nothing
   std::function<bool()> HasFailed;          // the run has failed or was stopped; default: false
   std::function<void(const std::string&)> SetDestination;  // the status label; default: nothing
+  std::function<void(const std::string&)> SetProgress;     // the progress label; default: nothing
 
   // --- Notes and rates ------------------------------------------------------------------
   // Fill the notes column or the case notes column of the row; true rejects

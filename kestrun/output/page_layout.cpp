@@ -37,6 +37,9 @@ void PrintPageHeader(PrintContext& ctx, PageCursor& cursor) {
     throw std::runtime_error("The report cannot be numbered past page " + std::to_string(ctx.Page.PageNumber) + ".");
   }
   ++ctx.Page.PageNumber;
+  // The progress line says what the run does while its pages print (the
+  // print pass of a sorted report reads no more records).
+  if (ctx.Hooks.SetProgress) ctx.Hooks.SetProgress("Printing page " + std::to_string(ctx.Page.PageNumber));
   if (layout.LineWidthAtFirstHeader == 0) layout.LineWidthAtFirstHeader = layout.LineWidth;
   const int width = std::max(layout.LineWidth, layout.LineWidthAtFirstHeader) + 2;
   const std::string& title = ctx.Run.Comm.ReportTitle;

@@ -189,7 +189,7 @@ void PassRun::end() {
   const int count = summary ? m_mergedSum : ctx.RecordsPrinted;
   if (!summary || m_pending) PrintReportEnd(ctx, m_cursor, count, ctx.Setup().PaginateOnBreak);
   if (m_options.BlankBeforeCount || summary) EmitLine(ctx, m_cursor, "", 0);
-  EndReportOutput(ctx, m_delivery, ctx.RecordsPrinted, m_cursor);
+  EndReportOutput(ctx, m_delivery, ctx.RecordsPrinted, m_cursor, PdfReaderStart::Start);
 }
 
 void PassRun::run() {

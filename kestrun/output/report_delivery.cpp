@@ -125,7 +125,7 @@ std::string CountLine(const PrintContext& ctx, int count) {
   return std::to_string(count) + (excluded ? " records excluded." : " records printed.");
 }
 
-void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor) {
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor, PdfReaderStart reader) {
   const setup::RunLineResults& line = ctx.Run.Line;
   const bool labels = ctx.Run.Comm.MailLabels;
   ctx.Run.Control.RecordsCounted = count;
@@ -134,7 +134,7 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
     if (line.PdfOutput) {
       SavePdfDocument(ctx, line.OutputFileName);
       pump(ctx);
-      LaunchPdfReader(ctx, delivery);
+      if (reader == PdfReaderStart::Start) LaunchPdfReader(ctx, delivery);
     } else if (ctx.Device && ctx.Device->Printing()) {
       ctx.Device->EndDoc();
     }

@@ -77,9 +77,13 @@ void LaunchPdfReader(PrintContext& ctx, Delivery& delivery);
 // excluded-values pass of text output).
 std::string CountLine(const PrintContext& ctx, int count);
 
+// Whether EndReportOutput starts the PDF reader on a saved PDF file.
+enum class PdfReaderStart { Start, LeaveClosed };
+
 // The end of the output after the totals: the count line (not for mailing
-// labels), then for PDF the saved file and its reader, for the printer the
-// end of the document. Text output is closed by the caller.
-void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor);
+// labels), then for PDF the saved file (and its reader when `reader` says
+// so), for the printer the end of the document. Text output is closed by the
+// caller.
+void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor, PdfReaderStart reader);
 
 }  // namespace kestrun::output

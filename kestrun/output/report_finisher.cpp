@@ -66,12 +66,15 @@ void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop,
   }
   if (s.Line.DelimitedExport) {
     ctx.Run.Control.RecordsCounted = ctx.RecordsPrinted;
-    return;
+    if (!loop.CountLineInDataExport) return;
+  } else {
+    // The total line's count (a count column) is the records printed. A
+    // data export holds no totals.
+    PrintReportEnd(ctx, cursor, ctx.RecordsPrinted, ctx.Setup().PaginateOnBreak);
   }
-  // The total line's count (a count column) is the records printed.
-  PrintReportEnd(ctx, cursor, ctx.RecordsPrinted, ctx.Setup().PaginateOnBreak);
   if (loop.NoFinancialColumns && ctx.Sink) EmitLine(ctx, cursor, "", 0);
-  EndReportOutput(ctx, delivery, ctx.RecordsPrinted, cursor);
+  EndReportOutput(ctx, delivery, ctx.RecordsPrinted, cursor,
+                  loop.DirectPdfLeftClosed ? PdfReaderStart::LeaveClosed : PdfReaderStart::Start);
 }
 
 }  // namespace

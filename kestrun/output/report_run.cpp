@@ -62,6 +62,9 @@ void ReportRun::Attach(families::RunWindow& window) {
   m_ctx.Hooks.SetDestination = [w](const std::string& text) {
     if (w->SetDestination) w->SetDestination(text);
   };
+  m_ctx.Hooks.SetProgress = [w](const std::string& text) {
+    if (w->SetProgress) w->SetProgress(text);
+  };
   if (!m_state.Line.DeviceOutput && window.AppendPreview) {
     WindowPreview::Functions functions;
     functions.AppendLine = [w](const std::string& text) { w->AppendPreview(text); };

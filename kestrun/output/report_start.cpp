@@ -188,6 +188,8 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   if (line.ExcludedValuesPass) {
     // The first run's pages stay; this run's follow them.
     ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait, encoding);
+    // The end of the run names the main report's count beside this one's.
+    ctx.Run.Control.MainReportRecords = LastPrintedCount(path);
     if (ctx.Preview) {
       ctx.Preview->LoadLines(ReadReportLines(path, encoding));
       ctx.Preview->SetItalic();

@@ -2,6 +2,8 @@
 #include "kestrun/output/text_sink.h"
 
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 #include <thread>
 
@@ -104,6 +106,39 @@ void TextSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLi
   }
   // Y counts lines (-1 leaves it where it was, as the device sinks do).
   cursor.Down(blankLines + 1);
+}
+
+int LastPrintedCount(const std::string& path) {
+  // The count line ends the report, followed at most by the blank lines
+  // that fill its last page: the file's tail holds it. Both encodings of a
+  // report file write it in ASCII.
+  constexpr std::streamoff kTail = 64 * 1024;
+  constexpr std::string_view kPrinted = " records printed.";
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return -1;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return -1;
+  const std::streamoff from = size > kTail ? size - kTail : 0;
+  in.seekg(from);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return -1;
+  std::size_t end = tail.size();
+  while (end > 0) {
+    std::size_t begin = tail.rfind('\n', end - 1);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    std::string_view line(tail.data() + begin, end - begin);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (line.size() > kPrinted.size() && line.substr(line.size() - kPrinted.size()) == kPrinted) {
+      const std::string_view digits = line.substr(0, line.size() - kPrinted.size());
+      if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+      return std::stoi(std::string(digits));
+    }
+    if (!line.empty()) return -1;  // the report ends with another line
+    if (begin == 0) break;
+    end = begin - 1;
+  }
+  return -1;
 }
 
 std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding) {

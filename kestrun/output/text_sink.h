@@ -77,4 +77,9 @@ class TextSink : public OutputSink {
 // missing file gives no lines.
 std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding);
 
+// The count of the last "<n> records printed." line near the end of a
+// report text file (the main report an excluded-values pass follows); -1
+// when there is none or the file cannot be read.
+int LastPrintedCount(const std::string& path);
+
 }  // namespace kestrun::output

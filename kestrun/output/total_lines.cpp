@@ -241,9 +241,12 @@ void CalcFieldTotalCell(PrintContext& ctx, int column, int level) {
   const std::string shown = FormatTexts(field.FormatShort, {hasValue ? text : std::string(" ")});
   const int dashes = std::min(field.Width - 3, 11);
   const std::string under = FormatTexts(field.FormatShort, {" " + std::string(static_cast<std::size_t>(std::max(dashes, 0)), level > 0 ? '-' : '=') + " "});
+  // The detail line holds the cell format's text at the left of its column
+  // (one place wider than the text): the blank goes after the total, so that
+  // its decimal point stands under the detail lines' ones.
   if (!ctx.HiddenColumn(column)) {
-    cell(t, 0, column) = " " + shown;
-    cell(t, 1, column) = " " + under;
+    cell(t, 0, column) = shown + " ";
+    cell(t, 1, column) = under + " ";
   }
 }
 

@@ -29,7 +29,9 @@ families::LoopFunction transactionLoopOn(PrintContext& ctx, PageCursor& cursor, 
 
 void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor) {
   // The transaction loops ask for the empty line before the count line
-  // (LoopState), so that both kinds of run end alike.
+  // (LoopState), so that both kinds of run end alike; a data export printed
+  // directly ends with them too.
+  loop.CountLineInDataExport = true;
   FinishClientCaseReport(ctx, delivery, loop, cursor);
 }
 

@@ -15,8 +15,9 @@ namespace kestrun::output {
 // FinishTransactionReport: the end of a transactions run, as the cases
 // finisher ends a report: the print pass of a sorted run (twice for a report
 // sorted on totals), or the last subtotals, the totals and the count line of
-// a run printed directly (none of them in a delimited export); the end of
-// the output and its delivery. No record: "This report did not produce any
+// a run printed directly (a delimited export ends with the empty line and the
+// count line alone); the end of the output and its delivery, a PDF printed
+// directly saved but not opened. No record: "This report did not produce any
 // data. ..." unless a heading was printed.
 void FinishTransactionReport(PrintContext& ctx, Delivery& delivery, families::LoopState& loop, PageCursor& cursor);
 

@@ -252,12 +252,15 @@ void SizeDocketAttendees(RunState& state) {
   if (nameIndex >= 0) {
     TVEXODat& names = setup.RunFields.at(static_cast<std::size_t>(nameIndex));
     if (codeIndex >= 0) {
+      // One name for each line of codes: the first attendee of that line.
       const int perLine = setup.AttendeeCodesPerLine;
-      names.Lines = std::min(names.Lines, (setup.AttendeeSlots + perLine - 1) / perLine);
-      setup.AttendeeNameSlots = names.Lines;
-    } else {
-      setup.AttendeeNameSlots = names.Lines;
+      names.Lines = (setup.AttendeeSlots + perLine - 1) / perLine;
+      if (names.PrintColumn >= 1) {
+        int& lines = setup.ColumnLines.at(static_cast<std::size_t>(names.PrintColumn - 1));
+        lines = std::max(lines, names.Lines);
+      }
     }
+    setup.AttendeeNameSlots = names.Lines;
   }
 }
 

@@ -164,7 +164,8 @@ void ApplyRangeAndCaption(RunState& state, int index, const DefinitionRecord& re
         slot->Kind = field.RangeKind;
         slot->FromText = centsText(field.RangeFromCents);
         slot->ToText = centsText(field.RangeToCents) + (perCent ? " %" : "");
-        if (perCent) slot->Caption += "(%)";
+        // The designer's caption of a per-cent column may carry the mark already.
+        if (perCent && slot->Caption.find("(%)") == std::string::npos) slot->Caption += "(%)";
         if (field.PrintColumn > 0) slot->Caption += " (column " + std::to_string(field.PrintColumn) + ") ";
         slot->FieldIndexText = std::to_string(index);
       }

@@ -106,6 +106,9 @@ class SourceOpener {
     FieldBinding binding{field.SourceField, 0};
     m_registry.RegisterReportField(binding, index);
     field.SourceField = binding.SourceField;
+    // A date column holds its display form (eight characters), not the
+    // six of the file date.
+    if (binding.DisplayWidth > 0) field.Width = binding.DisplayWidth;
   }
   void bindByCode(TVEXODat& field) { bind(field, FindCatalogueIndex(field.Code)); }
   void bindAs(TVEXODat& field, const std::string& code) { bind(field, FindCatalogueIndex(code)); }

@@ -203,10 +203,12 @@ void placeReportField(RunState& state, const DefinitionRecord& record, Definitio
 
   // 9-10. Range and heading; the kind of a financial range.
   ApplyRangeAndCaption(state, index, record, source, CataloguePlace(state, code), maskWidth);
+  // The addendum of excluded values lists what the main report's per-cent
+  // range left out: its sense is turned round in every family, as any other
+  // numeric range is (ApplyRangeAndCaption).
   if (field.HasFinancialRange) {
     field.RangeKind = financialMode == 1 ? 'I' : 'E';
-    if (family == ReportFamily::RevenueAllocation && state.Line.ExcludedValuesPass)
-      field.RangeKind = field.RangeKind == 'I' ? 'E' : 'I';
+    if (state.Line.ExcludedValuesPass) field.RangeKind = field.RangeKind == 'I' ? 'E' : 'I';
   }
 
   // 11-12. Date ranges.

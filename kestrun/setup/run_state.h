@@ -213,6 +213,9 @@ struct RunControl {
   // went ("" when the mail program asks for the recipient) and whether a
   // mail program only composed the message (the user sends it from there).
   int RecordsCounted = -1;
+  // The excluded-values pass: the count of the main report it follows, from
+  // that report's count line in the text file both write (-1 when unknown).
+  int MainReportRecords = -1;
   bool Emailed = false;
   bool EmailComposed = false;
   std::string EmailedTo;

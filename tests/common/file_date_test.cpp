@@ -126,14 +126,6 @@ std::vector<FailureCase> failureCases() {
        "Invalid date - must be 6 integers. (25 315) " + kWillUse + kContact,
        "Invalid QC file date - must be 6 integers. (25 315)  Can't convert to QC display "
        "date. " + kWillUse + kContact},
-      {"ImpossibleMonthAndDay", "251399", kDayFirst,
-       "Invalid QC file date  251399" + kWillUse + kContact,
-       "Can't convert QC file date to QC display date. ShortDateFormat = dd/MM/yyyy. QC file "
-       "date = 251399. " + kWillUse + kContact},
-      {"NoLeapDay", " 210229", kMonthFirst,
-       "Invalid QC file date   210229" + kWillUse + kContact,
-       "Can't convert QC file date to QC display date. ShortDateFormat = MM/dd/yyyy. QC file "
-       "date =  210229. " + kWillUse + kContact},
       {"FormatWithOtherLetter", "250315", withFormat("ee/MM/yyyy"),
        "Invalid global date format ee/MM/yyyy" + kWillUse + kContact,
        badFormat + "ee/MM/yyyy. QC file date = 250315.  " + kWillUse + kContact},
@@ -163,6 +155,48 @@ TEST_P(FileDateFailure, ShowsOnePlainMessageAndFallsBack) {
     EXPECT_EQ(ui.shown()[0].text, c.displayMessage);
   }
 }
+
+// A month or day that no calendar has is no date (the fallback and its
+// message), but a display shows the digits the record holds.
+struct ImpossibleCase {
+  const char* name;
+  std::string input;
+  FormatSettings settings;
+  std::string toDateMessage;
+  const char* two;
+  const char* four;
+};
+
+class ImpossibleFileDate : public testing::TestWithParam<ImpossibleCase> {};
+
+TEST_P(ImpossibleFileDate, IsNoDateButDisplaysItsDigits) {
+  const auto& c = GetParam();
+  ScriptedUi ui;
+  ScopedUi guard(ui);
+  EXPECT_EQ(FileDateToDate(c.input, false, c.settings), kFallbackDate);
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, c.toDateMessage);
+  ui.clear();
+  EXPECT_EQ(FileDateToDisplay(c.input, false, c.settings), c.two);
+  EXPECT_EQ(FileDateToDisplay4(c.input, false, c.settings), c.four);
+  std::string cell = "x";
+  FileDateToDisplayInto(cell, c.input, false, c.settings);
+  EXPECT_EQ(cell, c.two);
+  EXPECT_TRUE(ui.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digits, ImpossibleFileDate,
+    testing::Values(ImpossibleCase{"MonthAndDay", "251399", kDayFirst,
+                                   "Invalid QC file date  251399" + kWillUse + kContact, "99/13/05",
+                                   "99/13/2005"},
+                    ImpossibleCase{"NoLeapDay", " 210229", kMonthFirst,
+                                   "Invalid QC file date   210229" + kWillUse + kContact, "02/29/01",
+                                   "02/29/2001"},
+                    ImpossibleCase{"Zeros", "250000", kYearFirst,
+                                   "Invalid QC file date  250000" + kWillUse + kContact, "05/00/00",
+                                   "2005/00/00"}),
+    [](const testing::TestParamInfo<ImpossibleCase>& info) { return std::string(info.param.name); });
 
 TEST_P(FileDateFailure, QuietShowsNothing) {
   const auto& c = GetParam();
@@ -229,11 +263,16 @@ TEST_F(FileDateTest, BareDigitsShowAsTheCheckedWay) {
       ASSERT_EQ(FileDateToDisplay4(fileDate, false, settings), FileDateToDisplay4(fileDate + " ", false, settings));
     }
   }
-  EXPECT_TRUE(m_ui.shown().empty());
-  for (const char* impossible : {"250230", "251301", "250000", "010229"}) {
-    EXPECT_EQ(FileDateToDisplay(impossible, false, kMonthFirst), kFallbackDisplayDate) << impossible;
+  // Impossible months and days too: as they stand, without a message.
+  const struct {
+    const char* fileDate;
+    const char* shown;
+  } impossible[] = {{"250230", "02/30/05"}, {"251301", "13/01/05"}, {"250000", "00/00/05"}, {"010229", "02/29/81"}};
+  for (const auto& c : impossible) {
+    EXPECT_EQ(FileDateToDisplay(c.fileDate, false, kMonthFirst), c.shown);
+    EXPECT_EQ(FileDateToDisplay(std::string(" ") + c.fileDate, false, kMonthFirst), c.shown);
   }
-  EXPECT_EQ(m_ui.shown().size(), 4u);
+  EXPECT_TRUE(m_ui.shown().empty());
 }
 
 }  // namespace

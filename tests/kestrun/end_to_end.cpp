@@ -75,13 +75,14 @@ std::vector<std::pair<std::string, std::string>> RunEnvironment(const std::strin
 }
 
 ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
-                    const std::string& path) {
+                    const std::string& path, bool addendum) {
   std::filesystem::remove(path);
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", family,
                        "--report", std::to_string(number), "--set", demo_office::kDemoWorkstationId, "--output", kind,
                        "--path", path, "--unattended", "--work-date", "441231", "--kestrun",
                        std::string(VEXO_BIN_DIR) + "/kestrun"};
+  if (addendum) command.arguments.push_back("--addendum");
   command.environment = RunEnvironment(folder + "/registry.ini");
   auto child = platform::process::start(command);
   EXPECT_TRUE(child.started()) << child.error();

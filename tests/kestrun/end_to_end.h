@@ -67,9 +67,11 @@ struct ToolRun {
 // Runs report `number` of `family` ("c", "t", "r", ...) of the office in
 // `folder` through the run tool, unattended and as of the demo office's date,
 // to `kind` ("text", "delimited" or "pdf") in `path`: its status and the
-// output's lines (a PDF's as pdftotext lays them out, after its check).
+// output's lines (a PDF's as pdftotext lays them out, after its check). With
+// `addendum` a report with per-cent columns and a financial range is run
+// twice, its addendum of excluded values following the main report.
 ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
-                    const std::string& path);
+                    const std::string& path, bool addendum = false);
 
 // The text pdftotext lays out of a PDF, after qpdf finds no fault in it.
 std::string PdfText(const std::string& pdf);

@@ -6,6 +6,7 @@
 // the percentages picks them by their share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
   // per-cent column ticked in the field editor and `range` given there; the
   // design saved, added to the office's cases set and run to a text file.
   // The printed rows by client and the report's lines.
-  std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines) {
+  std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines,
+                                 bool addendum = false) {
     m_definition = {};
     m_prompter = vexo::designer::ScriptedPrompter{};
     field(1, "A01", 1).SortOrder = 1;
@@ -65,12 +67,18 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
     const int number = testing::AddReport(vexo::store::ReportFamily::Cases, name, m_model->definition());
     const std::string file = "share-" + std::to_string(number) + ".txt";
-    const testing::ToolRun run =
-        testing::RunWithTool(DemoOffice::Get().Folder(), "c", number, "text", DemoOffice::Get().ReportPath(file));
+    const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), "c", number, "text",
+                                                      DemoOffice::Get().ReportPath(file), addendum);
     EXPECT_EQ(run.Status, kExitOk);
     lines = run.Lines;
+    return rowsOf(lines.begin(), lines.end());
+  }
+
+  // The printed rows by client of `lines`.
+  static std::map<std::string, Row> rowsOf(std::vector<std::string>::const_iterator from,
+                                           std::vector<std::string>::const_iterator to) {
     std::map<std::string, Row> rows;
-    for (const std::string& line : lines) {
+    for (const std::string& line : std::vector<std::string>(from, to)) {
       const auto amounts = Amounts(line);
       if (line.size() < 8 || line[0] == ' ' || amounts.size() != 2) continue;
       rows[testing::Trim(line.substr(0, 7))] = Row{Cents(amounts[0]), Cents(amounts[1])};
@@ -124,6 +132,43 @@ TEST_F(PerCentColumns, EachRecordShowsItsShareOfAllThatIsOwedWhateverTheRangeLea
       EXPECT_EQ(found->second.share, row.share) << client;
     }
     EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " records printed.");
+  }
+}
+
+// The addendum of a range on the percentages lists the records the range
+// left out of the main report, on pages numbered on from it, and its Ranges
+// line shows the per-cent mark once.
+TEST_F(PerCentColumns, TheAddendumListsWhatThePerCentRangeLeftOut) {
+  std::vector<std::string> lines;
+  const std::map<std::string, Row> all = run("Share Whole", {}, lines);
+  ASSERT_GT(all.size(), 5u);
+  run("Share Addendum", {RangeChoice::Include, "5", "99.99", true}, lines, true);
+  const auto count = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" records printed.") != std::string::npos;
+  });
+  ASSERT_NE(count, lines.end());
+  const std::map<std::string, Row> printed = rowsOf(lines.begin(), count);
+  const std::map<std::string, Row> excluded = rowsOf(count, lines.end());
+  std::size_t kept = 0;
+  for (const auto& [client, row] : all) {
+    const bool inRange = row.share >= 500;
+    kept += inRange ? 1 : 0;
+    EXPECT_EQ(printed.count(client), inRange ? 1u : 0u) << client;
+    EXPECT_EQ(excluded.count(client), inRange ? 0u : 1u) << client;
+  }
+  ASSERT_GT(kept, 0u);
+  ASSERT_LT(kept, all.size());
+  EXPECT_EQ(*count, std::to_string(kept) + " records printed.");
+  std::vector<std::string> rest(count, lines.end());
+  while (!rest.empty() && rest.back().empty()) rest.pop_back();
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), std::to_string(all.size() - kept) + " records excluded.");
+  EXPECT_NE(std::find_if(rest.begin(), rest.end(),
+                         [](const std::string& line) { return line.find("EXCLUDED VALUES") != std::string::npos; }),
+            rest.end());
+  for (const std::string& line : lines) {
+    if (line.find("(%)") == std::string::npos) continue;
+    EXPECT_EQ(line.find("(%)(%)"), std::string::npos) << line;
   }
 }
 

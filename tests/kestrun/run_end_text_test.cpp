@@ -87,5 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "Processing stopped: the report is not complete.", "Printing to file /office/out.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The addendum of excluded values names its own count beside the main
+// report's, which the report file both write shows (-1: not known).
+struct AddendumCase {
+  const char* name;
+  OutputMode mode;
+  int main;
+  int excluded;
+  const char* destination;
+};
+
+class AddendumEnd : public ::testing::TestWithParam<AddendumCase> {};
+
+TEST_P(AddendumEnd, NamesThePrintedAndTheExcludedRecords) {
+  const AddendumCase& c = GetParam();
+  setup::RunState state;
+  SetMode(state, c.mode);
+  state.Line.ExcludedValuesPass = true;
+  state.Control.MainReportRecords = c.main;
+  state.Control.RecordsCounted = c.excluded;
+  EXPECT_EQ(EndOfRunText(state, RunEnd::Completed).Destination, c.destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addenda, AddendumEnd,
+    ::testing::Values(
+        AddendumCase{"TextFile", OutputMode::TextFile, 9, 5,
+                     "9 records printed and 5 excluded records written to /office/out.txt."},
+        AddendumCase{"OneOfEach", OutputMode::Screen, 1, 1,
+                     "1 record printed and 1 excluded record shown on the screen (/office/out.txt)."},
+        AddendumCase{"NoneExcluded", OutputMode::TextFile, 9, 0, "9 records printed; the ranges excluded none."},
+        // A printed or PDF main report's window says its own count.
+        AddendumCase{"Printer", OutputMode::Printer, -1, 5, "5 excluded records printed on Front Desk."},
+        AddendumCase{"NothingKnown", OutputMode::Pdf, -1, 0, "The ranges excluded no records."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kestrun

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -109,15 +110,30 @@ TEST(SampleReports, ReceivablesAreWhatTheClientsOfTwoOfficesOwe) {
   EXPECT_EQ(lines.back(), std::to_string(owing) + " records printed.");
 }
 
+// The places of the decimal points of a line's amounts.
+std::vector<std::size_t> DecimalPoints(const std::string& line) {
+  std::vector<std::size_t> points;
+  for (std::size_t at = line.find('.'); at != std::string::npos; at = line.find('.', at + 1)) {
+    const bool digits = at > 0 && at + 2 < line.size() && std::isdigit(static_cast<unsigned char>(line[at - 1])) &&
+                        std::isdigit(static_cast<unsigned char>(line[at + 1]));
+    if (digits) points.push_back(at);
+  }
+  return points;
+}
+
 // Fees by Atty: the write-up or write-down is the billable amount less the
-// actual one, on every line and in the totals.
+// actual one, on every line and in the totals; the amounts of a column line
+// up on detail, subtotal and total lines.
 TEST(SampleReports, FeesByAttyWritesUpOrDownByTheBillableLessTheActual) {
   const auto lines = RunSample("c", kFeesByAtty);
   int checked = 0;
+  std::vector<std::size_t> columns;
   for (const std::string& line : lines) {
     const auto amounts = Amounts(line);
     if (amounts.size() != 4) continue;  // hours, actual, billable, write-up/down
     EXPECT_EQ(Cents(amounts[3]), Cents(amounts[2]) - Cents(amounts[1])) << line;
+    if (columns.empty()) columns = DecimalPoints(line);
+    EXPECT_EQ(DecimalPoints(line), columns) << line;
     ++checked;
   }
   EXPECT_GT(checked, 3);

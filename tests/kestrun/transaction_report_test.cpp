@@ -394,20 +394,21 @@ TEST(TransactionFileOrder, OneRecordOutOfKeyOrderStillPrintsSorted) {
   ExpectTheRecordsOfTheKeyedWalk(folder, FileOrderCase{"One Late Bill", 4, false, ""});
 }
 
-TEST(TransactionExport, ADirectDataFileHoldsNoTotalsAndNoCountLine) {
+// Programs that read these files take the count from their last line: a
+// data file printed directly holds the records, no totals, then an empty
+// line and the count line.
+TEST(TransactionExport, ADirectDataFileEndsWithAnEmptyLineAndTheCountLine) {
   const ReportCase c{"Fee Export", 1, false, TextRange{'I', "1002   ", "1002   "}, {}, k2024, {}, {}};
   const Expected expected = ExpectedFees(c);
   ASSERT_GT(expected.Count, 0);
   const Output out = RunReport(AddReport(c), "delimited");
   ASSERT_EQ(out.Status, kExitOk);
-  std::vector<std::string> lines;
-  for (const std::string& line : out.Lines)
-    if (!line.empty()) lines.push_back(line);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected.Count));
-  for (const std::string& line : lines) {
-    EXPECT_EQ(line.rfind("\"1002\"", 0), 0u) << line;
-    EXPECT_EQ(line.find("records printed"), std::string::npos);
-  }
+  std::vector<std::string> lines = out.Lines;
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected.Count) + 2);
+  EXPECT_EQ(lines.back(), std::to_string(expected.Count) + " records printed.");
+  EXPECT_EQ(lines.at(lines.size() - 2), "");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("\"1002\"", 0), 0u) << lines[i];
 }
 
 TEST(TransactionPdf, ADirectReportSavesItsDocumentWithTotalsAndCount) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "tests/vellumpress/image_fixtures.h"
 
@@ -251,6 +252,13 @@ TEST(Metafiles, ShapesTextAndFilesWithoutThePlaceableHeader) {
     return dark;
   };
   EXPECT_GT(darkIn(99, 104, 45, 55), 0);  // the circle's left edge
+  // Its inside takes the brush, as a rectangle's and a polygon's do; the
+  // corners of its square stay white.
+  for (const auto& [x, y] : {std::pair{150u, 50u}, std::pair{110u, 50u}, std::pair{150u, 8u}, std::pair{170u, 80u}}) {
+    EXPECT_TRUE(near(pixel(image, x, y), kGreen)) << x << "," << y << " " << std::hex << pixel(image, x, y);
+  }
+  EXPECT_TRUE(near(pixel(image, 103, 3), kWhite)) << std::hex << pixel(image, 103, 3);
+  EXPECT_TRUE(near(pixel(image, 197, 97), kWhite)) << std::hex << pixel(image, 197, 97);
   EXPECT_GT(darkIn(200, 290, 45, 80), 20);  // the word
   const RgbImage plain = decodeWmf(w.plain());
   EXPECT_GT(plain.width, 0u);

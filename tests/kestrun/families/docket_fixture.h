@@ -61,11 +61,13 @@ class FakeOutput : public PrintedRowsOutput {
     ++Finished;
     CountAtFinish = loop.RecordsCounted;
     BlankBeforeCount = loop.BlankBeforeCount;
+    DirectPdfLeftClosed = loop.DirectPdfLeftClosed;
   }
 
   int Finished = 0;
   int CountAtFinish = -1;
   bool BlankBeforeCount = false;
+  bool DirectPdfLeftClosed = false;
 };
 
 class DocketOffice : public LoopHarness {

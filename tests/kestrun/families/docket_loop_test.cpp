@@ -64,6 +64,7 @@ TEST_F(DocketLoopTest, JoinedEntryReadByClientCaseAndAttorneyIsPrintedOnce) {
   EXPECT_EQ(o.output.Finished, 1);
   EXPECT_EQ(o.output.CountAtFinish, 2);
   EXPECT_TRUE(o.output.BlankBeforeCount);
+  EXPECT_TRUE(o.output.DirectPdfLeftClosed);  // a PDF printed directly is not opened
   EXPECT_EQ(o.output.Closed, 1);
   EXPECT_EQ(o.Progress.front(), "Client 1001, case 7");
   EXPECT_TRUE(ui.shown().empty());

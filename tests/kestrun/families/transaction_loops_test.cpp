@@ -196,6 +196,7 @@ TEST(FeeLoop, PrintsTheWantedTypeOfBothFilesInTheirKeyOrderAndFinishes) {
   EXPECT_EQ(o.rows.Finished, 1);
   EXPECT_EQ(o.rows.CountAtFinish, 5);
   EXPECT_EQ(o.loop.BlankBeforeCount, true);
+  EXPECT_TRUE(o.loop.DirectPdfLeftClosed);  // a PDF printed directly is not opened
   EXPECT_EQ(o.output.Closed, 1);
   EXPECT_EQ(o.Progress.back(), "Processing complete.");
   // The walk's key on the progress line, once for each record that reached its fields.
@@ -647,7 +648,8 @@ TEST(BillingLoop, AQuarterGroupedDateSortsUnderItsQuarter) {
   const int amount = o.Field("X28", 2);
   o.SetUp(/*sorted=*/true);
   o.Run();
-  EXPECT_EQ(o.WorkColumn(date), Strings({"440101", "440101", "440201"}));
+  // The file date of the quarter's start, in the date's display width.
+  EXPECT_EQ(o.WorkColumn(date), Strings({"440101  ", "440101  ", "440201  "}));
   std::vector<std::string> amounts;
   for (const std::string& text : o.WorkColumn(amount)) amounts.push_back(setup::Trimmed(text));
   EXPECT_EQ(amounts, Strings({"100", "200", "300"}));

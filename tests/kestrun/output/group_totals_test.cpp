@@ -371,8 +371,10 @@ TEST(TotalLines, APercentChangeWithAZeroComponentIsBlank) {
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1].substr(34), "            ");
-  EXPECT_EQ(lines[4].substr(34), "      20.00 ");  // (600 - 500) / 500 x 100
-  EXPECT_EQ(lines[5].substr(34), "    ======= ");
+  // (600 - 500) / 500 x 100, where the detail lines put it: the cell
+  // format's text first, the blank after it.
+  EXPECT_EQ(lines[4].substr(34), "     20.00  ");
+  EXPECT_EQ(lines[5].substr(34), "   =======  ");
 }
 
 TEST(TotalLines, AHiddenCalculatedColumnStillFeedsTheFieldsComputedFromIt) {
@@ -403,7 +405,7 @@ TEST(TotalLines, AHiddenCalculatedColumnStillFeedsTheFieldsComputedFromIt) {
   r.ctx->Totals.GrandTotals.at(2) = 5000;
   PrintTotalLine(*r.ctx, r.cursor, 0, false);
   CloseReportFile(*r.ctx);
-  EXPECT_EQ(r.lines().at(1), "         100.00            50.00        50.00 ");
+  EXPECT_EQ(r.lines().at(1), "         100.00            50.00       50.00  ");
 }
 
 TEST(TotalLines, TheRecordCountColumnShowsTheCount) {

@@ -42,6 +42,18 @@ TEST(PageHeader, TitleCaptionDateAndPageNumber) {
   EXPECT_EQ(p.cursor.Y(), 2);
 }
 
+TEST(PageHeader, TheProgressLineSaysWhichPagePrints) {
+  Pages p;
+  std::vector<std::string> progress;
+  p.ctx->Hooks.SetProgress = [&](const std::string& text) { progress.push_back(text); };
+  p.open(100);
+  PrintPageHeader(*p.ctx, p.cursor);
+  p.ctx->Page.PageNumber = 11;
+  PrintPageHeader(*p.ctx, p.cursor);
+  p.close();
+  EXPECT_EQ(progress, (std::vector<std::string>{"Printing page 1", "Printing page 12"}));
+}
+
 TEST(PageHeader, APageNumberAtTheTopOfItsRangeIsRefusedNotWrapped) {
   // An excluded-values pass may be handed any start page on its run line.
   Pages p;

@@ -11,6 +11,9 @@
 
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/page_setup.h"
+#include "kestrun/output/report_delivery.h"
+#include "kestrun/output/report_finisher.h"
+#include "kestrun/output/transaction_rows.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/ui/ui.h"
@@ -177,6 +180,35 @@ TEST_F(PdfReport, PageBreaksBecomePdfPages) {
   EXPECT_EQ(r->run.Page.PageNumber, pages);
   EXPECT_NE(text.find("Pg 2"), std::string::npos);
   EXPECT_NE(text.find("Name120"), std::string::npos);
+}
+
+// A PDF printed directly is saved by the finisher; the cases loops open it
+// in the PDF reader, the transactions and docket calendar loops leave it
+// closed (a reader that cannot be started says so, so a start shows).
+TEST_F(PdfReport, ADirectRunOpensThePdfInTheReaderOnlyWhenItsLoopAsks) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  for (const bool leftClosed : {false, true}) {
+    SCOPED_TRACE(leftClosed ? "left closed" : "opened");
+    auto r = report();
+    r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+    Delivery delivery;
+    delivery.Programs.PdfReader = "/nonexistent/reader";
+    families::LoopState loop;
+    loop.RecordsCounted = 1;
+    loop.DirectPdfLeftClosed = leftClosed;
+    ui.clear();
+    if (leftClosed) {
+      FinishTransactionReport(*r->ctx, delivery, loop, r->cursor);
+    } else {
+      FinishClientCaseReport(*r->ctx, delivery, loop, r->cursor);
+    }
+    const std::string& path = r->run.Line.OutputFileName;
+    EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+    EXPECT_NE(layoutText(path).find("1 records printed."), std::string::npos);
+    ASSERT_EQ(ui.shown().size(), leftClosed ? 0u : 1u);
+    if (!leftClosed) EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
   r.start();
   r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
   r.finish(false);
+  EXPECT_EQ(r.run.Control.MainReportRecords, -1);  // the first run's report has no count line
   const auto lines = r.lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "first run");
@@ -327,6 +328,19 @@ TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
   EXPECT_TRUE(italic);
   EXPECT_EQ(preview.front(), "first run");
   EXPECT_EQ(preview.size(), lines.size());
+}
+
+TEST(ReportText, TheExcludedValuesPassTakesTheMainReportsCount) {
+  ClientReport r('-');
+  r.run.Line.ExcludedValuesPass = true;
+  {
+    std::ofstream first(r.run.Line.OutputFileName, std::ios::binary);
+    first << "ADAMS\r\n\r\n9 records printed.\r\n\r\n\r\n";
+  }
+  r.start();
+  r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  r.finish(false);
+  EXPECT_EQ(r.run.Control.MainReportRecords, 9);
 }
 
 // Run dates and range limits follow the short date format's order.

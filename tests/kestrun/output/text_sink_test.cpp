@@ -253,6 +253,40 @@ TEST(TextSink, ASecondRunGivesUpClearlyWhenTheFileStaysBusy) {
   EXPECT_THROW(TextSink(path, nullptr, false, wait), std::runtime_error);
 }
 
+// The excluded-values pass reads the count of the main report it follows
+// from that report's last count line, past the blank lines of its page.
+struct CountLineCase {
+  const char* Name;
+  std::string Text;
+  int Count;
+};
+
+class LastCountLine : public ::testing::TestWithParam<CountLineCase> {};
+
+TEST_P(LastCountLine, IsTheMainReportsCount) {
+  testing_support::TempFolder folder;
+  const std::string path = folder / "report.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << GetParam().Text;
+  }
+  EXPECT_EQ(LastPrintedCount(path), GetParam().Count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LastCountLine,
+    ::testing::Values(CountLineCase{"AfterTheTotals", "ADAMS  100\r\n\r\n9 records printed.\r\n", 9},
+                      CountLineCase{"BeforeTheBlankLinesOfItsPage", "3 records printed.\r\n1 record\r\n\r\n12 records printed.\r\n\r\n   \r\n\r\n", 12},
+                      CountLineCase{"WithLineFeedsOnly", "x\n0 records printed.\n", 0},
+                      CountLineCase{"AnotherLineLast", "9 records printed.\r\nfirst run\r\n", -1},
+                      CountLineCase{"NoNumber", "Many records printed.\r\n", -1},
+                      CountLineCase{"TooLong", "12345678901 records printed.\r\n", -1},
+                      CountLineCase{"Empty", "", -1},
+                      CountLineCase{"FarBehindTheEnd", "5 records printed.\r\n" + std::string(70000, ' '), -1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LastCountLine, AMissingFileHasNone) { EXPECT_EQ(LastPrintedCount("/nonexistent/report.txt"), -1); }
+
 TEST(TextSink, ThePreviewShowsLinesWithoutTrailingBlanks) {
   testing_support::TempFolder folder;
   FakePreview preview;

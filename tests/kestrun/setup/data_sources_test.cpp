@@ -89,6 +89,9 @@ TEST_F(FieldSourcesTest, CaseFieldsOpenLookupFilesAndTheCaseKeyField) {
   EXPECT_EQ(openSlots(s), (std::vector<int>{2, 3, 6, 11}));
   EXPECT_EQ(s.Sources.CaseFieldIndex, (std::vector<int>{status, attorneyName, suffix, department, billed}));
   EXPECT_EQ(sourceName(office.Field(billed)), "TrDate");
+  // A date column takes its display width; the other fields keep theirs.
+  EXPECT_EQ(office.Field(billed).Width, 8);
+  EXPECT_EQ(office.Field(suffix).Width, 7);
   auto cases = s.Files.Structure(2);
   bool caseSuffix = false;
   for (int i = 0; i < cases->GetFieldCount(); ++i)
@@ -143,8 +146,10 @@ TEST_F(FieldSourcesTest, TransactionFieldsOfAFeeReport) {
   const int hours = office.AddField("F43", 3);
   const int rate = office.AddField("F99", 4);
   const int employee = office.AddField("F20", 5);
+  const int date = office.AddField("F01", 6);
   office.Range(billingDate, 'E', "440101", "441231");
   OpenFieldSources(s);
+  EXPECT_EQ(office.Field(date).Width, 8);  // its display width
   EXPECT_TRUE(s.Sources.BillingDateUsed);
   EXPECT_TRUE(s.Sources.BillingDateRanged);
   EXPECT_TRUE(s.Sources.BillingDateExcluded);
@@ -157,7 +162,7 @@ TEST_F(FieldSourcesTest, TransactionFieldsOfAFeeReport) {
   EXPECT_EQ(sourceName(office.Field(description)), "Sequence");
   EXPECT_EQ(sourceName(office.Field(employee)), "ActEmp");
   // The ranged billing date is tested first.
-  EXPECT_EQ(s.Sources.FinancialFieldIndex, (std::vector<int>{billingDate, description, hours, rate, employee}));
+  EXPECT_EQ(s.Sources.FinancialFieldIndex, (std::vector<int>{billingDate, description, hours, rate, employee, date}));
 }
 
 TEST_F(FieldSourcesTest, BillingDateRangeOfABillingReportLimitsTheWorkDate) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "kestrun/setup/calc_fields.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/definition_records.h"
@@ -264,6 +267,43 @@ TEST_F(ReportSetupTest, FinancialRangeOnThePerCentColumn) {
   EXPECT_EQ(state.Setup.MaxColumn, 4);
 }
 
+// The addendum of excluded values lists what the per-cent range left out:
+// its sense is turned round as every numeric range's is. The designer's
+// caption of a per-cent column keeps its one "(%)".
+struct PerCentPass {
+  const char* Name;
+  bool Excluded;
+  char Stored;  // the range's sense as the definition stores it
+  char Kind;    // the field's range kind in this run
+};
+
+class PerCentRangePass : public ReportSetupTest, public ::testing::WithParamInterface<PerCentPass> {};
+
+TEST_P(PerCentRangePass, TurnsTheSenseRoundOnlyInTheAddendum) {
+  const PerCentPass& c = GetParam();
+  Family(ReportFamily::Cases);
+  state.Line.ExcludedValuesPass = c.Excluded;
+  Printed("F12", "Actual");
+  Range("F12", 'N', "Total Actual fee $ (%)");
+  Record("F12").Set("RangeDataType", "N").Set("Column", " 3").Set("Row", " 1").Set("RangeType", "I")
+      .Set("RangeStart", "5").Set("RangeEnd", std::string("99.99          ") + c.Stored + "0401");
+  Load();
+  EXPECT_TRUE(F("F12").HasFinancialRange);
+  EXPECT_EQ(F("F12").RangeKind, c.Kind);
+  EXPECT_EQ(state.Comm.RangeSlots[0].Kind, c.Kind);
+  EXPECT_EQ(state.Comm.RangeSlots[0].Caption, "Total Actual fee $ (%) (column 3) ");
+  EXPECT_EQ(state.Comm.RangeSlots[0].ToText, "99.99 %");
+  // 50 % lies inside the range: printed in the main report, not in the addendum.
+  EXPECT_EQ(NumericRangePasses(state.Setup, 0, 5000, true), !c.Excluded == (c.Stored == 'I'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, PerCentRangePass,
+                         ::testing::Values(PerCentPass{"MainInclude", false, 'I', 'I'},
+                                           PerCentPass{"AddendumOfInclude", true, 'I', 'E'},
+                                           PerCentPass{"MainExclude", false, 'E', 'E'},
+                                           PerCentPass{"AddendumOfExclude", true, 'E', 'I'}),
+                         [](const auto& info) { return info.param.Name; });
+
 // The range texts the designer stores read as it meant them.
 TEST_F(ReportSetupTest, RangeTextsOfTheDesignerReadAsMeant) {
   namespace rt = vexo::store;
@@ -512,6 +552,41 @@ TEST_F(ReportSetupTest, DocketFieldsKindsCalendarSortAndAttendees) {
   EXPECT_EQ(state.Setup.RowBufferLines, 11);
   EXPECT_TRUE(state.Setup.RowBufferThirdTableOnly);
 }
+
+// The attendee names take one line for each line of attendee codes, more
+// or fewer than the report asked for.
+struct AttendeeLines {
+  const char* Name;
+  const char* CodeWidth;
+  const char* CodeLines;
+  const char* NameLines;
+  int Slots;
+  int Expected;
+};
+
+class DocketAttendeeNames : public ReportSetupTest, public ::testing::WithParamInterface<AttendeeLines> {};
+
+TEST_P(DocketAttendeeNames, TakeALineForEachLineOfCodes) {
+  const AttendeeLines& c = GetParam();
+  Family(ReportFamily::DocketCalendar);
+  Printed("F20", "Attorneys");
+  Printed("F21", "Attorney names");
+  Record("F20").Set("RangeDataType", "C").Set("Column", " 1").Set("Width", c.CodeWidth).Set("Lines", c.CodeLines);
+  Record("F21").Set("RangeDataType", "C").Set("Column", " 2").Set("Width", "30").Set("Lines", c.NameLines);
+  Load();
+  EXPECT_EQ(state.Setup.AttendeeSlots, c.Slots);
+  EXPECT_EQ(F("F21").Lines, c.Expected);
+  EXPECT_EQ(state.Setup.AttendeeNameSlots, c.Expected);
+  EXPECT_EQ(state.Setup.ColumnLines[1], std::max(c.Expected, std::atoi(c.NameLines)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DocketAttendeeNames,
+    ::testing::Values(AttendeeLines{"OneCodeALineRaisesTheNames", " 4", " 3", " 1", 3, 3},
+                      AttendeeLines{"ThreeCodesALineLowerThem", "14", " 2", " 9", 6, 2},
+                      // 11 lines of 6 codes are cut to 51 attendees: 9 lines.
+                      AttendeeLines{"AtMost51Attendees", "29", "11", " 1", 51, 9}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(ReportSetupTest, TransactionHeadingsKindsFiltersAndWidths) {
   Family(ReportFamily::Transactions, 1);
