@@ -176,6 +176,14 @@ int removeFreeLockFilesIn(const std::string& folder) {
   return removed;
 }
 
+bool removeIfEmpty(const std::string& path) {
+  WriteLock lock(path, WriteLock::Wait::No);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!lock.locked() || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
 FolderAccess folderAccess(const std::string& folder) {
   struct stat st;
   if (folder.empty() || ::stat(folder.c_str(), &st) != 0)

@@ -87,6 +87,12 @@ class WriteLock {
 // writer holds; the count removed.
 int removeFreeLockFilesIn(const std::string& folder);
 
+// Removes the file at `path` when it is empty, has no other name (hard link)
+// and no other writer holds its WriteLock (a writer puts its content in
+// place while it holds it). True when no file is left under the name; a
+// link, a folder or a file with content is left alone.
+bool removeIfEmpty(const std::string& path);
+
 // Creates a new file at `path` holding `bytes`, only when no file (or link)
 // of that name exists: the name is claimed in one step, so two processes
 // never both get it. Exists when the name is taken; Failed with `error`

@@ -155,6 +155,26 @@ TEST(WriteLock, TheCleanUpRemovesOnlyLockFilesNobodyHolds) {
   EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
 }
 
+// Only an empty file of one name that no writer holds is removed.
+TEST(RemoveIfEmpty, TakesOnlyAnEmptyFileNobodyWrites) {
+  TempFolder dir;
+  EXPECT_TRUE(removeIfEmpty(dir.write("new.txt", "")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+  EXPECT_TRUE(removeIfEmpty(dir / "missing.txt"));
+  EXPECT_FALSE(removeIfEmpty(dir.write("earlier.txt", "a report\r\n")));
+  const std::string linked = dir.write("linked.txt", "");
+  ASSERT_EQ(::link(linked.c_str(), (dir / "other-name.txt").c_str()), 0);
+  EXPECT_FALSE(removeIfEmpty(linked));
+  const std::string written = dir.write("written.txt", "");
+  {
+    WriteLock writer(written);
+    EXPECT_FALSE(removeIfEmpty(written));
+  }
+  EXPECT_TRUE(std::filesystem::exists(linked));
+  EXPECT_TRUE(std::filesystem::exists(written));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".written.txt.lock"));
+}
+
 // A name is claimed once: the second claim, a dangling link of that name
 // and a folder that does not exist are told apart.
 TEST(CreateNewFile, ClaimsANameOnlyOnce) {
