@@ -11,7 +11,6 @@
 #include "platform/paths/paths.h"
 #include "vexos/designer/run_line.h"
 #include "vexos/manager/processor_command.h"
-#include "vexos/printing/print_choices.h"
 
 namespace vexo::manager {
 namespace {
@@ -68,6 +67,11 @@ DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string&
   }
   files.printFile = printFileOf(line, dataFolder);
   return files;
+}
+
+void RemoveUnmadeReportFile(const printing::PrintChoices& choices) {
+  if (choices.ScreenOutput || choices.PdfRequested || choices.PrintFile.empty()) return;
+  platform::paths::removeIfEmpty(choices.PrintFile);
 }
 
 void RemoveDelayedRunFiles(const std::string& command, const std::string& dataFolder) {

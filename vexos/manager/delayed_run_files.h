@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vexos/printing/print_choices.h"
+
 namespace vexo::manager {
 
 struct DelayedRunFiles {
@@ -17,6 +19,11 @@ struct DelayedRunFiles {
 // `dataFolder`. A command that names them in no form the launcher writes
 // gives none: it comes from a settings file.
 DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder);
+
+// At scheduling: the run makes its text or data file when it runs, so the
+// empty file the printing choices made for it goes now (a file with content,
+// an earlier report, stays).
+void RemoveUnmadeReportFile(const printing::PrintChoices& choices);
 
 // Removes the files of a turned-off run: its Communication file, and its
 // print file only when that is empty (as the printing choices made it) and no

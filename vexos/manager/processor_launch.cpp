@@ -4,10 +4,10 @@
 
 #include "common/constants.h"
 #include "common/run_folder.h"
-#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
+#include "vexos/manager/delayed_run_files.h"
 
 namespace vexo::manager {
 namespace {
@@ -240,13 +240,8 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
       startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
 
   if (input.delayed) {
-    // The run makes its report file when it runs: the empty one the printing
-    // choices made goes now, so that nothing stands under the report's name
-    // before then, nor after a turn-off.
-    const printing::PrintChoices& choices = input.choices;
-    if (!choices.ScreenOutput && !choices.PdfRequested && !choices.PrintFile.empty()) {
-      platform::paths::removeIfEmpty(choices.PrintFile);
-    }
+    // Nothing stands under the report's name before the run runs, nor after a turn-off.
+    RemoveUnmadeReportFile(input.choices);
     const ProcessorCommand command = ProcessorCommandOf(session, input, {true});
     LaunchResult result;
     result.commands.push_back(command.text);
