@@ -84,7 +84,13 @@ bool isRecordFile(const std::string& path) {
          std::string_view(header, sizeof header) == std::string_view(kRecordFileHeader, sizeof kRecordFileHeader);
 }
 
+// The same file by path, or by device and inode (a second name of it, a hard link).
 bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+      first.st_ino == second.st_ino) {
+    return true;
+  }
   std::error_code ec;
   const auto left = std::filesystem::weakly_canonical(a, ec);
   if (ec) return false;

@@ -37,6 +37,20 @@ bool sameOrBelow(const std::string& path, const std::string& base) {
   return path.size() > prefix.size() && equalsIgnoreCase(path.substr(0, prefix.size()), prefix);
 }
 
+// The same folders told by the file system itself: a folder mounted a second
+// time elsewhere (a bind mount) has another path but the same device and
+// inode. `below` also takes every folder under `base`.
+bool sameFolderInFact(const std::string& folder, const std::string& base, bool below) {
+  struct stat baseStat;
+  if (::stat(base.c_str(), &baseStat) != 0) return false;
+  for (fs::path at(folder); !at.empty(); at = at.parent_path()) {
+    struct stat st;
+    if (::stat(at.c_str(), &st) == 0 && st.st_dev == baseStat.st_dev && st.st_ino == baseStat.st_ino) return true;
+    if (!below || at == at.parent_path()) break;
+  }
+  return false;
+}
+
 // True when a part of `relative` is hidden (begins with ".").
 bool hasHiddenPart(const std::string& relative) {
   for (const auto& part : fs::path(relative)) {
@@ -48,11 +62,15 @@ bool hasHiddenPart(const std::string& relative) {
 
 // `folder` is resolved; `name` is the file in it, "" for the folder alone.
 OutputPlaceFault judgeResolved(const std::string& folder, const std::string& name, const ProductFolders& folders) {
-  if (!trimmed(folders.ProgramFolder).empty() && sameOrBelow(folder, resolved(trimmed(folders.ProgramFolder)))) {
+  const std::string program = trimmed(folders.ProgramFolder);
+  if (!program.empty() &&
+      (sameOrBelow(folder, resolved(program)) || sameFolderInFact(folder, resolved(program), true))) {
     return OutputPlaceFault::ProductFolder;
   }
   for (const std::string& data : folders.DataFolders) {
-    if (!trimmed(data).empty() && equalsIgnoreCase(folder, resolved(trimmed(data)))) {
+    if (trimmed(data).empty()) continue;
+    const std::string dataFolder = resolved(trimmed(data));
+    if (equalsIgnoreCase(folder, dataFolder) || sameFolderInFact(folder, dataFolder, false)) {
       return OutputPlaceFault::ProductFolder;
     }
   }
@@ -82,7 +100,11 @@ OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& 
     const OutputPlaceFault leads = judgeResolved(target.parent_path().string(), target.filename().string(), folders);
     if (leads != OutputPlaceFault::None) return leads;
   }
-  return S_ISREG(st.st_mode) ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
+  if (!S_ISREG(st.st_mode)) return OutputPlaceFault::NotAFile;
+  // A file with another name (a hard link) may be a settings or record file
+  // under that name: no path tells where the other name lies, so the file
+  // itself is refused.
+  return st.st_nlink > 1 ? OutputPlaceFault::NotAFile : OutputPlaceFault::None;
 }
 
 std::string ProductFolderMessage(const std::string& programFolder) {

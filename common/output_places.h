@@ -2,7 +2,8 @@
 // a data folder of the office, or among the hidden settings of the user's
 // home folder, and only to a regular file or to a new name in a folder.
 // Links are resolved first, so a link cannot lead a report where its own
-// name could not go. One rule for the printing choices and the processor.
+// name could not go; a file reached under a second name (a hard link) is
+// refused, since its other name may be one of those places. One rule for the printing choices and the processor.
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ enum class OutputPlaceFault {
   None,
   ProductFolder,  // the program folder or a data folder
   HomeSettings,   // a hidden file or folder of the home folder
-  NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere
+  NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere, a file with another name
 };
 
 // The folder chosen to hold print files, its links resolved.
@@ -28,7 +29,8 @@ OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolde
 
 // An output file: the folder its name lies in and, through a link, the file
 // the link leads to must both be allowed, and that file must be a regular
-// file or not exist yet.
+// file with no other name (hard link) or not exist yet. Folders are also
+// told by device and inode, so a second mount of a product folder counts.
 OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders);
 
 // The printing choices' refusal of the program and data folders

@@ -143,6 +143,22 @@ void RunController::showEnd() {
   m_view.SetDestination(text.Destination);
 }
 
+// Exit ends a run without its report: the window that would say so closes,
+// so a box says it, and what became of the report file. An empty file under
+// the report's name is the one the printing choices made for this run: it is
+// removed, so no empty report seems to stand there.
+void RunController::sayStopped() {
+  const setup::RunState& s = m_state;
+  std::string text = "The run was stopped before its end: the report is not complete.";
+  const std::string& file = s.Line.OutputFileName;
+  const bool fileOutput = !file.empty() && s.Line.ScreenOutput == 0 && (!s.Line.DeviceOutput || s.Line.PdfOutput);
+  if (fileOutput) {
+    text += platform::paths::removeIfEmpty(file) ? "\r\rNo file " + file + " was made."
+                                                : "\r\rThe file " + file + " keeps what it held before the run.";
+  }
+  platform::ui::showInformation(text);
+}
+
 void RunController::FormShow() {
   setup::RunState& s = m_state;
   s.Control.Phase = RunPhase::SettingUp;
@@ -373,6 +389,7 @@ void RunController::StartRunWhenIdle() {
   }
   if (m_stoppedByUser) {
     fail(kExitStopped);
+    sayStopped();
   } else {
     m_ranToEnd = true;
     if (!m_terminating) s.Control.Phase = RunPhase::Finished;
@@ -384,7 +401,10 @@ void RunController::StartRunWhenIdle() {
 void RunController::Button1Click() {
   const RunPhase phase = m_state.Control.Phase;
   if (phase == RunPhase::Running) m_stoppedByUser = true;
-  if (phase == RunPhase::Pending) fail(kExitStopped);  // closed before the run could start
+  if (phase == RunPhase::Pending) {
+    fail(kExitStopped);  // closed before the run could start
+    sayStopped();
+  }
   terminate();
   m_window.Pump();
 }

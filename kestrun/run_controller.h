@@ -72,6 +72,7 @@ class RunController {
   void progress(const std::string& dots);
   // The progress and destination lines of the run's end, as it stands now.
   void showEnd();
+  void sayStopped();
   bool setUpFromCommunicationFile();
   void deleteCommunicationFile();
   void cleanUpWorkFiles();

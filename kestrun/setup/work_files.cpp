@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/abandoned_work_files.h"
 #include "common/constants.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/setup_stages.h"
@@ -127,6 +128,12 @@ std::string WorkFileName(const RunState& state, const std::string& extension) {
 
 void CreateWorkFiles(RunState& state) {
   WorkFileState& work = state.Work;
+  // What killed runs left goes first: a work file no run holds is nobody's.
+  try {
+    vexo::common::RemoveAbandonedWorkFiles(vexo::common::RunFolder(state.Program.DataFolder));
+  } catch (const std::runtime_error&) {
+    // No run folder: nothing was left in it; WorkFileName says why below.
+  }
   for (TVEXODat& field : state.Setup.RunFields) field.WorkField.reset();
 
   WorkFilePlan plan;

@@ -17,6 +17,18 @@
 #include "platform/paths/staged_file.h"
 
 namespace platform::paths {
+namespace {
+
+// True when the open file `fd` is the file that stands at `lockPath` now.
+bool isLockFileOf(int fd, const std::string& lockPath) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+constexpr std::string_view kLockSuffix = ".lock";
+
+}  // namespace
 
 std::string writeTarget(const std::string& path) {
   struct stat st;
@@ -106,28 +118,70 @@ FileRead readWholeFile(const std::string& path) {
 
 WriteLock::WriteLock(const std::string& filePath, Wait wait) {
   const std::string target = writeTarget(filePath);
-  const std::string lockPath = join(parentFolder(target), "." + fileName(target) + ".lock");
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
-    return;
-  }
+  const std::string lockPath = join(parentFolder(target), "." + fileName(target) + std::string(kLockSuffix));
   const int operation = wait == Wait::No ? LOCK_EX | LOCK_NB : LOCK_EX;
-  while (::flock(fd, operation) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      m_busy = true;
-    } else {
+  for (;;) {
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
       m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+      return;
     }
-    ::close(fd);
-    return;
+    int locked;
+    while ((locked = ::flock(fd.get(), operation)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      if (errno == EWOULDBLOCK) {
+        m_busy = true;
+      } else {
+        m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+      }
+      return;
+    }
+    // The writer before us removes the lock file when it is done: a lock
+    // taken on a file that no longer stands under the name guards nothing,
+    // and the name is tried again.
+    if (isLockFileOf(fd.get(), lockPath)) {
+      m_fd = fd.release();
+      m_lockPath = lockPath;
+      return;
+    }
   }
-  m_fd = fd;
 }
 
 WriteLock::~WriteLock() {
-  if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  if (m_fd < 0) return;
+  // Removed while still held, so that whoever waits on it sees it gone and
+  // takes the name afresh; closing releases the lock.
+  ::unlink(m_lockPath.c_str());
+  ::close(m_fd);
+}
+
+int removeFreeLockFilesIn(const std::string& folder) {
+  int removed = 0;
+  for (const std::string& entry : entryNames(folder)) {
+    // ".<name>.lock": the writers' lock files are always empty.
+    if (entry.size() < kLockSuffix.size() + 2 || entry.front() != '.' ||
+        std::string_view(entry).substr(entry.size() - kLockSuffix.size()) != kLockSuffix) {
+      continue;
+    }
+    const std::string path = join(folder, entry);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Held by us now, as a writer would hold it: removed the way a writer
+    // removes it, so one that waited for it takes the name afresh.
+    if (isLockFileOf(fd.get(), path) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+bool removeIfEmpty(const std::string& path) {
+  WriteLock lock(path, WriteLock::Wait::No);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!lock.locked() || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 FolderAccess folderAccess(const std::string& folder) {

@@ -58,7 +58,9 @@ std::string writeTarget(const std::string& path);
 // other writer, in this process or another, for the lifetime of the object.
 // The lock lives in a hidden file beside it (".<name>.lock"), so the file
 // itself can be replaced by a rename while the lock is held. Readers need no
-// lock: they see the old file or the new one.
+// lock: they see the old file or the new one. The lock file is removed when
+// the lock is given up (a writer that waited for it takes the name afresh);
+// one that a killed writer left is removed by removeFreeLockFilesIn.
 class WriteLock {
  public:
   enum class Wait { UntilFree, No };
@@ -78,7 +80,18 @@ class WriteLock {
   int m_fd = -1;
   bool m_busy = false;
   std::string m_error;
+  std::string m_lockPath;
 };
+
+// Removes the writers' lock files (".<name>.lock", empty) in `folder` that no
+// writer holds; the count removed.
+int removeFreeLockFilesIn(const std::string& folder);
+
+// Removes the file at `path` when it is empty, has no other name (hard link)
+// and no other writer holds its WriteLock (a writer puts its content in
+// place while it holds it). True when no file is left under the name; a
+// link, a folder or a file with content is left alone.
+bool removeIfEmpty(const std::string& path);
 
 // Creates a new file at `path` holding `bytes`, only when no file (or link)
 // of that name exists: the name is claimed in one step, so two processes

@@ -1,11 +1,13 @@
 #include "platform/paths/staged_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -109,6 +111,54 @@ int makeStagingFile(const std::string& folder, const std::string& name, std::str
   return -1;
 }
 
+// Gives the staging file `fd` the mode and owner of the existing target
+// `existing`, or the usual mode of a new file under the umask; 0 or errno.
+int takeModeAndOwner(int fd, const struct stat* existing) {
+  // mkostemps makes the file private.
+  const mode_t mode = existing ? existing->st_mode & 07777 : 0666 & ~currentUmask();
+  if (::fchmod(fd, mode) != 0) return errno;
+  if (existing && ::geteuid() == 0 && (existing->st_uid != 0 || existing->st_gid != 0)) {
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Not fatal: the content is what matters.
+    }
+  }
+  return 0;
+}
+
+// Copies the first `size` bytes of `from` to `to` at `at` (moved past them):
+// in the kernel where it can, through a buffer elsewhere. 0 or errno.
+int copyBytes(int from, off_t size, int to, off_t& at) {
+  off_t offset = 0;
+  while (offset < size) {
+    const ssize_t n = ::copy_file_range(from, &offset, to, &at, static_cast<size_t>(size - offset), 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+    return n < 0 ? errno : EIO;
+  }
+  char buffer[kStagingBuffer];
+  while (offset < size) {
+    const ssize_t n = ::pread(from, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(size - offset)), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(to, buffer + done, static_cast<size_t>(n - done), at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      done += w;
+      at += w;
+    }
+    offset += n;
+  }
+  return 0;
+}
+
+// Tests kill a writer in the middle of a join: with VEXO_TEST_STOP_IN_JOIN
+// set, the writer stops itself there (SIGSTOP) for the test to find.
+void stopHereForTests() {
+  if (std::getenv("VEXO_TEST_STOP_IN_JOIN")) ::raise(SIGSTOP);
+}
+
 // Cuts the target back to `length` when a join of `partSize` bytes was cut
 // short on it; a target that was replaced since (another file number), or
 // that holds no part of the join or all of it, is left as it is. False when
@@ -198,15 +248,8 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
     m_staging.clear();
     return fail(errno, error);
   }
-  // mkostemps makes the file private; an existing file keeps its own mode and
-  // owner, a new one gets the usual mode under the process's umask.
-  const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~currentUmask();
-  if (::fchmod(m_fd, mode) != 0) return fail(errno, error);
-  if (exists && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) {
-    if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) {
-      // Not fatal: the content is what matters.
-    }
-  }
+  // An existing file keeps its own mode and owner.
+  if (const int err = takeModeAndOwner(m_fd, exists ? &st : nullptr)) return fail(err, error);
   // An empty or missing target is simply replaced: the rename is one step.
   m_append = start == Start::Append && exists && st.st_size > 0;
   return true;
@@ -253,70 +296,34 @@ bool StagedFile::commit(std::string& error) {
   return true;
 }
 
-// The new part goes to the end of the target. The staging file is renamed to
-// note the target's file number and length first (and that note made
-// durable), so that whoever finds the note of a join cut short can take it
-// back; a join that fails here is taken back at once.
+// The old content and then the new part are copied into a second staging
+// file, which takes the target's place by a rename: a reader, and a writer
+// killed at any moment, find the old report or the whole joined one, never a
+// part of the join. (The rename also never writes through a second name of
+// the target, a hard link.) The part's own staging file goes last.
 bool StagedFile::join(std::string& error) {
-  Fd target(::open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd old(::open(m_target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (target.get() < 0 || ::fstat(target.get(), &st) != 0) return fail(errno, error);
+  if (old.get() < 0 || ::fstat(old.get(), &st) != 0) return fail(errno, error);
   if (!S_ISREG(st.st_mode)) return fail(EINVAL, error);
-  const off_t length = st.st_size;
   struct stat part;
   if (::fstat(m_fd, &part) != 0) return fail(errno, error);
 
-  std::string note = m_staging.substr(0, m_staging.size() - kStagedSuffix.size()) + "." +
-                     std::to_string(st.st_ino) + "." + std::to_string(length) + std::string(kJoiningSuffix);
-  if (::rename(m_staging.c_str(), note.c_str()) != 0) return fail(errno, error);
-  m_staging = std::move(note);
-  syncFolder(folderOf(m_target));
-
-  off_t from = 0;
-  off_t to = length;
-  int err = 0;
-  bool copied = true;
-  while (from < part.st_size) {
-    const ssize_t n = ::copy_file_range(m_fd, &from, target.get(), &to, static_cast<size_t>(part.st_size - from), 0);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-      copied = false;  // no copy in the kernel here: through a buffer
-      break;
-    }
-    err = n < 0 ? errno : EIO;
-    break;
-  }
-  if (!copied) {
-    char buffer[kStagingBuffer];
-    while (err == 0 && from < part.st_size) {
-      const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, from);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err = n < 0 ? errno : EIO;
-        break;
-      }
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::pwrite(target.get(), buffer + done, static_cast<size_t>(n - done), to);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          err = errno;
-          break;
-        }
-        done += w;
-        to += w;
-      }
-      from += n;
-    }
-  }
-  if (err == 0 && ::fdatasync(target.get()) != 0) err = errno;
+  std::string joinedPath;
+  Fd joined(makeStagingFile(folderOf(m_target), fileName(m_target), joinedPath));
+  if (joined.get() < 0) return fail(errno, error);
+  int err = takeModeAndOwner(joined.get(), &st);
+  off_t to = 0;
+  if (err == 0) err = copyBytes(old.get(), st.st_size, joined.get(), to);
+  if (err == 0) stopHereForTests();
+  if (err == 0) err = copyBytes(m_fd, part.st_size, joined.get(), to);
+  if (err == 0 && ::fsync(joined.get()) != 0) err = errno;
+  if (err == 0 && ::rename(joinedPath.c_str(), m_target.c_str()) != 0) err = errno;
   if (err != 0) {
-    if (::ftruncate(target.get(), length) != 0 || ::fsync(target.get()) != 0) {
-      // The note stays for the next clean-up, which cuts the target back.
-      m_staging.clear();
-    }
+    ::unlink(joinedPath.c_str());
     return fail(err, error);
   }
+  syncFolder(folderOf(m_target));
   ::close(std::exchange(m_fd, -1));
   ::unlink(m_staging.c_str());
   m_staging.clear();

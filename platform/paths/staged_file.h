@@ -13,19 +13,21 @@ namespace platform::paths {
 // also after a failure or a full disk.
 //
 // Started Empty, the staging file takes the target's place by a rename at
-// the commit. Started to Append, it holds only the new part, which the
-// commit joins to the end of the target: the old content is never copied.
-// Before the join the target's length is noted in the staging file's name,
-// so a join that a kill or a power failure cut short is cut back to that
-// length by the next clearStagingLeftovers; a join that fails is cut back
-// at once. The target keeps its mode and owner either way (a new one gets
-// the usual mode under the process's umask).
+// the commit. Started to Append, it holds only the new part while the run
+// writes; the commit copies the old content and then the part into a second
+// staging file that takes the target's place by a rename, so the join too is
+// all or nothing: a kill or a power failure at any moment leaves the old
+// content under the target's name, and a second name of the target (a hard
+// link) is never written through. The target keeps its mode and owner either
+// way (a new one gets the usual mode under the process's umask).
 //
-// The staging file is a hidden file in the target's folder
-// (".<name>.XXXXXX.staged", during a join ".<name>.XXXXXX.<file>.<length>.joining");
-// its writer holds a lock on it for as long as it lives, which tells the
-// clean-up which staging files nobody writes any more. Through a symbolic
-// link, the file the link names is the target.
+// The staging files are hidden files in the target's folder
+// (".<name>.XXXXXX.staged"); each writer holds a lock on its own for as long
+// as it lives, which tells the clean-up which staging files nobody writes any
+// more. (Earlier versions joined in place and left a note of the target's
+// length, ".<name>.XXXXXX.<file>.<length>.joining", by which the clean-up
+// still cuts back a join they left unfinished.) Through a symbolic link, the
+// file the link names is the target.
 //
 // States: closed -> open (open) -> closed (commit, abandon, destruction; an
 // open file that is destroyed is abandoned).

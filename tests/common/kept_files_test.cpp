@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -67,6 +68,15 @@ TEST(KeptFiles, TheRegistryInUseIsKeptWhateverItsName) {
   ::setenv("VEXO_REGISTRY", registry.c_str(), 1);
   EXPECT_EQ(KeptFileKind(registry), "settings file");
   EXPECT_FALSE(KeptFileKind(dir / "other.conf").has_value());
+  ::unsetenv("VEXO_REGISTRY");
+}
+
+TEST(KeptFiles, ASecondNameOfTheRegistryIsKeptToo) {
+  TempFolder dir;
+  const std::string registry = dir.write("office.conf", "[HKEY_LOCAL_MACHINE]\n");
+  ASSERT_EQ(::link(registry.c_str(), (dir / "h.txt").c_str()), 0);
+  ::setenv("VEXO_REGISTRY", registry.c_str(), 1);
+  EXPECT_EQ(KeptFileKind(dir / "h.txt"), "settings file");
   ::unsetenv("VEXO_REGISTRY");
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -266,6 +268,18 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::create_symlink(program, folder + "/reports/p.txt");
                         return std::make_pair(folder + "/reports/p.txt", program);
                       }},
+        ForeignOutput{"AHardLinkToASettingsFile",
+                      [](const std::string& folder, const std::string&) {
+                        std::ofstream(folder + "/Qcwfd.ini") << "[WFD]\r\n";
+                        std::filesystem::create_hard_link(folder + "/Qcwfd.ini", folder + "/reports/h.txt");
+                        return std::make_pair(folder + "/reports/h.txt", folder + "/Qcwfd.ini");
+                      }},
+        ForeignOutput{"AHardLinkToTheHomeFoldersSettings",
+                      [](const std::string& folder, const std::string& home) {
+                        std::ofstream(home + "/.profile") << "umask 022\n";
+                        std::filesystem::create_hard_link(home + "/.profile", folder + "/reports/p.txt");
+                        return std::make_pair(folder + "/reports/p.txt", home + "/.profile");
+                      }},
         ForeignOutput{"TheHomeFoldersSettings",
                       [](const std::string&, const std::string& home) {
                         std::ofstream(home + "/.profile") << "umask 022\n";
@@ -375,6 +389,87 @@ TEST_F(KestrunProcess, TwoRunsWritingOneFileWriteOneWholeReportAfterTheOther) {
     EXPECT_EQ(status->code, kExitOk);
   }
   EXPECT_EQ(FileBytes(request.OutputPath), one + one);
+  std::filesystem::remove(request.OutputPath);
+}
+
+// The run tool asked to append to a second name of a settings file refuses,
+// with the printing choices' message, and the settings file stays as it was.
+TEST_F(KestrunProcess, ToolRefusesToAppendThroughAHardLink) {
+  const std::string folder = DemoOffice::Get().Folder();
+  std::ofstream(folder + "/Qcwfd.ini") << "[WFD]\r\n";
+  const std::string linked = DemoOffice::Get().ReportPath("h.txt");
+  std::filesystem::create_hard_link(folder + "/Qcwfd.ini", linked);
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", "c",
+                       "--report", "1", "--set", "01", "--output", "text", "--path", linked, "--append",
+                       "--unattended", "--kestrun", kKestrun};
+  command.environment = Environment();
+  auto child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->code, 0);
+  EXPECT_EQ(FileBytes(folder + "/Qcwfd.ini"), "[WFD]\r\n");
+  std::filesystem::remove(linked);
+  std::filesystem::remove(folder + "/Qcwfd.ini");
+}
+
+// The hidden files beside the report `name`: staging files and writers' locks.
+std::vector<std::string> HiddenFilesOf(const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().ReportPath(""))) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("." + name + ".", 0) == 0) names.push_back(file);
+  }
+  return names;
+}
+
+// The process state letter of `pid` from /proc ("T" when it is stopped).
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A processor killed in the middle of an Append's join leaves the earlier
+// report under the file's name, never a part of the join; the next run
+// clears what it left and appends its whole report, and nothing stays
+// beside the file.
+TEST_F(KestrunProcess, AKilledAppendLeavesTheEarlierReportWhole) {
+  auto request = DemoOffice::Get().Request('T', 1);
+  request.OutputPath = DemoOffice::Get().ReportPath("joined.txt");
+  request.Unattended = true;
+  const std::string earlier = "an earlier report\r\n";
+  std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << earlier;
+  request.Existing = vexo::runfront::ExistingFile::Append;
+
+  const auto killed = vexo::runfront::PrepareRun(request);
+  platform::process::Command command;
+  command.arguments.push_back(kKestrun);
+  command.arguments.insert(command.arguments.end(), killed.Arguments.begin(), killed.Arguments.end());
+  command.environment = Environment();
+  command.environment.emplace_back("VEXO_TEST_STOP_IN_JOIN", "1");
+  platform::process::Child child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  // The processor stops itself inside the join (a run of the demo office
+  // takes seconds; the bound only keeps a broken run from hanging the test).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (ProcessState(child.pid()) != 'T' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ProcessState(child.pid()), 'T') << "the processor did not reach the join";
+  ::kill(child.pid(), SIGKILL);
+  child.wait();
+  EXPECT_EQ(FileBytes(request.OutputPath), earlier);
+  std::filesystem::remove(killed.CommFilePath);
+
+  const auto run = vexo::runfront::PrepareRun(request);
+  ASSERT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitOk);
+  const std::string joined = FileBytes(request.OutputPath);
+  EXPECT_EQ(joined.substr(0, earlier.size()), earlier);
+  EXPECT_GT(joined.size(), earlier.size() + 1000);
+  EXPECT_EQ(HiddenFilesOf("joined.txt"), std::vector<std::string>{});
   std::filesystem::remove(request.OutputPath);
 }
 

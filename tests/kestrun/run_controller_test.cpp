@@ -619,32 +619,71 @@ TEST_F(RunControllerTest, DelayedRunKeepsItsFileAndIsClosedByItsFinisher) {
   std::filesystem::remove(run.CommFilePath);
 }
 
+// The box that says the run was stopped (the window closes at once).
+std::string StoppedText(const platform::ui::ScriptedUi& ui) {
+  for (const auto& shown : ui.shown()) {
+    if (shown.kind == platform::ui::Kind::Information &&
+        shown.text.rfind("The run was stopped before its end: the report is not complete.", 0) == 0) {
+      return shown.text;
+    }
+  }
+  return "";
+}
+
 TEST_F(RunControllerTest, ExitDuringTheRunStopsAfterTheCurrentRecord) {
   int records = 0;
   pump = [this, &records] {
     if (records == 2) controller->Button1Click();
   };
-  Prepare(office->Request('C', 1), CasesLoop([&](setup::RunState&, families::RunWindow& w) {
+  const auto request = office->Request('C', 1);
+  std::filesystem::remove(request.OutputPath);  // no earlier report
+  Prepare(request, CasesLoop([&](setup::RunState&, families::RunWindow& w) {
             for (int i = 0; i < 100; ++i) {
               ++records;
               w.Pump();
               if (w.Terminating()) return;
             }
           }));
+  // The printing choices made the new report's file empty.
+  ASSERT_TRUE(std::filesystem::exists(request.OutputPath));
   controller->FormShow();
   controller->StartRunWhenIdle();
   EXPECT_EQ(records, 2);
   EXPECT_TRUE(controller->Terminating());
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitStopped);
+  // No empty file stands under the report's name, and the stop is said.
+  EXPECT_FALSE(std::filesystem::exists(request.OutputPath));
+  EXPECT_EQ(StoppedText(ui), "The run was stopped before its end: the report is not complete.\r\rNo file " +
+                                 request.OutputPath + " was made.");
 }
 
 TEST_F(RunControllerTest, WindowClosedBeforeTheRunStartsIsNoSuccess) {
-  Prepare(office->Request('C', 1), CasesLoop([](setup::RunState&, families::RunWindow&) { FAIL(); }));
+  const auto request = office->Request('C', 1);
+  std::filesystem::remove(request.OutputPath);  // no earlier report
+  Prepare(request, CasesLoop([](setup::RunState&, families::RunWindow&) { FAIL(); }));
   controller->FormShow();
   controller->Button1Click();
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitStopped);
+  EXPECT_FALSE(std::filesystem::exists(request.OutputPath));
+  EXPECT_FALSE(StoppedText(ui).empty());
+}
+
+// An earlier report under the name stays as it was, and the box says so.
+TEST_F(RunControllerTest, ExitKeepsAnEarlierReport) {
+  auto request = office->Request('C', 1);
+  std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
+  request.Existing = vexo::runfront::ExistingFile::Append;
+  Prepare(request, CasesLoop([](setup::RunState&, families::RunWindow&) { FAIL(); }));
+  controller->FormShow();
+  controller->Button1Click();
+  controller->FormDestroy();
+  std::ifstream in(request.OutputPath, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier report\r\n");
+  EXPECT_EQ(StoppedText(ui), "The run was stopped before its end: the report is not complete.\r\rThe file " +
+                                 request.OutputPath + " keeps what it held before the run.");
+  std::filesystem::remove(request.OutputPath);
 }
 
 TEST_F(RunControllerTest, LoopFailureIsReportedAndFails) {

@@ -80,31 +80,6 @@ std::optional<Plan> readPlan(const RunnerOptions& options, std::ostream& log, in
 
 }  // namespace
 
-std::optional<std::vector<std::string>> SplitCommandLine(const std::string& text, std::string& error) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (c == ' ' && !quoted) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (quoted) {
-    error = "a double quote is not closed";
-    return std::nullopt;
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 std::optional<std::vector<std::string>> CheckedProcessorCommand(const std::string& stored,
                                                                 const std::string& processor, std::string& error) {
   std::optional<std::vector<std::string>> words = SplitCommandLine(stored, error);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vexos/manager/processor_command.h"
+
 namespace vexo::delayedrun {
 
 // Exit statuses of the program.
@@ -22,10 +24,7 @@ inline constexpr int kRefused = 2;         // the schedule cannot be read or is 
 inline constexpr int kNotStarted = 3;      // the processor could not be started
 // Otherwise: the processor's own status (kestrun/exit_codes.h).
 
-// Splits a stored command line into its words: blanks separate words, a part
-// in double quotes keeps its blanks (the quotes are dropped). Nothing, with
-// `error`, for a quote that is not closed.
-std::optional<std::vector<std::string>> SplitCommandLine(const std::string& text, std::string& error);
+using manager::SplitCommandLine;
 
 // The argument vector to start for the stored command: `processor` followed
 // by the stored arguments. Refused (nothing, with `error`) unless the stored

@@ -62,7 +62,12 @@ bool AnsweredPrintChoices::answer(printing::PrintChoicesModel& model) {
       return refuse("The print file " + model.choices().PrintFile +
                     " already exists; the run may replace it or append to it.");
     case ExistingFile::Replace: model.chooseExistingFileAnswer(printing::ExistingFileAnswer::Delete); break;
-    case ExistingFile::Append: model.chooseExistingFileAnswer(printing::ExistingFileAnswer::Append); break;
+    case ExistingFile::Append:
+      model.chooseExistingFileAnswer(printing::ExistingFileAnswer::Append);
+      // The Append answer sets the header and e-mail boxes afresh, as the
+      // window does: the request's own answers are given again.
+      if (!answerBoxes(model)) return false;
+      break;
   }
   return model.ok();
 }
@@ -90,6 +95,10 @@ bool AnsweredPrintChoices::answerFile(printing::PrintChoicesModel& model) {
   model.setFolder(path.parent_path().string());
   model.setName(path.filename().string());
   model.expandStarPlus();
+  return answerBoxes(model);
+}
+
+bool AnsweredPrintChoices::answerBoxes(printing::PrintChoicesModel& model) {
   if (!model.setColumnHeaders(m_request.ExportHeaders)) {
     return refuse(m_request.ExportHeaders ? "Column headers lead a data file only, of a report whose fields lie on "
                                             "one line."

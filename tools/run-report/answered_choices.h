@@ -22,6 +22,8 @@ class AnsweredPrintChoices : public printing::PrintChoicesSource {
   bool answer(printing::PrintChoicesModel& model);
   bool answerFile(printing::PrintChoicesModel& model);
   bool answerPrinter(printing::PrintChoicesModel& model);
+  // The column headers and e-mail boxes as the request asks.
+  bool answerBoxes(printing::PrintChoicesModel& model);
 
   const RunRequest& m_request;
   printing::PrintChoicesEnvironment m_env;

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "tools/run-report/run_front.h"
 #include "vexos/designer/windows/run_preparation_windows.h"
+#include "vexos/manager/delayed_run_files.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
 #include "vexos/store/record_text.h"
@@ -81,6 +82,8 @@ int storeSchedule(const vexo::runfront::PreparedRun& run, const vexo::runfront::
     std::cerr << "vexo-run-report: the schedule could not be stored\n";
     return 2;
   }
+  // The delayed run makes its report file when it runs.
+  vexo::manager::RemoveUnmadeReportFile(run.Choices);
   std::cout << "scheduled: " << name << " at " << text << "\n";
   return 0;
 }

@@ -70,9 +70,13 @@ std::string DelayedExecution::statusText(store::ReportFamily family, const std::
 }
 
 bool DelayedExecution::turnOff() {
+  // The run's files are named by its stored command only.
+  std::optional<DelayedSchedule> stored;
+  if (m_removeRunFiles) stored = m_store.read();
   const bool cleared = m_store.write({});
   if (cleared) {
     m_values = {};
+    if (stored && !stored->command.empty()) m_removeRunFiles(stored->command);
   } else {
     load();  // show what is still stored
   }

@@ -49,6 +49,8 @@ class RunTimePrompter {
 using DelayedRunStarter = std::function<std::string()>;
 // Tells running delayed-run programs that the schedule was turned off.
 using TurnOffNotifier = std::function<void()>;
+// Removes the files of a run that was turned off, given its stored command.
+using RunFilesRemover = std::function<void(const std::string& command)>;
 
 // Handed to the Print dispatch while it runs the scheduled print
 // (`DelayedRun` is true exactly while one exists). The launcher calls
@@ -89,6 +91,9 @@ class DelayedExecution {
   DelayedExecution(ScheduleStore& store, DelayedRunStarter starter, TurnOffNotifier notifier,
                    common::FormatSettings format = {});
 
+  // Every turn-off of a stored run then removes that run's files.
+  void setRunFilesRemover(RunFilesRemover remover) { m_removeRunFiles = std::move(remover); }
+
   // `LoadManagerSettings`: the window's values from the store.
   void load();
   const DelayedReportValues& values() const { return m_values; }
@@ -101,8 +106,9 @@ class DelayedExecution {
   std::string statusText(store::ReportFamily family, const std::string& entryName) const;
 
   // `TVEXOF.Turnoffdelayedprintingof1Click`: empties the three values, clears
-  // the window's values and notifies the delayed-run program. False when the
-  // values could not be emptied (reported; the window keeps what is stored).
+  // the window's values, removes the run's files (setRunFilesRemover) and
+  // notifies the delayed-run program. False when the values could not be
+  // emptied (reported; the window keeps what is stored, files included).
   bool turnOff();
 
   // The report `entryName` of `family` is gone (deleted), or a new report
@@ -126,6 +132,7 @@ class DelayedExecution {
   ScheduleStore& m_store;
   DelayedRunStarter m_starter;
   TurnOffNotifier m_notifier;
+  RunFilesRemover m_removeRunFiles;
   common::FormatSettings m_format;
   DelayedReportValues m_values;
 };

@@ -49,4 +49,29 @@ ProcessorCommand BuildProcessorCommand(const ProcessorCommandInput& input) {
   return command;
 }
 
+std::optional<std::vector<std::string>> SplitCommandLine(const std::string& text, std::string& error) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) {
+    error = "a double quote is not closed";
+    return std::nullopt;
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
 }  // namespace vexo::manager

@@ -4,6 +4,7 @@
 // one text a delayed run stores.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,10 @@ struct ProcessorCommand {
 };
 
 ProcessorCommand BuildProcessorCommand(const ProcessorCommandInput& input);
+
+// Splits a stored command line (ProcessorCommand::text) into its words:
+// blanks separate words, a part in double quotes keeps its blanks (the quotes
+// are dropped). Nothing, with `error`, for a quote that is not closed.
+std::optional<std::vector<std::string>> SplitCommandLine(const std::string& text, std::string& error);
 
 }  // namespace vexo::manager

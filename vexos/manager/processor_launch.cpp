@@ -7,6 +7,7 @@
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
+#include "vexos/manager/delayed_run_files.h"
 
 namespace vexo::manager {
 namespace {
@@ -239,6 +240,8 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
       startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
 
   if (input.delayed) {
+    // Nothing stands under the report's name before the run runs, nor after a turn-off.
+    RemoveUnmadeReportFile(input.choices);
     const ProcessorCommand command = ProcessorCommandOf(session, input, {true});
     LaunchResult result;
     result.commands.push_back(command.text);

@@ -7,6 +7,7 @@
 
 #include "common/constants.h"
 #include "platform/ui/ui.h"
+#include "vexos/manager/delayed_run_files.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_search.h"
 #include "vexos/store/user_rights.h"
@@ -31,6 +32,8 @@ ReportManager::ReportManager(session::Session& session, store::WorkstationConfig
       m_transfer(family, session.startup.dataFolder, session.startup.programFolder, session.startup.workstationId,
                  session.format) {
   const auto& startup = m_session.startup;
+  m_delayed.setRunFilesRemover(
+      [dataFolder = startup.dataFolder](const std::string& command) { RemoveDelayedRunFiles(command, dataFolder); });
   m_set = std::make_unique<store::ReportSet>(m_family, startup.dataFolder, startup.programFolder,
                                              startup.workstationId, m_session.format);
 }

@@ -8,9 +8,11 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "common/abandoned_work_files.h"
 #include "common/kept_files.h"
 #include "common/run_folder.h"
 #include "platform/paths/file_in_use.h"
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
@@ -97,9 +99,15 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
       if (!nameMatches(pattern, name)) continue;
       const std::string path = platform::paths::join(dataFolder, name);
       if (!isRunFile(path)) continue;
-      // A file of today may belong to a run that is still going; a file that a
-      // running processor holds certainly does.
-      if (IsFileDated(todayText, path, format) || platform::paths::isInUse(path)) continue;
+      // A file that a running processor holds belongs to it. A work file
+      // that runs hold for as long as they need it, held by none, is a gone
+      // run's, whatever its date; any other file of today may belong to a run
+      // that is still going.
+      if (platform::paths::isInUse(path)) continue;
+      if (common::IsMarkedWorkFileName(name) ? !common::IsAbandonedWorkFile(path)
+                                             : IsFileDated(todayText, path, format)) {
+        continue;
+      }
       if (::unlink(path.c_str()) == 0) ++count;
     }
   }
@@ -109,7 +117,9 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
   int count = 0;
   for (const std::string& folder : folders) {
-    if (!folder.empty()) count += platform::paths::clearStagingLeftoversIn(folder);
+    if (folder.empty()) continue;
+    count += platform::paths::clearStagingLeftoversIn(folder);
+    count += platform::paths::removeFreeLockFilesIn(folder);
   }
   return count;
 }

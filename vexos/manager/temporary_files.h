@@ -1,7 +1,8 @@
 // The manager's "Delete All Temporary Files": the work files that report
-// runs leave in the data folder, deleted unless dated today or still held by
-// a running report processor, and the staging files of killed runs beside
-// their outputs.
+// runs leave in the data folder, deleted unless still held by a running
+// report processor or dated today (a sort work or docket index file whose
+// run is gone is deleted whatever its date: runs hold those while they need
+// them), and the staging and lock files of killed runs beside their outputs.
 #pragma once
 
 #include <string>
@@ -25,8 +26,9 @@ bool IsFileDated(const std::string& dateText, const std::string& path, const com
 std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId);
 
 // Deletes every plain file of `dataFolder` whose name matches a pattern
-// (without regard to case; a "?" never stands for a point) unless it is dated
-// `today`, a running report holds it, or it is a file the office keeps other
+// (without regard to case; a "?" never stands for a point) unless a running
+// report holds it, it is dated `today` and is not an abandoned work file
+// (common/abandoned_work_files.h), or it is a file the office keeps other
 // than a run's work file (common/kept_files.h); the count of files deleted.
 int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
                          const common::Date& today, const common::FormatSettings& format);
@@ -34,7 +36,8 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 // The staging files that report runs killed before their end left beside
 // their outputs in `folders` (see platform/paths/staged_file.h), removed
 // when no run writes them any more; a join such a run left unfinished is
-// taken back first, unless a run is writing that output. The count removed.
+// taken back first, unless a run is writing that output. The writers' lock
+// files nobody holds go too (platform/paths/files.h). The count removed.
 int DeleteStagingLeftovers(const std::vector<std::string>& folders);
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging

@@ -1,6 +1,7 @@
 #include "vexos/store/workstation_names.h"
 
 #include "platform/paths/paths.h"
+#include "platform/ui/ui.h"
 #include "platform/recordengine/whole_files.h"
 #include "platform/recordengine/server_location.h"
 #include "vexos/store/record_text.h"
@@ -42,11 +43,21 @@ std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const
                               : platform::paths::findExisting(set).has_value();
       if (exists) items.push_back(item);
     }
-  } catch (const std::exception&) {
-    // A names file that cannot be opened or read leaves the menu without items.
+  } catch (const std::exception& e) {
+    // A names file that cannot be opened or read leaves the menu without
+    // items; one that is there but damaged is said, or the empty menu would
+    // look like an office without other workstations.
+    if (platform::paths::exists(namesFile)) {
+      platform::ui::showError(WorkstationNamesUnreadableText(namesFile, e.what()));
+    }
     return {};
   }
   return items;
+}
+
+std::string WorkstationNamesUnreadableText(const std::string& namesFile, const std::string& reason) {
+  return "The workstation names file " + namesFile +
+         " cannot be read: the Import and Export menu lists no other workstations.\r\r" + reason;
 }
 
 bool StartsImportMenuColumn(std::size_t itemIndex) {

@@ -24,12 +24,16 @@ std::string WorkstationNamesPath(const std::string& programFolder);
 
 // `BuildImportMenu`'s items: in the file's order of ids, every workstation
 // but `ownWsid` whose report set of `family` exists in `dataFolder`. A names
-// file that cannot be read gives no items, and so does an id that is not two
-// characters a file name can carry. The layout comes from `programFolder`'s
-// resources.
+// file that cannot be read gives no items (one that exists is named in an
+// error box, WorkstationNamesUnreadableText), and so does an id that is not
+// two characters a file name can carry. The layout comes from
+// `programFolder`'s resources.
 std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const std::string& programFolder,
                                              const std::string& dataFolder, ReportFamily family,
                                              const std::string& ownWsid);
+
+// The error box of a names file that exists but cannot be read.
+std::string WorkstationNamesUnreadableText(const std::string& namesFile, const std::string& reason);
 
 // Every 15th workstation item starts a new menu column.
 inline constexpr std::size_t kImportMenuColumnLength = 15;

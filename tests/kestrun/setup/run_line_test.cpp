@@ -511,6 +511,19 @@ INSTANTIATE_TEST_SUITE_P(
                     return (data / "out/g.txt").string();
                   },
                   "is not a file a report can be written to"},
+        PlaceCase{"AHardLinkToADataFolderFile",
+                  [](const auto& data, const auto&) {
+                    std::filesystem::create_hard_link(data / "notes.txt", data / "out/h.txt");
+                    return (data / "out/h.txt").string();
+                  },
+                  "is not a file a report can be written to"},
+        PlaceCase{"AHardLinkToAFileElsewhere",
+                  [](const auto& data, const auto&) {
+                    std::ofstream(data / "out/kept.txt") << "kept\r\n";
+                    std::filesystem::create_hard_link(data / "out/kept.txt", data / "out/h2.txt");
+                    return (data / "out/h2.txt").string();
+                  },
+                  "is not a file a report can be written to"},
         PlaceCase{"AFolderOfTheDataFolder", [](const auto&, const auto&) { return std::string("out/report.txt"); },
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });

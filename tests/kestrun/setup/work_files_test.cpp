@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "platform/paths/file_in_use.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
+#include "tests/platform/in_use_holder.h"
 
 namespace kestrun::setup {
 namespace {
@@ -130,6 +132,30 @@ TEST_F(WorkFilesTest, AFileAnotherRunHoldsIsNotDeleted) {
   EXPECT_NE(Errors()[0].find("is in use by another report run"), std::string::npos) << Errors()[0];
   std::ifstream kept(office.Path("VCAB1201.SRT"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another run's file");
+}
+
+// Work files of runs that were killed go at the next run, whatever their
+// date; one a running report holds stays.
+TEST_F(WorkFilesTest, TheNextRunRemovesTheWorkFilesNoRunHolds) {
+  SourceOffice office(ReportFamily::Cases);
+  const int fees = office.AddField("F12", 1);
+  office.Sort(fees, 1, 'O');
+  const std::string killed = office.Path("VCDEAD01.SRT");
+  const std::string killedIndex = office.Path("VDDEAD01.IDX");
+  const std::string running = office.Path("VCLIVE01.SRT");
+  const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& path : {killed, killedIndex, running}) {
+    std::ofstream(path) << "a run's work file";
+    fs::last_write_time(path, anHourAgo);
+  }
+  testing_support::InUseHolder otherRun(running);
+  ASSERT_TRUE(otherRun.holding());
+  CreateWorkFiles(*office.state);
+  EXPECT_TRUE(Errors().empty()) << ui.lastText();
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(killedIndex));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(office.state->Work.SortFileName));
 }
 
 // The manager's clean-up of old work files skips files a run holds.

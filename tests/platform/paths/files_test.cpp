@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "tests/platform/temp_folder.h"
@@ -103,6 +105,74 @@ TEST(WriteLock, ASecondWriterThatWillNotWaitFindsItBusy) {
   WriteLock third(file, WriteLock::Wait::No);
   EXPECT_TRUE(third.locked());
   EXPECT_FALSE(third.busy());
+}
+
+TEST(WriteLock, TheLockFileGoesWithTheLock) {
+  TempFolder dir;
+  const std::string file = dir / "fees.txt";
+  {
+    WriteLock lock(file);
+    ASSERT_TRUE(lock.locked()) << lock.error();
+    EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / ".fees.txt.lock"));
+}
+
+// A writer that waited on the lock file its holder removed takes the name
+// afresh: never two writers at once.
+TEST(WriteLock, AWriterThatWaitedHoldsTheLockUnderTheName) {
+  TempFolder dir;
+  const std::string file = dir / "fees.txt";
+  auto first = std::make_unique<WriteLock>(file);
+  ASSERT_TRUE(first->locked());
+  std::atomic<bool> secondHolds{false};
+  std::atomic<bool> secondMayGo{false};
+  std::thread second([&] {
+    WriteLock lock(file);
+    secondHolds = lock.locked();
+    while (!secondMayGo) std::this_thread::yield();
+  });
+  first.reset();
+  while (!secondHolds) std::this_thread::yield();
+  WriteLock third(file, WriteLock::Wait::No);
+  EXPECT_TRUE(third.busy());
+  secondMayGo = true;
+  second.join();
+  EXPECT_FALSE(std::filesystem::exists(dir / ".fees.txt.lock"));
+}
+
+TEST(WriteLock, TheCleanUpRemovesOnlyLockFilesNobodyHolds) {
+  TempFolder dir;
+  dir.write(".left.txt.lock", "");            // a killed writer's
+  dir.write(".other.lock", "pid 123\n");       // not one of ours: it holds something
+  dir.write("plain.lock", "");                 // not hidden
+  WriteLock held(dir / "fees.txt");
+  ASSERT_TRUE(held.locked());
+  EXPECT_EQ(removeFreeLockFilesIn(dir.path()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / ".left.txt.lock"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".other.lock"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "plain.lock"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
+}
+
+// Only an empty file of one name that no writer holds is removed.
+TEST(RemoveIfEmpty, TakesOnlyAnEmptyFileNobodyWrites) {
+  TempFolder dir;
+  EXPECT_TRUE(removeIfEmpty(dir.write("new.txt", "")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+  EXPECT_TRUE(removeIfEmpty(dir / "missing.txt"));
+  EXPECT_FALSE(removeIfEmpty(dir.write("earlier.txt", "a report\r\n")));
+  const std::string linked = dir.write("linked.txt", "");
+  ASSERT_EQ(::link(linked.c_str(), (dir / "other-name.txt").c_str()), 0);
+  EXPECT_FALSE(removeIfEmpty(linked));
+  const std::string written = dir.write("written.txt", "");
+  {
+    WriteLock writer(written);
+    EXPECT_FALSE(removeIfEmpty(written));
+  }
+  EXPECT_TRUE(std::filesystem::exists(linked));
+  EXPECT_TRUE(std::filesystem::exists(written));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".written.txt.lock"));
 }
 
 // A name is claimed once: the second claim, a dangling link of that name

@@ -1,5 +1,5 @@
-// Files put in place whole: replaced by a rename, appended to by a join of
-// the new part alone; what failures, full disks and kills leave behind, and
+// Files put in place whole: replaced by a rename, appended to by a join
+// that is put in place by a rename too; what failures, full disks and kills leave behind, and
 // the clean-up of what a killed writer left beside its target.
 #include "platform/paths/staged_file.h"
 
@@ -172,27 +172,40 @@ TEST(StagedFile, AReadOnlyFileOrFolderIsRefused) {
   });
 }
 
-TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndKeepsTheFileItself) {
+TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
   TempFolder dir;
   const std::string old(300000, 'o');
   const std::string file = dir.write("journal.txt", old);
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-  const std::uint64_t inode = InodeOf(file);
   std::string error;
   StagedFile staged;
   ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
   ASSERT_TRUE(staged.write(std::string(100000, 'n'), error)) << error;
   const auto hidden = HiddenFiles(dir.path());
   ASSERT_EQ(hidden.size(), 1u);
-  // The old content is not copied beside the file.
+  // While the run writes, the old content is not copied beside the file.
   EXPECT_EQ(std::filesystem::file_size(dir / hidden.front()), 100000u);
   ASSERT_TRUE(staged.commit(error)) << error;
   EXPECT_EQ(TempFolder::read(file), old + std::string(100000, 'n'));
-  EXPECT_EQ(InodeOf(file), inode);
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+// The join puts a new file in place: a second name of the old one (a hard
+// link, say to a settings file) keeps what it held.
+TEST(StagedFile, AnAppendNeverWritesThroughASecondName) {
+  TempFolder dir;
+  const std::string settings = dir.write("Qcwfd.ini", "[Settings]\r\n");
+  const std::string file = dir / "h.txt";
+  ASSERT_EQ(::link(settings.c_str(), file.c_str()), 0);
+  std::string error;
+  StagedFile staged;
+  ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
+  ASSERT_TRUE(staged.write("report\r\n", error) && staged.commit(error)) << error;
+  EXPECT_EQ(TempFolder::read(settings), "[Settings]\r\n");
+  EXPECT_EQ(TempFolder::read(file), "[Settings]\r\nreport\r\n");
 }
 
 TEST(StagedFile, AJoinThatFailsIsCutBackAtOnce) {
@@ -221,6 +234,7 @@ struct Kill {
   const char* Name;
   std::function<void(StagedFile&, std::string&)> Moment;
   int Signal;
+  std::size_t LeftBeside;  // staging files the kill leaves beside the file
 };
 
 void PrintTo(const Kill& k, std::ostream* os) { *os << k.Name; }
@@ -238,9 +252,11 @@ TEST_P(StagedFileKilled, LeavesTheOldContentToTheNextWriter) {
     GetParam().Moment(staged, error);
   });
   ASSERT_EQ(signal, GetParam().Signal);
-  ASSERT_EQ(HiddenFiles(dir.path()).size(), 1u);
+  // Nobody ever sees a part of the join under the file's name.
+  EXPECT_EQ(TempFolder::read(file), old);
+  ASSERT_EQ(HiddenFiles(dir.path()).size(), GetParam().LeftBeside);
   // The next writer holds the file's lock and clears first.
-  EXPECT_EQ(clearStagingLeftovers(file), 1);
+  EXPECT_EQ(clearStagingLeftovers(file), static_cast<int>(GetParam().LeftBeside));
   EXPECT_EQ(TempFolder::read(file), old);
   EXPECT_EQ(FilesIn(dir.path()), 1);
 }
@@ -252,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                              staged.write(std::string(100000, 'n'), error);
                              ::raise(SIGKILL);
                            },
-                           SIGKILL},
+                           SIGKILL, 1},
                       Kill{"WhileItJoinsItsPart",
                            [](StagedFile& staged, std::string& error) {
                              // The limit's signal ends the process halfway through the join.
@@ -263,8 +279,34 @@ INSTANTIATE_TEST_SUITE_P(
                              ::setrlimit(RLIMIT_FSIZE, &half);
                              staged.commit(error);
                            },
-                           SIGXFSZ}),
+                           SIGXFSZ, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The test stop inside the join: a writer killed there leaves the old
+// content under the file's name, also before any clean-up.
+TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
+  TempFolder dir;
+  const std::string old(200000, 'o');
+  const std::string file = dir.write("journal.txt", old);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_TEST_STOP_IN_JOIN", "1", 1);
+    std::string error;
+    StagedFile staged;
+    if (staged.open(file, StagedFile::Start::Append, error) && staged.write(std::string(200000, 'n'), error)) {
+      staged.commit(error);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping in the join";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(TempFolder::read(file), old);
+  EXPECT_EQ(clearStagingLeftovers(file), 2);
+  EXPECT_EQ(FilesIn(dir.path()), 1);
+}
 
 // A join's note says how long the file was and which file it was: only a
 // part of the join is ever cut off.

@@ -193,6 +193,25 @@ TEST_F(RunFront, AnExistingFileIsReplacedOrAppendedToAsAnswered) {
   EXPECT_EQ(fs::file_size(request.OutputPath), 13u);
 }
 
+// Appending to a data file asks for a header line only when the request
+// does: the Append answer sets the window's boxes afresh, the request's own
+// answers count.
+TEST_F(RunFront, AnAppendedDataFileGetsAHeaderLineOnlyWhenAskedFor) {
+  for (const bool headers : {false, true}) {
+    // "Atty Calendar": its fields lie on one line, so the header is offered.
+    auto request = DemoOffice::Get().Request('D', 2);
+    request.Output = OutputKind::Delimited;
+    request.OutputPath = DemoOffice::Get().ReportPath("appended.csv");
+    request.ExportHeaders = headers;
+    std::ofstream(request.OutputPath, std::ios::trunc) << "\"earlier\"\r\n";
+    request.Existing = ExistingFile::Append;
+    const PreparedRun run = PrepareRun(request);
+    EXPECT_EQ(run.Choices.ColumnHeadersRequested, headers);
+    EXPECT_EQ(run.CommFileText.substr(run.CommFileText.size() - 3), headers ? "Y\r\n" : "N\r\n");
+    fs::remove(request.OutputPath);
+  }
+}
+
 // An annotation of several lines and records travels on the comment's line:
 // its carriage returns left out, each line feed a grave accent; a labels run
 // sends the labels marker in place of a comment.

@@ -1,6 +1,7 @@
 // Scheduling and turning off the delayed report: the stored values in every
 // state, the questions asked, and what a failing settings store leaves.
 #include "vexos/manager/delayed_execution.h"
+#include "vexos/manager/delayed_run_files.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,40 @@ TEST_F(RegistryScheduleTest, APartialScheduleWrittenByHandSchedulesNothing) {
   ASSERT_TRUE(config.registry().writeString(common::kHostKey, "DelayedReport", "cmd", true));
   ASSERT_TRUE(config.registry().writeString(common::kHostKey, "DelayedReportTime", "9:30:00 PM"));
   EXPECT_EQ(store.read(), DelayedSchedule{});
+}
+
+}  // namespace
+}  // namespace vexo::manager
+
+namespace vexo::manager {
+namespace {
+
+// The stored command comes from a settings file: only names in the forms the
+// launcher writes are taken as the run's files.
+TEST(DelayedRunFiles, OnlyTheFormsTheLauncherWritesAreTheRunsFiles) {
+  const auto command = [](std::string printFile, std::string commStem, std::string destination = "100") {
+    std::string line(144, ' ');
+    line.replace(0, 6, "DELAYD");
+    line.replace(15, 3, destination);
+    line.replace(92, printFile.size(), printFile);
+    line.replace(138, commStem.size(), commStem);
+    for (char& c : line) {
+      if (c == ' ') c = '\x84';
+    }
+    return "\"/opt/vexo dir/kestrun\" " + line;
+  };
+  const std::string data = "/srv/office";
+  EXPECT_EQ(DelayedRunFilesOf(command("reports/late.txt", "VCAB12"), data).printFile, data + "/reports/late.txt");
+  EXPECT_EQ(DelayedRunFilesOf(command("reports/late.txt", "VCAB12"), data).commFile, data + "/VCAB12.txt");
+  EXPECT_EQ(DelayedRunFilesOf(command("/home/a/late.txt", "VCAB12"), data).printFile, "/home/a/late.txt");
+  // Not a Communication file's name, a way out of the data folder, the
+  // printer, the screen, and a run line too short to hold the columns.
+  EXPECT_EQ(DelayedRunFilesOf(command("late.txt", "../x/y"), data).commFile, "");
+  EXPECT_EQ(DelayedRunFilesOf(command("../late.txt", "VCAB12"), data).printFile, "");
+  EXPECT_EQ(DelayedRunFilesOf(command("/home/a/../late.txt", "VCAB12"), data).printFile, "");
+  EXPECT_EQ(DelayedRunFilesOf(command("Office LaserJet", "VCAB12", "255"), data).printFile, "");
+  EXPECT_EQ(DelayedRunFilesOf(command("NONE (PRINTING TO SCREEN)", "VCAB12"), data).printFile, "");
+  EXPECT_EQ(DelayedRunFilesOf("/opt/vexo/kestrun DELAYD", data).commFile, "");
 }
 
 }  // namespace

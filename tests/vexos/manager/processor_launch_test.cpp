@@ -225,6 +225,22 @@ TEST_F(ProcessorLaunch, ADelayedRunStoresItsCommandWithoutAPageCountMark) {
   EXPECT_TRUE(std::filesystem::exists(commPath()));  // the delayed run reads it
 }
 
+// The printing choices made the new report's file empty; the delayed run
+// makes it when it runs. A file with content (an earlier report the run
+// appends to) stays.
+TEST_F(ProcessorLaunch, ADelayedRunLeavesNoEmptyReportFileUntilItRuns) {
+  for (const std::string earlier : {"", "earlier report\r\n"}) {
+    ScheduleMemory store;
+    const DelayedRunStarter starter = [] { return std::string(); };
+    DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
+    input.delayed = &delayed;
+    input.choices.OutputFormat = "Y";
+    input.choices.PrintFile = data.write("late.txt", earlier);
+    EXPECT_EQ(launch().outcome, LaunchOutcome::Delayed);
+    EXPECT_EQ(std::filesystem::exists(input.choices.PrintFile), !earlier.empty()) << earlier;
+  }
+}
+
 TEST_F(ProcessorLaunch, ADelayedRunThatCannotBeScheduledLeavesNoCommunicationFile) {
   ScheduleMemory store;
   const DelayedRunStarter starter = [] { return std::string("the delayed-run program is missing"); };

@@ -664,6 +664,56 @@ TEST_F(ReportManagerTest, DelayedRunIsScheduledOnlyWhenTheLaunchStoresIt) {
   EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportValue).value_or(""), "");
 }
 
+// A stored delayed run's command: kestrun, the run line (blanks sent as
+// 0x84) with the destination "100", `printFile` in columns 93-134 and the
+// Communication file's name in columns 139-144.
+std::string DelayedCommand(const std::string& printFile, const std::string& commStem) {
+  std::string line(144, ' ');
+  line.replace(0, 6, "DELAYD");
+  line.replace(15, 3, "100");
+  line.replace(92, printFile.size(), printFile);
+  line.replace(138, commStem.size(), commStem);
+  for (char& c : line) {
+    if (c == ' ') c = '\x84';
+  }
+  return "/opt/vexo/kestrun " + line;
+}
+
+// A run turned off, or gone with its report, before it ran leaves neither
+// its Communication file nor an empty report file; an earlier report stays.
+TEST_F(ReportManagerTest, ATurnedOffDelayedRunLeavesNoFilesOfItsOwn) {
+  std::filesystem::create_directories(m_office.file("reports"));
+  m_office.setHostValue(kDelayedRunProgramValue, "/bin/true");
+  m_prompter.time = TimeOfDay{23, 30, 0};
+  struct Case {
+    const char* printFile;
+    const char* earlier;  // the print file's content
+    bool byDelete;        // turned off by deleting the report
+  };
+  for (const Case& c : {Case{"reports/late.txt", "", false}, Case{"reports/kept.txt", "earlier\r\n", false},
+                        Case{"reports/gone.txt", "", true}}) {
+    const auto manager = open(ReportFamily::Cases);
+    manager->Select(1);  // Client List
+    std::ofstream(m_office.file(c.printFile), std::ios::binary | std::ios::trunc) << c.earlier;
+    std::ofstream(m_office.file("VCLATE.txt")) << "Client List\r\n";
+    const std::string command = DelayedCommand(c.printFile, "VCLATE");
+    manager->setRunDispatch([&](ReportManager&, const RunRequest& request) {
+      if (request.delayed) request.delayed->launch(command);
+    });
+    manager->ScheduleDelayedRun();
+    ASSERT_TRUE(manager->isDelayedEntry(1)) << c.printFile;
+    if (c.byDelete) {
+      m_ui.queueAnswer(Answer::Ok);  // delete the report
+      manager->Run(Command::Delete);
+    } else {
+      manager->Run(Command::TurnOffDelayedPrinting);
+    }
+    EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportValue).value_or(""), "");
+    EXPECT_FALSE(std::filesystem::exists(m_office.file("VCLATE.txt"))) << c.printFile;
+    EXPECT_EQ(std::filesystem::exists(m_office.file(c.printFile)), std::string(c.earlier).size() > 0) << c.printFile;
+  }
+}
+
 TEST_F(ReportManagerTest, MainMenuExecutionIsEnabledAndDisabledFromThePopup) {
   const auto manager = open(ReportFamily::Transactions);
   manager->Select(0);

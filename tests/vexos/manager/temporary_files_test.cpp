@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/in_use_holder.h"
@@ -37,7 +38,7 @@ void setDate(const std::string& path, const common::Date& date) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TEST(TemporaryFiles, DeletesOldWorkFilesAndKeepsTodaysHeldAndOtherFiles) {
+TEST(TemporaryFiles, DeletesWorkFilesNoRunHoldsAndKeepsHeldAndOtherFiles) {
   TempFolder data;
   const common::Date yesterday{2025, 3, 13};
   struct File {
@@ -48,7 +49,9 @@ TEST(TemporaryFiles, DeletesOldWorkFilesAndKeepsTodaysHeldAndOtherFiles) {
   const File files[] = {
       {"VTAB1201.SRT", yesterday, true},   // a sort work file
       {"vcold101.srt", yesterday, true},   // names match whatever their case
-      {"VCTODY01.SRT", kToday, false},     // dated today: a run may use it
+      {"VCTODY01.SRT", kToday, true},      // dated today, but no run holds it: its run is gone
+      {"VDTODY01.IDX", kToday, true},      // the same for a docket index file
+      {"VDSCRT01", kToday, false},         // a screen file of today: its run may not have started
       {"VTHELD01.SRT", yesterday, false},  // held by a running report (below)
       {"vcsdat01.tmp", yesterday, true},   // a report set file copy
       {"VDSCRN01", yesterday, true},       // this workstation's screen output
@@ -62,9 +65,13 @@ TEST(TemporaryFiles, DeletesOldWorkFilesAndKeepsTodaysHeldAndOtherFiles) {
   testing_support::InUseHolder running(data / "VTHELD01.SRT");
   ASSERT_TRUE(running.holding());
 
-  EXPECT_EQ(DeleteTemporaryFiles(data.path(), "01", kToday, {}), 5);
+  // A sort work file a run has only just made, before it could hold it.
+  data.write("VCNEW101.SRT", "x");
+
+  EXPECT_EQ(DeleteTemporaryFiles(data.path(), "01", kToday, {}), 7);
   for (const File& f : files) EXPECT_EQ(std::filesystem::exists(data / f.name), !f.deleted) << f.name;
   EXPECT_TRUE(std::filesystem::is_directory(data / "old.srt"));
+  EXPECT_TRUE(std::filesystem::exists(data / "VCNEW101.SRT"));
 }
 
 // Every kind of file the office keeps, two days old like the run files
@@ -159,14 +166,19 @@ TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
     }
     return count;
   };
-  ASSERT_EQ(hidden(), 3);
+  // A killed run's lock file, and the lock of a run still writing.
+  reports.write(".OLD.TXT.lock", "");
+  platform::paths::WriteLock held(reports / "RUNNING.TXT");
+  ASSERT_TRUE(held.locked());
+  ASSERT_EQ(hidden(), 5);
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
   ASSERT_EQ(ui.shown().size(), 1u);
-  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
-  EXPECT_EQ(hidden(), 1);
+  EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(hidden(), 2);
+  EXPECT_FALSE(std::filesystem::exists(reports / ".OLD.TXT.lock"));
   EXPECT_EQ(TempFolder::read(fees), "an earlier report\r\n");
   EXPECT_TRUE(running.commit(error)) << error;
 }

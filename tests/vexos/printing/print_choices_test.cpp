@@ -445,6 +445,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::pair<std::string, std::string>(w.reports, "PIPE.TXT");
                       },
                       "is not a file a report can be written to"},
+        PrintFileCase{"AHardLinkToADataFolderFile",
+                      [](const auto& w) {
+                        fs::create_hard_link(w.dataFolder + "/NOTES.TXT", w.reports + "/H.TXT");
+                        return std::pair<std::string, std::string>(w.reports, "H.TXT");
+                      },
+                      "is not a file a report can be written to"},
         PrintFileCase{"ALinkToAReportElsewhere",
                       [](const auto& w) {
                         w.root.write("elsewhere/R.TXT", "an earlier report\r\n");

@@ -471,11 +471,19 @@ TEST_F(ImportMenuTest, ThirtyOneWorkstationsFillThreeColumns) {
   EXPECT_FALSE(StartsImportMenuColumn(14));
 }
 
-TEST_F(ImportMenuTest, ANamesFileThatCannotBeReadGivesNoItems) {
+TEST_F(ImportMenuTest, ANamesFileThatCannotBeReadGivesNoItemsAndADamagedOneIsNamed) {
+  ScriptedUi ui;
+  ScopedUi scoped(ui);
+  // No names file: an office of one workstation, nothing to say.
   EXPECT_TRUE(menu(ReportFamily::Cases).empty());
+  EXPECT_TRUE(ui.shown().empty());
   m_program.write("wsname.qc", "not a record file");
   m_data.write("vcsdat02.qf", "");
   EXPECT_TRUE(menu(ReportFamily::Cases).empty());
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Error);
+  EXPECT_EQ(ui.shown()[0].text.rfind("The workstation names file " + m_names + " cannot be read", 0), 0u)
+      << ui.shown()[0].text;
 }
 
 }  // namespace

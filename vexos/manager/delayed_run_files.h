@@ -1,0 +1,33 @@
+// The files of a scheduled run: its Communication file, which the run reads
+// when it starts, and its print file, which the run makes when it runs. A run
+// that is turned off (or replaced) before it ran leaves neither behind.
+#pragma once
+
+#include <string>
+
+#include "vexos/printing/print_choices.h"
+
+namespace vexo::manager {
+
+struct DelayedRunFiles {
+  std::string commFile;   // in the run folder; "" when the command names none
+  std::string printFile;  // a text or data file; "" for the printer, a PDF or the screen
+};
+
+// The files the stored processor command of a delayed run names (its run
+// line's Communication file name and print file), for the office in
+// `dataFolder`. A command that names them in no form the launcher writes
+// gives none: it comes from a settings file.
+DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder);
+
+// At scheduling: the run makes its text or data file when it runs, so the
+// empty file the printing choices made for it goes now (a file with content,
+// an earlier report, stays).
+void RemoveUnmadeReportFile(const printing::PrintChoices& choices);
+
+// Removes the files of a turned-off run: its Communication file, and its
+// print file only when that is empty (as the printing choices made it) and no
+// run writes it; a file with content is an earlier report and stays.
+void RemoveDelayedRunFiles(const std::string& command, const std::string& dataFolder);
+
+}  // namespace vexo::manager
