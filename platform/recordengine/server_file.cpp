@@ -87,6 +87,17 @@ std::string createTableSql(const std::string& quoted, const std::vector<KeyDef>&
   return sql + ")";
 }
 
+// True (and the reason noted) when the schema the location names does not
+// exist: the session then has no current schema.
+bool missingSchema(ServerConnection& db) {
+  Result schema;
+  if (db.exec("SELECT current_schema() IS NULL", Params(), &schema) != status::kOk || !columnBool(schema.get(), 0, 0)) {
+    return false;
+  }
+  noteFailureReason("the schema named in the server's location does not exist");
+  return true;
+}
+
 }  // namespace
 
 int64_t fileLockKey(int64_t oid) { return (kFileLockPrefix << 32) | (oid & 0xFFFFFFFF); }
@@ -109,6 +120,7 @@ int ServerFile::create(const ServerPath& where, const void* specBytes, std::size
   ServerConnection db;
   st = db.connect(where.conninfo, settings.busyTimeoutMs);
   if (st != status::kOk) return st == status::kFileNotFound ? status::kCreateError : st;
+  if (missingSchema(db)) return status::kCreateError;
   // The whole file is made in one transaction: nobody sees half of it, and
   // a replaced file is gone only when its successor stands.
   Transaction txn(db);
@@ -186,12 +198,7 @@ int ServerFile::open(const ServerPath& where, int mode, const Settings& settings
       " current_schema(), current_database() FROM vexo_record_files WHERE name = $1",
       Params().text(f->m_table).text(f->m_quoted), &r);
   if (st == status::kNotARecordFile) {
-    // No catalog: a schema of the location that does not exist says so here.
-    Result schema;
-    if (f->m_db.exec("SELECT current_schema() IS NULL", Params(), &schema) == status::kOk &&
-        columnBool(schema.get(), 0, 0)) {
-      noteFailureReason("the schema named in the server's location does not exist");
-    }
+    missingSchema(f->m_db);  // no catalog: perhaps no schema
     return status::kFileNotFound;
   }
   if (st == status::kOk && PQntuples(r.get()) == 0) return status::kFileNotFound;

@@ -153,6 +153,9 @@ TEST_F(ServerSession, AFailedOpenGivesTheReason) {
     EXPECT_EQ(reason.find("Secret99"), std::string::npos) << reason;
     EXPECT_EQ(reason.find("user="), std::string::npos) << reason;
   }
+  EXPECT_EQ(createFile(server.locationFor("noschema") + "/Made.qf", makeSpec(kLength, {seg(1, 10)})),
+            status::kCreateError);
+  EXPECT_EQ(lastFailureReason(), "the schema named in the server's location does not exist");
   // A call that succeeds clears the reason.
   Handle h;
   ASSERT_EQ(h.open(path), 0);
