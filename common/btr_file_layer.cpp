@@ -34,6 +34,16 @@ std::string BtrStatusLines(int status) {
   return "Btrieve status " + std::to_string(status) + "." + "\r" + BtrStatusText(status);
 }
 
+std::string BtrReasonLines() { return BtrReasonLines(re::lastFailureReason()); }
+
+std::string BtrReasonLines(const std::string& reason) {
+  if (reason.empty()) return {};
+  std::string text = reason;
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (text.back() != '.' && text.back() != '?') text += '.';
+  return "\r\r" + text;
+}
+
 BtrFileLayer::BtrFileLayer(Variant variant, BtrLayerSettings settings)
     : m_variant(variant), m_settings(std::move(settings)) {
   if (!m_settings.TickCount) m_settings.TickCount = steadyTicks;
@@ -74,16 +84,16 @@ void BtrFileLayer::raiseInvalidSlot(int n) const {
 }
 
 void BtrFileLayer::raiseReadFailure(int status) const {
-  throw SilentAbort("A record could not be read from the file.\r\r" + BtrStatusLines(status));
+  throw SilentAbort("A record could not be read from the file.\r\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
 void BtrFileLayer::raiseLocateFailure(int n, int op, const std::string& key, int status) const {
   if (m_variant == Variant::Manager) {
     throw SilentAbort("A record could not be located in the file. (filenum = " + std::to_string(n) + ")" +
                       "\r\r" + "Operation code is " + std::to_string(op) + ". " + "\r\r" + "Keybuffer is " + key +
-                      ". " + "\r\r" + BtrStatusLines(status));
+                      ". " + "\r\r" + BtrStatusLines(status) + BtrReasonLines());
   }
-  throw SilentAbort("A record could not be located in the file.\r\r" + BtrStatusLines(status));
+  throw SilentAbort("A record could not be located in the file.\r\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
 bool BtrFileLayer::BtrIsOpen(int n) const {
@@ -245,7 +255,7 @@ void BtrFileLayer::BtrCloseFile(int n) {
   slot.Engine.reset();
   slot.Name.clear();
   if (status != re::status::kOk) {
-    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" + BtrStatusLines(status));
+    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" + BtrStatusLines(status) + BtrReasonLines());
   }
 }
 
@@ -280,8 +290,9 @@ void BtrFileLayer::finishOpen(int n, const std::string& name, const std::string&
         continue;
       }
     }
+    const std::string reason = BtrReasonLines();
     slot.Engine.reset();
-    throw SilentAbort("The file " + name + " could not be opened." + "\r\r" + BtrStatusLines(status) + ".");
+    throw SilentAbort("The file " + name + " could not be opened." + "\r\r" + BtrStatusLines(status) + "." + reason);
   }
   slot.Name = path;
   slot.Position.fill(0);

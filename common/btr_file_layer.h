@@ -63,6 +63,12 @@ inline constexpr char kDatabufferInvalid[] = "Databuffer is invalid!";
 std::string BtrStatusText(int status);
 // "Btrieve status n." + "\r" + the description: the tail of the failure texts.
 std::string BtrStatusLines(int status);
+// The engine's own reason for the failure just met (a database server that
+// cannot be reached, a login it refuses...) as the closing lines of a
+// message: "\r\r" + the reason, begun with a capital and ended with a full
+// stop; "" when the engine gave none. Take it before any other engine call.
+std::string BtrReasonLines();
+std::string BtrReasonLines(const std::string& reason);
 
 class BtrFileLayer {
  public:

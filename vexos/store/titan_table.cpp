@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include "common/btr_file_layer.h"
+
 namespace vexo::store {
 namespace re = platform::recordengine;
 namespace {
 
+// The status lines of a failure, and the engine's reason where it gave one
+// (a server that cannot be reached, a lost connection).
 std::string statusText(int status) {
-  return "Btrieve status " + std::to_string(status) + ".\r" + re::statusDescription(status);
+  return "Btrieve status " + std::to_string(status) + ".\r" + re::statusDescription(status) +
+         common::BtrReasonLines();
 }
 
 }  // namespace
