@@ -316,7 +316,9 @@ int ServerFile::close() {
   // so another handle may take them the moment close returns.
   if (m_explicitTxn || m_ownTxn) m_db.exec("ROLLBACK");
   m_explicitTxn = m_ownTxn = false;
-  const int st = m_db.exec("SELECT pg_advisory_unlock_all()");
+  int st = m_db.exec("SELECT pg_advisory_unlock_all()");
+  // A session that ends on the way lets go of its locks all the same.
+  if (m_db.broken()) st = status::kOk;
   m_lockedPos = 0;
   m_db.disconnect();
   if (!m_processKey.empty()) detachOpen(m_processKey, m_exclusive);
