@@ -26,7 +26,30 @@ bool isKeyedOp(int op) {
          (base >= re::kOpGetEqual + re::kBiasKeyOnly && base <= re::kOpGetLessOrEqual + re::kBiasKeyOnly);
 }
 
+void shortPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
 }  // namespace
+
+int RetryWhileFileLocked(const std::function<int()>& attempt, const std::string& name,
+                         const BtrLayerSettings& settings) {
+  const auto ticks = settings.TickCount ? settings.TickCount : steadyTicks;
+  std::uint32_t deadline = ticks() + settings.LockRetryInterval;  // wraps at 2^32
+  for (;;) {
+    const int status = attempt();
+    if (status != re::status::kFileLocked) return status;
+    if (static_cast<std::int32_t>(ticks() - deadline) > 0) {
+      if (!settings.AskLockRetry || !platform::ui::askYesNo("File:  " + name + "\r\r" + kFileLockQuestion)) {
+        return status;
+      }
+      deadline = ticks() + settings.LockRetryInterval;
+    }
+    if (settings.RetryPause) {
+      settings.RetryPause();
+    } else {
+      shortPause();
+    }
+  }
+}
 
 std::string BtrStatusText(int status) { return re::statusDescription(status); }
 
@@ -48,7 +71,7 @@ BtrFileLayer::BtrFileLayer(Variant variant, BtrLayerSettings settings)
     : m_variant(variant), m_settings(std::move(settings)) {
   if (!m_settings.TickCount) m_settings.TickCount = steadyTicks;
   if (!m_settings.RetryPause) {
-    m_settings.RetryPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    m_settings.RetryPause = shortPause;
   }
 }
 

@@ -70,6 +70,16 @@ std::string BtrStatusLines(int status);
 std::string BtrReasonLines();
 std::string BtrReasonLines(const std::string& reason);
 
+// Runs `attempt` (one engine operation, answering its status) again while it
+// answers 85, a file that another writer holds: silently until the retry
+// interval has passed, then asking "File:  " + `name` + "\r\r" + the file
+// lock question. Yes goes on for another interval; No, the answer a program
+// without a person gives, stops. Answers the last status. A writer's
+// transaction of another process commonly lasts a moment, and the engine's
+// own wait for it is shorter than the interval.
+int RetryWhileFileLocked(const std::function<int()>& attempt, const std::string& name,
+                         const BtrLayerSettings& settings = {});
+
 class BtrFileLayer {
  public:
   static constexpr int kSlotCount = 256;

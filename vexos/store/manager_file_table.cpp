@@ -59,8 +59,15 @@ void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharA
 void ManagerFileTable::BtrBufferLength(int n, int& length) { length = checked(n).recordLength(); }
 
 void ManagerFileTable::transactionStep(int n, int op, const std::string& failure) {
-  std::uint32_t length = 0;
-  const int status = checked(n).execute(op, nullptr, length);
+  re::BtrieveCall& call = checked(n);
+  const auto run = [&] {
+    std::uint32_t length = 0;
+    return call.execute(op, nullptr, length);
+  };
+  // A transaction begun while another process's writer holds the file waits
+  // for it, then asks whether to go on waiting.
+  const int status =
+      op == re::kOpBeginTransaction ? vexo::common::RetryWhileFileLocked(run, Slot(n).Name, Settings()) : run();
   if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
