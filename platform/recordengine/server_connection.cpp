@@ -34,7 +34,7 @@ std::string oneLine(const std::string& message) {
     while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.erase(0, 1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     if (line.empty()) continue;
-    if (!out.empty()) out += ' ';
+    if (!out.empty()) out += std::strchr(".?!:", out.back()) != nullptr ? " " : ". ";
     out += line;
   }
   for (const char* severity : {"FATAL:  ", "ERROR:  "}) {

@@ -520,9 +520,10 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     platform::ui::showError("Quillcastor is unable to print this report." + kContact);
     return LoadOutcome::LayoutFault;
   } catch (const std::exception&) {
+    const std::string reason = common::BtrReasonLines();  // a lost database server, say
     definition.Clear();
     if (IsOpen()) restrictToDirectory();
-    platform::ui::showPlain("error in filetofields");
+    platform::ui::showPlain("error in filetofields" + reason);
     return LoadOutcome::Failed;
   }
 }
@@ -546,7 +547,7 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
     try {
       openTable(FilePath());
     } catch (const std::exception&) {
-      platform::ui::showError(std::string("Unable to open file.\r\r") + kContact);
+      platform::ui::showError(std::string("Unable to open file.\r\r") + kContact + common::BtrReasonLines());
       return SaveOutcome::OpenFailed;
     }
   }

@@ -108,6 +108,9 @@ TEST_F(ServerOutage, WhileTheServerIsDownEachOperationSaysSoAndTheListComesBack)
   PrivateServer& server = PrivateServer::shared();
   // Each operation from the list shown before the server went.
   ASSERT_TRUE(server.stopServer());
+  ReportDefinition def;
+  EXPECT_EQ(m_set->FileToFields(def, 0, {}), LoadOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
   EXPECT_EQ(rename("One", "Renamed"), CatalogueOutcome::Failed);
   EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
   EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
