@@ -278,7 +278,8 @@ void BtrFileLayer::BtrCloseFile(int n) {
   slot.Engine.reset();
   slot.Name.clear();
   if (status != re::status::kOk) {
-    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" + BtrStatusLines(status) + BtrReasonLines());
+    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" +
+        BtrStatusLines(status) + BtrReasonLines());
   }
 }
 

@@ -38,7 +38,8 @@ void ManagerFileTable::BtrInsert(int n, const std::string& text) {
   std::string record = std::string(4, '\0') + text;
   std::uint32_t length = static_cast<std::uint32_t>(record.size());
   const int status = call.execute(re::kOpInsert, record.data(), length);
-  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" + BtrStatusLines(status) + BtrReasonLines());
+  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" +
+      BtrStatusLines(status) + BtrReasonLines());
 }
 
 void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharArr& buffer) {
@@ -68,7 +69,8 @@ void ManagerFileTable::transactionStep(int n, int op, const std::string& failure
   // for it, then asks whether to go on waiting.
   const int status =
       op == re::kOpBeginTransaction ? vexo::common::RetryWhileFileLocked(run, Slot(n).Name, Settings()) : run();
-  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" + BtrStatusLines(status) + BtrReasonLines());
+  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" +
+      BtrStatusLines(status) + BtrReasonLines());
 }
 
 void ManagerFileTable::BtrBeginTransaction(int n) {
