@@ -26,7 +26,30 @@ bool isKeyedOp(int op) {
          (base >= re::kOpGetEqual + re::kBiasKeyOnly && base <= re::kOpGetLessOrEqual + re::kBiasKeyOnly);
 }
 
+void shortPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
 }  // namespace
+
+int RetryWhileFileLocked(const std::function<int()>& attempt, const std::string& name,
+                         const BtrLayerSettings& settings) {
+  const auto ticks = settings.TickCount ? settings.TickCount : steadyTicks;
+  std::uint32_t deadline = ticks() + settings.LockRetryInterval;  // wraps at 2^32
+  for (;;) {
+    const int status = attempt();
+    if (status != re::status::kFileLocked) return status;
+    if (static_cast<std::int32_t>(ticks() - deadline) > 0) {
+      if (!settings.AskLockRetry || !platform::ui::askYesNo("File:  " + name + "\r\r" + kFileLockQuestion)) {
+        return status;
+      }
+      deadline = ticks() + settings.LockRetryInterval;
+    }
+    if (settings.RetryPause) {
+      settings.RetryPause();
+    } else {
+      shortPause();
+    }
+  }
+}
 
 std::string BtrStatusText(int status) { return re::statusDescription(status); }
 
@@ -34,11 +57,21 @@ std::string BtrStatusLines(int status) {
   return "Btrieve status " + std::to_string(status) + "." + "\r" + BtrStatusText(status);
 }
 
+std::string BtrReasonLines() { return BtrReasonLines(re::lastFailureReason()); }
+
+std::string BtrReasonLines(const std::string& reason) {
+  if (reason.empty()) return {};
+  std::string text = reason;
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (text.back() != '.' && text.back() != '?') text += '.';
+  return "\r\r" + text;
+}
+
 BtrFileLayer::BtrFileLayer(Variant variant, BtrLayerSettings settings)
     : m_variant(variant), m_settings(std::move(settings)) {
   if (!m_settings.TickCount) m_settings.TickCount = steadyTicks;
   if (!m_settings.RetryPause) {
-    m_settings.RetryPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    m_settings.RetryPause = shortPause;
   }
 }
 
@@ -74,16 +107,16 @@ void BtrFileLayer::raiseInvalidSlot(int n) const {
 }
 
 void BtrFileLayer::raiseReadFailure(int status) const {
-  throw SilentAbort("A record could not be read from the file.\r\r" + BtrStatusLines(status));
+  throw SilentAbort("A record could not be read from the file.\r\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
 void BtrFileLayer::raiseLocateFailure(int n, int op, const std::string& key, int status) const {
   if (m_variant == Variant::Manager) {
     throw SilentAbort("A record could not be located in the file. (filenum = " + std::to_string(n) + ")" +
                       "\r\r" + "Operation code is " + std::to_string(op) + ". " + "\r\r" + "Keybuffer is " + key +
-                      ". " + "\r\r" + BtrStatusLines(status));
+                      ". " + "\r\r" + BtrStatusLines(status) + BtrReasonLines());
   }
-  throw SilentAbort("A record could not be located in the file.\r\r" + BtrStatusLines(status));
+  throw SilentAbort("A record could not be located in the file.\r\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
 bool BtrFileLayer::BtrIsOpen(int n) const {
@@ -245,7 +278,8 @@ void BtrFileLayer::BtrCloseFile(int n) {
   slot.Engine.reset();
   slot.Name.clear();
   if (status != re::status::kOk) {
-    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" + BtrStatusLines(status));
+    throw SilentAbort("The file " + name + " could not be closed." + "\r\r" +
+        BtrStatusLines(status) + BtrReasonLines());
   }
 }
 
@@ -280,8 +314,9 @@ void BtrFileLayer::finishOpen(int n, const std::string& name, const std::string&
         continue;
       }
     }
+    const std::string reason = BtrReasonLines();
     slot.Engine.reset();
-    throw SilentAbort("The file " + name + " could not be opened." + "\r\r" + BtrStatusLines(status) + ".");
+    throw SilentAbort("The file " + name + " could not be opened." + "\r\r" + BtrStatusLines(status) + "." + reason);
   }
   slot.Name = path;
   slot.Position.fill(0);

@@ -63,6 +63,22 @@ inline constexpr char kDatabufferInvalid[] = "Databuffer is invalid!";
 std::string BtrStatusText(int status);
 // "Btrieve status n." + "\r" + the description: the tail of the failure texts.
 std::string BtrStatusLines(int status);
+// The engine's own reason for the failure just met (a database server that
+// cannot be reached, a login it refuses...) as the closing lines of a
+// message: "\r\r" + the reason, begun with a capital and ended with a full
+// stop; "" when the engine gave none. Take it before any other engine call.
+std::string BtrReasonLines();
+std::string BtrReasonLines(const std::string& reason);
+
+// Runs `attempt` (one engine operation, answering its status) again while it
+// answers 85, a file that another writer holds: silently until the retry
+// interval has passed, then asking "File:  " + `name` + "\r\r" + the file
+// lock question. Yes goes on for another interval; No, the answer a program
+// without a person gives, stops. Answers the last status. A writer's
+// transaction of another process commonly lasts a moment, and the engine's
+// own wait for it is shorter than the interval.
+int RetryWhileFileLocked(const std::function<int()>& attempt, const std::string& name,
+                         const BtrLayerSettings& settings = {});
 
 class BtrFileLayer {
  public:

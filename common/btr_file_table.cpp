@@ -19,7 +19,8 @@ void BtrFileTable::BtrCloneFile(int n, const std::string& path) {
   re::BtrieveCall& call = checked(n);
   const int status = call.createLike(path, /*failIfExists=*/false);
   if (status != re::status::kOk) {
-    throw SilentAbort("The file " + path + " could not be created as a clone." + "\r\r" + BtrStatusLines(status));
+    throw SilentAbort("The file " + path + " could not be created as a clone." + "\r\r" +
+        BtrStatusLines(status) + BtrReasonLines());
   }
 }
 
@@ -88,7 +89,8 @@ void BtrFileTable::BtrInsertText(int n, const std::string& text) {
   record.assign(text);
   std::uint32_t length = static_cast<std::uint32_t>(record.size());
   const int status = call.execute(re::kOpInsert, record.data(), length);
-  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" + BtrStatusLines(status));
+  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" +
+      BtrStatusLines(status) + BtrReasonLines());
 }
 
 std::array<std::uint8_t, 4> BtrFileTable::BtrGetPosition(int n, TDynCharArr& buffer) {
@@ -99,7 +101,8 @@ std::array<std::uint8_t, 4> BtrFileTable::BtrGetPosition(int n, TDynCharArr& buf
   char position[4] = {};
   std::uint32_t length = sizeof position;
   const int status = call.execute(re::kOpGetPosition, position, length);
-  if (status != re::status::kOk) throw SilentAbort("A bookmark could not be established.\r" + BtrStatusLines(status));
+  if (status != re::status::kOk) throw SilentAbort("A bookmark could not be established.\r" +
+      BtrStatusLines(status) + BtrReasonLines());
   for (std::size_t i = 0; i < 4; ++i) slot.Position[i] = static_cast<std::uint8_t>(position[i]);
   return slot.Position;
 }
@@ -113,7 +116,7 @@ void BtrFileTable::BtrGetDirect(int n, TDynCharArr& buffer) {
   const int status = call.execute(re::kOpGetDirect, buffer.data(), length);
   if (status == re::status::kOk) return;
   if (slot.Position == std::array<std::uint8_t, 4>{}) throw SilentAbort("No bookmark was set for this file.");
-  throw SilentAbort("Unable to return to bookmark.\r" + BtrStatusLines(status));
+  throw SilentAbort("Unable to return to bookmark.\r" + BtrStatusLines(status) + BtrReasonLines());
 }
 
 int BtrFileTable::BtrGetIndex(int n) { return checked(n).keyNumber(); }

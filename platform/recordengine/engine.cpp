@@ -25,6 +25,7 @@ std::string pathFromKey(const void* key, uint32_t keyLength) {
 }
 
 std::atomic<bool> g_writesSynced{true};
+thread_local std::string t_failureReason;
 std::atomic<bool> g_readsHeld{false};
 
 // Record files as SQLite databases in folders.
@@ -66,6 +67,9 @@ Backend& backendFor(const std::string& path) {
   if (isServerLocation(path)) return server;
   return sqlite;
 }
+
+std::string lastFailureReason() { return t_failureReason; }
+void noteFailureReason(std::string reason) { t_failureReason = std::move(reason); }
 
 bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
 void setWritesSynced(bool synced) { g_writesSynced.store(synced, std::memory_order_relaxed); }
@@ -116,6 +120,9 @@ int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* k
          int keyNumber) {
   if (data == nullptr) dataLength = 0;
   if (key == nullptr) keyLength = 0;
+  // A reason belongs to the call that failed; a close (which a caller may
+  // make before it reports that failure) leaves it.
+  if (!t_failureReason.empty() && op != kOpClose) t_failureReason.clear();
   if (op == kOpOpen || op == kOpCreate || op == kOpClose) {
     return fileOperation(op, block.m_file, block.settings, data, dataLength, key, keyLength, keyNumber);
   }

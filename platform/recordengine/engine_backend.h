@@ -62,6 +62,9 @@ class Backend {
                    std::unique_ptr<OpenFile>& out) = 0;
 };
 
+// Records the reason lastFailureReason() gives until the next call.
+void noteFailureReason(std::string reason);
+
 // The engine that keeps `path`.
 Backend& backendFor(const std::string& path);
 

@@ -94,6 +94,13 @@ inline constexpr int kAlreadyInitialized = 1016;
 // ("The file is not open" for 3); "" for 0. Unknown statuses get a generic text.
 std::string statusDescription(int status);
 
+// The engine's own account of why the last call on this thread failed, where
+// its status alone does not say (a database server that cannot be reached, a
+// login or database the server refuses, a lost connection): "" when there is
+// none. Messages show it after their own text; it never holds a password nor
+// the whole text of a server's location.
+std::string lastFailureReason();
+
 // ---- Open modes (the key number of an open) ---------------------------------
 enum OpenMode : int {
   kModeNormal = 0,

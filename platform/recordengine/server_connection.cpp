@@ -1,8 +1,11 @@
 #include "platform/recordengine/server_connection.h"
 
+#include <poll.h>
+
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
 
 namespace platform::recordengine {
@@ -17,6 +20,39 @@ std::string bigEndian(uint64_t v, int bytes) {
   std::string out(static_cast<std::size_t>(bytes), '\0');
   for (int i = bytes - 1; i >= 0; --i, v >>= 8) out[static_cast<std::size_t>(i)] = static_cast<char>(v & 0xFF);
   return out;
+}
+
+// libpq's message in one line: its lines joined, tabs and the server's
+// severity word dropped. libpq never puts a password into its messages.
+std::string oneLine(const std::string& message) {
+  std::string out;
+  for (std::size_t at = 0; at < message.size();) {
+    std::size_t end = message.find('\n', at);
+    if (end == std::string::npos) end = message.size();
+    std::string line = message.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.erase(0, 1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    if (!out.empty()) out += std::strchr(".?!:", out.back()) != nullptr ? " " : ". ";
+    out += line;
+  }
+  for (const char* severity : {"FATAL:  ", "ERROR:  "}) {
+    for (std::size_t at; (at = out.find(severity)) != std::string::npos;) out.erase(at, std::strlen(severity));
+  }
+  return out;
+}
+
+// What a failed connection attempt says: the server's own refusal (an
+// unknown database or user, a refused login) as the server gave it; any
+// other failure means the server was not reached.
+std::string connectReason(const std::string& message) {
+  std::string text = oneLine(message);
+  // "connection to server on socket \"...\" failed: <why>": the why.
+  const std::size_t failed = text.find(" failed: ");
+  const bool answered = message.find("FATAL:") != std::string::npos;
+  if (failed != std::string::npos) text.erase(0, failed + 9);
+  return answered ? text : "the database server cannot be reached: " + text;
 }
 
 }  // namespace
@@ -72,6 +108,7 @@ int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
     return openSession(conninfo, lockWaitMs);
   } catch (const std::runtime_error& e) {
     m_lastError = e.what();
+    noteFailureReason(m_lastError);
     disconnect();
     return status::kIoError;
   }
@@ -90,15 +127,20 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
       if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0') password = true;
     }
     PQconninfoFree(options);
-    if (options == nullptr) return status::kInvalidFileName;
+    if (options == nullptr) {
+      noteFailureReason("the server's location cannot be read");
+      return status::kInvalidFileName;
+    }
     if (password) {
       m_lastError = "a password stands in the server's location";
+      noteFailureReason(m_lastError);
       return status::kPermissionError;
     }
   }
   m_conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(m_conn) != CONNECTION_OK) {
     m_lastError = PQerrorMessage(m_conn);
+    noteFailureReason(connectReason(m_lastError));
     PQfinish(m_conn);
     m_conn = nullptr;
     // libpq says "password authentication failed" or "no password supplied"
@@ -117,6 +159,25 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   return st;
 }
 
+bool ServerConnection::lost() {
+  if (m_conn == nullptr) return true;
+  // What the server sent since the last statement is read now, nothing waits
+  // for more. A server that shuts down sends its reason and then ends the
+  // connection, and libpq sees the end only at a read after the reason's.
+  for (int round = 0; round < 8 && PQstatus(m_conn) == CONNECTION_OK; ++round) {
+    pollfd waiting{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0 || PQconsumeInput(m_conn) == 0) break;
+  }
+  return PQstatus(m_conn) != CONNECTION_OK;
+}
+
+int ServerConnection::lostSession() {
+  const std::string why = m_conn != nullptr ? oneLine(PQerrorMessage(m_conn)) : std::string();
+  noteFailureReason(why.empty() ? "the connection to the database server was lost"
+                                : "the connection to the database server was lost: " + why);
+  return status::kIoError;
+}
+
 int ServerConnection::statusOf(const PGresult* r) const {
   if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) return status::kIoError;
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -132,7 +193,7 @@ int ServerConnection::statusOf(const PGresult* r) const {
 }
 
 int ServerConnection::exec(const std::string& sql, const Params& params, Result* out) {
-  if (m_conn == nullptr) return status::kIoError;
+  if (m_conn == nullptr) return lostSession();
   Result r(PQexecParams(m_conn, sql.c_str(), params.count(), params.types(), params.values(), params.lengths(),
                         params.formats(), 1));
   const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -142,7 +203,7 @@ int ServerConnection::exec(const std::string& sql, const Params& params, Result*
 }
 
 int ServerConnection::execPrepared(std::size_t slot, const std::string& sql, const Params& params, Result* out) {
-  if (m_conn == nullptr) return status::kIoError;
+  if (m_conn == nullptr) return lostSession();
   const std::string name = "vx" + std::to_string(slot);
   if (!prepared(slot)) {
     Result made(PQprepare(m_conn, name.c_str(), sql.c_str(), params.count(), params.types()));
@@ -201,7 +262,9 @@ bool ServerConnection::inTransaction() const {
 
 int ServerConnection::failure(PGresult* r) {
   m_lastError = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
-  return statusOf(r);
+  const int st = statusOf(r);
+  if (PQstatus(m_conn) != CONNECTION_OK) return lostSession();
+  return st;
 }
 
 int64_t columnInt64(const PGresult* r, int row, int column) {

@@ -54,6 +54,12 @@ class ServerConnection {
   // `lockWaitMs` bounds how long a statement waits for a lock (then 85).
   int connect(const std::string& conninfo, int lockWaitMs);
   bool connected() const { return m_conn != nullptr; }
+  // True when the session is gone: never made, or ended by the server (a
+  // restart, a stop) or the network since the last statement. Reads what the
+  // server sent meanwhile, without waiting.
+  bool lost();
+  // The same without reading: true once a statement found the session gone.
+  bool broken() const { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK; }
   // Ends the session (the server releases what it still holds).
   void disconnect();
   PGconn* raw() const { return m_conn; }
@@ -86,6 +92,8 @@ class ServerConnection {
 
  private:
   int failure(PGresult* r);
+  // Notes the reason of a lost session (noteFailureReason) and answers 2.
+  int lostSession();
   int openSession(const std::string& conninfo, int lockWaitMs);
   PGconn* m_conn = nullptr;
   std::string m_lastError;

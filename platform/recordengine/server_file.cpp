@@ -87,6 +87,17 @@ std::string createTableSql(const std::string& quoted, const std::vector<KeyDef>&
   return sql + ")";
 }
 
+// True (and the reason noted) when the schema the location names does not
+// exist: the session then has no current schema.
+bool missingSchema(ServerConnection& db) {
+  Result schema;
+  if (db.exec("SELECT current_schema() IS NULL", Params(), &schema) != status::kOk || !columnBool(schema.get(), 0, 0)) {
+    return false;
+  }
+  noteFailureReason("the schema named in the server's location does not exist");
+  return true;
+}
+
 }  // namespace
 
 int64_t fileLockKey(int64_t oid) { return (kFileLockPrefix << 32) | (oid & 0xFFFFFFFF); }
@@ -109,6 +120,7 @@ int ServerFile::create(const ServerPath& where, const void* specBytes, std::size
   ServerConnection db;
   st = db.connect(where.conninfo, settings.busyTimeoutMs);
   if (st != status::kOk) return st == status::kFileNotFound ? status::kCreateError : st;
+  if (missingSchema(db)) return status::kCreateError;
   // The whole file is made in one transaction: nobody sees half of it, and
   // a replaced file is gone only when its successor stands.
   Transaction txn(db);
@@ -176,6 +188,7 @@ int ServerFile::open(const ServerPath& where, int mode, const Settings& settings
   f->m_quoted = quotedTable(f->m_table);
   f->m_settings = settings;
   f->m_readOnly = mode == kModeReadOnly;
+  f->m_conninfo = where.conninfo;
   int st = f->m_db.connect(where.conninfo, settings.busyTimeoutMs);
   if (st != status::kOk) return st;
 
@@ -184,7 +197,11 @@ int ServerFile::open(const ServerPath& where, int mode, const Settings& settings
       "SELECT format, record_length, key_count, file_flags, create_spec, to_regclass($2)::oid::bigint,"
       " current_schema(), current_database() FROM vexo_record_files WHERE name = $1",
       Params().text(f->m_table).text(f->m_quoted), &r);
-  if (st == status::kNotARecordFile || (st == status::kOk && PQntuples(r.get()) == 0)) return status::kFileNotFound;
+  if (st == status::kNotARecordFile) {
+    missingSchema(f->m_db);  // no catalog: perhaps no schema
+    return status::kFileNotFound;
+  }
+  if (st == status::kOk && PQntuples(r.get()) == 0) return status::kFileNotFound;
   if (st != status::kOk) return st;
   const std::string_view specBytes = columnBytes(r.get(), 0, 4);
   FileSpec spec;
@@ -209,17 +226,67 @@ int ServerFile::open(const ServerPath& where, int mode, const Settings& settings
     return st;
   }
   f->m_exclusive = exclusive;
-  // Waits at most the busy timeout for a handle of another process that
-  // holds the file exclusively (or, for an exclusive open, at all): 85.
-  st = f->m_db.exec(exclusive ? "SELECT pg_advisory_lock($1)" : "SELECT pg_advisory_lock_shared($1)",
-                    Params().int64(fileLockKey(f->m_oid)));
-  if (st == status::kOk) st = f->m_db.exec("LISTEN vexo_record_files");
+  st = f->openSession();
   if (st != status::kOk) {
     f->close();
     return st;
   }
   out = std::move(f);
   return status::kOk;
+}
+
+int ServerFile::openSession() {
+  int st = m_db.connected() ? status::kOk : m_db.connect(m_conninfo, m_settings.busyTimeoutMs);
+  // Waits at most the busy timeout for a handle of another process that
+  // holds the file exclusively (or, for an exclusive open, at all): 85.
+  if (st == status::kOk) {
+    st = m_db.exec(m_exclusive ? "SELECT pg_advisory_lock($1)" : "SELECT pg_advisory_lock_shared($1)",
+                   Params().int64(fileLockKey(m_oid)));
+  }
+  if (st == status::kOk) st = m_db.exec("LISTEN vexo_record_files");
+  return st;
+}
+
+bool ServerFile::keepSession(int op, int& answer) {
+  answer = status::kOk;
+  if (m_cutTxn) {
+    if (op == kOpAbortTransaction) {
+      m_cutTxn = false;
+      return false;  // 0: the server has undone it already
+    }
+    if (op == kOpEndTransaction) m_cutTxn = false;
+    noteFailureReason("the connection to the database server was lost during a transaction; none of its "
+                      "changes were kept");
+    answer = status::kIoError;
+    return false;
+  }
+  // A read looks at the connection at most every millisecond (a walk's
+  // reads come from rows fetched ahead); anything else looks every time.
+  const auto now = std::chrono::steady_clock::now();
+  if (readsRecord(op) && now - m_sessionSeen < std::chrono::milliseconds(1)) {
+    if (!m_db.broken()) return true;
+  } else {
+    m_sessionSeen = now;
+    if (!m_db.lost()) return true;
+  }
+  // Whatever the session held went with it: its transaction, its record
+  // lock, rows read ahead whose changes it can no longer hear of.
+  m_batch.op = -1;
+  m_lockedPos = 0;
+  m_savepoint = m_ownTxn = false;
+  if (m_explicitTxn) {
+    m_explicitTxn = false;
+    m_cur.imageValid = false;
+    m_cutTxn = true;
+    return keepSession(op, answer);
+  }
+  m_db.disconnect();
+  const int st = openSession();
+  if (st == status::kOk) return true;
+  m_db.disconnect();
+  // The file stays open: the next operation tries again.
+  answer = st == status::kFileLocked ? st : status::kIoError;
+  return false;
 }
 
 bool ServerFile::exists(const ServerPath& where) {
@@ -235,12 +302,23 @@ bool ServerFile::exists(const ServerPath& where) {
 ServerFile::~ServerFile() { close(); }
 
 int ServerFile::close() {
-  if (!m_db.connected()) return status::kNotOpen;
+  if (m_processKey.empty() && !m_db.connected()) return status::kNotOpen;
+  // A session the server already ended holds nothing more to let go of.
+  if (m_db.lost()) {
+    m_explicitTxn = m_ownTxn = m_cutTxn = false;
+    m_lockedPos = 0;
+    m_db.disconnect();
+    if (!m_processKey.empty()) detachOpen(m_processKey, m_exclusive);
+    m_processKey.clear();
+    return status::kOk;
+  }
   // Released at once rather than when the server notices the ended session,
   // so another handle may take them the moment close returns.
   if (m_explicitTxn || m_ownTxn) m_db.exec("ROLLBACK");
   m_explicitTxn = m_ownTxn = false;
-  const int st = m_db.exec("SELECT pg_advisory_unlock_all()");
+  int st = m_db.exec("SELECT pg_advisory_unlock_all()");
+  // A session that ends on the way lets go of its locks all the same.
+  if (m_db.broken()) st = status::kOk;
   m_lockedPos = 0;
   m_db.disconnect();
   if (!m_processKey.empty()) detachOpen(m_processKey, m_exclusive);

@@ -125,11 +125,19 @@ class ServerFile final : public OpenFile {
   int checkLoaded(const PGresult* r, std::string& stored) const;
   int releaseLock();
   void noteChange();
+  // Before an operation: a session the server ended since the last one
+  // (a restart, a stop) is made anew, with the handle's file lock and
+  // notices; a transaction it cut is reported (see m_cutTxn). Answers true,
+  // or false with the operation's answer when it is not to run.
+  bool keepSession(int op, int& answer);
+  // Connects and takes the file lock and the notices of changes.
+  int openSession();
   void keyFromRecord(const char* record, int keyNumber, std::string& out) const;
   void bindKey(Params& p, int keyNumber, const std::string& key) const;
   void bindKeys(Params& p, const char* record) const;
 
   ServerConnection m_db;
+  std::string m_conninfo;    // the location, to connect again after a lost session
   std::string m_processKey;  // the file within this process (server and table)
   std::string m_table;       // the table's name (tableNameFor)
   std::string m_quoted;      // ... as a quoted identifier
@@ -150,12 +158,17 @@ class ServerFile final : public OpenFile {
   bool m_explicitTxn = false;
   bool m_ownTxn = false;
   bool m_savepoint = false;  // a write inside the explicit transaction
+  // The session ended inside the explicit transaction: the server undid all
+  // of it. Every operation fails until the caller ends the transaction, so
+  // that nothing of it is written without the rest (abort answers 0, end 2).
+  bool m_cutTxn = false;
   int64_t m_lockedPos = 0;
 
   Batch m_batch;
   std::vector<Row> m_one = std::vector<Row>(1);
   uint64_t m_remoteChanges = 0;  // notices of changes to this table seen
   std::chrono::steady_clock::time_point m_noticesSeen;  // when the socket was last looked at
+  std::chrono::steady_clock::time_point m_sessionSeen;  // when keepSession last looked at the connection
 };
 
 // The advisory lock keys of a table (object id `oid`).

@@ -23,6 +23,7 @@ constexpr std::chrono::microseconds kNoticeLook{1000};
 void ServerFile::noteChange() { ServerChanges::note(m_changesKey); }
 
 int ServerFile::run(Call& c) {
+  if (int answer = status::kOk; !keepSession(c.op, answer)) return answer;
   switch (c.op) {
     case kOpInsert: return insert(c);
     case kOpUpdate: return update(c);

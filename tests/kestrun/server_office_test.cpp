@@ -88,5 +88,49 @@ TEST(ServerOffice, SampleReportsPrintTheSameBytesAsFromTheFolder) {
   EXPECT_GE(compared, 10);
 }
 
+// A server office that cannot be used says why: the run tool names the
+// engine's reason after its own message, and never a password.
+TEST(ServerOffice, ALocationThatCannotBeUsedIsReportedWithItsCause) {
+  PrivateServer& server = PrivateServer::shared();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
+  const std::string good = server.freshLocation();
+  const std::string socket = good.substr(0, good.find("/postgres?"));  // postgresql://<socket folder>
+  struct Case {
+    const char* name;
+    std::string location;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"wrong database", socket + "/nodb?user=vexo", "Database \"nodb\" does not exist"},
+      {"unknown user", socket + "/postgres?user=nobodyhere", "Role \"nobodyhere\" does not exist"},
+      {"missing schema", server.locationFor("noschema"), "The schema named in the server's location does not exist"},
+      {"password in the location", socket + "/postgres?user=vexo&password=Secret99",
+       "A password stands in the server's location"},
+      {"no server there", "postgresql://%2Ftmp%2Fvexo-no-server-here/postgres?user=vexo",
+       "The database server cannot be reached: "},
+  };
+  TempFolder settings, outputs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::process::Command command;
+    command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", c.location, "--family", "C",
+                         "--report", "1", "--set", demo_office::kDemoWorkstationId, "--output", "text", "--path",
+                         outputs / "out.txt", "--unattended", "--work-date", "441231", "--kestrun",
+                         std::string(VEXO_BIN_DIR) + "/kestrun"};
+    command.environment = testing::RunEnvironment(settings / "registry.ini");
+    command.captureStandardError = true;
+    auto child = platform::process::start(command);
+    ASSERT_TRUE(child.started()) << child.error();
+    const auto status = child.wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->code, 0);
+    const std::string said = child.standardError();
+    EXPECT_NE(said.find(std::string("Unable to open Sysop.qc\n\n") + c.cause), std::string::npos) << said;
+    EXPECT_EQ(said.find("Secret99"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(outputs / "out.txt"));
+  }
+}
+
 }  // namespace
 }  // namespace kestrun

@@ -68,6 +68,20 @@ class PrivateServer {
   std::string adminConninfo() const { return "host=" + m_folder + " dbname=postgres user=vexo"; }
   const std::string& folder() const { return m_folder; }
 
+  // Stops the server (a fast shutdown: sessions are ended) and starts it
+  // again on the same cluster, for tests of what clients do meanwhile. Each
+  // answers true once the server is gone / answers again.
+  bool stopServer() {
+    if (m_pid <= 0) return false;
+    ::kill(m_pid, SIGINT);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return true;
+  }
+  bool startServer() { return m_pid <= 0 && launch(); }
+
   ~PrivateServer() { stop(); }
   PrivateServer(const PrivateServer&) = delete;
   PrivateServer& operator=(const PrivateServer&) = delete;
@@ -182,9 +196,16 @@ class PrivateServer {
       m_problem = "initdb failed (see " + m_folder + "/server.log)";
       return;
     }
-    m_pid = run({bin + "/postgres", "-D", data, "-k", m_folder, "-c", "listen_addresses=", "-c", "fsync=off",
-                 "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "max_connections=200",
-                 "-c", "shared_buffers=32MB"},
+    m_bin = bin;
+    launch();
+  }
+
+  // Starts the server on the cluster made by start(); false (with the
+  // problem noted) when it does not answer.
+  bool launch() {
+    m_pid = run({m_bin + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-c", "listen_addresses=", "-c",
+                 "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c",
+                 "max_connections=200", "-c", "shared_buffers=32MB"},
                 false);
     // Ready once it answers on its socket (or gone: its log says why).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -193,10 +214,11 @@ class PrivateServer {
       if (::waitpid(m_pid, &status, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {
         m_pid = -1;
         m_problem = "the server did not start (see " + m_folder + "/server.log)";
-        return;
+        return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
   }
 
   void stop() {
@@ -216,6 +238,7 @@ class PrivateServer {
   }
 
   std::string m_folder;
+  std::string m_bin;
   std::string m_problem;
   pid_t m_pid = -1;
   pid_t m_owner = -1;

@@ -109,6 +109,10 @@ ReportManager::ShowOutcome ReportManager::Show() {
 
 void ReportManager::Rebuild() {
   m_set->BuildLists();
+  // A set that cannot be read just now (its database server gone) is said
+  // to be so, not shown as an empty list; the next rebuild that can read it
+  // shows the list again.
+  if (!m_set->ListsComplete()) ui::showError(m_set->ListsProblemText());
   refresh();
   keepSelection(m_selectedIndex);
 }

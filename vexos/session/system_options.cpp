@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/btr_file_layer.h"
 #include "common/file_date.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -33,7 +34,9 @@ SystemOptions ReadSystemOptions(const std::string& dataFolder, const std::string
     table = std::make_unique<store::TitanTable>(store::LoadTableDefinition(programFolder, kSystemOptionsLayout));
     table->open(platform::paths::resolveCase(platform::paths::join(dataFolder, kSystemOptionsFile)));
   } catch (const std::exception&) {
-    platform::ui::showError("Unable to open Sysop.qc");
+    // The engine's reason, where it gave one, names the cause (a database
+    // server that cannot be reached, a database or login it refuses).
+    platform::ui::showError("Unable to open Sysop.qc" + common::BtrReasonLines());
     return options;
   }
   try {
@@ -47,7 +50,7 @@ SystemOptions ReadSystemOptions(const std::string& dataFolder, const std::string
     options.labelTab2 = table->field("LabelTab2");
     options.labelTab3 = table->field("LabelTab3");
   } catch (const std::exception&) {
-    platform::ui::showError("Unable to read Sysop.qc");
+    platform::ui::showError("Unable to read Sysop.qc" + common::BtrReasonLines());
   }
   table->close();
   return options;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/btr_file_layer.h"
 #include "common/constants.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -281,6 +282,7 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
   const int numberAt = DirectoryNumberPosition(set.family());
   const std::string path = set.FilePath();
   enum class Result { Updated, NotRead, NotUpdated, Gone, NameTaken } result = Result::NotRead;
+  std::string reason;  // the engine's, where it gave one
   try {
     files.BtrOpenFile(kRenameSlot, path, 0);
     files.BtrSetIndex(kRenameSlot, 1);
@@ -310,9 +312,16 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
     // Every directory record was read, and none holds the report now.
     if (result == Result::NotRead) result = Result::Gone;
   } catch (const std::exception&) {
+    reason = common::BtrReasonLines();
   }
-  files.BtrAbortTransaction(kRenameSlot);  // undoes what was not kept
-  files.BtrCloseFile(kRenameSlot);
+  // A connection to the database server lost on the way fails these as
+  // well: the failure is reported below, and the slot is free either way.
+  try {
+    files.BtrAbortTransaction(kRenameSlot);  // undoes what was not kept
+    files.BtrCloseFile(kRenameSlot);
+  } catch (const std::exception&) {
+    if (reason.empty()) reason = common::BtrReasonLines();
+  }
   switch (result) {
     case Result::Updated: rebuildAndSelect(set, entry.number); return CatalogueOutcome::Done;
     case Result::Gone: return refuseChanged(set, ChangedElsewhereText(entry.name));
@@ -320,8 +329,9 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
     case Result::NotRead:
     case Result::NotUpdated: break;
   }
-  ui::showError(result == Result::NotUpdated ? "Unable to change the report name at this time." + kContact
-                                             : "Unable to the open or read the file " + path + kContact);
+  ui::showError((result == Result::NotUpdated ? "Unable to change the report name at this time." + kContact
+                                              : "Unable to the open or read the file " + path + kContact) +
+                reason);
   set.BuildLists();
   return CatalogueOutcome::Failed;
 }

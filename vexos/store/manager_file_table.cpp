@@ -7,6 +7,7 @@ namespace vexo::store {
 
 namespace re = platform::recordengine;
 using platform::ui::SilentAbort;
+using vexo::common::BtrReasonLines;
 using vexo::common::BtrStatusLines;
 
 ManagerFileTable::ManagerFileTable(BtrLayerSettings settings) : BtrFileLayer(Variant::Manager, std::move(settings)) {}
@@ -37,7 +38,8 @@ void ManagerFileTable::BtrInsert(int n, const std::string& text) {
   std::string record = std::string(4, '\0') + text;
   std::uint32_t length = static_cast<std::uint32_t>(record.size());
   const int status = call.execute(re::kOpInsert, record.data(), length);
-  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" + BtrStatusLines(status));
+  if (status != re::status::kOk) throw SilentAbort("This record could not be written.\r" +
+      BtrStatusLines(status) + BtrReasonLines());
 }
 
 void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharArr& buffer) {
@@ -51,16 +53,24 @@ void ManagerFileTable::BtrUpdate(int n, const std::string& text, const TDynCharA
     const int status = call.execute(re::kOpUpdate, bytes.data(), length);
     if (status == re::status::kOk) return false;
     if (isLocked(status)) return true;
-    throw SilentAbort("This record could not be updated.\r" + BtrStatusLines(status));
+    throw SilentAbort("This record could not be updated.\r" + BtrStatusLines(status) + BtrReasonLines());
   });
 }
 
 void ManagerFileTable::BtrBufferLength(int n, int& length) { length = checked(n).recordLength(); }
 
 void ManagerFileTable::transactionStep(int n, int op, const std::string& failure) {
-  std::uint32_t length = 0;
-  const int status = checked(n).execute(op, nullptr, length);
-  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" + BtrStatusLines(status));
+  re::BtrieveCall& call = checked(n);
+  const auto run = [&] {
+    std::uint32_t length = 0;
+    return call.execute(op, nullptr, length);
+  };
+  // A transaction begun while another process's writer holds the file waits
+  // for it, then asks whether to go on waiting.
+  const int status =
+      op == re::kOpBeginTransaction ? vexo::common::RetryWhileFileLocked(run, Slot(n).Name, Settings()) : run();
+  if (status != re::status::kOk) throw SilentAbort(failure + " " + Slot(n).Name + ".\r" +
+      BtrStatusLines(status) + BtrReasonLines());
 }
 
 void ManagerFileTable::BtrBeginTransaction(int n) {

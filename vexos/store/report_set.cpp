@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/btr_file_layer.h"
 #include "common/constants.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
@@ -182,8 +183,7 @@ OpenResult ReportSet::Open() {
   Close();
   const std::string caption = FamilyCaption(m_family);
   const std::string path = FilePath();
-  const std::string unreadable = "The " + caption + " data file for Workstation " + m_wsid + "\r" +
-                                 "exists, but Quillcastor was unable to open it at this time." + "\r" + kContact;
+  const std::string unreadable = unreadableText();
   if (!setExists(path)) {
     // A link that leads nowhere (a share not mounted just now, a loop) is a
     // set that cannot be read, never one to make anew.
@@ -193,6 +193,13 @@ OpenResult ReportSet::Open() {
     }
     const std::string source = TemplatePath();
     if (!(onServer(path) ? copyTemplateToServer(source, path) : copyTemplate(source, path))) {
+      const std::string reason = platform::recordengine::lastFailureReason();
+      // A template that is there was not the cause: the engine says what was
+      // (a database server that cannot be reached, a login it refuses).
+      if (!reason.empty() && platform::paths::exists(source)) {
+        platform::ui::showError(unreadable + common::BtrReasonLines(reason));
+        return OpenResult::Unopenable;
+      }
       platform::ui::showError("Quillcastor was unable to open the " + caption + "\r" +
                               " data file for Workstation " + m_wsid + "." + "\r\r" +
                               "The most likely cause is that the file " + source + " is missing." +
@@ -207,14 +214,21 @@ OpenResult ReportSet::Open() {
     platform::ui::showError(e.what() + kContact);
     return OpenResult::Unopenable;
   } catch (const std::exception&) {
-    platform::ui::showError(unreadable);
+    platform::ui::showError(unreadable + common::BtrReasonLines());
     return OpenResult::Unopenable;
   }
   BuildLists();
   // The reports that can be read stay usable; the file is not touched.
-  if (!m_listsComplete) platform::ui::showError(unreadable);
+  if (!m_listsComplete) platform::ui::showError(ListsProblemText());
   return OpenResult::Opened;
 }
+
+std::string ReportSet::unreadableText() const {
+  return "The " + FamilyCaption(m_family) + " data file for Workstation " + m_wsid + "\r" +
+         "exists, but Quillcastor was unable to open it at this time." + "\r" + kContact;
+}
+
+std::string ReportSet::ListsProblemText() const { return unreadableText() + common::BtrReasonLines(m_listsReason); }
 
 OpenResult ReportSet::OpenExisting() {
   Close();
@@ -288,12 +302,15 @@ void ReportSet::BuildLists() {
   m_reports.clear();
   m_reportCount = 0;
   m_listsComplete = true;
+  m_listsReason.clear();
   if (!IsOpen()) return;
   Directory directory;
   try {
     directory = readDirectory();
   } catch (const std::exception&) {
-    // Not even the readable records could be walked: the list stays empty.
+    // Not even the readable records could be walked (the database server
+    // gone, say): the list stays empty, and ListsProblemText() says why.
+    m_listsReason = platform::recordengine::lastFailureReason();
     directory.unreadable = 1;
     restrictToDirectory();
   }
@@ -503,9 +520,10 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     platform::ui::showError("Quillcastor is unable to print this report." + kContact);
     return LoadOutcome::LayoutFault;
   } catch (const std::exception&) {
+    const std::string reason = common::BtrReasonLines();  // a lost database server, say
     definition.Clear();
     if (IsOpen()) restrictToDirectory();
-    platform::ui::showPlain("error in filetofields");
+    platform::ui::showPlain("error in filetofields" + reason);
     return LoadOutcome::Failed;
   }
 }
@@ -529,7 +547,7 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
     try {
       openTable(FilePath());
     } catch (const std::exception&) {
-      platform::ui::showError(std::string("Unable to open file.\r\r") + kContact);
+      platform::ui::showError(std::string("Unable to open file.\r\r") + kContact + common::BtrReasonLines());
       return SaveOutcome::OpenFailed;
     }
   }

@@ -113,6 +113,10 @@ class ReportSet {
   void BuildLists();
   // False when the last BuildLists could not read every directory record.
   bool ListsComplete() const { return m_listsComplete; }
+  // What to tell the person when the lists are not complete: the set could
+  // not be read just now, and the engine's reason where it gave one (a
+  // database server that cannot be reached).
+  std::string ListsProblemText() const;
   const std::vector<ReportEntry>& Reports() const { return m_reports; }
   // The text the report list shows for an entry: the type digit in front for t and r.
   std::string ListText(const ReportEntry& entry) const;
@@ -210,6 +214,8 @@ class ReportSet {
   int firstFreeNumber(const Directory& directory);
   // Restricts the table to the directory records again.
   void restrictToDirectory();
+  // "The ... data file for Workstation n exists, but ... unable to open it at this time."
+  std::string unreadableText() const;
   // Makes the table of the family's layout and opens the file; raises.
   void openTable(const std::string& path);
   std::vector<std::string> readOwnRecords(int number);
@@ -228,6 +234,7 @@ class ReportSet {
   int m_selected = -1;
   int m_reportCount = 0;
   bool m_listsComplete = true;
+  std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
 };
 
 }  // namespace vexo::store

@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include "common/btr_file_layer.h"
+
 namespace vexo::store {
 namespace re = platform::recordengine;
 namespace {
 
+// The status lines of a failure, and the engine's reason where it gave one
+// (a server that cannot be reached, a lost connection).
 std::string statusText(int status) {
-  return "Btrieve status " + std::to_string(status) + ".\r" + re::statusDescription(status);
+  return "Btrieve status " + std::to_string(status) + ".\r" + re::statusDescription(status) +
+         common::BtrReasonLines();
 }
 
 }  // namespace
@@ -254,8 +259,14 @@ int TitanTable::write(int op, std::string& record) {
   if (!isOpen()) return re::status::kNotOpen;
   if (m_faultHook)
     if (const int injected = m_faultHook(op); injected != re::status::kOk) return injected;
-  std::uint32_t length = static_cast<std::uint32_t>(record.size());
-  return m_call.execute(op, record.data(), length);
+  // A write outside a transaction waits for another process's writer as
+  // beginTransaction() does.
+  return common::RetryWhileFileLocked(
+      [&] {
+        std::uint32_t length = static_cast<std::uint32_t>(record.size());
+        return m_call.execute(op, record.data(), length);
+      },
+      m_path);
 }
 
 std::int32_t TitanTable::insert(const FieldValues& values) {
@@ -315,8 +326,14 @@ int TitanTable::deleteKeys(const std::string& from, const std::string& to) {
 
 void TitanTable::beginTransaction() {
   if (!isOpen()) fail("begin a transaction on", re::status::kNotOpen);
-  std::uint32_t length = 0;
-  const int status = m_call.execute(re::kOpBeginTransaction, nullptr, length);
+  // Another process's writer holds the file: waited for, then the person
+  // is asked whether to go on waiting.
+  const int status = common::RetryWhileFileLocked(
+      [&] {
+        std::uint32_t length = 0;
+        return m_call.execute(re::kOpBeginTransaction, nullptr, length);
+      },
+      m_path);
   if (status != re::status::kOk) fail("begin a transaction on", status);
   m_inTransaction = true;
 }

@@ -380,8 +380,12 @@ TEST_F(ReportManagerTest, DamagedSetShowsItsErrorAndTheReportsItCanRead) {
   EXPECT_EQ(m_ui.lastText(), "The VEXO for Cases data file for Workstation 01\rexists, but Quillcastor was unable "
                              "to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
   EXPECT_EQ(names(*manager), readable);
+  // Each rebuild that cannot read the whole set says so again.
+  m_ui.clear();
   manager->Rebuild();
   EXPECT_EQ(names(*manager), readable);
+  EXPECT_EQ(m_ui.lastText(), "The VEXO for Cases data file for Workstation 01\rexists, but Quillcastor was unable "
+                             "to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
 }
 
 TEST_F(ReportManagerTest, DeletingTheLastEntryKeepsTheSelectionInsideTheList) {

@@ -1,0 +1,145 @@
+// A write transaction begun while another process's writer holds the file:
+// it waits for the retry interval without a word (a writer that finishes in
+// that time is simply waited for), then asks whether to go on waiting. Two
+// real processes, on a folder and on a database server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/recordengine/btrieve_call.h"
+#include "platform/ui/ui.h"
+#include "store_test_support.h"
+#include "tests/platform/recordengine/child_process.h"
+#include "tests/platform/recordengine/engine_fixture.h"
+#include "vexos/store/titan_table.h"
+
+namespace vexo::store {
+namespace {
+
+namespace re = platform::recordengine;
+using platform::ui::Answer;
+using platform::ui::ScopedUi;
+using platform::ui::ScriptedUi;
+using testsupport::Child;
+
+const char kQuestionEnd[] = "\r\rA file lock was encountered.  Retry?";
+
+// Scripted answers, and something to do when the lock question comes.
+class UiWithHook : public ScriptedUi {
+ public:
+  std::function<void()> onQuestion;
+  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+    if (onQuestion && text.find(kQuestionEnd) != std::string::npos) onQuestion();
+    return ScriptedUi::message(kind, text, buttons);
+  }
+};
+
+class LockWait : public ::testing::TestWithParam<re::testing::Engine> {
+ protected:
+  LockWait() : m_place(GetParam()) {}
+  void SetUp() override {
+    if (!m_place.skipReason().empty()) GTEST_SKIP() << m_place.skipReason();
+    ASSERT_TRUE(m_place.failure().empty()) << m_place.failure();
+    m_def = LoadTableDefinition(testing::ProgramFolder(), "VEXOCASE");
+    m_path = m_place.file("vcsdatL1.qf");
+    TitanTable::create(m_def, m_path, false);
+  }
+  // Another process that begins a write transaction and holds it: for
+  // `holdMs` when given, else until told ('r'); it then ends it ('d').
+  std::unique_ptr<Child> holder(int holdMs) {
+    const std::string path = m_path;
+    return std::make_unique<Child>([path, holdMs](Child& self) {
+      re::BtrieveCall call;
+      std::uint32_t none = 0;
+      if (call.open(path) != 0 || call.execute(re::kOpBeginTransaction, nullptr, none) != 0) return 1;
+      self.send('h');
+      if (holdMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+      } else if (self.receive() != 'r') {
+        return 2;
+      }
+      call.execute(re::kOpEndTransaction, nullptr, none);
+      call.close();
+      self.send('d');
+      return 0;
+    });
+  }
+  // Begins and commits a transaction on the set; the time it took.
+  std::chrono::milliseconds beginAndCommit(TitanTable& table) {
+    const auto start = std::chrono::steady_clock::now();
+    table.beginTransaction();
+    const auto took = std::chrono::steady_clock::now() - start;
+    table.insert({{"rptnum", "  1"}, {"rptdata", "mine"}});
+    table.commitTransaction();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(took);
+  }
+
+  re::testing::Place m_place;
+  TableDefinition m_def;
+  std::string m_path;
+  UiWithHook m_ui;
+  ScopedUi m_scope{m_ui};
+};
+
+TEST_P(LockWait, AWriterThatFinishesWithinTheIntervalIsWaitedForWithoutAQuestion) {
+  // Longer than the engine's own wait, shorter than the retry interval.
+  const auto other = holder(1800);
+  ASSERT_EQ(other->receive(), 'h');
+  TitanTable table(m_def);
+  table.open(m_path);
+  const auto took = beginAndCommit(table);
+  EXPECT_GE(took.count(), 1000);
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  EXPECT_EQ(other->receive(), 'd');
+  EXPECT_EQ(other->reap(), 0);
+}
+
+TEST_P(LockWait, AWriterThatHoldsOnIsAskedAboutAndWaitedForOnYes) {
+  const auto other = holder(0);
+  ASSERT_EQ(other->receive(), 'h');
+  TitanTable table(m_def);
+  table.open(m_path);
+  // The other writer finishes while the question is open; Yes waits on.
+  m_ui.onQuestion = [&] { other->send('r'); };
+  m_ui.queueAnswer(Answer::Yes);
+  const auto took = beginAndCommit(table);
+  EXPECT_GE(took.count(), 3000);
+  ASSERT_EQ(m_ui.shown().size(), 1u);
+  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  EXPECT_EQ(other->receive(), 'd');
+  EXPECT_EQ(other->reap(), 0);
+}
+
+TEST_P(LockWait, NoGivesUpWithTheLockedFileMessage) {
+  const auto other = holder(0);
+  ASSERT_EQ(other->receive(), 'h');
+  TitanTable table(m_def);
+  table.open(m_path);
+  m_ui.queueAnswer(Answer::No);  // what a program without a person answers
+  try {
+    table.beginTransaction();
+    ADD_FAILURE() << "the transaction began while the other writer held the file";
+  } catch (const TableError& e) {
+    EXPECT_EQ(e.status(), re::status::kFileLocked);
+    EXPECT_NE(std::string(e.what()).find("Unable to begin a transaction on the file " + m_path), std::string::npos)
+        << e.what();
+  }
+  ASSERT_EQ(m_ui.shown().size(), 1u);
+  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  other->send('r');
+  EXPECT_EQ(other->receive(), 'd');
+  EXPECT_EQ(other->reap(), 0);
+  // Nothing is left held: the next try begins at once.
+  table.beginTransaction();
+  table.abortTransaction();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LockWait,
+                         ::testing::Values(re::testing::Engine::Sqlite, re::testing::Engine::Server),
+                         re::testing::engineName);
+
+}  // namespace
+}  // namespace vexo::store

@@ -1,0 +1,171 @@
+// A report set on the office's database server while the server goes away
+// and comes back: the list and the catalogue come back with it, and while it
+// is gone every operation says that the server cannot be reached instead of
+// showing an empty list or failing without a cause. The test's own server is
+// stopped and started, so these tests have a program of their own.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/recordengine/btrieve_call.h"
+#include "platform/ui/ui.h"
+#include "store_test_support.h"
+#include "tests/platform/recordengine/engine_fixture.h"
+#include "vexos/store/catalogue.h"
+
+namespace vexo::store {
+namespace {
+
+using platform::ui::Answer;
+using platform::ui::ScopedUi;
+using platform::ui::ScriptedUi;
+using testing_support::PrivateServer;
+namespace re = platform::recordengine;
+
+const char kUnreachable[] = "The database server cannot be reached";
+
+// Scripted answers, and something to do when a given question comes.
+class UiWithHook : public ScriptedUi {
+ public:
+  std::string question;
+  std::function<void()> onQuestion;
+  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+    if (onQuestion && text == question) onQuestion();
+    return ScriptedUi::message(kind, text, buttons);
+  }
+};
+
+class ServerOutage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!m_data.skipReason().empty()) GTEST_SKIP() << m_data.skipReason();
+    ASSERT_TRUE(m_data.failure().empty()) << m_data.failure();
+    m_set = std::make_unique<ReportSet>(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "01");
+    ASSERT_EQ(m_set->Open(), OpenResult::Opened) << m_ui.lastText();
+    ASSERT_TRUE(add("One"));
+  }
+  void TearDown() override {
+    PrivateServer& server = PrivateServer::shared();
+    if (!server.programsMissing()) server.startServer();
+  }
+  bool add(const std::string& name) {
+    std::deque<std::string> names{name};
+    CatalogueDialogs d;
+    d.askReportName = [&names](const std::string&, bool) -> std::optional<NameAnswer> {
+      if (names.empty()) return std::nullopt;
+      NameAnswer answer{names.front()};
+      names.pop_front();
+      return answer;
+    };
+    d.showDesigner = [](ReportDefinition& def, ReportSet&) {
+      def.ReportFields[1].Code = "A02";
+      def.ReportFields[1].Kind = "C";
+      def.ReportFields[1].Column = 1;
+      def.ReportFields[1].Line = 1;
+      def.ReportFields[1].EffectiveWidth = 20;
+      return true;
+    };
+    m_dialogs = d;
+    ReportDefinition def;
+    return AddReport(*m_set, def, d) == CatalogueOutcome::Done;
+  }
+  CatalogueOutcome rename(const std::string& from, const std::string& to) {
+    const auto index = m_set->FindReport(from);
+    m_set->Select(index ? static_cast<int>(*index) : -1);
+    CatalogueDialogs d;
+    d.askReportName = [to](const std::string&, bool) -> std::optional<NameAnswer> { return NameAnswer{to}; };
+    return RenameReport(*m_set, d, m_files);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const ReportEntry& e : m_set->Reports()) out.push_back(e.name);
+    return out;
+  }
+
+  re::testing::Place m_data{re::testing::Engine::Server};
+  UiWithHook m_ui;
+  ScopedUi m_scope{m_ui};
+  ManagerFileTable m_files;
+  CatalogueDialogs m_dialogs;
+  std::unique_ptr<ReportSet> m_set;
+};
+
+TEST_F(ServerOutage, AfterARestartTheListAndTheCatalogueGoOn) {
+  PrivateServer& server = PrivateServer::shared();
+  ASSERT_TRUE(server.stopServer());
+  ASSERT_TRUE(server.startServer()) << server.problem();
+  m_set->BuildLists();
+  EXPECT_TRUE(m_set->ListsComplete()) << m_set->ListsProblemText();
+  EXPECT_EQ(names(), std::vector<std::string>{"One"});
+  EXPECT_TRUE(add("Two")) << m_ui.lastText();
+  EXPECT_EQ(rename("Two", "Three"), CatalogueOutcome::Done) << m_ui.lastText();
+  EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three"}));
+}
+
+TEST_F(ServerOutage, WhileTheServerIsDownEachOperationSaysSoAndTheListComesBack) {
+  PrivateServer& server = PrivateServer::shared();
+  // Each operation from the list shown before the server went.
+  ASSERT_TRUE(server.stopServer());
+  ReportDefinition def;
+  EXPECT_EQ(m_set->FileToFields(def, 0, {}), LoadOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
+  EXPECT_EQ(rename("One", "Renamed"), CatalogueOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
+  EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
+  ASSERT_TRUE(server.startServer()) << server.problem();
+  m_set->BuildLists();
+  ASSERT_TRUE(server.stopServer());
+  m_set->Select(0);
+  m_ui.queueAnswer(Answer::Ok);  // to "Delete One?"
+  EXPECT_EQ(DeleteReport(*m_set, m_files), CatalogueOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
+
+  m_set->BuildLists();
+  EXPECT_FALSE(m_set->ListsComplete());
+  EXPECT_NE(m_set->ListsProblemText().find(kUnreachable), std::string::npos) << m_set->ListsProblemText();
+
+  // Another workstation's set opened meanwhile is not taken for a missing template.
+  ReportSet other(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "02");
+  EXPECT_EQ(other.Open(), OpenResult::Unopenable);
+  EXPECT_EQ(m_ui.lastText().find("most likely cause"), std::string::npos) << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
+
+  ASSERT_TRUE(server.startServer()) << server.problem();
+  m_set->BuildLists();
+  EXPECT_TRUE(m_set->ListsComplete()) << m_set->ListsProblemText();
+  EXPECT_EQ(names(), std::vector<std::string>{"One"});
+}
+
+// The connection dies in the middle of a rename (while it waits for a record
+// another station holds): the rename fails with the reason, keeps the set as
+// it was and leaves the slot free; nothing escapes it.
+TEST_F(ServerOutage, ARenameWhoseConnectionDiesFailsWithTheReason) {
+  re::BtrieveCall other;
+  ASSERT_EQ(other.open(m_set->FilePath()), 0);
+  std::string record(71, '\0');
+  std::uint32_t length = 71;
+  ASSERT_EQ(other.execute(re::kOpGetFirst + re::kBiasLockNoWait, record.data(), length), 0);
+  m_ui.question = "A record lock was encountered.  Retry?";
+  m_ui.onQuestion = [] {
+    PGconn* admin = PQconnectdb(PrivateServer::shared().adminConninfo().c_str());
+    PQclear(PQexec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                          " WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+    PQfinish(admin);
+  };
+  m_ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(rename("One", "Renamed"), CatalogueOutcome::Failed);
+  EXPECT_NE(m_ui.lastText().find("Unable to change the report name at this time."), std::string::npos)
+      << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find("The connection to the database server was lost"), std::string::npos)
+      << m_ui.lastText();
+  EXPECT_FALSE(m_files.BtrIsOpen(kRenameSlot));
+  other.close();
+  m_set->BuildLists();
+  EXPECT_TRUE(m_set->ListsComplete()) << m_set->ListsProblemText();
+  EXPECT_EQ(names(), std::vector<std::string>{"One"});
+}
+
+}  // namespace
+}  // namespace vexo::store
