@@ -78,7 +78,6 @@ casemanager::CaseManagerPrintChoices CaseManagerChoicesOf(const printing::PrintC
   // The printing choices have already asked about an existing file: it is
   // replaced when the user said so, else appended to.
   made.append = !choices.ReplaceExisting;
-  made.columnHeaders = choices.ColumnHeadersRequested;
   return made;
 }
 
