@@ -103,7 +103,10 @@ bool BtrFileLayer::createFile(const std::string& path, int recordLength, const s
     errorText = BtrStatusText(status).substr(0, maxLength);
     return status == re::status::kOk;
   } catch (const std::exception& e) {
-    platform::ui::showError("DLL call error.  Unable to create file.\r" + errorText + "\r" + e.what());
+    // The manager's layer words it with an opening parenthesis of its own.
+    const char* opening = m_variant == Variant::Processor ? "" : "(";
+    platform::ui::showError(opening + std::string("DLL call error.  Unable to create file.\r") + errorText + "\r" +
+                            e.what());
     return false;
   }
 }

@@ -17,6 +17,18 @@ class TempFolder {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
   }
+  // A folder with a short path, wherever the temporary folder is: for tests
+  // whose files go where the product keeps only a few characters of a
+  // path. Under /tmp when it can be written, else the temporary folder.
+  struct ShortPath {};
+  explicit TempFolder(ShortPath) {
+    std::string pattern = "/tmp/vx-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      pattern = (std::filesystem::temp_directory_path() / "vx-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = pattern;
+  }
   ~TempFolder() {
     std::error_code ignored;
     // Read-only folders a test made must not stop the clean-up.

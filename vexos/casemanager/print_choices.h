@@ -30,7 +30,6 @@ struct CaseManagerPrintChoices {
   bool emailRequested = false;  // EmailRequested: a PDF file is handed to the emailer
   std::string emailAddress;     // its recipient
   bool append = false;          // a text or data file is appended to, never replaced
-  bool columnHeaders = false;   // ColumnHeadersRequested: a data file begins with its headings
 };
 
 }  // namespace vexo::casemanager

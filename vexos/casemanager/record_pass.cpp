@@ -280,9 +280,11 @@ bool RecordPass::formatSlotValue(int s, const std::string& record) {
     m_cells[slot.column][slot.line] = FileDateCell(fileDate, m_format);
     return true;
   }
-  if (!passes(s, value)) return false;
+  // A wrapped text is range-tested by its first line, as it prints.
+  const std::vector<std::string> cells = cellsOf(s, value);
+  if (!passes(s, cells.empty() ? value : cells.front())) return false;
   m_values[s] = value;
-  placeText(s, value);
+  placeCells(s, cells);
   return true;
 }
 
@@ -291,16 +293,22 @@ bool RecordPass::passes(int s, const std::string& value) {
   return ValueInRanges(value, m_files.ranges().at(slot.column, std::min(slot.line, 21)), m_files.multipleRanges);
 }
 
-// The text into the slot's cell, spread over the lines below when it wraps.
-void RecordPass::placeText(int s, const std::string& text) {
+// The slot's cells for a text: spread over the lines below when the slot
+// wraps and the text fills its width, else the text in one cell.
+std::vector<std::string> RecordPass::cellsOf(int s, const std::string& text) const {
   const CaseManagerSlot& slot = m_layout.slotPlans[s];
+  if (!slot.wrap || static_cast<int>(text.size()) < slot.effectiveWidth) return {text};
+  return WrapCellText(text, slot.effectiveWidth, kGridLines - slot.line + 1);
+}
+
+void RecordPass::placeCells(int s, const std::vector<std::string>& cells) {
+  const CaseManagerSlot& slot = m_layout.slotPlans[s];
+  for (std::size_t i = 0; i < cells.size(); ++i) m_cells[slot.column][slot.line + static_cast<int>(i)] = cells[i];
+}
+
+void RecordPass::placeText(int s, const std::string& text) {
   if (m_values[s].empty()) m_values[s] = text;
-  if (!slot.wrap || static_cast<int>(text.size()) <= slot.effectiveWidth) {
-    m_cells[slot.column][slot.line] = text;
-    return;
-  }
-  const auto pieces = WrapCellText(text, slot.effectiveWidth, kGridLines - slot.line + 1);
-  for (std::size_t i = 0; i < pieces.size(); ++i) m_cells[slot.column][slot.line + static_cast<int>(i)] = pieces[i];
+  placeCells(s, cellsOf(s, text));
 }
 
 bool RecordPass::anyCell() const {
@@ -337,11 +345,9 @@ int RecordPass::sortPass(const PrintRecord& print) {
       std::string value = Trim(TextAt(m_sortRecord, slot.sortPosition, slot.length));
       m_values[s].clear();
       if (slot.date) {
-        const bool stored = slot.source >= kSourceTemplate;
-        if (stored && !value.empty() && value.size() != 8) {
-          excluded = true;
-          continue;
-        }
+        // Only a full stored date (YYYYMMDD) becomes a file date; any other
+        // value is tested as it stands and shows as not a date.
+        const bool stored = slot.source >= kSourceTemplate && value.size() == 8;
         const std::string fileDate = stored ? DateToFileDateText(value) : value;
         excluded = !passes(s, fileDate);
         m_cells[slot.column][slot.line] = FileDateCell(fileDate, m_format);

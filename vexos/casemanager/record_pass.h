@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/format_settings.h"
 #include "vexos/casemanager/product_files.h"
@@ -62,6 +63,9 @@ class RecordPass {
   bool secondaryCells(int k, const std::string& record);
   bool formatSlotValue(int s, const std::string& record);
   bool passes(int s, const std::string& value);
+  std::vector<std::string> cellsOf(int s, const std::string& text) const;
+  void placeCells(int s, const std::vector<std::string>& cells);
+  // The text into the slot's cells, spread over the lines below when it wraps.
   void placeText(int s, const std::string& text);
   bool anyCell() const;
   std::string payload() const;

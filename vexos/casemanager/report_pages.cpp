@@ -69,7 +69,7 @@ void ReportPages::start() {
     m_textFile = file.get();
     m_writer = std::move(file);
     if (m_mode == OutputMode::Export) {
-      if (m_choices.columnHeaders) exportHeadings();
+      headings(false);
       return;
     }
     startText();
@@ -150,13 +150,13 @@ void ReportPages::headBlock() {
   if (!m_layout.rangeHeadings.empty()) write("");
 }
 
-void ReportPages::headings() {
+void ReportPages::headings(bool emptyLine) {
   for (int line = 1; line <= kGridLines; ++line) {
     const std::string text = CaseManagerLine(m_layout.headings, line, m_report.columnWidths);
     if (TrimRight(text).empty()) break;
     write(text);
   }
-  write("");
+  if (emptyLine) write("");
 }
 
 // ---- Records ----------------------------------------------------------------------------------------------
@@ -240,17 +240,6 @@ void ReportPages::exportRecord(const CellGrid& cells) {
     const CaseManagerSlot& slot = m_layout.slotPlans[s];
     if (!slot.used() || f.Column <= 0 || f.RangeOnly) continue;
     fields.push_back(slotText(cells, slot));
-  }
-  write(common::DelimitedLine(fields, common::kQuotedCommaDelimiter));
-}
-
-void ReportPages::exportHeadings() {
-  std::vector<std::string> fields;
-  for (int s = 1; s <= store::ReportDefinition::kPrintedSlots; ++s) {
-    const store::TFld& f = m_report.definition.ReportFields[s];
-    const CaseManagerSlot& slot = m_layout.slotPlans[s];
-    if (!slot.used() || f.Column <= 0 || f.RangeOnly) continue;
-    fields.push_back(Trim(f.Caption));
   }
   write(common::DelimitedLine(fields, common::kQuotedCommaDelimiter));
 }

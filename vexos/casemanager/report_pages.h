@@ -62,8 +62,9 @@ class ReportPages {
   void write(const std::string& text, int extra = 0);
   void pageHeader();
   void headBlock();
-  void headings();
-  void exportHeadings();
+  // The column headings; printed pages and text files leave an empty line
+  // below them, a data export does not.
+  void headings(bool emptyLine = true);
   void exportRecord(const CellGrid& cells);
   void checkPageBreak(const CellGrid& cells, int lines);
   void newPage();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "common/date.h"
 #include "common/file_date.h"
@@ -60,21 +61,50 @@ std::string FileDateCell(const std::string& fileDate, const common::FormatSettin
   return date ? common::FileDateToDisplay(value, true, format) : std::string(8, '*');
 }
 
+namespace {
+
+// Where the line-wrapping routine of the product's runtime puts its first
+// break into `piece` when wrapping at blanks to `columns`: the 1-based place
+// of the blank it breaks at. That routine breaks at the last blank once the
+// line passes the columns (a first word longer than them breaks at the blank
+// after it), and sets no break when at most one character other than blanks
+// is left after the place it had read to.
+std::optional<std::size_t> FirstWrapBreak(const std::string& piece, int columns) {
+  const std::size_t length = piece.size();
+  std::size_t blank = 0;  // 1-based position of the last blank seen
+  int column = 1;
+  for (std::size_t pos = 1; pos <= length;) {
+    if (piece[pos - 1] == ' ') blank = pos;
+    ++pos;
+    ++column;
+    if (column <= columns || blank <= 1) continue;
+    while (pos <= length && piece[pos - 1] == ' ') ++pos;
+    if (pos >= length) return std::nullopt;
+    return blank;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::string> WrapCellText(const std::string& text, int width, int lines) {
   std::vector<std::string> pieces;
   std::string rest = store::Trim(text);
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
   while (!rest.empty() && static_cast<int>(pieces.size()) < lines) {
-    if (rest.size() <= w) {
-      pieces.push_back(rest);
-      break;
+    // Each line looks at one character more than the column holds and
+    // wraps it two columns short of the width.
+    const std::string piece = rest.substr(0, w + 1);
+    std::size_t cellEnd = piece.size(), next = piece.size();
+    const std::size_t lastBlank = piece.rfind(' ');
+    if (const auto blank = FirstWrapBreak(piece, static_cast<int>(w) - 2)) {
+      cellEnd = next = *blank;
+    } else if (piece.size() == w + 1 && lastBlank != std::string::npos) {
+      cellEnd = next = lastBlank;
     }
-    // The last blank that keeps the piece within the width (a blank right
-    // after it ends the piece exactly at the width).
-    std::size_t cut = rest.rfind(' ', w);
-    if (cut == std::string::npos || cut == 0) cut = w;
-    pieces.push_back(store::TrimRight(rest.substr(0, cut)));
-    rest = store::Trim(rest.substr(cut));
+    pieces.push_back(store::TrimRight(piece.substr(0, cellEnd)));
+    const std::size_t kept = std::min(piece.find_first_not_of(' ', next), piece.size());
+    rest = piece.substr(kept) + rest.substr(piece.size());
   }
   return pieces;
 }

@@ -25,9 +25,12 @@ std::string DateToFileDateText(const std::string& stored, bool* valid = nullptr)
 // for one that is not a date, else the display date of the short format.
 std::string FileDateCell(const std::string& fileDate, const common::FormatSettings& format);
 
-// WrapCellText: the text in pieces of at most `width` characters, broken at
-// blanks where there is one (a longer word is cut), at most `lines` pieces;
-// what does not fit is dropped.
+// WrapCellText: the text spread over at most `lines` cells of a column of
+// `width`: each cell takes the first width + 1 characters left, wrapped at
+// blanks two columns short of the width, and keeps the part before the
+// first break (a full piece without a break keeps what comes before its
+// last blank; one without a blank is kept whole, the column cutting it); the
+// rest goes back in front of the text left. What does not fit is dropped.
 std::vector<std::string> WrapCellText(const std::string& text, int width, int lines);
 
 }  // namespace vexo::casemanager

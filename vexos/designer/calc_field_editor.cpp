@@ -21,6 +21,7 @@ using store::Trim;
 
 constexpr int kNameWidth = 36;
 constexpr int kMaxCalc = store::ReportDefinition::kMaxCalcFields;
+constexpr char kCalcTraceName[] = "Q#W$E";  // the field name the developer's trace follows
 const char kRepositioningFailed[] = "Unknown error repositioning field or calculating widths.\r";
 
 std::string twoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
@@ -340,10 +341,22 @@ bool CalcFieldEditor::ok(CalcControl* failedAt) {
       return false;
     }
   }
+  // The developer's trace of the steps below, for a field of the trace's
+  // name and only with the trace set on.
+  const bool trace = environment().developerTrace && name == kCalcTraceName;
+  auto step = [trace](const std::string& text) {
+    if (trace) platform::ui::showPlain(text);
+  };
+  step("Finished warning messages. CalcFldIdx =" + std::to_string(m_doc.calcEdit.entry));
   const bool placed = m_doc.calcEdit.creating ? placeNew() : update();
   if (!placed) return false;
+  step("Finised parsing component fields");
+  step("Finished adding listbox");
   hideComponentColumns();
+  step("Finished refreshing listboxes");
   close();
+  step("Finished call to KeepOnCalcTab");
+  step("About to enable Save button");
   return true;
 }
 

@@ -19,6 +19,7 @@ DesignEnvironment DesignEnvironment::FromSession(const session::Session& session
   environment.monthFirst = session.systemOptions.monthFirst;
   environment.altIdCap = session.systemOptions.altIdCap == "Y";
   environment.format = session.format;
+  environment.developerTrace = session.startup.developerTrace;
   return environment;
 }
 

@@ -25,6 +25,7 @@ struct DesignEnvironment {
   bool monthFirst = true;          // the product's month-first date option
   bool altIdCap = false;           // the system option AltIDCap is "Y"
   common::FormatSettings format;   // the short date format of the program run
+  bool developerTrace = false;     // the developer's trace messages are on
 
   static DesignEnvironment FromSession(const session::Session& session);
 };

@@ -116,13 +116,12 @@ void ReportManager::Copy() {
 void ReportManager::Delete() {
   if (m_mode.stackerCall) return;
   if (!designAllowed("delete reports")) return;
-  const int before = m_set->SelectedIndex();
   const std::string name = selectedName();
   const auto outcome = store::DeleteReport(*m_set, m_files);
   refresh();
-  // The selection stays where it was, inside the shorter list.
+  // The list starts again from its first report.
   if (outcome == store::CatalogueOutcome::Done) {
-    keepSelection(before);
+    keepSelection(0);
     settleDeletedReport(name);
   } else {
     m_selectedIndex = m_set->SelectedIndex();

@@ -68,14 +68,13 @@ const char* OptionValueName(OptionToggle toggle) {
 }
 
 bool ToggleOption(store::WorkstationConfig& config, OptionToggle toggle, bool checked) {
-  // WriteHostValue writes the same Host value WriteConfigValue would, and
-  // says so when it cannot.
-  if (!config.WriteHostValue(OptionValueName(toggle), checked ? "N" : "Y")) return checked;
+  // A write that fails has said so and leaves the option as it was.
+  if (!config.WriteConfigValue(OptionValueName(toggle), checked ? "N" : "Y")) return checked;
   return !checked;
 }
 
 bool WriteReportFont(store::WorkstationConfig& config, ReportFont font) {
-  return config.WriteHostValue(c::kVexoFontValue, ReportFontName(font));
+  return config.WriteConfigValue(c::kVexoFontValue, ReportFontName(font));
 }
 
 }  // namespace vexo::manager

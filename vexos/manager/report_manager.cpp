@@ -49,6 +49,7 @@ int ReportManager::listColumns() const { return m_family == ReportFamily::CaseMa
 ReportManager::ShowOutcome ReportManager::Show() {
   const auto& startup = m_session.startup;
   m_settings = LoadManagerSettings(m_config, startup.useBillingEmployee);
+  if (m_settings.suppressHeaderPrompt) m_session.startup.suppressHeaderPrompt = true;
   m_delayed.load();
   m_caption = ManagerCaption(m_family, m_mode.stackerCall,
                              m_session.stacker ? m_session.stacker->stackFileName : std::string());
@@ -75,8 +76,7 @@ ReportManager::ShowOutcome ReportManager::Show() {
   if (state(Command::ImportExport).enabled)
     m_importMenu = store::BuildImportMenu(store::WorkstationNamesPath(startup.programFolder), startup.programFolder,
                                           startup.dataFolder, m_family, startup.workstationId);
-  if (startup.suppressHeaderPrompt && m_config.WriteConfigValue(common::kSupressHeaderPromptValue, "Y"))
-    m_settings.suppressHeaderPrompt = true;
+  showHeaderPromptSuppressed();
 
   if (m_mode.stackerCall) {
     const std::string name = m_session.stacker ? m_session.stacker->stackReportName : std::string();
@@ -115,7 +115,18 @@ void ReportManager::Rebuild() {
   if (!m_set->ListsComplete()) ui::showError(m_set->ListsProblemText());
   refresh();
   keepSelection(m_selectedIndex);
+  showHeaderPromptSuppressed();
 }
+
+// The program's one flag, whichever way it was set (the menu item, the
+// header comment dialog's "Don't bother me", the Host value), is stored and
+// shown by the menu item at every building of the window.
+void ReportManager::showHeaderPromptSuppressed() {
+  if (m_session.startup.suppressHeaderPrompt && m_config.WriteConfigValue(common::kSupressHeaderPromptValue, "Y"))
+    m_settings.suppressHeaderPrompt = true;
+}
+
+void ReportManager::SuppressHeaderPrompt() { m_session.startup.suppressHeaderPrompt = true; }
 
 std::string ReportManager::categoryCode() const { return SelectedCategoryCode(m_categories, m_categories.selected); }
 

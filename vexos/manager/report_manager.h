@@ -72,6 +72,9 @@ class ReportManager {
   CommandState state(Command command) const;
   bool goToEnabled(int tag) const;  // 0-5
   const ManagerSettings& settings() const { return m_settings; }
+  // The header comment dialog's "Don't bother me": no header prompt from the
+  // next print on; the next building of the window stores and shows it.
+  void SuppressHeaderPrompt();
   bool categoryListShown() const { return m_family == store::ReportFamily::CaseManager; }
   const CaseManagerCategories& categories() const { return m_categories; }
   // The entry drawn on gray: the report that waits for its delayed run.
@@ -182,6 +185,7 @@ class ReportManager {
   bool printAllowed(const std::string& what);
   void applyStates();
   void refresh();
+  void showHeaderPromptSuppressed();
   void keepSelection(int index);
   store::CatalogueDialogs catalogueDialogs();
   // The one way Modify reaches the designer, and the one way a run reaches

@@ -49,6 +49,28 @@ std::optional<LoadedReport> loadReport(ReportManager& m, const RunRequest& reque
   return LoadedReport{store::Trim(set.CurrentReportName), set.TransactionType};
 }
 
+// The runs of a report of this workstation's own set; another workstation's
+// report is only read, and Add to Stack runs nothing.
+bool writesBack(RunKind kind) {
+  return kind != RunKind::OtherWorkstationPrint && kind != RunKind::AddToStack;
+}
+
+// The selected report stored again as it stands, so that what the writer
+// derives from the manager's options (the sort type of F06 and X06) follows
+// them. The definition is read afresh: the one loaded for the run carries
+// what the run adds to it. A failure has shown its message; the run goes
+// on with the report as it was stored.
+void writeBackStoredReport(store::ReportSet& set) {
+  const store::ReportEntry* entry = set.Selected();
+  store::ReportDefinition stored;
+  if (!entry || set.FileToFields(stored, set.SelectedIndex(), store::LoadOptions{}) != store::LoadOutcome::Loaded)
+    return;
+  set.CurrentReportName = entry->name;
+  set.AddingReport = set.CopyingReport = false;
+  set.DesignAnnotation = set.ReportAnnotation;
+  set.FieldsToFile(stored);
+}
+
 char outputKindOf(const printing::PrintChoices& choices) {
   return choices.OutputFormat.empty() ? 'N' : choices.OutputFormat[0];
 }
@@ -78,7 +100,6 @@ casemanager::CaseManagerPrintChoices CaseManagerChoicesOf(const printing::PrintC
   // The printing choices have already asked about an existing file: it is
   // replaced when the user said so, else appended to.
   made.append = !choices.ReplaceExisting;
-  made.columnHeaders = choices.ColumnHeadersRequested;
   return made;
 }
 
@@ -125,7 +146,8 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   check.mailLabels = request.kind == RunKind::MailLabels;
   check.useReportProcessor = !legacy;
   check.uniqueCaseSuffix = session.systemOptions.uniqueCaseSuffix;
-  if (!CheckRun(m.definition(), check).proceed) return;
+  const RunCheckResult checked = CheckRun(m.definition(), check);
+  if (!checked.proceed) return;
 
   // The designer in print mode prepares the run without a window.
   designer::DesignRequest design;
@@ -139,6 +161,9 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   design.otherWorkstationRun = m.dispatchFlags().OtherWorkstationRun;
   designer::RunPreparationContext context = designer::RunPreparationContext::FromSession(session);
   context.otherWorkstationId = m.dispatchFlags().OtherWorkstationId;
+  // The header prompt follows the program's one flag, which the menu item
+  // may have changed since the last print.
+  m_services.state->suppressHeaderPrompt = session.startup.suppressHeaderPrompt;
   designer::RunPreparer preparer(context, *m_services.header, *m_services.choices, *m_services.state,
                                  *m_services.clock);
   std::optional<designer::PreparedRun> prepared;
@@ -150,6 +175,10 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
   const bool shown = model.show(caseManager, preparer.hook(prepared)) == designer::LoadResult::Shown;
   // A stacker call whose printing choices were cancelled ends, as does Add to Stack.
   if (m_services.state->endProgram || stacked) m.EndAfterRun();
+  if (m_services.state->suppressHeaderPrompt) m.SuppressHeaderPrompt();  // "Don't bother me"
+  // The run reads the stored report: a fee transaction text field takes the
+  // manager's current "omit text between double slashes" choice with it.
+  if (shown && checked.feeTransactionField && writesBack(request.kind)) writeBackStoredReport(m.reportSet());
   const designer::DesignFlags& flags = model.flags();
   if (!shown || !prepared || flags.PrintCancelled || !(flags.DesignPrintMode || flags.StackerRun)) return;
 

@@ -30,6 +30,9 @@ struct PrintChoicesEnvironment {
   common::Date workingDate;
   common::FormatSettings format;
   bool stackerManager = false;  // the manager runs for the report stacker (PrintChoicesStackMode 1)
+  // The developer's trace is on and the program was started with "D": the
+  // window says when it is made.
+  bool traceCreation = false;
 };
 
 // Where the dialog's first values come from: the workstation's PRINT table

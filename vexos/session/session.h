@@ -41,6 +41,7 @@ struct StartupSettings {
   std::string workstationId;      // exactly two characters
   bool suppressHeaderPrompt = false;
   bool useBillingEmployee = false;
+  bool developerTrace = false;    // the Host value VEXO_DeveloperTrace is "Y"
   std::string caseManagerFolder;  // dataFolder + "/cmdata" when it exists, else empty
 };
 

@@ -55,6 +55,7 @@ std::optional<StartupSettings> LoadStartupSettings(store::WorkstationConfig& con
   settings.workstationId = *id;
   settings.suppressHeaderPrompt = config.ReadConfigValue(c::kSupressHeaderPromptValue) == "Y";
   settings.useBillingEmployee = config.ReadConfigValue(c::kUseBEmpForRevDistrValue) == "Y";
+  settings.developerTrace = config.ReadConfigValue(kDeveloperTraceValue) == "Y";
   settings.programFolder = programFolder;
   while (settings.programFolder.size() > 1 && settings.programFolder.back() == '/')
     settings.programFolder.pop_back();

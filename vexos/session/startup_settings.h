@@ -15,6 +15,10 @@
 
 namespace vexo::session {
 
+// "Y": the developer's trace messages are shown (the print choices window
+// says when it is made, the calculated-field OK its steps). Off unless set.
+inline constexpr char kDeveloperTraceValue[] = "VEXO_DeveloperTrace";
+
 // The workstation id of the ini file's section "Setup", key "WSID". The id is
 // part of every report set file's name and of every run line, so it must be
 // exactly two ASCII letters or digits. Nothing after the error box when the
@@ -22,8 +26,8 @@ namespace vexo::session {
 std::optional<std::string> ReadWorkstationId(const platform::inifile::IniFile& ini);
 
 // Fills every start-up setting: DataFolder (PhysicalName of the data alias),
-// the workstation id, SuppressHeaderPrompt and UseBillingEmployee (Host values
-// "Y"), `programFolder` and CaseManagerFolder (DataFolder/cmdata when that
+// the workstation id, SuppressHeaderPrompt, UseBillingEmployee and the
+// developer's trace (Host values "Y"), `programFolder` and CaseManagerFolder (DataFolder/cmdata when that
 // folder exists). Nothing when the workstation id cannot be read.
 std::optional<StartupSettings> LoadStartupSettings(store::WorkstationConfig& config,
                                                    const platform::inifile::IniFile& ini,

@@ -330,7 +330,7 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
     case Result::NotUpdated: break;
   }
   ui::showError((result == Result::NotUpdated ? "Unable to change the report name at this time." + kContact
-                                              : "Unable to the open or read the file " + path + kContact) +
+                                              : "Unable to the open or read the file " + path) +
                 reason);
   set.BuildLists();
   return CatalogueOutcome::Failed;

@@ -41,6 +41,39 @@ void logDetail(const platform::registry::Registry& registry) {
     std::fprintf(stderr, "registry: %s\n", registry.lastError().c_str());
 }
 
+bool beginsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+// Where a named setting lives: its key and the value name there.
+struct ValuePlace {
+  std::string key, name;
+};
+
+// The value names of the Remote key behind the setting names callers use.
+std::string remoteValueName(const std::string& name) {
+  if (beginsWith(name, "APRINTER")) return kAuditPrinterValue;
+  if (beginsWith(name, "BPRINTER")) return kBatchPrinterValue;
+  if (beginsWith(name, "PRINTEROPTS")) return kBatchPrintOptionsValue;
+  if (beginsWith(name, "REMOTE") && name.size() > 6) return name.substr(6);
+  return name;
+}
+
+ValuePlace readPlace(const std::string& name, bool aliasMode) {
+  if (aliasMode) {
+    if (beginsWith(name, "REMOTE")) return {kRemoteAliasKey, common::kPhysicalNameValue};
+    if (beginsWith(name, "CMDATA")) return {common::kCaseManagerAliasKey, common::kPhysicalNameValue};
+    return {common::kDataAliasKey, name};
+  }
+  for (const char* start : {"REMOTE", "APRINTER", "BPRINTER", "PRINTEROPTS"})
+    if (beginsWith(name, start)) return {kRemoteKey, remoteValueName(name)};
+  return {common::kHostKey, name};
+}
+
+ValuePlace writePlace(const std::string& name) {
+  if (name == std::string("REMOTE") + common::kPhysicalNameValue) return {common::kDataAliasKey, common::kPhysicalNameValue};
+  if (name.size() >= 8 && name.compare(1, 7, "PRINTER") == 0) return {kRemoteKey, remoteValueName(name)};
+  return {common::kHostKey, name};
+}
+
 }  // namespace
 
 WorkstationConfig::WorkstationConfig(platform::registry::Registry registry,
@@ -77,21 +110,16 @@ bool WorkstationConfig::write(const std::string& key, const std::string& name,
 }
 
 std::string WorkstationConfig::ReadConfigValue(const std::string& name, bool aliasMode) {
-  std::string key = common::kHostKey;
-  std::string valueName = name;
-  if (aliasMode) {
-    const bool caseManager = name.rfind("CMDATA", 0) == 0;
-    key = caseManager ? common::kCaseManagerAliasKey : common::kDataAliasKey;
-    valueName = caseManager ? std::string(common::kPhysicalNameValue) : name;
-  }
-  return read(key, valueName,
-              {"Not able to read the '" + valueName + "' value from the registry at this time." +
+  const ValuePlace place = readPlace(name, aliasMode);
+  return read(place.key, place.name,
+              {"Not able to read the '" + place.name + "' value from the registry at this time." +
                    kContactWfdText,
                std::string(kUnableToOpenRegistry) + kContactWfdText});
 }
 
 bool WorkstationConfig::WriteConfigValue(const std::string& name, const std::string& text) {
-  return write(common::kHostKey, name, text,
+  const ValuePlace place = writePlace(name);
+  return write(place.key, place.name, text,
                {"Unable to reset the '" + name + "' value at this time." + kContactWfdText,
                 std::string(kUnableToOpenRegistry) + kContactWfdText});
 }

@@ -13,6 +13,14 @@
 
 namespace vexo::store {
 
+// The Titan alias of the remote master data folder ("PhysicalName").
+inline constexpr char kRemoteAliasKey[] = "HKEY_LOCAL_MACHINE\\Software\\Titan\\Btrieve\\Aliases\\QCWMAS";
+// The workstation's audit and batch printers and the batch printing options.
+inline constexpr char kRemoteKey[] = "HKEY_LOCAL_MACHINE\\Software\\WFD\\Quillcastor\\Remote";
+inline constexpr char kAuditPrinterValue[] = "AuditPrinter";
+inline constexpr char kBatchPrinterValue[] = "BatchPrinter";
+inline constexpr char kBatchPrintOptionsValue[] = "BatchPrintOptions";
+
 // Where the printer names come from (the print system; a fixed list in tests).
 class PrinterSource {
  public:
@@ -47,12 +55,19 @@ class WorkstationConfig {
 
   // --- Settings -----------------------------------------------------------------------
 
-  // Normal mode: the value `name` under the Host key. Alias mode: a name
-  // beginning "CMDATA" reads "PhysicalName" of the alias QCMNGR (the case
-  // manager data folder), any other name that value of the alias QCWIN
-  // ("PhysicalName": the data folder).
+  // Normal mode: names beginning "REMOTE", "APRINTER", "BPRINTER" or
+  // "PRINTEROPTS" read the Remote key (AuditPrinter, BatchPrinter,
+  // BatchPrintOptions; "REMOTE" + a name reads that name), any other name its
+  // value under the Host key. Alias mode: a name beginning "REMOTE" reads
+  // "PhysicalName" of the alias QCWMAS (the remote master data folder), one
+  // beginning "CMDATA" that of the alias QCMNGR (the case manager data
+  // folder), any other name that value of the alias QCWIN ("PhysicalName":
+  // the data folder).
   std::string ReadConfigValue(const std::string& name, bool aliasMode = false);
-  // Writes the value `name` under the Host key; true when written.
+  // Writes `text` as the value `name`: "REMOTEPhysicalName" is the data
+  // folder of the alias QCWIN, a name with "PRINTER" from its second
+  // character goes to the Remote key (as read), any other name under the
+  // Host key. True when written; a failure is said.
   bool WriteConfigValue(const std::string& name, const std::string& text);
   // The value `name` under the Host key, with the Host messages.
   std::string ReadHostValue(const std::string& name);

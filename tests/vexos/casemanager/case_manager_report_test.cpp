@@ -297,6 +297,66 @@ TEST_F(DemoCaseManagerReports, ASortLevelBeyondTheKeyPathGoesThroughTheSortFile)
   EXPECT_EQ(Count(output(), "\r\n\r\n"), expected + 5);
 }
 
+// The notes wrap in their column of 36; a range on them tests the line that
+// prints first, not the whole note.
+TEST_F(DemoCaseManagerReports, AWrappedTextIsRangeTestedByItsFirstLine) {
+  const std::string first = "Client called after receiving a";  // the first line of one note
+  int expected = 0;
+  for (const std::string& r : RecordsOf(m_office + "/cmdata/MGRDT001.QCM"))
+    expected += Trim(TextAt(r, 119, 120)).rfind(first + " demand", 0) == 0;
+  ASSERT_GT(expected, 0);
+  CaseManagerRun r = run("Intake Sources", "001", Destination::TextFile);
+  store::TFld& notes = r.definition.ReportFields[7];
+  ASSERT_EQ(notes.Code, "008");
+  notes.RangeType = "I";
+  notes.RangeFrom = notes.RangeTo = first;
+  ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find("\r\r" + std::to_string(expected) + " records written to "), std::string::npos)
+      << m_ui.lastText();
+  EXPECT_EQ(Count(output(), "Prior counsel"), 0);
+}
+
+// An open intake whose stored date lost a digit ("2024031"): left out when
+// the report reads the data file in key order, printed with a date that is
+// not one when the sort file orders it.
+TEST_F(DemoCaseManagerReports, AShortTemplateDateIsLeftOutOnlyWithoutTheSortFile) {
+  TempFolder copy;
+  std::filesystem::copy(m_office + "/cmdata", copy / "cmdata");
+  {
+    namespace re = platform::recordengine;
+    re::BtrieveCall::loadLibrary();
+    re::BtrieveCall file;
+    ASSERT_EQ(file.open(copy / "cmdata/MGRDT001.QCM"), re::status::kOk);
+    std::string buffer(static_cast<std::size_t>(file.recordLength()), '\0');
+    bool changed = false;
+    for (int op = re::kOpStepFirst; !changed; op = re::kOpStepNext) {
+      std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+      ASSERT_EQ(file.execute(op, buffer.data(), size), re::status::kOk);
+      const std::string stage = Trim(TextAt(buffer, 49, 20));
+      if (stage < "A" || stage > "M" || Trim(TextAt(buffer, 99, 8)).size() != 8) continue;
+      buffer.replace(98, 8, "2024031 ");
+      ASSERT_EQ(file.execute(re::kOpUpdate, buffer.data(), size), re::status::kOk);
+      changed = true;
+    }
+  }
+  m_session.startup.caseManagerFolder = copy / "cmdata";
+  int open = 0;
+  for (const Intake& i : Intakes(m_office)) open += i.stage >= "A" && i.stage <= "M";
+  struct Case {
+    const char* name;
+    int sortLevel;  // of the matter; 0: none, and the key path orders the records
+    int records;
+  };
+  for (const Case& c : {Case{"key order", 0, open - 1}, Case{"sort file", 3, open}}) {
+    SCOPED_TRACE(c.name);
+    CaseManagerRun r = run("Intake Summary", "001", Destination::TextFile);
+    r.definition.ReportFields[3].SortOrder = c.sortLevel;
+    ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
+    EXPECT_EQ(Count(output(), "\r\n\r\n"), c.records + 5);
+    EXPECT_EQ(Count(output(), "********"), c.sortLevel ? 1 : 0);
+  }
+}
+
 TEST_F(DemoCaseManagerReports, ASecondaryFileWithoutItsLinkOnTheReportLeavesItsFieldsEmpty) {
   CaseManagerRun r = run("Intake Sources", "001", Destination::TextFile);
   ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
@@ -354,7 +414,11 @@ TEST_F(DemoCaseManagerReports, DescriptionAndStatementFieldsComeFromTheIntakesCa
       const std::string format = formats.count(key) && !formats[key].empty() ? formats[key] : "###";
       expected.insert(key + "|" + line + "|" + captions[format]);
     }
-    for (const std::string& line : Lines(output())) {
+    // The two heading lines first, then a line a record.
+    const std::vector<std::string> lines = Lines(output());
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Client ", 0), 0u) << lines[0];
+    for (const std::string& line : std::vector<std::string>(lines.begin() + 2, lines.end())) {
       ASSERT_GE(line.size(), 2u);
       std::vector<std::string> fields;
       const std::string inner = line.substr(1, line.size() - 2);
@@ -502,19 +566,24 @@ TEST_F(DemoCaseManagerReports, ADataFileIsAppendedToAndQuotedAsTheProcessorQuote
   EXPECT_EQ(lines[0], "kept line");
   int expected = 0;
   for (const Intake& i : Intakes(m_office)) expected += i.stage >= "A" && i.stage <= "M";
-  EXPECT_EQ(static_cast<int>(lines.size()), expected + 1);
+  // The column headings as the printed report has them (client code above
+  // case suffix), without the empty line below them; then the records.
+  ASSERT_EQ(static_cast<int>(lines.size()), expected + 3);
+  const std::string headings =
+      "Client  Matter                         Stage                Intake d Estimated va Client Full Name";
+  EXPECT_EQ(lines[1], headings);
+  EXPECT_EQ(lines[2], "Ca Sfx");
   // Seven fields, each in double quotes.
-  EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '"'), 14);
-  EXPECT_EQ(lines[1].front(), '"');
+  EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), '"'), 14);
+  EXPECT_EQ(lines[3].front(), '"');
 
   // Written anew, with the headings first.
   r.choices.append = false;
-  r.choices.columnHeaders = true;
   ASSERT_EQ(go(r), CaseManagerOutcome::Delivered) << m_ui.lastText();
   lines = Lines(output());
-  EXPECT_EQ(lines[0], "\"Client code\",\"Case suffix\",\"Matter\",\"Stage\",\"Intake date\",\"Estimated value\","
-                      "\"Client Full Name\"");
-  EXPECT_EQ(static_cast<int>(lines.size()), expected + 1);
+  ASSERT_EQ(static_cast<int>(lines.size()), expected + 2);
+  EXPECT_EQ(lines[0], headings);
+  EXPECT_EQ(lines[2].front(), '"');
 }
 
 // ---- E-mail -------------------------------------------------------------------------------------------

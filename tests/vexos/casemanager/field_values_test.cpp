@@ -129,12 +129,18 @@ TEST(SlotValues, TemplateDates) {
   EXPECT_EQ(FileDateCell("441231", format), "31/12/24");
 }
 
+// Each line takes the next width + 1 characters and wraps them two columns
+// short of the width; a piece without a break keeps what comes before its
+// last blank, or all of it.
 TEST(SlotValues, WrappedText) {
+  using Lines = std::vector<std::string>;
   EXPECT_EQ(WrapCellText("Prior counsel withdrew; file to be transferred.", 20, 26),
-            (std::vector<std::string>{"Prior counsel", "withdrew; file to be", "transferred."}));
-  EXPECT_EQ(WrapCellText("Supercalifragilistic word", 10, 26),
-            (std::vector<std::string>{"Supercalif", "ragilistic", "word"}));
-  EXPECT_EQ(WrapCellText("one two three four", 8, 2), (std::vector<std::string>{"one two", "three"}));
+            (Lines{"Prior counsel", "withdrew; file to", "be transferred."}));
+  // A word longer than the width fills its piece; a piece whose only break
+  // would leave one character ends at its last blank.
+  EXPECT_EQ(WrapCellText("Supercalifragilistic word", 10, 26), (Lines{"Supercalifr", "agilistic", "word"}));
+  EXPECT_EQ(WrapCellText("abcdefgh ij", 10, 26), (Lines{"abcdefgh", "ij"}));
+  EXPECT_EQ(WrapCellText("one two three four", 8, 2), (Lines{"one", "two"}));
   EXPECT_TRUE(WrapCellText("   ", 8, 26).empty());
 }
 

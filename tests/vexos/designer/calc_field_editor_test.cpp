@@ -68,6 +68,38 @@ TEST_F(CalcFields, ANewFieldIsPlacedAtTheRightWithItsDescription) {
   EXPECT_EQ(m_doc.calcColumn, 5);
 }
 
+// The developer's trace follows a field named "Q#W$E" through OK only when
+// the setting is on; by default the name is a name like any other.
+TEST_F(CalcFields, TheDeveloperTraceIsASettingOffByDefault) {
+  amounts();
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "trace on" : "trace off");
+    show(F::Cases);
+    DesignEnvironment environment = *m_context.environment;
+    EXPECT_FALSE(environment.developerTrace);
+    environment.developerTrace = on;
+    m_context.environment = &environment;
+    m_ui.clear();
+    CalcFieldEditor e = editor();
+    e.create("Q#W$E");
+    EXPECT_TRUE(e.toggleComponent(rowOf(2)));
+    EXPECT_TRUE(e.toggleComponent(rowOf(3)));
+    EXPECT_TRUE(e.setAction(1));
+    ASSERT_TRUE(e.ok()) << m_ui.lastText();
+    std::vector<std::string> traced;
+    for (const auto& shown : m_ui.shown())
+      if (shown.kind == platform::ui::Kind::Plain) traced.push_back(shown.text);
+    const std::vector<std::string> steps = {"Finished warning messages. CalcFldIdx =1",
+                                            "Finised parsing component fields",
+                                            "Finished adding listbox",
+                                            "Finished refreshing listboxes",
+                                            "Finished call to KeepOnCalcTab",
+                                            "About to enable Save button"};
+    EXPECT_EQ(traced, on ? steps : std::vector<std::string>{});
+    EXPECT_NE(slotOf("z00"), 0);
+  }
+}
+
 TEST_F(CalcFields, OkChecksActionCountAndRange) {
   amounts();
   show(F::Cases);

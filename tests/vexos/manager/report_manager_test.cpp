@@ -299,6 +299,9 @@ TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
   EXPECT_EQ(names(*manager),
             (std::vector<std::string>{"Aged Cases", "Cases by Atty", "Client List", "Fees by Atty", "Mail Labels",
                                       "Receivables", "Share of Owed"}));
+  // The list starts again from its first report.
+  EXPECT_EQ(manager->selectedIndex(), 0);
+  EXPECT_EQ(manager->selectedName(), "Aged Cases");
   // A fresh read of the file sees the same.
   EXPECT_EQ(names(*open(ReportFamily::Cases)), names(*manager));
 }
@@ -388,19 +391,24 @@ TEST_F(ReportManagerTest, DamagedSetShowsItsErrorAndTheReportsItCanRead) {
                              "to open it at this time.\r\r\rPlease contact WFD, Inc. for assistance.");
 }
 
-TEST_F(ReportManagerTest, DeletingTheLastEntryKeepsTheSelectionInsideTheList) {
+// Whichever entry went, the last or one in the middle, the list starts again
+// from its first report, with that report's annotation.
+TEST_F(ReportManagerTest, DeletingAReportSelectsTheFirstOfTheList) {
   const auto manager = open(ReportFamily::Cases);
   manager->Select(5);
   m_ui.queueAnswer(Answer::Ok);
   manager->Delete();
   ASSERT_EQ(manager->lists().listTexts.size(), 5u);
-  EXPECT_EQ(manager->selectedIndex(), 4);
-  EXPECT_EQ(manager->selectedName(), "Receivables");
-  manager->Select(1);
+  EXPECT_EQ(manager->selectedIndex(), 0);
+  EXPECT_EQ(manager->selectedName(), "Cases by Atty");
+  const std::string firstAnnotation = manager->annotation();
+  manager->Select(2);
   m_ui.queueAnswer(Answer::Ok);
   manager->Delete();
-  EXPECT_EQ(manager->selectedIndex(), 1);
-  EXPECT_EQ(manager->selectedName(), "Fees by Atty");
+  ASSERT_EQ(manager->lists().listTexts.size(), 4u);
+  EXPECT_EQ(manager->selectedIndex(), 0);
+  EXPECT_EQ(manager->selectedName(), "Cases by Atty");
+  EXPECT_EQ(manager->annotation(), firstAnnotation);
 }
 
 TEST_F(ReportManagerTest, RightsAreCheckedInsideEachCommand) {
@@ -468,10 +476,15 @@ TEST_F(ReportManagerTest, ToggleWritesTheSettingOrKeepsItsCheck) {
   m_ui.clear();
   manager->ToggleOption(OptionToggle::UseBillingEmployee);
   EXPECT_FALSE(manager->settings().useBillingEmployee);
-  EXPECT_EQ(m_ui.lastText(), "Unable to reset the 'UseBEmpForRevDistr' value at this time.\r\rPlease call WFD, Inc. "
+  EXPECT_EQ(m_ui.lastText(), "Unable to reset the 'UseBEmpForRevDistr' value at this time.Please contact WFD, Inc. "
                              "for assistance.");
   manager->ToggleOption(OptionToggle::OmitDoubleSlashText);
   EXPECT_TRUE(manager->settings().omitDoubleSlashText);
+  // The font is kept the same way, and said the same way.
+  m_ui.clear();
+  manager->SetFont(ReportFont::Consolata);
+  EXPECT_NE(manager->settings().reportFont, ReportFont::Consolata);
+  EXPECT_EQ(m_ui.lastText(), "Unable to reset the 'VEXOFont' value at this time.Please contact WFD, Inc. for assistance.");
 }
 
 TEST_F(ReportManagerTest, FontIsCheckedByItsName) {
@@ -487,8 +500,8 @@ TEST_F(ReportManagerTest, FontIsCheckedByItsName) {
   manager = open(ReportFamily::Cases);
   EXPECT_EQ(manager->settings().reportFont, ReportFont::Courier);
   EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoFontValue), "Courier");
-  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoEmailValue), c::kVexoEmailDefault);
-  EXPECT_EQ(manager->settings().email.vexoEmail, c::kVexoEmailDefault);
+  EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kVexoEmailValue), "|oie200");
+  EXPECT_EQ(manager->settings().email.vexoEmail, "|oie200");
 }
 
 // ---- Stacker and main-menu starts -------------------------------------------------------------------------

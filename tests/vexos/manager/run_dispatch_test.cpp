@@ -25,6 +25,21 @@ using platform::ui::Answer;
 using store::ReportFamily;
 namespace fs = std::filesystem;
 
+// The header comment dialog answered as the test says, counting its showings.
+class CountedHeaderComment : public designer::HeaderCommentSource {
+ public:
+  explicit CountedHeaderComment(std::string comment) : m_comment(std::move(comment)) {}
+  designer::HeaderCommentAnswer ask(const std::string&) override {
+    ++asked;
+    return {m_comment, dontAsk, false};
+  }
+  int asked = 0;
+  bool dontAsk = false;  // "Don't bother me about this - I don't use header comments"
+
+ private:
+  std::string m_comment;
+};
+
 class RunDispatchTest : public ::testing::Test {
  protected:
   RunDispatchTest() {
@@ -58,7 +73,7 @@ class RunDispatchTest : public ::testing::Test {
         printing::PrintChoicesEnvironment{m_office.folder(), VEXO_BIN_DIR, "01", m_session.workingDate.value,
                                           m_session.format, false},
         m_config, m_printers, m_clock);
-    m_header = std::make_unique<runfront::AnsweredHeaderComment>(m_request.HeaderComment);
+    m_header = std::make_unique<CountedHeaderComment>(m_request.HeaderComment);
     RunDispatchServices services;
     services.header = m_header.get();
     services.choices = m_choices.get();
@@ -106,7 +121,7 @@ class RunDispatchTest : public ::testing::Test {
   session::Session m_session;
   runfront::RunRequest m_request;
   std::unique_ptr<runfront::AnsweredPrintChoices> m_choices;
-  std::unique_ptr<runfront::AnsweredHeaderComment> m_header;
+  std::unique_ptr<CountedHeaderComment> m_header;
   std::unique_ptr<RunDispatcher> m_dispatcher;
   std::unique_ptr<ReportManager> m_manager;
   std::optional<LaunchResult> m_result;
@@ -247,6 +262,61 @@ TEST_F(RunDispatchTest, RefusalsAndStoppedChecksStartNothing) {
     for (const auto& file : fs::directory_iterator(m_office.folder()))
       EXPECT_NE(file.path().extension(), ".txt") << file.path();
   }
+}
+
+// A transactions report with the fee text is stored again when printed, so
+// that its run follows the option "Omit text between double slashes" as it
+// stands now, also for a report saved before the option changed.
+TEST_F(RunDispatchTest, PrintingAFeeTextReportCarriesTheDoubleSlashOption) {
+  const session::Session session = m_office.started(m_config, {"441231", "3"});
+  for (const bool omit : {true, false}) {
+    SCOPED_TRACE(omit ? "option turned on" : "option turned off");
+    const std::string file = omit ? "omitted.txt" : "kept.txt";
+    ASSERT_EQ(open(session, ReportFamily::Transactions, {}, answers(file)), ReportManager::ShowOutcome::Shown);
+    m_manager->Run(Command::OmitDoubleSlashText);
+    ASSERT_EQ(m_manager->settings().omitDoubleSlashText, omit);
+    ASSERT_TRUE(m_manager->FindAndHighlightReport("Fee Journal"));
+    m_result.reset();
+    m_manager->Print();
+    ASSERT_TRUE(m_result) << m_ui.lastText();
+    EXPECT_EQ(finished(), 0);
+    EXPECT_NE(output(file).find("records printed."), std::string::npos) << output(file);
+    EXPECT_EQ(output(file).find("//Internal") == std::string::npos, omit);
+  }
+}
+
+// The header prompt follows one flag, whichever way it was set: the
+// dialog's "Don't bother me", the menu item, the Host value, the next print.
+TEST_F(RunDispatchTest, TheHeaderPromptFollowsOneFlag) {
+  const session::Session session = m_office.started(m_config, {"441231", "1"});
+  ASSERT_EQ(open(session, ReportFamily::Cases, {}, answers("header.txt")), ReportManager::ShowOutcome::Shown);
+  ASSERT_TRUE(m_manager->FindAndHighlightReport("Client List"));
+  auto print = [this] {
+    m_result.reset();
+    m_manager->Print();
+    ASSERT_TRUE(m_result) << m_ui.lastText();
+    EXPECT_EQ(finished(), 0);
+    fs::remove(reports() + "/header.txt");
+  };
+  auto host = [this] { return m_office.registry().readString(common::kHostKey, common::kSupressHeaderPromptValue); };
+  m_header->dontAsk = true;
+  print();
+  EXPECT_EQ(m_header->asked, 1);
+  EXPECT_TRUE(m_manager->settings().suppressHeaderPrompt);
+  EXPECT_EQ(host(), "Y");
+  print();
+  EXPECT_EQ(m_header->asked, 1);
+  // The item unchecked brings the prompt back at the next print.
+  m_header->dontAsk = false;
+  m_manager->Run(Command::SuppressHeaderPrompt);
+  EXPECT_FALSE(m_manager->settings().suppressHeaderPrompt);
+  EXPECT_EQ(host(), "N");
+  print();
+  EXPECT_EQ(m_header->asked, 2);
+  // Checked again: the next print asks nothing.
+  m_manager->Run(Command::SuppressHeaderPrompt);
+  print();
+  EXPECT_EQ(m_header->asked, 2);
 }
 
 TEST_F(RunDispatchTest, LegacyPrintStartsTheLegacyEngineWithItsInterruptOnce) {

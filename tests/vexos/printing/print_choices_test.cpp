@@ -91,6 +91,16 @@ TEST_F(PrintChoicesTest, AMissingTableTakenWithItsDefaultsIsMadeFromTheTemplate)
   EXPECT_FALSE(fs::exists(ws.dataFolder + "/Print01.QC"));
 }
 
+// The developer's trace of the window's making is off unless asked for.
+TEST_F(PrintChoicesTest, TheWindowSaysItIsMadeOnlyForTheDevelopersTrace) {
+  model();
+  EXPECT_TRUE(ui.shown().empty());
+  PrintChoicesEnvironment traced = ws.environment();
+  traced.traceCreation = true;
+  model(traced);
+  EXPECT_EQ(shown(Kind::Plain), std::vector<std::string>{"In createform PrntDefF"});
+}
+
 TEST_F(PrintChoicesTest, AFileOnlyRowOffersNeitherPrinterNorScreen) {
   writeTable({{"31", "R", "60", "R", ws.reports, "*"}, {"46", "", "", "", "  Accounting Inkjet", ""}});
   PrintChoicesModel& m = model();

@@ -30,9 +30,10 @@ class SteppingClock : public NameClock {
 using FixedPrinters = store::FixedPrinterSource;
 
 // Workstation "01": the data folder listed among the product's data paths,
-// print files by default in its "reports" folder, two printers.
+// print files by default in its "reports" folder, two printers. Its folder
+// path is short: the PRINT table keeps 40 characters of a folder.
 struct Workstation {
-  testing_support::TempFolder root;
+  testing_support::TempFolder root{testing_support::TempFolder::ShortPath{}};
   std::string dataFolder = root / "data";
   std::string reports = root / "data/reports";
   platform::registry::Registry registry{root / "registry.ini"};

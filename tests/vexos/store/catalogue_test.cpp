@@ -501,12 +501,16 @@ TEST_F(CatalogueTest, FileFaultsAreReportedAndChangeNothing) {
          m_names.push_back({"Charlie"});
          return RenameReport(*m_set, m_dialogs, m_files);
        },
-       "Unable to the open or read the file " + m_set->FilePath() + kContact},
+       "Unable to the open or read the file " + m_set->FilePath()},
   };
   for (const Case& c : cases) {
     select("Bravo");
     EXPECT_EQ(c.run(), CatalogueOutcome::Failed) << c.name;
     EXPECT_EQ(m_ui.lastText().rfind(c.message, 0), 0u) << c.name << ": " << m_ui.lastText();
+    // Rename's read failure names the file and nothing more.
+    if (std::string(c.name).rfind("rename", 0) == 0) {
+      EXPECT_EQ(m_ui.lastText(), c.message);
+    }
     m_set->Table().setFaultHook(nullptr);
     m_design = nullptr;
     m_set->BuildLists();

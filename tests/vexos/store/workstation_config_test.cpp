@@ -56,6 +56,50 @@ TEST_F(WorkstationConfigTest, ReadsHostSettingsAndAliases) {
   EXPECT_TRUE(ui.shown().empty());
 }
 
+// Each setting name reads and writes its own key and value: the remote
+// master's alias, the Remote key's printers, the data alias and the Host key.
+TEST_F(WorkstationConfigTest, NamesAreRoutedToTheirKeys) {
+  const std::string remoteAlias = kRemoteAliasKey, remote = kRemoteKey;
+  for (const std::string& key : {kHost, kQcwin, kQcmngr, remoteAlias, remote}) ASSERT_TRUE(registry.createKey(key));
+  struct Case {
+    const char* name;
+    bool aliasMode;
+    std::string key;
+    const char* value;  // the value name under that key
+  };
+  const Case reads[] = {
+      {"REMOTEPhysicalName", true, remoteAlias, "PhysicalName"},
+      {"CMDATAPhysicalName", true, kQcmngr, "PhysicalName"},
+      {"PhysicalName", true, kQcwin, "PhysicalName"},
+      {"APRINTER", false, remote, "AuditPrinter"},
+      {"BPRINTER", false, remote, "BatchPrinter"},
+      {"PRINTEROPTS", false, remote, "BatchPrintOptions"},
+      {"REMOTEAuditPrinter", false, remote, "AuditPrinter"},
+      {"SupressHeaderPrompt", false, kHost, "SupressHeaderPrompt"},
+      {"PRINTER", false, kHost, "PRINTER"},
+  };
+  for (const Case& c : reads) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(registry.writeString(c.key, c.value, std::string("read from ") + c.name, false));
+    EXPECT_EQ(config().ReadConfigValue(c.name, c.aliasMode), std::string("read from ") + c.name);
+    ASSERT_TRUE(registry.writeString(c.key, c.value, "", false));
+  }
+  const Case writes[] = {
+      {"REMOTEPhysicalName", false, kQcwin, "PhysicalName"},
+      {"APRINTER", false, remote, "AuditPrinter"},
+      {"BPRINTER", false, remote, "BatchPrinter"},
+      {"PRINTEROPTS", false, kHost, "PRINTEROPTS"},
+      {"VEXOFont", false, kHost, "VEXOFont"},
+  };
+  WorkstationConfig cfg = config();
+  for (const Case& c : writes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(cfg.WriteConfigValue(c.name, std::string("written as ") + c.name));
+    EXPECT_EQ(registry.readString(c.key, c.value), std::string("written as ") + c.name);
+  }
+  EXPECT_TRUE(ui.shown().empty());
+}
+
 TEST_F(WorkstationConfigTest, MissingKeysShowTheirMessages) {
   WorkstationConfig cfg = config();
   struct Case {

@@ -17,6 +17,7 @@ printing::PrintChoicesEnvironment choicesEnvironment(const session::Session& ses
   environment.workingDate = session.workingDate.value;
   environment.format = session.format;
   environment.stackerManager = session.commandLine.form == session::StartForm::Stacker;
+  environment.traceCreation = session.startup.developerTrace && session.commandLine.argument1 == "D";
   return environment;
 }
 

@@ -141,7 +141,9 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   QTest::mouseClick(window.button(Command::Delete), Qt::LeftButton);
   EXPECT_EQ(m_ui.shown().back().text, "Delete Clients Phone?");
   EXPECT_EQ(window.reportList()->count(), 7);
-  EXPECT_EQ(m_manager->selectedIndex(), 2);
+  // The list starts again from its first report.
+  EXPECT_EQ(m_manager->selectedIndex(), 0);
+  EXPECT_EQ(window.reportList()->currentRow(), 0);
   EXPECT_EQ(storedNames(ReportFamily::Cases),
             (std::vector<std::string>{"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels", "Open Matters",
                                       "Receivables", "Share of Owed"}));
