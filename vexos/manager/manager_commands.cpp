@@ -140,8 +140,10 @@ void ReportManager::Rename() {
 
 void ReportManager::Annotate() {
   if (!designAllowed("annotate reports")) return;
-  // A refusal may have found the list changed by another workstation.
-  if (store::AnnotateReport(*m_set, catalogueDialogs()) == store::CatalogueOutcome::Refused) {
+  // A refusal may have found the list changed by another workstation, and
+  // giving up after another workstation's annotation shows that one.
+  if (const auto outcome = store::AnnotateReport(*m_set, catalogueDialogs());
+      outcome == store::CatalogueOutcome::Refused || outcome == store::CatalogueOutcome::Cancelled) {
     refresh();
     m_selectedIndex = m_set->SelectedIndex();
   }
