@@ -162,6 +162,9 @@ void ReportManager::DispatchModify(ModifyCall call) {
     return;
   }
   const DesignResult result = m_modify(*this);
+  // A design saved as a new report (the report was changed elsewhere
+  // meanwhile) is selected in the set: the list shows it selected.
+  if (result == DesignResult::Saved && m_set->SelectedIndex() >= 0) m_selectedIndex = m_set->SelectedIndex();
   // The annotation may have changed, and a save rebuilds nothing by itself.
   Rebuild();
   if (m_mode.stackerCall && m_mode.stackAction == 'M') finishStackModify(result);

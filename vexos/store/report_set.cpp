@@ -480,6 +480,8 @@ std::optional<std::string> ReportSet::readRecord(const std::string& key) {
 
 LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, const LoadOptions& options) {
   definition.Clear();
+  m_loaded.reset();  // a report not loaded now has no version to be saved over
+  m_foundChanged.reset();
   auto notFound = [] {
     platform::ui::showWarning("Unable to call up this report.  " + kContact);
     return LoadOutcome::NotFound;
