@@ -139,8 +139,10 @@ void ReportManager::Rename() {
 
 void ReportManager::Annotate() {
   if (!designAllowed("annotate reports")) return;
-  // A refusal may have found the list changed by another workstation.
-  if (store::AnnotateReport(*m_set, catalogueDialogs()) == store::CatalogueOutcome::Refused) {
+  // A refusal may have found the list changed by another workstation, and
+  // giving up after another workstation's annotation shows that one.
+  if (const auto outcome = store::AnnotateReport(*m_set, catalogueDialogs());
+      outcome == store::CatalogueOutcome::Refused || outcome == store::CatalogueOutcome::Cancelled) {
     refresh();
     m_selectedIndex = m_set->SelectedIndex();
   }
@@ -159,6 +161,9 @@ void ReportManager::DispatchModify(ModifyCall call) {
     return;
   }
   const DesignResult result = m_modify(*this);
+  // A design saved as a new report (the report was changed elsewhere
+  // meanwhile) is selected in the set: the list shows it selected.
+  if (result == DesignResult::Saved && m_set->SelectedIndex() >= 0) m_selectedIndex = m_set->SelectedIndex();
   // The annotation may have changed, and a save rebuilds nothing by itself.
   Rebuild();
   if (m_mode.stackerCall && m_mode.stackAction == 'M') finishStackModify(result);

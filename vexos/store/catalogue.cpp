@@ -343,23 +343,152 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
   const ReportEntry* selected = set.Selected();
   if (!selected) return CatalogueOutcome::Refused;
   const ReportEntry entry = *selected;
-  const auto text = dialogs.editAnnotation("Full description of " + entry.paddedName(), set.ReportAnnotation);
+  const std::string caption = "Full description of " + entry.paddedName();
+  auto text = dialogs.editAnnotation(caption, set.ReportAnnotation);
   if (!text) return CatalogueOutcome::Cancelled;
-  bool gone = false;
-  try {
-    TableTransaction transaction(set.Table());
-    // The number is the report's own only while its slot still holds it.
-    gone = !set.StoredNumberOf(entry);
-    if (!gone) {
-      set.WriteAnnotationRecords(*text, entry.number);
-      transaction.commit();
+  // The annotation the text was edited from: one another process wrote
+  // since is replaced only once the user has seen it.
+  std::string editedFrom = set.ReportAnnotation;
+  for (;;) {
+    bool gone = false;
+    std::optional<std::string> changed;
+    try {
+      TableTransaction transaction(set.Table());
+      // The number is the report's own only while its slot still holds it.
+      gone = !set.StoredNumberOf(entry);
+      if (!gone) {
+        if (std::string stored = set.ReadAnnotation(entry.number); Trim(stored) != Trim(editedFrom)) {
+          changed = std::move(stored);
+        } else {
+          set.WriteAnnotationRecords(*text, entry.number);
+          transaction.commit();
+        }
+      }
+    } catch (const std::exception& e) {
+      ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
+      return CatalogueOutcome::Failed;
     }
-  } catch (const std::exception& e) {
-    ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
-    return CatalogueOutcome::Failed;
+    if (gone) return refuseChanged(set, ChangedElsewhereText(entry.name));
+    if (!changed) break;
+    // The question is answered with the transaction ended. Either way the
+    // other text has been seen: Yes writes over it, No edits the text again.
+    editedFrom = *changed;
+    if (!ui::askYesNo(AnnotationConflictQuestion(entry.name, *changed))) {
+      text = dialogs.editAnnotation(caption, *text);
+      if (!text) {
+        reshow(set);  // the annotation as the other process left it
+        return CatalogueOutcome::Cancelled;
+      }
+    }
   }
-  if (gone) return refuseChanged(set, ChangedElsewhereText(entry.name));
   set.Select(set.SelectedIndex());
+  return CatalogueOutcome::Done;
+}
+
+// ---- Save of a modified report ------------------------------------------------------------------
+
+std::string SaveConflictQuestion(const std::string& reportName, SaveConflict conflict, bool nameFree) {
+  const std::string told = "The report " + TrimRight(reportName) + " was changed by another workstation since you opened it";
+  if (conflict != SaveConflict::Gone)
+    return told + ".\r\rYes saves your design as a new report under another name, No replaces the other "
+                  "workstation's changes with your design, Cancel goes back to your design.";
+  if (nameFree)
+    return told + ": it was deleted or renamed.\r\rYes saves your design as a new report named " +
+           TrimRight(reportName) + ", No saves it under another name, Cancel goes back to your design.";
+  return told + ": it was deleted or renamed, and another report has its name now.\r\rYes saves your design "
+                "under another name, No goes back to your design.";
+}
+
+std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText) {
+  return "The annotation of the report " + TrimRight(reportName) +
+         " was changed by another workstation since you opened it. It reads now:\r\r" + storedText +
+         "\r\rYes replaces it with yours, No goes back to yours.";
+}
+
+namespace {
+
+enum class ConflictChoice { SaveAsNamed, SaveUnderAnotherName, Overwrite, GoBack };
+
+ConflictChoice askAboutConflict(ReportSet& set, const std::string& name, SaveConflict conflict) {
+  bool nameFree = true;
+  if (conflict == SaveConflict::Gone) {
+    try {
+      nameFree = !set.NameStored(name);
+    } catch (const std::exception&) {
+      nameFree = false;  // only another name is offered; the save checks it again
+    }
+  }
+  const std::string question = SaveConflictQuestion(name, conflict, nameFree);
+  if (conflict == SaveConflict::Gone && !nameFree)
+    return ui::askYesNo(question) ? ConflictChoice::SaveUnderAnotherName : ConflictChoice::GoBack;
+  switch (ui::current().message(ui::Kind::Warning, question, ui::Buttons::YesNoCancel)) {
+    case ui::Answer::Yes:
+      return conflict == SaveConflict::Gone ? ConflictChoice::SaveAsNamed : ConflictChoice::SaveUnderAnotherName;
+    case ui::Answer::No:
+      return conflict == SaveConflict::Gone ? ConflictChoice::SaveUnderAnotherName : ConflictChoice::Overwrite;
+    default: return ConflictChoice::GoBack;
+  }
+}
+
+// Stores the design as a new report `name` of the original's type or
+// category, as Copy does; true when stored. A name in use is refused with
+// its message, and so is one another process takes meanwhile.
+bool saveAsNewReport(ReportSet& set, ReportDefinition& definition, const ReportEntry& report,
+                     const std::string& name, const std::string& annotation) {
+  set.BuildLists();  // the names as the file holds them now
+  if (refuseUsedName(set, name)) return false;
+  set.CopyingReport = true;
+  set.AddingReport = false;
+  set.CurrentReportName = name;
+  set.TransactionType = FamilyHasTypeDigit(set.family()) ? NumberOfPiece(report.extra).value_or(-1) : -1;
+  if (set.family() == ReportFamily::CaseManager) set.CaseManagerTemplateId = report.extra;
+  set.DesignAnnotation = annotation;
+  const bool saved = set.FieldsToFile(definition) == SaveOutcome::Saved;
+  set.CopyingReport = false;
+  if (saved) {
+    rebuildAndSelect(set, set.NewReportNumber);
+  } else {
+    set.CurrentReportName = report.name;
+  }
+  return saved;
+}
+
+}  // namespace
+
+CatalogueOutcome SaveModifiedReport(ReportSet& set, ReportDefinition& definition, const ReportEntry& report,
+                                    const std::string& annotation, const CatalogueDialogs& dialogs) {
+  // The annotation the design started from decides whether the save writes
+  // it; a list shown again meanwhile must not change that.
+  const std::string startedFrom = set.ReportAnnotation;
+  auto saveOver = [&](SaveConflict& conflict) {
+    set.AddingReport = set.CopyingReport = false;
+    set.CurrentReportName = report.name;
+    set.ReportAnnotation = startedFrom;
+    set.DesignAnnotation = annotation;
+    return set.FieldsToFile(definition, conflict);
+  };
+  SaveConflict conflict = SaveConflict::None;
+  SaveOutcome saved = saveOver(conflict);
+  while (saved != SaveOutcome::Saved) {
+    if (conflict == SaveConflict::None)
+      return saved == SaveOutcome::Refused || saved == SaveOutcome::Changed ? CatalogueOutcome::Refused
+                                                                            : CatalogueOutcome::Failed;
+    std::optional<std::string> name;
+    switch (askAboutConflict(set, report.name, conflict)) {
+      case ConflictChoice::GoBack: return CatalogueOutcome::Cancelled;
+      case ConflictChoice::Overwrite:
+        set.TakeStoredAsLoaded();
+        saved = saveOver(conflict);
+        continue;
+      case ConflictChoice::SaveAsNamed: name = report.name; break;
+      case ConflictChoice::SaveUnderAnotherName:
+        if (dialogs.askReportName)
+          if (const auto answer = dialogs.askReportName("enter report name", false)) name = usableName(answer->name);
+        break;
+    }
+    // Without a usable name, or refused under it, the question comes again.
+    if (name && saveAsNewReport(set, definition, report, *name, annotation)) return CatalogueOutcome::Done;
+  }
   return CatalogueOutcome::Done;
 }
 

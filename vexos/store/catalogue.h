@@ -66,6 +66,23 @@ CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files);
 CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, ManagerFileTable& files);
 CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs);
 
+// Stores the definition of `report` (an entry of the list that Modify loaded
+// it from with FileToFields) with the designer's `annotation`. When another
+// process changed the report since it was loaded, or deleted or renamed it,
+// nothing is written unseen: the user is told and chooses to save the design
+// as a new report under another name (asked with askReportName), to replace
+// the other change, or to go back to the design; a report gone from its
+// name is offered as a new report under its own name instead of the
+// replacing. Done: stored (as a new report: NewReportNumber, selected);
+// Cancelled: the user went back, nothing was written and the definition
+// holds the design; Refused and Failed: nothing written, the message shown.
+CatalogueOutcome SaveModifiedReport(ReportSet& set, ReportDefinition& definition, const ReportEntry& report,
+                                    const std::string& annotation, const CatalogueDialogs& dialogs);
+// The question of a report changed or gone since it was loaded.
+std::string SaveConflictQuestion(const std::string& reportName, SaveConflict conflict, bool nameFree);
+// The question of an annotation changed since it was shown, with the text it holds now.
+std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText);
+
 // The record-file slots of the catalogue.
 inline constexpr int kRenameSlot = 213;
 inline constexpr int kStackCheckSlot = 224;

@@ -497,6 +497,8 @@ std::optional<std::string> ReportSet::readRecord(const std::string& key) {
 
 LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, const LoadOptions& options) {
   definition.Clear();
+  m_loaded.reset();  // a report not loaded now has no version to be saved over
+  m_foundChanged.reset();
   auto notFound = [] {
     platform::ui::showWarning("Unable to call up this report.  " + kContact);
     return LoadOutcome::NotFound;
@@ -509,9 +511,22 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
       restrictToDirectory();
       return notFound();
     }
-    const std::vector<std::string> records = readOwnRecords(*number);
-    ReadDefinitionRecords(definition, m_family, *number, records,
-                          [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+    // The records are noted before they are read: a later save then finds
+    // any change made after this point. A change made while they were read
+    // mixes two versions, so they are read once more (a few times at most;
+    // a version still moving only makes that save ask).
+    for (int attempt = 1;; ++attempt) {
+      const std::string before = storedDefinitionRecords(*number);
+      definition.Clear();
+      const std::vector<std::string> records = readOwnRecords(*number);
+      ReadDefinitionRecords(definition, m_family, *number, records,
+                            [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+      if (attempt == 3 || storedDefinitionRecords(*number) == before) {
+        m_loaded = LoadedReport{*number, entry.name, before, std::nullopt};
+        m_foundChanged.reset();
+        break;
+      }
+    }
     restrictToDirectory();
     return LoadOutcome::Loaded;
   } catch (const DefinitionLayoutError&) {
@@ -541,7 +556,57 @@ void ReportSet::deleteReportRecords(int number, bool companions) {
     m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 't'));
 }
 
-SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
+std::string ReportSet::storedDefinitionRecords(int number) {
+  std::string stored;
+  // A damaged record is counted, not read: the loader and the save meet it
+  // themselves where they need it.
+  int unreadable = 0;
+  auto readRange = [&](const std::string& from, const std::string& to) {
+    m_table->setIndex("1");
+    m_table->setRange(from, to);
+    for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable))
+      stored += m_table->field("rptnum") + m_table->field("rptdata") + '\n';
+  };
+  Table();
+  readRange(ReportNumberKey(number), ReportNumberKey(number));
+  if (number < kFirstNumberWithoutCompanions) {
+    readRange(HexKey(number, 'K'), HexKey(number, 'Z'));
+    readRange(HexKey(number, 'a'), HexKey(number, 't'));
+  }
+  restrictToDirectory();
+  return stored + std::to_string(unreadable);
+}
+
+bool ReportSet::changedSinceLoad(int number, bool writesAnnotation) {
+  // A definition this set did not load (or loaded under another name) has
+  // nothing to compare with; the name and number were checked already.
+  if (!m_loaded || m_loaded->number != number ||
+      ComparableReportName(m_loaded->name) != ComparableReportName(CurrentReportName))
+    return false;
+  LoadedReport now{number, m_loaded->name, storedDefinitionRecords(number), ReadAnnotation(number)};
+  // An annotation this save leaves alone may have changed: it stays as the
+  // other process wrote it, so nothing of it is lost.
+  const bool changed =
+      now.records != m_loaded->records ||
+      (writesAnnotation && Trim(*now.annotation) != Trim(m_loaded->annotation.value_or(ReportAnnotation)));
+  if (changed) m_foundChanged = std::move(now);
+  return changed;
+}
+
+void ReportSet::TakeStoredAsLoaded() {
+  if (!m_foundChanged) return;
+  m_loaded = std::move(m_foundChanged);
+  m_foundChanged.reset();
+}
+
+SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) { return save(definition, nullptr); }
+
+SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition, SaveConflict& conflict) {
+  return save(definition, &conflict);
+}
+
+SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict) {
+  if (conflict) *conflict = SaveConflict::None;
   const bool newReport = AddingReport || CopyingReport;
   if (!IsOpen()) {
     try {
@@ -571,11 +636,18 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
   ReportDefinition working = definition;
   int number = listedNumber.value_or(0);
   std::optional<SaveRefusal> refusal;
+  SaveConflict found = SaveConflict::None;
+  std::string storedRecords;
   try {
     // Under the write lock nobody else changes the set: what the save relies
     // on is read again here, and holds until the commit.
     TableTransaction transaction(*m_table);
     refusal = recheckSave(*this, newReport, number);
+    if (refusal && !newReport) found = SaveConflict::Gone;
+    if (!refusal && !newReport && changedSinceLoad(number, writeAnnotation)) {
+      refusal = SaveRefusal{SaveOutcome::Changed, ChangedElsewhereText(CurrentReportName), true};
+      found = SaveConflict::Changed;
+    }
     std::vector<StoredRecord> records;
     if (!refusal) {
       try {
@@ -611,17 +683,30 @@ SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) {
       for (const StoredRecord& record : records)
         m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
       if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
+      storedRecords = storedDefinitionRecords(number);
       transaction.commit();
     }
   } catch (const std::exception& e) {
     refusal = SaveRefusal{SaveOutcome::Failed, unableToSave + "\r\r" + e.what() + kContact};
+    found = SaveConflict::None;
   }
   if (IsOpen()) restrictToDirectory();
   if (refusal) {
+    if (conflict && found != SaveConflict::None) {
+      *conflict = found;
+      return refusal->outcome;
+    }
     if (refusal->warning) platform::ui::showWarning(refusal->text);
     else platform::ui::showError(refusal->text);
     return refusal->outcome;
   }
+  // What was stored is what a further save of it from here starts from; an
+  // annotation left alone keeps the text its editing started from.
+  std::optional<std::string> annotationBase;
+  if (writeAnnotation || newReport) annotationBase = writeAnnotation ? DesignAnnotation : std::string();
+  else if (m_loaded && m_loaded->number == number) annotationBase = m_loaded->annotation;
+  m_loaded = LoadedReport{number, CurrentReportName, std::move(storedRecords), std::move(annotationBase)};
+  m_foundChanged.reset();
   if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
   definition = std::move(working);

@@ -48,6 +48,12 @@ enum class LoadOutcome { Loaded, NotFound, LayoutFault, Failed };
 // the new report's name); its message was shown.
 enum class SaveOutcome { Saved, NotFound, OpenFailed, Refused, Changed, Failed };
 
+// Why a save of an existing report found it no more as it was loaded: its
+// definition records (or, when the save writes it, its annotation) were
+// changed by another process since, or it no longer stands under its name and
+// number (deleted or renamed).
+enum class SaveConflict { None, Changed, Gone };
+
 // What a new report finds when the set is read again under a write
 // transaction: room and a free number, or why it cannot be added now.
 enum class NewReportCheck { Free, NameUsed, Full };
@@ -166,8 +172,9 @@ class ReportSet {
   void WriteAnnotationRecords(const std::string& text, int number);
 
   // ---- Definitions ---------------------------------------------------------------------------
-  // Loads report `index` of Reports() into `definition`. The definition is
-  // emptied first, so a report that is not found leaves none loaded. Failures
+  // Loads report `index` of Reports() into `definition`, and notes its
+  // definition records as stored, which a later save of it checks. The
+  // definition is emptied first, so a report that is not found leaves none loaded. Failures
   // show their message: NotFound "Unable to call up this report.  ",
   // LayoutFault "Quillcastor is unable to print this report.", Failed "error
   // in filetofields".
@@ -179,7 +186,10 @@ class ReportSet {
   // records are replaced, the annotation written when it changed. What the
   // save relies on is read again inside it, so another process's change is
   // never overwritten: an existing report must still stand under the name
-  // and number of Reports() (else Changed); a new report's name must be as
+  // and number of Reports() and, when FileToFields loaded it, still hold the
+  // definition records it was loaded from and, when this save writes the
+  // annotation, the annotation ReportAnnotation holds (else Changed, told
+  // as ChangedElsewhereText); a new report's name must be as
   // free as Reports() showed it (else Changed), and it takes the first free
   // number then, which NewReportNumber tells afterwards (a full set:
   // Refused). Saved: the definition's texts are cleared as after every save.
@@ -188,6 +198,14 @@ class ReportSet {
   // texts (the report has no number to be saved under). The lists are left
   // for the caller to rebuild.
   SaveOutcome FieldsToFile(ReportDefinition& definition);
+  // The same, except that an existing report changed or gone since it was
+  // loaded shows nothing: `conflict` tells which, for the caller to ask
+  // the user what to do (Changed; otherwise None).
+  SaveOutcome FieldsToFile(ReportDefinition& definition, SaveConflict& conflict);
+  // After a save found the report Changed: the report as that save found it
+  // counts as the one loaded, so the next save replaces it (the user chose
+  // to overwrite the other change knowingly); any later change is found again.
+  void TakeStoredAsLoaded();
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
   WriteOptions Options;                 // OmitDblSlashText from the Host key
@@ -224,6 +242,24 @@ class ReportSet {
   std::string newReportExtra() const;
   std::optional<int> numberOfReport(const std::string& name) const;
 
+  // A report as this set loaded (or last stored) it: its definition records
+  // as stored, and the annotation its editing started from (nothing:
+  // ReportAnnotation).
+  struct LoadedReport {
+    int number = 0;
+    std::string name;
+    std::string records;
+    std::optional<std::string> annotation;
+  };
+  // The definition records of report `number` (its own and the companions a
+  // save rewrites) as the file holds them, keys and texts in key order.
+  std::string storedDefinitionRecords(int number);
+  // Whether the report a save of `number` is about to replace is no more the
+  // one loaded: its records, or (`writesAnnotation`) its annotation, differ.
+  // What it found is kept for TakeStoredAsLoaded.
+  bool changedSinceLoad(int number, bool writesAnnotation);
+  SaveOutcome save(ReportDefinition& definition, SaveConflict* conflict);
+
   ReportFamily m_family;
   std::string m_dataFolder;
   std::string m_programFolder;
@@ -235,6 +271,8 @@ class ReportSet {
   int m_reportCount = 0;
   bool m_listsComplete = true;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
+  std::optional<LoadedReport> m_loaded;
+  std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
 };
 
 }  // namespace vexo::store

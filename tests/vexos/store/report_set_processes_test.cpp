@@ -268,6 +268,109 @@ TEST_P(TwoProcessesTest, AddingCopyingAndImportingAtOnceNeverShareANumber) {
   EXPECT_EQ(load(*set, "Import me"), signed_(0));
 }
 
+// The report (fields in slots 1-3) with a field of `code` in column 6, in
+// the next slot as a load fills them.
+ReportDefinition withColumn6(ReportDefinition def, const std::string& code) {
+  TFld& f = def.ReportFields[4];
+  f.Code = code;
+  f.Kind = "C";
+  f.Column = 6;
+  f.Line = 1;
+  f.EffectiveWidth = 15;
+  return def;
+}
+
+// Two people modify one report: the later save never replaces the earlier
+// one unasked, whether the other changed it, deleted it and added one of the
+// same name in its place, or annotated it; each answer keeps their work.
+TEST_P(TwoProcessesTest, TwoPeopleChangingOneReportAreAskedBeforeEitherIsWrittenOver) {
+  {
+    auto set = window();
+    ASSERT_TRUE(add(*set, "Client List", signed_(1)));
+    ASSERT_TRUE(add(*set, "Cases by Atty", signed_(2)));
+  }
+  // The other person: 'm' adds City in column 6 of Cases by Atty and saves,
+  // 'r' deletes Cases by Atty and adds a new one (which takes its number),
+  // 'n' annotates Client List.
+  Child other([this](Child& me) {
+    for (char request = me.receive(); request == 'm' || request == 'r' || request == 'n'; request = me.receive()) {
+      const int status = otherProcess([&] {
+        auto set = window();
+        if (request == 'm') {
+          ReportDefinition def = withColumn6(load(*set, "Cases by Atty"), "A11");
+          select(*set, "Cases by Atty");
+          return SaveModifiedReport(*set, def, *set->Selected(), set->ReportAnnotation, {}) == CatalogueOutcome::Done;
+        }
+        select(*set, request == 'r' ? "Cases by Atty" : "Client List");
+        if (request == 'n') {
+          CatalogueDialogs d;
+          d.editAnnotation = [](const std::string&, const std::string&) { return std::optional<std::string>("Theirs"); };
+          return AnnotateReport(*set, d) == CatalogueOutcome::Done;
+        }
+        ManagerFileTable files;
+        return DeleteReport(*set, files) == CatalogueOutcome::Done && add(*set, "Cases by Atty", signed_(7));
+      });
+      me.send(status == 0 ? 'd' : 'f');
+    }
+    return 0;
+  });
+  auto ask = [&](char request) {
+    other.send(request);
+    ASSERT_EQ(other.receive(), 'd') << request;
+  };
+
+  // This person adds Client last name in column 6; the other saves first.
+  auto set = window();
+  ReportDefinition mine = withColumn6(load(*set, "Cases by Atty"), "A07");
+  select(*set, "Cases by Atty");
+  const ReportEntry report = *set->Selected();
+  ask('m');
+  const ReportDefinition theirs = withColumn6(signed_(2), "A11");
+  ASSERT_EQ(load(*window(), "Cases by Atty"), theirs);
+  SaveConflict conflict = SaveConflict::None;
+  set->CurrentReportName = "Cases by Atty";
+  EXPECT_EQ(set->FieldsToFile(mine, conflict), SaveOutcome::Changed);
+  EXPECT_EQ(conflict, SaveConflict::Changed);
+  // Going back writes nothing; replacing knowingly writes this design.
+  m_ui.clear();
+  m_ui.queueAnswer(Answer::Cancel);
+  EXPECT_EQ(SaveModifiedReport(*set, mine, report, "", {}), CatalogueOutcome::Cancelled);
+  EXPECT_EQ(m_ui.lastText(), SaveConflictQuestion("Cases by Atty", SaveConflict::Changed, true));
+  EXPECT_EQ(load(*window(), "Cases by Atty"), theirs);
+  m_ui.queueAnswer(Answer::No);
+  EXPECT_EQ(SaveModifiedReport(*set, mine, report, "", {}), CatalogueOutcome::Done);
+  EXPECT_EQ(load(*window(), "Cases by Atty"), withColumn6(signed_(2), "A07"));
+
+  // Loaded again; the other deletes it and adds a new Cases by Atty under its number.
+  mine = withColumn6(load(*set, "Cases by Atty"), "A03");
+  select(*set, "Cases by Atty");
+  ask('r');
+  set->BuildLists();
+  ASSERT_EQ(set->Reports()[static_cast<std::size_t>(set->FindReport("Cases by Atty").value())].number, report.number);
+  m_ui.clear();
+  m_ui.queueAnswer(Answer::Yes);
+  std::deque<std::string> asked{"Mine"};
+  EXPECT_EQ(SaveModifiedReport(*set, mine, report, "", dialogs(asked, {})), CatalogueOutcome::Done);
+  EXPECT_EQ(m_ui.shown().front().text, SaveConflictQuestion("Cases by Atty", SaveConflict::Changed, true));
+  EXPECT_EQ(load(*window(), "Cases by Atty"), signed_(7));
+  EXPECT_EQ(fieldsOf(load(*window(), "Mine")), fieldsOf(withColumn6(signed_(2), "A03")));
+
+  // Annotate against annotate.
+  select(*set, "Client List");
+  ask('n');
+  m_ui.clear();
+  m_ui.queueAnswer(Answer::Yes);
+  CatalogueDialogs d;
+  d.editAnnotation = [](const std::string&, const std::string&) { return std::optional<std::string>("Mine"); };
+  EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Done);
+  EXPECT_EQ(m_ui.lastText(), AnnotationConflictQuestion("Client List", "Theirs"));
+  auto fresh = window();
+  select(*fresh, "Client List");
+  EXPECT_EQ(fresh->ReportAnnotation, "Mine");
+  other.send('q');
+  EXPECT_EQ(other.reap(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TwoProcessesTest,
                          ::testing::Values(platform::recordengine::testing::Engine::Sqlite,
                                            platform::recordengine::testing::Engine::Server),

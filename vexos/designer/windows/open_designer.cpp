@@ -47,8 +47,8 @@ bool runDesigner(QWidget* parent, DesignModel& model, const DesignerHooks& hooks
 DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& session, store::ReportSet& set,
                                  store::ReportDefinition& definition, DesignUse use, const DesignerHooks& hooks,
                                  DesignFlags* flags) {
-  const store::ReportEntry* entry = set.Selected();
-  if (!entry) {
+  const store::ReportEntry* selected = set.Selected();
+  if (!selected) {
     platform::ui::showInformation("No report name selected");
     return DesignOutcome::NotOpened;
   }
@@ -58,11 +58,13 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
   options.FromMainList = !run;
   if (set.FileToFields(definition, set.SelectedIndex(), options) != store::LoadOutcome::Loaded)
     return DesignOutcome::NotOpened;
+  // A copy: the save may read the list again.
+  const store::ReportEntry entry = *selected;
 
   DesignRequest request;
   request.family = set.family();
-  request.transactionType = typeOf(set, *entry);
-  request.reportName = store::Trim(entry->name);
+  request.transactionType = typeOf(set, entry);
+  request.reportName = store::Trim(entry.name);
   request.annotation = store::Trim(set.ReportAnnotation);
   request.caseManagerTemplateId = set.CaseManagerTemplateId;
   request.use = use;
@@ -71,12 +73,13 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
   const FontTextMeasure measure;
   DesignModel model(request, DesignEnvironment::FromSession(session), definition, measure);
   // Save writes the definition in one transaction before the window
-  // closes: a failure keeps the stored report and the window with its edits.
+  // closes: a failure, or going back from another workstation's change,
+  // keeps the stored report and the window with its edits.
+  store::CatalogueDialogs dialogs;
+  dialogs.askReportName = hooks.askReportName;
   const DesignStore storeDesign = [&](store::ReportDefinition& written) {
-    set.CurrentReportName = entry->name;
-    set.AddingReport = set.CopyingReport = false;
-    set.DesignAnnotation = model.annotation();
-    return set.FieldsToFile(written) == store::SaveOutcome::Saved;
+    return store::SaveModifiedReport(set, written, entry, model.annotation(), dialogs) ==
+           store::CatalogueOutcome::Done;
   };
   bool stored = false;
   const bool shown = run ? runDesigner(parent, model, hooks) : runDesigner(parent, model, hooks, storeDesign, &stored);
@@ -97,11 +100,7 @@ DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& sessio
   if (use == DesignUse::ViewOnly) return DesignOutcome::Unchanged;
   if (stored) return DesignOutcome::Saved;
   if (!model.flags().DesignChanged) return DesignOutcome::Unchanged;
-  set.CurrentReportName = entry->name;
-  set.AddingReport = set.CopyingReport = false;
-  set.DesignAnnotation = model.annotation();
-  return set.FieldsToFile(definition) == store::SaveOutcome::Saved ? DesignOutcome::Saved
-                                                                   : DesignOutcome::SaveFailed;
+  return storeDesign(definition) ? DesignOutcome::Saved : DesignOutcome::SaveFailed;
 }
 
 bool ShowDesigner(QWidget* parent, const session::Session& session, store::ReportSet& set,

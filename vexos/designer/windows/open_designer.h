@@ -11,6 +11,7 @@
 
 #include "vexos/designer/design_model.h"
 #include "vexos/session/session.h"
+#include "vexos/store/catalogue.h"
 #include "vexos/store/report_set.h"
 
 namespace vexo::designer::windows {
@@ -28,6 +29,10 @@ struct DesignerHooks {
   bool otherWorkstationRun = false;
   // The window's caption (the manager's designer caption); empty: its own.
   std::string caption;
+  // The name dialog, for a design saved as a new report when another
+  // workstation changed the report meanwhile; without one no name is given.
+  std::function<std::optional<store::NameAnswer>(const std::string& caption, bool offerCopyAnnotation)>
+      askReportName;
   // Called once the window is shown (tests drive it from here; it must close it).
   std::function<void(TEditVEXOF&)> shown;
   // The screen the window is laid out for; 0: the real one.
@@ -47,7 +52,9 @@ enum class DesignOutcome {
 // Modify (Design), View (ViewOnly), Print and Stacker of the report selected
 // in `set` (open): the definition is loaded into `definition`, the designer
 // shown modally on it, and the definition stored when it closes with its
-// changes kept. `flags` receives the dispatch's flags as the designer left them.
+// changes kept (store::SaveModifiedReport: a report another workstation
+// changed meanwhile is never written over unasked). `flags` receives the
+// dispatch's flags as the designer left them.
 DesignOutcome OpenSelectedReport(QWidget* parent, const session::Session& session, store::ReportSet& set,
                                  store::ReportDefinition& definition, DesignUse use,
                                  const DesignerHooks& hooks = {}, DesignFlags* flags = nullptr);

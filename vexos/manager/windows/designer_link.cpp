@@ -1,6 +1,9 @@
 #include "vexos/manager/windows/designer_link.h"
 
+#include <QApplication>
+
 #include "vexos/designer/case_manager_description.h"
+#include "vexos/manager/windows/report_dialogs.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -26,6 +29,13 @@ void JoinDesigner(ReportManager& manager, std::function<QWidget*()> parent, cons
   dw::DesignerHooks hooks = given;
   if (!hooks.caseManager)
     hooks.caseManager = designer::CaseManagerDescriptionLoader(manager.session().startup.caseManagerFolder);
+  // A design saved under another name is named over the designer, which is
+  // the modal window then.
+  if (!hooks.askReportName)
+    hooks.askReportName = [parent](const std::string& caption, bool offer) {
+      QWidget* over = QApplication::activeModalWidget();
+      return ReportNameDialog::ask(over ? over : parent(), caption, offer);
+    };
   manager.setModifyHook([parent, hooks](ReportManager& m) {
     dw::DesignerHooks shown = hooks;
     shown.caption = m.SetCaption();

@@ -50,6 +50,7 @@ class DesignerWindow : public ::testing::Test {
       drive(window);
     };
     hooks.prepareRun = [this](DesignModel&) { ++m_runsPrepared; };
+    hooks.askReportName = m_askReportName;
     session::Session session = DemoSession(DemoOffice::Get().Folder());
     return OpenSelectedReport(nullptr, session, *set, m_definition, use, hooks, &m_flags);
   }
@@ -72,6 +73,7 @@ class DesignerWindow : public ::testing::Test {
   DesignFlags m_flags;
   int m_windowsShown = 0;
   int m_runsPrepared = 0;
+  std::function<std::optional<store::NameAnswer>(const std::string&, bool)> m_askReportName;
   platform::ui::ScriptedUi m_ui;
   platform::ui::ScopedUi m_scoped{m_ui};
 };
@@ -326,6 +328,52 @@ TEST_F(DesignerWindow, AChangedAnnotationIsStoredWhenSaved) {
   EXPECT_EQ(outcome, DesignOutcome::Saved);
   auto set = OpenDemoSet(F::Cases, "Client List", copy.path());
   EXPECT_EQ(set->ReportAnnotation, "Every active client, by last name.");
+}
+
+// Another window of the program saves the report while this designer is
+// open on it: Save asks, going back keeps the window and its design, and
+// the design is then saved under another name; the other save stays.
+TEST_F(DesignerWindow, ASaveOverAnotherWindowsSaveAsksFirst) {
+  testing_support::TempFolder copy;
+  for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder()))
+    std::filesystem::copy(entry.path(), copy.path() + "/" + entry.path().filename().string());
+  store::ReportDefinition theirs;
+  m_askReportName = [](const std::string& caption, bool) -> std::optional<store::NameAnswer> {
+    EXPECT_EQ(caption, "enter report name");
+    return store::NameAnswer{"Client List 2"};
+  };
+  const DesignOutcome outcome = open(
+      F::Cases, "Client List", DesignUse::Design,
+      [&](TEditVEXOF& window) {
+        // The other window loads the report, widens its first field and saves it.
+        auto other = OpenDemoSet(F::Cases, "Client List", copy.path());
+        ASSERT_EQ(other->FileToFields(theirs, other->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+        theirs.ReportFields[1].EffectiveWidth += 5;
+        store::ReportDefinition written = theirs;
+        ASSERT_EQ(store::SaveModifiedReport(*other, written, *other->Selected(), other->ReportAnnotation, {}),
+                  store::CatalogueOutcome::Done);
+
+        window.model().markChanged();
+        window.SaveBitBtn->setEnabled(true);
+        m_ui.queueAnswer(platform::ui::Answer::Cancel);
+        window.SaveBitBtnClick();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.SaveBitBtn->isEnabled());
+        EXPECT_EQ(m_ui.lastText(), store::SaveConflictQuestion("Client List", store::SaveConflict::Changed, true));
+        SaveShot(window, kTest, "save_conflict_gone_back");
+        m_ui.queueAnswer(platform::ui::Answer::Yes);
+        window.SaveBitBtnClick();
+        EXPECT_FALSE(window.isVisible());
+      },
+      copy.path());
+  EXPECT_EQ(outcome, DesignOutcome::Saved);
+  store::ReportDefinition stored;
+  auto set = OpenDemoSet(F::Cases, "Client List", copy.path());
+  ASSERT_EQ(set->FileToFields(stored, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+  EXPECT_EQ(stored.ReportFields[1].EffectiveWidth, theirs.ReportFields[1].EffectiveWidth);
+  set = OpenDemoSet(F::Cases, "Client List 2", copy.path());
+  ASSERT_EQ(set->FileToFields(stored, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+  EXPECT_EQ(stored.ReportFields[1].EffectiveWidth + 5, theirs.ReportFields[1].EffectiveWidth);
 }
 
 TEST_F(DesignerWindow, ExitAfterAChangeAsksAndKeepsNothing) {
