@@ -11,6 +11,7 @@
 #include "tools/demo-office/demo_model.h"
 #include "vexos/printing/print_table.h"
 #include "vexos/store/demo_reports.h"
+#include "vexos/store/workstation_names.h"
 #include "vexos/store/pdf_registration.h"
 
 namespace demo_office {
@@ -59,6 +60,12 @@ Summary GenerateDemoOffice(const Options& options) {
   const std::string programFolder =
       options.ProgramFolder.empty() ? platform::paths::programFolder() : options.ProgramFolder;
   vexo::store::WriteDemoReportSets(data, programFolder, kDemoWorkstationId, DateOf(dates.AsOf));
+  if (options.SecondWorkstation) {
+    vexo::store::WriteDemoReportSets(data, programFolder, kSecondWorkstationId, DateOf(dates.AsOf));
+    vexo::store::WriteWorkstationNamesIfMissing(
+        vexo::store::WorkstationNamesPath(programFolder), programFolder,
+        {{kDemoWorkstationId, "Front desk"}, {kSecondWorkstationId, "Billing office"}});
+  }
   // The workstation's printing defaults, and the folder its print files go
   // to by default (print files stay out of the data folder itself).
   vexo::printing::WritePrintTemplate(platform::paths::join(data, "Print" + std::string(kDemoWorkstationId) + ".QC"),

@@ -36,6 +36,10 @@ struct Options {
   // record files go there, replaced; OutDir keeps the settings, the case
   // manager's files and the reports folder. Empty: all in OutDir.
   std::string Server = {};
+  // A second workstation ("02") with its own report sets, named with the
+  // demo workstation in the program folder's wsname.qc (written only when
+  // the program folder has none), so Import and Export have a peer.
+  bool SecondWorkstation = false;
 };
 
 struct Summary {
@@ -48,6 +52,7 @@ struct Summary {
 
 // The workstation id the demo office's ini file names.
 inline constexpr char kDemoWorkstationId[] = "01";
+inline constexpr char kSecondWorkstationId[] = "02";
 // The office's folder for print files, inside its data folder (the data
 // folder itself takes no print files).
 inline constexpr char kReportsFolder[] = "reports";

@@ -1,9 +1,12 @@
 // vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]
+//                  [--second-workstation]
 // Writes a demo law office's data folder; VEXO_REGISTRY=DIR/registry.ini and
 // VEXO_WINDOWS_DIR=DIR then point the programs at it. With --server the
 // office's record files go into the database server's location
 // ("postgresql://..." or "service=..."; a password only ever in libpq's
 // password or service file) and DIR keeps the settings and reports.
+// --second-workstation adds workstation 02's report sets and, where the
+// program folder has no wsname.qc yet, names both workstations there.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +21,8 @@ namespace {
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "vexo-demo-office: %s\n", message);
   std::fprintf(stderr,
-               "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n");
+               "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n"
+               "                        [--second-workstation]\n");
   return 2;
 }
 
@@ -29,6 +33,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--second-workstation") {
+      options.SecondWorkstation = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
     const std::string value = argv[++i];
     if (arg == "--out") {

@@ -1,5 +1,6 @@
 #include "vexos/designer/key_moves.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -50,6 +51,8 @@ KeyMove MoveForKey(const KeyPlace& place, DesignerKey key, bool shift) {
     case DesignerKey::Up:
     case DesignerKey::Down:
       if (place.onColumnBox) return key == DesignerKey::Up ? KeyMove::BoxUp : KeyMove::BoxDown;
+      // Up and Down reach the catalogue's other rows, which Left and Right never leave.
+      if (place.inCatalogue && !place.inCalcEditor && !place.onRangesTab) return KeyMove::CatalogueArrow;
       return KeyMove::NotHandled;
   }
   return KeyMove::NotHandled;
@@ -125,6 +128,42 @@ std::optional<std::size_t> LabelBeside(const LabelSpot& from, const std::vector<
     if (match) return i;
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> LabelAboveOrBelow(const LabelSpot& from, const std::vector<LabelSpot>& labels, bool up) {
+  // The entries in column order: columns are entries whose lefts lie within
+  // kColumnSpread of the column's leftmost one; down each column, then on
+  // to the next. Going along that order reaches every entry of a page.
+  constexpr int kColumnSpread = 40;
+  constexpr std::size_t kFrom = static_cast<std::size_t>(-1);
+  struct Spot {
+    std::size_t index;
+    int left, top, column = 0;
+  };
+  std::vector<Spot> spots;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (labels[i].candidate && (labels[i].left != from.left || labels[i].top != from.top))
+      spots.push_back({i, labels[i].left, labels[i].top});
+  spots.push_back({kFrom, from.left, from.top});
+  std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.left < b.left; });
+  int columnLeft = spots.front().left, column = 0;
+  for (Spot& spot : spots) {
+    if (spot.left - columnLeft > kColumnSpread) {
+      ++column;
+      columnLeft = spot.left;
+    }
+    spot.column = column;
+  }
+  std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) {
+    return a.column != b.column ? a.column < b.column : a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  const auto at = std::find_if(spots.begin(), spots.end(), [](const Spot& spot) { return spot.index == kFrom; });
+  if (up) {
+    if (at == spots.begin()) return std::nullopt;
+    return std::prev(at)->index;
+  }
+  if (std::next(at) == spots.end()) return std::nullopt;
+  return std::next(at)->index;
 }
 
 }  // namespace vexo::designer

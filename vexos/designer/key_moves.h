@@ -82,5 +82,9 @@ int ArrowReach(CataloguePage page);
 // same row (tops within 5 pixels) within `reach` on that side.
 std::optional<std::size_t> LabelBeside(const LabelSpot& from, const std::vector<LabelSpot>& labels, bool left,
                                        int reach);
+// Up or Down from `from`: the candidate above or below in its column, from
+// a column's foot on to the next column's head (and back up), so that every
+// entry of a page can be reached.
+std::optional<std::size_t> LabelAboveOrBelow(const LabelSpot& from, const std::vector<LabelSpot>& labels, bool up);
 
 }  // namespace vexo::designer

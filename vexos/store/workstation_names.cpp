@@ -1,5 +1,8 @@
 #include "vexos/store/workstation_names.h"
 
+#include <filesystem>
+#include <stdexcept>
+
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "platform/recordengine/whole_files.h"
@@ -60,8 +63,42 @@ std::string WorkstationNamesUnreadableText(const std::string& namesFile, const s
          " cannot be read: the Import and Export menu lists no other workstations.\r\r" + reason;
 }
 
+bool WriteWorkstationNamesIfMissing(const std::string& namesFile, const std::string& programFolder,
+                                    const std::vector<WorkstationItem>& items) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::exists(namesFile, error)) return false;
+  const TableDefinition definition = LoadTableDefinition(programFolder, "WSNAME");
+  const std::string staged = namesFile + ".new";
+  TitanTable::create(definition, staged, true);
+  {
+    TitanTable table(definition);
+    table.open(staged);
+    for (const WorkstationItem& item : items) table.insert({{"Wsid", item.wsid}, {"WsidName", item.name}});
+  }
+  fs::rename(staged, namesFile, error);
+  if (error) {
+    fs::remove(staged, error);
+    throw std::runtime_error("The workstation names file " + namesFile + " could not be written.");
+  }
+  return true;
+}
+
 bool StartsImportMenuColumn(std::size_t itemIndex) {
   return itemIndex > 0 && itemIndex % kImportMenuColumnLength == 0;
+}
+
+std::optional<std::size_t> ImportMenuItemAfterKey(std::size_t itemIndex, std::size_t count, int down, int across) {
+  if (itemIndex >= count) return std::nullopt;
+  const auto length = static_cast<long>(kImportMenuColumnLength);
+  const long column = static_cast<long>(itemIndex) / length + across;
+  const long row = static_cast<long>(itemIndex) % length + down;
+  if (column < 0 || row < 0 || row >= length) return std::nullopt;
+  const long wanted = column * length + row;
+  const long last = static_cast<long>(count) - 1;
+  // Right into a shorter last column lands on its last item.
+  if (wanted > last) return across > 0 && column == last / length ? std::optional<std::size_t>(last) : std::nullopt;
+  return static_cast<std::size_t>(wanted);
 }
 
 WorkstationItem WorkstationOfCaption(const std::string& caption) {

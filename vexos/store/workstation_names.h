@@ -3,6 +3,7 @@
 // items of the manager's Import and Export menu built from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,21 @@ std::vector<WorkstationItem> BuildImportMenu(const std::string& namesFile, const
 // The error box of a names file that exists but cannot be read.
 std::string WorkstationNamesUnreadableText(const std::string& namesFile, const std::string& reason);
 
+// Writes `namesFile` holding `items` (a names file there already is left as it
+// is, and false returned). The new file is written beside it and renamed into
+// place, so a reader never sees half of it. Raises std::runtime_error when it
+// cannot be written.
+bool WriteWorkstationNamesIfMissing(const std::string& namesFile, const std::string& programFolder,
+                                    const std::vector<WorkstationItem>& items);
+
 // Every 15th workstation item starts a new menu column.
 inline constexpr std::size_t kImportMenuColumnLength = 15;
 bool StartsImportMenuColumn(std::size_t itemIndex);
+// The item an arrow key moves to among `count` items laid out in those
+// columns: `down` rows down (negative: up) within a column, `across`
+// columns right (negative: left), kept in the last column's length.
+// Nothing when the key leads out of the items.
+std::optional<std::size_t> ImportMenuItemAfterKey(std::size_t itemIndex, std::size_t count, int down, int across);
 
 // The workstation a menu item's caption names: characters 1-2 and 5-54.
 WorkstationItem WorkstationOfCaption(const std::string& caption);

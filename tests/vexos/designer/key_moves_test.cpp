@@ -60,7 +60,10 @@ TEST(KeyMoves, EachKeyFromEachPlace) {
       // The arrows.
       {"Left in the catalogue", page(false), Key::Left, false, M::CatalogueArrow},
       {"Right on the Ranges tab", rangesTab(), Key::Right, false, M::CatalogueArrow},
-      {"Up in the catalogue", page(false), Key::Up, false, M::NotHandled},
+      {"Up in the catalogue", page(false), Key::Up, false, M::CatalogueArrow},
+      {"Down in the catalogue", page(true), Key::Down, false, M::CatalogueArrow},
+      {"Down on the Ranges tab", rangesTab(), Key::Down, false, M::NotHandled},
+      {"Up in the calculated-field editor", calcEditor(), Key::Up, false, M::NotHandled},
       {"Left on a box", box(), Key::Left, false, M::BoxLeft},
       {"Right on a box", box(), Key::Right, false, M::BoxRight},
       {"Up on a box", box(), Key::Up, false, M::BoxUp},
@@ -145,6 +148,36 @@ TEST(KeyMoves, TheArrowSearchTakesTheFirstEntryOfTheRowWithinReach) {
   EXPECT_EQ(ArrowReach(CataloguePage::Financial), 250);
   EXPECT_EQ(ArrowReach(CataloguePage::Allocation), 250);
   EXPECT_EQ(ArrowReach(CataloguePage::Client), 200);
+}
+
+// Up and Down go down a column and on to the next column's head, so that
+// every entry is reached, also one Left and Right never reach.
+TEST(KeyMoves, UpAndDownGoDownEachColumnAndOnToTheNext) {
+  const std::vector<LabelSpot> labels = {
+      {10, 60, true},    // 0: first column, second row
+      {30, 20, true},    // 1: first column (within 40 of its left), first row
+      {300, 20, true},   // 2: second column, first row
+      {320, 80, true},   // 3: second column, third row
+      {10, 40, false},   // 4: not a candidate (hidden, disabled or another page)
+      {900, 40, true},   // 5: a column of its own, far right
+  };
+  struct Case {
+    LabelSpot from;
+    bool up;
+    std::optional<std::size_t> to;
+  };
+  const Case cases[] = {
+      {{30, 20, false}, false, 0u},             // down the first column
+      {{10, 60, false}, false, 2u},             // its foot: on to the next column's head
+      {{300, 20, false}, true, 0u},             // and back up
+      {{320, 80, false}, false, 5u},
+      {{900, 40, false}, false, std::nullopt},  // the last entry of the page
+      {{30, 20, false}, true, std::nullopt},    // the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from.left << "," << c.from.top << (c.up ? " up" : " down"));
+    EXPECT_EQ(LabelAboveOrBelow(c.from, labels, c.up), c.to);
+  }
 }
 
 }  // namespace

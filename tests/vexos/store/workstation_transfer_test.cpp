@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "demo_office_sets.h"
@@ -469,6 +470,41 @@ TEST_F(ImportMenuTest, ThirtyOneWorkstationsFillThreeColumns) {
   EXPECT_EQ(columns, 3);
   EXPECT_TRUE(StartsImportMenuColumn(15));
   EXPECT_FALSE(StartsImportMenuColumn(14));
+}
+
+TEST_F(ImportMenuTest, ANamesFileWrittenForTheDemoIsReadByTheMenuAndNeverReplaced) {
+  m_data.write("vcsdat02.qf", "");
+  ASSERT_TRUE(WriteWorkstationNamesIfMissing(m_names, testing::ProgramFolder(),
+                                             {{"01", "Front desk"}, {"02", "Billing office"}}));
+  EXPECT_EQ(menu(ReportFamily::Cases), (std::vector<WorkstationItem>{{"02", "Billing office"}}));
+  EXPECT_FALSE(std::filesystem::exists(m_names + ".new"));
+  // A names file the office keeps is left as it is.
+  EXPECT_FALSE(WriteWorkstationNamesIfMissing(m_names, testing::ProgramFolder(), {{"02", "Someone else"}}));
+  EXPECT_EQ(menu(ReportFamily::Cases), (std::vector<WorkstationItem>{{"02", "Billing office"}}));
+}
+
+TEST(ImportMenuKeys, ArrowsMoveWithinAndAcrossTheColumns) {
+  struct Case {
+    std::size_t from, count;
+    int down, across;
+    std::optional<std::size_t> to;
+  };
+  const Case cases[] = {
+      {0, 3, 1, 0, 1u},           // down a column
+      {2, 3, 1, 0, std::nullopt},  // past the last item
+      {0, 3, -1, 0, std::nullopt},  // above the first: back to the menu's own items
+      {14, 31, 1, 0, std::nullopt},  // the foot of a full column
+      {3, 31, 0, 1, 18u},          // across to the same row
+      {18, 31, 0, -1, 3u},
+      {20, 31, 0, 1, 30u},         // into the short last column: its last item
+      {30, 31, 0, 1, std::nullopt},
+      {5, 31, 0, -1, std::nullopt},
+      {7, 3, 1, 0, std::nullopt},  // an index that is no item
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " of " << c.count << " by " << c.down << "," << c.across);
+    EXPECT_EQ(ImportMenuItemAfterKey(c.from, c.count, c.down, c.across), c.to);
+  }
 }
 
 TEST_F(ImportMenuTest, ANamesFileThatCannotBeReadGivesNoItemsAndADamagedOneIsNamed) {

@@ -262,10 +262,13 @@ bool TEditVEXOF::moveBetweenBoxes(QWidget* focused, int step) {
 }
 
 // HandleArrowKey: Left and Right among the catalogue entries of one row
-// (the search in the model's table); on the Ranges tab from an "only" box.
+// (the search in the model's table), Up and Down to the rows above and
+// below; on the Ranges tab Left and Right from an "only" box.
 bool TEditVEXOF::handleArrowKey(int key) {
   if (onCalculatedTab()) return false;
+  const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
   if (onRangesTab()) {
+    if (vertical) return false;
     for (std::size_t i = 0; i < RangeCheckBoxes.size(); ++i) {
       if (QApplication::focusWidget() != RangeCheckBoxes[i]) continue;
       moveOnRangesTab(RangesArrow(static_cast<int>(i) + 1, key == Qt::Key_Left));
@@ -291,7 +294,8 @@ bool TEditVEXOF::handleArrowKey(int key) {
     spots.push_back(spot);
   }
   const LabelSpot from{highlighted->geometry().left(), highlighted->geometry().top(), false};
-  const auto beside = LabelBeside(from, spots, key == Qt::Key_Left, reach);
+  const auto beside = vertical ? LabelAboveOrBelow(from, spots, key == Qt::Key_Up)
+                                : LabelBeside(from, spots, key == Qt::Key_Left, reach);
   if (!beside) return false;
   m_candidate = nullptr;
   m_labels[*beside]->setFocus();

@@ -1,6 +1,10 @@
 #include "vexos/manager/windows/transfer_strip.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +33,75 @@ const StripButton kStripButtons[] = {
 };
 
 QString shown(const std::string& text) { return platform::ui::fromWindows1252(text); }
+
+// The arrow keys, Tab and Enter on the workstation items, which as widgets
+// inside the menu get none of the menu's own key handling: Up and Down
+// within a column (Tab and Shift+Tab the same), Left and Right between
+// columns, Enter chooses; Up from the first item goes back to the menu's
+// own items.
+class WorkstationItemKeys : public QObject {
+ public:
+  WorkstationItemKeys(QMenu* menu, std::vector<QPushButton*> items) : QObject(menu), m_menu(menu), m_items(std::move(items)) {
+    for (QPushButton* item : m_items) item->installEventFilter(this);
+    menu->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (watched == m_menu) return downIntoItems(static_cast<QKeyEvent*>(event)->key());
+    const auto at = std::find(m_items.begin(), m_items.end(), watched);
+    if (at == m_items.end()) return false;
+    const std::size_t index = static_cast<std::size_t>(at - m_items.begin());
+    int down = 0, across = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: (*at)->click(); return true;
+      case Qt::Key_Down:
+      case Qt::Key_Tab: down = 1; break;
+      case Qt::Key_Up:
+      case Qt::Key_Backtab: down = -1; break;
+      case Qt::Key_Right: across = 1; break;
+      case Qt::Key_Left: across = -1; break;
+      default: return false;
+    }
+    if (const auto next = store::ImportMenuItemAfterKey(index, m_items.size(), down, across)) {
+      m_items[*next]->setFocus(Qt::TabFocusReason);
+    } else if (down < 0 && index == 0) {
+      backToMenu();
+    }
+    return true;
+  }
+
+ private:
+  // Down (or Tab) from the menu's last own item comes to the first
+  // workstation, which the menu itself would pass over.
+  bool downIntoItems(int key) {
+    // (All of them off, as before a workstation is chosen: the first Down.)
+    if ((key != Qt::Key_Down && key != Qt::Key_Tab) || m_menu->activeAction() != lastOwnItem()) return false;
+    m_items.front()->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+
+  // The menu's last own item before the workstations.
+  QAction* lastOwnItem() const {
+    QAction* before = nullptr;
+    for (QAction* action : m_menu->actions()) {
+      if (qobject_cast<QWidgetAction*>(action)) break;
+      if (!action->isSeparator() && action->isEnabled() && action->isVisible()) before = action;
+    }
+    return before;
+  }
+
+  void backToMenu() {
+    QAction* before = lastOwnItem();
+    m_menu->setFocus();
+    if (before) m_menu->setActiveAction(before);
+  }
+
+  QMenu* m_menu;
+  std::vector<QPushButton*> m_items;
+};
 
 }  // namespace
 
@@ -111,6 +184,7 @@ void AddWorkstationItems(QMenu* menu, const std::vector<store::WorkstationItem>&
   layout->setSpacing(0);
   int column = 0;
   int row = 0;
+  std::vector<QPushButton*> buttons;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0 && store::StartsImportMenuColumn(i)) {
       ++column;
@@ -127,7 +201,13 @@ void AddWorkstationItems(QMenu* menu, const std::vector<store::WorkstationItem>&
       open(i);
     });
     layout->addWidget(item, row++, column);
+    buttons.push_back(item);
   }
+  // The menu's arrow keys come to the items through the grid: it passes the
+  // focus on to the first of them.
+  grid->setFocusPolicy(Qt::StrongFocus);
+  grid->setFocusProxy(buttons.front());
+  new WorkstationItemKeys(menu, std::move(buttons));
   auto* action = new QWidgetAction(menu);
   action->setDefaultWidget(grid);
   menu->addAction(action);

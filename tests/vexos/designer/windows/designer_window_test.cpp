@@ -4,6 +4,8 @@
 // changes, a report it cannot open, and a print that never shows a window.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +246,45 @@ TEST_F(DesignerWindow, TheFocusedCatalogueEntryIsHighlighted) {
     SaveShot(window, kTest, "cases_case_tab_highlight");
     window.ExitBitBtnClick();
   });
+}
+
+// Every entry of every field page of the catalogue can be reached with the arrow keys
+// from the page's first entry: Left and Right along a row, Up and Down to
+// the rows above and below.
+TEST_F(DesignerWindow, EveryCatalogueEntryIsReachedByTheArrowKeys) {
+  for (const auto& [family, report] : {std::pair{F::Cases, "Client List"}, std::pair{F::Transactions, "Fee Journal"}}) {
+    SCOPED_TRACE(report);
+    open(family, report, DesignUse::Design, [](TEditVEXOF& window) {
+      for (int page = 0; page < window.PageControl1->count(); ++page) {
+        // The Ranges and Calculated Fields tabs have editors with keys of their own.
+        const QString name = window.PageControl1->widget(page)->objectName();
+        if (name == "TabSheetRangeOnly" || name == "TabSheetCalculated") continue;
+        window.PageControl1->setCurrentIndex(page);
+        std::vector<CatalogueLabel*> onPage;
+        for (CatalogueLabel* label : window.PageControl1->widget(page)->findChildren<CatalogueLabel*>())
+          if (!label->isHidden() && label->isEnabled()) onPage.push_back(label);
+        if (onPage.empty()) continue;
+        SCOPED_TRACE(window.PageControl1->tabText(page).toStdString());
+        std::set<int> reached = {onPage.front()->index()};
+        std::vector<int> todo = {onPage.front()->index()};
+        while (!todo.empty()) {
+          const int from = todo.back();
+          todo.pop_back();
+          for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+            window.catalogueLabel(from)->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(window.catalogueLabel(from), key);
+            const int to = window.model().highlightedEntry();
+            if (reached.insert(to).second) todo.push_back(to);
+          }
+        }
+        std::set<int> all;
+        for (const CatalogueLabel* label : onPage) all.insert(label->index());
+        EXPECT_EQ(reached, all);
+      }
+      window.ExitBitBtnClick();
+    });
+  }
 }
 
 TEST_F(DesignerWindow, StackedLinesComeIntoViewLineByLine) {

@@ -7,6 +7,7 @@
 // Every check reads the files afresh; a PNG of every window and dialog.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QAction>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -349,6 +350,36 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   EXPECT_TRUE(drop(window.reportList()->viewport(), kStripListSource));
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_EQ(m_manager->selectedName(), "Receivables");
+}
+
+TEST_F(ImportExportTest, TheWorkstationItemsAreReachedAndChosenByKey) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  QMenu* menu = window.transferMenu();
+  auto* item = menu->findChild<QPushButton*>("ImportMenuItem0");
+  ASSERT_NE(item, nullptr);
+  menu->popup(window.mapToGlobal(QPoint(200, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  // Down from the menu's own items comes to the workstation; Up goes back.
+  // (Keys go to the open menu, or to the item in it that has the focus.)
+  const auto keyTarget = [menu]() -> QWidget* {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && menu->isAncestorOf(focused) ? focused : menu;
+  };
+  for (int presses = 0; presses < 12 && !item->hasFocus(); ++presses) {
+    QTest::keyClick(keyTarget(), Qt::Key_Down);
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(item->hasFocus());
+  SaveScreenshot(*menu, "import-menu-by-key");
+  QTest::keyClick(item, Qt::Key_Up);
+  EXPECT_FALSE(item->hasFocus());
+  QTest::keyClick(keyTarget(), Qt::Key_Down);
+  QApplication::processEvents();
+  ASSERT_TRUE(item->hasFocus());
+  QTest::keyClick(item, Qt::Key_Return);
+  EXPECT_FALSE(menu->isVisible());
+  ASSERT_TRUE(window.strip()->isVisible());
+  EXPECT_EQ(window.strip()->workstation()->text(), "02  Partner desk");
 }
 
 // ---- The Options menu -----------------------------------------------------------------------------------
