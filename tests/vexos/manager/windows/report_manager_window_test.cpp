@@ -109,7 +109,7 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   // Rename it through the Options menu.
   AnswerNextDialog<ReportNameDialog>(
       [](ReportNameDialog& d) {
-        EXPECT_EQ(d.windowTitle(), "Enter new name for 'Client List 2 '");
+        EXPECT_EQ(d.windowTitle(), "Enter new name for 'Client List 2'");
         typeName(d, "Clients Phone");
       },
       &dialogs);
