@@ -11,10 +11,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string_view>
+
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/windows/field_edit_window.h"
+#include "vexos/manager/help.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
@@ -316,6 +323,59 @@ TEST_F(ReportManagerWindowTest, ARepeatedMnemonicMovesBetweenItsItemsAndStartsNo
 
 // Help in the menu bar, clicked: the user guide beside the program goes to
 // the desktop's browser (the opener's test double takes it).
+// The user guide names the manager's menu items as the window shows them:
+// each caption it marks as a menu item is an item of the menu bar's menus or
+// of the report list's popup, a <var> standing for the selected report.
+TEST_F(ReportManagerWindowTest, TheUserGuideNamesMenuItemsTheWindowHas) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  clickRow(1);
+  window.updatePopup();
+  const auto plain = [](QString text) { return text.remove('&').simplified().toStdString(); };
+  std::vector<std::string> items;
+  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      items.push_back(plain(action->text()));
+      if (action->menu()) collect(action->menu()->actions());
+    }
+  };
+  QMenuBar* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  collect(bar->actions());
+  collect(window.popupMenu()->actions());
+
+  std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/" + kHelpGuidePath, std::ios::binary);
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(guide.empty());
+  const std::regex quoted(R"(<b class="menu">([\s\S]*?)</b>)");
+  int named = 0;
+  for (auto it = std::sregex_iterator(guide.begin(), guide.end(), quoted); it != std::sregex_iterator(); ++it) {
+    const std::string caption = plain(QString::fromStdString((*it)[1]));
+    // The caption as a pattern: its text as it stands, a <var> any name.
+    const auto literal = [](const std::string& text) {
+      std::string escaped;
+      for (const char c : text) {
+        if (std::string_view(".^$|()[]{}*+?\\/").find(c) != std::string_view::npos) escaped += '\\';
+        escaped += c;
+      }
+      return escaped;
+    };
+    std::string pattern;
+    const std::regex var(R"(<var>[^<]*</var>)");
+    std::size_t at = 0;
+    for (auto v = std::sregex_iterator(caption.begin(), caption.end(), var); v != std::sregex_iterator(); ++v) {
+      pattern += literal(caption.substr(at, v->position() - at));
+      pattern += ".+";
+      at = v->position() + v->length();
+    }
+    pattern += literal(caption.substr(at));
+    const std::regex item(pattern);
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::string& i) { return std::regex_match(i, item); }))
+        << "the guide names \"" << caption << "\", which no menu holds";
+    ++named;
+  }
+  EXPECT_GE(named, 6);
+}
+
 TEST_F(ReportManagerWindowTest, HelpOpensTheUserGuide) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   platform::process::RecordingOpener opener;
