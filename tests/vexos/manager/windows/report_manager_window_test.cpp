@@ -218,6 +218,24 @@ TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
   EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
 }
 
+// A name of letters outside plain ASCII is refused in the dialog, with the
+// rule, and stays there to be corrected.
+TEST_F(ReportManagerWindowTest, ANameOutsideAsciiIsRefusedInTheDialog) {
+  open(ReportFamily::Cases);
+  AnswerNextDialog<ReportNameDialog>([this](ReportNameDialog& d) {
+    d.nameEdit()->setText(QString::fromUtf8("B\u00FCro Budgets"));
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+      if (button->text() == "&Save") button->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(m_ui.lastText(), "The report name B\xFCro Budgets is not valid.\r\r" + std::string(store::kReportNameRule));
+    EXPECT_EQ(d.nameEdit()->text(), QString::fromUtf8("B\u00FCro Budgets"));
+    SaveScreenshot(d, "name-outside-ascii");
+    d.reject();
+  });
+  m_window->button(Command::Add)->click();
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
+}
+
 TEST_F(ReportManagerWindowTest, DropsOnTheButtons) {
   ReportManagerWindow& window = open(ReportFamily::Cases, {}, [this](ReportManager& m) {
     m.setRunDispatch([this](ReportManager&, const RunRequest& request) { m_runs.push_back(request.kind); });
