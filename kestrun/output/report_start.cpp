@@ -173,7 +173,7 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   cursor.MoveTo(0);
   const std::string path = line.OutputFileName;
   if (line.ScreenOutput != 0) {
-    ctx.ViewerArgument = ctx.Run.Program.DataFolder + "/ " + baseName(path) + " 10 W";
+    ctx.ViewerArgument = std::filesystem::path(path).parent_path().string() + "/ " + baseName(path) + " 10 W";
   }
   // The screen file goes to the desktop's viewer; a text or data file keeps
   // the office's encoding. An unknown one stops the run before the file.

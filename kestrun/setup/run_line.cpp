@@ -347,9 +347,10 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   run.OrientationCode = CharAt(line, 135);
   if (!run.DeviceOutput) state.Page.PageLength = *pageLength;
 
-  // 12. Output to the screen: the screen file in the data folder.
+  // 12. Output to the screen: the screen file in the run's folder (the data
+  // folder, or a server office's local folder).
   if (!run.DeviceOutput && run.OutputFileName == kScreenOutputText) {
-    auto screen = platform::paths::insideFolder(dataFolder, Trimmed(ColumnsOf(line, 7, 14)));
+    auto screen = platform::paths::insideFolder(runFolder, Trimmed(ColumnsOf(line, 7, 14)));
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";

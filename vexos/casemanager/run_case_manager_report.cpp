@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "common/report_file_encoding.h"
+#include "common/run_folder.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/paths/paths.h"
@@ -46,7 +47,12 @@ CaseManagerServices withDefaults(CaseManagerServices services) {
 std::string textFileOf(const CaseManagerRun& run) {
   const CaseManagerPrintChoices& c = run.choices;
   if (c.destination == Destination::Screen) {
-    const std::string folder = c.printFileFolder.empty() ? run.session.startup.dataFolder : c.printFileFolder;
+    std::string folder = c.printFileFolder;
+    try {
+      if (folder.empty()) folder = common::RunFolder(run.session.startup.dataFolder);
+    } catch (const std::runtime_error&) {
+      return {};
+    }
     // The printing choices name the screen file by their time name.
     if (store::Trim(c.timeName).empty()) return {};
     return CaseManagerScreenFile(folder, store::Trim(c.timeName), run.session.startup.workstationId);

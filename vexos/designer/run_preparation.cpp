@@ -171,10 +171,15 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
 bool RunPreparer::screenFile(int reportClass, const std::string& setId) {
   const std::string kindCode = printing::ReportKindCodeOfClass(reportClass);
   printing::PrintChoices& choices = m_state.choices;
-  if (!choices.TimeName.empty() &&
-      platform::paths::exists(
-          platform::paths::join(m_context.dataFolder, printing::ScreenName(kindCode, choices.TimeName, setId))))
-    return true;
+  if (!choices.TimeName.empty()) {
+    try {
+      const std::string folder = common::RunFolder(m_context.dataFolder);
+      if (platform::paths::exists(platform::paths::join(folder, printing::ScreenName(kindCode, choices.TimeName, setId))))
+        return true;
+    } catch (const std::runtime_error&) {
+      // DoViewer says why no screen file can be made.
+    }
+  }
   return printing::DoViewer(choices, {m_context.dataFolder, kindCode, setId,
                                       choices.DialogMode > 1 || choices.StackEntryMode},
                             m_clock);

@@ -27,6 +27,10 @@ bool DuplicateNameChoice::accept(const std::string& newName) {
     platform::ui::showInformation("You must supply a new name for the report\ror click on Cancel to end this operation.");
     return false;
   }
+  if (const auto refusal = store::ReportNameRefusal(newName)) {
+    platform::ui::showError(*refusal);
+    return false;
+  }
   m_newName = newName;
   m_given = true;
   return true;

@@ -1,5 +1,8 @@
 #include "vexos/printing/output_files.h"
 
+#include <stdexcept>
+
+#include "common/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -46,9 +49,21 @@ bool DoViewer(PrintChoices& choices, const ScreenFilePlace& place, NameClock& cl
     choices.DestinationCode = kFileOrScreen;
     return true;
   }
+  // A server office has no folder to put it in: the run's local folder
+  // holds it, as it holds the run's other files.
+  std::string folder;
+  try {
+    folder = common::RunFolder(place.dataFolder);
+  } catch (const std::runtime_error& e) {
+    platform::ui::showError("Unable to create the screen file of this report.\r\r" + std::string(e.what()));
+    choices.ScreenOutput = false;
+    choices.DestinationCode = kNoOutput;
+    choices.TimeName.clear();
+    return false;
+  }
   bool nameRefused = false;
   const ClaimedFile file = ClaimTimeNamedFile(
-      place.dataFolder, [&](const std::string& timeName) { return ScreenName(place.kindCode, timeName, place.wsid); },
+      folder, [&](const std::string& timeName) { return ScreenName(place.kindCode, timeName, place.wsid); },
       "", clock, [&](std::string& name) {
         nameRefused = !IsPrintFileNameOK(name, FileFormat::Text);
         return !nameRefused;

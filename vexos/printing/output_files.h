@@ -1,4 +1,4 @@
-// Files named by a time name in the data folder: the screen file a run to
+// Files named by a time name in the run's folder: the screen file a run to
 // the screen writes into, and the run's Communication file. Each name is
 // claimed with an exclusive create, so two workstations starting in the same
 // tick never share a file.
@@ -35,7 +35,8 @@ struct ScreenFilePlace {
 };
 
 // `DoViewer`: claims a screen file (kind code + time name + workstation id,
-// empty, in the data folder) and sets ScreenOutput, DestinationCode 100,
+// empty, in the run folder: the data folder, or a server office's local
+// folder) and sets ScreenOutput, DestinationCode 100,
 // TimeName and PrintFile. False after the error box when none could be made;
 // the choices then hold no output.
 bool DoViewer(PrintChoices& choices, const ScreenFilePlace& place, NameClock& clock);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/constants.h"
+#include "common/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -48,7 +49,10 @@ bool PrintChoicesModel::ok() {
   if (!isAllDone()) return false;
   // The folder is remembered for the next run; a run without a print file
   // leaves the remembered one alone.
-  if (!m_choices.PrintFileFolder.empty())
+  // A server office's screen file lies in a private local folder, which is
+  // no folder to offer for print files.
+  const bool privateScreenFolder = m_choices.ScreenOutput && m_choices.PrintFileFolder != m_env.dataFolder;
+  if (!m_choices.PrintFileFolder.empty() && !privateScreenFolder)
     m_config.WriteHostValue(common::kDefPrintToFilePathValue, m_choices.PrintFileFolder);
   if (m_choices.PdfRequested && !pdfWriterUsable()) return false;
   m_choices.ClosedByButton = true;
@@ -125,7 +129,8 @@ bool PrintChoicesModel::completeDestination() {
     case Destination::File: return completeFile();
     case Destination::Screen:
       if (!claimScreenFile()) return false;
-      if (m_choices.PrintFileFolder.empty()) m_choices.PrintFileFolder = m_env.dataFolder;
+      // The folder the screen file lies in (a server office's is local).
+      if (m_choices.PrintFileFolder.empty()) m_choices.PrintFileFolder = common::RunFolder(m_env.dataFolder);
       return true;
     case Destination::Exit: m_choices.DestinationCode = kNoOutput; return true;
   }

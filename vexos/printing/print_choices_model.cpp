@@ -488,6 +488,19 @@ void PrintChoicesModel::setName(const std::string& text) {
 }
 
 bool PrintChoicesModel::leaveName() {
+  if (!nameShapeAllowed()) return false;
+  expandStarPlus();
+  return true;
+}
+
+bool PrintChoicesModel::confirmTypedName() {
+  const bool nameInPlay = m_view.destination == Destination::File &&
+                          (!m_view.existsQuestionShown || m_view.existsAnswer == ExistingFileAnswer::ChangeName);
+  if (!m_view.nameEnabled || !nameInPlay) return true;
+  return leaveName();
+}
+
+bool PrintChoicesModel::nameShapeAllowed() const {
   if (const auto refusal = EditFileNameRefusal(m_view.name)) {
     ui::showPlain(*refusal);
     return false;
@@ -496,7 +509,6 @@ bool PrintChoicesModel::leaveName() {
     ui::showError(*refusal);
     return false;
   }
-  expandStarPlus();
   return true;
 }
 

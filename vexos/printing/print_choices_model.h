@@ -92,6 +92,12 @@ class PrintChoicesModel {
   bool open(int mode, int reportClass, ChoicesPreset preset = ChoicesPreset::PrintTable);
   // `OKBBClick`: the checks and the completion; true when the window closes.
   bool ok();
+  // OK pressed in the window, before `ok`: a name typed into the edit keeps
+  // the edit's rules (as leaving it would check and expand it), however OK
+  // is reached (Enter in the edit, a click); false after saying why, and the
+  // window stays. Names given otherwise (a run from the command line) are
+  // not the edit's and keep only the checks of `ok`.
+  bool confirmTypedName();
   // `CancelBBClick`.
   void cancel();
   // The window closed another way (close box, Escape): counts as cancel.
@@ -155,6 +161,8 @@ class PrintChoicesModel {
   void setTextOrDataFlags();
   bool pdfWriterUsable();
   void clearOutput();
+  // The 8.3 and star-plus rules of the name edit; false after saying why.
+  bool nameShapeAllowed() const;
 
   PrintChoicesEnvironment m_env;
   store::WorkstationConfig& m_config;

@@ -78,6 +78,13 @@ bool refuseUsedName(ReportSet& set, const std::string& name) {
   return used;
 }
 
+// Refuses a name of letters outside plain ASCII, with the rule.
+bool refuseUnplainName(const std::string& name) {
+  const auto refusal = ReportNameRefusal(name);
+  if (refusal) ui::showError(*refusal);
+  return refusal.has_value();
+}
+
 // Ends an add or copy, kept or not. The selection is read again, so the
 // annotation held for it is its own, not the new report's draft that a later
 // save or annotation would otherwise start from.
@@ -131,7 +138,7 @@ CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const C
     if (answer) name = usableName(answer->name);
   }
   if (!name) return CatalogueOutcome::Cancelled;
-  if (refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
+  if (refuseUnplainName(*name) || refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
 
   definition.Clear();
   set.AddingReport = true;
@@ -163,7 +170,7 @@ CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const 
   const auto answer = dialogs.askReportName("enter report name", !IsBlank(set.ReportAnnotation));
   const auto name = answer ? usableName(answer->name) : std::nullopt;
   if (!name) return CatalogueOutcome::Cancelled;
-  if (refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
+  if (refuseUnplainName(*name) || refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
 
   if (set.FileToFields(definition, set.SelectedIndex(), LoadOptions{}) != LoadOutcome::Loaded)
     return CatalogueOutcome::Failed;
@@ -268,9 +275,10 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
                      "properly until you make the desired corrections to the report stack.",
                      "Continue with this operation?", stackAsked))
     return CatalogueOutcome::Cancelled;
-  const auto answer = dialogs.askReportName("Enter new name for '" + entry.paddedName() + "'", false);
+  const auto answer = dialogs.askReportName("Enter new name for '" + TrimRight(entry.name) + "'", false);
   const auto name = answer ? usableName(answer->name) : std::nullopt;
   if (!name) return CatalogueOutcome::Cancelled;
+  if (refuseUnplainName(*name)) return CatalogueOutcome::Refused;
   const bool newName = ComparableReportName(*name) != ComparableReportName(entry.name);
   if (newName && refuseUsedName(set, *name)) return CatalogueOutcome::Refused;
 

@@ -143,6 +143,16 @@ std::string ComparableReportName(const std::string& name) {
   return TrimRight(text);
 }
 
+const char kReportNameRule[] =
+    "Use only the letters A to Z (without accents), the digits 0 to 9, blanks and plain signs such as . - _ & in a "
+    "report name.";
+
+std::optional<std::string> ReportNameRefusal(const std::string& name) {
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  if (plain) return std::nullopt;
+  return "The report name " + name + " is not valid.\r\r" + kReportNameRule;
+}
+
 WriteOptions ReadWriteOptions(WorkstationConfig& config) {
   WriteOptions options;
   options.OmitDblSlashText = config.ReadHostValue(common::kOmitDblSlashTextValue) == "Y";

@@ -42,6 +42,14 @@ struct ReportEntry {
 // 0xA0 (a blank as the list may show it) read as a blank.
 std::string ComparableReportName(const std::string& name);
 
+// The rule a new report name keeps, said when a name breaks it. The run line
+// carries the name in plain ASCII (each byte above 127 becomes a blank), so
+// a name of other letters would head its report and be logged otherwise than
+// it was typed.
+extern const char kReportNameRule[];
+// Nothing when `name` (Windows-1252) keeps the rule; else the message.
+std::optional<std::string> ReportNameRefusal(const std::string& name);
+
 enum class OpenResult { Opened, TemplateMissing, Unopenable };
 enum class LoadOutcome { Loaded, NotFound, LayoutFault, Failed };
 // Changed: another process changed what the save relied on (the report, or

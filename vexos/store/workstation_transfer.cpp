@@ -80,6 +80,10 @@ std::optional<std::string> destinationName(ReportSet& destination, std::string n
       ui::showInformation("The name " + candidate + " is longer than the 14 characters a report name may have.");
       continue;
     }
+    if (const auto refusal = ReportNameRefusal(candidate)) {
+      ui::showError(*refusal);
+      continue;
+    }
     if (!IsBlank(candidate)) name = candidate;
   }
   return name;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -138,6 +139,25 @@ TEST_F(RunLineTest, ScreenOutputIsNamedByColumns7To14InTheDataFolder) {
   spec.Columns93 = "NONE (PRINTING TO SCREEN)";
   ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
   EXPECT_EQ(state->Line.OutputFileName, Data("VCAB1201"));
+}
+
+// A server office has no folder for it: the screen file lies with the
+// Communication file in the run's local folder.
+TEST_F(RunLineTest, AServerOfficesScreenFileLiesInItsLocalRunFolder) {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  RunLineSpec spec;
+  spec.TimeName = "AB12";
+  spec.Columns93 = "NONE (PRINTING TO SCREEN)";
+  const ParseOutcome outcome = Parse(Encoded(BuildRunLine(spec)));
+  before ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(outcome, ParseOutcome::Run) << ui.lastText();
+  const std::string runFolder = std::filesystem::path(state->Line.CommFileName).parent_path().string();
+  EXPECT_EQ(runFolder.rfind(m_folder.string() + "/vexo-run/", 0), 0u) << runFolder;
+  EXPECT_EQ(state->Line.OutputFileName, runFolder + "/VCAB1201");
+  EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
 }
 
 TEST_F(RunLineTest, UnattendedRunIsMarkedInColumns19And20) {

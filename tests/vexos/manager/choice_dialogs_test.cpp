@@ -42,6 +42,18 @@ TEST(DuplicateNameChoice, ABlankNameIsRefusedAndLeadingBlanksAreKept) {
   EXPECT_EQ(choice.newName(), "  Fee Journal 2");
 }
 
+// An import's new name keeps the report-name rule where it is typed: the
+// dialog stays open with the rule said.
+TEST(DuplicateNameChoice, ANameOfLettersOutsideAsciiIsRefusedWithTheRule) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DuplicateNameChoice choice({"VEXO Import & Export", "'Budgets' already exists.", "New Name for 'Budgets' :"});
+  EXPECT_FALSE(choice.accept("\xFC" "bersicht"));
+  EXPECT_FALSE(choice.given());
+  EXPECT_EQ(ui.lastText(), "The report name \xFC" "bersicht is not valid.\r\r" + std::string(store::kReportNameRule));
+  EXPECT_TRUE(choice.accept("Uebersicht"));
+}
+
 TEST(WindowWidthForTitle, LeavesRoomForTheBarsIconAndButtons) {
   EXPECT_EQ(WindowWidthForTitle(240, 24), 240 + 48 + 120);
   EXPECT_EQ(WindowWidthForTitle(0, 20), 100);

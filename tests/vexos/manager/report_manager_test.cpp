@@ -288,7 +288,7 @@ TEST_F(ReportManagerTest, AddCopyRenameAnnotateDeleteThroughTheManager) {
   m_names = {"Client Copy 2"};
   manager->Rename();
   EXPECT_EQ(manager->selectedName(), "Client Copy 2");
-  EXPECT_EQ(m_captions.back(), "Enter new name for 'Client Copy   '");
+  EXPECT_EQ(m_captions.back(), "Enter new name for 'Client Copy'");
 
   m_annotation = "Copied to try a new order.";
   manager->Annotate();

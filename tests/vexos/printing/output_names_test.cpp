@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "common/run_folder.h"
 #include "platform/ui/ui.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/printing/output_files.h"
@@ -239,6 +241,27 @@ TEST(ClaimedFiles, TheScreenFileIsClaimedUnlessForAStackEntry) {
   EXPECT_EQ(failed.DestinationCode, kNoOutput);
   EXPECT_TRUE(failed.TimeName.empty());
   EXPECT_EQ(ui.lastText().rfind("Unable to create the file " + folder / "missing/VT", 0), 0u) << ui.lastText();
+}
+
+// A server office's screen file is made in the run's local folder; no
+// message ever names the server's connection text.
+TEST(ClaimedFiles, AServerOfficesScreenFileIsMadeInItsLocalRunFolder) {
+  testing_support::TempFolder runtime;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  SteppingClock clock(46656 * 12);
+  PrintChoices choices;
+  const bool made = DoViewer(choices, {"postgresql://db.example-law.com/office", "VT", "07", false}, clock);
+  const std::string runFolder = common::RunFolder("postgresql://db.example-law.com/office");
+  before ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(made) << ui.lastText();
+  EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
+  EXPECT_EQ(runFolder.rfind(runtime.path() + "/vexo-run/", 0), 0u) << runFolder;
+  EXPECT_TRUE(std::filesystem::exists(runFolder + "/VT" + choices.TimeName + "07"));
+  EXPECT_TRUE(choices.ScreenOutput);
 }
 
 }  // namespace

@@ -358,6 +358,39 @@ TEST_F(PrintChoicesTest, AFolderThatCannotTakeTheFileIsSaidInTheDialog) {
   });
 }
 
+// OK in the window refuses a name typed into the edit that leaving the edit
+// refuses, however often it is pressed; once corrected, the name is taken.
+TEST_F(PrintChoicesTest, OkRefusesATypedNameThatLeavingTheEditRefuses) {
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"OVERVIEW2024.", std::string("File name is too long!\r\r") + kPrintFileNameRule},
+      {"UEBERSICHT.TX", std::string("File name is too long!\r\r") + kPrintFileNameRule},
+      {"OUT.TEXT", std::string("File extension is too long!\r\r") + kPrintFileNameRule},
+      {"A*.TXT", "To use the *+ feature, the first character of the file name must be a * or a +."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintChoicesModel& m = fileDialog(FileFormat::Text, c.name);
+    for (int press = 0; press < 2; ++press) {
+      ui.clear();
+      EXPECT_FALSE(m.confirmTypedName());
+      EXPECT_EQ(ui.lastText(), c.message);
+    }
+    m.setName("OVERVIEW.TXT");
+    EXPECT_TRUE(m.confirmTypedName());
+    ASSERT_TRUE(m.ok()) << ui.lastText();
+    EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/OVERVIEW.TXT");
+    fs::remove(ws.choices.PrintFile);
+  }
+  // A star name is expanded as leaving the edit expands it.
+  PrintChoicesModel& m = fileDialog(FileFormat::Text, "*.TXT");
+  EXPECT_TRUE(m.confirmTypedName());
+  EXPECT_NE(m.view().name, "*.TXT");
+}
+
 // The name's rule and the path's limit are said as the name is typed, and
 // again, with the rule, when OK or leaving the name refuses it.
 TEST_F(PrintChoicesTest, TheNameRuleAndThePathLimitAreSaidAsTheyAreBroken) {

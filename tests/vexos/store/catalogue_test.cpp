@@ -301,6 +301,29 @@ TEST_F(CatalogueTest, CopyRefusals) {
   EXPECT_EQ(names().size(), 1u);
 }
 
+// A name of letters outside plain ASCII would be printed and logged with
+// blanks in their place: Add, Copy and Rename refuse it with the rule.
+TEST_F(CatalogueTest, ANameOfLettersOutsideAsciiIsRefusedWithTheRule) {
+  const std::string buero = "B\xFCro Budgets";  // "Büro Budgets" in Windows-1252
+  const std::string refusal = "The report name " + buero + " is not valid.\r\r" + kReportNameRule;
+  EXPECT_EQ(ReportNameRefusal(buero), refusal);
+  EXPECT_EQ(ReportNameRefusal("Fees & Costs-2"), std::nullopt);
+  EXPECT_NE(ReportNameRefusal("Tab\there"), std::nullopt);
+
+  m_names.push_back({buero});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), refusal);
+  EXPECT_EQ(m_designerShown, 0);
+  add("Budgets");
+  select("Budgets");
+  m_names.push_back({"\xFCbersicht"});
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  m_names.push_back({buero});
+  EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), refusal);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Budgets"}));
+}
+
 // ---- Delete ------------------------------------------------------------------------------------
 
 TEST_F(CatalogueTest, DeletingTheMiddleReportMovesTheThirdIntoItsSlot) {
@@ -375,7 +398,7 @@ TEST_F(CatalogueTest, RenameChangesOnlyTheRenamedReportsEntry) {
   select("AB");
   m_names.push_back({"A new name that is too long"});
   ASSERT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Done);
-  EXPECT_EQ(m_captions.back(), "Enter new name for 'AB            '");
+  EXPECT_EQ(m_captions.back(), "Enter new name for 'AB'");
   EXPECT_EQ(directoryTexts(), (std::vector<std::string>{"XAB             1A new name tha  2"}));
   EXPECT_EQ(m_set->Selected()->name, "A new name tha");
   ReportDefinition loaded;

@@ -45,7 +45,9 @@ void TFieldEditF::refresh() {
   FieldEditForm& f = m_form;
   Label11->setText(fromCore(f.caption));
   const QString dateFormat = f.dateFormat == "dd/mm/yy" ? "dd/MM/yy" : "MM/dd/yy";
-  for (QDateEdit* d : findChildren<QDateEdit*>()) d->setDisplayFormat(dateFormat);
+  // Setting the format again would write the date over a text being typed.
+  for (QDateEdit* d : findChildren<QDateEdit*>())
+    if (d->displayFormat() != dateFormat) d->setDisplayFormat(dateFormat);
 
   auto spin = [](QSpinBox* s, const SpinState& state) {
     const QSignalBlocker blocker(s);

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/ui/qt_ui.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
+#include "vexos/designer/windows/typed_date_edit.h"
 #include "vexos/store/range_text.h"
 
 namespace vexo::designer::windows {
@@ -55,7 +57,7 @@ class SortOrderCombo : public QComboBox {
 };
 
 QDateEdit* dateEdit(QWidget* parent) {
-  auto* edit = new QDateEdit(parent);
+  auto* edit = new TypedDateEdit(parent);
   edit->setCalendarPopup(true);
   edit->setDateRange(kFirstDate, kLastDate);
   return edit;
@@ -359,6 +361,7 @@ QWidget* TFieldEditF::buildRangePanel() {
   FromDate->setObjectName("FromDate");
   ToDate = dateEdit(nullptr);
   ToDate->setObjectName("ToDate");
+  for (QDateEdit* d : {FromDate, ToDate}) d->installEventFilter(this);
   pair(FromDate, ToDate);
   FromTime = new QTimeEdit;
   FromTime->setObjectName("FromTime");
@@ -492,6 +495,7 @@ QWidget* TFieldEditF::buildCaseNotePanel() {
 }
 
 void TFieldEditF::SaveBitBtnClick() {
+  if (!typedDatesHeld()) return;
   if (m_form.save() && m_form.closed()) {
     accept();
     return;
@@ -500,6 +504,24 @@ void TFieldEditF::SaveBitBtnClick() {
 }
 
 // ---- Keys and leaving controls ---------------------------------------------------------------------------------
+
+// A typed date that a box cannot hold is said and the box keeps the focus,
+// so the person corrects it instead of the box keeping another date.
+bool TFieldEditF::typedDateHeld(QObject* box) {
+  auto* edit = dynamic_cast<TypedDateEdit*>(box);
+  if (!edit || !edit->isVisibleTo(this) || !edit->isEnabled()) return true;
+  const std::string refusal = edit->refusal();
+  if (refusal.empty()) return true;
+  platform::ui::showError(refusal);
+  QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
+  return false;
+}
+
+bool TFieldEditF::typedDatesHeld() {
+  for (QDateEdit* box : findChildren<QDateEdit*>())
+    if (!typedDateHeld(box)) return false;
+  return true;
+}
 
 DatePanelWidgets* TFieldEditF::panelOf(QObject* widget, DatePanel* which) {
   const std::pair<DatePanelWidgets*, DatePanel> panels[] = {
@@ -541,6 +563,9 @@ bool TFieldEditF::eventFilter(QObject* watched, QEvent* event) {
     QWidget* next = QApplication::focusWidget();
     const bool toExit = next == ExitFindBitBtn;
     if (!isVisible()) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool leftWindow = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+    if (!toExit && !leftWindow && !typedDateHeld(watched)) return QDialog::eventFilter(watched, event);
     if (watched == SpinEdit1) {
       m_form.columnExit();
       ruled();

@@ -116,6 +116,10 @@ class TFieldEditF : public QDialog {
   // After a rule: the form shown again and the focus it asks for.
   void ruled();
   DatePanelWidgets* panelOf(QObject* widget, DatePanel* which);
+  // False (after the message) when a date box holds a typed text that is no
+  // date it can hold.
+  bool typedDateHeld(QObject* box);
+  bool typedDatesHeld();
 
   FieldEditForm& m_form;
   QtFieldEditDialogs& m_dialogs;

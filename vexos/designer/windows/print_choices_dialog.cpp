@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +50,36 @@ QGroupBox* radioGroup(const QString& title, QButtonGroup*& group, const std::vec
     ++n;
   }
   return box;
+}
+
+// A push button that shows its keyboard focus by a frame inside its edge, in
+// every style: the default OK button otherwise looks the same focused or not.
+class FocusFramedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
+};
+
+// The next enabled and shown button of `group` from `from` in its order
+// (`step` +1 or -1, round the end), or nothing.
+QAbstractButton* nextChoice(QButtonGroup* group, QAbstractButton* from, int step) {
+  const QList<QAbstractButton*> buttons = group->buttons();
+  const int count = static_cast<int>(buttons.size());
+  const int at = static_cast<int>(buttons.indexOf(from));
+  for (int i = 1; at >= 0 && i < count; ++i) {
+    QAbstractButton* candidate = buttons.at(((at + step * i) % count + count) % count);
+    if (candidate->isEnabled() && candidate->isVisibleTo(from->window())) return candidate;
+  }
+  return nullptr;
 }
 
 // Checks the button of `id` in `group`, or none.
@@ -147,11 +179,12 @@ void TPrntDefF::build() {
   right->addLayout(boxes);
   layout->addLayout(right, 1, 1);
 
-  OKBB = new QPushButton("OK", this);
+  OKBB = new FocusFramedButton("OK", this);
   OKBB->setDefault(true);
   OKBB->setToolTip("Print this report  - or - run this program");
-  CancelBB = new QPushButton("Cancel", this);
-  CancelBB->setAutoDefault(false);
+  // Enter on the focused Cancel cancels: the focus it shows is what Enter does.
+  CancelBB = new FocusFramedButton("Cancel", this);
+  CancelBB->setAutoDefault(true);
   CancelBB->setToolTip("Exit without printing");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -163,6 +196,9 @@ void TPrntDefF::build() {
   // The mouse wheel changes no choice.
   AvailPrintersCB->installEventFilter(this);
   PrintFileNameEB->installEventFilter(this);
+  // The arrow keys choose as they move among a group's choices.
+  for (QButtonGroup* group : {destinations, existsAnswers, orientations, formats})
+    for (QAbstractButton* button : group->buttons()) button->installEventFilter(this);
 }
 
 void TPrntDefF::connectHandlers() {
@@ -218,6 +254,18 @@ void TPrntDefF::connectHandlers() {
 
 bool TPrntDefF::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Wheel) return true;
+  if (event->type() == QEvent::KeyPress && m_model) {
+    auto* radio = qobject_cast<QRadioButton*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 0;
+    if (radio && radio->group() && step != 0) {
+      if (QAbstractButton* next = nextChoice(radio->group(), radio, step)) {
+        next->setFocus(Qt::TabFocusReason);
+        next->click();  // the group's handler, as a click on it
+      }
+      return true;
+    }
+  }
   if (watched == PrintFileNameEB && event->type() == QEvent::KeyPress && m_model) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() == 1 && text[0].isPrint() && !m_model->typeNameChar(text[0].unicode())) return true;
@@ -231,7 +279,7 @@ void TPrntDefF::GetPrinterInfo(int mode, int reportClass, printing::PrintChoices
   platform::ui::ScopedUi scoped(m_driver ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
   if (m_model->open(mode, reportClass)) {
     sync();
-    adjustSize();
+    placeOverOwner();
     if (m_driver) {
       show();
       m_driver(*this);
@@ -241,6 +289,17 @@ void TPrntDefF::GetPrinterInfo(int mode, int reportClass, printing::PrintChoices
     }
   }
   m_model.reset();
+}
+
+void TPrntDefF::placeOverOwner() {
+  // The form's own size, or what the fullest content has needed: it never
+  // shrinks again, so the window opens alike each time.
+  m_size = m_size.expandedTo(QSize(666, 415)).expandedTo(minimumSizeHint());
+  resize(m_size);
+  QRect over;
+  if (QWidget* owner = parentWidget()) over = owner->window()->frameGeometry();
+  else if (QScreen* screen = this->screen()) over = screen->availableGeometry();
+  if (over.isValid()) move(over.center() - QPoint(m_size.width() / 2, m_size.height() / 2));
 }
 
 void TPrntDefF::sync() {
@@ -286,6 +345,8 @@ void TPrntDefF::sync() {
 
 void TPrntDefF::leaveNameEdit() {
   if (m_syncing || !m_model || m_checkingName || !PrintFileNameEB->isEnabled()) return;
+  // Enter in the edit: OK, which follows, checks the name as leaving does.
+  if (focusWidget() == PrintFileNameEB) return;
   m_checkingName = true;
   const bool ok = m_model->leaveName();
   sync();
@@ -307,6 +368,15 @@ void TPrntDefF::leaveFolder() {
 
 void TPrntDefF::OKBBClick() {
   if (!m_model) return;
+  // The typed name is checked again, however OK was reached.
+  m_checkingName = true;
+  const bool named = m_model->confirmTypedName();
+  m_checkingName = false;
+  if (!named) {
+    sync();
+    PrintFileNameEB->setFocus();
+    return;
+  }
   const bool closes = m_model->ok();
   sync();
   if (closes) accept();

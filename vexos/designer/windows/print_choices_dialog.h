@@ -71,6 +71,8 @@ class TPrntDefF : public QDialog, public printing::PrintChoicesSource {
   void CancelBBClick();
   void leaveNameEdit();
   void leaveFolder();
+  // The same size each time, centred on the window it serves.
+  void placeOverOwner();
 
   printing::PrintChoicesEnvironment m_environment;
   store::WorkstationConfig& m_config;
@@ -80,6 +82,7 @@ class TPrntDefF : public QDialog, public printing::PrintChoicesSource {
   std::function<void(TPrntDefF&)> m_driver;
   bool m_syncing = false;
   bool m_checkingName = false;
+  QSize m_size;
 };
 
 }  // namespace vexo::designer::windows

@@ -37,11 +37,14 @@ void addSaveAndCancel(QDialog* dialog, QVBoxLayout* layout, QLineEdit* name) {
   buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, name] {
-    if (!blank(name->text())) {
+    if (blank(name->text())) {
+      platform::ui::showInformation(kNameLengthMessage);
+    } else if (const auto refusal = store::ReportNameRefusal(fromWindowText(name->text()))) {
+      platform::ui::showError(*refusal);  // the name stays to be corrected
+    } else {
       dialog->accept();
       return;
     }
-    platform::ui::showInformation(kNameLengthMessage);
     name->setFocus();
   });
   layout->addWidget(buttons);

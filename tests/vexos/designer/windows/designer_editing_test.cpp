@@ -251,6 +251,56 @@ TEST_F(DesignerEditing, AReportMadeWithAddKeepsAColumnForEachFieldAndRuns) {
   EXPECT_GT(clients, 5) << ::testing::PrintToString(run.Lines);
 }
 
+// A date typed into a range box is taken as typed, in either century of
+// 1980-2079, and saved; a date the box cannot hold is said, stays in the box
+// to be corrected and keeps Save from storing another.
+TEST_F(DesignerEditing, ATypedRangeDateIsTakenAsTypedAndSaved) {
+  kestrun::testing::CopyOffice(DemoOffice::Get().Folder(), m_folder.path());
+  const DesignOutcome outcome = open(F::Transactions, "Fee Journal", [&](TEditVEXOF& window) {
+    bool edited = false;
+    answerEditor(window, [&](TFieldEditF& editor) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+      const auto type = [](QDateEdit* box, const char* keys) {
+        box->setFocus();
+        box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(box, keys);
+      };
+      const auto text = [](QDateEdit* box) { return box->findChild<QLineEdit*>()->text().toStdString(); };
+      type(editor.FromDate, "01/01/81");
+      EXPECT_EQ(editor.FromDate->date(), QDate(1981, 1, 1));
+      type(editor.FromDate, "01/01/22");
+      EXPECT_EQ(editor.FromDate->date(), QDate(2022, 1, 1));
+      EXPECT_EQ(text(editor.FromDate), "01/01/22");
+      // A day February does not have: said on leaving, and the box keeps it.
+      const QDate to = editor.ToDate->date();
+      type(editor.ToDate, "02/30/22");
+      QTest::keyClick(editor.ToDate, Qt::Key_Tab);
+      EXPECT_EQ(m_ui.lastText(), "'02/30/22' is not a valid date.");
+      QTRY_VERIFY_WITH_TIMEOUT(editor.ToDate->hasFocus(), 5000);
+      EXPECT_EQ(text(editor.ToDate), "02/30/22");
+      EXPECT_EQ(editor.ToDate->date(), to);
+      SaveShot(editor, kTest, "editor_refused_typed_date");
+      // Enter does not save the previous date in its place.
+      m_ui.clear();
+      QTest::keyClick(editor.ToDate, Qt::Key_Return);
+      EXPECT_EQ(m_ui.lastText(), "'02/30/22' is not a valid date.");
+      EXPECT_TRUE(editor.isVisible());
+      type(editor.ToDate, "12/31/79");
+      EXPECT_EQ(editor.ToDate->date(), QDate(2079, 12, 31));
+      SaveShot(editor, kTest, "editor_typed_dates");
+      QTest::keyClick(editor.ToDate, Qt::Key_Return);
+      edited = true;
+    });
+    QTest::mouseDClick(window.columnBox(1), Qt::LeftButton);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(window.model().slot(1).RangeFrom, "420101");
+    EXPECT_EQ(window.model().slot(1).RangeTo, "991231");
+    window.SaveBitBtnClick();
+  });
+  ASSERT_EQ(outcome, DesignOutcome::Saved) << m_ui.lastText();
+  EXPECT_EQ(m_definition.ReportFields[1].RangeFrom, "420101");
+}
+
 TEST_F(DesignerEditing, TheFieldEditorOfEachFamilyLeavesNothingOnExit) {
   struct Case {
     F family;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +228,93 @@ TEST_F(PrintChoicesDialog, AFolderOrNameThatCannotTakeTheFileIsSaidUnderIt) {
   });
   EXPECT_EQ(outcome, DesignOutcome::RunCancelled);
   EXPECT_EQ(commFiles(), 0u);
+}
+
+// A name the edit calls too long is refused by OK however it is pressed
+// (Enter, again, a click with the focus in the edit); the corrected name is
+// printed to.
+TEST_F(PrintChoicesDialog, ANameTheEditRefusesIsNeverPrintedTo) {
+  const auto outcome = print("Client List", [&](TPrntDefF& dialog) {
+    click(dialog.destinations, int(Destination::File));
+    click(dialog.formats, int(FileFormat::Text));
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "overview2024.txt");
+    EXPECT_EQ(dialog.PrintFileNameEB->text().toStdString(), "OVERVIEW2024.");
+    const std::string tooLong = std::string("File name is too long!\r\r") + printing::kPrintFileNameRule;
+    for (int press = 0; press < 2; ++press) {
+      ui.clear();
+      QTest::keyClick(dialog.PrintFileNameEB, Qt::Key_Return);
+      EXPECT_TRUE(dialog.isVisible());
+      ASSERT_EQ(ui.shown().size(), 1u) << ui.lastText();  // said once, not by leaving and again by OK
+      EXPECT_EQ(ui.lastText(), tooLong);
+    }
+    ui.clear();
+    dialog.OKBB->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui.lastText(), tooLong);
+    SaveShot(dialog, kTest, "name_too_long_refused");
+    dialog.PrintFileNameEB->selectAll();
+    QTest::keyClicks(dialog.PrintFileNameEB, "overview.txt");
+    QTest::keyClick(dialog.PrintFileNameEB, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << ui.lastText();
+  });
+  ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
+  EXPECT_FALSE(fs::exists(office + "/reports/OVERVIEW2024."));
+  EXPECT_TRUE(fs::exists(office + "/reports/OVERVIEW.TXT"));
+}
+
+// The window opens at one place and size each time, centred on the window it
+// serves, whatever it showed the last time; the arrow keys choose as they
+// move among a group's choices; OK and Cancel show when they hold the focus.
+TEST_F(PrintChoicesDialog, OpensAlikeOverItsOwnerAndShowsTheKeyboardsWork) {
+  QWidget manager;
+  manager.setGeometry(120, 90, 1000, 700);
+  manager.show();
+  preparation = std::make_unique<WindowRunPreparation>(&manager, session, config, printers);
+  preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
+  std::vector<QRect> places;
+  print("Client List", [&](TPrntDefF& dialog) {
+    places.push_back(dialog.frameGeometry());
+    QAbstractButton* printer = dialog.destinations->button(int(Destination::Printer));
+    ASSERT_TRUE(printer->isChecked());
+    printer->setFocus();
+    QTest::keyClick(printer, Qt::Key_Down);
+    QAbstractButton* file = dialog.destinations->button(int(Destination::File));
+    EXPECT_TRUE(file->isChecked());
+    EXPECT_EQ(dialog.model()->view().destination, Destination::File);
+    EXPECT_EQ(dialog.focusWidget(), file);
+    QTest::keyClick(file, Qt::Key_Down);
+    EXPECT_EQ(dialog.model()->view().destination, Destination::Screen);
+    QTest::keyClick(dialog.destinations->button(int(Destination::Screen)), Qt::Key_Up);
+    EXPECT_EQ(dialog.model()->view().destination, Destination::File);
+    QAbstractButton* text = dialog.formats->button(int(FileFormat::Text));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Right);
+    EXPECT_EQ(dialog.model()->view().format, FileFormat::Data);
+    // A long name's note makes the window no larger than it opens.
+    dialog.PrintFileNameEB->setFocus();
+    QTest::keyClicks(dialog.PrintFileNameEB, "clientsbyattorney");
+    dialog.CancelBB->click();
+  });
+  print("Client List", [&](TPrntDefF& dialog) {
+    places.push_back(dialog.frameGeometry());
+    for (QPushButton* button : {dialog.OKBB, dialog.CancelBB}) {
+      dialog.AvailPrintersCB->setFocus();
+      QApplication::processEvents();
+      const QImage plain = button->grab().toImage();
+      button->setFocus();
+      QApplication::processEvents();
+      EXPECT_NE(button->grab().toImage(), plain) << button->text().toStdString();
+    }
+    SaveShot(dialog, kTest, "cancel_focused");
+    dialog.CancelBB->click();
+  });
+  const QPoint managerCentre = manager.frameGeometry().center();
+  preparation.reset();  // its windows belong to the manager, which goes first
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0], places[1]);
+  const QPoint offset = places[0].center() - managerCentre;
+  EXPECT_LE(offset.manhattanLength(), 3) << offset.x() << "," << offset.y();  // halves of odd sizes
 }
 
 }  // namespace

@@ -11,10 +11,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string_view>
+
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/windows/field_edit_window.h"
+#include "vexos/manager/help.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/record_text.h"
@@ -109,7 +116,7 @@ TEST_F(ReportManagerWindowTest, SelectAddCopyRenameAnnotateDelete) {
   // Rename it through the Options menu.
   AnswerNextDialog<ReportNameDialog>(
       [](ReportNameDialog& d) {
-        EXPECT_EQ(d.windowTitle(), "Enter new name for 'Client List 2 '");
+        EXPECT_EQ(d.windowTitle(), "Enter new name for 'Client List 2'");
         typeName(d, "Clients Phone");
       },
       &dialogs);
@@ -207,6 +214,24 @@ TEST_F(ReportManagerWindowTest, BlankNameIsRefusedInTheDialog) {
       if (button->text() == "&Save") button->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(m_ui.lastText(), "Report Name must be 1 to 14 characters in length.");
+    d.reject();
+  });
+  m_window->button(Command::Add)->click();
+  EXPECT_EQ(storedNames(ReportFamily::Cases).size(), 6u);
+}
+
+// A name of letters outside plain ASCII is refused in the dialog, with the
+// rule, and stays there to be corrected.
+TEST_F(ReportManagerWindowTest, ANameOutsideAsciiIsRefusedInTheDialog) {
+  open(ReportFamily::Cases);
+  AnswerNextDialog<ReportNameDialog>([this](ReportNameDialog& d) {
+    d.nameEdit()->setText(QString::fromUtf8("B\u00FCro Budgets"));
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+      if (button->text() == "&Save") button->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(m_ui.lastText(), "The report name B\xFCro Budgets is not valid.\r\r" + std::string(store::kReportNameRule));
+    EXPECT_EQ(d.nameEdit()->text(), QString::fromUtf8("B\u00FCro Budgets"));
+    SaveScreenshot(d, "name-outside-ascii");
     d.reject();
   });
   m_window->button(Command::Add)->click();
@@ -318,6 +343,59 @@ TEST_F(ReportManagerWindowTest, ARepeatedMnemonicMovesBetweenItsItemsAndStartsNo
 
 // Help in the menu bar, clicked: the user guide beside the program goes to
 // the desktop's browser (the opener's test double takes it).
+// The user guide names the manager's menu items as the window shows them:
+// each caption it marks as a menu item is an item of the menu bar's menus or
+// of the report list's popup, a <var> standing for the selected report.
+TEST_F(ReportManagerWindowTest, TheUserGuideNamesMenuItemsTheWindowHas) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  clickRow(1);
+  window.updatePopup();
+  const auto plain = [](QString text) { return text.remove('&').simplified().toStdString(); };
+  std::vector<std::string> items;
+  std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      items.push_back(plain(action->text()));
+      if (action->menu()) collect(action->menu()->actions());
+    }
+  };
+  QMenuBar* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  collect(bar->actions());
+  collect(window.popupMenu()->actions());
+
+  std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/" + kHelpGuidePath, std::ios::binary);
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(guide.empty());
+  const std::regex quoted(R"(<b class="menu">([\s\S]*?)</b>)");
+  int named = 0;
+  for (auto it = std::sregex_iterator(guide.begin(), guide.end(), quoted); it != std::sregex_iterator(); ++it) {
+    const std::string caption = plain(QString::fromStdString((*it)[1]));
+    // The caption as a pattern: its text as it stands, a <var> any name.
+    const auto literal = [](const std::string& text) {
+      std::string escaped;
+      for (const char c : text) {
+        if (std::string_view(".^$|()[]{}*+?\\/").find(c) != std::string_view::npos) escaped += '\\';
+        escaped += c;
+      }
+      return escaped;
+    };
+    std::string pattern;
+    const std::regex var(R"(<var>[^<]*</var>)");
+    std::size_t at = 0;
+    for (auto v = std::sregex_iterator(caption.begin(), caption.end(), var); v != std::sregex_iterator(); ++v) {
+      pattern += literal(caption.substr(at, v->position() - at));
+      pattern += ".+";
+      at = v->position() + v->length();
+    }
+    pattern += literal(caption.substr(at));
+    const std::regex item(pattern);
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::string& i) { return std::regex_match(i, item); }))
+        << "the guide names \"" << caption << "\", which no menu holds";
+    ++named;
+  }
+  EXPECT_GE(named, 6);
+}
+
 TEST_F(ReportManagerWindowTest, HelpOpensTheUserGuide) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   platform::process::RecordingOpener opener;
