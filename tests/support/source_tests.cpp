@@ -92,6 +92,18 @@ bool KeepTestsOfSources(std::string& problem) {
     problem = std::string("this program holds no test from ") + listed;
     return false;
   }
+  // Building a test file's own target compiles it but links no program: a
+  // program older than its sources would test what they said before.
+  std::error_code error;
+  const auto built = std::filesystem::last_write_time("/proc/self/exe", error);
+  for (const std::filesystem::path& source : sources) {
+    std::error_code unread;
+    if (!error && std::filesystem::last_write_time(source, unread) > built && !unread) {
+      problem = "this program is older than " + source.string() + ": build it again (cmake --build <build> --target " +
+                std::filesystem::read_symlink("/proc/self/exe", unread).filename().string() + ")";
+      return false;
+    }
+  }
   // The filter's own negative part keeps a chosen list from matching
   // anything when the command line's filter let none of them run.
   GTEST_FLAG_SET(filter, chosen.empty() ? std::string("-*") : chosen);

@@ -17,8 +17,9 @@ bool FilterLetsRun(std::string_view filter, std::string_view name);
 // VEXO_TEST_SOURCES names source files (separated by ';'), runs only the
 // tests defined in them, and only those of them that a filter given on the
 // command line lets run. False, with the reason in `problem`, when none of
-// the program's tests comes from those files: a test that checks nothing
-// must not pass.
+// the program's tests comes from those files (a test that checks nothing
+// must not pass) or when one of them is newer than the program (it was
+// compiled, or not even that, but the program not linked again).
 bool KeepTestsOfSources(std::string& problem);
 
 // InitGoogleTest, KeepTestsOfSources and RUN_ALL_TESTS: the whole main of a
