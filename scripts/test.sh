@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds VEXO and runs every test; then the checks
-# that stay in the project: every test again in the sanitizer build
+# that stay in the project: the tests again in the sanitizer build
 # (scripts/sanitized-tests.sh) and a short run of each fuzz target
 # (scripts/fuzz.sh, $VEXO_FUZZ_SECONDS each, default 30). VEXO_CHECKS=0
 # leaves the checks out. Each step says how long it took and how much
