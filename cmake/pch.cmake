@@ -47,10 +47,9 @@ function(vexo_pch_carrier name kind toolkit)
   add_library(${name} OBJECT ${vexo_pch_source})
   set(lists standard)
   if(kind STREQUAL TEST)
+    # Position-independent like the object libraries of the test files
+    # (cmake/vexo.cmake).
     vexo_test_flags(${name})
-    # Position-independent like a program, not like a library.
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(${name} PRIVATE -fPIE)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
     list(APPEND lists test_framework)
   endif()
@@ -132,10 +131,8 @@ function(vexo_pch)
         endif()
         get_target_property(options ${target} COMPILE_OPTIONS)
         if(test)
-          # Qt without its widgets makes a test position-independent like a
-          # library, which neither test carrier is, and a test may add
-          # options of its own; those go without.
-          if(NOT qt STREQUAL OTHER AND options STREQUAL "${common_options};-O0")
+          # A test may add options of its own; those go without.
+          if(options STREQUAL "${common_options};-O0")
             target_precompile_headers(${target} REUSE_FROM vexo_pch${carrier_qt}_test)
           endif()
         elseif(VEXO_PCH_LIBRARIES AND type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")

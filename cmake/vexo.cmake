@@ -36,22 +36,73 @@ function(vexo_test_flags target)
     VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# vexo_test(<name> SOURCES <files...> LIBS <targets...> [X_SERVER])
-# One test program, one CTest entry. Tests run without a display, with their
-# own configuration folder so they never read or write the user's settings;
-# X_SERVER runs the test under a virtual X server of its own instead.
+# vexo_test(<name> SOURCES <files...> LIBS <targets...> [X_SERVER] [OWN_PROGRAM]
+#           [NORMAL_BUILD_ONLY] [TIMEOUT <seconds>] [LABELS <labels...>])
+# One CTest entry <name>. The test files of one folder are linked into one
+# program, <folder>_tests (tests/kestrun/setup: kestrun_setup_tests): linking
+# a program with the libraries it tests costs more than compiling its file,
+# so one link per folder instead of one per file makes the build much
+# cheaper. <name> is the object library of the file's own code (so what a
+# folder sets on <name>, definitions, include folders, dependencies, still
+# applies to it) and the CTest entry <name> runs only the tests of its own
+# SOURCES (VEXO_TEST_SOURCES, tests/support/source_tests.h). A file that
+# brings its own main calls vexo::testsupport::RunTestsOfSources; a source
+# listed by several tests of the folder is compiled once. OWN_PROGRAM: a
+# program of its own, <name>_program, for a test that checks what its
+# program links. NORMAL_BUILD_ONLY: a whole session of the programs, many
+# times slower under the sanitizers than their parts' own tests, which run
+# there; the sanitizer build leaves it out of its programs and lists it as
+# disabled (label normal-build-only).
+# Tests run without a display, with their own configuration folder so they
+# never read or write the user's settings; X_SERVER runs the test under a
+# virtual X server of its own instead.
 function(vexo_test name)
-  cmake_parse_arguments(T "X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  cmake_parse_arguments(T "X_SERVER;OWN_PROGRAM;NORMAL_BUILD_ONLY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(sources "")
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${source})
+  endforeach()
+  if(T_OWN_PROGRAM)
+    set(program ${name}_program)
+  else()
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" program "${folder}_tests")
+  endif()
+  set(left_out OFF)
+  if(T_NORMAL_BUILD_ONLY)
+    list(APPEND T_LABELS normal-build-only)
+    if(VEXO_SANITIZE)
+      set(left_out ON)
+    endif()
+  endif()
+  if(left_out)
+    # Still defined, for what the folder sets on <name>.
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${sources})
+    set(command ${CMAKE_BINARY_DIR}/tests/${program})
+  else()
+    if(NOT TARGET ${program})
+      add_executable(${program})
+      set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    endif()
+    get_target_property(linked ${program} VEXO_TEST_SOURCES)
+    set(own ${sources})
+    if(linked)
+      list(REMOVE_ITEM own ${linked})
+    endif()
+    set_property(TARGET ${program} APPEND PROPERTY VEXO_TEST_SOURCES ${own})
+    add_library(${name} OBJECT ${own})
+    target_link_libraries(${program} PRIVATE ${name})
+    set(command $<TARGET_FILE:${program}>)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vexo_test_main GTest::gtest GTest::gmock)
   vexo_test_flags(${name})
   set_target_properties(${name} PROPERTIES VEXO_TEST ON)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_X_SERVER)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/under-xvfb.sh $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/under-xvfb.sh ${command})
     set(platform xcb)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${command})
     set(platform offscreen)
   endif()
   if(NOT T_TIMEOUT)
@@ -59,12 +110,16 @@ function(vexo_test name)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home})
+  string(REPLACE ";" "\\;" listed "${sources}")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows;VEXO_TEST_SOURCES=${listed}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(left_out)
+    set_tests_properties(${name} PROPERTIES DISABLED ON)
   endif()
 endfunction()
 

@@ -18,7 +18,14 @@ checks=()
 if [ "${VEXO_SANITIZE:-0}" = 1 ]; then
   checks=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVEXO_SANITIZE=ON -DVEXO_FUZZ=ON)
 fi
+# VEXO_DEBUG_INFO=lines: line tables only (-g1), as CI builds: a third less
+# compiling and linking; stack traces and sanitizer reports still name file
+# and line, a debugger no longer shows variables.
+debug=()
+if [ "${VEXO_DEBUG_INFO:-full}" = lines ]; then
+  debug=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VEXO_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" \
-  "${checks[@]}"
+  "${checks[@]}" "${debug[@]}"
 # VEXO_JOBS: how many compile and link steps at once (default: one per processor).
 cmake --build "$build" -j "${VEXO_JOBS:-$(nproc)}"

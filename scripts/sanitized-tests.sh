@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds VEXO with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (and the fuzz targets) into build-asan/ (or $VEXO_ASAN_BUILD_DIR) and runs
-# every test there: a read outside a buffer, a use after free, undefined
+# the tests there (all but the whole sessions marked NORMAL_BUILD_ONLY, which
+# the normal build runs): a read outside a buffer, a use after free, undefined
 # behaviour or a leak of ours fails the test that caused it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -105,8 +105,12 @@ class SystemLocalIpc : public LocalIpc {
   std::vector<std::string> entries(const std::string& folder) override { return paths::entryNames(folder); }
 
   std::unique_ptr<Listener> listen(const std::string& path, std::string& error) override {
+    // Bound under a name of its own and moved to `path` once it listens: a
+    // socket file that refuses connections is taken by senders for one whose
+    // program has gone and removed, which would leave this program deaf.
+    const std::string binding = path + "~";
     sockaddr_un address;
-    if (!fillAddress(path, address)) {
+    if (!fillAddress(binding, address)) {
       error = "The socket name " + path + " is too long.";
       return nullptr;
     }
@@ -115,10 +119,11 @@ class SystemLocalIpc : public LocalIpc {
       error = "Cannot create a socket: " + errnoText(errno) + ".";
       return nullptr;
     }
-    ::unlink(path.c_str());  // left by an earlier process of the same id
+    ::unlink(binding.c_str());  // left by an earlier process of the same id
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd.get(), 8) != 0) {
+        ::listen(fd.get(), 8) != 0 || ::rename(binding.c_str(), path.c_str()) != 0) {
       error = "Cannot listen on " + path + ": " + errnoText(errno) + ".";
+      ::unlink(binding.c_str());
       return nullptr;
     }
     return std::make_unique<SystemListener>(fd.release(), path);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/qt_eventually.h"
 #include "tests/vexos/manager/windows/window_test_support.h"
 #include "vexos/designer/windows/column_box_view.h"
 #include "vexos/designer/windows/designer_window.h"
@@ -100,7 +101,7 @@ inline void DragFieldToColumn(designer::windows::TEditVEXOF& window, const std::
   ASSERT_NE(label, nullptr) << code;
   ShowPageOf(window, label);
   QTest::mousePress(label, Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(window.draggedEntry(), CatalogueIndex(window, code), 3000);
+  ASSERT_EVENTUALLY_WITH_EVENTS(window.draggedEntry() == CatalogueIndex(window, code)) << code;
   auto* box = window.columnBox(slot);
   QTest::mouseMove(box, box->rect().center());
   QTest::mouseRelease(box, Qt::LeftButton, {}, box->rect().center());
@@ -113,7 +114,7 @@ inline void DragFieldToColumn(designer::windows::TEditVEXOF& window, const std::
 // loaded machine and not on an idle one.
 inline void AnswerNextFieldEditor(std::function<void(designer::windows::TFieldEditF&)> edit) {
   AnswerNextDialog<designer::windows::TFieldEditF>([edit = std::move(edit)](designer::windows::TFieldEditF& editor) {
-    if (!QTest::qWaitFor([&editor] { return QApplication::activeWindow() == &editor; }, 10000)) {
+    if (!vexo::testsupport::EventuallyWithEvents([&editor] { return QApplication::activeWindow() == &editor; })) {
       ADD_FAILURE() << "the field property editor never became the active window";
       editor.reject();
       return;
@@ -130,7 +131,7 @@ inline void PlaceFieldByKeyboard(designer::windows::TEditVEXOF& window, const st
   ASSERT_NE(label, nullptr) << code;
   ShowPageOf(window, label);
   window.activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
   label->setFocus();
   QApplication::processEvents();
   AnswerNextFieldEditor(std::move(edit));

@@ -27,6 +27,7 @@
 #include "platform/ui/qt_ui.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/private_server.h"
+#include "tests/support/qt_eventually.h"
 #include "tests/acceptance/user_actions.h"
 #include "tests/vexos/manager/manager_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -298,7 +299,7 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
                 [&window] { window.popupAction(Command::DelayedExecution)->trigger(); });
     EXPECT_EQ(window.statusPanel(0)->text().toStdString().rfind("Client List is scheduled to execute at", 0), 0u);
     SaveScreenshot(window, "manager-scheduled");
-    QTRY_VERIFY_WITH_TIMEOUT(reportText("LATER.TXT").find("records printed.") != std::string::npos, 60000);
+    EXPECT_EVENTUALLY_WITH_EVENTS(reportText("LATER.TXT").find("records printed.") != std::string::npos);
     window.goToAction(0)->trigger();
   });
 

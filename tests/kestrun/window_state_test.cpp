@@ -15,6 +15,7 @@
 #include "kestrun/headless_view.h"
 #include "kestrun/run_end_text.h"
 #include "kestrun/vexo_prn_window.h"
+#include "tests/support/qt_eventually.h"
 #include "tests/support/qt_test_app.h"
 
 namespace kestrun {
@@ -133,7 +134,7 @@ TEST_P(ExitKeys, PressExit) {
   Play(window, Script{"keys", 40, false});
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
   if (std::string(key.Name) == "EnterInThePreview") {
     SaveScreenshot(window, "exit-has-the-focus");
     window.findChild<QPlainTextEdit*>()->setFocus();

@@ -23,6 +23,7 @@
 
 #include "platform/process/process.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/eventually.h"
 
 namespace testing_support {
 
@@ -166,7 +167,7 @@ class PrivatePrintServer {
       return;
     }
     // It listens once its socket is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + vexo::testsupport::kEventualLimit;
     while (!std::filesystem::exists(socket())) {
       if (m_scheduler.finished() || std::chrono::steady_clock::now() >= deadline) {
         m_error = "cupsd did not start: " + m_scheduler.standardError() + Log();

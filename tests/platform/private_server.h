@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/eventually.h"
+
 namespace testing_support {
 
 class PrivateServer {
@@ -208,7 +210,7 @@ class PrivateServer {
                  "max_connections=200", "-c", "shared_buffers=32MB"},
                 false);
     // Ready once it answers on its socket (or gone: its log says why).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + vexo::testsupport::kEventualLimit;
     while (PQping(adminConninfo().c_str()) != PQPING_OK) {
       int status = 0;
       if (::waitpid(m_pid, &status, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {

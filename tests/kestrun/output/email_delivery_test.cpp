@@ -202,7 +202,8 @@ TEST_F(EmailDeliveryTest, AnEmailerStillRunningWhenTheWaitEndsIsStoppedAndNoSucc
   EmailDelivery delivery(state, reportText, p, {}, [&] { ++pumps; });
   const auto start = std::chrono::steady_clock::now();
   EmailResult result = delivery.EmailReport();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // Well before the program's own thirty seconds, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(result.Sent);
   EXPECT_TRUE(evexo.ran());
   EXPECT_GT(pumps, 0);  // the window stayed alive while it waited

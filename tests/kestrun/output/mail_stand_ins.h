@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/platform/temp_folder.h"
+#include "tests/support/eventually.h"
 
 namespace testing_support {
 
@@ -45,7 +46,7 @@ class RecordingProgram {
   // The arguments after the program name, once the program has recorded
   // them (it may run detached); nothing when it did not run within `limit`.
   std::optional<std::vector<std::string>> arguments(
-      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const {
+      std::chrono::milliseconds limit = vexo::testsupport::kEventualLimit) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!std::filesystem::exists(m_record + "/count")) {
       if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -58,7 +59,7 @@ class RecordingProgram {
   }
 
   // True when the program ran (waits a little for a detached start).
-  bool ran(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const {
+  bool ran(std::chrono::milliseconds limit = vexo::testsupport::kEventualLimit) const {
     return arguments(limit).has_value();
   }
 

@@ -136,7 +136,8 @@ TEST_F(TMAPIMailSendTest, AHandOverStillRunningAfterTheWaitIsNotASuccess) {
   mail.Wait = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(mail.Send());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Well before the program's own ten seconds, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(mail.LastError, kMapiFailure);
   EXPECT_NE(mail.LastFailure().find("was still running"), std::string::npos) << mail.LastFailure();
   EXPECT_TRUE(program.ran());

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/platform/temp_folder.h"
 
@@ -15,6 +18,8 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing_support::TempFolder;
+
+constexpr auto kGenerous = std::chrono::seconds(60);
 
 TEST(SystemLocalIpc, APrivateFolderIsMadeForThisUserAloneAndOthersAreRefused) {
   TempFolder dir;
@@ -52,8 +57,10 @@ TEST(SystemLocalIpc, AMessageReachesItsListenerAndAGoneOneIsRemoved) {
     const std::unique_ptr<Listener> listener = os.listen(path, error);
     ASSERT_TRUE(listener) << error;
     EXPECT_EQ(listener->receive(Clock::now(), 5), std::nullopt);
-    EXPECT_EQ(os.send(path, "hello", Clock::now() + milliseconds(1000)), Delivery::Taken);
-    EXPECT_EQ(listener->receive(Clock::now() + milliseconds(1000), 5), "hello");
+    // Both end as soon as the message is through; the bound only keeps a
+    // fault from hanging the test.
+    EXPECT_EQ(os.send(path, "hello", Clock::now() + kGenerous), Delivery::Taken);
+    EXPECT_EQ(listener->receive(Clock::now() + kGenerous, 5), "hello");
     const auto names = os.entries(dir.path());
     EXPECT_NE(std::find(names.begin(), names.end(), "1.sock"), names.end());
   }
@@ -61,6 +68,37 @@ TEST(SystemLocalIpc, AMessageReachesItsListenerAndAGoneOneIsRemoved) {
   EXPECT_EQ(os.send(path, "hello", Clock::now() + milliseconds(100)), Delivery::Gone);
   EXPECT_FALSE(os.listen(dir / std::string(120, 'x'), error));
   EXPECT_EQ(error.substr(0, 16), "The socket name ");
+}
+
+// A sender that finds a socket file nobody listens on removes it. A listener
+// that is still starting must never look like that: its socket file appears
+// only once it takes connections, so a notice sent just then is not lost.
+// Each round is a new program's socket; the sender keeps writing to every
+// socket of the folder, as a turn-off does.
+TEST(SystemLocalIpc, AListenerStartingWhileMessagesAreSentKeepsItsSocket) {
+  TempFolder dir;
+  LocalIpc& os = System();
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    while (!done)
+      for (const std::string& name : os.entries(dir.path()))
+        if (name.ends_with(".sock")) os.send(dir / name, "x", Clock::now());
+  });
+  for (int round = 0; round < 2000; ++round) {
+    const std::string path = dir / (std::to_string(round) + ".sock");
+    std::string error;
+    const std::unique_ptr<Listener> listener = os.listen(path, error);
+    if (!listener) {
+      ADD_FAILURE() << error;
+      break;
+    }
+    EXPECT_TRUE(std::filesystem::exists(path)) << "removed in round " << round;
+    if (!std::filesystem::exists(path)) break;
+  }
+  done = true;
+  sender.join();
+  const auto names = os.entries(dir.path());
+  EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("~"); }));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A small program the process tests start: it reports, sleeps, crashes or
-// writes down what it was given, as its first argument asks.
+// A small program the process tests start: it reports, sleeps, waits for a
+// file, crashes or writes down what it was given, as its first argument asks.
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
   }
   if (mode == "sleep") {
     std::this_thread::sleep_for(std::chrono::milliseconds(number(2)));
+    return static_cast<int>(number(3));
+  }
+  if (mode == "await") {  // await <file> <code>: ends with the code once the file is there
+    while (::access(argv[2], F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return static_cast<int>(number(3));
   }
   if (mode == "complain") {  // complain <text> <code>: the text on standard error

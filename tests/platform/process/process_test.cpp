@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/platform/temp_folder.h"
@@ -169,22 +170,32 @@ TEST(Process, StartFailuresNameTheProgram) {
   EXPECT_NE(startDetached(Command{{"no-such-program-vexo"}, {}, {}}), "");
 }
 
+// The child ends only when the test lets it: after the caller's events have
+// been pumped a few times, and after the caller has stopped waiting.
 TEST(Process, WaitingPumpsTheCallersEvents) {
-  Child child = start(helper({"sleep", "300", "5"}));
+  TempFolder dir;
+  const std::string go = dir / "go";
+  Child child = start(helper({"await", go, "5"}));
   ASSERT_TRUE(child.started()) << child.error();
   int pumped = 0;
-  std::optional<ExitStatus> status = child.wait([&] { ++pumped; return true; }, 10ms);
+  std::optional<ExitStatus> status = child.wait([&] {
+    if (++pumped == 5) std::ofstream(go) << "go\n";
+    return true;
+  }, 10ms);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 5);
   EXPECT_GE(pumped, 5);
 }
 
 TEST(Process, AWaitTheCallerEndsLeavesTheChildRunning) {
-  Child child = start(helper({"sleep", "200", "3"}));
+  TempFolder dir;
+  const std::string go = dir / "go";
+  Child child = start(helper({"await", go, "3"}));
   ASSERT_TRUE(child.started());
   int pumped = 0;
   EXPECT_FALSE(child.wait([&] { return ++pumped < 3; }, 5ms).has_value());
   EXPECT_FALSE(child.finished());
+  std::ofstream(go) << "go\n";
   std::optional<ExitStatus> status = child.wait();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 3);
@@ -227,7 +238,8 @@ TEST(Process, TerminatingEndsAProgramEvenOneThatIgnoresSigterm) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::optional<ExitStatus> status = child.terminate(300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.label;
+    // Far less than the child's own minute, however busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << c.label;
     ASSERT_TRUE(status.has_value()) << c.label;
     EXPECT_EQ(status->signal, c.signal) << c.label;
     EXPECT_TRUE(child.finished()) << c.label;

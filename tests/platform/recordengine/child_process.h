@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/eventually.h"
+
 namespace vexo::testsupport {
 
 // Runs `body` in a child process; the child never returns into the test framework.
@@ -64,14 +66,12 @@ class Child {
   }
   // Waits until the killed child has become a zombie (ended, not yet reaped).
   bool waitForZombie() {
-    for (int i = 0; i < 500; ++i) {
+    return vexo::testsupport::Eventually([&] {
       std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       const std::size_t close = text.rfind(')');
-      if (close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z') return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+      return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
+    });
   }
   pid_t pid() const { return m_pid; }
 

@@ -20,6 +20,7 @@
 #include "platform/recordengine/record_engine.h"
 #include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace platform::recordengine {
 namespace {
@@ -91,7 +92,7 @@ TEST_P(OtherMachine, AWalkSeesItsCommitBeforeServingTheNextRow) {
   const auto firstServed = std::chrono::steady_clock::now();
   writer.send('w');
   ASSERT_EQ(writer.receive(), 'W') << "the writer ended with " << writer.reap();
-  EXPECT_TRUE(noticeArrives(ear, std::chrono::seconds(10))) << "the server sent no notice of the commit";
+  EXPECT_TRUE(noticeArrives(ear, vexo::testsupport::kEventualLimit)) << "the server sent no notice of the commit";
   // The walk looks at its connection at most once a millisecond.
   std::this_thread::sleep_until(firstServed + std::chrono::milliseconds(2));
   ASSERT_EQ(walker.read(kOpGetNext, r), status::kOk);

@@ -151,11 +151,11 @@ TEST_P(Locks, LockOfADeadProcessIsFree) {
     // The server ends the session of a dead process as it notices the
     // connection closed, a moment later: awaited there.
     int st = h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (onServer() && st == status::kRecordLocked && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vexo::testsupport::Eventually([&] {
+      if (!onServer() || st != status::kRecordLocked) return true;
       st = h.read(kOpGetEqual + kBiasLockNoWait, r, 0, "A");
-    }
+      return st != status::kRecordLocked;
+    });
     EXPECT_EQ(st, 0) << (reaped ? "reaped" : "zombie");
     r[9] = 'Z';
     EXPECT_EQ(h.run(kOpUpdate, r), 0);

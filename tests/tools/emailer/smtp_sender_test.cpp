@@ -170,7 +170,8 @@ TEST_P(ServersBreakingOff, AreToldAsFarAsTheSessionGot) {
   SmtpTestServer server(c.server);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(send(server), c.status) << errors.str();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::milliseconds(1500));
+  // The set time-out, not the default ten seconds, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::milliseconds(6000));
   EXPECT_EQ(errors.str().rfind(c.opening, 0), 0u) << errors.str();
   EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
 }

@@ -18,6 +18,7 @@
 
 #include "platform/process/process.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/eventually.h"
 
 namespace testing_support {
 
@@ -26,12 +27,7 @@ inline constexpr char kSystemPython[] = "/usr/bin/python3";
 
 // Waits for `file` to appear; false when it has not within `limit`.
 inline bool WaitForFile(const std::string& file, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!std::filesystem::exists(file)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return vexo::testsupport::Eventually([&] { return std::filesystem::exists(file); }, limit);
 }
 
 // A self-signed certificate for 127.0.0.1 and localhost, made once per test
@@ -116,7 +112,7 @@ class SmtpTestServer {
     command.captureStandardError = true;
     m_server = platform::process::start(command);
     if (!m_server.started()) throw std::runtime_error(m_server.error());
-    if (!WaitForFile(m_folder / "port", std::chrono::seconds(20))) {
+    if (!WaitForFile(m_folder / "port", vexo::testsupport::kEventualLimit)) {
       m_server.terminate();
       throw std::runtime_error("The test mail server did not start: " + m_server.standardError());
     }
@@ -139,7 +135,7 @@ class SmtpTestServer {
   // Message `number` (from 1), once it is there; nothing when it has not
   // come within `limit`.
   std::optional<ReceivedMail> Received(int number = 1,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+                                       std::chrono::milliseconds limit = vexo::testsupport::kEventualLimit) const {
     const std::string folder = mailFolder(number);
     if (!WaitForFile(folder, limit)) return std::nullopt;
     const auto file = [&](const char* name) { return TempFolder::read(folder + "/" + name); };

@@ -25,6 +25,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/source_tests.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "tests/vexos/casemanager/case_manager_test_support.h"
 #include "tests/vexos/session/demo_office_once.h"
@@ -659,6 +660,5 @@ TEST_F(DemoCaseManagerReports, EverySlotIsClosedWhateverEndsTheRun) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vexo::testsupport::RunTestsOfSources(argc, argv);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/localipc/memory_local_ipc.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/eventually.h"
 
 namespace vexo::manager {
 namespace {
@@ -98,7 +99,8 @@ TEST_F(NoticeTest, TheListenerOfTheSameSettingsTakesTheNotice) {
   ASSERT_TRUE(listener.listening()) << listener.error();
   EXPECT_FALSE(listener.waitForNotice(milliseconds(0)));
   EXPECT_EQ(SendTurnOffNotice(registry), 1);
-  EXPECT_TRUE(listener.waitForNotice(milliseconds(2000)));
+  // Taken: the notice is there to read, however busy the machine.
+  EXPECT_TRUE(listener.waitForNotice(vexo::testsupport::kEventualLimit));
   // Its folder is the user's alone.
   struct stat st;
   ASSERT_EQ(::stat(std::filesystem::path(listener.socketPath()).parent_path().c_str(), &st), 0);
@@ -109,7 +111,8 @@ TEST_F(NoticeTest, ProgramsOfOtherSettingsAreNotTold) {
   TurnOffListener listener(registry);
   ASSERT_TRUE(listener.listening()) << listener.error();
   EXPECT_EQ(SendTurnOffNotice(dir / "other-registry.ini"), 0);
-  EXPECT_FALSE(listener.waitForNotice(milliseconds(50)));
+  // A notice is written before the sending returns: none is waiting now.
+  EXPECT_FALSE(listener.waitForNotice(milliseconds(0)));
 }
 
 TEST_F(NoticeTest, AnyOtherTextIsIgnored) {

@@ -18,6 +18,7 @@
 #include "vexos/manager/report_manager.h"
 #include "platform/paths/files.h"
 #include "vexos/store/record_text.h"
+#include "tests/support/eventually.h"
 
 namespace vexo::manager {
 namespace {
@@ -254,11 +255,7 @@ TEST_F(ReportManagerTest, AFinishedDelayedRunIsReapedAndTheStoredScheduleShown) 
   // The report ran: the program has emptied the schedule.
   for (const char* name : {c::kDelayedReportValue, c::kDelayedReportTimeValue, c::kDelayedReportNameValue})
     m_office.setHostValue(name, "");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool ended = false;
-  while (!(ended = manager->DelayedRunEnded()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(ended);
+  ASSERT_EVENTUALLY(manager->DelayedRunEnded());
   // Reaped, and the window is told what the settings now hold.
   EXPECT_EQ(manager->delayedProgram().running(), 0u);
   EXPECT_EQ(manager->statusText(), "Client List");

@@ -26,6 +26,7 @@
 #include "tests/kestrun/end_to_end.h"
 #include "tests/kestrun/report_text.h"
 #include "tests/platform/file_size_limit.h"
+#include "tests/support/qt_eventually.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/store/report_builder.h"
 #include "vexos/designer/range_staging.h"
@@ -74,7 +75,7 @@ class RangesAndCalc : public ::testing::Test {
 
   static void focus(TEditVEXOF& window, QWidget* widget) {
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
     widget->setFocus();
     QApplication::processEvents();
   }

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 
 #include "platform/ui/ui.h"
+#include "tests/support/qt_eventually.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "vexos/designer/windows/column_box_view.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -123,7 +124,7 @@ TEST_F(DesignerWindow, ShowsAReportOfEveryFamily) {
       EXPECT_EQ(visibleBoxes(window), c.fields + 1);
       EXPECT_EQ(visibleTabs(window), c.tabs);
       EXPECT_FALSE(window.SaveBitBtn->isEnabled());
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
       EXPECT_TRUE(window.columnBox(1)->hasFocus());
       SaveShot(window, kTest, c.shot);
       // The family's own catalogue page: the first after the three every family shows.
@@ -455,7 +456,7 @@ TEST_F(DesignerWindow, AltAndATabsLetterShowsThatTab) {
                                                {F::RevenueAllocation, "Cost Revenue"}};
   for (const auto& [family, report] : reports) {
     open(family, report, DesignUse::Design, [&, report = report](TEditVEXOF& window) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
       QTabWidget& tabs = *window.PageControl1;
       for (int i = 0; i < tabs.count(); ++i) {
         if (!tabs.isTabVisible(i) || !tabs.isTabEnabled(i)) continue;

@@ -1,10 +1,9 @@
 // The window tests run their cases inside one application object.
-#include <gtest/gtest.h>
-
 #include <QApplication>
+
+#include "tests/support/source_tests.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vexo::testsupport::RunTestsOfSources(argc, argv);
 }

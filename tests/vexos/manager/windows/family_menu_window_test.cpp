@@ -6,6 +6,7 @@
 
 #include "../manager_test_support.h"
 #include "platform/ui/ui.h"
+#include "tests/support/qt_eventually.h"
 #include "vexos/manager/windows/family_menu_window.h"
 #include "window_test_support.h"
 
@@ -33,7 +34,7 @@ TEST_F(FamilyMenuWindowTest, GoToLeadsFromFamilyToFamilyAndTheMainMenuEnds) {
   session::Session session = start({"441231", "4"});
   FamilyMenuWindow menu(session, m_config, m_files);
   menu.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, vexo::testsupport::kEventualLimitMs));
   SaveScreenshot(menu, "family-menu");
   std::vector<std::string> captions;
   menu.managerShown = [&](ReportManagerWindow& window) {

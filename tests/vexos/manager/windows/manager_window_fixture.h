@@ -16,6 +16,7 @@
 
 #include "../manager_test_support.h"
 #include "platform/ui/ui.h"
+#include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/designer_window.h"
 #include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_manager_window.h"
@@ -57,7 +58,7 @@ class ManagerWindowTest : public ::testing::Test {
     EXPECT_EQ(m_manager->Show(), ReportManager::ShowOutcome::Shown) << m_ui.lastText();
     m_window = std::make_unique<ReportManagerWindow>(*m_manager);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), vexo::testsupport::kEventualLimitMs));
     return *m_window;
   }
 

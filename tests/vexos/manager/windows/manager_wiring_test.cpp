@@ -28,6 +28,7 @@
 
 #include "platform/paths/files.h"
 #include "platform/ui/ui.h"
+#include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
 #include "vexos/designer/windows/designer_window.h"
 #include "vexos/manager/windows/choice_dialogs.h"
@@ -211,7 +212,7 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "02  Partner desk");
   menu->popup(window.mapToGlobal(QPoint(200, 20)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, vexo::testsupport::kEventualLimitMs));
   SaveScreenshot(*menu, "import-and-export-menu");
   item->click();
   EXPECT_FALSE(menu->isVisible());

@@ -26,7 +26,7 @@ namespace {
 using testing_support::PrivatePrintServer;
 using windows::testing::SaveScreenshot;
 
-constexpr auto kJobLimit = std::chrono::seconds(30);
+constexpr auto kJobLimit = vexo::testsupport::kEventualLimit;
 
 // The text of page `page` of a PDF as pdftotext lays it out.
 std::string pageText(const std::string& pdf, int page) {

@@ -20,6 +20,7 @@
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
+#include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/field_edit_window.h"
 #include "vexos/manager/help.h"
 #include "vexos/manager/windows/report_dialogs.h"
@@ -56,7 +57,7 @@ class ReportManagerWindowTest : public windows::testing::ManagerWindowTest {
     for (int i = 0; i < designer.PageControl1->count(); ++i)
       if (designer.PageControl1->widget(i)->isAncestorOf(label)) designer.PageControl1->setCurrentIndex(i);
     designer.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&designer));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&designer, vexo::testsupport::kEventualLimitMs));
     label->setFocus();
     QApplication::processEvents();
     AnswerNextDialog<designer::windows::TFieldEditF>(
@@ -173,7 +174,7 @@ TEST_F(ReportManagerWindowTest, AFinishedDelayedRunLeavesTheStatusBar) {
   for (const char* name : {common::kDelayedReportValue, common::kDelayedReportTimeValue,
                            common::kDelayedReportNameValue})
     m_office.setHostValue(name, "");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusPanel(0)->text() == "Client List"; }, 20000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusPanel(0)->text() == "Client List"; }, vexo::testsupport::kEventualLimitMs))
       << window.statusPanel(0)->text().toStdString();
   EXPECT_EQ(window.manager().delayedProgram().running(), 0u);
   EXPECT_FALSE(window.reportList()->item(1)->data(ReportListView::kDelayedRole).toBool());
@@ -281,7 +282,7 @@ TEST_F(ReportManagerWindowTest, ARepeatedMnemonicMovesBetweenItsItemsAndStartsNo
   });
   clickRow(1);
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
   auto* bar = window.findChild<QMenuBar*>();
   ASSERT_NE(bar, nullptr);
   QAction* goToMenu = bar->actions().at(3);
