@@ -27,7 +27,7 @@
 
 #include "platform/ui/ui.h"
 #include "tests/kestrun/end_to_end.h"
-#include "tests/support/wait_until.h"
+#include "tests/support/qt_eventually.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/store/report_builder.h"
 #include "vexos/designer/windows/column_box_view.h"
@@ -72,8 +72,7 @@ class DesignerEditing : public ::testing::Test {
     CatalogueLabel* label = window.catalogueLabel(index);
     ASSERT_NE(label, nullptr);
     QTest::mousePress(label, Qt::LeftButton);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.draggedEntry() == index; },
-                                       "the drag of catalogue entry " + std::to_string(index)));
+    ASSERT_EVENTUALLY_WITH_EVENTS(window.draggedEntry() == index) << "the drag of catalogue entry " << index;
     ColumnBoxView* box = window.columnBox(slot);
     QTest::mouseMove(box, box->rect().center());
     QTest::mouseRelease(box, Qt::LeftButton, {}, box->rect().center());
@@ -96,7 +95,7 @@ class DesignerEditing : public ::testing::Test {
   // the focus on `widget`.
   static void focus(TEditVEXOF& window, QWidget* widget) {
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
     widget->setFocus();
     QApplication::processEvents();
   }
@@ -259,7 +258,7 @@ TEST_F(DesignerEditing, ATypedRangeDateIsTakenAsTypedAndSaved) {
   const DesignOutcome outcome = open(F::Transactions, "Fee Journal", [&](TEditVEXOF& window) {
     bool edited = false;
     answerEditor(window, [&](TFieldEditF& editor) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&editor, vexo::testsupport::kEventualLimitMs));
       const auto type = [](QDateEdit* box, const char* keys) {
         box->setFocus();
         box->findChild<QLineEdit*>()->selectAll();
@@ -276,7 +275,7 @@ TEST_F(DesignerEditing, ATypedRangeDateIsTakenAsTypedAndSaved) {
       type(editor.ToDate, "02/30/22");
       QTest::keyClick(editor.ToDate, Qt::Key_Tab);
       EXPECT_EQ(m_ui.lastText(), "'02/30/22' is not a valid date.");
-      QTRY_VERIFY_WITH_TIMEOUT(editor.ToDate->hasFocus(), 5000);
+      EXPECT_EVENTUALLY_WITH_EVENTS(editor.ToDate->hasFocus());
       EXPECT_EQ(text(editor.ToDate), "02/30/22");
       EXPECT_EQ(editor.ToDate->date(), to);
       SaveShot(editor, kTest, "editor_refused_typed_date");
@@ -476,7 +475,7 @@ TEST_F(DesignerEditing, ADoubleClickPlacesAnEntryAndADuplicateNeverDrags) {
     QTest::mousePress(window.catalogueLabel(0), Qt::LeftButton);
     const std::string refusal =
         "The field Client code has already been included\ron this report and may not be duplicated.";
-    testsupport::WaitUntil([&] { return m_ui.lastText() == refusal; }, "the duplicate refusal");
+    EXPECT_EVENTUALLY_WITH_EVENTS(m_ui.lastText() == refusal) << "the duplicate refusal";
     EXPECT_EQ(window.draggedEntry(), -1);
     QTest::mouseRelease(window.catalogueLabel(0), Qt::LeftButton);
     // A double-click on Phone 2 places it and opens the editor; Save

@@ -315,7 +315,7 @@ TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
   QTest::mouseClick(strip->button(Command::StripExport), Qt::LeftButton);
   ASSERT_EQ(strip->list()->count(), 1);
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
   QPushButton* print = strip->button(Command::StripPrint);
   for (const Qt::KeyboardModifiers modifiers :
        {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
@@ -359,7 +359,7 @@ TEST_F(ImportExportTest, TheWorkstationItemsAreReachedAndChosenByKey) {
   auto* item = menu->findChild<QPushButton*>("ImportMenuItem0");
   ASSERT_NE(item, nullptr);
   menu->popup(window.mapToGlobal(QPoint(200, 20)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, vexo::testsupport::kEventualLimitMs));
   // Down from the menu's own items comes to the workstation; Up goes back.
   // (Keys go to the open menu, or to the item in it that has the focus.)
   const auto keyTarget = [menu]() -> QWidget* {
