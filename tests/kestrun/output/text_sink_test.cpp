@@ -116,12 +116,13 @@ TEST(TextSink, ARunThatEndsWithoutClosingLeavesTheFileAsItWas) {
   }
   EXPECT_EQ(fileText(path), "first run\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
-            2);  // the file and the writers' lock beside it
+            1);  // the file alone: the writers' lock goes with the last writer
 }
 
 TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
   // Two runs are killed: one while it writes its report, one halfway
-  // through joining it to the file (the file size limit's signal ends it).
+  // through joining it to the file (the file size limit's signal ends it);
+  // neither leaves a part of its report in the file.
   testing_support::TempFolder folder;
   // The report (4,000 bytes) is staged whole below the limit; the join
   // passes it.
@@ -149,14 +150,15 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
   }
-  EXPECT_GT(std::filesystem::file_size(path), old.size());  // the part the second run joined
+  // A join is all or nothing: the file still holds the old content alone.
+  EXPECT_EQ(fileText(path), old);
   PageCursor cursor;
   TextSink next(path, nullptr, false);
   next.EmitLine("next run", cursor, 0);
   next.Close();
   EXPECT_EQ(fileText(path), old + "next run\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
-            2);  // the file and the writers' lock beside it
+            1);  // the killed runs' staging files and the lock are gone
 }
 
 TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
