@@ -103,6 +103,18 @@ class RangesAndCalc : public ::testing::Test {
     window.GetFieldBitBtnClick();
   }
 
+  // Shows the Calculated Fields tab and creates a field named `name` there.
+  static void createCalcField(TEditVEXOF& window, const QString& name) {
+    showPage(window, "TabSheetCalculated");
+    WhenDialogShows(&window, [name](QWidget& dialog) {
+      auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
+      ASSERT_NE(naming, nullptr);
+      naming->Edit1->setText(name);
+      naming->BitBtn1->click();
+    });
+    window.BitBtnAddCalc->click();
+  }
+
   // Types `text` into the Ranges grid's cell.
   static void typeInCell(TEditVEXOF& window, int row, int column, const char* text) {
     window.StringGridROClick(row, column);
@@ -152,14 +164,7 @@ TEST_F(RangesAndCalc, AReportWithARangeSubtotalsAndACalculatedColumnPrintsTheSum
     EXPECT_TRUE(window.GetFieldBitBtn->isEnabled());
 
     // The calculated column adds both amounts.
-    showPage(window, "TabSheetCalculated");
-    WhenDialogShows(&window, [](QWidget& dialog) {
-      auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
-      ASSERT_NE(naming, nullptr);
-      naming->Edit1->setText("Fees together");
-      naming->BitBtn1->click();
-    });
-    window.BitBtnAddCalc->click();
+    createCalcField(window, "Fees together");
     ASSERT_EQ(window.StringGridSelected->rowCount(), 2);
     window.StringGridSelectedClick(0, 1);
     window.StringGridSelectedClick(1, 1);
@@ -273,14 +278,7 @@ TEST_F(RangesAndCalc, AnOpenCalculatedFieldHoldsThePageAndSaveAsksAboutIt) {
   fees.TransTo = store::ToDateValue({2024, 12, 31});
   newReport("Open Calc", d);
   const DesignOutcome outcome = open("Open Calc", [&](TEditVEXOF& window) {
-    showPage(window, "TabSheetCalculated");
-    WhenDialogShows(&window, [](QWidget& dialog) {
-      auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
-      ASSERT_NE(naming, nullptr);
-      naming->Edit1->setText("Copy of fees");
-      naming->BitBtn1->click();
-    });
-    window.BitBtnAddCalc->click();
+    createCalcField(window, "Copy of fees");
     window.StringGridSelectedClick(0, 1);
     EXPECT_EQ(window.CBAction->itemText(1).toStdString(), "Duplicate selected column");
     // Leaving the tab asks about the open field; Yes is OK, which refuses
@@ -329,14 +327,7 @@ TEST_F(RangesAndCalc, LeavingTheCalculatedFieldsTabAsksAboutTheOpenField) {
     SCOPED_TRACE(c.name);
     m_ui.clear();
     const DesignOutcome outcome = open("Leave Calc", [&](TEditVEXOF& window) {
-      showPage(window, "TabSheetCalculated");
-      WhenDialogShows(&window, [](QWidget& dialog) {
-        auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
-        ASSERT_NE(naming, nullptr);
-        naming->Edit1->setText("Copy of fees");
-        naming->BitBtn1->click();
-      });
-      window.BitBtnAddCalc->click();
+      createCalcField(window, "Copy of fees");
       window.StringGridSelectedClick(0, 1);
       window.CBActionCloseUp(1);
       ASSERT_TRUE(window.BitBtnCalcSave->isEnabled());
@@ -642,14 +633,7 @@ TEST_F(RangesAndCalc, TabLeavesTheCalculatedFieldsPageAndGoesOnPastADisabledOk) 
     EXPECT_EQ(window.PageControl1->currentIndex(), visibleBeside(-1));
 
     // A confirmed field, open again: OK stays disabled until it changes.
-    showPage(window, "TabSheetCalculated");
-    WhenDialogShows(&window, [](QWidget& dialog) {
-      auto* naming = dynamic_cast<TGetCalcF*>(&dialog);
-      ASSERT_NE(naming, nullptr);
-      naming->Edit1->setText("Copy of fees");
-      naming->BitBtn1->click();
-    });
-    window.BitBtnAddCalc->click();
+    createCalcField(window, "Copy of fees");
     window.StringGridSelectedClick(0, 1);
     window.CBActionCloseUp(1);
     window.BitBtnCalcSave->click();
