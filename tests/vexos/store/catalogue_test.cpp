@@ -316,7 +316,7 @@ TEST_F(CatalogueTest, ANameOfLettersOutsideAsciiIsRefusedWithTheRule) {
   EXPECT_EQ(m_designerShown, 0);
   add("Budgets");
   select("Budgets");
-  m_names.push_back({"\xFCbersicht"});
+  m_names.push_back({"\xFC" "bersicht"});
   EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
   m_names.push_back({buero});
   EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
