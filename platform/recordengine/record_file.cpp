@@ -409,10 +409,10 @@ int RecordFile::close() {
     const int committed = commitBatch();
     if (st == status::kOk) st = committed;
   }
-  if (m_explicitTxn) {
+  if (m_explicitTxn || m_readTxn) {
     // An unfinished transaction is abandoned: none of it is kept.
     execSql(m_db, "ROLLBACK");
-    m_explicitTxn = false;
+    m_explicitTxn = m_readTxn = false;
   }
   releaseLock();
   if (!m_owner.empty()) {

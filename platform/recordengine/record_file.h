@@ -19,6 +19,7 @@
 //     transaction (19 ... 20/21), or for work files an implicit batch
 //     transaction opened by the first write and committed by any other
 //     operation or by close
+//   read transaction (90 ... 20/21): reads from one snapshot, no writes
 //   gathered inserts of a work file (work_file_inserts.cpp): kept in memory
 //     until another operation; first and next on key 0 may be served from
 //     them, until any other operation writes them
@@ -185,6 +186,9 @@ class RecordFile : public OpenFile {
   void rememberLookup(const Call& c, int keyNumber);
   const std::string& recallKey(int op, int keyNumber, bool keysOnly, const char* key);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
+  // Drops every row kept for later calls (read ahead, parked, remembered
+  // lookups): they belong to another moment than the reads to come.
+  void forgetRowsRead();
   // The first `count` rows of `from` into `to`, whose rows keep their
   // buffers (a recalled lookup is copied to the rows read ahead each time).
   static void copyRows(const std::vector<Row>& from, std::size_t count, std::vector<Row>& to);
@@ -209,6 +213,8 @@ class RecordFile : public OpenFile {
   int erase(Call& c);
   int beginTransaction();
   int endTransaction(bool commit);
+  int beginReadTransaction();
+  int endReadTransaction();
   int beginWrite();
   int endWrite(int status);
   int commitBatch();
@@ -277,6 +283,7 @@ class RecordFile : public OpenFile {
 
   // write state and lock
   bool m_explicitTxn = false;
+  bool m_readTxn = false;  // a read transaction (90): one snapshot for every read
   bool m_batchTxn = false;
   bool m_ownTxn = false;
   int64_t m_lockedPos = 0;

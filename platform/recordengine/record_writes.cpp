@@ -70,7 +70,7 @@ int RecordFile::commitBatch() {
 }
 
 int RecordFile::beginTransaction() {
-  if (m_explicitTxn) return status::kTransactionActive;
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
   int st = commitBatch();
   if (st != status::kOk) return st;
   int rc = SQLITE_OK;
@@ -81,7 +81,37 @@ int RecordFile::beginTransaction() {
   return status::kOk;
 }
 
+int RecordFile::beginReadTransaction() {
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
+  int st = commitBatch();
+  if (st == status::kOk) st = releaseLock();  // its release would be a write inside
+  if (st != status::kOk) return st;
+  // Rows read before are of another moment than the snapshot.
+  forgetRowsRead();
+  int rc = SQLITE_OK;
+  sqlite3_stmt* begin = statement(kSBeginRead, rc);
+  rc = begin ? stepOnce(begin) : rc;
+  // A deferred transaction takes its snapshot at its first read: taken now,
+  // so that it is the file as it stood when the transaction began.
+  if (rc == SQLITE_OK) rc = execSql(m_db, "PRAGMA schema_version");
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(m_db)) execSql(m_db, "ROLLBACK");
+    return statusOf(rc);
+  }
+  m_readTxn = true;
+  return status::kOk;
+}
+
+int RecordFile::endReadTransaction() {
+  m_readTxn = false;
+  // Rows read inside may be older than the file's state their stamps took.
+  forgetRowsRead();
+  if (!sqlite3_get_autocommit(m_db)) execSql(m_db, "COMMIT");
+  return status::kOk;
+}
+
 int RecordFile::endTransaction(bool commit) {
+  if (m_readTxn) return endReadTransaction();
   if (!m_explicitTxn) return status::kNoTransaction;
   int rc = SQLITE_OK;
   if (commit) {

@@ -1139,6 +1139,49 @@ TEST_P(KeyedFile, TransactionsCommitOrVanish) {
   EXPECT_EQ(other.read(kOpGetEqual, r, 0, rec("D", 6)), status::kKeyNotFound);
 }
 
+// A read transaction reads the file as it stood when it began: a walk, a
+// lookup and a key-only read all give what was there then, while another
+// handle replaces the records and commits (as a save of a report does), and
+// the reads after its end see the change. The other handle is not held up.
+TEST_P(KeyedFile, AReadTransactionSeesTheFileAsItStoodWhenItBegan) {
+  HeldAndPlain handles;
+  open(handles);
+  for (const char* key : {"a1    01", "a2    01", "a3    01"}) ASSERT_EQ(h.insert(rec(key, 20)), 0);
+  Handle& reader = handles.held;
+  std::string r;
+  ASSERT_EQ(reader.read(kOpGetFirst, r), 0);  // rows read ahead before it began are not served inside
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  EXPECT_EQ(reader.run(kOpBeginReadTransaction), status::kTransactionActive);
+  EXPECT_EQ(reader.run(kOpBeginTransaction), status::kTransactionActive);
+  ASSERT_EQ(reader.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r.substr(0, 2), "a1");
+
+  // The other handle's save: every record replaced in one transaction.
+  Handle& writer = handles.other;
+  ASSERT_EQ(writer.run(kOpBeginTransaction), 0);
+  for (std::string old; writer.read(kOpGetFirst, old) == status::kOk;) ASSERT_EQ(writer.run(kOpDelete, old), 0);
+  for (const char* key : {"b1    02", "b2    02"}) ASSERT_EQ(writer.insert(rec(key, 20)), 0);
+  ASSERT_EQ(writer.run(kOpEndTransaction), 0);
+
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 0),
+            (std::vector<std::string>{rec("a1    01", 20), rec("a2    01", 20), rec("a3    01", 20)}));
+  EXPECT_EQ(reader.read(kOpGetEqual, r, 0, rec("a2", 6)), 0);
+  EXPECT_EQ(reader.read(kOpGetEqual, r, 0, rec("b1", 6)), status::kKeyNotFound);
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 1).size(), 3u);
+  EXPECT_EQ(reader.insert(rec("c1    03", 20)), status::kOperationNotAllowed);
+  EXPECT_EQ(reader.read(kOpGetFirst + kBiasLockNoWait, r), status::kOperationNotAllowed);
+  ASSERT_EQ(reader.run(kOpEndTransaction), 0);
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 0), (std::vector<std::string>{rec("b1    02", 20), rec("b2    02", 20)}));
+  EXPECT_EQ(reader.run(kOpEndTransaction), status::kNoTransaction);
+
+  // Abort ends one as well; closing inside one leaves the file as it is.
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  ASSERT_EQ(reader.run(kOpAbortTransaction), 0);
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  ASSERT_EQ(reader.close(), 0);
+  EXPECT_EQ(scan(writer, kOpGetFirst, kOpGetNext, 0).size(), 2u);
+}
+
 // ---- autoincrement, segments, key-only files ----------------------------------------
 
 // A set made from its template: the template (a local file) copied whole,
