@@ -516,27 +516,22 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
   if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
   const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
   try {
+    // The directory, the report's records and its companions as they stood
+    // at one moment: another process's save is read whole or not at all.
+    // The records noted as loaded are the ones read, so a later save finds
+    // any change made since.
+    TableSnapshot snapshot(*m_table);
     const std::optional<int> number = StoredNumberOf(entry);
     if (!number || *number == 0) {
       restrictToDirectory();
       return notFound();
     }
-    // The records are noted before they are read: a later save then finds
-    // any change made after this point. A change made while they were read
-    // mixes two versions, so they are read once more (a few times at most;
-    // a version still moving only makes that save ask).
-    for (int attempt = 1;; ++attempt) {
-      const std::string before = storedDefinitionRecords(*number);
-      definition.Clear();
-      const std::vector<std::string> records = readOwnRecords(*number);
-      ReadDefinitionRecords(definition, m_family, *number, records,
-                            [this](const std::string& key) { return readRecord(key); }, options, m_settings);
-      if (attempt == 3 || storedDefinitionRecords(*number) == before) {
-        m_loaded = LoadedReport{*number, entry.name, before, std::nullopt};
-        m_foundChanged.reset();
-        break;
-      }
-    }
+    const std::string stored = storedDefinitionRecords(*number);
+    const std::vector<std::string> records = readOwnRecords(*number);
+    ReadDefinitionRecords(definition, m_family, *number, records,
+                          [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt};
+    m_foundChanged.reset();
     restrictToDirectory();
     return LoadOutcome::Loaded;
   } catch (const DefinitionLayoutError&) {

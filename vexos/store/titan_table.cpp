@@ -354,6 +354,23 @@ void TitanTable::abortTransaction() {
   m_passed = false;
 }
 
+void TitanTable::beginReadTransaction() {
+  if (!isOpen()) fail("read", re::status::kNotOpen);
+  std::uint32_t length = 0;
+  const int status = m_call.execute(re::kOpBeginReadTransaction, nullptr, length);
+  if (status != re::status::kOk) fail("read", status);
+  m_inTransaction = true;
+}
+
+void TitanTable::endReadTransaction() {
+  if (!m_inTransaction) return;
+  // Abort ends a read transaction as end does, and leaves the engine's
+  // reason for a failure met inside for its message.
+  std::uint32_t length = 0;
+  m_call.execute(re::kOpAbortTransaction, nullptr, length);
+  m_inTransaction = false;
+}
+
 void TitanTable::fail(const std::string& what, int status) const {
   throw TableError("Unable to " + what + " the file " + m_path + ".\r\r" + statusText(status), status);
 }
