@@ -665,7 +665,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
     // the records are read back as the next load would read them first.
     if (!refusal) {
       try {
-        ReadBackDefinitionRecords(records, m_family, number, m_settings);
+        ReadBackDefinitionRecords(records, working, m_family, number, m_settings);
       } catch (const std::exception& e) {
         refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + kNotOpenedAgainText + e.what() + kContact};
       }
@@ -714,8 +714,9 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   m_foundChanged.reset();
   if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
+  // The definition is left as stored, codes and all: saved again, it stores
+  // the same report (a cleared one would store a report without fields).
   definition = std::move(working);
-  definition.ClearTexts();
   return SaveOutcome::Saved;
 }
 

@@ -200,11 +200,13 @@ class ReportSet {
   // as ChangedElsewhereText); a new report's name must be as
   // free as Reports() showed it (else Changed), and it takes the first free
   // number then, which NewReportNumber tells afterwards (a full set:
-  // Refused). Saved: the definition's texts are cleared as after every save.
-  // Any failure shows its message and changes nothing in the file; the
-  // definition keeps the user's edits, except NotFound, which clears its
-  // texts (the report has no number to be saved under). The lists are left
-  // for the caller to rebuild.
+  // Refused). Saved: the definition holds the report as stored (with what
+  // the writer gave it, such as the calculated fields' codes), so saving it
+  // again stores the same report; a report that would be read back with
+  // fewer fields than the definition shows is Refused. Any failure shows its
+  // message and changes nothing in the file; the definition keeps the
+  // user's edits, except NotFound, which clears its texts (the report has no
+  // number to be saved under). The lists are left for the caller to rebuild.
   SaveOutcome FieldsToFile(ReportDefinition& definition);
   // The same, except that an existing report changed or gone since it was
   // loaded shows nothing: `conflict` tells which, for the caller to ask
