@@ -81,7 +81,7 @@ QString messageText(std::string_view text) {
 
 QtUi::QtUi(QWidget* parent) : m_parent(parent) {}
 
-Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
+Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
   QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
   if (!onScreen(parent)) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
   CentredMessageBox box(icon(kind), caption(kind), messageText(text), parent);
@@ -120,7 +120,7 @@ Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
   }
 }
 
-void QtUi::progress(const std::string& text) {
+void QtUi::showProgress(const std::string& text) {
   if (m_progressHandler) m_progressHandler(messageText(text));
 }
 

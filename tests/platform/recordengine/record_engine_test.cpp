@@ -157,7 +157,33 @@ TEST(ServerLocation, DescriptionsNeverShowAPassword) {
   EXPECT_EQ(h.open("postgresql://localhost:1/office?password=s3cret/Fee.qf"), status::kPermissionError);
   EXPECT_EQ(createFile("service=office password=s3cret/Fee.qf", makeSpec(10, {seg(1, 4)})), status::kPermissionError);
   EXPECT_EQ(describeServer("postgresql://clerk:s3cret@db.example-law.com:5433/office"),
-            "dbname=office host=db.example-law.com port=5433");
+            "postgresql://db.example-law.com:5433/office");
+}
+
+// Messages name a server by its host, port, database or service alone: the
+// user, the options and a password of its location never show, and the
+// file names after it stay as they were.
+TEST(ServerLocation, MessagesShowALocationByHostPortDatabaseAndServiceAlone) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"File:  postgresql://%2Ftmp%2Fvexo-pg-x1/postgres?user=vexo&options=-csearch_path%3Dt1_2/vcsdatL1.qf"
+       "\r\rA file lock was encountered.  Retry?",
+       "File:  postgresql://%2Ftmp%2Fvexo-pg-x1/postgres/vcsdatL1.qf\r\rA file lock was encountered.  Retry?"},
+      {"Unable to open postgresql://clerk@db.example-law.com:5433/office?sslmode=require/VCSDAT01.QF;VC.",
+       "Unable to open postgresql://db.example-law.com:5433/office/VCSDAT01.QF;VC."},
+      {"The file service=office password=s3cret/Fee.qf could not be opened.",
+       "The file service=office/Fee.qf could not be opened."},
+      {"The data folder postgres://clerk:s3cret@db/office?options=-csearch_path%3Dsmith, and "
+       "\"postgresql://db/other?user=x/Print01.QC\" twice: postgresql://db/other?user=x/Print01.QC",
+       "The data folder postgresql://db/office, and \"postgresql://db/other/Print01.QC\" twice: "
+       "postgresql://db/other/Print01.QC"},
+      {"No location here: a reservice=x and /home/office/data/Fee.qf.",
+       "No location here: a reservice=x and /home/office/data/Fee.qf."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hideServerLocations(c.text), c.shown) << c.text;
 }
 
 // ---- create and open ----------------------------------------------------------------

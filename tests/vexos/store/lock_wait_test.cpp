@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/recordengine/btrieve_call.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
 #include "tests/platform/recordengine/child_process.h"
@@ -31,9 +32,9 @@ const char kQuestionEnd[] = "\r\rA file lock was encountered.  Retry?";
 class UiWithHook : public ScriptedUi {
  public:
   std::function<void()> onQuestion;
-  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+  Answer show(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
     if (onQuestion && text.find(kQuestionEnd) != std::string::npos) onQuestion();
-    return ScriptedUi::message(kind, text, buttons);
+    return ScriptedUi::show(kind, text, buttons);
   }
 };
 
@@ -66,6 +67,15 @@ class LockWait : public ::testing::TestWithParam<re::testing::Engine> {
       self.send('d');
       return 0;
     });
+  }
+  // The lock question as the person reads it: a server's location by its
+  // host, port and database alone, never its user or options.
+  std::string question() const {
+    const std::string text = "File:  " + re::hideServerLocations(m_path) + kQuestionEnd;
+    EXPECT_EQ(text.find("user="), std::string::npos) << text;
+    EXPECT_EQ(text.find("options="), std::string::npos) << text;
+    EXPECT_NE(text.find("vcsdatL1.qf"), std::string::npos) << text;
+    return text;
   }
   // Begins and commits a transaction on the set; the time it took.
   std::chrono::milliseconds beginAndCommit(TitanTable& table) {
@@ -108,7 +118,7 @@ TEST_P(LockWait, AWriterThatHoldsOnIsAskedAboutAndWaitedForOnYes) {
   const auto took = beginAndCommit(table);
   EXPECT_GE(took.count(), 3000);
   ASSERT_EQ(m_ui.shown().size(), 1u);
-  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  EXPECT_EQ(m_ui.shown()[0].text, question());
   EXPECT_EQ(other->receive(), 'd');
   EXPECT_EQ(other->reap(), 0);
 }
@@ -128,7 +138,7 @@ TEST_P(LockWait, NoGivesUpWithTheLockedFileMessage) {
         << e.what();
   }
   ASSERT_EQ(m_ui.shown().size(), 1u);
-  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  EXPECT_EQ(m_ui.shown()[0].text, question());
   other->send('r');
   EXPECT_EQ(other->receive(), 'd');
   EXPECT_EQ(other->reap(), 0);

@@ -31,9 +31,9 @@ class UiWithHook : public ScriptedUi {
  public:
   std::string question;
   std::function<void()> onQuestion;
-  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+  Answer show(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
     if (onQuestion && text == question) onQuestion();
-    return ScriptedUi::message(kind, text, buttons);
+    return ScriptedUi::show(kind, text, buttons);
   }
 };
 
@@ -49,6 +49,12 @@ class ServerOutage : public ::testing::Test {
   void TearDown() override {
     PrivateServer& server = PrivateServer::shared();
     if (!server.programsMissing()) server.startServer();
+    // Messages name the server by its host and database: never the user or
+    // the options of its location.
+    for (const ScriptedUi::Shown& shown : m_ui.shown()) {
+      EXPECT_EQ(shown.text.find("user="), std::string::npos) << shown.text;
+      EXPECT_EQ(shown.text.find("search_path"), std::string::npos) << shown.text;
+    }
   }
   bool add(const std::string& name) {
     std::deque<std::string> names{name};
