@@ -38,6 +38,9 @@ bool ReportManager::printAllowed(const std::string& what) {
 }
 
 void ReportManager::Run(Command command) {
+  // A list that could not be read (its database server gone) is read again
+  // first: the command works on the list as the file holds it now.
+  RetryUnreadList();
   switch (command) {
     case Command::Modify: Modify(); break;
     case Command::Add: Add(); break;

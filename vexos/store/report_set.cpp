@@ -312,6 +312,7 @@ void ReportSet::BuildLists() {
   m_reports.clear();
   m_reportCount = 0;
   m_listsComplete = true;
+  m_listsUnread = false;
   m_listsReason.clear();
   if (!IsOpen()) return;
   Directory directory;
@@ -321,6 +322,7 @@ void ReportSet::BuildLists() {
     // Not even the readable records could be walked (the database server
     // gone, say): the list stays empty, and ListsProblemText() says why.
     m_listsReason = platform::recordengine::lastFailureReason();
+    m_listsUnread = true;
     directory.unreadable = 1;
     restrictToDirectory();
   }

@@ -131,6 +131,11 @@ class ReportSet {
   // not be read just now, and the engine's reason where it gave one (a
   // database server that cannot be reached).
   std::string ListsProblemText() const;
+  // True when the last BuildLists could not read the set at all (its
+  // database server gone, say), as against records that cannot be read: a
+  // later BuildLists may read it whole. The engine's reason, "" when none.
+  bool ListsUnread() const { return m_listsUnread; }
+  const std::string& ListsReason() const { return m_listsReason; }
   const std::vector<ReportEntry>& Reports() const { return m_reports; }
   // The text the report list shows for an entry: the type digit in front for t and r.
   std::string ListText(const ReportEntry& entry) const;
@@ -280,6 +285,7 @@ class ReportSet {
   int m_selected = -1;
   int m_reportCount = 0;
   bool m_listsComplete = true;
+  bool m_listsUnread = false;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "platform/fonts/fonts.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
@@ -23,6 +25,8 @@ constexpr int kListHeight = 256;
 constexpr int kButtonHeight = 30;
 // How often the window looks whether a delayed-run program it started has ended (ms).
 constexpr int kDelayedRunWatchInterval = 1000;
+// How often a list that could not be read (its database server gone) is read again (ms).
+constexpr int kUnreadListRetryInterval = 2000;
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -127,6 +131,10 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   delayedRunWatch->setInterval(kDelayedRunWatchInterval);
   connect(delayedRunWatch, &QTimer::timeout, this, [this] { watchDelayedRun(); });
   delayedRunWatch->start();
+  auto* unreadListRetry = new QTimer(this);
+  unreadListRetry->setInterval(kUnreadListRetryInterval);
+  connect(unreadListRetry, &QTimer::timeout, this, [this] { retryUnreadList(); });
+  unreadListRetry->start();
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (m_syncing) return;
@@ -287,6 +295,12 @@ void ReportManagerWindow::watchDelayedRun() {
   updatePopup();
 }
 
+void ReportManagerWindow::retryUnreadList() {
+  // Never in the middle of a command: its dialog may be open on the set.
+  if (m_steps > 0 || m_syncing || !m_manager.ListUnread()) return;
+  if (m_manager.RetryUnreadList()) sync();
+}
+
 void ReportManagerWindow::fillList() {
   m_list->showTexts(m_manager.lists().listTexts, m_manager.family());
   // The scheduled report is drawn on gray; the schedule changes without the list.
@@ -437,7 +451,11 @@ void ReportManagerWindow::run(Command command) {
 }
 
 void ReportManagerWindow::runThen(const std::function<void()>& step) {
-  step();
+  {
+    ++m_steps;
+    const std::unique_ptr<int, void (*)(int*)> running(&m_steps, [](int* steps) { --*steps; });
+    step();
+  }
   sync();
   if (m_manager.closeRequested() || m_manager.endProgramRequested()) accept();
 }
