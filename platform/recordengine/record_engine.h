@@ -300,6 +300,10 @@ class PositionBlock {
 //     it; the handle then stays where it was, so a retry meets the same
 //     record). Plain reads are not held up by record locks. A file that a
 //     writer of another process holds answers 85 after the busy timeout.
+//   - Begin transaction (19) opens a write transaction, which holds the
+//     file's writer lock until end (20) or abort (21); writers of a file
+//     take turns in the order they began to wait (folder files: among the
+//     processes of one user).
 //   - Begin read transaction (90) opens a read transaction: every read of
 //     the handle sees the file as it stood when it began, whatever other
 //     handles commit meanwhile, until end (20) or abort (21) ends it. It

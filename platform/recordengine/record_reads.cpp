@@ -33,6 +33,9 @@ bool seeksForward(int op) {
 int RecordFile::run(Call& c) {
   if (int st = status::kOk; servesNextAhead(c, st)) return st;
   if (m_readTxn && writesOrLocks(c)) return status::kOperationNotAllowed;
+  // A place among the writers kept after a wait that ran out is for the
+  // write tried again; the handle has gone on to other work.
+  if (m_turn.kept() && !writesOrLocks(c) && c.op != kOpBeginTransaction) m_turn.pass();
   if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) other->yieldGathered();
   if (m_yieldStatus != status::kOk) return std::exchange(m_yieldStatus, status::kOk);
   // Gathered inserts are written before anything else looks at the file,

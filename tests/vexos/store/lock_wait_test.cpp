@@ -1,13 +1,16 @@
 // A write transaction begun while another process's writer holds the file:
 // it waits for the retry interval without a word (a writer that finishes in
-// that time is simply waited for), then asks whether to go on waiting. Two
-// real processes, on a folder and on a database server.
+// that time is simply waited for), then asks whether to go on waiting. Busy
+// writers of several processes take turns, so none waits long. Real
+// processes, on a folder and on a database server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/recordengine/btrieve_call.h"
 #include "platform/recordengine/server_location.h"
@@ -15,6 +18,7 @@
 #include "store_test_support.h"
 #include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
+#include "vexos/store/manager_file_table.h"
 #include "vexos/store/titan_table.h"
 
 namespace vexo::store {
@@ -145,6 +149,66 @@ TEST_P(LockWait, NoGivesUpWithTheLockedFileMessage) {
   // Nothing is left held: the next try begins at once.
   table.beginTransaction();
   table.abortTransaction();
+}
+
+// Four processes that write one file as fast as they can, each transaction
+// short: the lock goes round, so none waits long for it. (SQLite's own wait
+// polls with ever longer sleeps, and a writer that committed took the lock
+// back at once: one process could keep the others out for seconds.) The
+// question comes here after a second's wait instead of three, which no
+// writer comes near when the writers take turns.
+TEST_P(LockWait, BusyWritersOfFourProcessesTakeTurnsWithoutAQuestion) {
+  constexpr int kProcesses = 4;
+  constexpr auto kBusyFor = std::chrono::milliseconds(2500);
+  // Each process answers how many questions it met and its longest wait (in
+  // tens of milliseconds) after the last of them began.
+  const std::string path = m_path;
+  std::vector<std::unique_ptr<Child>> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    writers.push_back(std::make_unique<Child>([path, p, kBusyFor](Child& me) {
+      struct CountingUi : ScriptedUi {
+        int questions = 0;
+        Answer show(platform::ui::Kind, const std::string&, platform::ui::Buttons) override {
+          ++questions;
+          return Answer::Yes;
+        }
+      } ui;
+      ScopedUi scope(ui);
+      BtrLayerSettings settings;
+      settings.LockRetryInterval = 1000;
+      ManagerFileTable files(settings);
+      files.BtrOpenFile(1, path, 0);
+      int length = 0;
+      files.BtrBufferLength(1, length);
+      me.send('r');
+      if (me.receive() != 'g') return 1;
+      const auto end = std::chrono::steady_clock::now() + kBusyFor;
+      std::chrono::steady_clock::duration longest{};
+      int done = 0;
+      for (; std::chrono::steady_clock::now() < end || done == 0; ++done) {
+        const auto asked = std::chrono::steady_clock::now();
+        files.BtrBeginTransaction(1);
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+        std::string text = "p" + std::to_string(p) + " " + std::to_string(done);
+        text.resize(static_cast<std::size_t>(length - 4), ' ');
+        files.BtrInsert(1, text);
+        files.BtrEndTransaction(1);
+      }
+      me.send(static_cast<char>(std::min(ui.questions, 100)));
+      me.send(static_cast<char>(std::min<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() / 10,
+                                               120)));
+      files.BtrCloseFile(1);
+      return 0;
+    }));
+  }
+  for (auto& w : writers) ASSERT_EQ(w->receive(), 'r');
+  for (auto& w : writers) w->send('g');
+  for (int p = 0; p < kProcesses; ++p) {
+    const int questions = writers[p]->receive();
+    const int longest = writers[p]->receive();
+    EXPECT_EQ(writers[p]->reap(), 0) << "process " << p;
+    EXPECT_EQ(questions, 0) << "process " << p << " waited up to " << longest * 10 << " ms";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockWait,
