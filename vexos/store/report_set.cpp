@@ -406,6 +406,12 @@ bool ReportSet::StillStored(const std::string& name, int number) {
   return false;
 }
 
+std::optional<ReportEntry> ReportSet::StoredEntry(int number) {
+  for (const ReportEntry& entry : readDirectory().entries)
+    if (entry.number == number) return entry;
+  return std::nullopt;
+}
+
 NewReportCheck ReportSet::CheckNewReport(const std::string& name, int& number) {
   const Directory directory = readDirectory();
   number = directory.entries.size() < static_cast<std::size_t>(kMaxReports) ? firstFreeNumber(directory) : 0;

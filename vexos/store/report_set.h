@@ -162,6 +162,14 @@ class ReportSet {
   bool NameStored(const std::string& name);
   // A report named `name` stands in the directory with `number`.
   bool StillStored(const std::string& name, int number);
+  // The report that stands in the directory with `number`, listed or not
+  // (another workstation may have renamed it), or nothing.
+  std::optional<ReportEntry> StoredEntry(int number);
+  // The definition records of report `number` (its own and the companions a
+  // save writes) as the file holds them, keys and texts in key order: a
+  // report renamed elsewhere keeps them, one put in its number's place has
+  // its own.
+  std::string StoredDefinition(int number) { return storedDefinitionRecords(number); }
   // Whether a report named `name` can be added now, and the number it takes
   // (the first free one; also told with NameUsed, 0 when Full).
   NewReportCheck CheckNewReport(const std::string& name, int& number);
