@@ -1,12 +1,15 @@
 // A write transaction begun while another process's writer holds the file:
 // it waits for the retry interval without a word (a writer that finishes in
 // that time is simply waited for), then asks whether to go on waiting. Busy
-// writers of several processes take turns, so none waits long. Real
-// processes, on a folder and on a database server.
+// writers of several processes take turns, so none waits long, and a create
+// waits as a write does. Real processes, on a folder and on a database
+// server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -209,6 +212,46 @@ TEST_P(LockWait, BusyWritersOfFourProcessesTakeTurnsWithoutAQuestion) {
     EXPECT_EQ(writers[p]->reap(), 0) << "process " << p;
     EXPECT_EQ(questions, 0) << "process " << p << " waited up to " << longest * 10 << " ms";
   }
+}
+
+// Another office made on the same server at once holds the server's catalog
+// (its create of a file) for longer than the engine's own wait: a create of
+// the report manager and one of the record-file layer wait for it as a
+// write waits, without a question, instead of failing with 85.
+TEST(ServerCreate, ACreateWaitsForAnotherOfficesCreateAsWritesWait) {
+  re::testing::Place place(re::testing::Engine::Server);
+  if (!place.skipReason().empty()) GTEST_SKIP() << place.skipReason();
+  ASSERT_TRUE(place.failure().empty()) << place.failure();
+  const TableDefinition def = LoadTableDefinition(testing::ProgramFolder(), "VEXOCASE");
+  Child creator([&](Child& me) {
+    ScriptedUi ui;
+    ScopedUi scope(ui);
+    if (me.receive() != 'g') return 1;
+    try {
+      TitanTable::create(def, place.file("vcsdatC1.qf"), false);
+    } catch (const TableError& e) {
+      std::fprintf(stderr, "the report set was not created: %s\n", e.what());
+      return 2;
+    }
+    ManagerFileTable files;
+    std::string error;
+    if (!files.BtrCreateFile(place.file("stack.x99"), 40, {{0, 1, 4, false, false, true}}, false, error)) {
+      std::fprintf(stderr, "the file was not created: %s\n", error.c_str());
+      return 3;
+    }
+    return ui.shown().empty() ? 0 : 4;
+  });
+  // The catalog lock of the server engine, as a create of another office holds it.
+  constexpr long long kCatalogLock = 0x56585246LL << 32;
+  PGconn* other = PQconnectdb(testing_support::PrivateServer::shared().adminConninfo().c_str());
+  ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+  PQclear(PQexec(other, "BEGIN"));
+  PQclear(PQexec(other, ("SELECT pg_advisory_xact_lock(" + std::to_string(kCatalogLock) + ")").c_str()));
+  creator.send('g');
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  PQclear(PQexec(other, "COMMIT"));
+  PQfinish(other);
+  EXPECT_EQ(creator.reap(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockWait,
