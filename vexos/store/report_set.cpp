@@ -473,6 +473,10 @@ std::string ReportSet::ReadAnnotation(int number) {
   if (number < 1 || number >= kFirstNumberWithoutCompanions || !IsOpen()) return {};
   const auto piece = static_cast<std::size_t>(CompanionTextWidth(m_family));
   std::string text;
+  // Its pieces as they stood at one moment (another process may be writing
+  // them); inside a transaction of the caller's, that transaction's view.
+  std::optional<TableSnapshot> snapshot;
+  if (!m_table->inTransaction()) snapshot.emplace(*m_table);
   m_table->setIndex("1");
   m_table->setRange(HexKey(number, 'A'), HexKey(number, 'J'));
   int unreadable = 0;  // a damaged piece is left out

@@ -185,7 +185,8 @@ class ReportSet {
   // directory record. Raises TableError.
   void WriteReportNameToFile(int number, const std::string& name, const std::string& extra);
   // The annotation of report `number`: records hex + "A".."J", each taken as
-  // the first (rptdata width - 7) characters, trailing blanks removed.
+  // the first (rptdata width - 7) characters, trailing blanks removed, read
+  // as they stood at one moment.
   std::string ReadAnnotation(int number);
   // Replaces the annotation records of report `number` by `text` cut in
   // pieces (at most ten records; blank rest not stored; the first record is

@@ -64,6 +64,8 @@ class TitanTable {
   void open(const std::string& path);
   void close();
   bool isOpen() const { return m_call.isOpen(); }
+  // A transaction (a write or a read transaction) is open.
+  bool inTransaction() const { return m_inTransaction; }
   const std::string& path() const { return m_path; }
 
   // ---- What is visited ---------------------------------------------------------------

@@ -1,8 +1,9 @@
 // A report read while another process saves it again and again, alternately
-// as two designs (as the manager's write-back does on every Print of some
-// reports): the processor's read of its records and companions, and the
-// manager's own load, each give one of the two designs whole, never half of
-// one and half of the other, and never fail because of the save. Real
+// as two designs with two annotations (as the manager's write-back does on
+// every Print of some reports): the processor's read of its records and
+// companions, and the manager's own load and annotation, each give one of
+// the two whole, never half of one and half of the other, and never fail
+// because of the save. Real
 // processes, on a folder and on a database server.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ using vexo::common::ReportFamily;
 using vexo::testsupport::Child;
 
 constexpr char kName[] = "Watched";
+
+// Two annotations of several records each (64 characters a record).
+std::string note(bool second) {
+  std::string text;
+  for (int piece = 0; piece < 4; ++piece) text += std::string(60, second ? 'b' : 'a') + " " + std::to_string(piece) + ". ";
+  return text.substr(0, text.size() - 1);
+}
 
 // Two designs of one cases report that share no record: other fields,
 // widths and multiple ranges (a companion record of their own).
@@ -62,15 +70,16 @@ class DefinitionSnapshot : public ::testing::TestWithParam<re::testing::Engine> 
     s->CurrentReportName = kName;
     return s;
   }
-  // The report as a run reads it: its records, then its companions.
+  // The report as a run reads it: its records, then its companions (each
+  // without its autoincrement number, which a save gives anew).
   std::string runRead() const {
     vexo::common::BtrFileTable files;
     vexo::common::ProductLayouts layouts;
     files.SetFileKindLayouts(&layouts);
     ReportSetFile source(files, m_place.path(), ReportFamily::Cases, "01");
     std::string read;
-    for (const std::string& record : source.ReportRecords(ReportKey(m_number))) read += record + "\n";
-    for (char letter : {'W', 'X'}) read += source.Companion(CompanionKey(m_number, letter)).value_or("-") + "\n";
+    for (const std::string& record : source.ReportRecords(ReportKey(m_number))) read += record.substr(4) + "\n";
+    for (char letter : {'W', 'X'}) read += source.Companion(CompanionKey(m_number, letter)).value_or("    -").substr(4) + "\n";
     return read;
   }
   store::ReportDefinition managerLoad(store::ReportSet& s) const {
@@ -113,6 +122,8 @@ TEST_P(DefinitionSnapshot, ARunAndTheManagerReadTheDesignBeforeOrAfterASaveNever
     int saves = 0;
     for (bool stop = false; !stop; ++saves) {
       store::ReportDefinition next = design(saves % 2 == 0);
+      s->ReportAnnotation = note(saves % 2 != 0);
+      s->DesignAnnotation = note(saves % 2 == 0);
       if (s->FieldsToFile(next) != store::SaveOutcome::Saved) {
         std::fprintf(stderr, "the saver was told: %s\n", ui.lastText().c_str());
         me.send('\x01');
@@ -138,9 +149,12 @@ TEST_P(DefinitionSnapshot, ARunAndTheManagerReadTheDesignBeforeOrAfterASaveNever
   }
   auto s = set();
   int loadsMixed = 0;
+  int notesMixed = 0;
   for (int i = 0; i < kReads; ++i) {
     const store::ReportDefinition loaded = managerLoad(*s);
     if (loaded != first && loaded != second) ++loadsMixed;
+    s->Select(0);  // its annotation, as the manager shows it and a run carries it
+    if (s->ReportAnnotation != note(false) && s->ReportAnnotation != note(true)) ++notesMixed;
   }
   saver.send('q');
   const char saves = saver.receive();
@@ -149,6 +163,7 @@ TEST_P(DefinitionSnapshot, ARunAndTheManagerReadTheDesignBeforeOrAfterASaveNever
   EXPECT_EQ(mixed, 0) << "of " << kReads << " reads of a run";
   EXPECT_EQ(failed, 0) << "of " << kReads << " reads of a run";
   EXPECT_EQ(loadsMixed, 0) << "of " << kReads << " loads of the manager";
+  EXPECT_EQ(notesMixed, 0) << "of " << kReads << " annotations the manager read";
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
 }
 
