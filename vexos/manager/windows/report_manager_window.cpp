@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <memory>
 
 #include "platform/fonts/fonts.h"
@@ -27,6 +28,7 @@ constexpr int kButtonHeight = 30;
 constexpr int kDelayedRunWatchInterval = 1000;
 // How often a list that could not be read (its database server gone) is read again (ms).
 constexpr int kUnreadListRetryInterval = 2000;
+constexpr std::chrono::milliseconds kSlowRetry{500};
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -297,8 +299,16 @@ void ReportManagerWindow::watchDelayedRun() {
 
 void ReportManagerWindow::retryUnreadList() {
   // Never in the middle of a command: its dialog may be open on the set.
-  if (m_steps > 0 || m_syncing || !m_manager.ListUnread()) return;
-  if (m_manager.RetryUnreadList()) sync();
+  if (m_steps > 0 || m_syncing || !m_quietRetries || !m_manager.ListUnread()) return;
+  const auto start = std::chrono::steady_clock::now();
+  if (m_manager.RetryUnreadList()) {
+    sync();
+    return;
+  }
+  // A server that takes long to answer (one across a network that drops
+  // what is sent to it) would hold the window at every try: the list then
+  // waits for the next command.
+  if (std::chrono::steady_clock::now() - start > kSlowRetry) m_quietRetries = false;
 }
 
 void ReportManagerWindow::fillList() {
@@ -456,6 +466,7 @@ void ReportManagerWindow::runThen(const std::function<void()>& step) {
     const std::unique_ptr<int, void (*)(int*)> running(&m_steps, [](int* steps) { --*steps; });
     step();
   }
+  if (!m_manager.ListUnread()) m_quietRetries = true;
   sync();
   if (m_manager.closeRequested() || m_manager.endProgramRequested()) accept();
 }

@@ -72,7 +72,8 @@ class ReportManagerWindow : public QDialog {
   // bar show the schedule as it now stands.
   void watchDelayedRun();
   // A list that could not be read (its database server gone) is read again
-  // now and then while no command runs, and shown once it can be.
+  // now and then while no command runs, and shown once it can be; not while
+  // a try takes long (the next command then reads it).
   void retryUnreadList();
 
   ReportManager& m_manager;
@@ -93,6 +94,7 @@ class ReportManagerWindow : public QDialog {
   std::map<int, QAction*> m_goTo;
   bool m_syncing = false;
   int m_steps = 0;  // commands running (a dialog of one may be open)
+  bool m_quietRetries = true;
   bool m_minimumFixed = false;
   bool m_ownSide = false;  // the own list, not the strip's, had the focus last
 };
