@@ -483,6 +483,16 @@ void ReportManagerWindow::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+// Escape ends nothing here (a dialog would close on it): it is pressed
+// just after a menu or a box closed. Exit and the close box end the manager.
+void ReportManagerWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void ReportManagerWindow::reject() {
   if (!m_manager.closeRequested()) m_manager.Exit();
   QDialog::reject();
