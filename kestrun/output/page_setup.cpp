@@ -171,6 +171,8 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
     CheckPdf(document.put_FontHeight(pdfFontHeight(ctx) - 0.5));
   }
   cursor.SetX(RoundHalfEven(cursor.X()));
+  ctx.Metrics.PdfPageWidth = pageWidth;
+  ctx.Metrics.PdfCharWidth = pdfTextWidth(ctx, "A");
 }
 
 void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cursor) {

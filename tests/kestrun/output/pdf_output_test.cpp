@@ -168,6 +168,28 @@ TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   EXPECT_NE(layoutText(path).find("ADAMS"), std::string::npos);
 }
 
+// A line wider than the page beside the margin (a docket day separator, a
+// long Ranges line) keeps its own line, whole: none of it is wrapped onto the
+// lines below it, over their words.
+TEST_F(PdfReport, ALineWiderThanThePageStaysOnItsLineOverNoOtherWords) {
+  auto r = report();
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  const std::string separator = "========== Monday, March 18, 2024        " + std::string(72, '=');
+  EmitLine(*r->ctx, r->cursor, separator, 0);
+  EmitLine(*r->ctx, r->cursor, "03/18/24 12:00PM LVL 1008 Telephone conference with expert", 0);
+  EmitLine(*r->ctx, r->cursor, "                          witness of the defence", 0);
+  r->finish();
+  const std::string path = save(*r);
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+  EXPECT_EQ(vellum::testing::overlappingWords(path), std::vector<std::string>{});
+  const std::string text = layoutText(path);
+  const std::size_t day = text.find("March 18, 2024");
+  ASSERT_NE(day, std::string::npos) << text;
+  const std::string line = text.substr(day, text.find('\n', day) - day);
+  EXPECT_NE(line.find(std::string(72, '=')), std::string::npos) << text;
+  EXPECT_LT(text.find("expert"), text.find("witness of the defence"));
+}
+
 TEST_F(PdfReport, PageBreaksBecomePdfPages) {
   auto r = report();
   for (int n = 1; n <= 120; ++n) r->row({{1, "ADAMS"}, {2, "Name" + std::to_string(n)}, {3, "100"}});
