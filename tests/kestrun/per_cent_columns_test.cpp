@@ -74,6 +74,42 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     return rowsOf(lines.begin(), lines.end());
   }
 
+  // A revenue allocation report of the fees (type 1): the working employee
+  // (F20, sorted) and the actual value of the year's work billed in the year
+  // (F12), with its per-cent column ticked and `range` given in the field
+  // editor; saved, added to the office's set and run to a text file.
+  std::vector<std::string> runAllocation(const std::string& name, const Range& range, bool addendum) {
+    m_definition = {};
+    m_prompter = vexo::designer::ScriptedPrompter{};
+    vexo::store::TFld& worker = field(1, "F20", 1, 1, 4);
+    worker.SortOrder = 1;
+    worker.SortType = "S";
+    vexo::store::TFld& value = field(2, "F12", 2);
+    value.TransFrom = value.BillFrom = vexo::store::ToDateValue({2024, 1, 1});
+    value.TransTo = value.BillTo = vexo::store::ToDateValue({2024, 12, 31});
+    show(F::RevenueAllocation, 1);
+    vexo::designer::FieldEditForm& form = openEditor(2);
+    form.perCent = true;
+    form.perCentClicked();
+    if (range.choice != RangeChoice::None) {
+      form.rangeChoice = range.choice;
+      form.rangeChoiceClicked();
+      form.fromText = range.from;
+      form.toText = range.to;
+      if (range.toPercentages) m_prompter.answer(true);
+    }
+    EXPECT_EQ(saveAndApply(2), FieldEditResult::Applied);
+    m_model->commit(m_doc);
+    EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
+    const int number =
+        testing::AddReport(vexo::store::ReportFamily::RevenueAllocation, name, m_model->definition(), 1);
+    const std::string file = "allocation-" + std::to_string(number) + ".txt";
+    const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), "r", number, "text",
+                                                      DemoOffice::Get().ReportPath(file), addendum);
+    EXPECT_EQ(run.Status, kExitOk);
+    return run.Lines;
+  }
+
   // The printed rows by client of `lines`.
   static std::map<std::string, Row> rowsOf(std::vector<std::string>::const_iterator from,
                                            std::vector<std::string>::const_iterator to) {
@@ -170,6 +206,68 @@ TEST_F(PerCentColumns, TheAddendumListsWhatThePerCentRangeLeftOut) {
     if (line.find("(%)") == std::string::npos) continue;
     EXPECT_EQ(line.find("(%)(%)"), std::string::npos) << line;
   }
+}
+
+// A revenue allocation report whose per-cent column has a range applied to
+// the percentages picks the workers by their share of the whole, as the
+// cases family does, and its addendum lists the others: every worker once
+// with the value and share it has without the range, the money of both parts
+// the whole to the cent.
+TEST_F(PerCentColumns, AnAllocationRangeOnThePercentagesPicksTheWorkersByTheirShare) {
+  // A worker's line: its code, its value and its share.
+  auto workers = [](std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
+    std::map<std::string, Row> rows;
+    for (; from != to; ++from) {
+      const auto amounts = Amounts(*from);
+      if (from->size() < 4 || (*from)[0] == ' ' || amounts.size() != 2) continue;
+      rows[testing::Trim(from->substr(0, 4))] = Row{Cents(amounts[0]), Cents(amounts[1])};
+    }
+    return rows;
+  };
+  std::vector<std::string> lines = runAllocation("Share Of Fees", {}, false);
+  const std::map<std::string, Row> all = workers(lines.begin(), lines.end());
+  ASSERT_GT(all.size(), 5u);
+  const auto whole = TotalAmounts(lines);
+  ASSERT_EQ(whole.size(), 2u);
+  const std::int64_t wholeValue = Cents(whole[0]);
+
+  lines = runAllocation("Share 5-99.99", {RangeChoice::Include, "5", "99.99", true}, true);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  SCOPED_TRACE(text);
+  EXPECT_NE(text.find("Include \""), std::string::npos);
+  EXPECT_EQ(text.find("Exclude \""), std::string::npos);
+  const auto count = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" records printed.") != std::string::npos;
+  });
+  ASSERT_NE(count, lines.end());
+  const std::map<std::string, Row> printed = workers(lines.begin(), count);
+  const std::map<std::string, Row> excluded = workers(count, lines.end());
+  std::vector<std::string> codes;
+  for (const auto& [code, row] : printed) codes.push_back(code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"ANT", "LVL", "MQL", "SYT", "ZLM"}));
+  std::int64_t shares = 0, money = 0;
+  for (const auto& [code, row] : all) {
+    const bool inRange = row.share >= 500 && row.share <= 9999;
+    const std::map<std::string, Row>& part = inRange ? printed : excluded;
+    const auto found = part.find(code);
+    ASSERT_NE(found, part.end()) << code << (inRange ? " in the report" : " in the addendum");
+    EXPECT_EQ(found->second.owed, row.owed) << code;
+    EXPECT_EQ(found->second.share, row.share) << code;
+    EXPECT_EQ((inRange ? excluded : printed).count(code), 0u) << code;
+    shares += row.share;
+    money += found->second.owed;
+  }
+  EXPECT_EQ(printed.size() + excluded.size(), all.size());
+  // Each share is rounded to 0.01 %; the money is exact: the two parts hold
+  // the year's whole value.
+  EXPECT_NEAR(static_cast<double>(shares), 10000.0, static_cast<double>(all.size()) / 2);
+  EXPECT_EQ(money, wholeValue);
+  EXPECT_EQ(*count, std::to_string(printed.size()) + " records printed.");
+  std::vector<std::string> rest(count, lines.end());
+  while (!rest.empty() && rest.back().empty()) rest.pop_back();
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), std::to_string(excluded.size()) + " records excluded.");
 }
 
 }  // namespace
