@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/exit_codes.h"
 #include "tests/kestrun/end_to_end.h"
+#include "tests/vellumpress/pdf_test_support.h"
 #include "tests/vexos/designer/design_fixture.h"
 
 namespace kestrun {
@@ -43,7 +48,7 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
   // design saved, added to the office's cases set and run to a text file.
   // The printed rows by client and the report's lines.
   std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines,
-                                 bool addendum = false) {
+                                 bool addendum = false, const std::string& kind = "text") {
     m_definition = {};
     m_prompter = vexo::designer::ScriptedPrompter{};
     field(1, "A01", 1).SortOrder = 1;
@@ -65,14 +70,17 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     EXPECT_EQ(saveAndApply(2), FieldEditResult::Applied);
     m_model->commit(m_doc);
     EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
-    const int number = testing::AddReport(vexo::store::ReportFamily::Cases, name, m_model->definition());
-    const std::string file = "share-" + std::to_string(number) + ".txt";
-    const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), "c", number, "text",
-                                                      DemoOffice::Get().ReportPath(file), addendum);
+    m_number = testing::AddReport(vexo::store::ReportFamily::Cases, name, m_model->definition());
+    m_output = DemoOffice::Get().ReportPath("share-" + std::to_string(m_number) + (kind == "pdf" ? ".pdf" : ".txt"));
+    const testing::ToolRun run =
+        testing::RunWithTool(DemoOffice::Get().Folder(), "c", m_number, kind, m_output, addendum);
     EXPECT_EQ(run.Status, kExitOk);
     lines = run.Lines;
     return rowsOf(lines.begin(), lines.end());
   }
+
+  int m_number = 0;       // the report run last
+  std::string m_output;   // its output file
 
   // A revenue allocation report of the fees (type 1): the working employee
   // (F20, sorted) and the actual value of the year's work billed in the year
@@ -206,6 +214,80 @@ TEST_F(PerCentColumns, TheAddendumListsWhatThePerCentRangeLeftOut) {
     if (line.find("(%)") == std::string::npos) continue;
     EXPECT_EQ(line.find("(%)(%)"), std::string::npos) << line;
   }
+}
+
+// The addendum of a report printed to PDF follows the main report in the
+// one PDF file, its pages numbered on, also when it lists nothing. The main
+// report's document, which the first run keeps for the second, is gone
+// afterwards.
+TEST_F(PerCentColumns, APdfFileHoldsTheMainReportAndThenItsAddendum) {
+  std::vector<std::string> lines;
+  const std::map<std::string, Row> all = run("Pdf Whole", {}, lines);
+  ASSERT_GT(all.size(), 5u);
+  auto pages = [](const std::vector<std::string>& text) {
+    std::vector<int> numbers;
+    static const std::regex page(R"(\bPg (\d+)\s*$)");
+    std::smatch m;
+    for (const std::string& line : text)
+      if (std::regex_search(line, m, page)) numbers.push_back(std::stoi(m[1]));
+    return numbers;
+  };
+
+  run("Pdf Addendum", {RangeChoice::Include, "5", "99.99", true}, lines, true, "pdf");
+  EXPECT_FALSE(std::filesystem::exists(vexo::common::AddendumMainReportPath(m_output)));
+  const auto count = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" records printed.") != std::string::npos;
+  });
+  ASSERT_NE(count, lines.end());
+  const std::map<std::string, Row> printed = rowsOf(lines.begin(), count);
+  const std::map<std::string, Row> excluded = rowsOf(count, lines.end());
+  EXPECT_FALSE(printed.empty());
+  EXPECT_FALSE(excluded.empty());
+  EXPECT_EQ(printed.size() + excluded.size(), all.size());
+  for (const auto& [client, row] : all) EXPECT_EQ(printed.count(client) + excluded.count(client), 1u) << client;
+  EXPECT_NE(std::find_if(count, lines.end(),
+                         [](const std::string& line) { return line.find("EXCLUDED VALUES") != std::string::npos; }),
+            lines.end());
+  const std::vector<int> numbers = pages(lines);
+  ASSERT_GE(numbers.size(), 2u);
+  for (std::size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(numbers[k], static_cast<int>(k) + 1);
+
+  // Every record passes the range: the addendum's page lists none.
+  run("Pdf None Out", {RangeChoice::Include, "0", "99.99", true}, lines, true, "pdf");
+  EXPECT_FALSE(std::filesystem::exists(vexo::common::AddendumMainReportPath(m_output)));
+  EXPECT_EQ(rowsOf(lines.begin(), lines.end()).size(), all.size());
+  std::vector<std::string> counts;
+  for (const std::string& line : lines)
+    if (line.find(" records printed.") != std::string::npos) counts.push_back(testing::Trim(line));
+  EXPECT_EQ(counts, (std::vector<std::string>{std::to_string(all.size()) + " records printed.", "0 records printed."}));
+  EXPECT_EQ(pages(lines), (std::vector<int>{1, 2}));
+}
+
+// A failed addendum run leaves the PDF file as it was and no document of the
+// main report behind: no file that looks like the whole report.
+TEST_F(PerCentColumns, AFailedAddendumRunLeavesThePdfFileAsItWas) {
+  std::vector<std::string> lines;
+  run("Pdf Failing", {RangeChoice::Include, "5", "99.99", true}, lines);
+  auto request = DemoOffice::Get().Request('C', m_number);
+  request.Output = vexo::runfront::OutputKind::Pdf;
+  request.OutputPath = DemoOffice::Get().ReportPath("failing.pdf");
+  { std::ofstream(request.OutputPath) << "the report of last week"; }
+  request.PageCountPass = true;
+  const std::string kestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
+  const auto environment = testing::RunEnvironment(DemoOffice::Get().Registry());
+  const std::int32_t last = vexo::runfront::StartProcessor(kestrun, vexo::runfront::PrepareRun(request), environment);
+  ASSERT_GE(last, 1);
+  const std::string kept = vexo::common::AddendumMainReportPath(request.OutputPath);
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(vellum::testing::readFile(request.OutputPath), "the report of last week");
+  // The kept document is damaged before the addendum's run.
+  std::filesystem::resize_file(kept, std::filesystem::file_size(kept) / 2);
+  request.PageCountPass = false;
+  request.ExcludedValuesStartPage = last;
+  EXPECT_EQ(vexo::runfront::StartProcessor(kestrun, vexo::runfront::PrepareRun(request), environment),
+            kExitRunFailed);
+  EXPECT_EQ(vellum::testing::readFile(request.OutputPath), "the report of last week");
+  EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 // A revenue allocation report whose per-cent column has a range applied to

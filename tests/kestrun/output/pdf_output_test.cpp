@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/page_setup.h"
 #include "kestrun/output/report_delivery.h"
@@ -231,6 +233,40 @@ TEST_F(PdfReport, ADirectRunOpensThePdfInTheReaderOnlyWhenItsLoopAsks) {
     ASSERT_EQ(ui.shown().size(), leftClosed ? 0u : 1u);
     if (!leftClosed) EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
   }
+}
+
+// The first run of a PDF report with an addendum keeps its document beside
+// the output and delivers nothing; when the addendum's run then selects no
+// record at all, the main report alone is the whole report: it takes the
+// output's place and is opened as any finished PDF.
+TEST_F(PdfReport, AnAddendumThatSelectsNothingPutsTheKeptMainReportInPlace) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  Delivery delivery;
+  delivery.Programs.PdfReader = "/nonexistent/reader";
+  auto first = report();
+  first->run.Line.PageCountPass = true;
+  first->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  families::LoopState loop;
+  loop.RecordsCounted = 1;
+  FinishClientCaseReport(*first->ctx, delivery, loop, first->cursor);
+  const std::string output = first->run.Line.OutputFileName;
+  const std::string kept = vexo::common::AddendumMainReportPath(output);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(vellum::testing::qpdfProblems(kept), "");
+  EXPECT_TRUE(ui.shown().empty());  // no reader on a report not yet there
+  const std::string main = vellum::testing::readFile(kept);
+
+  auto second = report();
+  second->run.Line.OutputFileName = output;
+  second->run.Line.ExcludedValuesPass = true;
+  second->run.Page.PageNumber = first->run.Page.PageNumber;
+  loop.RecordsCounted = 0;
+  FinishClientCaseReport(*second->ctx, delivery, loop, second->cursor);
+  EXPECT_EQ(vellum::testing::readFile(output), main);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u) << ui.shown()[0].text;
 }
 
 }  // namespace
