@@ -43,19 +43,11 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     bool toPercentages = false;
   };
 
-  // "Owed" (X58 over every invoice up to the year's end) by client, with its
-  // per-cent column ticked in the field editor and `range` given there; the
-  // design saved, added to the office's cases set and run to a text file.
-  // The printed rows by client and the report's lines.
-  std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines,
-                                 bool addendum = false, const std::string& kind = "text") {
-    m_definition = {};
-    m_prompter = vexo::designer::ScriptedPrompter{};
-    field(1, "A01", 1).SortOrder = 1;
-    vexo::store::TFld& owed = field(2, "X58", 2);
-    owed.TransFrom = vexo::store::ToDateValue({1990, 1, 1});
-    owed.TransTo = vexo::store::ToDateValue({2024, 12, 31});
-    show(F::Cases);
+  // The design of slots 1-2 shown (a report of `type` in the family), the
+  // per-cent column of slot 2 ticked in the field editor with `range` given
+  // there, saved and added to the office's set: the report's number.
+  int savePerCent(F family, const std::string& name, const Range& range, int type = -1) {
+    show(family, type);
     vexo::designer::FieldEditForm& form = openEditor(2);
     form.perCent = true;
     form.perCentClicked();
@@ -70,7 +62,22 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     EXPECT_EQ(saveAndApply(2), FieldEditResult::Applied);
     m_model->commit(m_doc);
     EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
-    m_number = testing::AddReport(vexo::store::ReportFamily::Cases, name, m_model->definition());
+    return testing::AddReport(family, name, m_model->definition(), type);
+  }
+
+  // "Owed" (X58 over every invoice up to the year's end) by client, with its
+  // per-cent column ticked in the field editor and `range` given there; the
+  // design saved, added to the office's cases set and run to a text file.
+  // The printed rows by client and the report's lines.
+  std::map<std::string, Row> run(const std::string& name, const Range& range, std::vector<std::string>& lines,
+                                 bool addendum = false, const std::string& kind = "text") {
+    m_definition = {};
+    m_prompter = vexo::designer::ScriptedPrompter{};
+    field(1, "A01", 1).SortOrder = 1;
+    vexo::store::TFld& owed = field(2, "X58", 2);
+    owed.TransFrom = vexo::store::ToDateValue({1990, 1, 1});
+    owed.TransTo = vexo::store::ToDateValue({2024, 12, 31});
+    m_number = savePerCent(F::Cases, name, range);
     m_output = DemoOffice::Get().ReportPath("share-" + std::to_string(m_number) + (kind == "pdf" ? ".pdf" : ".txt"));
     const testing::ToolRun run =
         testing::RunWithTool(DemoOffice::Get().Folder(), "c", m_number, kind, m_output, addendum);
@@ -95,22 +102,7 @@ class PerCentColumns : public vexo::designer::testing::DesignFixture {
     vexo::store::TFld& value = field(2, "F12", 2);
     value.TransFrom = value.BillFrom = vexo::store::ToDateValue({2024, 1, 1});
     value.TransTo = value.BillTo = vexo::store::ToDateValue({2024, 12, 31});
-    show(F::RevenueAllocation, 1);
-    vexo::designer::FieldEditForm& form = openEditor(2);
-    form.perCent = true;
-    form.perCentClicked();
-    if (range.choice != RangeChoice::None) {
-      form.rangeChoice = range.choice;
-      form.rangeChoiceClicked();
-      form.fromText = range.from;
-      form.toText = range.to;
-      if (range.toPercentages) m_prompter.answer(true);
-    }
-    EXPECT_EQ(saveAndApply(2), FieldEditResult::Applied);
-    m_model->commit(m_doc);
-    EXPECT_TRUE(m_model->saveRequested()) << m_ui.lastText();
-    const int number =
-        testing::AddReport(vexo::store::ReportFamily::RevenueAllocation, name, m_model->definition(), 1);
+    const int number = savePerCent(F::RevenueAllocation, name, range, 1);
     const std::string file = "allocation-" + std::to_string(number) + ".txt";
     const testing::ToolRun run = testing::RunWithTool(DemoOffice::Get().Folder(), "r", number, "text",
                                                       DemoOffice::Get().ReportPath(file), addendum);
