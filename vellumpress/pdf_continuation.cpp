@@ -236,7 +236,9 @@ class Reader {
       end = text.find("endobj");
     }
     const std::string head = std::to_string(number) + " 0 obj";
-    if (text.compare(0, head.size(), head) != 0) notOurs("object " + std::to_string(number) + " is not where its table says");
+    if (text.compare(0, head.size(), head) != 0) {
+      notOurs("object " + std::to_string(number) + " is not where its table says");
+    }
     text.resize(end);
     return text;
   }
@@ -257,8 +259,11 @@ void CopyContinuedFile(const PdfContinuation& continuation, PdfOutput& out) {
     throw PdfError("The file " + continuation.Path + " changed while its pages were being continued.");
   }
   for (std::uint64_t at = 0; at < continuation.Length;) {
-    const std::string chunk = file.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, continuation.Length - at)));
-    if (chunk.empty()) throw PdfError("The file " + continuation.Path + " changed while its pages were being continued.");
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, continuation.Length - at));
+    const std::string chunk = file.read(at, length);
+    if (chunk.empty()) {
+      throw PdfError("The file " + continuation.Path + " changed while its pages were being continued.");
+    }
     out.write(chunk);
     at += chunk.size();
   }

@@ -120,9 +120,9 @@ TEST_P(EveryDemoReport, PrintsToPdfAsToTextWithNoWordOverAnother) {
   // addendum's count line says "excluded" in a text file and "printed" in a
   // PDF, as the printed page does.
   std::vector<std::string> textLines;
+  static const std::regex excluded(R"(records excluded\.)");
   for (const std::string& line : text.Lines) {
-    textLines.push_back(
-        std::regex_replace(platform::text::cp1252ToUtf8(line), std::regex(R"(records excluded\.)"), "records printed."));
+    textLines.push_back(std::regex_replace(platform::text::cp1252ToUtf8(line), excluded, "records printed."));
   }
   const std::vector<std::string> textBody = Body(textLines);
   ASSERT_GT(textBody.size(), 1u);
