@@ -199,6 +199,9 @@ TEST_P(KeptFileOutput, IsRefusedAndLeftAsItWas) {
   NameOutputFile(run, GetParam().Name);
   EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitNoRun);
   EXPECT_EQ(FileBytes(kept), bytes);
+  // A refused run leaves no Communication file behind; a delayed run's stays
+  // for its program, which may start it again.
+  EXPECT_EQ(std::filesystem::exists(run.CommFilePath), GetParam().Delayed);
   std::filesystem::remove(kept);
   std::filesystem::remove(run.CommFilePath);
 }
@@ -236,7 +239,7 @@ TEST_P(ForeignFileOutput, IsRefusedAndLeftAsItWas) {
   EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitNoRun);
   EXPECT_EQ(FileBytes(untouched), bytes);
   EXPECT_FALSE(std::filesystem::exists(folder + "/n.txt"));
-  std::filesystem::remove(run.CommFilePath);
+  EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
   std::error_code ignored;
   for (const std::string& made : {name, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
   std::filesystem::remove_all(home, ignored);
