@@ -3,6 +3,7 @@
 // destination and format with the files it makes, the file-exists question,
 // the folder check, a workstation without printers, and the stack rules.
 #include "vexos/printing/print_choices_model.h"
+#include "vexos/printing/print_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,8 @@ TEST_F(PrintChoicesTest, ATextFileIsMadeEmptyAndMayBeEmailed) {
   EXPECT_EQ(fs::file_size(ws.choices.PrintFile), 0u);
   EXPECT_TRUE(ws.choices.ClosedByButton);
   EXPECT_EQ(ws.registry.readString(common::kHostKey, common::kDefPrintToFilePathValue), ws.reports);
+  // Every folder printed to is remembered, for the clean-up of killed runs.
+  EXPECT_EQ(ws.registry.readString(common::kHostKey, kPrintFoldersValue), ws.reports);
 }
 
 TEST_F(PrintChoicesTest, ADataFileHasItsHeaderLineUnlessFieldsAreStacked) {
