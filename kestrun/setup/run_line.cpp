@@ -72,10 +72,6 @@ std::optional<std::string> targetRefusal(const std::string& path, const char* wh
   return std::nullopt;
 }
 
-void checkOutputTarget(const std::string& path, const char* what) {
-  if (auto refusal = targetRefusal(path, what)) fault(*refusal);
-}
-
 vexo::common::ProductFolders productFolders(const ProgramSettings& program) {
   return {program.ProgramFolder, {program.DataFolder, program.CaseManagerFolder}, platform::paths::homeFolder()};
 }
@@ -235,6 +231,11 @@ std::optional<std::string> OutputFileRefusal(const std::string& path, const Prog
 std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
                                                 const char* what) {
   if (auto inside = platform::paths::checkInside(runFolder, path); !inside.ok()) return inside.error;
+  // The run's own file has a name of its own: a link there is no file of the run's.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    return std::string("The ") + what + " " + path + " is a link, not a file of the run's own.";
+  }
   return targetRefusal(path, what);
 }
 
@@ -380,7 +381,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";
-    checkOutputTarget(screen.path, "screen file");
+    if (auto refusal = RunFolderFileRefusal(screen.path, runFolder, "screen file")) fault(*refusal);
     run.OutputFileName = screen.path;
     run.DelimitedExport = false;
   } else {

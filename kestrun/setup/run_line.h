@@ -82,8 +82,8 @@ std::string CheckedOutputPath(const std::string& name, const ProgramSettings& pr
 std::optional<std::string> OutputFileRefusal(const std::string& path, const ProgramSettings& program,
                                              const char* what);
 // The judgement of a file of the run's own folder (the screen file): inside
-// `runFolder`, links resolved, not a file the programs keep, a regular file
-// or a new name.
+// `runFolder`, not a link, not a file the programs keep, a regular file or a
+// new name.
 std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
                                                 const char* what);
 

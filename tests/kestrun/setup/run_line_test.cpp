@@ -140,6 +140,11 @@ TEST_F(RunLineTest, ScreenOutputIsNamedByColumns7To14InTheDataFolder) {
   spec.Columns93 = "NONE (PRINTING TO SCREEN)";
   ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
   EXPECT_EQ(state->Line.OutputFileName, Data("VCAB1201"));
+  // The run's own new file: a link under its name, even to a file of the
+  // data folder, is none of the run's.
+  std::ofstream(m_folder / "notes.txt") << "the office's notes";
+  std::filesystem::create_symlink(m_folder / "notes.txt", m_folder / "VCAB1201");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(spec))), RunLineError);
 }
 
 // A server office has no folder for it: the screen file lies with the
