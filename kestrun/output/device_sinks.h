@@ -38,8 +38,9 @@ class PdfSink : public OutputSink {
   const PageMetrics& m_metrics;
 };
 
-// Writes the run's PDF document to `path` (the finisher's save); raises the
-// writer's message when it fails.
+// Writes the run's PDF document to `path` (the finisher's save) as the run's
+// OutputFile, judged when it is opened and put in place; raises the writer's
+// or the file's message when it fails (the file keeps what it held).
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
 
 // Moves the cursor as the device sinks do: a line height per line written.
