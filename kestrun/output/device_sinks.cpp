@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "kestrun/output/output_file.h"
 #include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 #include "platform/com/error_info.h"
 #include "platform/text/cp1252.h"
 
@@ -67,10 +69,24 @@ void PdfSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLin
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+  OutputFileWait wait;
+  wait.Pump = ctx.Hooks.Pump;
+  wait.Terminating = ctx.Hooks.Terminating;
+  OutputFile file(path, OutputFile::Start::Empty, wait, RunOutputJudge(ctx.Run));
+  file.Write(bytes);
+  file.Commit();
+}
+
 void SavePdfDocument(PrintContext& ctx, const std::string& path) {
   if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
-  platform::com::Bstr file(platform::com::utf8ToUtf16(path));
-  CheckPdf(ctx.PdfDocument->SavePDF(file.in()));
+  // The writer makes the document's bytes; the run puts them in its file, as
+  // it does a text report's.
+  platform::com::Variant content;
+  CheckPdf(ctx.PdfDocument->GetPDFContent(content.out()));
+  if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + path + ".");
+  const auto bytes = content.bytes();
+  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace kestrun::output

@@ -3,6 +3,9 @@
 // move it down by the line height once per line written.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/print_context.h"
 #include "platform/printer/printer_device.h"
@@ -44,9 +47,15 @@ class PdfSink : public OutputSink {
   const PageMetrics& m_metrics;
 };
 
-// Writes the run's PDF document to `path` (the finisher's save); raises the
-// writer's message when it fails.
+// Writes the run's PDF document to `path` (the finisher's save) as the run's
+// OutputFile, judged when it is opened and put in place; raises the writer's
+// or the file's message when it fails (the file keeps what it held).
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
+
+// Writes `bytes` as the whole of the run's file at `path`, judged when it is
+// opened and put in place as every output of the run is; raises the file's
+// message when it cannot (the file keeps what it held).
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes);
 
 // Moves the cursor as the device sinks do: a line height per line written.
 void AdvanceDeviceLine(PageCursor& cursor, double lineHeight, int blankLines);

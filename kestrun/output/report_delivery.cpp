@@ -1,10 +1,6 @@
 // The end of a report's output and its delivery.
 #include "kestrun/output/report_delivery.h"
 
-#include <stdio.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "common/addendum_pdf.h"
@@ -133,10 +129,14 @@ bool PlaceMainReportAlone(PrintContext& ctx) {
   const setup::RunLineResults& line = ctx.Run.Line;
   if (!line.DeviceOutput || !line.PdfOutput || !line.ExcludedValuesPass || ctx.Page.PageNumber <= 0) return false;
   const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
-  if (::rename(main.c_str(), platform::paths::writeTarget(line.OutputFileName).c_str()) != 0) {
-    throw std::runtime_error("The main report's PDF document " + main + " cannot take the place of " +
-                             line.OutputFileName + ": " + std::strerror(errno) + ".");
+  const platform::paths::FileRead kept = platform::paths::readWholeFile(main);
+  if (!kept.ok()) {
+    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
+                             "), cannot be read" + (kept.error.empty() ? std::string(".") : ": " + kept.error) +
+                             "  Please print the report again.");
   }
+  WriteRunOutputFile(ctx, line.OutputFileName, kept.bytes);
+  vexo::common::RemoveAddendumMainReport(line.OutputFileName);
   return true;
 }
 

@@ -231,7 +231,9 @@ TEST_F(PdfReport, ADirectRunOpensThePdfInTheReaderOnlyWhenItsLoopAsks) {
     EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
     EXPECT_NE(layoutText(path).find("1 records printed."), std::string::npos);
     ASSERT_EQ(ui.shown().size(), leftClosed ? 0u : 1u);
-    if (!leftClosed) EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
+    if (!leftClosed) {
+      EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
+    }
   }
 }
 
