@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/addendum_pdf.h"
 #include "common/constants.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
@@ -502,6 +503,10 @@ void RunController::FormDestroy() {
   try {
     if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
     cleanUpWorkFiles();
+    // The main report's document that the first run of a PDF report kept
+    // has served once the addendum's run ends: it is in the output, or the
+    // run failed and the output keeps what it held.
+    if (s.Line.ExcludedValuesPass && s.Line.PdfOutput) vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
     if (s.Control.SeparatorsSaved) {
       s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
       s.Format.thousandSeparator = s.Control.SavedThousandSeparator;

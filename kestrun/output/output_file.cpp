@@ -49,8 +49,8 @@ OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait
   // then the staging files and writers' locks of every other file of the
   // folder that no run writes now.
   platform::paths::clearStagingLeftovers(m_path);
-  std::string folder = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
-  if (folder.empty()) folder = ".";
+  const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   platform::paths::clearStagingLeftoversIn(folder);
   platform::paths::removeFreeLockFilesIn(folder);
   std::string error;

@@ -143,11 +143,16 @@ TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
   EXPECT_EQ(window.at("destination").find("Printing to"), std::string::npos);
-  EXPECT_NE(window.at("destination").find(" written to /tmp/kestrun-process-test.pdf."), std::string::npos)
+  // The main report waits beside the file for its addendum, which writes both.
+  EXPECT_NE(window.at("destination").find(" kept for the addendum, whose run writes them to "
+                                          "/tmp/kestrun-process-test.pdf with its own."),
+            std::string::npos)
       << window.at("destination");
+  EXPECT_FALSE(std::filesystem::exists("/tmp/kestrun-process-test.pdf"));
+  EXPECT_TRUE(std::filesystem::exists("/tmp/.kestrun-process-test.pdf.main"));
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
   std::filesystem::remove(run.CommFilePath);
-  std::filesystem::remove("/tmp/kestrun-process-test.pdf");
+  std::filesystem::remove("/tmp/.kestrun-process-test.pdf.main");
 }
 
 TEST_F(KestrunProcess, BadRunLineIsNoRun) {

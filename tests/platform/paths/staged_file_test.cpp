@@ -260,7 +260,9 @@ TEST_P(JudgedTarget, IsHeldToWhatTheJudgementSaw) {
   EXPECT_FALSE(committed);
   EXPECT_NE(error.find(file), std::string::npos) << error;
   EXPECT_EQ(std::filesystem::is_symlink(file), there.empty());
-  if (!there.empty()) EXPECT_EQ(TempFolder::read(file), there);
+  if (!there.empty()) {
+    EXPECT_EQ(TempFolder::read(file), there);
+  }
   EXPECT_EQ(FilesIn(dir.path()), 2);  // no staging file is left
 }
 
