@@ -14,6 +14,7 @@
 
 #include "kestrun/run_controller.h"
 #include "platform/process/process.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/ui/qt_ui.h"
 
 namespace kestrun {
@@ -231,8 +232,16 @@ void TVexoPrnF::Button1Click() {
 }
 
 void TVexoPrnF::closeEvent(QCloseEvent* event) {
-  // Closing the window by its frame is the Exit button.
-  if (!m_closing && m_controller) m_controller->Button1Click();
+  // Closing the window by its frame is the Exit button. A running report
+  // stops after its current record and says so over this window, which
+  // closes after that.
+  if (!m_closing && m_controller) {
+    m_controller->Button1Click();
+    if (!m_closing) {
+      event->ignore();
+      return;
+    }
+  }
   event->accept();
 }
 
@@ -248,6 +257,23 @@ std::string TVexoPrnF::StateText() const {
   state.Height = height();
   state.Preview = RichEdit1->toPlainText().toStdString();
   return WindowStateText(state);
+}
+
+void RunOnEventLoop(RunController& controller, TVexoPrnF* window, bool minimised) {
+  if (window) {
+    window->SetController(&controller);
+    if (minimised) window->showMinimized();
+    else window->show();
+  }
+  controller.FormShow();
+  if (!controller.Terminating()) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [&controller] {
+      controller.StartRunWhenIdle();
+      platform::recordengine::releaseHeldReads();
+    });
+    QCoreApplication::exec();
+  }
+  controller.FormDestroy();
 }
 
 }  // namespace kestrun

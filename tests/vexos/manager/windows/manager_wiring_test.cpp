@@ -27,6 +27,7 @@
 #include <fstream>
 
 #include "platform/paths/files.h"
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -38,6 +39,7 @@
 #include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/printing/print_folders.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
 #include "vexos/store/table_definition.h"
@@ -347,6 +349,31 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
   for (const auto& [name, deleted] : files) EXPECT_EQ(fs::exists(m_office.file(name)), !deleted) << name;
   EXPECT_TRUE(fs::exists(m_office.file("VTODAY01.SRT")));
   EXPECT_TRUE(fs::exists(m_office.file("vcsdat01.qf")));
+}
+
+// The staging files of runs killed in any folder the reports printed to go,
+// not only those of the folder remembered last; a run still writing keeps
+// its own.
+TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesClearsEveryFolderReportsPrintedTo) {
+  const std::string first = m_office.folder() + "/reports-first";
+  const std::string last = m_office.folder() + "/reports-last";
+  for (const std::string& folder : {first, last}) fs::create_directories(folder);
+  // Two prints, one to each folder (the printing choices' OK).
+  printing::RememberPrintFolder(m_config, first);
+  printing::RememberPrintFolder(m_config, last);
+  // Runs killed while they wrote left their staging files (nobody holds them).
+  std::ofstream(first + "/.FEES.TXT.a1B2c3.staged") << std::string(1000, 'x');
+  std::ofstream(last + "/.CASES.TXT.d4E5f6.staged") << std::string(1000, 'x');
+  std::string error;
+  platform::paths::StagedFile running;
+  ASSERT_TRUE(running.open(first + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  window.action(Command::DeleteTemporaryFiles)->trigger();
+  EXPECT_EQ(m_ui.lastText(), "2 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(fs::exists(first + "/.FEES.TXT.a1B2c3.staged"));
+  EXPECT_FALSE(fs::exists(last + "/.CASES.TXT.d4E5f6.staged"));
+  EXPECT_TRUE(running.commit(error)) << error;
+  EXPECT_TRUE(fs::exists(first + "/LIVE.TXT"));
 }
 
 TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
