@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "kestrun/run_controller.h"
+#include "platform/process/process.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/ui/qt_ui.h"
 
@@ -28,6 +29,8 @@ constexpr std::chrono::milliseconds kProgressInterval{200};
 // The newest lines kept in memory (more than the preview shows at once, so
 // that paging back never needs a line the report file has not got yet).
 constexpr std::size_t kPreviewKeptLines = 8000;
+// How often the window looks whether an opener it started has failed (ms).
+constexpr int kOpenerWatchInterval = 500;
 // The height of a one-line label.
 constexpr int kLabelHeight = 20;
 
@@ -68,6 +71,12 @@ TVexoPrnF::TVexoPrnF()
   }
   Button1->setDefault(true);
   Button1->setFocus();
+  // A PDF reader's opener that found nothing to open the report with says
+  // so once it has ended, while the window stays for Exit.
+  auto* openerWatch = new QTimer(this);
+  openerWatch->setInterval(kOpenerWatchInterval);
+  QObject::connect(openerWatch, &QTimer::timeout, this, [] { platform::process::reportFailedOpens(); });
+  openerWatch->start();
   placeControls();
 }
 

@@ -111,11 +111,12 @@ void LaunchPdfReader(PrintContext& ctx, Delivery& delivery) {
     const std::string& program = delivery.Programs.PdfReader;
     if (!delivery.Programs.Start || program == kNoProgram) return;
     const std::string file = ctx.Run.Line.OutputFileName;
-    const std::string failure = platform::process::openInDefaultProgram(file, program);
-    if (!failure.empty()) {
+    const auto say = [location = program.empty() ? std::string("xdg-open") : program](const std::string& why) {
       platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
-                              (program.empty() ? std::string("xdg-open") : program) + "\r\r" + failure);
-    }
+                              location + "\r\r" + why);
+    };
+    const std::string failure = platform::process::openInDefaultProgram(file, program, say);
+    if (!failure.empty()) say(failure);
   } catch (const std::exception& e) {
     platform::ui::showError(kReaderFailureText + std::string(e.what()));
   }

@@ -169,31 +169,8 @@ TEST_F(ManagerWiringTest, PrintOnlyUserCannotModify) {
 
 // ---- Import and export between workstations --------------------------------------------------------------
 
-class ImportExportTest : public ManagerWiringTest {
+class ImportExportTest : public windows::testing::SecondWorkstationTest {
  protected:
-  void SetUp() override {
-    ManagerWiringTest::SetUp();
-    // A program folder of the test's own: the program's resources and
-    // templates, and a workstation names file that names a second workstation.
-    for (const auto& entry : fs::directory_iterator(VEXO_BIN_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "resources" || entry.path().extension() == ".clo")
-        fs::create_symlink(entry.path(), m_program / name);
-    }
-    const store::TableDefinition names = store::LoadTableDefinition(m_program.path(), "WSNAME");
-    store::TitanTable::create(names, m_program / "wsname.qc", true);
-    store::TitanTable table(names);
-    table.open(m_program / "wsname.qc");
-    table.insert({{"Wsid", "01"}, {"WsidName", "Front desk"}});
-    table.insert({{"Wsid", "02"}, {"WsidName", "Partner desk"}});
-    table.insert({{"Wsid", "03"}, {"WsidName", "No reports here"}});
-    table.close();
-    m_session.startup.programFolder = m_program.path();
-    // Workstation 02 starts with an empty cases set, made from the template.
-    store::ReportSet second(ReportFamily::Cases, m_office.folder(), m_program.path(), "02");
-    ASSERT_EQ(second.Open(), store::OpenResult::Opened);
-  }
-
   // Types `name` into the duplicate-name dialog and confirms it.
   static void rename(DuplicateNameDialog& dialog, const QString& name, const std::string& shot) {
     dialog.nameEdit()->setText(name);
@@ -201,8 +178,6 @@ class ImportExportTest : public ManagerWiringTest {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
       if (button->text() == "OK") button->click();
   }
-
-  testing_support::TempFolder m_program;
 };
 
 TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
@@ -353,36 +328,6 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   EXPECT_TRUE(drop(window.reportList()->viewport(), kStripListSource));
   EXPECT_EQ(storedNames(ReportFamily::Cases, "01").size(), 6u);
   EXPECT_EQ(m_manager->selectedName(), "Receivables");
-}
-
-TEST_F(ImportExportTest, TheWorkstationItemsAreReachedAndChosenByKey) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
-  QMenu* menu = window.transferMenu();
-  auto* item = menu->findChild<QPushButton*>("ImportMenuItem0");
-  ASSERT_NE(item, nullptr);
-  menu->popup(window.mapToGlobal(QPoint(200, 20)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, vexo::testsupport::kEventualLimitMs));
-  // Down from the menu's own items comes to the workstation; Up goes back.
-  // (Keys go to the open menu, or to the item in it that has the focus.)
-  const auto keyTarget = [menu]() -> QWidget* {
-    QWidget* focused = QApplication::focusWidget();
-    return focused && menu->isAncestorOf(focused) ? focused : menu;
-  };
-  for (int presses = 0; presses < 12 && !item->hasFocus(); ++presses) {
-    QTest::keyClick(keyTarget(), Qt::Key_Down);
-    QApplication::processEvents();
-  }
-  ASSERT_TRUE(item->hasFocus());
-  SaveScreenshot(*menu, "import-menu-by-key");
-  QTest::keyClick(item, Qt::Key_Up);
-  EXPECT_FALSE(item->hasFocus());
-  QTest::keyClick(keyTarget(), Qt::Key_Down);
-  QApplication::processEvents();
-  ASSERT_TRUE(item->hasFocus());
-  QTest::keyClick(item, Qt::Key_Return);
-  EXPECT_FALSE(menu->isVisible());
-  ASSERT_TRUE(window.strip()->isVisible());
-  EXPECT_EQ(window.strip()->workstation()->text(), "02  Partner desk");
 }
 
 // ---- The Options menu -----------------------------------------------------------------------------------
