@@ -36,6 +36,20 @@ function(vexo_test_flags target)
     VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
+# A test's time-out only catches a hang: it is scaled in the sanitizer
+# build, whose tests run several times slower and, on a loaded machine, many
+# times slower still, so that load never fails a test there. A hang still
+# ends within 15 minutes (300 s x 3; 20 at most for a test given more), well
+# inside CI's 90.
+if(VEXO_SANITIZE)
+  set(VEXO_TEST_TIMEOUT_SCALE_DEFAULT 3)
+else()
+  set(VEXO_TEST_TIMEOUT_SCALE_DEFAULT 1)
+endif()
+set(VEXO_TEST_TIMEOUT_SCALE ${VEXO_TEST_TIMEOUT_SCALE_DEFAULT} CACHE STRING
+    "Factor applied to every test's time-out (default 3 in the sanitizer build, else 1)")
+set(VEXO_SCALED_TIMEOUT_LIMIT 1200)
+
 # vexo_test(<name> SOURCES <files...> LIBS <targets...> [X_SERVER] [OWN_PROGRAM]
 #           [NORMAL_BUILD_ONLY] [TIMEOUT <seconds>] [LABELS <labels...>])
 # One CTest entry <name>. The test files of one folder are linked into one
@@ -107,6 +121,13 @@ function(vexo_test name)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  math(EXPR scaled "${T_TIMEOUT} * ${VEXO_TEST_TIMEOUT_SCALE}")
+  if(scaled GREATER VEXO_SCALED_TIMEOUT_LIMIT AND T_TIMEOUT LESS VEXO_SCALED_TIMEOUT_LIMIT)
+    set(scaled ${VEXO_SCALED_TIMEOUT_LIMIT})
+  endif()
+  if(scaled GREATER T_TIMEOUT)
+    set(T_TIMEOUT ${scaled})
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home})

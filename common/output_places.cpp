@@ -60,6 +60,29 @@ bool hasHiddenPart(const std::string& relative) {
   return false;
 }
 
+// The path as named, its "." and ".." parts and doubled or trailing "/" gone.
+std::string tidied(const std::string& path) {
+  std::string text = fs::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// The data folder that `path` (as named, links not resolved) lies below, when
+// a link leads it out of that folder; "" when none does.
+std::string dataFolderLeft(const std::string& path, const ProductFolders& folders) {
+  const std::string named = tidied(trimmed(path));
+  const std::string destination = resolved(trimmed(path));
+  for (const std::string& data : folders.DataFolders) {
+    const std::string configured = trimmed(data);
+    if (configured.empty()) continue;
+    const std::string dataFolder = resolved(configured);
+    const std::string plain = tidied(configured);
+    const bool namedInside = sameOrBelow(named, plain) || sameOrBelow(named, dataFolder);
+    if (namedInside && !sameOrBelow(destination, dataFolder)) return configured;
+  }
+  return {};
+}
+
 // `folder` is resolved; `name` is the file in it, "" for the folder alone.
 OutputPlaceFault judgeResolved(const std::string& folder, const std::string& name, const ProductFolders& folders) {
   const std::string program = trimmed(folders.ProgramFolder);
@@ -81,13 +104,9 @@ OutputPlaceFault judgeResolved(const std::string& folder, const std::string& nam
   return hasHiddenPart(below + "/" + name) ? OutputPlaceFault::HomeSettings : OutputPlaceFault::None;
 }
 
-}  // namespace
-
-OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolders& folders) {
-  return judgeResolved(resolved(trimmed(folder)), "", folders);
-}
-
-OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders) {
+// The file itself, as the name leads to it: its folder, through a link the
+// file the link names, and what it is.
+OutputPlaceFault judgeFile(const std::string& path, const ProductFolders& folders) {
   const fs::path name(path);
   const OutputPlaceFault fault = judgeResolved(resolved(name.parent_path().string()), name.filename().string(), folders);
   if (fault != OutputPlaceFault::None) return fault;
@@ -107,6 +126,22 @@ OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& 
   return st.st_nlink > 1 ? OutputPlaceFault::NotAFile : OutputPlaceFault::None;
 }
 
+}  // namespace
+
+OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolders& folders) {
+  const OutputPlaceFault fault = judgeResolved(resolved(trimmed(folder)), "", folders);
+  if (fault != OutputPlaceFault::None) return fault;
+  return dataFolderLeft(folder, folders).empty() ? OutputPlaceFault::None : OutputPlaceFault::LeavesDataFolder;
+}
+
+// Where the file leads is judged first: a place no report may go is said as
+// such, whatever name leads there.
+OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders) {
+  const OutputPlaceFault fault = judgeFile(path, folders);
+  if (fault != OutputPlaceFault::None) return fault;
+  return dataFolderLeft(path, folders).empty() ? OutputPlaceFault::None : OutputPlaceFault::LeavesDataFolder;
+}
+
 std::string ProductFolderMessage(const std::string& programFolder) {
   return "Please do NOT use the Quillcastor Program directory\r    " + programFolder +
          "\r\ror ANY Quillcastor Data directory for reports.\r\rPlease choose another path.";
@@ -121,6 +156,12 @@ std::string OutputPlaceMessage(OutputPlaceFault fault, const std::string& path, 
              ".\r\rPlease choose another path.";
     case OutputPlaceFault::NotAFile:
       return "The file " + path + " is not a file a report can be written to.\r\rPlease choose another name.";
+    case OutputPlaceFault::LeavesDataFolder: {
+      const std::string destination = resolved(trimmed(path));
+      return "The path " + path + " lies in the data folder " + dataFolderLeft(path, folders) +
+             ", but a link leads it out of that folder, to " + destination +
+             ".\r\rPlease choose that place by its own path, or another name in the data folder.";
+    }
   }
   return {};
 }

@@ -3,7 +3,10 @@
 // home folder, and only to a regular file or to a new name in a folder.
 // Links are resolved first, so a link cannot lead a report where its own
 // name could not go; a file reached under a second name (a hard link) is
-// refused, since its other name may be one of those places. One rule for the printing choices and the processor.
+// refused, since its other name may be one of those places. A name inside a
+// data folder (its reports folder) stays inside it: a link that leads it out
+// is refused, since the run line carries such a name relative to the data
+// folder. One rule for the printing choices and the processor.
 #pragma once
 
 #include <string>
@@ -22,6 +25,7 @@ enum class OutputPlaceFault {
   ProductFolder,  // the program folder or a data folder
   HomeSettings,   // a hidden file or folder of the home folder
   NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere, a file with another name
+  LeavesDataFolder,  // named inside a data folder, but a link leads it out of that folder
 };
 
 // The folder chosen to hold print files, its links resolved.

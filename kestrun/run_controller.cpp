@@ -5,19 +5,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/addendum_pdf.h"
 #include "common/constants.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/run_end_text.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/definition_records.h"
+#include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/report_setup.h"
 #include "kestrun/setup/runtime_fields.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
-#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun {
@@ -44,11 +45,7 @@ void removeIfThere(const std::string& path) {
 
 void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingReader& readSetting,
                          const std::string& programFolder) {
-  const std::string setting = setup::Trimmed(readSetting(vexo::common::kPhysicalNameValue, true));
-  // The office's database server is named as it stands (its "//" is no doubled slash).
-  std::string data =
-      platform::recordengine::isServerLocation(setting) ? setting : platform::paths::fromWindows(setting);
-  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  const std::string data = setup::DataFolderOf(readSetting(vexo::common::kPhysicalNameValue, true));
   program.DataFolder = data;
   program.CaseManagerFolder.clear();
   if (!data.empty()) {
@@ -99,7 +96,9 @@ RunController::RunController(setup::RunState& state, RunView& view, setup::Setti
     m_pump();
     m_pumping = false;
   };
-  m_window.Terminating = [this] { return m_terminating; };
+  // Exit stops the run after its current record; the window closes once the
+  // run has said so.
+  m_window.Terminating = [this] { return m_terminating || m_stoppedByUser; };
   // A run that failed, or that the user stopped before its end, puts no
   // half-made report in place of the file; one that was made but not
   // e-mailed keeps its file.
@@ -143,16 +142,22 @@ void RunController::showEnd() {
   m_view.SetDestination(text.Destination);
 }
 
-// Exit ends a run without its report: the window that would say so closes,
-// so a box says it, and what became of the report file. An empty file under
+// The print or PDF file of a run that ended without its report: "" when
+// the run writes none (the printer, the screen).
+std::string RunController::unmadeReportFile() const {
+  const setup::RunState& s = m_state;
+  const std::string& file = s.Line.OutputFileName;
+  const bool fileOutput = !file.empty() && s.Line.ScreenOutput == 0 && (!s.Line.DeviceOutput || s.Line.PdfOutput);
+  return fileOutput ? file : std::string();
+}
+
+// Exit ends a run without its report: a box says so over the window, which
+// closes after it, and what became of the report file. An empty file under
 // the report's name is the one the printing choices made for this run: it is
 // removed, so no empty report seems to stand there.
 void RunController::sayStopped() {
-  const setup::RunState& s = m_state;
   std::string text = "The run was stopped before its end: the report is not complete.";
-  const std::string& file = s.Line.OutputFileName;
-  const bool fileOutput = !file.empty() && s.Line.ScreenOutput == 0 && (!s.Line.DeviceOutput || s.Line.PdfOutput);
-  if (fileOutput) {
+  if (const std::string file = unmadeReportFile(); !file.empty()) {
     text += platform::paths::removeIfEmpty(file) ? "\r\rNo file " + file + " was made."
                                                 : "\r\rThe file " + file + " keeps what it held before the run.";
   }
@@ -195,11 +200,15 @@ void RunController::FormShow() {
     switch (setup::ParseRunLine(s, m_readSetting, today)) {
       case setup::ParseOutcome::Run: break;
       case setup::ParseOutcome::NoRunLine: noRun(kExitNoRun); return;
-      case setup::ParseOutcome::Refused: noRun(kExitRefused); return;
+      case setup::ParseOutcome::Refused:
+        noRun(kExitRefused);
+        dropRefusedRunsCommunicationFile();
+        return;
     }
   } catch (const std::exception& e) {
     platform::ui::showError(e.what());
     noRun(kExitNoRun);
+    dropRefusedRunsCommunicationFile();
     return;
   }
   m_view.SetDestination(s.Line.DestinationText);
@@ -339,6 +348,20 @@ bool RunController::setUpFromCommunicationFile() {
   return ok;
 }
 
+// A refused run line ends the run before the set-up that deletes the
+// Communication file: it goes here, unless a delayed run's program may start
+// the run again (that program removes it when it is done with the schedule).
+void RunController::dropRefusedRunsCommunicationFile() {
+  const setup::RunState& s = m_state;
+  const bool delayed = s.Line.DelayedRun || s.Line.RunLine.rfind("DELAYD", 0) == 0;
+  if (s.Line.CommFileName.empty() || delayed || setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
+  try {
+    removeIfThere(s.Line.CommFileName);
+  } catch (const std::exception&) {
+    // Left for the report manager's Delete All Temporary Files.
+  }
+}
+
 void RunController::deleteCommunicationFile() {
   const setup::RunState& s = m_state;
   if (s.Line.PageCountPass || s.Line.DelayedRun) return;  // the second run and the delayed program read it again
@@ -380,6 +403,12 @@ void RunController::StartRunWhenIdle() {
     };
     families::RunReport(s, m_window, m_loops, openNotes, openDescriptions);
   } catch (const std::exception& e) {
+    if (m_stoppedByUser) {
+      // What gave way was the stop itself (a wait for the output file ends
+      // with it): the run was stopped, not failed.
+      stopped();
+      return;
+    }
     // The window behind the message already says that the run failed.
     fail(kExitRunFailed);
     showEnd();
@@ -388,19 +417,31 @@ void RunController::StartRunWhenIdle() {
     return;
   }
   if (m_stoppedByUser) {
-    fail(kExitStopped);
-    sayStopped();
-  } else {
-    m_ranToEnd = true;
-    if (!m_terminating) s.Control.Phase = RunPhase::Finished;
+    stopped();
+    return;
   }
+  m_ranToEnd = true;
+  if (!m_terminating) s.Control.Phase = RunPhase::Finished;
   if (!m_closedByFinisher) showEnd();
   if (s.Line.UnattendedRun || m_options.CloseWhenDone) terminate();
 }
 
+// The run the user stopped has ended: the window says so, the box over it
+// too, and the window closes once the box is answered, as Exit asked.
+void RunController::stopped() {
+  fail(kExitStopped);
+  showEnd();
+  sayStopped();
+  terminate();
+}
+
 void RunController::Button1Click() {
   const RunPhase phase = m_state.Control.Phase;
-  if (phase == RunPhase::Running) m_stoppedByUser = true;
+  if (phase == RunPhase::Running) {
+    // The run stops after its current record and then says so (StartRunWhenIdle).
+    m_stoppedByUser = true;
+    return;
+  }
   if (phase == RunPhase::Pending) {
     fail(kExitStopped);  // closed before the run could start
     sayStopped();
@@ -410,7 +451,9 @@ void RunController::Button1Click() {
 }
 
 void RunController::FinishAndClose() {
-  if (m_state.Control.Phase == RunPhase::Running && !m_stoppedByUser) m_ranToEnd = true;
+  // A stopped run closes after its box (stopped()).
+  if (m_stoppedByUser) return;
+  if (m_state.Control.Phase == RunPhase::Running) m_ranToEnd = true;
   if (!m_terminating) {
     showEnd();
     m_closedByFinisher = true;
@@ -452,9 +495,18 @@ void RunController::FormDestroy() {
   if (m_destroyed) return;
   m_destroyed = true;
   setup::RunState& s = m_state;
+  // A run that failed made no report: the empty file the printing choices
+  // made for it goes, as after Exit (sayStopped).
+  if (m_failure != 0 && m_failure != kExitStopped && m_failure != kExitNotDelivered) {
+    if (const std::string file = unmadeReportFile(); !file.empty()) platform::paths::removeIfEmpty(file);
+  }
   try {
     if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
     cleanUpWorkFiles();
+    // The main report's document that the first run of a PDF report kept
+    // has served once the addendum's run ends: it is in the output, or the
+    // run failed and the output keeps what it held.
+    if (s.Line.ExcludedValuesPass && s.Line.PdfOutput) vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
     if (s.Control.SeparatorsSaved) {
       s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
       s.Format.thousandSeparator = s.Control.SavedThousandSeparator;

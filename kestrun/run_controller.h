@@ -73,6 +73,9 @@ class RunController {
   // The progress and destination lines of the run's end, as it stands now.
   void showEnd();
   void sayStopped();
+  void stopped();
+  std::string unmadeReportFile() const;
+  void dropRefusedRunsCommunicationFile();
   bool setUpFromCommunicationFile();
   void deleteCommunicationFile();
   void cleanUpWorkFiles();

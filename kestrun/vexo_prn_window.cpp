@@ -13,6 +13,8 @@
 #include <algorithm>
 
 #include "kestrun/run_controller.h"
+#include "platform/process/process.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/ui/qt_ui.h"
 
 namespace kestrun {
@@ -27,6 +29,8 @@ constexpr std::chrono::milliseconds kProgressInterval{200};
 // The newest lines kept in memory (more than the preview shows at once, so
 // that paging back never needs a line the report file has not got yet).
 constexpr std::size_t kPreviewKeptLines = 8000;
+// How often the window looks whether an opener it started has failed (ms).
+constexpr int kOpenerWatchInterval = 500;
 // The height of a one-line label.
 constexpr int kLabelHeight = 20;
 
@@ -67,6 +71,12 @@ TVexoPrnF::TVexoPrnF()
   }
   Button1->setDefault(true);
   Button1->setFocus();
+  // A PDF reader's opener that found nothing to open the report with says
+  // so once it has ended, while the window stays for Exit.
+  auto* openerWatch = new QTimer(this);
+  openerWatch->setInterval(kOpenerWatchInterval);
+  QObject::connect(openerWatch, &QTimer::timeout, this, [] { platform::process::reportFailedOpens(); });
+  openerWatch->start();
   placeControls();
 }
 
@@ -222,8 +232,16 @@ void TVexoPrnF::Button1Click() {
 }
 
 void TVexoPrnF::closeEvent(QCloseEvent* event) {
-  // Closing the window by its frame is the Exit button.
-  if (!m_closing && m_controller) m_controller->Button1Click();
+  // Closing the window by its frame is the Exit button. A running report
+  // stops after its current record and says so over this window, which
+  // closes after that.
+  if (!m_closing && m_controller) {
+    m_controller->Button1Click();
+    if (!m_closing) {
+      event->ignore();
+      return;
+    }
+  }
   event->accept();
 }
 
@@ -239,6 +257,23 @@ std::string TVexoPrnF::StateText() const {
   state.Height = height();
   state.Preview = RichEdit1->toPlainText().toStdString();
   return WindowStateText(state);
+}
+
+void RunOnEventLoop(RunController& controller, TVexoPrnF* window, bool minimised) {
+  if (window) {
+    window->SetController(&controller);
+    if (minimised) window->showMinimized();
+    else window->show();
+  }
+  controller.FormShow();
+  if (!controller.Terminating()) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [&controller] {
+      controller.StartRunWhenIdle();
+      platform::recordengine::releaseHeldReads();
+    });
+    QCoreApplication::exec();
+  }
+  controller.FormDestroy();
 }
 
 }  // namespace kestrun

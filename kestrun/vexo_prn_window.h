@@ -78,4 +78,10 @@ class TVexoPrnF : public QWidget, public RunView {
   mutable bool m_loadingPreview = false;
 };
 
+// The window program's run on the application's event loop: the window
+// (null: a run without one) shown for `controller`, the set-up, the run once
+// the loop is idle, until the run closes the window; then the clean-up. What
+// the run shows in boxes is shown over the window while it stands.
+void RunOnEventLoop(RunController& controller, TVexoPrnF* window, bool minimised);
+
 }  // namespace kestrun

@@ -3,7 +3,6 @@
 // window shows the run's progress; everything that decides something lives
 // in the run controller and the libraries below it.
 #include <QApplication>
-#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -15,7 +14,6 @@
 #include "platform/paths/paths.h"
 #include "platform/printer/qt_printer_device.h"
 #include "platform/process/process.h"
-#include "platform/recordengine/record_engine.h"
 #include "platform/ui/qt_ui.h"
 #include "platform/ui/ui.h"
 
@@ -61,23 +59,10 @@ int main(int argc, char** argv) {
   reportOptions.CreateDevice = [] { return std::make_unique<platform::printer::QtPrinterDevice>(); };
   kestrun::RunController& controller =
       run.Start(view, [] { QCoreApplication::processEvents(); }, headless, std::move(reportOptions));
-  if (window) {
-    window->SetController(&controller);
-    // A starter may still ask for a minimised window (a start from a script);
-    // the report manager does not: its runs show how they end and where the
-    // report went.
-    if (platform::process::startMinimised()) window->showMinimized();
-    else window->show();
-  }
-  controller.FormShow();
-  if (!controller.Terminating()) {
-    QTimer::singleShot(0, &app, [&controller] {
-      controller.StartRunWhenIdle();
-      platform::recordengine::releaseHeldReads();
-    });
-    app.exec();
-  }
-  controller.FormDestroy();
+  // A starter may still ask for a minimised window (a start from a script);
+  // the report manager does not: its runs show how they end and where the
+  // report went.
+  kestrun::RunOnEventLoop(controller, window.get(), platform::process::startMinimised());
 
   const int status = run.Finish([&] { return window ? window->StateText() : unseenView.StateText(); });
   platform::ui::install(nullptr);

@@ -68,11 +68,14 @@ count_of() { LC_ALL=C sed -n -E 's/^[[:space:]]*([1-9][0-9]*) records printed\.[
 #               column before it: every record shows its share, the records of the
 #               Exclude range are in the addendum alone, and all shares add up to
 #               100 % (each rounded to 0.01 %)
+#   pdf-shares  the same report printed to PDF: one file that qpdf finds sound, the
+#               main report and then the addendum ("EXCLUDED VALUES"; a PDF's count
+#               lines both say "printed"), pages numbered on, the shares as above
 content() {
   local file="$1" kind="$2" text n
   if [ ! -s "$file" ]; then echo "no output"; return 1; fi
   case "$kind" in
-    pdf | pdf-labels)
+    pdf | pdf-labels | pdf-shares)
       qpdf --check "$file" >/dev/null 2>&1 || { echo "qpdf --check finds faults"; return 1; }
       text="$(pdftotext -layout "$file" - 2>/dev/null)"
       ;;
@@ -94,16 +97,24 @@ content() {
       echo "$n label lines"
       return 0
       ;;
-    addendum | shares)
-      local excluded pages expected shared=""
-      n="$(count_of <<<"$text")"
-      [ -n "$n" ] || { echo "no count line in its text"; return 1; }
-      excluded="$(LC_ALL=C sed -n -E 's/^[[:space:]]*([0-9]+) records excluded\.[[:space:]]*$/\1/p' <<<"$text" | tail -n 1)"
-      [ -n "$excluded" ] || { echo "no addendum"; return 1; }
+    addendum | shares | pdf-shares)
+      local excluded pages expected shared="" printed
+      if [ "$kind" = pdf-shares ]; then
+        printed="$(LC_ALL=C sed -n -E 's/^[[:space:]]*([0-9]+) records printed\.[[:space:]]*$/\1/p' <<<"$text")"
+        [ "$(wc -l <<<"$printed")" -eq 2 ] || { echo "not the main report and its addendum"; return 1; }
+        grep -q "EXCLUDED VALUES" <<<"$text" || { echo "no addendum"; return 1; }
+        n="$(head -n 1 <<<"$printed")"
+        excluded="$(tail -n 1 <<<"$printed")"
+      else
+        n="$(count_of <<<"$text")"
+        [ -n "$n" ] || { echo "no count line in its text"; return 1; }
+        excluded="$(LC_ALL=C sed -n -E 's/^[[:space:]]*([0-9]+) records excluded\.[[:space:]]*$/\1/p' <<<"$text" | tail -n 1)"
+        [ -n "$excluded" ] || { echo "no addendum"; return 1; }
+      fi
       pages="$(grep -aoE 'Pg [0-9]+' <<<"$text" | awk '{printf "%s ", $2}')"
       expected="$(seq 1 "$(wc -w <<<"$pages")" | awk '{printf "%s ", $1}')"
       [ "$pages" = "$expected" ] || { echo "pages numbered ${pages:-nowhere}"; return 1; }
-      if [ "$kind" = shares ]; then shared=", $(shares <<<"$text")" || { echo "${shared#, }"; return 1; }; fi
+      if [ "$kind" != addendum ]; then shared=", $(shares <<<"$text")" || { echo "${shared#, }"; return 1; }; fi
       echo "$n records, $excluded in the addendum, pages ${pages% }$shared"
       return 0
       ;;
@@ -131,7 +142,7 @@ shares() {
     !ranged && /Exclude .* from [0-9,.]+ to [0-9,.]+/ {
       from = cents($(NF - 2)); to = cents($NF); ranged = 1; next
     }
-    /^[[:space:]]*[0-9]+ records printed\.[[:space:]]*$/ { printed = $1; part = "addendum"; next }
+    /^[[:space:]]*[0-9]+ records printed\.[[:space:]]*$/ { if (part == "main") printed = $1; part = "addendum"; next }
     /^[^[:space:]]/ && NF >= 3 && amount($(NF - 1)) {
       if (!amount($NF)) { bare++; next }
       n[part]++; sum += cents($NF)
@@ -204,7 +215,10 @@ run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --fam
 run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
 run "Share of Owed (with its addendum), text"  share-of-owed.txt shares    --family c --report 6 --output text \
     --addendum
+run "Share of Owed (with its addendum), PDF"   share-of-owed.pdf pdf-shares --family c --report 6 --output pdf \
+    --addendum
 same_count cases-by-atty.txt cases-by-atty.pdf
+same_count share-of-owed.txt share-of-owed.pdf
 
 echo "== A delayed run"
 # Scheduled a few seconds ahead as the report manager schedules it; the

@@ -108,9 +108,11 @@ void TPDFDoc::Clear() {
   Outlines.clear();
   Root = TRoot();
   Info = TInfo();
+  ResourcesNumber = kResourcesNumber;
+  m_continues.reset();
 }
 
-void TPDFDoc::NewDocument() {
+void TPDFDoc::NewDocument(std::shared_ptr<const PdfContinuation> continues) {
   ObjectCount = 0;
   Alignment = "LEFT";
   setParagraphWidth(0);
@@ -118,12 +120,25 @@ void TPDFDoc::NewDocument() {
   FontHeight = 12;
   Clear();
   FontCount = -1;
-  Root.ObjectNumber = NextObjectNumber();
-  NextObjectNumber();  // resources
-  Root.OutlinesNumber = NextObjectNumber();
-  Info.ObjectNumber = NextObjectNumber();
-  Root.ViewerPreferencesNumber = NextObjectNumber();
-  Root.PagesNumber = NextObjectNumber();
+  if (continues) {
+    // The file's catalog, information and page tree stand; the outline root
+    // and viewer preferences are the file's too (none of this document).
+    m_continues = std::move(continues);
+    ObjectCount = m_continues->Size - 1;
+    Root.ObjectNumber = m_continues->RootNumber;
+    Root.PagesNumber = m_continues->PagesNumber;
+    Root.OutlinesNumber = 0;
+    Root.ViewerPreferencesNumber = 0;
+    Info.ObjectNumber = m_continues->InfoNumber;
+    ResourcesNumber = NextObjectNumber();
+  } else {
+    Root.ObjectNumber = NextObjectNumber();
+    ResourcesNumber = NextObjectNumber();
+    Root.OutlinesNumber = NextObjectNumber();
+    Info.ObjectNumber = NextObjectNumber();
+    Root.ViewerPreferencesNumber = NextObjectNumber();
+    Root.PagesNumber = NextObjectNumber();
+  }
   WriteStandardFonts();
   AddPage();
   CurrentPage = 1;
@@ -137,6 +152,8 @@ void TPDFDoc::AddPage() {
   PageContents.push_back({contents});
   const int32_t number = NextObjectNumber();
   Pages.push_back(std::make_unique<TPage>(*this, number, contents, PageWidthPt, PageHeightPt));
+  Pages.back()->ParentNumber = Root.PagesNumber;
+  Pages.back()->ResourcesNumber = ResourcesNumber;
   // The new page is the one drawn on now; the one before is done until reopened.
   pageOpening(Pages.back().get());
   CurrentPage = pageCount();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vellumpress/pdf_annotations.h"
+#include "vellumpress/pdf_continuation.h"
 #include "vellumpress/pdf_images.h"
 #include "vellumpress/pdf_outlines.h"
 
@@ -214,13 +215,20 @@ class TPDFDoc {
   TOutlinesObj Outlines;
   TRoot Root;
   TInfo Info;
+  int32_t ResourcesNumber = kResourcesNumber;  // the resources every page of the document shares
 
   // ---- Document ----
   // Empties the document and sets up a new one: objects 1-6, the twelve
   // standard fonts 7-18, the first page 19 (content) and 20, font /F0.
-  void NewDocument();
+  // Continuing a file (pdf_continuation.h), the document takes the file's
+  // catalog, information and page tree, and its own objects (resources,
+  // fonts, pages) are numbered on from the file's: writing it writes the
+  // file with this document's pages after its own.
+  void NewDocument(std::shared_ptr<const PdfContinuation> continues = nullptr);
   // Frees every page, font and object (settings stay).
   void Clear();
+  // The file the document continues; nullptr when it is a document of its own.
+  const PdfContinuation* continues() const { return m_continues.get(); }
   // Appends a page of the current page size and makes it current.
   void AddPage();
   // The page by 1-based number; PdfError when there is none.
@@ -296,6 +304,7 @@ class TPDFDoc {
                             Embedding how, double factor, int32_t spacing);
   TPage* m_openPage = nullptr;
   std::unique_ptr<Deflater> m_deflater;
+  std::shared_ptr<const PdfContinuation> m_continues;
 };
 
 }  // namespace vellum

@@ -114,7 +114,7 @@ HRESULT TPDFDocument::guarded(Body&& body) {
 void TPDFDocument::EnsureDocument() {
   if (DocumentExists) return;
   auto fresh = std::make_unique<TPDFDoc>();
-  fresh->NewDocument();
+  fresh->NewDocument(m_continues);
   PdfDoc = std::move(fresh);
   CurrentPage = 1;
   DocumentExists = true;
@@ -149,6 +149,7 @@ HRESULT TPDFDocument::SavePDF(BSTR AFilename) {
       ~Gone() {
         self.DocumentExists = false;
         self.CurrentPage = 0;
+        self.m_continues.reset();
       }
     } gone{*this};
     PdfDoc->SaveToFile(pathOf(AFilename));
@@ -166,6 +167,7 @@ HRESULT TPDFDocument::GetPDFContent(VARIANT* Value) {
         ~Gone() {
           self.DocumentExists = false;
           self.CurrentPage = 0;
+          self.m_continues.reset();
         }
       } gone{*this};
       d.writePdf(out);
@@ -371,6 +373,14 @@ HRESULT TPDFDocument::SendCmd(VARIANT Param1, VARIANT Param2, VARIANT Param3, VA
       doc().Info.Creator = utf16ToCp1252(textOf(Param2));
     } else if (command == u"ChangeProducer") {
       doc().Info.Producer = utf16ToCp1252(textOf(Param2));
+    } else if (command == u"ContinueFile") {
+      // The next document goes on from the file: its pages follow the
+      // file's, and saving it writes the file with them. Value: the number
+      // of the file's pages.
+      auto continues = std::make_shared<const PdfContinuation>(ReadContinuation(utf16ToUtf8(textOf(Param2))));
+      Value->vt = VT_I4;
+      Value->lVal = continues->pageCount();
+      m_continues = std::move(continues);
     } else if (command == u"AddFontWithModKern") {
       Variant factorArg;
       if (failed(variantCopy(&factorArg, &Param4))) throw std::bad_alloc();

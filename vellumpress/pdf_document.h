@@ -4,7 +4,9 @@
 //
 // States: no document (after creation, SavePDF, GetPDFContent) and document
 // open (after NewPDF, or SavePDF/SetPageDimensions ensuring one). Only NewPDF,
-// SavePDF and SetPageDimensions move from the first to the second.
+// SavePDF and SetPageDimensions move from the first to the second. SendCmd
+// "ContinueFile" names a file the next document made goes on from; saving
+// or handing over that document ends it.
 #pragma once
 
 #include <atomic>
@@ -135,6 +137,9 @@ class TPDFDocument final : public IPDFDocument, public platform::com::ISupportEr
   std::atomic<std::uint32_t> m_refs{1};
   std::u16string m_lastError;  // the last failure's text, for Invoke's exception report
   std::unique_ptr<TPDFDoc> PdfDoc;
+  // The file the next document continues (SendCmd "ContinueFile"), until a
+  // document is saved or handed over.
+  std::shared_ptr<const PdfContinuation> m_continues;
   bool DocumentExists = false;
   int32_t CurrentPage = 0;
 };

@@ -3,6 +3,9 @@
 // annotations, fonts, then the fixed objects) with its offset recorded, the
 // cross-reference table and the trailer. Each page's compressed content is
 // freed once written, so saving needs no more memory than the document held.
+// A document that continues a file writes the file's bytes first and then
+// an update: its own objects, the file's page tree with its pages added, and
+// a cross-reference section of what it wrote that points back to the file's.
 #include <ctime>
 
 #include "vellumpress/pdf_doc.h"
@@ -217,16 +220,27 @@ void Writer::writeSmallObjects() {
     object(font.ObjectNumber, t);
   }
 
-  t.clear();
-  appendInt(t, root.ViewerPreferencesNumber);
-  t += " 0 obj\r\n<<\r\n/Type /ViewerPreferences\r\n/FitWindow true\r\n>>\r\nendobj\r\n";
-  object(root.ViewerPreferencesNumber, t);
+  // A continued file keeps its catalog, information, outline root and
+  // viewer preferences; its page tree is written anew with the new pages.
+  const PdfContinuation* continued = m_doc.continues();
+  if (!continued) {
+    t.clear();
+    appendInt(t, root.ViewerPreferencesNumber);
+    t += " 0 obj\r\n<<\r\n/Type /ViewerPreferences\r\n/FitWindow true\r\n>>\r\nendobj\r\n";
+    object(root.ViewerPreferencesNumber, t);
+  }
 
   t.clear();
   appendInt(t, root.PagesNumber);
   t += " 0 obj\r\n<<\r\n/Type /Pages\r\n/Count ";
-  appendInt(t, m_doc.pageCount());
+  appendInt(t, m_doc.pageCount() + (continued ? continued->pageCount() : 0));
   t += "\r\n/Kids [ ";
+  if (continued) {
+    for (const int32_t kid : continued->Kids) {
+      appendInt(t, kid);
+      t += " 0 R ";
+    }
+  }
   for (const auto& page : m_doc.Pages) {
     appendInt(t, page->ObjectNumber);
     t += " 0 R ";
@@ -234,10 +248,10 @@ void Writer::writeSmallObjects() {
   t += "]\r\n>>\r\nendobj\r\n";
   object(root.PagesNumber, t);
 
-  object(root.OutlinesNumber, m_doc.Outlines.rootText());
+  if (!continued) object(root.OutlinesNumber, m_doc.Outlines.rootText());
 
   t.clear();
-  appendInt(t, kResourcesNumber);
+  appendInt(t, m_doc.ResourcesNumber);
   t += " 0 obj\r\n<<\r\n/ProcSet[/PDF/Text]\r\n/Font\r\n<<\r\n";
   for (const auto& font : m_doc.Fonts) {
     t += font.ResourceName;
@@ -258,7 +272,8 @@ void Writer::writeSmallObjects() {
     t += "\r\n>>\r\n";
   }
   t += ">>\r\nendobj\r\n";
-  object(kResourcesNumber, t);
+  object(m_doc.ResourcesNumber, t);
+  if (continued) return;
 
   t.clear();
   appendInt(t, root.ObjectNumber);
@@ -299,25 +314,55 @@ void Writer::writeSmallObjects() {
 void Writer::writeXrefAndTrailer() {
   const std::uint64_t xref = m_out.position();
   const auto size = static_cast<long long>(m_offsets.size());
+  const PdfContinuation* continued = m_doc.continues();
   std::string t;
   t.reserve(static_cast<std::size_t>(size) * 20 + 200);
-  t += "xref\r\n0 ";
-  appendInt(t, size);
-  t += "\r\n0000000000 65535 f\r\n";
-  for (std::size_t n = 1; n < m_offsets.size(); ++n) {
-    const std::uint64_t offset = m_offsets[n];
+  auto entry = [&t](std::size_t n, std::uint64_t offset) {
     if (offset == 0) throw PdfError("Object " + std::to_string(n) + " was never written.");
     if (offset > 9999999999ULL) throw PdfError("The document is too large for a PDF file.");
     t += FormatPDFFloat("000000000#", static_cast<double>(offset));
     t += " 00000 n\r\n";
+  };
+  t += "xref\r\n";
+  if (!continued) {
+    t += "0 ";
+    appendInt(t, size);
+    t += "\r\n0000000000 65535 f\r\n";
+    for (std::size_t n = 1; n < m_offsets.size(); ++n) entry(n, m_offsets[n]);
+  } else {
+    // The update's section lists only what it wrote: one subsection for
+    // each run of numbers (the page tree, then the new objects).
+    for (std::size_t first = 1; first < m_offsets.size();) {
+      if (m_offsets[first] == 0) {
+        ++first;
+        continue;
+      }
+      std::size_t end = first;
+      while (end < m_offsets.size() && m_offsets[end] != 0) ++end;
+      appendInt(t, static_cast<long long>(first));
+      t.push_back(' ');
+      appendInt(t, static_cast<long long>(end - first));
+      t += "\r\n";
+      for (std::size_t n = first; n < end; ++n) entry(n, m_offsets[n]);
+      first = end;
+    }
   }
   t += "trailer\r\n<<\r\n/Size ";
   appendInt(t, size);
   t += "\r\n/Root ";
   appendInt(t, m_doc.Root.ObjectNumber);
-  t += " 0 R\r\n/Info ";
-  appendInt(t, m_doc.Info.ObjectNumber);
-  t += " 0 R\r\n>>\r\nstartxref\r\n";
+  t += " 0 R\r\n";
+  if (m_doc.Info.ObjectNumber > 0) {
+    t += "/Info ";
+    appendInt(t, m_doc.Info.ObjectNumber);
+    t += " 0 R\r\n";
+  }
+  if (continued) {
+    t += "/Prev ";
+    appendInt(t, static_cast<long long>(continued->LastXref));
+    t += "\r\n";
+  }
+  t += ">>\r\nstartxref\r\n";
   appendInt(t, static_cast<long long>(xref));
   t += "\r\n%%EOF";
   put(t);
@@ -325,7 +370,14 @@ void Writer::writeXrefAndTrailer() {
 
 void Writer::run() {
   if (m_doc.pageCount() == 0) throw PdfError("The document has no pages.");
-  put(std::string_view(kHeader, sizeof kHeader - 1));
+  if (const PdfContinuation* continued = m_doc.continues()) {
+    // The outline root is the file's, which this document does not rewrite.
+    if (!m_doc.Outlines.Items.empty()) throw PdfError("A document that continues a file cannot add outline items.");
+    CopyContinuedFile(*continued, m_out);
+    put("\r\n");
+  } else {
+    put(std::string_view(kHeader, sizeof kHeader - 1));
+  }
   for (const auto& page : m_doc.Pages) writePage(*page);
   for (auto& page : m_doc.Pages) writeContent(*page);
   for (const auto& obj : m_doc.Objects) {

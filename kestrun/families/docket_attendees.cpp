@@ -250,12 +250,10 @@ AttendeeValues AttendeePersonValues(RunState& state, DocketAttendees& attendees,
   auto& lookups = setup::SourceLookups(state);
   for (int j = 1; j <= lines; ++j) {
     const int slot = noCodeField ? j : 1 + (j - 1) * codesPerLine(state);
+    // An empty slot looks up the code "none", which no employee has: blanks.
     std::string text = attendees.Slot(slot);
-    if (setup::IsBlank(text)) {
-      text = "none";
-    } else {
-      lookups.LookupPerson(n, text);
-    }
+    if (setup::IsBlank(text)) text = "none";
+    lookups.LookupPerson(n, text);
     if (ranged && j == 1) {
       if (setup::IsBlank(text)) text = std::string(static_cast<std::size_t>(std::max(e.RangeWidth, 0)), ' ');
       // The name is tested by its last name (characters 16-35).

@@ -51,7 +51,7 @@ bool isPercentCell(const PrintContext& ctx, const setup::TVEXODat& field) {
 }
 
 bool rangePasses(const PrintContext& ctx, int index, std::int64_t value) {
-  return setup::NumericRangePasses(ctx.Setup(), index, value, true);
+  return setup::RecordAmountPasses(ctx.Setup(), index, value);
 }
 
 // The per-cent rules of one cell; false when the cell's range fails.

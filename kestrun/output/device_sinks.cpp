@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "kestrun/output/output_file.h"
 #include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 #include "platform/com/error_info.h"
 #include "platform/text/cp1252.h"
 
@@ -34,18 +36,57 @@ vellum::IPDFDocument& PdfSink::document() const {
   return *m_document.get();
 }
 
+bool PdfSink::emitFitted(const std::string& text, const PageCursor& cursor) {
+  const double room = m_metrics.PdfPageWidth - cursor.X();
+  const std::size_t end = text.find_last_not_of(' ');
+  const std::size_t shown = end == std::string::npos ? 0 : end + 1;
+  // Most lines are no wider than the report line, which the font fits.
+  if (m_metrics.PdfCharWidth <= 0 || room <= 0 || static_cast<double>(shown) * m_metrics.PdfCharWidth <= room * 0.95) {
+    return false;
+  }
+  vellum::IPDFDocument& pdf = document();
+  platform::com::Bstr visible(platform::text::cp1252ToUtf16(text.substr(0, shown)));
+  double width = 0;
+  CheckPdf(pdf.GetTextBoxWidth(visible.in(), &width));
+  if (width <= room) return false;
+  double height = 0;
+  CheckPdf(pdf.get_FontHeight(&height));
+  // The writer keeps three decimals of a font size: rounded down, the line fits.
+  CheckPdf(pdf.put_FontHeight(std::floor(height * room / width * 1000) / 1000));
+  const platform::com::HRESULT drawn = pdf.TextOut(visible.in(), cursor.X(), cursor.Y());
+  CheckPdf(pdf.put_FontHeight(height));
+  CheckPdf(drawn);
+  return true;
+}
+
 void PdfSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLines) {
-  platform::com::Bstr wide(platform::text::cp1252ToUtf16(text));
-  CheckPdf(document().TextOut(wide.in(), cursor.X(), cursor.Y()));
+  if (!emitFitted(text, cursor)) {
+    platform::com::Bstr wide(platform::text::cp1252ToUtf16(text));
+    CheckPdf(document().TextOut(wide.in(), cursor.X(), cursor.Y()));
+  }
   AdvanceDeviceLine(cursor, m_metrics.LineHeight, blankLines);
 }
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+  OutputFileWait wait;
+  wait.Pump = ctx.Hooks.Pump;
+  wait.Terminating = ctx.Hooks.Terminating;
+  OutputFile file(path, OutputFile::Start::Empty, wait, RunOutputJudge(ctx.Run));
+  file.Write(bytes);
+  file.Commit();
+}
+
 void SavePdfDocument(PrintContext& ctx, const std::string& path) {
   if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
-  platform::com::Bstr file(platform::com::utf8ToUtf16(path));
-  CheckPdf(ctx.PdfDocument->SavePDF(file.in()));
+  // The writer makes the document's bytes; the run puts them in its file, as
+  // it does a text report's.
+  platform::com::Variant content;
+  CheckPdf(ctx.PdfDocument->GetPDFContent(content.out()));
+  if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + path + ".");
+  const auto bytes = content.bytes();
+  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace kestrun::output

@@ -3,6 +3,9 @@
 // move it down by the line height once per line written.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/print_context.h"
 #include "platform/printer/printer_device.h"
@@ -23,7 +26,10 @@ class PrinterSink : public OutputSink {
 };
 
 // EmitLinePdf. The document is the run's (created by the page set-up); every
-// call checks the writer's result and raises its message on failure.
+// call checks the writer's result and raises its message on failure. A line
+// wider than the page beside the left margin (a docket day separator, a long
+// Ranges line) is set in a font just small enough to fit: wrapped by the
+// writer, its end would be drawn over the lines below it.
 class PdfSink : public OutputSink {
  public:
   PdfSink(const platform::com::ComPtr<vellum::IPDFDocument>& document, const PageMetrics& metrics)
@@ -34,13 +40,22 @@ class PdfSink : public OutputSink {
 
  private:
   vellum::IPDFDocument& document() const;
+  // Draws a line too wide for the page in a smaller font; false (nothing
+  // drawn) for a line that fits.
+  bool emitFitted(const std::string& text, const PageCursor& cursor);
   const platform::com::ComPtr<vellum::IPDFDocument>& m_document;
   const PageMetrics& m_metrics;
 };
 
-// Writes the run's PDF document to `path` (the finisher's save); raises the
-// writer's message when it fails.
+// Writes the run's PDF document to `path` (the finisher's save) as the run's
+// OutputFile, judged when it is opened and put in place; raises the writer's
+// or the file's message when it fails (the file keeps what it held).
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
+
+// Writes `bytes` as the whole of the run's file at `path`, judged when it is
+// opened and put in place as every output of the run is; raises the file's
+// message when it cannot (the file keeps what it held).
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes);
 
 // Moves the cursor as the device sinks do: a line height per line written.
 void AdvanceDeviceLine(PageCursor& cursor, double lineHeight, int blankLines);

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/exact_math.h"
 #include "kestrun/output/mailing_labels.h"
 #include "platform/printer/printer_device.h"
 #include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/ui.h"
 
@@ -60,6 +62,32 @@ void reportLineTooWide(const PrintContext& ctx) {
 bool isFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+// The addendum's document goes on from the main report's, which its first
+// run kept beside the output, so that the output holds both as one
+// document. Before NewPDF: the writer numbers the new document after it.
+void continueMainReport(PrintContext& ctx) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  // A main report that printed no page kept no document.
+  if (ctx.Page.PageNumber <= 0) return;
+  const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
+  if (!isFile(main)) {
+    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
+                             "), is not there.  Please print the report again.");
+  }
+  platform::com::Variant pages;
+  CheckPdf(documentOf(ctx).SendCmd(platform::com::Variant(u"ContinueFile"),
+                                   platform::com::Variant(platform::com::utf8ToUtf16(main)), platform::com::Variant(),
+                                   platform::com::Variant(), platform::com::Variant(), platform::com::Variant(),
+                                   pages.out()));
+  const auto count = pages.asDouble();
+  if (!count || *count != ctx.Page.PageNumber) {
+    throw std::runtime_error("The main report's PDF document " + main + " holds " +
+                             std::to_string(static_cast<long long>(count.value_or(0))) +
+                             " pages where the main report ended on page " + std::to_string(ctx.Page.PageNumber) +
+                             ".  Please print the report again.");
+  }
 }
 
 }  // namespace
@@ -171,6 +199,8 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
     CheckPdf(document.put_FontHeight(pdfFontHeight(ctx) - 0.5));
   }
   cursor.SetX(RoundHalfEven(cursor.X()));
+  ctx.Metrics.PdfPageWidth = pageWidth;
+  ctx.Metrics.PdfCharWidth = pdfTextWidth(ctx, "A");
 }
 
 void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cursor) {
@@ -186,6 +216,7 @@ void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cu
     ctx.Metrics.TopMargin = RoundHalfEven(25.4 * caps.PhysicalOffsetY / caps.LogPixelsY);
     ctx.PdfDocument = ctx.CreatePdfDocument();
     if (!ctx.PdfDocument) throw std::runtime_error("The PDF writer could not be created.");
+    if (ctx.Run.Line.ExcludedValuesPass) continueMainReport(ctx);
     Bstr title = wide("VEXO Case Manager Report:  " + ctx.Run.Comm.ReportTitle);
     CheckPdf(ctx.PdfDocument->NewPDF(title.in()));
     CheckPdf(ctx.PdfDocument->SetPageDimensions(pageWidth, pageHeight));

@@ -114,6 +114,11 @@ class HeadingGridTable {
 struct PageMetrics {
   double LineHeight = 1.0;  // lines for text output, pixels or millimetres for devices
   double TopMargin = 0.0;   // Y of a page's first line on a device
+  // PDF output: the page width and the width of one character of the report
+  // font as fitted (millimetres), so the sink can tell a line that would not
+  // fit beside the report line.
+  double PdfPageWidth = 0.0;
+  double PdfCharWidth = 0.0;
 };
 
 // The detail-line layout built once per run by BuildLineFormat.

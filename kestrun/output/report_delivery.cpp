@@ -3,10 +3,12 @@
 
 #include <stdexcept>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "platform/printer/printer_device.h"
 #include "kestrun/output/text_sink.h"
 #include "kestrun/setup/text_columns.h"
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
@@ -109,14 +111,34 @@ void LaunchPdfReader(PrintContext& ctx, Delivery& delivery) {
     const std::string& program = delivery.Programs.PdfReader;
     if (!delivery.Programs.Start || program == kNoProgram) return;
     const std::string file = ctx.Run.Line.OutputFileName;
-    const std::string failure = platform::process::openInDefaultProgram(file, program);
-    if (!failure.empty()) {
+    const auto say = [location = program.empty() ? std::string("xdg-open") : program](const std::string& why) {
       platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
-                              (program.empty() ? std::string("xdg-open") : program) + "\r\r" + failure);
-    }
+                              location + "\r\r" + why);
+    };
+    const std::string failure = platform::process::openInDefaultProgram(file, program, say);
+    if (!failure.empty()) say(failure);
   } catch (const std::exception& e) {
     platform::ui::showError(kReaderFailureText + std::string(e.what()));
   }
+}
+
+bool KeepsPdfForAddendum(const setup::RunLineResults& line) {
+  return line.DeviceOutput && line.PdfOutput && line.PageCountPass;
+}
+
+bool PlaceMainReportAlone(PrintContext& ctx) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  if (!line.DeviceOutput || !line.PdfOutput || !line.ExcludedValuesPass || ctx.Page.PageNumber <= 0) return false;
+  const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
+  const platform::paths::FileRead kept = platform::paths::readWholeFile(main);
+  if (!kept.ok()) {
+    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
+                             "), cannot be read" + (kept.error.empty() ? std::string(".") : ": " + kept.error) +
+                             "  Please print the report again.");
+  }
+  WriteRunOutputFile(ctx, line.OutputFileName, kept.bytes);
+  vexo::common::RemoveAddendumMainReport(line.OutputFileName);
+  return true;
 }
 
 std::string CountLine(const PrintContext& ctx, int count) {
@@ -131,8 +153,19 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
   ctx.Run.Control.RecordsCounted = count;
   if (line.DeviceOutput) {
     if (!labels && ctx.Sink) EmitLine(ctx, cursor, CountLine(ctx, count), 0);
+    if (KeepsPdfForAddendum(line)) {
+      // Whatever stands under the kept document's name (an older one, a
+      // link) goes first: it is this report's own file.
+      vexo::common::RemoveAddendumMainReport(line.OutputFileName);
+      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName));
+      pump(ctx);
+      return;
+    }
     if (line.PdfOutput) {
+      // The addendum's document went on from the main report's (page set-up):
+      // the output takes both, and the kept document has served.
       SavePdfDocument(ctx, line.OutputFileName);
+      if (line.ExcludedValuesPass) vexo::common::RemoveAddendumMainReport(line.OutputFileName);
       pump(ctx);
       if (reader == PdfReaderStart::Start) LaunchPdfReader(ctx, delivery);
     } else if (ctx.Device && ctx.Device->Printing()) {

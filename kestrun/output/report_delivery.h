@@ -83,7 +83,19 @@ enum class PdfReaderStart { Start, LeaveClosed };
 // The end of the output after the totals: the count line (not for mailing
 // labels), then for PDF the saved file (and its reader when `reader` says
 // so), for the printer the end of the document. Text output is closed by the
-// caller.
+// caller. The first run of a PDF report with an addendum keeps its document
+// beside the output for the second run (common/addendum_pdf.h), which saves
+// both reports into the output.
 void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor, PdfReaderStart reader);
+
+// True in the first run of a PDF report with an addendum: its document waits
+// for the addendum's run, which writes the output and delivers it.
+bool KeepsPdfForAddendum(const setup::RunLineResults& line);
+
+// The second run of a PDF report with an addendum that prints nothing: the
+// main report, which its first run kept, is the whole report and takes the
+// output's place. False when this is no such run or the main report printed
+// no page; raises std::runtime_error when the document cannot be put there.
+bool PlaceMainReportAlone(PrintContext& ctx);
 
 }  // namespace kestrun::output

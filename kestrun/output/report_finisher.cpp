@@ -77,6 +77,28 @@ void endDirect(PrintContext& ctx, Delivery& delivery, families::LoopState& loop,
                   loop.DirectPdfLeftClosed ? PdfReaderStart::LeaveClosed : PdfReaderStart::Start);
 }
 
+// Step 4: the report e-mailed.
+void emailReport(PrintContext& ctx, Delivery& delivery) {
+  setup::RunState& s = ctx.Run;
+  const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
+  s.Control.Emailed = result.Sent;
+  s.Control.EmailedTo = result.Recipient;
+  s.Control.EmailComposed = result.Method != kEmailerMethod;
+  if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
+}
+
+// An addendum that lists nothing, of a PDF report: the main report alone is
+// the whole report, put in place and delivered as the addendum would have been.
+bool deliverMainReportAlone(PrintContext& ctx, Delivery& delivery, const families::LoopState& loop) {
+  if (!PlaceMainReportAlone(ctx)) return false;
+  if (ctx.Run.Line.EmailOn) {
+    emailReport(ctx, delivery);
+  } else if (!loop.DirectPdfLeftClosed) {
+    LaunchPdfReader(ctx, delivery);
+  }
+  return true;
+}
+
 }  // namespace
 
 void OpenSecondSortFile(setup::RunState& state) {
@@ -107,7 +129,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   // 1. Nothing was selected.
   if (loop.RecordsCounted < 1) {
     s.Control.RecordsCounted = 0;
-    if (!ctx.HeadingPrinted) {
+    if (!ctx.HeadingPrinted && !deliverMainReportAlone(ctx, delivery, loop)) {
       platform::ui::showInformation(vexo::common::kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
     }
@@ -122,16 +144,12 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   }
   if (terminating(ctx)) return;
 
-  // 4. Delivery.
-  if (s.Line.EmailOn) {
+  // 4. Delivery (a PDF kept for its addendum goes out with it).
+  if (s.Line.EmailOn && !KeepsPdfForAddendum(s.Line)) {
     CloseTextOutput(ctx, delivery, cursor);
     pump(ctx);
     if (terminating(ctx)) return;
-    const EmailResult result = delivery.Email ? delivery.Email() : EmailResult{};
-    s.Control.Emailed = result.Sent;
-    s.Control.EmailedTo = result.Recipient;
-    s.Control.EmailComposed = result.Method != kEmailerMethod;
-    if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
+    emailReport(ctx, delivery);
   } else if (s.Line.ScreenOutput != 0) {
     OpenReportViewer(ctx, delivery, cursor);
   }

@@ -187,7 +187,7 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   wait.Terminating = ctx.Hooks.Terminating;
   if (line.ExcludedValuesPass) {
     // The first run's pages stay; this run's follow them.
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait, encoding);
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait, encoding, RunOutputJudge(ctx.Run));
     // The end of the run names the main report's count beside this one's.
     ctx.Run.Control.MainReportRecords = LastPrintedCount(path);
     if (ctx.Preview) {
@@ -198,7 +198,7 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   } else {
     // A delayed run, and a run told to, replace the file's content.
     const bool replace = line.DelayedRun || line.ReplaceOutput;
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding);
+    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding, RunOutputJudge(ctx.Run));
     ctx.Page.PageNumber = 0;
     // An appended report's preview lines start at the file's end.
     std::error_code ec;

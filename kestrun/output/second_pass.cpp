@@ -31,9 +31,7 @@ const std::string& cellOf(const PrintContext& ctx, const TVEXODat& e) {
 }
 
 bool rangePasses(const PrintContext& ctx, int index, std::int64_t value) {
-  const TVEXODat& e = entryOf(ctx, index);
-  if (e.RangeKind != 'I' && e.RangeKind != 'E') return true;
-  return setup::NumericRangePasses(ctx.Setup(), index, value, true);
+  return setup::RecordAmountPasses(ctx.Setup(), index, value);
 }
 
 bool anyPairedFlag(const TVEXODat& e) {

@@ -360,14 +360,11 @@ void LoadSortRecordIntoRow(PrintContext& ctx, bool& skip, int loadMode) {
     if (!summary && field21Column > 0 && e.Code == "F20") {
       auto& lookups = setup::SourceLookups(ctx.Run);
       for (int n = 1; n <= field21Lines && lineOf(e) + n - 1 < row.lineCount() && n < row.lineCount(); ++n) {
-        std::string code = setup::CopyOf(row.at(e.PrintColumn, lineOf(e) + n - 1), 1, 4);
-        if (isBlank(code)) {
-          row.at(field21Column, n) = "none";
-        } else {
-          std::string name = code;
-          lookups.LookupPerson(21, name);
-          row.at(field21Column, n) = name;
-        }
+        // An empty slot looks up the code "none", which no employee has: blanks.
+        std::string name = setup::CopyOf(row.at(e.PrintColumn, lineOf(e) + n - 1), 1, 4);
+        if (isBlank(name)) name = "none";
+        lookups.LookupPerson(21, name);
+        row.at(field21Column, n) = name;
       }
     }
     const int width = ctx.ColumnWidth(e.PrintColumn);

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/ui/ui.h"
 
@@ -14,71 +13,34 @@ namespace {
 
 // The report files keep the line ends of the product's text files.
 constexpr const char* kLineEnd = "\r\n";
-constexpr std::chrono::milliseconds kLockPollInterval{50};
 
 std::string rightTrimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-// Takes the writers' lock of the file, waiting while another run holds it.
-std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, const OutputFileWait& wait) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + wait.Limit;
-  for (;;) {
-    auto lock = std::make_unique<platform::paths::WriteLock>(path, platform::paths::WriteLock::Wait::No);
-    if (lock->locked()) return lock;
-    if (!lock->busy()) throw std::runtime_error("Cannot write " + path + ". " + lock->error());
-    if (wait.Pump) wait.Pump();
-    if (wait.Terminating && wait.Terminating()) {
-      throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
-    }
-    if (Clock::now() >= deadline) {
-      throw std::runtime_error("The file " + path +
-                               " is being written by another report run.  Run this report again when that run has "
-                               "ended.");
-    }
-    std::this_thread::sleep_for(kLockPollInterval);
-  }
-}
-
 }  // namespace
 
 TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait,
-                   platform::text::TextEncoding encoding)
-    : m_path(std::move(path)), m_preview(preview), m_encoding(encoding) {
-  m_lock = lockOutput(m_path, wait);
-  // What a run killed before its end left beside the file goes first: its
-  // staging files, and the part of a join it did not finish.
-  platform::paths::clearStagingLeftovers(m_path);
-  std::string error;
-  const auto start = recreate ? platform::paths::StagedFile::Start::Empty : platform::paths::StagedFile::Start::Append;
-  if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
-}
+                   platform::text::TextEncoding encoding, OutputFile::Judge judge)
+    : m_preview(preview),
+      m_encoding(encoding),
+      m_file(std::move(path), recreate ? OutputFile::Start::Empty : OutputFile::Start::Append, wait, std::move(judge)) {}
 
 TextSink::~TextSink() = default;
 
-void TextSink::Close() {
-  if (!m_file.isOpen()) return;
-  std::string error;
-  const bool written = m_file.commit(error);
-  m_lock.reset();
-  if (!written) throw std::runtime_error(error);
-}
+void TextSink::Close() { m_file.Commit(); }
 
-void TextSink::Abandon() {
-  m_file.abandon();
-  m_lock.reset();
-}
+void TextSink::Abandon() { m_file.Abandon(); }
 
 void TextSink::writeLine(const std::string& text) {
-  if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
-  std::string error;
   // Windows-1252 files take the core text as it is, without a copy per line.
-  const bool written = m_encoding == platform::text::TextEncoding::Utf8
-                           ? m_file.write(platform::text::encodeCoreText(text, m_encoding), error)
-                           : m_file.write(text, error);
-  if (!written || !m_file.write(kLineEnd, error)) throw std::runtime_error(error);
+  if (m_encoding == platform::text::TextEncoding::Utf8) {
+    m_file.Write(platform::text::encodeCoreText(text, m_encoding));
+  } else {
+    m_file.Write(text);
+  }
+  m_file.Write(kLineEnd);
 }
 
 void TextSink::showInPreview(const std::string& text) {

@@ -2,46 +2,31 @@
 // line goes to the file and, trailing blanks removed, to the window's preview.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "kestrun/output/output_file.h"
 #include "kestrun/output/output_sink.h"
-#include "platform/paths/files.h"
-#include "platform/paths/staged_file.h"
 #include "platform/text/text_encoding.h"
 
 namespace kestrun::output {
 
-// How long a run waits for an output file that another run is writing.
-inline constexpr std::chrono::milliseconds kOutputFileWaitLimit{5 * 60 * 1000};
-
-// What the sink does while another run writes the same file: it waits its
-// turn, letting window events be handled (Exit stays usable), and gives up
-// when the run ends or the limit has passed.
-struct OutputFileWait {
-  std::function<void()> Pump;         // default: nothing
-  std::function<bool()> Terminating;  // default: false
-  std::chrono::milliseconds Limit = kOutputFileWaitLimit;
-};
-
-// The report file is written beside its target and put in place when Close
-// succeeds (see StagedFile), so the target holds its old content or the
-// whole report, never a part: a run that fails, is stopped or killed leaves
-// it as it was. The target is locked against other runs from the open to
-// the end; the open first clears what a killed run left beside it.
+// The report file is an OutputFile: written beside its target and put in
+// place when Close succeeds, so the target holds its old content or the whole
+// report, never a part: a run that fails, is stopped or killed leaves it as
+// it was.
 class TextSink : public OutputSink {
  public:
   // Opens `path` for appending (the old content, then this run's lines),
   // creating it when missing; with `recreate` the run's lines replace the old
   // content. Raises std::runtime_error naming the file when it cannot be
-  // written (not a regular file, read-only, no room beside it) or another
-  // run keeps writing it. `preview` may be null. Lines are the core's
-  // Windows-1252 text; the file gets them in `encoding`.
+  // written (not a regular file, read-only, no room beside it, refused by
+  // `judge` when it is opened or put in place) or another run keeps writing
+  // it. `preview` may be null. Lines are the core's Windows-1252 text; the
+  // file gets them in `encoding`.
   TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait = {},
-           platform::text::TextEncoding encoding = platform::text::TextEncoding::Windows1252);
+           platform::text::TextEncoding encoding = platform::text::TextEncoding::Windows1252,
+           OutputFile::Judge judge = {});
   ~TextSink() override;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -58,18 +43,16 @@ class TextSink : public OutputSink {
   void Close();
   // Drops the report: the target keeps its old content.
   void Abandon();
-  bool IsOpen() const { return m_file.isOpen(); }
-  const std::string& Path() const { return m_path; }
+  bool IsOpen() const { return m_file.IsOpen(); }
+  const std::string& Path() const { return m_file.Path(); }
 
  private:
   void writeLine(const std::string& text);
   void showInPreview(const std::string& text);
 
-  std::string m_path;
   PreviewTarget* m_preview;
   platform::text::TextEncoding m_encoding;
-  std::unique_ptr<platform::paths::WriteLock> m_lock;  // released after the file is in place
-  platform::paths::StagedFile m_file;
+  OutputFile m_file;
 };
 
 // The lines of a report text file (line ends CR LF or LF) written in

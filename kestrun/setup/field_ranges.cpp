@@ -135,15 +135,18 @@ void ApplyRangeAndCaption(RunState& state, int index, const DefinitionRecord& re
         break;
       default: break;
     }
-    if (field.HasFinancialRange) {
-      const char kind = CharAt(rangeEnd, 16);
-      field.RangeKind = kind == 'I' || kind == 'E' ? kind : ' ';
-    }
   } else if (letter == 'X') {
     descriptionTermFilter(state, field, rangeStart, rangeEnd);
     wanted = false;
   } else if (letter == 'I' || letter == 'E') {
     field.RangeKind = letter;
+  }
+  // A range on the percentages stands in the base field's range end (the
+  // per-cent column's tie), in every family that has one: the Ranges block
+  // shows its kind.
+  if (field.HasFinancialRange) {
+    const char kind = CharAt(rangeEnd, 16);
+    field.RangeKind = kind == 'I' || kind == 'E' ? kind : ' ';
   }
 
   // 3. The range data letter.

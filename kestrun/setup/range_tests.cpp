@@ -53,6 +53,10 @@ bool MultiValuePasses(const ReportSetup& setup, int index, std::string_view fitt
   return false;
 }
 
+bool RecordAmountPasses(const ReportSetup& setup, int index, std::int64_t value) {
+  return !HasSimpleRange(setup, index) || NumericRangePasses(setup, index, value, true);
+}
+
 bool NumericRangePasses(const ReportSetup& setup, int index, std::int64_t value, bool otherwise) {
   const TVEXODat& field = entry(setup, index);
   if (field.RangeKind == 'E') return value < field.RangeFromCents || value > field.RangeToCents;

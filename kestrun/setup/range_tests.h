@@ -26,6 +26,10 @@ bool MultiValuePasses(const ReportSetup& setup, int index, std::string_view fitt
 // The amount (hundredths) against the entry's numeric range; `otherwise` for
 // an entry without an include or exclude range.
 bool NumericRangePasses(const ReportSetup& setup, int index, std::int64_t value, bool otherwise);
+// A record's amount against the entry's own range: true without one, and for
+// a range on the entry's percentages (a financial range), which selects by
+// the shares of the totals instead.
+bool RecordAmountPasses(const ReportSetup& setup, int index, std::int64_t value);
 
 // The global description-term filter.
 bool MatchesDescriptionTerms(const TermFilters& filters, std::string_view description);

@@ -4,6 +4,9 @@
 
 #include "common/constants.h"
 #include "common/delphi_format.h"
+#include "kestrun/setup/text_columns.h"
+#include "platform/paths/paths.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun::setup {
@@ -22,6 +25,14 @@ void logDetail(const platform::registry::Registry& registry) {
 }
 
 }  // namespace
+
+std::string DataFolderOf(const std::string& physicalName) {
+  const std::string setting = Trimmed(physicalName);
+  std::string data =
+      platform::recordengine::isServerLocation(setting) ? setting : platform::paths::fromWindows(setting);
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  return data;
+}
 
 std::string ReadRegistrySetting(const platform::registry::Registry& registry, const std::string& name,
                                 bool fromAlias) {

@@ -29,6 +29,11 @@ inline constexpr char kAcrobatExeKey[] = "HKEY_CLASSES_ROOT\\Software\\Adobe\\Ac
 std::string ReadRegistrySetting(const platform::registry::Registry& registry, const std::string& name,
                                 bool fromAlias);
 
+// The data folder a "PhysicalName" setting names: trimmed, its Windows form
+// made a path without a trailing "/"; a database server's location stays as
+// it stands (its "//" is no doubled slash).
+std::string DataFolderOf(const std::string& physicalName);
+
 // The value of packed-decimal bytes as text: the digits, a "." before the
 // last `decimals` of them, leading zeros removed ("0" when nothing is left; a
 // leading "-" stops the removal), right-aligned in 12 characters. A half-byte

@@ -62,25 +62,29 @@ void takeEndMarker(RunState& state) {
 // A report output never appends to or replaces a file the programs keep,
 // nor goes to a folder, a named pipe or a device (which would never let an
 // unattended run end).
-void checkOutputTarget(const std::string& path, const char* what) {
-  if (auto refusal = vexo::common::KeptFileRefusal(path, what)) fault(*refusal);
+std::optional<std::string> targetRefusal(const std::string& path, const char* what) {
+  if (auto refusal = vexo::common::KeptFileRefusal(path, what)) return refusal;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    fault(std::string("The ") + what + " " + path + " is not a file a report can be written to.");
+    return std::string("The ") + what + " " + path + " is not a file a report can be written to.";
   }
+  return std::nullopt;
+}
+
+vexo::common::ProductFolders productFolders(const ProgramSettings& program) {
+  return {program.ProgramFolder, {program.DataFolder, program.CaseManagerFolder}, platform::paths::homeFolder()};
 }
 
 // An output named from outside goes where the printing choices would let a
 // report go: not among the program's or the office's files, nor the home
 // folder's settings, also through a link; with the choices' own message.
-void checkOutputPlace(const std::string& path, const ProgramSettings& program, const char* what) {
-  const vexo::common::ProductFolders folders{
-      program.ProgramFolder, {program.DataFolder, program.CaseManagerFolder}, platform::paths::homeFolder()};
+std::optional<std::string> placeRefusal(const std::string& path, const ProgramSettings& program, const char* what) {
+  const vexo::common::ProductFolders folders = productFolders(program);
   const auto place = vexo::common::JudgeOutputFile(path, folders);
-  if (place == vexo::common::OutputPlaceFault::None) return;
-  fault(std::string("The ") + what + " " + path + " may not be written.\r\r" +
-        vexo::common::OutputPlaceMessage(place, path, folders));
+  if (place == vexo::common::OutputPlaceFault::None) return std::nullopt;
+  return std::string("The ") + what + " " + path + " may not be written.\r\r" +
+         vexo::common::OutputPlaceMessage(place, path, folders);
 }
 
 // The file name of a path without its extension, upper-cased.
@@ -196,7 +200,13 @@ std::string CheckedOutputPath(const std::string& name, const ProgramSettings& pr
   }
   if (path.front() != '/') {
     auto inside = platform::paths::insideFolder(program.DataFolder, path);
-    if (!inside.ok()) fault(inside.error);
+    if (!inside.ok()) {
+      // A link out of the data folder is said as the printing choices say it.
+      if (auto refusal = OutputFileRefusal(platform::paths::join(program.DataFolder, path), program, what)) {
+        fault(*refusal);
+      }
+      fault(inside.error);
+    }
     path = inside.path;
   } else {
     for (const auto& part : std::filesystem::path(path)) {
@@ -208,9 +218,25 @@ std::string CheckedOutputPath(const std::string& name, const ProgramSettings& pr
       fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
     }
   }
-  checkOutputTarget(path, what);
-  checkOutputPlace(path, program, what);
+  if (auto refusal = OutputFileRefusal(path, program, what)) fault(*refusal);
   return path;
+}
+
+std::optional<std::string> OutputFileRefusal(const std::string& path, const ProgramSettings& program,
+                                             const char* what) {
+  if (auto refusal = targetRefusal(path, what)) return refusal;
+  return placeRefusal(path, program, what);
+}
+
+std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
+                                                const char* what) {
+  if (auto inside = platform::paths::checkInside(runFolder, path); !inside.ok()) return inside.error;
+  // The run's own file has a name of its own: a link there is no file of the run's.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    return std::string("The ") + what + " " + path + " is a link, not a file of the run's own.";
+  }
+  return targetRefusal(path, what);
 }
 
 ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
@@ -272,6 +298,8 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   }
   auto comm = platform::paths::insideFolder(runFolder, commName);
   if (!comm.ok()) fault(comm.error);
+  // Known from here on, so that a run refused below still removes it.
+  run.CommFileName = comm.path;
   std::string workStem = ColumnsOf(line, 139, 144) + setNumber;
   auto work = platform::paths::insideFolder(runFolder, workStem);
   if (!work.ok()) fault(work.error);
@@ -316,7 +344,6 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   run.FamilyLetter = *family;
   run.WorkDateLimit = *family == ReportFamily::Transactions ? "999999" : run.WorkDateText;
   run.SetNumber = setNumber;
-  run.CommFileName = comm.path;
   run.WorkFileStem = work.path;
   state.Page.LinesPerPage = *pageLength;
   run.DelimitedExport = CharAt(line, 15) == 'D';
@@ -354,7 +381,7 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";
-    checkOutputTarget(screen.path, "screen file");
+    if (auto refusal = RunFolderFileRefusal(screen.path, runFolder, "screen file")) fault(*refusal);
     run.OutputFileName = screen.path;
     run.DelimitedExport = false;
   } else {

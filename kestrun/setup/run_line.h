@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,16 @@ int ExportDelimiterOf(const std::string& quotePipe);
 // the data folder itself, the home folder's hidden settings; links
 // resolved) are refused. Raises RunLineError.
 std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what);
+
+// The same judgement of an output file as it stands now, when the run opens it
+// and puts it in place: why `path` may not be written, or nothing.
+std::optional<std::string> OutputFileRefusal(const std::string& path, const ProgramSettings& program,
+                                             const char* what);
+// The judgement of a file of the run's own folder (the screen file): inside
+// `runFolder`, not a link, not a file the programs keep, a regular file or a
+// new name.
+std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
+                                                const char* what);
 
 // True when `path` is one of the developer test files (the Communication
 // file or a work file named like the configured developer test file), which

@@ -177,8 +177,12 @@ int removeFreeLockFilesIn(const std::string& folder) {
 }
 
 bool removeIfEmpty(const std::string& path) {
-  WriteLock lock(path, WriteLock::Wait::No);
   struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  // Only an empty plain file is locked: the lock of a link would be made
+  // beside the file it leads to.
+  if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
+  WriteLock lock(path, WriteLock::Wait::No);
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (!lock.locked() || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
   return ::unlink(path.c_str()) == 0;

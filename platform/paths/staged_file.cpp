@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -220,6 +221,40 @@ bool StagedFile::fail(int err, std::string& error) {
   return false;
 }
 
+bool StagedFile::failChanged(std::string& error) {
+  m_errno = ESTALE;
+  error = "Cannot write " + m_path + ": another file or a link was put under its name while the report was made, " +
+          "so the report was not written there.";
+  abandon();
+  return false;
+}
+
+StagedFile::Standing StagedFile::standingAt(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {errno == ENOENT ? Standing::Kind::Missing : Standing::Kind::Other};
+  if (!S_ISREG(st.st_mode)) return {Standing::Kind::Other};
+  return {Standing::Kind::File, st.st_dev, st.st_ino};
+}
+
+// The target is looked at on both sides of the judgement: a judgement of one
+// file never lets another, or a link put there meanwhile, be written.
+bool StagedFile::judged(bool atCommit, std::string& error) {
+  const Standing before = standingAt(m_target);
+  if (std::optional<std::string> refusal = m_judge(m_path)) {
+    m_errno = EPERM;
+    error = *refusal;
+    abandon();
+    return false;
+  }
+  const Standing after = standingAt(m_target);
+  if (after != before || after.kind == Standing::Kind::Other || writeTarget(m_path) != m_target ||
+      (atCommit && after != m_seen)) {
+    return failChanged(error);
+  }
+  m_seen = after;
+  return true;
+}
+
 bool StagedFile::open(const std::string& target, Start start, std::string& error, bool createFolders) {
   abandon();
   m_errno = 0;
@@ -227,6 +262,7 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   m_target = writeTarget(target);
   const std::string folder = folderOf(m_target);
   if (createFolders && !makeFolders(parentFolder(m_target), error)) return false;
+  if (m_judge && !judged(false, error)) return false;
 
   struct stat st;
   const bool exists = ::stat(m_target.c_str(), &st) == 0;
@@ -287,6 +323,7 @@ bool StagedFile::commit(std::string& error) {
     return false;
   }
   if (::fsync(m_fd) != 0) return fail(errno, error);
+  if (m_judge && !judged(true, error)) return false;
   if (m_append) return join(error);
   if (::close(std::exchange(m_fd, -1)) != 0) return fail(errno, error);
   if (::rename(m_staging.c_str(), m_target.c_str()) != 0) return fail(errno, error);
@@ -306,6 +343,8 @@ bool StagedFile::join(std::string& error) {
   struct stat st;
   if (old.get() < 0 || ::fstat(old.get(), &st) != 0) return fail(errno, error);
   if (!S_ISREG(st.st_mode)) return fail(EINVAL, error);
+  // The content joined is the judged file's.
+  if (m_judge && (st.st_dev != m_seen.device || st.st_ino != m_seen.inode)) return failChanged(error);
   struct stat part;
   if (::fstat(m_fd, &part) != 0) return fail(errno, error);
 

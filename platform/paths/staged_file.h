@@ -3,6 +3,10 @@
 // beside its target.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,11 @@ namespace platform::paths {
 // still cuts back a join they left unfinished.) Through a symbolic link, the
 // file the link names is the target.
 //
+// A writer whose target was judged before (a report output: where it may go,
+// which files it may never replace) has it judged again when the file is
+// opened and when it is put in place (judgeWith), so a link or another file
+// put under the name meanwhile is never written through.
+//
 // States: closed -> open (open) -> closed (commit, abandon, destruction; an
 // open file that is destroyed is abandoned).
 class StagedFile {
@@ -39,6 +48,16 @@ class StagedFile {
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
+
+  // The refusal of writing the file at `path` as it stands now (why it may
+  // not be written), or nothing when it may be.
+  using Judge = std::function<std::optional<std::string>(const std::string& path)>;
+  // Set before open: open and commit then judge the target as it stands at
+  // that moment, and hold to what the judgement saw. The target is looked at
+  // without following a link before and after each judgement; a refusal, a
+  // link there, or another file (device and inode) at commit than at open
+  // fails the step with a message that says so, and nothing is written.
+  void judgeWith(Judge judge) { m_judge = std::move(judge); }
 
   // Makes the staging file, first removing the staging files of the same
   // target whose writer has ended. False with `error` (naming `target` and
@@ -66,6 +85,20 @@ class StagedFile {
   bool fail(int err, std::string& error);
   bool flushBuffer(std::string& error);
   bool join(std::string& error);
+  // The judgement of judgeWith; `atCommit` also holds the target to the file
+  // open saw. False after failing (the staging file removed).
+  bool judged(bool atCommit, std::string& error);
+  // Fails because what stands under the name is not what was judged.
+  bool failChanged(std::string& error);
+
+  // What stands under the target's name, its last link not followed.
+  struct Standing {
+    enum class Kind { Missing, File, Other } kind = Kind::Missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Standing&) const = default;
+  };
+  static Standing standingAt(const std::string& path);
 
   int m_fd = -1;
   std::string m_path;    // as given, for messages
@@ -74,6 +107,8 @@ class StagedFile {
   std::string m_buffer;
   bool m_append = false;
   int m_errno = 0;
+  Judge m_judge;
+  Standing m_seen;  // at the open's judgement
 };
 
 // Removes the staging files of `target` (through a link, of the file it

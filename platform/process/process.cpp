@@ -298,7 +298,7 @@ Child start(const Command& command) {
       return child;
     }
   }
-  child.m_pid = spawn(command, exitCodeFile, standardErrorFile, false, child.m_error);
+  child.m_pid = spawn(command, exitCodeFile, standardErrorFile, command.ownSession, child.m_error);
   if (child.m_pid > 0) {
     child.m_exitCodeFile = exitCodeFile;
     child.m_standardErrorFile = standardErrorFile;
@@ -317,9 +317,11 @@ std::string startDetached(const Command& command) {
   return error;
 }
 
-std::string openInDefaultProgram(const std::string& file, const std::string& program) {
-  return currentOpener().open(file, program);
+std::string openInDefaultProgram(const std::string& file, const std::string& program, OpenFailed failedLater) {
+  return currentOpener().open(file, program, std::move(failedLater));
 }
+
+void reportFailedOpens() { currentOpener().reportFailures(); }
 
 void reapFinished() {
   std::lock_guard<std::mutex> guard(g_orphanMutex);

@@ -33,6 +33,9 @@ struct Command {
   // True: what the child writes to standard error is kept in a private file
   // for Child::standardError() instead of reaching ours (start() only).
   bool captureStandardError = false;
+  // True: the child runs in a session of its own, so it outlives a signal
+  // to ours (a program left open for the user; startDetached always).
+  bool ownSession = false;
 };
 
 struct ExitStatus {
@@ -102,10 +105,18 @@ Child start(const Command& command);
 // Starts the program and lets it run on its own (a viewer, a mail program);
 // it is reaped when it ends. "" when started, else why not.
 std::string startDetached(const Command& command);
+// Why an opener that was started could not open its file, for the caller to say.
+using OpenFailed = std::function<void(const std::string& why)>;
 // Opens `file` in its default program (xdg-open), or in `program` when one is
 // configured (a program path or name, given the file as its one argument),
 // through the process's opener (file_opener.h). "" when started, else why not.
-std::string openInDefaultProgram(const std::string& file, const std::string& program = {});
+// An opener that starts but then fails (xdg-open finding no program for the
+// file) is said through `failedLater`, at reportFailedOpens() after its end.
+std::string openInDefaultProgram(const std::string& file, const std::string& program = {},
+                                 OpenFailed failedLater = {});
+// Calls `failedLater` of each opener that has ended in failure since the
+// last call. A window program calls it now and then (a timer).
+void reportFailedOpens();
 
 // Reaps children that were left to run and have ended since. Called by start
 // and wait as well; a program that starts children and never waits may call

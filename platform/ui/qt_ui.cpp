@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
-#include <QShowEvent>
 
 #include <algorithm>
 
@@ -40,24 +40,6 @@ bool onScreen(const QWidget* window) {
   return window && window->isVisible() && !window->isMinimized();
 }
 
-// A message box that places itself once its size is known: Qt would centre
-// it on a hidden or minimised parent's last place (a corner of the screen).
-class CentredMessageBox : public QMessageBox {
- public:
-  CentredMessageBox(Icon icon, const QString& title, const QString& text, QWidget* parent)
-      : QMessageBox(icon, title, text, NoButton, parent) {}
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);  // the box takes its final size here
-    const QWidget* over = onScreen(parentWidget()) ? parentWidget()->window() : nullptr;
-    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = over ? over->frameGeometry() : screen->availableGeometry();
-    move(CentredBoxPosition(area, frameGeometry().size(), screen->availableGeometry()));
-  }
-};
-
 }  // namespace
 
 QPoint CentredBoxPosition(const QRect& area, const QSize& size, const QRect& screen) {
@@ -66,6 +48,41 @@ QPoint CentredBoxPosition(const QRect& area, const QSize& size, const QRect& scr
   at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
   at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
   return at;
+}
+
+QWidget* WorkingWindow(const QWidget* dialog, QWidget* fallback) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != dialog && onScreen(modal)) return modal;
+  QWidget* owner = fallback ? fallback->window() : nullptr;
+  return owner != dialog && onScreen(owner) ? owner : nullptr;
+}
+
+void CentreWhenShown(QWidget& dialog, QWidget* over) {
+  // Placed at its first Show event, after its own show handling has given
+  // it its final size and before the window system shows it.
+  class Placer : public QObject {
+   public:
+    Placer(QWidget& dialog, QWidget* over) : QObject(&dialog), m_dialog(dialog), m_over(over) {
+      dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched != &m_dialog || event->type() != QEvent::Show) return false;
+      m_dialog.removeEventFilter(this);
+      static_cast<QObject&>(m_dialog).event(event);
+      const QWidget* over = onScreen(m_over) ? m_over.data() : nullptr;
+      if (QScreen* screen = over ? over->screen() : m_dialog.screen()) {
+        const QRect area = over ? over->frameGeometry() : screen->availableGeometry();
+        m_dialog.move(CentredBoxPosition(area, m_dialog.frameGeometry().size(), screen->availableGeometry()));
+      }
+      deleteLater();
+      return true;
+    }
+
+   private:
+    QWidget& m_dialog;
+    QPointer<QWidget> m_over;
+  };
+  new Placer(dialog, over);
 }
 
 QString fromWindows1252(std::string_view text) {
@@ -82,9 +99,12 @@ QString messageText(std::string_view text) {
 QtUi::QtUi(QWidget* parent) : m_parent(parent) {}
 
 Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
-  QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
-  if (!onScreen(parent)) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
-  CentredMessageBox box(icon(kind), caption(kind), messageText(text), parent);
+  QWidget* parent = WorkingWindow(nullptr, m_parent ? m_parent.data() : QApplication::activeWindow());
+  if (!parent) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
+  QMessageBox box(icon(kind), caption(kind), messageText(text), QMessageBox::NoButton, parent);
+  // Qt would centre it on a hidden or minimised parent's last place (a
+  // corner of the screen); it goes where it can be seen.
+  CentreWhenShown(box, onScreen(parent) ? parent->window() : nullptr);
   // The system's texts are plain: "<" in a name must not start markup.
   box.setTextFormat(Qt::PlainText);
   switch (buttons) {

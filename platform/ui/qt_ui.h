@@ -26,14 +26,24 @@ QString messageText(std::string_view text);
 // screen's available area), kept inside `screen`.
 QPoint CentredBoxPosition(const QRect& area, const QSize& size, const QRect& screen);
 
+// The window the person is working in: the modal window on top other than
+// `dialog` (the report manager, the designer), else `fallback`'s window
+// while it is shown; nothing when neither is.
+QWidget* WorkingWindow(const QWidget* dialog, QWidget* fallback);
+// Centres `dialog` on `over` (on the screen when there is none) when it is
+// next shown, with the size it shows with.
+void CentreWhenShown(QWidget& dialog, QWidget* over);
+
 // Modal QMessageBox per message: error, warning, information, confirmation
 // (question icon) or plain, with OK, Yes/No or OK/Cancel. Yes and OK are the
 // default buttons; Escape and closing the box answer No or Cancel.
 class QtUi : public Ui {
  public:
-  // Boxes are centred on `parent`, or on the active window when none is
-  // given; on the screen when that window is hidden or minimised (a run
-  // started from the main menu shows no window of its own).
+  // Boxes are centred on the window the person is working in (the modal
+  // window on top, such as the report manager in front of the family menu),
+  // else on `parent`, or on the active window when none is given; on the
+  // screen when that window is hidden or minimised (a run started from the
+  // main menu shows no window of its own).
   explicit QtUi(QWidget* parent = nullptr);
 
   void setParent(QWidget* parent) { m_parent = parent; }

@@ -282,6 +282,10 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
     selectReport(window, "Share of Owed");
     AnswerNextMessage("Yes");
     EXPECT_EQ(printSelected(window, printing::FileFormat::Text, "share.txt", "addendum"), 0);
+    // To PDF: the two runs write one file, the main report and then the addendum.
+    selectReport(window, "Share of Owed");
+    AnswerNextMessage("Yes");
+    EXPECT_EQ(printSelected(window, printing::FileFormat::Pdf, "share.pdf", "addendum-pdf"), 0);
 
     // Scheduled a few seconds ahead: the delayed-run program runs it then.
     selectReport(window, "Client List");
@@ -330,6 +334,13 @@ TEST_P(VexosSession, ACasesReportIsDesignedModifiedCopiedRenamedAndDeleted) {
   EXPECT_NE(share.find("records printed."), std::string::npos) << share;
   EXPECT_NE(share.find("records excluded."), std::string::npos) << share;
   EXPECT_NE(share.find("Pg 2"), std::string::npos) << share;
+  const std::string sharePdf = kestrun::testing::PdfText(reports() + "/SHARE.PDF");
+  const std::size_t mainCount = sharePdf.find("records printed.");
+  ASSERT_NE(mainCount, std::string::npos) << sharePdf;
+  EXPECT_LT(sharePdf.find("Pg 1"), mainCount) << sharePdf;
+  EXPECT_GT(sharePdf.find("EXCLUDED VALUES"), mainCount) << sharePdf;
+  EXPECT_NE(sharePdf.find("Pg 2"), std::string::npos) << sharePdf;
+  EXPECT_NE(sharePdf.find("records printed.", mainCount + 1), std::string::npos) << sharePdf;
   // The delayed run printed the client list at its time.
   EXPECT_NE(reportText("LATER.TXT").find(count), std::string::npos);
 }

@@ -599,6 +599,35 @@ TEST_F(DocketReport, AttorneyColumnsBeforeTheCodeColumnShowTheFirstAttendee) {
   EXPECT_EQ(got, want);
 }
 
+// A name column of one line beside a code column of three lines (three codes
+// a line) takes the code column's lines, one name for each line of codes:
+// the first attendee's name, and blanks where a line holds no code (the code
+// "none", which names nobody), printed directly and sorted alike.
+TEST_F(DocketReport, NameLinesOfEmptyAttendeeSlotsAreBlank) {
+  std::multiset<std::string> want;  // the first attendee's last name, per entry of 2024
+  for (const CalendarEntry& e : Calendar()) {
+    if (e.Date >= "440101" && e.Date <= "441231") want.insert(Words(Names().at(e.Attendees.front())).back());
+  }
+  ASSERT_FALSE(want.empty());
+  static const std::regex date(R"(^\d\d/\d\d/\d\d )");
+  static const std::regex none(R"(\bnone\b)");
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted ? "sorted" : "direct");
+    ReportDefinition d;
+    TFld& day = Ranged(FlowField(d, 1, "F01", "D", 1, 8), "I", "440101", "441231");
+    if (sorted) Sorted(day, 1);
+    FlowField(d, 2, "F20", "C", 2, 14, 3);
+    FlowField(d, 3, "F21", "C", 3, 30, 1);
+    std::multiset<std::string> got;
+    for (const std::string& line : FileLines(Run(AddReport(sorted ? "Names Sorted" : "Names Direct", d)))) {
+      EXPECT_FALSE(std::regex_search(line, none)) << line;
+      // An entry's first line: date, codes, and the first attendee's name.
+      if (std::regex_search(line, date)) got.insert(Words(line).back());
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
 // An office of its own whose calendar holds four-letter attorney codes (the
 // demo office's have three letters and a blank).
 class FourLetterOffice {

@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> RunEnvironment(const std::strin
 }
 
 ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
-                    const std::string& path, bool addendum) {
+                    const std::string& path, bool addendum, const std::vector<std::string>& more) {
   std::filesystem::remove(path);
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", folder, "--family", family,
@@ -83,6 +83,7 @@ ToolRun RunWithTool(const std::string& folder, const std::string& family, int nu
                        "--path", path, "--unattended", "--work-date", "441231", "--kestrun",
                        std::string(VEXO_BIN_DIR) + "/kestrun"};
   if (addendum) command.arguments.push_back("--addendum");
+  command.arguments.insert(command.arguments.end(), more.begin(), more.end());
   command.environment = RunEnvironment(folder + "/registry.ini");
   auto child = platform::process::start(command);
   EXPECT_TRUE(child.started()) << child.error();

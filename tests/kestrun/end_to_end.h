@@ -69,9 +69,10 @@ struct ToolRun {
 // to `kind` ("text", "delimited" or "pdf") in `path`: its status and the
 // output's lines (a PDF's as pdftotext lays them out, after its check). With
 // `addendum` a report with per-cent columns and a financial range is run
-// twice, its addendum of excluded values following the main report.
+// twice, its addendum of excluded values following the main report. `more`
+// are further options of the tool ("--mail-labels").
 ToolRun RunWithTool(const std::string& folder, const std::string& family, int number, const std::string& kind,
-                    const std::string& path, bool addendum = false);
+                    const std::string& path, bool addendum = false, const std::vector<std::string>& more = {});
 
 // The text pdftotext lays out of a PDF, after qpdf finds no fault in it.
 std::string PdfText(const std::string& pdf);

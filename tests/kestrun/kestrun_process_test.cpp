@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kestrun/exit_codes.h"
+#include "platform/paths/files.h"
 #include "platform/process/process.h"
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
@@ -142,11 +143,16 @@ TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
   EXPECT_EQ(window.at("destination").find("Printing to"), std::string::npos);
-  EXPECT_NE(window.at("destination").find(" written to /tmp/kestrun-process-test.pdf."), std::string::npos)
+  // The main report waits beside the file for its addendum, which writes both.
+  EXPECT_NE(window.at("destination").find(" kept for the addendum, whose run writes them to "
+                                          "/tmp/kestrun-process-test.pdf with its own."),
+            std::string::npos)
       << window.at("destination");
+  EXPECT_FALSE(std::filesystem::exists("/tmp/kestrun-process-test.pdf"));
+  EXPECT_TRUE(std::filesystem::exists("/tmp/.kestrun-process-test.pdf.main"));
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
   std::filesystem::remove(run.CommFilePath);
-  std::filesystem::remove("/tmp/kestrun-process-test.pdf");
+  std::filesystem::remove("/tmp/.kestrun-process-test.pdf.main");
 }
 
 TEST_F(KestrunProcess, BadRunLineIsNoRun) {
@@ -198,6 +204,9 @@ TEST_P(KeptFileOutput, IsRefusedAndLeftAsItWas) {
   NameOutputFile(run, GetParam().Name);
   EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), kExitNoRun);
   EXPECT_EQ(FileBytes(kept), bytes);
+  // A refused run leaves no Communication file behind; a delayed run's stays
+  // for its program, which may start it again.
+  EXPECT_EQ(std::filesystem::exists(run.CommFilePath), GetParam().Delayed);
   std::filesystem::remove(kept);
   std::filesystem::remove(run.CommFilePath);
 }
@@ -235,7 +244,7 @@ TEST_P(ForeignFileOutput, IsRefusedAndLeftAsItWas) {
   EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, environment), kExitNoRun);
   EXPECT_EQ(FileBytes(untouched), bytes);
   EXPECT_FALSE(std::filesystem::exists(folder + "/n.txt"));
-  std::filesystem::remove(run.CommFilePath);
+  EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
   std::error_code ignored;
   for (const std::string& made : {name, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
   std::filesystem::remove_all(home, ignored);
@@ -472,6 +481,86 @@ TEST_F(KestrunProcess, AKilledAppendLeavesTheEarlierReportWhole) {
   EXPECT_EQ(HiddenFilesOf("joined.txt"), std::vector<std::string>{});
   std::filesystem::remove(request.OutputPath);
 }
+
+// A link put in place of the print file while the run reads its records,
+// once the run has judged its run line: the run judges the file again when
+// it opens it and when it puts its report in place, so it fails and writes
+// nothing. The settings file the link leads to stays as it was, and so does
+// what was put under the name (a second name of the settings file too).
+struct Planted {
+  const char* Name;
+  vexo::runfront::OutputKind Kind;
+  vexo::runfront::ExistingFile Existing;
+  const char* File;
+  bool HardLink;  // a second name of the settings file, not a symbolic link
+};
+
+void PrintTo(const Planted& p, std::ostream* os) { *os << p.Name; }
+
+class PlantedDuringTheRun : public KestrunProcess, public ::testing::WithParamInterface<Planted> {};
+
+TEST_P(PlantedDuringTheRun, IsNeverWrittenThrough) {
+  const Planted& c = GetParam();
+  const std::string folder = DemoOffice::Get().Folder();
+  const std::string settings = folder + "/Qcwfd.ini";
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[WFD]\r\n";
+  auto request = DemoOffice::Get().Request('T', 1);
+  request.Output = c.Kind;
+  request.Existing = c.Existing;
+  request.Unattended = true;
+  request.OutputPath = DemoOffice::Get().ReportPath(c.File);
+  std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
+  const auto run = vexo::runfront::PrepareRun(request);
+
+  // Another run writes the file: this one waits for it once its set-up is
+  // over (its Communication file gone) and it has reached its output.
+  auto held = std::make_unique<platform::paths::WriteLock>(request.OutputPath);
+  ASSERT_TRUE(held->locked()) << held->error();
+  platform::process::Command command;
+  command.arguments.push_back(kKestrun);
+  command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
+  command.environment = Environment();
+  platform::process::Child child = platform::process::start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::filesystem::exists(run.CommFilePath) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(std::filesystem::exists(run.CommFilePath)) << "the run's set-up did not end";
+  const std::string planted = request.OutputPath + ".planted";
+  if (c.HardLink) {
+    std::filesystem::create_hard_link(settings, planted);
+  } else {
+    std::filesystem::create_symlink(settings, planted);
+  }
+  std::filesystem::rename(planted, request.OutputPath);
+  held.reset();
+  const auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, kExitRunFailed);
+
+  EXPECT_EQ(FileBytes(settings), "[WFD]\r\n");
+  EXPECT_EQ(std::filesystem::is_symlink(request.OutputPath), !c.HardLink);
+  EXPECT_EQ(std::filesystem::hard_link_count(settings), c.HardLink ? 2u : 1u);
+  EXPECT_EQ(HiddenFilesOf(c.File), std::vector<std::string>{});
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".Qcwfd.ini.", 0), 0u) << entry.path();
+  }
+  std::filesystem::remove(request.OutputPath);
+  std::filesystem::remove(settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, PlantedDuringTheRun,
+    ::testing::Values(Planted{"AppendedText", vexo::runfront::OutputKind::Text, vexo::runfront::ExistingFile::Append,
+                              "planted-append.txt", false},
+                      Planted{"ReplacedText", vexo::runfront::OutputKind::Text, vexo::runfront::ExistingFile::Replace,
+                              "planted-replace.txt", false},
+                      Planted{"ReplacedPdf", vexo::runfront::OutputKind::Pdf, vexo::runfront::ExistingFile::Replace,
+                              "PLANTED.PDF", false},
+                      Planted{"AppendedTextThroughASecondName", vexo::runfront::OutputKind::Text,
+                              vexo::runfront::ExistingFile::Append, "planted-hard.txt", true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(KestrunProcess, ToolPassesTheProcessorsStatusThrough) {
   platform::process::Command command;

@@ -258,12 +258,15 @@ TEST_F(ReportRunTest, ARunThatFailsMidwayLeavesTheEarlierReportAsItWas) {
   }
 }
 
-TEST_F(ReportRunTest, AReportThatCannotBeWrittenOutFailsTheRunAndKeepsTheEarlierReport) {
-  // A file size limit fails the writes as a full disk does: the report,
-  // larger than the limit, can only fail when it is written out at its end.
-  // The limit holds from the first record on, once the set-up has read the
-  // office.
-  earlierReport = "An earlier report\r\n";
+// A file size limit fails the writes as a full disk does: the report,
+// larger than the limit, can only fail when it is written out at its end. The
+// limit holds from the first record on, once the set-up has read the office.
+// An earlier report stays as it was; a new name is left without a file (not
+// even the empty one the printing choices made), as after Exit.
+class FullDisk : public ReportRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDisk, FailsTheRunAndLeavesTheFileAsItWas) {
+  earlierReport = GetParam();
   std::optional<testing_support::FileSizeLimit> fullDisk;
   pump = [&] {
     if (!fullDisk) fullDisk.emplace(1024);
@@ -271,7 +274,11 @@ TEST_F(ReportRunTest, AReportThatCannotBeWrittenOutFailsTheRunAndKeepsTheEarlier
   const std::int32_t code = RunReport(Request(1));
   fullDisk.reset();
   EXPECT_EQ(code, kExitRunFailed);
-  EXPECT_EQ(Text(), earlierReport);
+  if (earlierReport.empty()) {
+    EXPECT_FALSE(std::filesystem::exists(output));
+  } else {
+    EXPECT_EQ(Text(), earlierReport);
+  }
   const auto errors = Shown(platform::ui::Kind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("The following error was encountered in attempting to close a temporary file:  \r\r", 0),
@@ -279,6 +286,9 @@ TEST_F(ReportRunTest, AReportThatCannotBeWrittenOutFailsTheRunAndKeepsTheEarlier
       << errors[0];
   EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDisk, ::testing::Values("An earlier report\r\n", ""),
+                         [](const auto& info) { return std::string(*info.param ? "EarlierReport" : "NewName"); });
 
 TEST_F(ReportRunTest, AWholeReportFollowsTheEarlierOne) {
   earlierReport = "An earlier report\r\n";

@@ -167,7 +167,9 @@ TEST(SampleReports, TrustActivityListsTheTrustTransactionsWithTheirAmounts) {
 }
 
 // Payments: the payments' own fee, cost and total amounts (a payment's
-// stored amounts reduce what is owed, so they print negated), by month.
+// stored amounts reduce what is owed, so they print negated), by month; the
+// total is all the money received, a payment that no invoice claims yet
+// included.
 TEST(SampleReports, PaymentsAreThePaymentsOwnAmounts) {
   const std::set<std::string> cases = testing::CaseKeys(DemoOffice::Get().Folder());
   std::int64_t fee = 0, cost = 0, total = 0;
@@ -178,7 +180,7 @@ TEST(SampleReports, PaymentsAreThePaymentsOwnAmounts) {
     for (std::int64_t part : r.Parts) all += part;
     fee -= invoiced ? r.Parts[0] : 0;
     cost -= r.Parts[1] + r.Parts[2];
-    total -= invoiced ? all : r.Parts[5];
+    total -= all;
   }
   ASSERT_GT(fee, 0);
   const auto lines = RunSample("t", kPayments);

@@ -95,11 +95,13 @@ TEST_F(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   const auto& run = s_folderRun;
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
-  EXPECT_EQ(Count(run.out, "  ok  "), 14) << run.out;
-  EXPECT_NE(run.out.find("in the addendum, pages 1 2"), std::string::npos) << run.out;
+  EXPECT_EQ(Count(run.out, "  ok  "), 15) << run.out;
+  // The addendum follows the main report in the text file and in the PDF file.
+  EXPECT_EQ(Count(run.out, "in the addendum, pages 1 2"), 2) << run.out;
   // A report written twice holds the same records both times.
-  EXPECT_EQ(Count(run.out, "  same     "), 2) << run.out;
+  EXPECT_EQ(Count(run.out, "  same     "), 3) << run.out;
   EXPECT_NE(run.out.find("cases-by-atty.txt and cases-by-atty.pdf hold"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("share-of-owed.txt and share-of-owed.pdf hold"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("client-list.txt and client-list-delayed.txt hold"), std::string::npos) << run.out;
   // Share of Owed: every record's share of all that is owed, the whole within rounding.
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(pages 1 2, shares adding up to (99\.9\d|100\.0\d) %)")))
@@ -134,7 +136,7 @@ TEST_F(DemoReports, OnAServerOfficeTheOutputsAreTheFolderOfficesOutputs) {
     }
     ++compared;
   }
-  EXPECT_GE(compared, 14);  // the outputs and the files a run leaves beside them
+  EXPECT_GE(compared, 15);  // the outputs and the files a run leaves beside them
 }
 
 // A run tool that ends every run with `status` after writing `output` (a
@@ -153,7 +155,7 @@ struct Fault {
   const char* Name;
   int Status;
   const char* Output;
-  int Failed;        // of the fourteen runs (the delayed run needs the delayed-run program too)
+  int Failed;        // of the fifteen runs (the delayed run needs the delayed-run program too)
   const char* Says;  // why, for `Saying` of them
   int Saying;
 };
@@ -188,12 +190,12 @@ TEST(ServerOfficeReports, AFolderTooLongForThePrintFilesFailsTheJobBeforeAnyRun)
 
 INSTANTIATE_TEST_SUITE_P(
     StandIns, FailingReports,
-    ::testing::Values(Fault{"SetUpFailed", 252, "", 14, "status 252", 14},
-                      Fault{"RunFailed", 248, "", 14, "status 248", 14}, Fault{"NoOutput", 0, "", 14, "no output", 13},
-                      // Six text reports and the addendum report lack their count line, four PDF
+    ::testing::Values(Fault{"SetUpFailed", 252, "", 15, "status 252", 15},
+                      Fault{"RunFailed", 248, "", 15, "status 248", 15}, Fault{"NoOutput", 0, "", 15, "no output", 14},
+                      // Six text reports and the addendum report lack their count line, five PDF
                       // files are none; the labels and the data file hold no count line anyway.
-                      Fault{"NoCountLine", 0, "Client List\\r\\nJones\\r\\n", 12, "no count line at its end", 6},
-                      Fault{"NoPdf", 0, "Client List\\r\\nJones\\r\\n", 12, "qpdf --check finds faults", 4}),
+                      Fault{"NoCountLine", 0, "Client List\\r\\nJones\\r\\n", 13, "no count line at its end", 6},
+                      Fault{"NoPdf", 0, "Client List\\r\\nJones\\r\\n", 13, "qpdf --check finds faults", 5}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
@@ -262,6 +263,86 @@ TEST_P(Interface, Commands) {
   const std::string info = testing::parsePdf(content()).objects.at(4);
   EXPECT_NE(info.find("/Creator (VellumPress v1.116)"), std::string::npos);
   EXPECT_NE(info.find("/Producer (Billing office)"), std::string::npos);
+}
+
+// A document that continues a file of the writer (SendCmd "ContinueFile")
+// puts its pages after the file's: one sound document, its pages in order,
+// written under another name or over the file itself, and continued again.
+TEST_P(Interface, ADocumentGoesOnFromAFileItWrote) {
+  auto newDocument = [&](const std::u16string& title) {
+    ok(m_doc->NewPDF(Bstr(title).in()));
+    Bstr font;
+    ok(m_doc->AddFont(Bstr(u"Courier New").in(), Bstr(u"Cour.ttf").in(), font.out()));
+    ok(m_doc->put_FontName(font.in()));
+  };
+  auto continueFile = [&](const std::string& path) {
+    Variant pages;
+    ok(m_doc->SendCmd(Variant(u"ContinueFile"), Variant(utf8ToUtf16(path)), Variant(), Variant(), Variant(),
+                      Variant(), pages.out()));
+    return pages.asDouble().value_or(-1);
+  };
+  auto pagesOf = [](const std::string& path) {
+    const std::string info = testing::runTool({"pdfinfo", path}).out;
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+  };
+  newDocument(u"Share of Owed");
+  textOut(u"Main report page 1", 20, 30);
+  ok(m_doc->AddPage());
+  textOut(u"Main report page 2", 20, 30);
+  const std::string main = save("main.pdf");
+  const std::string mainBytes = testing::readFile(main);
+
+  EXPECT_EQ(continueFile(main), 2);
+  newDocument(u"Share of Owed");
+  textOut(u"Addendum page 3", 20, 30);
+  const std::string both = save("both.pdf");
+  EXPECT_EQ(qpdfProblems(both), "");
+  EXPECT_EQ(pagesOf(both), 3);
+  EXPECT_EQ(testing::pdfText(both), "Main report page 1\n\n\fMain report page 2\n\n\fAddendum page 3\n\n\f");
+  EXPECT_EQ(testing::readFile(main), mainBytes);
+
+  // A file continued before goes on again, here over itself.
+  EXPECT_EQ(continueFile(both), 3);
+  newDocument(u"Share of Owed");
+  textOut(u"Second addendum page 4", 20, 30);
+  ok(m_doc->AddPage());
+  textOut(u"Second addendum page 5", 20, 30);
+  save("both.pdf");
+  EXPECT_EQ(qpdfProblems(both), "");
+  EXPECT_EQ(pagesOf(both), 5);
+  EXPECT_EQ(testing::pdfText(both),
+            "Main report page 1\n\n\fMain report page 2\n\n\fAddendum page 3\n\n\f"
+            "Second addendum page 4\n\n\fSecond addendum page 5\n\n\f");
+  // Saving ended the continuation: the next document is one of its own.
+  newDocument(u"Alone");
+  textOut(u"Alone", 20, 30);
+  EXPECT_EQ(pagesOf(save("alone.pdf")), 1);
+}
+
+TEST_P(Interface, OnlyAnUnchangedFileOfTheWriterIsContinued) {
+  const std::string text = m_folder / "notes.pdf";
+  { std::ofstream(text) << "These are notes, not a PDF file.\n"; }
+  Variant pages;
+  auto continueFile = [&](const std::string& path) {
+    return m_doc->SendCmd(Variant(u"ContinueFile"), Variant(utf8ToUtf16(path)), Variant(), Variant(), Variant(),
+                          Variant(), pages.out());
+  };
+  EXPECT_NE(fails(continueFile(text)).find(text), std::string::npos);
+  EXPECT_NE(fails(continueFile(m_folder / "missing.pdf")).find("missing.pdf"), std::string::npos);
+
+  ok(m_doc->NewPDF(Bstr(u"Main").in()));
+  textOut(u"Main report", 20, 30);
+  const std::string main = save("main.pdf");
+  ok(continueFile(main));
+  ok(m_doc->NewPDF(Bstr(u"Main").in()));
+  textOut(u"Addendum", 20, 30);
+  // Another writer changed the file meanwhile: nothing is written.
+  { std::ofstream(main, std::ios::app) << "\r\n% more\r\n"; }
+  const std::string changed = testing::readFile(main);
+  const std::string message = fails(m_doc->SavePDF(Bstr(utf8ToUtf16(main)).in()));
+  EXPECT_NE(message.find("changed"), std::string::npos) << message;
+  EXPECT_EQ(testing::readFile(main), changed);
 }
 
 TEST_P(Interface, PropertiesGiveBackWhatWasPut) {

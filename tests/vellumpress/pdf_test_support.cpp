@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -75,6 +76,75 @@ std::vector<std::string> pdfFontRows(const std::string& path) {
     if (++n > 2) rows.push_back(line);
   }
   return rows;
+}
+
+namespace {
+
+// The text of an XHTML element with its five entities decoded.
+std::string unescapeXml(const std::string& text) {
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [entity, character] : kEntities) {
+      if (text.compare(at, std::char_traits<char>::length(entity), entity) == 0) {
+        out += character;
+        at += std::char_traits<char>::length(entity);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[at++];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<WordBox> wordBoxes(const std::string& path) {
+  const std::string html = runTool({"pdftotext", "-bbox", "-enc", "UTF-8", path, "-"}).out;
+  static const std::regex kWord(
+      R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  std::vector<WordBox> words;
+  int page = 0;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t nextPage = html.find("<page ", at);
+    const std::size_t nextWord = html.find("<word ", at);
+    if (nextWord == std::string::npos) break;
+    if (nextPage != std::string::npos && nextPage < nextWord) {
+      ++page;
+      at = nextPage + 1;
+      continue;
+    }
+    const std::size_t end = html.find("</word>", nextWord);
+    if (end == std::string::npos) break;
+    std::smatch m;
+    const std::string element = html.substr(nextWord, end + 7 - nextWord);
+    if (std::regex_match(element, m, kWord)) {
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), unescapeXml(m[5])});
+    }
+    at = end;
+  }
+  return words;
+}
+
+std::vector<std::string> overlappingWords(const std::string& path) {
+  const std::vector<WordBox> words = wordBoxes(path);
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+      const WordBox& a = words[i];
+      const WordBox& b = words[j];
+      const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+      const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+      if (across > 0.5 && down > 0.4 * std::min(a.yMax - a.yMin, b.yMax - b.yMin)) {
+        found.push_back("page " + std::to_string(a.page) + ": '" + a.text + "' and '" + b.text + "'");
+      }
+    }
+  }
+  return found;
 }
 
 ParsedPdf parsePdf(const std::string& bytes) {

@@ -25,6 +25,20 @@ std::string pdfText(const std::string& path);
 // pdffonts' table rows (after the two heading lines).
 std::vector<std::string> pdfFontRows(const std::string& path);
 
+// A word of a page as pdftotext -bbox finds it: its box in points from the
+// page's top left, its text in UTF-8.
+struct WordBox {
+  int page = 0;  // from 1
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+std::vector<WordBox> wordBoxes(const std::string& path);
+// The words drawn over one another: boxes that cross on the same line (a
+// box's ascent and descent may reach into the lines beside it, so a
+// vertical overlap counts from 40 % of the lower box's height). One entry
+// per pair ("page 1: 'witness' and '====...'"); empty when none overlap.
+std::vector<std::string> overlappingWords(const std::string& path);
+
 // The objects of a written file by number, each from its number to
 // "endobj" (checked against the cross-reference table: every entry must
 // point at the first digit of its object's number).

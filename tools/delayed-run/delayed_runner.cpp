@@ -1,14 +1,20 @@
 #include "tools/delayed-run/delayed_runner.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "common/constants.h"
+#include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "vexos/manager/delayed_run_files.h"
 #include "vexos/manager/delayed_run_notice.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
@@ -114,6 +120,8 @@ namespace {
 
 // Empties the three stored values when they still hold `done`, judged under
 // the registry's write lock, so a schedule the manager stores meanwhile stays.
+// The run's Communication file, kept by the processor for a run that may be
+// started again, goes with them: nothing starts this run again.
 void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done, std::ostream& log) {
   platform::registry::Registry registry(options.registryPath);
   bool written = false;
@@ -127,6 +135,15 @@ void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done,
                                     written)) {
     say(log) << "The finished schedule could not be removed from " << options.registryPath << ": "
              << registry.lastError() << "\n";
+    return;
+  }
+  if (!written) return;  // another schedule was stored meanwhile; what it replaced went then
+  const std::string dataFolder = kestrun::setup::DataFolderOf(
+      kestrun::setup::ReadRegistrySetting(registry, common::kPhysicalNameValue, true));
+  const std::string commFile = manager::DelayedRunFilesOf(done.command, dataFolder).commFile;
+  if (!commFile.empty() && ::unlink(commFile.c_str()) != 0 && errno != ENOENT) {
+    say(log) << "The run's Communication file " << commFile << " could not be removed: " << std::strerror(errno)
+             << "\n";
   }
 }
 

@@ -221,13 +221,15 @@ class CaseWriter {
         if (record.Invoice == invoice.Number) last = std::max(last, record.Date);
       if (Sum(invoice.Open) == 0 && last < m_dates.HistoryCutoff) m_historyInvoices.insert(invoice.Number);
     }
-    // Now and then a payment that no invoice has claimed yet.
+    // Now and then a payment that no invoice has claimed yet. The product
+    // keeps such cash in the payment's retainer part until an invoice takes
+    // it: that is the amount its reports print for it.
     if (prng.Chance(3)) {
       BillingRecord unapplied;
       unapplied.Date = c.Opened + static_cast<Day>(prng.Below(End(c) - c.Opened + 1));
       unapplied.Entered = unapplied.Date;
       unapplied.Type = 'P';
-      unapplied.Parts[kFee] = -prng.Between(100, 2000) * 100;
+      unapplied.Parts[kRet] = -prng.Between(100, 2000) * 100;
       records.push_back(unapplied);
       c.LastPayment = std::max(c.LastPayment, unapplied.Date);
     }

@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "tools/run-report/run_front.h"
 #include "vexos/designer/windows/run_preparation_windows.h"
+#include "vexos/manager/delayed_execution.h"
 #include "vexos/manager/delayed_run_files.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
@@ -78,6 +79,18 @@ int storeSchedule(const vexo::runfront::PreparedRun& run, const vexo::runfront::
                                             ? platform::registry::Registry::openDefault()
                                             : platform::registry::Registry(request.RegistryFile));
   vexo::manager::RegistryScheduleStore store(config);
+  // One delayed report per workstation: a schedule stored before is turned
+  // off as the report manager turns it off (its files removed, a waiting
+  // delayed-run program told to close).
+  vexo::manager::DelayedExecution earlier(store, {}, vexo::manager::LocalTurnOffNotifier(config.registry()));
+  earlier.setRunFilesRemover([&request](const std::string& command) {
+    vexo::manager::RemoveDelayedRunFiles(command, request.DataFolder);
+  });
+  earlier.load();
+  if (!earlier.values().name.empty() && !earlier.turnOff()) {
+    std::cerr << "vexo-run-report: the earlier schedule could not be turned off\n";
+    return 2;
+  }
   const std::string text = vexo::manager::LongTimeText(*parsed, {});
   if (!store.write({run.CommandText, text, letter + name})) {
     std::cerr << "vexo-run-report: the schedule could not be stored\n";

@@ -245,7 +245,7 @@ bool ColumnLayout::insertFieldIntoColumn(int number, bool removing, TFld* edited
       slot(link.base).MatchColumn = slot(link.perCent).Column;
       slot(link.base).MatchLine = slot(link.perCent).Line;
     }
-    settleEmptyBoxes(true);
+    settleEmptyBoxes(true, removing ? number : 0);
     recalcReportWidth();
     if ((family() == ReportFamily::Cases || family() == ReportFamily::RevenueAllocation) &&
         !slot(number).Calculated)

@@ -130,13 +130,22 @@ void DocumentView::revealNextColumn(int tag) {
   }
 }
 
-void DocumentView::settleEmptyBoxes(bool showWaiting) {
+void DocumentView::settleEmptyBoxes(bool showWaiting, int removed) {
   const int first = std::min(101 + highestColumn(), kParkedTag);
   int next = first;
-  for (const bool shown : {true, false}) {
+  // The shown ones, the hidden ones, the parked ones, and the one just
+  // removed: a box parked earlier counts on with the others, so every free
+  // slot keeps a column of its own to be revealed in (a report of f fields
+  // reaches column f at most, so its 21 - f empty boxes fit up to 121).
+  enum class Kind { Shown, Hidden, Parked, Removed };
+  const auto kindOf = [removed](int n, const ColumnBox& b) {
+    if (n == removed) return Kind::Removed;
+    return b.visible ? Kind::Shown : b.tag == kParkedTag ? Kind::Parked : Kind::Hidden;
+  };
+  for (const Kind kind : {Kind::Shown, Kind::Hidden, Kind::Parked, Kind::Removed}) {
     for (int n = 1; n <= kColumnBoxes; ++n) {
       ColumnBox& b = box(n);
-      if (slot(n).inUse() || b.visible != shown || (!shown && b.tag == kParkedTag)) continue;
+      if (slot(n).inUse() || kindOf(n, b) != kind) continue;
       b.tag = std::min(next++, kParkedTag);
     }
   }

@@ -135,12 +135,14 @@ class DocumentView {
   // RevealNextColumn: the hidden box whose Tag is (tag mod 100) + 101 is shown.
   void revealNextColumn(int tag);
   // The empty boxes wait right of the last column: the shown ones first,
-  // then the hidden ones, take the Tags from the column after the highest
-  // on; a box parked by a removal stays parked. So no empty box shares a Tag
-  // with a field's box, and each placement reveals the next empty column.
+  // then the hidden ones, then the parked ones take the Tags from the column
+  // after the highest on. So no empty box shares a Tag with a field's box or
+  // with another, and each placement reveals the next empty column until
+  // every slot is in use.
   // `showWaiting`: when no empty box is shown while one is free, the one at
   // the column after the highest (a parked one when none is there) is shown.
-  void settleEmptyBoxes(bool showWaiting);
+  // `removed`: the box of a field just removed, parked last of all.
+  void settleEmptyBoxes(bool showWaiting, int removed = 0);
   // RecalcReportWidth: ColumnWidths and ReportWidth from the printed slots.
   void recalcReportWidth();
   int highestColumn() const { return HighestColumn(m_doc.definition); }

@@ -1,5 +1,6 @@
 #include "vexos/designer/typed_date.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -72,6 +73,32 @@ TypedDateText ShapeTypedDate(std::string text, int cursor, const DateBoxFormat& 
   const TypedDateState state =
       ReadTypedDate(text, format).date ? TypedDateState::Acceptable : TypedDateState::Intermediate;
   return {text, cursor, state};
+}
+
+TypedDateText TypeIntoDateBox(std::string text, int cursor, int selectionStart, int selected, bool fresh, char key,
+                              const DateBoxFormat& format) {
+  const std::string before = text;
+  const int size = static_cast<int>(text.size());
+  cursor = std::clamp(cursor, 0, size);
+  const int cursorBefore = cursor;
+  if (selected > 0 && selectionStart >= 0 && selectionStart < size) {
+    text.erase(static_cast<std::size_t>(selectionStart), static_cast<std::size_t>(selected));
+    cursor = selectionStart;
+  } else if (fresh && cursor == size && ReadTypedDate(text, format).date) {
+    text.clear();
+    cursor = 0;
+  }
+  if (key == format.separator && cursor < static_cast<int>(text.size()) && text[cursor] == key)
+    return ShapeTypedDate(text, cursor + 1, format);
+  if (std::isdigit(static_cast<unsigned char>(key))) {
+    const std::vector<Part> parts = partsOf(text, format.separator);
+    for (std::size_t i = 0; i + 1 < parts.size() && i < 2; ++i)
+      if (cursor == parts[i].end && parts[i].size() >= kPartWidth && parts[i + 1].size() > 0) cursor = parts[i + 1].begin;
+  }
+  text.insert(static_cast<std::size_t>(cursor), 1, key);
+  const TypedDateText shaped = ShapeTypedDate(text, cursor + 1, format);
+  if (shaped.state == TypedDateState::Invalid) return {before, cursorBefore, TypedDateState::Invalid};
+  return shaped;
 }
 
 TypedDateReading ReadTypedDate(const std::string& text, const DateBoxFormat& format) {

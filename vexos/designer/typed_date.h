@@ -36,6 +36,18 @@ struct TypedDateText {
 };
 TypedDateText ShapeTypedDate(std::string text, int cursor, const DateBoxFormat& format);
 
+// A key (a digit or the separator) typed into the box's `text` at `cursor`,
+// `selected` characters from `selectionStart` selected; `fresh` when nothing
+// was typed since the box got the focus. The key takes the place of the
+// selection (all of it after select all); typed at the end of a fresh whole
+// date it begins a new date; a separator typed before a separator steps
+// over it; a digit typed at the end of a full day or month with the next
+// part after it takes the place of that part's first digit, as it would
+// inside a part. The result is shaped by ShapeTypedDate (Invalid: the key is
+// refused and the box keeps its text).
+TypedDateText TypeIntoDateBox(std::string text, int cursor, int selectionStart, int selected, bool fresh, char key,
+                              const DateBoxFormat& format);
+
 // The date a finished text names, or the message that refuses it.
 struct TypedDateReading {
   std::optional<common::Date> date;

@@ -17,8 +17,11 @@ void OpenHelp(const std::string& programFolder, const std::string& program) {
                                   " could not be found, so help cannot be shown.");
     return;
   }
-  const std::string error = platform::process::openInDefaultProgram(*file, program);
-  if (!error.empty()) platform::ui::showInformation("The user guide " + *file + " could not be opened.\r\r" + error);
+  const auto say = [guide = *file](const std::string& why) {
+    platform::ui::showInformation("The user guide " + guide + " could not be opened.\r\r" + why);
+  };
+  const std::string error = platform::process::openInDefaultProgram(*file, program, say);
+  if (!error.empty()) say(error);
 }
 
 }  // namespace vexo::manager

@@ -14,8 +14,10 @@ inline constexpr char kHelpGuidePath[] = "resources/guide/index.html";
 std::optional<std::string> FindHelpFile(const std::string& programFolder);
 
 // Opens the guide with `program` (empty: the desktop's default program)
-// through the process's file opener, without waiting. A missing guide, or a
-// program that cannot be started, is said in an information box.
+// through the process's file opener, without waiting. A missing guide, a
+// program that cannot be started, or an opener that finds nothing to open
+// the guide with (said once it has ended, platform::process::reportFailedOpens)
+// is said in an information box.
 void OpenHelp(const std::string& programFolder, const std::string& program = {});
 
 }  // namespace vexo::manager

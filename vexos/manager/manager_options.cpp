@@ -4,21 +4,28 @@
 #include <stdexcept>
 
 #include "common/constants.h"
+#include "common/run_folder.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/appended_report.h"
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/temporary_files.h"
+#include "vexos/printing/print_folders.h"
 
 namespace vexo::manager {
 
 namespace ui = platform::ui;
 
 void ReportManager::DeleteTemporaryFiles() {
-  // Staging files lie beside the outputs: in the remembered print folder, or
-  // in the data folder for the screen files.
+  // Staging files lie beside the outputs: in every folder the reports print
+  // to, and in the run folder for the screen files.
   const std::string& dataFolder = m_session.startup.dataFolder;
-  DeleteAllScratchFiles(dataFolder, m_session.startup.workstationId, m_session.format,
-                        {dataFolder, m_config.ReadHostValue(common::kDefPrintToFilePathValue)});
+  std::vector<std::string> folders{dataFolder};
+  try {
+    folders.push_back(common::RunFolder(dataFolder));
+  } catch (const std::runtime_error&) {
+  }
+  for (std::string& folder : printing::RememberedPrintFolders(m_config)) folders.push_back(std::move(folder));
+  DeleteAllScratchFiles(dataFolder, m_session.startup.workstationId, m_session.format, folders);
 }
 
 void ReportManager::ProcessAppendedReportFile() {

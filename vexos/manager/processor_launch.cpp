@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/addendum_pdf.h"
 #include "common/constants.h"
 #include "common/run_folder.h"
 #include "platform/paths/paths.h"
@@ -32,6 +33,13 @@ void dropCommFile(const session::Session& session, const LaunchInput& input) {
   if (input.prepared.commFileName.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(commFilePath(session, input), ignored);
+}
+
+// An addendum's first run that gave no page to go on from starts no second
+// run: the main report's PDF document it may have kept for that run goes too.
+void dropAddendumRun(const session::Session& session, const LaunchInput& input) {
+  dropCommFile(session, input);
+  if (input.choices.PdfRequested) common::RemoveAddendumMainReport(input.choices.PrintFile);
 }
 
 LaunchResult failed(LaunchResult result = {}) {
@@ -129,12 +137,12 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   const auto status = counting.wait(pump);
   if (!status) {
     counting.terminate();
-    dropCommFile(session, input);
+    dropAddendumRun(session, input);
     ui::showInformation(firstRunText("it was stopped"));
     return failed(std::move(result));
   }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
-    dropCommFile(session, input);
+    dropAddendumRun(session, input);
     ui::showError(firstRunText(why));
     return failed(std::move(result));
   }

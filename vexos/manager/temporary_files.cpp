@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -116,8 +117,10 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 
 int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
   int count = 0;
+  std::vector<std::string> done;
   for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
+    if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    done.push_back(folder);
     count += platform::paths::clearStagingLeftoversIn(folder);
     count += platform::paths::removeFreeLockFilesIn(folder);
   }

@@ -2,7 +2,8 @@
 // runs leave in the data folder, deleted unless still held by a running
 // report processor or dated today (a sort work or docket index file whose
 // run is gone is deleted whatever its date: runs hold those while they need
-// them), and the staging and lock files of killed runs beside their outputs.
+// them), and the staging and lock files of killed runs beside their outputs
+// in every folder the reports print to.
 #pragma once
 
 #include <string>
@@ -41,7 +42,8 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 int DeleteStagingLeftovers(const std::vector<std::string>& folders);
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging
-// files in `outputFolders`), then the information box with the count.
+// files in `outputFolders`, each folder once), then the information box with
+// the count.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format, const std::vector<std::string>& outputFolders = {});
 

@@ -12,6 +12,7 @@
 #include "vexos/printing/output_files.h"
 #include "vexos/printing/output_names.h"
 #include "vexos/printing/print_choices_model.h"
+#include "vexos/printing/print_folders.h"
 #include "vexos/printing/report_kind.h"
 #include "vexos/store/pdf_registration.h"
 #include "vexos/store/record_text.h"
@@ -52,8 +53,7 @@ bool PrintChoicesModel::ok() {
   // A server office's screen file lies in a private local folder, which is
   // no folder to offer for print files.
   const bool privateScreenFolder = m_choices.ScreenOutput && m_choices.PrintFileFolder != m_env.dataFolder;
-  if (!m_choices.PrintFileFolder.empty() && !privateScreenFolder)
-    m_config.WriteHostValue(common::kDefPrintToFilePathValue, m_choices.PrintFileFolder);
+  if (!m_choices.PrintFileFolder.empty() && !privateScreenFolder) RememberPrintFolder(m_config, m_choices.PrintFileFolder);
   if (m_choices.PdfRequested && !pdfWriterUsable()) return false;
   m_choices.ClosedByButton = true;
   return true;

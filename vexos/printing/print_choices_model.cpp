@@ -35,7 +35,7 @@ PrintChoicesModel::PrintChoicesModel(PrintChoicesEnvironment environment, store:
       m_printerSource(printers),
       m_clock(clock),
       m_choices(choices),
-      m_folderCheck(config, m_env.programFolder) {
+      m_folderCheck(config, m_env.programFolder, m_env.dataFolder) {
   if (m_env.traceCreation) platform::ui::showPlain("In createform PrntDefF");
 }
 

@@ -60,7 +60,7 @@ const std::vector<std::string>& PrintFolderCheck::dataPathList() {
 }
 
 common::ProductFolders PrintFolderCheck::productFolders() {
-  common::ProductFolders folders{m_programFolder, {}, platform::paths::homeFolder()};
+  common::ProductFolders folders{m_programFolder, {m_dataFolder}, platform::paths::homeFolder()};
   for (const std::string& entry : dataPathList()) folders.DataFolders.push_back(entry.substr(0, entry.find('|')));
   return folders;
 }

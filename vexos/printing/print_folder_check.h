@@ -22,8 +22,10 @@ std::optional<std::string> FolderAccessNote(const std::string& folder);
 
 class PrintFolderCheck {
  public:
-  PrintFolderCheck(store::WorkstationConfig& config, std::string programFolder)
-      : m_config(config), m_programFolder(std::move(programFolder)) {}
+  // `dataFolder` is the office's own data folder, judged with those of the
+  // data-path list.
+  PrintFolderCheck(store::WorkstationConfig& config, std::string programFolder, std::string dataFolder = {})
+      : m_config(config), m_programFolder(std::move(programFolder)), m_dataFolder(std::move(dataFolder)) {}
 
   // `IsPrintFilePathOK`: true when `folder` may hold print files; otherwise
   // false after the information box of `NoPgmOrDataDir` (or the box that
@@ -46,6 +48,7 @@ class PrintFolderCheck {
 
   store::WorkstationConfig& m_config;
   std::string m_programFolder;
+  std::string m_dataFolder;
   std::optional<std::vector<std::string>> m_dataPaths;
 };
 

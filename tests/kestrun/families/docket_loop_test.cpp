@@ -280,7 +280,8 @@ TEST_F(DocketLoopTest, NameColumnShowsTheFirstAttendeeOfEachCodeLine) {
   EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[0], 3, 2)), "Dan            Drake");
   EXPECT_EQ(testing::CellOf(o.output.Printed[0], 3, 3), "");
   EXPECT_EQ(setup::TrimmedRight(testing::CellOf(o.output.Printed[1], 3, 1)), "Ben            Brown");
-  EXPECT_EQ(testing::CellOf(o.output.Printed[1], 3, 2), "none");  // a blank slot
+  // A blank slot looks up the code "none", which names nobody: no name.
+  EXPECT_EQ(setup::Trimmed(testing::CellOf(o.output.Printed[1], 3, 2)), "");
 }
 
 TEST_F(DocketLoopTest, NameRangeTestsTheLastName) {

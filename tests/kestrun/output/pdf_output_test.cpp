@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/page_setup.h"
 #include "kestrun/output/report_delivery.h"
@@ -168,6 +170,28 @@ TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   EXPECT_NE(layoutText(path).find("ADAMS"), std::string::npos);
 }
 
+// A line wider than the page beside the margin (a docket day separator, a
+// long Ranges line) keeps its own line, whole: none of it is wrapped onto the
+// lines below it, over their words.
+TEST_F(PdfReport, ALineWiderThanThePageStaysOnItsLineOverNoOtherWords) {
+  auto r = report();
+  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  const std::string separator = "========== Monday, March 18, 2024        " + std::string(72, '=');
+  EmitLine(*r->ctx, r->cursor, separator, 0);
+  EmitLine(*r->ctx, r->cursor, "03/18/24 12:00PM LVL 1008 Telephone conference with expert", 0);
+  EmitLine(*r->ctx, r->cursor, "                          witness of the defence", 0);
+  r->finish();
+  const std::string path = save(*r);
+  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+  EXPECT_EQ(vellum::testing::overlappingWords(path), std::vector<std::string>{});
+  const std::string text = layoutText(path);
+  const std::size_t day = text.find("March 18, 2024");
+  ASSERT_NE(day, std::string::npos) << text;
+  const std::string line = text.substr(day, text.find('\n', day) - day);
+  EXPECT_NE(line.find(std::string(72, '=')), std::string::npos) << text;
+  EXPECT_LT(text.find("expert"), text.find("witness of the defence"));
+}
+
 TEST_F(PdfReport, PageBreaksBecomePdfPages) {
   auto r = report();
   for (int n = 1; n <= 120; ++n) r->row({{1, "ADAMS"}, {2, "Name" + std::to_string(n)}, {3, "100"}});
@@ -207,8 +231,44 @@ TEST_F(PdfReport, ADirectRunOpensThePdfInTheReaderOnlyWhenItsLoopAsks) {
     EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
     EXPECT_NE(layoutText(path).find("1 records printed."), std::string::npos);
     ASSERT_EQ(ui.shown().size(), leftClosed ? 0u : 1u);
-    if (!leftClosed) EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
+    if (!leftClosed) {
+      EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u);
+    }
   }
+}
+
+// The first run of a PDF report with an addendum keeps its document beside
+// the output and delivers nothing; when the addendum's run then selects no
+// record at all, the main report alone is the whole report: it takes the
+// output's place and is opened as any finished PDF.
+TEST_F(PdfReport, AnAddendumThatSelectsNothingPutsTheKeptMainReportInPlace) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scope(ui);
+  Delivery delivery;
+  delivery.Programs.PdfReader = "/nonexistent/reader";
+  auto first = report();
+  first->run.Line.PageCountPass = true;
+  first->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+  families::LoopState loop;
+  loop.RecordsCounted = 1;
+  FinishClientCaseReport(*first->ctx, delivery, loop, first->cursor);
+  const std::string output = first->run.Line.OutputFileName;
+  const std::string kept = vexo::common::AddendumMainReportPath(output);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(vellum::testing::qpdfProblems(kept), "");
+  EXPECT_TRUE(ui.shown().empty());  // no reader on a report not yet there
+  const std::string main = vellum::testing::readFile(kept);
+
+  auto second = report();
+  second->run.Line.OutputFileName = output;
+  second->run.Line.ExcludedValuesPass = true;
+  second->run.Page.PageNumber = first->run.Page.PageNumber;
+  loop.RecordsCounted = 0;
+  FinishClientCaseReport(*second->ctx, delivery, loop, second->cursor);
+  EXPECT_EQ(vellum::testing::readFile(output), main);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text.rfind("Could not launch Acrobat Reader at this time", 0), 0u) << ui.shown()[0].text;
 }
 
 }  // namespace

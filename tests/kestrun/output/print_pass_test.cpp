@@ -13,7 +13,10 @@
 #include "kestrun/output/second_pass.h"
 #include "kestrun/setup/work_file_layout.h"
 #include "kestrun/setup/work_files.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
+#include "tests/platform/failing_opener.h"
+#include "tests/support/eventually.h"
 #include "tests/kestrun/output/report_fixture.h"
 
 namespace kestrun::output::testing {
@@ -457,6 +460,26 @@ TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   delivery.Programs.Start = false;
   LaunchPdfReader(*r.ctx, delivery);
   EXPECT_TRUE(ui.shown().empty());
+}
+
+// A reader that starts and then finds nothing to open the PDF with (xdg-open
+// on a machine without a PDF reader) is said once it has ended, with where
+// the report is.
+TEST(Viewers, AReaderThatOpensNothingIsReportedWithTheFile) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  testing_support::FailingOpener opener;
+  ReportFixture r;
+  r.run.Line.OutputFileName = "/tmp/report.pdf";
+  Delivery delivery;
+  delivery.Programs.PdfReader = opener.program();
+  LaunchPdfReader(*r.ctx, delivery);
+  EXPECT_TRUE(ui.shown().empty()) << ui.lastText();  // it started
+  EXPECT_EVENTUALLY((platform::process::reportFailedOpens(), !ui.shown().empty()));
+  EXPECT_EQ(ui.lastText(), "Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
+                               opener.program() + "\r\rNothing on this computer could open the file /tmp/report.pdf (" +
+                               opener.said("/tmp/report.pdf") + ").");
+  EXPECT_EQ(ui.shown().size(), 1u);
 }
 
 }  // namespace

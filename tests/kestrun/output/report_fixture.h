@@ -3,6 +3,7 @@
 // engine, and the text output read back.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -75,7 +76,10 @@ class ReportFixture {
     run.Line.FamilyLetter = family;
     run.Line.RunDate = vexo::common::Date{2024, 1, 15};
     run.Line.OrientationCode = 'R';
-    run.Line.OutputFileName = folder / "report.txt";
+    // Where a run puts a print file: a folder of its own (the fixture's
+    // folder may stand as the data folder, where no report goes).
+    std::filesystem::create_directories(folder / "reports");
+    run.Line.OutputFileName = folder / "reports/report.txt";
     run.Line.DestinationText = "Printing to file " + run.Line.OutputFileName;
     run.Page.LinesPerPage = 66;
     run.Page.PageLength = 66;

@@ -161,6 +161,53 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
             1);  // the killed runs' staging files and the lock are gone
 }
 
+TEST(TextSink, ARunIntoAFolderClearsWhatKilledRunsLeftThereUnderAnyName) {
+  // A run to "live.txt" is still writing; runs to other files of the folder
+  // were killed while they wrote. A run to a third name clears the killed
+  // runs' staging files and writers' locks, and leaves the live run's.
+  testing_support::TempFolder folder;
+  const std::string old = "an earlier report\r\n";
+  folder.write("fees.txt", old);
+  folder.write("cases.txt", old);
+  TextSink live(folder / "live.txt", nullptr, true);
+  PageCursor cursor;
+  live.EmitLine("a live run", cursor, 0);
+  for (const char* name : {"fees.txt", "cases.txt", "new.txt"}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string error;
+      platform::paths::WriteLock lock(folder / name);
+      platform::paths::StagedFile staged;
+      if (staged.open(folder / name, platform::paths::StagedFile::Start::Append, error) &&
+          staged.write(std::string(70000, 'k'), error)) {
+        ::raise(SIGKILL);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  const auto hidden = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      count += entry.path().filename().string().front() == '.';
+    }
+    return count;
+  };
+  ASSERT_EQ(hidden(), 8);  // the killed runs' staging files and locks, the live run's
+
+  TextSink run(folder / "r.txt", nullptr, false);
+  run.EmitLine("this run", cursor, 0);
+  run.Close();
+  EXPECT_EQ(hidden(), 2);  // the live run's own
+  EXPECT_EQ(fileText(folder / "fees.txt"), old);
+  EXPECT_EQ(fileText(folder / "cases.txt"), old);
+  live.Close();
+  EXPECT_EQ(fileText(folder / "live.txt"), "a live run\r\n");
+  EXPECT_EQ(hidden(), 0);
+}
+
 TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
   // A file size limit fails the writes as a full disk does.
   testing_support::TempFolder folder;

@@ -16,6 +16,7 @@
 #include "kestrun/setup/text_columns.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/run_line_builder.h"
+#include "tests/platform/temp_folder.h"
 
 namespace kestrun::setup {
 namespace {
@@ -139,6 +140,11 @@ TEST_F(RunLineTest, ScreenOutputIsNamedByColumns7To14InTheDataFolder) {
   spec.Columns93 = "NONE (PRINTING TO SCREEN)";
   ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run);
   EXPECT_EQ(state->Line.OutputFileName, Data("VCAB1201"));
+  // The run's own new file: a link under its name, even to a file of the
+  // data folder, is none of the run's.
+  std::ofstream(m_folder / "notes.txt") << "the office's notes";
+  std::filesystem::create_symlink(m_folder / "notes.txt", m_folder / "VCAB1201");
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(spec))), RunLineError);
 }
 
 // A server office has no folder for it: the screen file lies with the
@@ -544,6 +550,15 @@ INSTANTIATE_TEST_SUITE_P(
                     return (data / "out/h2.txt").string();
                   },
                   "is not a file a report can be written to"},
+        // The choices refuse it with the same message (print_choices_test).
+        PlaceCase{"ALinkInAFolderOfTheDataFolderToAFileElsewhere",
+                  [](const auto& data, const auto&) {
+                    static testing_support::TempFolder elsewhere;
+                    const std::string report = elsewhere.write("r.txt", "an earlier report\r\n");
+                    std::filesystem::create_symlink(report, data / "out/e.txt");
+                    return std::string("out/e.txt");
+                  },
+                  "but a link leads it out of that folder, to "},
         PlaceCase{"AFolderOfTheDataFolder", [](const auto&, const auto&) { return std::string("out/report.txt"); },
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/paths/files.h"
@@ -206,6 +209,98 @@ TEST(StagedFile, AnAppendNeverWritesThroughASecondName) {
   ASSERT_TRUE(staged.write("report\r\n", error) && staged.commit(error)) << error;
   EXPECT_EQ(TempFolder::read(settings), "[Settings]\r\n");
   EXPECT_EQ(TempFolder::read(file), "[Settings]\r\nreport\r\n");
+}
+
+// A judged target: judged when opened and again when put in place, and held
+// to the file the judgement saw. Whatever is put under its name meanwhile (a
+// link to a settings file, another file, a second name of a settings file)
+// fails the commit, and nothing is written: the settings file, what was put
+// there and the folder stay as they are.
+struct Change {
+  const char* Name;
+  // Changes the target `file` beside `settings`; empty: nothing changes.
+  std::function<void(const std::string& file, const std::string& settings)> Make;
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.Name; }
+
+class JudgedTarget : public ::testing::TestWithParam<std::tuple<Change, StagedFile::Start>> {};
+
+TEST_P(JudgedTarget, IsHeldToWhatTheJudgementSaw) {
+  const auto& [change, start] = GetParam();
+  TempFolder dir;
+  const std::string settings = dir.write("Qcwfd.ini", "[Settings]\r\n");
+  const std::string file = dir.write("report.txt", "earlier report\r\n");
+  // The judge refuses the settings file, by any name.
+  int judged = 0;
+  auto judge = [&](const std::string& path) -> std::optional<std::string> {
+    ++judged;
+    struct stat named {}, kept {};
+    if (::stat(path.c_str(), &named) == 0 && ::stat(settings.c_str(), &kept) == 0 && named.st_ino == kept.st_ino)
+      return "The output " + path + " is a settings file.";
+    return std::nullopt;
+  };
+  std::string error;
+  StagedFile staged;
+  staged.judgeWith(judge);
+  ASSERT_TRUE(staged.open(file, start, error)) << error;
+  EXPECT_EQ(judged, 1);
+  ASSERT_TRUE(staged.write("new report\r\n", error)) << error;
+  if (change.Make) change.Make(file, settings);
+  const std::string there = std::filesystem::is_symlink(file) ? "" : TempFolder::read(file);
+  const bool committed = staged.commit(error);
+  EXPECT_EQ(judged, 2);
+  EXPECT_EQ(TempFolder::read(settings), "[Settings]\r\n");
+  if (!change.Make) {
+    EXPECT_TRUE(committed) << error;
+    EXPECT_EQ(TempFolder::read(file), start == StagedFile::Start::Append ? "earlier report\r\nnew report\r\n"
+                                                                       : "new report\r\n");
+    return;
+  }
+  EXPECT_FALSE(committed);
+  EXPECT_NE(error.find(file), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::is_symlink(file), there.empty());
+  if (!there.empty()) {
+    EXPECT_EQ(TempFolder::read(file), there);
+  }
+  EXPECT_EQ(FilesIn(dir.path()), 2);  // no staging file is left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JudgedTarget,
+    ::testing::Combine(
+        ::testing::Values(Change{"NothingChanged", {}},
+                          Change{"ALinkToASettingsFile",
+                                 [](const std::string& file, const std::string& settings) {
+                                   std::filesystem::remove(file);
+                                   std::filesystem::create_symlink(settings, file);
+                                 }},
+                          Change{"AnotherFile",
+                                 [](const std::string& file, const std::string&) {
+                                   std::ofstream(file + ".new", std::ios::binary) << "another file\r\n";
+                                   std::filesystem::rename(file + ".new", file);
+                                 }},
+                          Change{"ASecondNameOfASettingsFile",
+                                 [](const std::string& file, const std::string& settings) {
+                                   std::filesystem::remove(file);
+                                   std::filesystem::create_hard_link(settings, file);
+                                 }}),
+        ::testing::Values(StagedFile::Start::Empty, StagedFile::Start::Append)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) +
+             (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
+    });
+
+TEST(StagedFile, AJudgedTargetThatIsRefusedWhenOpenedIsNotStaged) {
+  TempFolder dir;
+  const std::string file = dir.write("report.txt", "earlier report\r\n");
+  std::string error;
+  StagedFile staged;
+  staged.judgeWith([](const std::string& path) -> std::optional<std::string> { return "No report to " + path; });
+  EXPECT_FALSE(staged.open(file, StagedFile::Start::Append, error));
+  EXPECT_EQ(error, "No report to " + file);
+  EXPECT_FALSE(staged.isOpen());
+  EXPECT_EQ(FilesIn(dir.path()), 1);
 }
 
 TEST(StagedFile, AJoinThatFailsIsCutBackAtOnce) {

@@ -1,6 +1,7 @@
 #include "platform/ui/qt_ui.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -170,6 +171,24 @@ INSTANTIATE_TEST_SUITE_P(Owners, BoxPlace,
                                            BoxOwner{"HiddenWindow", false, false, false},
                                            BoxOwner{"MinimisedWindow", true, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A box of a service made for the program's main window (the family menu)
+// while another window is the modal one in front of it (the report manager)
+// opens over the window in front, where the person is working.
+TEST_F(QtUiTest, CentredOnTheModalWindowInFrontOfItsOwner) {
+  QWidget menu;
+  menu.setGeometry(0, 0, 420, 150);
+  menu.show();
+  QDialog manager(&menu);
+  manager.setGeometry(200, 200, 500, 350);
+  manager.setWindowModality(Qt::ApplicationModal);
+  manager.show();
+  QtUi qt(&menu);
+  answerNextBox(QMessageBox::Ok);
+  qt.message(Kind::Information, "4 temporary VEXO report files have been successfully deleted.", Buttons::Ok);
+  const QPoint offset = m_seen.geometry.center() - manager.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
 
 }  // namespace
 }  // namespace platform::ui

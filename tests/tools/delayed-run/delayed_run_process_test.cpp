@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/temp_folder.h"
 #include "tools/demo-office/demo_office.h"
+#include "vexos/manager/delayed_run_files.h"
 #include "vexos/manager/delayed_run_notice.h"
 #include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/delayed_time.h"
@@ -102,6 +103,12 @@ class DelayedRunProcess : public testing::Test {
     std::error_code error;
     return !fs::exists(output) || fs::file_size(output, error) == 0;
   }
+  // The Communication file of the schedule stored now.
+  std::string storedCommFile() const {
+    platform::registry::Registry registry(registryPath());
+    const auto stored = manager::ReadDelayedSchedule(registry);
+    return stored ? manager::DelayedRunFilesOf(stored->command, folder()).commFile : std::string();
+  }
   bool listening() const {
     std::string error;
     const std::string notices = manager::NoticeFolder(registryPath(), error);
@@ -155,6 +162,8 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
     fs::remove(output);
   }
   ASSERT_TRUE(program.has_value()) << "the program never started before its time";
+  const std::string commFile = storedCommFile();
+  ASSERT_TRUE(fs::exists(commFile)) << commFile;
   EXPECT_EQ(endOf(*program, seconds(120)), 0);
   ASSERT_TRUE(fs::exists(output));
   const auto written = fs::last_write_time(output);
@@ -169,6 +178,33 @@ TEST_F(DelayedRunProcess, RunsTheStoredReportAtItsTime) {
   ASSERT_TRUE(left.has_value());
   EXPECT_FALSE(left->scheduled());
   EXPECT_TRUE(left->command.empty());
+  // The processor kept its Communication file for a run that might start
+  // again; none will, and the program removed it.
+  EXPECT_FALSE(fs::exists(commFile)) << commFile;
+}
+
+// Storing a schedule over an earlier one turns that one off as the report
+// manager does: its Communication file goes and its waiting program closes.
+TEST_F(DelayedRunProcess, ASecondScheduleTurnsTheFirstOff) {
+  const std::string first = folder() + "/reports/first.txt";
+  schedule(first, Clock::now() + std::chrono::hours(1));
+  const std::string firstCommFile = storedCommFile();
+  ASSERT_TRUE(fs::exists(firstCommFile)) << firstCommFile;
+  platform::process::Child program = startProgram();
+  ASSERT_TRUE(waitFor([&] { return listening(); }, seconds(30)));
+
+  const std::string second = folder() + "/reports/second.txt";
+  schedule(second, Clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(endOf(program, seconds(30)), 0);
+  EXPECT_FALSE(fs::exists(firstCommFile)) << firstCommFile;
+  const std::string secondCommFile = storedCommFile();
+  EXPECT_NE(secondCommFile, firstCommFile);
+  EXPECT_TRUE(fs::exists(secondCommFile)) << secondCommFile;
+  platform::registry::Registry registry(registryPath());
+  ASSERT_TRUE(registry.writeStrings(common::kHostKey, {{common::kDelayedReportValue, ""},
+                                                       {common::kDelayedReportTimeValue, ""},
+                                                       {common::kDelayedReportNameValue, ""}}));
+  fs::remove(secondCommFile);
 }
 
 TEST_F(DelayedRunProcess, TheTurnOffNoticeStopsAWaitingProgram) {

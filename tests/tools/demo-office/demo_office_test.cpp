@@ -342,6 +342,22 @@ TEST_F(References, TransactionsBillingsAndHistoryAgree) {
   }
 }
 
+// A payment that no invoice has claimed yet keeps its amount where the
+// product keeps unapplied cash, its retainer part (the invoice parts stay
+// 0): the amount the reports print for it, as unapplied and in its total.
+TEST_F(References, UnappliedPaymentsKeepTheirAmountAsRetainer) {
+  int unapplied = 0;
+  for (const char* file : {"Bill.qf", "HBill.qf"}) {
+    for (const auto& r : Records(file)) {
+      if (At(r, 19, 1) != "P" || !Trim(At(r, 71, 8)).empty()) continue;
+      ++unapplied;
+      for (int part = 0; part < 5; ++part) EXPECT_EQ(Packed(r, 35 + 6 * part, 6), 0) << "invoice part " << part;
+      EXPECT_LT(Packed(r, 65, 6), 0) << "the payment's amount";
+    }
+  }
+  EXPECT_GT(unapplied, 0) << "the office has a payment that no invoice claims";
+}
+
 TEST_F(References, DocketEntriesJoinTheirAttendees) {
   std::map<std::string, int> records;
   std::map<std::string, std::string> counts;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/vexos/designer/design_fixture.h"
 #include "vexos/store/definition_reader.h"
 #include "vexos/store/definition_writer.h"
@@ -456,6 +458,143 @@ TEST_F(NewReport, TakesTwentyOneFieldsAndAFreedSlotTakesOneAgain) {
   EXPECT_EQ(layout().getField(entry("A01"), true), 1) << m_ui.lastText();
   EXPECT_EQ(slot(1).Column, 21);
   expectTagsFollowSlots();
+}
+
+// The designer's Get Field as the window runs it: the entry placed, then
+// the field property editor opened on it and saved without a change.
+class GetFieldAndSave : public NewReport {
+ protected:
+  // Catalogue entries of distinct codes the report may take (shown on a
+  // page the designer shows), in catalogue order.
+  std::vector<int> distinctEntries() const {
+    std::vector<int> entries;
+    std::vector<std::string> codes;
+    const FieldCatalogue& catalogue = m_model->catalogue();
+    for (int index = 0; index <= catalogue.last(); ++index) {
+      const CatalogueEntry& entry = catalogue.entry(index);
+      const PageInfo& page = catalogue.page(entry.page, entry.section);
+      const std::string code = entry.code.substr(1);
+      if (entry.state != EntryState::Enabled || !page.visible || !page.enabled || code.empty()) continue;
+      if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+      codes.push_back(code);
+      entries.push_back(index);
+    }
+    return entries;
+  }
+  // Get Field and the editor's Save; the slot placed, or 0.
+  int getFieldAndSave(int index) {
+    const auto placed = layout().getField(index, true);
+    if (!placed) return 0;
+    FieldEditForm& form = openEditor(*placed, true);
+    if (form.save()) FieldEditApplier(m_doc, m_context, m_prompter).apply(*placed, form);
+    return *placed;
+  }
+  int fieldsInUse() const {
+    int used = 0;
+    for (int n = 1; n <= kColumnBoxes; ++n) used += m_doc.definition.ReportFields[n].inUse() ? 1 : 0;
+    return used;
+  }
+};
+
+// A field deleted from column 1 leaves its slot free for good: Get Field
+// and Save go on until all 21 slots are in use, and only then say so.
+TEST_F(GetFieldAndSave, AfterADeletionGoesOnToTwentyOneFields) {
+  for (const F family : {F::Cases, F::Transactions}) {
+    SCOPED_TRACE(FamilyLetter(family));
+    m_definition = {};
+    m_ui.clear();
+    m_prompter = ScriptedPrompter{};
+    show(family, family == F::Transactions ? 1 : -1);
+    const std::vector<int> entries = distinctEntries();
+    ASSERT_GE(entries.size(), 27U);
+    std::size_t next = 0;
+    for (int k = 1; k <= 5; ++k) ASSERT_NE(getFieldAndSave(entries.at(next++)), 0) << m_ui.lastText();
+    int first = 0;
+    for (int n = 1; n <= kColumnBoxes; ++n)
+      if (slot(n).inUse() && slot(n).Column == 1) first = n;
+    m_prompter.answer(true);
+    ASSERT_EQ(layout().deleteField(first), DeleteOutcome::Deleted);
+    m_ui.clear();
+    while (fieldsInUse() < kColumnBoxes) {
+      SCOPED_TRACE(fieldsInUse());
+      ASSERT_NE(getFieldAndSave(entries.at(next++)), 0) << m_ui.lastText();
+      expectTagsFollowSlots();
+      EXPECT_EQ(reloadedLayout(), layoutText());
+    }
+    EXPECT_EQ(layout().getField(entries.at(next), true), std::nullopt);
+    EXPECT_EQ(m_ui.lastText(),
+              "This report has reached its maximum of 21 fields.\rYou may not add another field at this time.");
+  }
+}
+
+// Design sessions as a user might click through them, drawn at random
+// (seeded, so a failure comes back): Get Field with the editor saved as it
+// opened, saved with the field moved, or left; fields moved and deleted,
+// questions answered either way. After every step each box has a Tag of its
+// own, each field's box stands at its place, a free slot has its shown
+// column to take the next field, and the report as saved loads with the
+// same layout.
+TEST_F(GetFieldAndSave, RandomSessionsKeepEveryFreeSlotReachable) {
+  std::mt19937 random(58);
+  const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const F families[] = {F::Cases, F::Transactions, F::RevenueAllocation, F::DocketCalendar};
+  for (int session = 0; session < 24; ++session) {
+    const F family = families[session % 4];
+    m_definition = {};
+    show(family, family == F::Transactions || family == F::RevenueAllocation ? 1 : -1);
+    const std::vector<int> entries = distinctEntries();
+    const int lines = m_model->linesPerColumn();
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE("session " + std::to_string(session) + " step " + std::to_string(step));
+      m_ui.clear();
+      m_prompter = ScriptedPrompter{};
+      for (int k = 0; k < 4; ++k) m_prompter.answer(below(2) == 1);
+      std::vector<int> used;
+      for (int n = 1; n <= kColumnBoxes; ++n)
+        if (slot(n).inUse() && !slot(n).Calculated) used.push_back(n);
+      const int action = used.empty() ? 0 : below(10);
+      int edited = 0;
+      if (action < 5) {
+        const auto placed = layout().getField(entries.at(static_cast<std::size_t>(below(int(entries.size())))), true);
+        if (placed) edited = *placed;
+      } else if (action < 8) {
+        edited = used.at(static_cast<std::size_t>(below(int(used.size()))));
+      } else {
+        layout().deleteField(used.at(static_cast<std::size_t>(below(int(used.size())))));
+      }
+      // The editor: left (the window drops its copy), saved as it is, or
+      // saved with the field asked for at another column and line.
+      if (edited != 0) {
+        const DesignDocument placed = m_doc;
+        FieldEditForm& form = openEditor(edited, action < 5);
+        const int choice = below(3);
+        if (choice == 2) {
+          form.column.value = 1 + below(HighestColumn(m_doc.definition) + 2);
+          form.columnExit();
+          if (lines > 1) form.middle.value = 1 + below(lines);
+        }
+        const bool applied = choice > 0 && form.save() &&
+                             FieldEditApplier(m_doc, m_context, m_prompter).apply(edited, form) ==
+                                 FieldEditResult::Applied;
+        if (!applied) m_doc = placed;
+      }
+      // Every box a Tag of its own; the fields' boxes at their places.
+      std::vector<int> tags;
+      for (const ColumnBox& box : m_doc.boxes) tags.push_back(box.tag);
+      std::sort(tags.begin(), tags.end());
+      EXPECT_TRUE(std::adjacent_find(tags.begin(), tags.end()) == tags.end());
+      expectTagsFollowSlots();
+      // A free slot's column waits, shown, for the next field.
+      if (fieldsInUse() < kColumnBoxes) {
+        int free = 0;
+        for (int n = 1; n <= kColumnBoxes && !free; ++n)
+          if (!slot(n).inUse() && m_doc.boxes[n].visible) free = n;
+        EXPECT_NE(free, 0) << fieldsInUse() << " fields";
+      }
+      EXPECT_EQ(reloadedLayout(), layoutText());
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 // ---- Widths ----------------------------------------------------------------------------------------

@@ -91,7 +91,60 @@ TEST(TypedDate, KeysOverwriteAPartOrBeginTheNextOne) {
     std::string shown = shaped.text;
     shown.insert(shaped.cursor, 1, '|');
     EXPECT_EQ(shaped.state, c.state);
-    if (c.state != S::Invalid) EXPECT_EQ(shown, c.shaped);
+    if (c.state != S::Invalid) {
+      EXPECT_EQ(shown, c.shaped);
+    }
+  }
+}
+
+// Typing over a date: a selection (all of it after select all) gives way
+// to the key; a whole date the box came with gives way to a key typed at its
+// end; elsewhere a digit takes the place of the one it is typed over, from
+// part to part, and a separator steps over one.
+TEST(TypedDate, TypingOverASelectedOrWholeDateReplacesIt) {
+  struct Case {
+    const char* name;
+    const char* text;  // '|' the cursor, '[' ']' the selection
+    bool fresh;
+    const char* keys;
+    const char* typed;  // the text after the keys, '|' the cursor
+  };
+  const Case cases[] = {
+      {"select all, then a new date", "[01/01/81]|", false, "010185", "01/01/85|"},
+      {"the month selected, as Tab leaves it", "[01]|/01/81", true, "123124", "12/31/24|"},
+      {"typed at the end of the date the box came with", "01/01/81|", true, "0215", "02/15|"},
+      {"the same date as typed goes on into a four-digit year", "01/01/19|", false, "81", "01/01/1981|"},
+      {"typed over from the start, part after part", "|12/31/24", false, "020381", "02/03/81|"},
+      {"a separator steps over the one there", "01|/01/81", false, "/05", "01/05|/81"},
+      {"select all, then a date with its separators", "[12/31/24]|", false, "1/2/22", "1/2/22|"},
+      {"a letter is refused", "01/01/81|", false, "x", "01/01/81|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    const int cursor = static_cast<int>(text.find('|'));
+    text.erase(static_cast<std::size_t>(cursor), 1);
+    int from = -1, length = 0;
+    if (const auto open = text.find('['); open != std::string::npos) {
+      const auto close = text.find(']');
+      from = static_cast<int>(open);
+      length = static_cast<int>(close - open - 1);
+      text.erase(close, 1);
+      text.erase(open, 1);
+    }
+    TypedDateText typed{text, cursor > from && from >= 0 ? cursor - 2 : cursor, S::Intermediate};
+    bool fresh = c.fresh;
+    for (const char* key = c.keys; *key; ++key) {
+      const TypedDateText next = TypeIntoDateBox(typed.text, typed.cursor, from, length, fresh, *key, kMonthFirst);
+      from = -1;
+      length = 0;
+      if (next.state == S::Invalid) continue;
+      typed = next;
+      fresh = false;
+    }
+    std::string shown = typed.text;
+    shown.insert(static_cast<std::size_t>(typed.cursor), 1, '|');
+    EXPECT_EQ(shown, c.typed);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 
+#include "common/addendum_pdf.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
 #include "vexos/manager/processor_launch.h"
@@ -164,11 +165,16 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
     const char* mode;
     const char* says;
   };
+  // A PDF report: what its first run may have kept for the addendum goes too.
+  input.choices.PdfRequested = true;
+  input.choices.PrintFile = data / "fee shares.pdf";
+  const std::string kept = common::AddendumMainReportPath(input.choices.PrintFile);
   for (const Case& c : {Case{"crash", "ended abnormally (signal 6)"}, Case{"fail:-8", "it failed (exit code -8)"},
                         Case{"silent", "it reported no page count"}}) {
     SCOPED_TRACE(c.mode);
     std::filesystem::remove(log());
     std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+    std::ofstream(kept, std::ios::binary) << "%PDF-1.3 of the main report";
     ::setenv("FAKE_PROCESSOR_MODE", c.mode, 1);
     ui.clear();
     ui.queueAnswer(Answer::Yes);
@@ -178,6 +184,7 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
     EXPECT_NE(ui.lastText().find(c.says), std::string::npos) << ui.lastText();
     EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(commPath()));
+    EXPECT_FALSE(std::filesystem::exists(kept));
   }
 }
 

@@ -3,6 +3,7 @@
 // destination and format with the files it makes, the file-exists question,
 // the folder check, a workstation without printers, and the stack rules.
 #include "vexos/printing/print_choices_model.h"
+#include "vexos/printing/print_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,8 @@ TEST_F(PrintChoicesTest, ATextFileIsMadeEmptyAndMayBeEmailed) {
   EXPECT_EQ(fs::file_size(ws.choices.PrintFile), 0u);
   EXPECT_TRUE(ws.choices.ClosedByButton);
   EXPECT_EQ(ws.registry.readString(common::kHostKey, common::kDefPrintToFilePathValue), ws.reports);
+  // Every folder printed to is remembered, for the clean-up of killed runs.
+  EXPECT_EQ(ws.registry.readString(common::kHostKey, kPrintFoldersValue), ws.reports);
 }
 
 TEST_F(PrintChoicesTest, ADataFileHasItsHeaderLineUnlessFieldsAreStacked) {
@@ -494,11 +497,29 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::pair<std::string, std::string>(w.reports, "H.TXT");
                       },
                       "is not a file a report can be written to"},
-        PrintFileCase{"ALinkToAReportElsewhere",
+        // The run line names a print file of the data folder's own folders
+        // relative to it: a link there must not lead out of it (the
+        // processor refuses it the same way).
+        PrintFileCase{"ALinkInTheDataFoldersReportsToAReportElsewhere",
                       [](const auto& w) {
                         w.root.write("elsewhere/R.TXT", "an earlier report\r\n");
                         fs::create_symlink(w.root / "elsewhere/R.TXT", w.reports + "/R.TXT");
                         return std::pair<std::string, std::string>(w.reports, "R.TXT");
+                      },
+                      "but a link leads it out of that folder"},
+        PrintFileCase{"AFolderOfTheDataFolderThatLeadsOutOfIt",
+                      [](const auto& w) {
+                        fs::create_directories(w.root / "elsewhere");
+                        fs::create_directory_symlink(w.root / "elsewhere", w.reports + "/OUT");
+                        return std::pair<std::string, std::string>(w.reports + "/OUT", "NEW.TXT");
+                      },
+                      "but a link leads it out of that folder"},
+        PrintFileCase{"ALinkToAReportElsewhere",
+                      [](const auto& w) {
+                        w.root.write("elsewhere/R.TXT", "an earlier report\r\n");
+                        w.root.write("printed/.keep", "");
+                        fs::create_symlink(w.root / "elsewhere/R.TXT", w.root / "printed/R.TXT");
+                        return std::pair<std::string, std::string>(w.root / "printed", "R.TXT");
                       },
                       ""}),
     [](const auto& info) { return std::string(info.param.name); });

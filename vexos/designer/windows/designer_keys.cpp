@@ -161,14 +161,18 @@ void TEditVEXOF::cyclePage(int step) {
     }
   }
   PageControl1->setCurrentIndex(index);
-  if (PageControl1->currentIndex() == index && !onRangesTab() && !onCalculatedTab()) {
-    for (CatalogueLabel* label : m_labels)
-      if (label && PageControl1->currentWidget()->isAncestorOf(label) && visibleAndEnabled(label)) {
-        label->setFocus();
-        return;
-      }
-  }
+  if (PageControl1->currentIndex() == index && focusFirstEntry()) return;
   if (!PageControl1->currentWidget()->isAncestorOf(QApplication::focusWidget())) PageControl1->setFocus();
+}
+
+bool TEditVEXOF::focusFirstEntry() {
+  if (onRangesTab() || onCalculatedTab() || !PageControl1->currentWidget()) return false;
+  for (CatalogueLabel* label : m_labels)
+    if (label && PageControl1->currentWidget()->isAncestorOf(label) && visibleAndEnabled(label)) {
+      label->setFocus();
+      return true;
+    }
+  return false;
 }
 
 // ---- The key rules ----------------------------------------------------------------------------------------------------
@@ -184,6 +188,14 @@ bool TEditVEXOF::eventFilter(QObject* watched, QEvent* event) {
       if (chooseDisabledPage(index)) PageControl1->setCurrentIndex(index);
       return true;
     }
+  }
+  // Alt and a tab's letter, wherever the focus was: the tab bar shows the
+  // page, and its first entry takes the focus, so the arrow keys and Enter
+  // work on the catalogue at once (a refused page change keeps the focus).
+  if (widget == PageControl1->tabBar() && event->type() == QEvent::Shortcut) {
+    static_cast<QObject*>(widget)->event(event);
+    if (!m_model.flags().DesignViewOnly) focusFirstEntry();
+    return true;
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -258,7 +270,10 @@ bool TEditVEXOF::moveBetweenBoxes(QWidget* focused, int step) {
       return true;
     }
   }
-  return false;
+  // No box there (the line below a one-line strip, the column beyond the
+  // last): the key stays with the box, and the scroll box behind it does
+  // not move the fields out of view.
+  return true;
 }
 
 // HandleArrowKey: Left and Right among the catalogue entries of one row

@@ -246,6 +246,9 @@ class TEditVEXOF : public QDialog {
   bool handleArrowKey(int key);
   bool moveBetweenBoxes(QWidget* focused, int step);
   void cyclePage(int step);
+  // The first entry of the catalogue page in front takes the focus (not on
+  // the Ranges and Calculated Fields tabs); false when there is none.
+  bool focusFirstEntry();
   bool chooseDisabledPage(int index);
   void focusButtons();
   void focusCurrentBox();

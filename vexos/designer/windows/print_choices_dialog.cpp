@@ -296,10 +296,9 @@ void TPrntDefF::placeOverOwner() {
   // shrinks again, so the window opens alike each time.
   m_size = m_size.expandedTo(QSize(666, 415)).expandedTo(minimumSizeHint());
   resize(m_size);
-  QRect over;
-  if (QWidget* owner = parentWidget()) over = owner->window()->frameGeometry();
-  else if (QScreen* screen = this->screen()) over = screen->availableGeometry();
-  if (over.isValid()) move(over.center() - QPoint(m_size.width() / 2, m_size.height() / 2));
+  // The dialog lives as long as the program, owned by the family menu; it
+  // opens over the window the print came from.
+  platform::ui::CentreWhenShown(*this, platform::ui::WorkingWindow(this, parentWidget()));
 }
 
 void TPrntDefF::sync() {

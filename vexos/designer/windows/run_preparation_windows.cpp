@@ -35,8 +35,8 @@ HeaderCommentAnswer HeaderCommentDialog::ask(const std::string& preset) {
   form.comment = preset;
   {
     THdrCommF dialog(form, m_parent);
-    // The dialog stands at the top left of the window that asks.
-    if (m_parent) dialog.move(m_parent->mapToGlobal(QPoint(0, 0)));
+    // Over the window the print came from, not the family menu behind it.
+    platform::ui::CentreWhenShown(dialog, platform::ui::WorkingWindow(&dialog, m_parent));
     platform::ui::QtUi ui(&dialog);
     platform::ui::ScopedUi scoped(m_driver ? platform::ui::current() : static_cast<platform::ui::Ui&>(ui));
     if (m_driver) {

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cctype>
+
 namespace vexo::designer::windows {
 namespace {
 
@@ -16,6 +19,11 @@ common::Date fromQDate(const QDate& d) { return {d.year(), d.month(), d.day()}; 
 TypedDateEdit::TypedDateEdit(QWidget* parent) : QDateEdit(parent) {
   const DateBoxFormat format;
   setDateRange(toQDate(format.first), toQDate(format.last));
+  // The date box reads its text again whenever the cursor crosses into
+  // another part and puts its previous date back over a text that is not a
+  // date yet (a date typed half, a digit typed over a selected date); the
+  // text here stays as typed until it is left.
+  disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
 }
 
 DateBoxFormat TypedDateEdit::boxFormat() const { return DateBoxFormatOf(displayFormat().toStdString()); }
@@ -51,12 +59,67 @@ void TypedDateEdit::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  if (event->matches(QKeySequence::SelectAll)) {
+    lineEdit()->selectAll();
+    event->accept();
+    return;
+  }
+  if (typeKey(event)) return;
+  const QString before = lineEdit()->text();
   QDateEdit::keyPressEvent(event);
+  if (lineEdit()->text() != before) m_fresh = false;
+}
+
+// Up, Down, Page Up, Page Down and the wheel step the part at the cursor
+// (the date box's own stepping follows the part it last read, which the
+// text typed here no longer tells it), and the stepped part is selected.
+void TypedDateEdit::stepBy(int steps) {
+  const QString text = lineEdit()->text();
+  const DateBoxFormat format = boxFormat();
+  const TypedDateReading reading = ReadTypedDate(text.toStdString(), format);
+  if (!reading.date) return;
+  const int part = static_cast<int>(text.left(lineEdit()->cursorPosition()).count(format.separator));
+  QDate stepped = toQDate(*reading.date);
+  if (part >= 2) stepped = stepped.addYears(steps);
+  else if ((part == 0) == (format.order == 'M')) stepped = stepped.addMonths(steps);
+  else stepped = stepped.addDays(steps);
+  setDate(std::clamp(stepped, minimumDate(), maximumDate()));
+  // The box shows two digits a part with one separator between.
+  lineEdit()->setSelection(std::min(part, 2) * 3, 2);
+  m_fresh = false;
+}
+
+QAbstractSpinBox::StepEnabled TypedDateEdit::stepEnabled() const {
+  if (ReadTypedDate(lineEdit()->text().toStdString(), boxFormat()).date) return StepUpEnabled | StepDownEnabled;
+  return StepNone;
+}
+
+// Tab and Shift+Tab go on to the next control, as from any box of the
+// editor (the date box would go through its parts first).
+bool TypedDateEdit::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
+bool TypedDateEdit::typeKey(QKeyEvent* event) {
+  const QString typed = event->text();
+  const DateBoxFormat format = boxFormat();
+  if (typed.size() != 1 || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+  const char key = typed[0].toLatin1();
+  if (!std::isdigit(static_cast<unsigned char>(key)) && key != format.separator) return false;
+  event->accept();
+  QLineEdit* edit = lineEdit();
+  const TypedDateText shaped = TypeIntoDateBox(edit->text().toStdString(), edit->cursorPosition(),
+                                               edit->selectionStart(), static_cast<int>(edit->selectedText().size()),
+                                               m_fresh, key, format);
+  if (shaped.state == TypedDateState::Invalid) return true;
+  m_fresh = false;
+  edit->setText(QString::fromStdString(shaped.text));
+  edit->setCursorPosition(shaped.cursor);
+  return true;
 }
 
 // The date box would write its date over the text when the focus comes
 // back; a refused text stays to be corrected.
 void TypedDateEdit::focusInEvent(QFocusEvent* event) {
+  m_fresh = true;
   if (refusal().empty()) {
     QDateEdit::focusInEvent(event);
     return;

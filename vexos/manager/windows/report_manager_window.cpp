@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/fonts/fonts.h"
+#include "platform/process/process.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/mnemonic_guard.h"
@@ -24,8 +25,9 @@ namespace {
 
 constexpr int kListHeight = 256;
 constexpr int kButtonHeight = 30;
-// How often the window looks whether a delayed-run program it started has ended (ms).
-constexpr int kDelayedRunWatchInterval = 1000;
+// How often the window looks whether a delayed-run program or a file's
+// opener it started has ended (ms).
+constexpr int kEndWatchInterval = 1000;
 // How often a list that could not be read (its database server gone) is read again (ms).
 constexpr int kUnreadListRetryInterval = 2000;
 constexpr std::chrono::milliseconds kSlowRetry{500};
@@ -128,11 +130,15 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   layout->addWidget(m_status);
 
   // The delayed-run programs end on their own (the report ran, or the
-  // schedule was replaced); their end is looked for now and then.
-  auto* delayedRunWatch = new QTimer(this);
-  delayedRunWatch->setInterval(kDelayedRunWatchInterval);
-  connect(delayedRunWatch, &QTimer::timeout, this, [this] { watchDelayedRun(); });
-  delayedRunWatch->start();
+  // schedule was replaced), and so do the openers of the guide and of a
+  // case manager report's PDF; their end is looked for now and then.
+  auto* endWatch = new QTimer(this);
+  endWatch->setInterval(kEndWatchInterval);
+  connect(endWatch, &QTimer::timeout, this, [this] {
+    watchDelayedRun();
+    platform::process::reportFailedOpens();
+  });
+  endWatch->start();
   auto* unreadListRetry = new QTimer(this);
   unreadListRetry->setInterval(kUnreadListRetryInterval);
   connect(unreadListRetry, &QTimer::timeout, this, [this] { retryUnreadList(); });
@@ -510,6 +516,16 @@ void ReportManagerWindow::showEvent(QShowEvent* event) {
 void ReportManagerWindow::closeEvent(QCloseEvent* event) {
   if (!m_manager.closeRequested()) m_manager.Exit();
   QDialog::closeEvent(event);
+}
+
+// Escape ends nothing here (a dialog would close on it): it is pressed
+// just after a menu or a box closed. Exit and the close box end the manager.
+void ReportManagerWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void ReportManagerWindow::reject() {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -34,29 +36,49 @@ const StripButton kStripButtons[] = {
 
 QString shown(const std::string& text) { return platform::ui::fromWindows1252(text); }
 
-// The arrow keys, Tab and Enter on the workstation items, which as widgets
-// inside the menu get none of the menu's own key handling: Up and Down
-// within a column (Tab and Shift+Tab the same), Left and Right between
-// columns, Enter chooses; Up from the first item goes back to the menu's
-// own items.
+// The workstation items are widgets inside the menu (for its columns), so
+// the menu's own key handling stops at them. This gives them the menu's
+// ways, on a current item of its own rather than the focus (the menu bar
+// takes the focus from a menu opened by Alt and a letter, and a key goes
+// to whatever last had the focus inside the open menu): one item is
+// highlighted at a time, the menu's or a workstation. The workstations
+// become current where the menu makes its item of them the current one
+// (opened by Alt+I with the items before them off, the mouse over them) and
+// by Down from the last item before them; then Up and Down move within a
+// column (Tab and Shift+Tab the same), Left and Right between columns,
+// Enter chooses, and Up from the first goes back to the menu's own items.
+// Each opening starts with the menu's own items.
 class WorkstationItemKeys : public QObject {
  public:
-  WorkstationItemKeys(QMenu* menu, std::vector<QPushButton*> items) : QObject(menu), m_menu(menu), m_items(std::move(items)) {
-    for (QPushButton* item : m_items) item->installEventFilter(this);
+  WorkstationItemKeys(QMenu* menu, QWidgetAction* action, std::vector<QPushButton*> items)
+      : QObject(menu), m_menu(menu), m_action(action), m_items(std::move(items)) {
+    for (QPushButton* item : m_items) {
+      item->setAttribute(Qt::WA_Hover);
+      item->installEventFilter(this);
+    }
     menu->installEventFilter(this);
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this] { setCurrent(-1); });
+    QObject::connect(menu, &QMenu::hovered, this, [this](QAction* hovered) {
+      if (hovered != m_action) setCurrent(-1);
+      else if (m_current < 0) setCurrent(0);
+    });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    if (watched == m_menu) return downIntoItems(static_cast<QKeyEvent*>(event)->key());
     const auto at = std::find(m_items.begin(), m_items.end(), watched);
-    if (at == m_items.end()) return false;
-    const std::size_t index = static_cast<std::size_t>(at - m_items.begin());
+    // The mouse moved over an item (not one the menu opened under it).
+    if (at != m_items.end() && event->type() == QEvent::HoverMove) {
+      if (m_current != at - m_items.begin()) setCurrent(static_cast<int>(at - m_items.begin()));
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress || (watched != m_menu && at == m_items.end())) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (m_current < 0) return downIntoItems(key);
     int down = 0, across = 0;
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    switch (key) {
       case Qt::Key_Return:
-      case Qt::Key_Enter: (*at)->click(); return true;
+      case Qt::Key_Enter: m_items[static_cast<std::size_t>(m_current)]->click(); return true;
       case Qt::Key_Down:
       case Qt::Key_Tab: down = 1; break;
       case Qt::Key_Up:
@@ -65,42 +87,73 @@ class WorkstationItemKeys : public QObject {
       case Qt::Key_Left: across = -1; break;
       default: return false;
     }
+    const auto index = static_cast<std::size_t>(m_current);
     if (const auto next = store::ImportMenuItemAfterKey(index, m_items.size(), down, across)) {
-      m_items[*next]->setFocus(Qt::TabFocusReason);
-    } else if (down < 0 && index == 0) {
+      setCurrent(static_cast<int>(*next));
+      return true;
+    }
+    if (down < 0 && index == 0) {
       backToMenu();
+      return true;
+    }
+    // Left and Right with no column there go on to the menu bar's
+    // neighbours, as from any item of the menu.
+    if (across != 0) {
+      setCurrent(-1);
+      QCoreApplication::sendEvent(m_menu, event);
     }
     return true;
   }
 
  private:
-  // Down (or Tab) from the menu's last own item comes to the first
-  // workstation, which the menu itself would pass over.
+  // The highlighted workstation (-1: none, the keys are the menu's). The
+  // item takes the focus too, so the keys come to it while the menu is open.
+  void setCurrent(int index) {
+    m_current = index;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+      QPushButton* item = m_items[i];
+      const bool current = static_cast<int>(i) == index;
+      if (item->property("current").toBool() == current) continue;
+      item->setProperty("current", current);
+      item->style()->unpolish(item);
+      item->style()->polish(item);
+    }
+    if (index >= 0) {
+      if (m_menu->activeAction() != m_action) m_menu->setActiveAction(m_action);
+      m_items[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+    } else {
+      for (QPushButton* item : m_items) item->clearFocus();
+    }
+  }
+
+  // Down (or Tab) from the menu's last own item, or from none, comes to the
+  // first workstation, which the menu itself would pass over.
   bool downIntoItems(int key) {
-    // (All of them off, as before a workstation is chosen: the first Down.)
     if ((key != Qt::Key_Down && key != Qt::Key_Tab) || m_menu->activeAction() != lastOwnItem()) return false;
-    m_items.front()->setFocus(Qt::TabFocusReason);
+    setCurrent(0);
     return true;
   }
 
-  // The menu's last own item before the workstations.
+  // The menu's last item before the workstations that can be chosen.
   QAction* lastOwnItem() const {
     QAction* before = nullptr;
     for (QAction* action : m_menu->actions()) {
-      if (qobject_cast<QWidgetAction*>(action)) break;
+      if (action == m_action) break;
       if (!action->isSeparator() && action->isEnabled() && action->isVisible()) before = action;
     }
     return before;
   }
 
   void backToMenu() {
-    QAction* before = lastOwnItem();
+    setCurrent(-1);
     m_menu->setFocus();
-    if (before) m_menu->setActiveAction(before);
+    m_menu->setActiveAction(lastOwnItem());
   }
 
   QMenu* m_menu;
+  QWidgetAction* m_action;
   std::vector<QPushButton*> m_items;
+  int m_current = -1;
 };
 
 }  // namespace
@@ -195,7 +248,7 @@ void AddWorkstationItems(QMenu* menu, const std::vector<store::WorkstationItem>&
     item->setFlat(true);
     item->setStyleSheet(
         "QPushButton { text-align: left; padding: 3px 18px; border: none; }"
-        "QPushButton:hover, QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); }");
+        "QPushButton[current=\"true\"] { background: palette(highlight); color: palette(highlighted-text); }");
     QObject::connect(item, &QPushButton::clicked, menu, [menu, open, i] {
       menu->close();
       open(i);
@@ -203,14 +256,10 @@ void AddWorkstationItems(QMenu* menu, const std::vector<store::WorkstationItem>&
     layout->addWidget(item, row++, column);
     buttons.push_back(item);
   }
-  // The menu's arrow keys come to the items through the grid: it passes the
-  // focus on to the first of them.
-  grid->setFocusPolicy(Qt::StrongFocus);
-  grid->setFocusProxy(buttons.front());
-  new WorkstationItemKeys(menu, std::move(buttons));
   auto* action = new QWidgetAction(menu);
   action->setDefaultWidget(grid);
   menu->addAction(action);
+  new WorkstationItemKeys(menu, action, std::move(buttons));
 }
 
 }  // namespace vexo::manager::windows

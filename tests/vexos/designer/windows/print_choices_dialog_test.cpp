@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -268,7 +269,7 @@ TEST_F(PrintChoicesDialog, ANameTheEditRefusesIsNeverPrintedTo) {
 // move among a group's choices; OK and Cancel show when they hold the focus.
 TEST_F(PrintChoicesDialog, OpensAlikeOverItsOwnerAndShowsTheKeyboardsWork) {
   QWidget manager;
-  manager.setGeometry(120, 90, 1000, 700);
+  manager.setGeometry(60, 40, 700, 520);  // the dialog fits on the test's 800 x 600 screen over it
   manager.show();
   preparation = std::make_unique<WindowRunPreparation>(&manager, session, config, printers);
   preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
@@ -315,6 +316,36 @@ TEST_F(PrintChoicesDialog, OpensAlikeOverItsOwnerAndShowsTheKeyboardsWork) {
   EXPECT_EQ(places[0], places[1]);
   const QPoint offset = places[0].center() - managerCentre;
   EXPECT_LE(offset.manhattanLength(), 3) << offset.x() << "," << offset.y();  // halves of odd sizes
+}
+
+// The dialogs live as long as the program, owned by the family menu; a
+// print opens them over the window it came from (the manager, modal in
+// front of the family menu), wherever that stands.
+TEST_F(PrintChoicesDialog, OpenOverTheWindowThePrintCameFrom) {
+  QWidget familyMenu;
+  familyMenu.setGeometry(0, 0, 500, 150);
+  familyMenu.show();
+  QDialog manager(&familyMenu);
+  manager.setGeometry(100, 150, 600, 400);
+  manager.setWindowModality(Qt::ApplicationModal);
+  manager.show();
+  preparation = std::make_unique<WindowRunPreparation>(&familyMenu, session, config, printers);
+  QRect header, choices;
+  preparation->headerCommentDialog().setDriver([&](THdrCommF& dialog) {
+    header = dialog.frameGeometry();
+    dialog.BitBtn1->click();
+  });
+  print("Client List", [&](TPrntDefF& dialog) {
+    choices = dialog.frameGeometry();
+    dialog.CancelBB->click();
+  });
+  const QPoint centre = manager.frameGeometry().center();
+  preparation.reset();  // its windows belong to the family menu, which goes first
+  for (const QRect& place : {header, choices}) {
+    ASSERT_TRUE(place.isValid());
+    const QPoint offset = place.center() - centre;
+    EXPECT_LE(offset.manhattanLength(), 3) << offset.x() << "," << offset.y();  // halves of odd sizes
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_manager_window.h"
 #include "vexos/store/report_set.h"
+#include "vexos/store/table_definition.h"
+#include "vexos/store/titan_table.h"
 #include "window_test_support.h"
 
 namespace vexo::manager::windows::testing {
@@ -102,6 +105,35 @@ class ManagerWindowTest : public ::testing::Test {
   std::unique_ptr<ReportManagerWindow> m_window;
   std::function<void(designer::windows::TEditVEXOF&)> m_drive;
   int m_designerShown = 0;
+};
+
+// The manager with a second workstation: a program folder of the test's
+// own (the program's resources and templates) whose workstation names file
+// names 02, with an empty cases set made from the template, and 03, without.
+class SecondWorkstationTest : public ManagerWindowTest {
+ protected:
+  void SetUp() override {
+    ManagerWindowTest::SetUp();
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(VEXO_BIN_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "resources" || entry.path().extension() == ".clo")
+        fs::create_symlink(entry.path(), m_program / name);
+    }
+    const store::TableDefinition names = store::LoadTableDefinition(m_program.path(), "WSNAME");
+    store::TitanTable::create(names, m_program / "wsname.qc", true);
+    store::TitanTable table(names);
+    table.open(m_program / "wsname.qc");
+    table.insert({{"Wsid", "01"}, {"WsidName", "Front desk"}});
+    table.insert({{"Wsid", "02"}, {"WsidName", "Partner desk"}});
+    table.insert({{"Wsid", "03"}, {"WsidName", "No reports here"}});
+    table.close();
+    m_session.startup.programFolder = m_program.path();
+    store::ReportSet second(store::ReportFamily::Cases, m_office.folder(), m_program.path(), "02");
+    ASSERT_EQ(second.Open(), store::OpenResult::Opened);
+  }
+
+  testing_support::TempFolder m_program;
 };
 
 }  // namespace vexo::manager::windows::testing

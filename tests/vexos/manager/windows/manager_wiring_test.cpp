@@ -27,6 +27,7 @@
 #include <fstream>
 
 #include "platform/paths/files.h"
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -38,6 +39,7 @@
 #include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_manager_window.h"
+#include "vexos/printing/print_folders.h"
 #include "vexos/store/record_text.h"
 #include "vexos/store/report_set.h"
 #include "vexos/store/table_definition.h"
@@ -167,31 +169,8 @@ TEST_F(ManagerWiringTest, PrintOnlyUserCannotModify) {
 
 // ---- Import and export between workstations --------------------------------------------------------------
 
-class ImportExportTest : public ManagerWiringTest {
+class ImportExportTest : public windows::testing::SecondWorkstationTest {
  protected:
-  void SetUp() override {
-    ManagerWiringTest::SetUp();
-    // A program folder of the test's own: the program's resources and
-    // templates, and a workstation names file that names a second workstation.
-    for (const auto& entry : fs::directory_iterator(VEXO_BIN_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "resources" || entry.path().extension() == ".clo")
-        fs::create_symlink(entry.path(), m_program / name);
-    }
-    const store::TableDefinition names = store::LoadTableDefinition(m_program.path(), "WSNAME");
-    store::TitanTable::create(names, m_program / "wsname.qc", true);
-    store::TitanTable table(names);
-    table.open(m_program / "wsname.qc");
-    table.insert({{"Wsid", "01"}, {"WsidName", "Front desk"}});
-    table.insert({{"Wsid", "02"}, {"WsidName", "Partner desk"}});
-    table.insert({{"Wsid", "03"}, {"WsidName", "No reports here"}});
-    table.close();
-    m_session.startup.programFolder = m_program.path();
-    // Workstation 02 starts with an empty cases set, made from the template.
-    store::ReportSet second(ReportFamily::Cases, m_office.folder(), m_program.path(), "02");
-    ASSERT_EQ(second.Open(), store::OpenResult::Opened);
-  }
-
   // Types `name` into the duplicate-name dialog and confirms it.
   static void rename(DuplicateNameDialog& dialog, const QString& name, const std::string& shot) {
     dialog.nameEdit()->setText(name);
@@ -199,8 +178,6 @@ class ImportExportTest : public ManagerWiringTest {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
       if (button->text() == "OK") button->click();
   }
-
-  testing_support::TempFolder m_program;
 };
 
 TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
@@ -353,36 +330,6 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
   EXPECT_EQ(m_manager->selectedName(), "Receivables");
 }
 
-TEST_F(ImportExportTest, TheWorkstationItemsAreReachedAndChosenByKey) {
-  ReportManagerWindow& window = open(ReportFamily::Cases);
-  QMenu* menu = window.transferMenu();
-  auto* item = menu->findChild<QPushButton*>("ImportMenuItem0");
-  ASSERT_NE(item, nullptr);
-  menu->popup(window.mapToGlobal(QPoint(200, 20)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, vexo::testsupport::kEventualLimitMs));
-  // Down from the menu's own items comes to the workstation; Up goes back.
-  // (Keys go to the open menu, or to the item in it that has the focus.)
-  const auto keyTarget = [menu]() -> QWidget* {
-    QWidget* focused = QApplication::focusWidget();
-    return focused && menu->isAncestorOf(focused) ? focused : menu;
-  };
-  for (int presses = 0; presses < 12 && !item->hasFocus(); ++presses) {
-    QTest::keyClick(keyTarget(), Qt::Key_Down);
-    QApplication::processEvents();
-  }
-  ASSERT_TRUE(item->hasFocus());
-  SaveScreenshot(*menu, "import-menu-by-key");
-  QTest::keyClick(item, Qt::Key_Up);
-  EXPECT_FALSE(item->hasFocus());
-  QTest::keyClick(keyTarget(), Qt::Key_Down);
-  QApplication::processEvents();
-  ASSERT_TRUE(item->hasFocus());
-  QTest::keyClick(item, Qt::Key_Return);
-  EXPECT_FALSE(menu->isVisible());
-  ASSERT_TRUE(window.strip()->isVisible());
-  EXPECT_EQ(window.strip()->workstation()->text(), "02  Partner desk");
-}
-
 // ---- The Options menu -----------------------------------------------------------------------------------
 
 TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
@@ -402,6 +349,31 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
   for (const auto& [name, deleted] : files) EXPECT_EQ(fs::exists(m_office.file(name)), !deleted) << name;
   EXPECT_TRUE(fs::exists(m_office.file("VTODAY01.SRT")));
   EXPECT_TRUE(fs::exists(m_office.file("vcsdat01.qf")));
+}
+
+// The staging files of runs killed in any folder the reports printed to go,
+// not only those of the folder remembered last; a run still writing keeps
+// its own.
+TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesClearsEveryFolderReportsPrintedTo) {
+  const std::string first = m_office.folder() + "/reports-first";
+  const std::string last = m_office.folder() + "/reports-last";
+  for (const std::string& folder : {first, last}) fs::create_directories(folder);
+  // Two prints, one to each folder (the printing choices' OK).
+  printing::RememberPrintFolder(m_config, first);
+  printing::RememberPrintFolder(m_config, last);
+  // Runs killed while they wrote left their staging files (nobody holds them).
+  std::ofstream(first + "/.FEES.TXT.a1B2c3.staged") << std::string(1000, 'x');
+  std::ofstream(last + "/.CASES.TXT.d4E5f6.staged") << std::string(1000, 'x');
+  std::string error;
+  platform::paths::StagedFile running;
+  ASSERT_TRUE(running.open(first + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  window.action(Command::DeleteTemporaryFiles)->trigger();
+  EXPECT_EQ(m_ui.lastText(), "2 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(fs::exists(first + "/.FEES.TXT.a1B2c3.staged"));
+  EXPECT_FALSE(fs::exists(last + "/.CASES.TXT.d4E5f6.staged"));
+  EXPECT_TRUE(running.commit(error)) << error;
+  EXPECT_TRUE(fs::exists(first + "/LIVE.TXT"));
 }
 
 TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {

@@ -20,6 +20,7 @@
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
 #include "platform/ui/ui.h"
+#include "tests/platform/failing_opener.h"
 #include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/field_edit_window.h"
 #include "vexos/manager/help.h"
@@ -408,6 +409,23 @@ TEST_F(ReportManagerWindowTest, HelpOpensTheUserGuide) {
   ASSERT_EQ(opener.opened.size(), 1u) << m_ui.lastText();
   EXPECT_EQ(opener.opened[0].file, std::string(VEXO_BIN_DIR) + "/resources/guide/index.html");
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+}
+
+// On a machine where nothing opens the guide (xdg-open finds no browser),
+// the window says so once the opener has ended, and where the guide is.
+TEST_F(ReportManagerWindowTest, HelpSaysWhenNothingOpensTheGuide) {
+  testing_support::FailingOpener opener;
+  opener.putFirstOnPath();
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  QAction* help = window.action(Command::Help);
+  QMenuBar* bar = window.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
+  EXPECT_EVENTUALLY_WITH_EVENTS(!m_ui.shown().empty());
+  const std::string guide = std::string(VEXO_BIN_DIR) + "/resources/guide/index.html";
+  EXPECT_EQ(m_ui.lastText(), "The user guide " + guide + " could not be opened.\r\rNothing on this computer could open "
+                             "the file " + guide + " (" + opener.said(guide) + ").");
+  EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Information);
 }
 
 TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {

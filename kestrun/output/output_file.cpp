@@ -1,0 +1,95 @@
+// A report's output file as a run writes it.
+#include "kestrun/output/output_file.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "kestrun/setup/run_line.h"
+#include "platform/paths/paths.h"
+
+namespace kestrun::output {
+namespace {
+
+constexpr std::chrono::milliseconds kLockPollInterval{50};
+
+// Takes the writers' lock of the file, waiting while another run holds it.
+// The file is judged before each try: the lock is made beside the file the
+// name leads to, which must be a place a report may go.
+std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, const OutputFileWait& wait,
+                                                       const OutputFile::Judge& judge) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait.Limit;
+  for (;;) {
+    if (judge) {
+      if (auto refusal = judge(path)) throw std::runtime_error(*refusal);
+    }
+    auto lock = std::make_unique<platform::paths::WriteLock>(path, platform::paths::WriteLock::Wait::No);
+    if (lock->locked()) return lock;
+    if (!lock->busy()) throw std::runtime_error("Cannot write " + path + ". " + lock->error());
+    if (wait.Pump) wait.Pump();
+    if (wait.Terminating && wait.Terminating()) {
+      throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
+    }
+    if (Clock::now() >= deadline) {
+      throw std::runtime_error("The file " + path +
+                               " is being written by another report run.  Run this report again when that run has "
+                               "ended.");
+    }
+    std::this_thread::sleep_for(kLockPollInterval);
+  }
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait, Judge judge)
+    : m_path(std::move(path)) {
+  m_lock = lockOutput(m_path, wait, judge);
+  // What runs killed before their end left goes first: this file's staging
+  // files and the part of a join it did not finish (its lock is held here),
+  // then the staging files and writers' locks of every other file of the
+  // folder that no run writes now.
+  platform::paths::clearStagingLeftovers(m_path);
+  const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
+  const std::string folder = parent.empty() ? std::string(".") : parent;
+  platform::paths::clearStagingLeftoversIn(folder);
+  platform::paths::removeFreeLockFilesIn(folder);
+  std::string error;
+  m_file.judgeWith(std::move(judge));
+  if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Write(std::string_view bytes) {
+  if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
+  std::string error;
+  if (!m_file.write(bytes, error)) throw std::runtime_error(error);
+}
+
+void OutputFile::Commit() {
+  if (!m_file.isOpen()) return;
+  std::string error;
+  const bool written = m_file.commit(error);
+  m_lock.reset();
+  if (!written) throw std::runtime_error(error);
+}
+
+void OutputFile::Abandon() {
+  m_file.abandon();
+  m_lock.reset();
+}
+
+OutputFile::Judge RunOutputJudge(const setup::RunState& run) {
+  const setup::RunLineResults& line = run.Line;
+  if (line.ScreenOutput != 0) {
+    // The screen file was named inside the run's folder.
+    return [](const std::string& path) {
+      return setup::RunFolderFileRefusal(path, platform::paths::parentFolder(path), "screen file");
+    };
+  }
+  return [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
+    return setup::OutputFileRefusal(path, program, what);
+  };
+}
+
+}  // namespace kestrun::output

@@ -1,0 +1,69 @@
+// A report's output file as a run writes it: text, data, screen and PDF files.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kestrun/setup/run_state.h"
+#include "platform/paths/files.h"
+#include "platform/paths/staged_file.h"
+
+namespace kestrun::output {
+
+// How long a run waits for an output file that another run is writing.
+inline constexpr std::chrono::milliseconds kOutputFileWaitLimit{5 * 60 * 1000};
+
+// What a run does while another run writes the same file: it waits its
+// turn, letting window events be handled (Exit stays usable), and gives up
+// when the run ends or the limit has passed.
+struct OutputFileWait {
+  std::function<void()> Pump;         // default: nothing
+  std::function<bool()> Terminating;  // default: false
+  std::chrono::milliseconds Limit = kOutputFileWaitLimit;
+};
+
+// The file is locked against other runs from the open to the end, and what
+// runs killed before their end left in its folder (their staging files, the
+// part of a join they did not finish) goes first. It is written beside its
+// target and put in place whole (see StagedFile). The run judged the name when
+// it read its run line; `judge` judges the file again as it stands when it is
+// opened and when it is put in place, so a link or another file put under
+// its name meanwhile is never written through.
+class OutputFile {
+ public:
+  using Judge = platform::paths::StagedFile::Judge;
+  using Start = platform::paths::StagedFile::Start;
+
+  // Raises std::runtime_error naming the file when it may not or cannot be
+  // written (the judge's refusal, not a regular file, read-only, no room
+  // beside it) or another run keeps writing it.
+  OutputFile(std::string path, Start start, const OutputFileWait& wait, Judge judge = {});
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Adds bytes; raises on a write error (the file stays open for Abandon).
+  void Write(std::string_view bytes);
+  // Puts the file in place and gives up the lock. Raises when it cannot be
+  // written out or the judge refuses it now: the target keeps its old
+  // content. Committing a closed file does nothing.
+  void Commit();
+  // Drops what was written: the target keeps its old content.
+  void Abandon();
+  bool IsOpen() const { return m_file.isOpen(); }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  std::unique_ptr<platform::paths::WriteLock> m_lock;  // released after the file is in place
+  platform::paths::StagedFile m_file;
+};
+
+// The judge of the run's output file (the print, data or PDF file, or the
+// screen file in the run's folder): the judgement of the run line, made again.
+OutputFile::Judge RunOutputJudge(const setup::RunState& run);
+
+}  // namespace kestrun::output
