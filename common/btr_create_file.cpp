@@ -96,10 +96,17 @@ bool BtrFileLayer::createFile(const std::string& path, int recordLength, const s
     std::string name = path;
     name.push_back('\0');
     std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
-    re::PositionBlock block;
-    block.settings = m_settings.Engine;
-    const int status = re::btrv(re::kOpCreate, block, bytes.data(), length, name.data(),
-                                static_cast<std::uint32_t>(name.size()), failIfExists ? 255 : 0);
+    // A file another process holds (or, on a server, the catalog another
+    // process is changing) is waited for as every write waits for it.
+    const int status = RetryWhileFileLocked(
+        [&] {
+          re::PositionBlock block;
+          block.settings = m_settings.Engine;
+          std::uint32_t given = length;
+          return re::btrv(re::kOpCreate, block, bytes.data(), given, name.data(),
+                          static_cast<std::uint32_t>(name.size()), failIfExists ? 255 : 0);
+        },
+        path, m_settings);
     errorText = BtrStatusText(status).substr(0, maxLength);
     return status == re::status::kOk;
   } catch (const std::exception& e) {

@@ -267,6 +267,24 @@ void BtrFileLayer::BtrSetIndex(int n, int key) {
   call.setKeyNumber(key);
 }
 
+void BtrFileLayer::BtrBeginReadTransaction(int n) {
+  re::BtrieveCall& call = checked(n);
+  std::uint32_t length = 0;
+  const int status = call.execute(re::kOpBeginReadTransaction, nullptr, length);
+  if (status != re::status::kOk) {
+    throw SilentAbort("Unable to read the file " + Slot(n).Name + " as one." + "\r\r" + BtrStatusLines(status) +
+                      BtrReasonLines());
+  }
+}
+
+void BtrFileLayer::BtrEndReadTransaction(int n) {
+  if (!BtrIsOpen(n)) return;
+  // Abort ends a read transaction as end does, and leaves the engine's
+  // reason for a failure met inside for its message.
+  std::uint32_t length = 0;
+  Slot(n).Engine->execute(re::kOpAbortTransaction, nullptr, length);
+}
+
 void BtrFileLayer::BtrCloseFile(int n) {
   if (n < 0 || n >= kSlotCount) return;
   TBtrFile& slot = m_slots[static_cast<std::size_t>(n)];

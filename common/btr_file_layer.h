@@ -126,6 +126,12 @@ class BtrFileLayer {
   bool RetryLocked(int n, TDynCharArr& buffer, const std::string& key, bool& eof, int op);
   // Sets the current key number; keys run from 0 to the number of keys - 1.
   void BtrSetIndex(int n, int key);
+  // One read transaction on slot n's file: every read until its end sees
+  // the file as it stood at its beginning, so records that another process
+  // saves together are read all before or all after that save. Begin
+  // raises SilentAbort; end never raises (it only ends reads).
+  void BtrBeginReadTransaction(int n);
+  void BtrEndReadTransaction(int n);
   bool BtrIsOpen(int n) const;
   // Frees the call object of every slot, closing open files.
   void FreeAllFiles();

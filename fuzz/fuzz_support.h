@@ -16,11 +16,11 @@ namespace vexo::fuzz {
 // Answers every question as an unattended run does, without a word: the
 // fuzzer runs millions of inputs.
 class QuietUi : public platform::ui::Ui {
- public:
-  platform::ui::Answer message(platform::ui::Kind, const std::string&, platform::ui::Buttons buttons) override {
+ protected:
+  platform::ui::Answer show(platform::ui::Kind, const std::string&, platform::ui::Buttons buttons) override {
     return platform::ui::safeAnswer(buttons);
   }
-  void progress(const std::string&) override {}
+  void showProgress(const std::string&) override {}
 };
 
 // Installs a QuietUi for the process (once).

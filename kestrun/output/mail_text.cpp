@@ -54,10 +54,6 @@ bool validDomain(std::string_view domain) {
   }
 }
 
-bool isUnreserved(unsigned char c) {
-  return isAsciiLetterOrDigit(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
 }  // namespace
 
 bool IsSingleMailAddress(std::string_view address) {
@@ -70,23 +66,6 @@ bool IsSingleMailAddress(std::string_view address) {
 std::string MailArgument(std::string_view cp1252) {
   std::string out = platform::text::cp1252ToUtf8(cp1252);
   std::erase(out, '\0');
-  return out;
-}
-
-std::string PercentEncoded(std::string_view bytes, bool keepSlash) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isUnreserved(byte) || (keepSlash && c == '/')) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
   return out;
 }
 

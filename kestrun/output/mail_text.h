@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/percent_encoding.h"
+
 namespace kestrun::output {
 
 // --- Recipients -------------------------------------------------------------------------
@@ -24,10 +26,11 @@ bool IsSingleMailAddress(std::string_view address);
 // an argument ends at its first NUL, so one would silently cut the text.
 std::string MailArgument(std::string_view cp1252);
 
-// Every byte except the unreserved characters of URIs (letters, digits,
-// "-", ".", "_", "~") as "%XX" (upper-case hex). `keepSlash` leaves "/" as
-// it is (for paths).
-std::string PercentEncoded(std::string_view bytes, bool keepSlash = false);
+// Every byte except the unreserved characters of URIs as "%XX"
+// (platform/text/percent_encoding.h).
+inline std::string PercentEncoded(std::string_view bytes, bool keepSlash = false) {
+  return platform::text::percentEncoded(bytes, keepSlash);
+}
 
 // The file URL of a path ("file:///..."), the path's bytes percent-encoded
 // as they are (file names on Linux are bytes, not text). A relative path is

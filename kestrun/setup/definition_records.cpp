@@ -75,6 +75,10 @@ ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::strin
     m_files.BtrCloseFile(kReportSetSlot);
     m_files.BtrOpenFile(kReportSetSlot, inside.path + ";" + ReportSetFileTag(family), 0);
     m_files.BtrSetIndex(kReportSetSlot, kKeyNumber);
+    // The report's records and its companions are read as one: a save of
+    // another process (the manager's write-back on every Print of some
+    // reports) is seen whole or not at all, never half old, half new.
+    m_files.BtrBeginReadTransaction(kReportSetSlot);
   } catch (const std::exception& e) {
     m_files.BuildLayoutOnOpen = false;
     m_files.BtrCloseFile(kReportSetSlot);
@@ -84,6 +88,7 @@ ReportSetFile::ReportSetFile(vexo::common::BtrFileTable& files, const std::strin
 
 ReportSetFile::~ReportSetFile() {
   m_files.BuildLayoutOnOpen = false;
+  m_files.BtrEndReadTransaction(kReportSetSlot);
   try {
     m_files.BtrCloseFile(kReportSetSlot);
   } catch (const std::exception&) {

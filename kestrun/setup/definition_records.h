@@ -58,8 +58,10 @@ class DefinitionSource {
   virtual std::optional<std::string> Companion(const std::string& key) = 0;
 };
 
-// The report set file in slot 99 of the run's record-file table. Opening
-// raises std::runtime_error with the set-up message ("Unable to open " ...).
+// The report set file in slot 99 of the run's record-file table, read in
+// one read transaction from its opening to its end: what it gives is the set
+// as it stood at one moment. Opening raises std::runtime_error with the
+// set-up message ("Unable to open " ...).
 class ReportSetFile : public DefinitionSource {
  public:
   ReportSetFile(vexo::common::BtrFileTable& files, const std::string& dataFolder, vexo::common::ReportFamily family,

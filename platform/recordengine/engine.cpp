@@ -120,9 +120,9 @@ int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* k
          int keyNumber) {
   if (data == nullptr) dataLength = 0;
   if (key == nullptr) keyLength = 0;
-  // A reason belongs to the call that failed; a close (which a caller may
-  // make before it reports that failure) leaves it.
-  if (!t_failureReason.empty() && op != kOpClose) t_failureReason.clear();
+  // A reason belongs to the call that failed; a close or an abort (which a
+  // caller may make before it reports that failure) leaves it.
+  if (!t_failureReason.empty() && op != kOpClose && op != kOpAbortTransaction) t_failureReason.clear();
   if (op == kOpOpen || op == kOpCreate || op == kOpClose) {
     return fileOperation(op, block.m_file, block.settings, data, dataLength, key, keyLength, keyNumber);
   }

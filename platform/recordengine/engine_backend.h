@@ -36,6 +36,11 @@ struct Call {
   int keyNumber = 0;
 };
 
+// What a read transaction refuses (41): the writes and record locks.
+inline bool writesOrLocks(const Call& c) {
+  return c.lock || c.op == kOpInsert || c.op == kOpUpdate || c.op == kOpDelete;
+}
+
 // One open handle of an engine.
 class OpenFile {
  public:

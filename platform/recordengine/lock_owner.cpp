@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -128,6 +129,22 @@ bool ownerIsLive(const std::string& owner) {
   if (!processStart(other.pid, state, start)) return false;
   if (state == 'Z' || state == 'X') return false;
   return start == other.start;  // otherwise the number was reused
+}
+
+uint64_t processStartTime(pid_t pid) {
+  char state = 0;
+  std::string start;
+  if (!processStart(static_cast<long>(pid), state, start)) return 0;
+  return std::strtoull(start.c_str(), nullptr, 10);
+}
+
+bool processLives(pid_t pid, uint64_t start) {
+  if (pid <= 0) return false;
+  if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+  char state = 0;
+  std::string text;
+  if (!processStart(static_cast<long>(pid), state, text)) return false;
+  return state != 'Z' && state != 'X' && std::strtoull(text.c_str(), nullptr, 10) == start;
 }
 
 }  // namespace platform::recordengine

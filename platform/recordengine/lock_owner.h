@@ -3,6 +3,8 @@
 // closed handle, a dead process, a rebooted machine) counts as free.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -18,5 +20,11 @@ void releaseOwner(const std::string& owner);
 // as ended) or belongs to an earlier boot. Owners on other machines count as
 // live. A name that cannot be read counts as gone.
 bool ownerIsLive(const std::string& owner);
+
+// The start time of process `pid` of this machine (clock ticks after boot),
+// 0 when it cannot be read; and whether that process still runs (a zombie
+// counts as ended; a pid now used by a later process does not count).
+uint64_t processStartTime(pid_t pid);
+bool processLives(pid_t pid, uint64_t start);
 
 }  // namespace platform::recordengine

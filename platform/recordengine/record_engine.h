@@ -42,6 +42,8 @@ enum Op : int {
   kOpStepPrevious = 35,
   kOpStepNextExtended = 38,  // see extended_step.h
   kOpGetKeyEqual = 55,  // kOpGetEqual + kBiasKeyOnly
+  // Ours: a read transaction (see btrv below).
+  kOpBeginReadTransaction = 90,
 };
 
 // Added to a get operation (5-13): position and return the key only.
@@ -97,8 +99,9 @@ std::string statusDescription(int status);
 // The engine's own account of why the last call on this thread failed, where
 // its status alone does not say (a database server that cannot be reached, a
 // login or database the server refuses, a lost connection): "" when there is
-// none. Messages show it after their own text; it never holds a password nor
-// the whole text of a server's location.
+// none. A close or an abort made after that call leaves it. Messages show it
+// after their own text; it never holds a password nor the whole text of a
+// server's location.
 std::string lastFailureReason();
 
 // ---- Open modes (the key number of an open) ---------------------------------
@@ -297,6 +300,15 @@ class PositionBlock {
 //     it; the handle then stays where it was, so a retry meets the same
 //     record). Plain reads are not held up by record locks. A file that a
 //     writer of another process holds answers 85 after the busy timeout.
+//   - Begin transaction (19) opens a write transaction, which holds the
+//     file's writer lock until end (20) or abort (21); writers of a file
+//     take turns in the order they began to wait (folder files: among the
+//     processes of one user).
+//   - Begin read transaction (90) opens a read transaction: every read of
+//     the handle sees the file as it stood when it began, whatever other
+//     handles commit meanwhile, until end (20) or abort (21) ends it. It
+//     holds up no writer. Inside it insert, update, delete and +200 reads
+//     answer 41; a transaction already open answers 37.
 int btrv(int op, PositionBlock& block, void* data, uint32_t& dataLength, void* key,
          uint32_t keyLength, int keyNumber);
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/paths/paths.h"
@@ -296,7 +297,7 @@ int RecordFile::open(const std::string& path, int mode, const Settings& settings
     return (rc & 0xFF) == SQLITE_CANTOPEN ? status::kPermissionError : statusFromSqlite(rc);
   }
   sqlite3_extended_result_codes(f->m_db, 1);
-  sqlite3_busy_timeout(f->m_db, settings.busyTimeoutMs);
+  sqlite3_busy_handler(f->m_db, &RecordFile::busyWait, f.get());
   f->m_statements.attach(f->m_db);
 
   // Handles of this process meet an exclusive one at once (88), before SQLite
@@ -393,6 +394,15 @@ int RecordFile::checkTables() {
 
 RecordFile::~RecordFile() { close(); }
 
+int RecordFile::busyWait(void* handle, int count) {
+  auto* self = static_cast<RecordFile*>(handle);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) self->m_busySince = now;
+  if (now - self->m_busySince >= std::chrono::milliseconds(self->m_settings.busyTimeoutMs)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
 int RecordFile::close() {
   if (m_db == nullptr) return status::kNotOpen;
   endHeldRead();
@@ -409,11 +419,12 @@ int RecordFile::close() {
     const int committed = commitBatch();
     if (st == status::kOk) st = committed;
   }
-  if (m_explicitTxn) {
+  if (m_explicitTxn || m_readTxn) {
     // An unfinished transaction is abandoned: none of it is kept.
     execSql(m_db, "ROLLBACK");
-    m_explicitTxn = false;
+    m_explicitTxn = m_readTxn = false;
   }
+  m_turn.pass();
   releaseLock();
   if (!m_owner.empty()) {
     releaseOwner(m_owner);

@@ -19,6 +19,7 @@
 //     transaction (19 ... 20/21), or for work files an implicit batch
 //     transaction opened by the first write and committed by any other
 //     operation or by close
+//   read transaction (90 ... 20/21): reads from one snapshot, no writes
 //   gathered inserts of a work file (work_file_inserts.cpp): kept in memory
 //     until another operation; first and next on key 0 may be served from
 //     them, until any other operation writes them
@@ -46,6 +47,7 @@
 #include "platform/recordengine/record_form.h"
 #include "platform/recordengine/shared_files.h"
 #include "platform/recordengine/sqlite_util.h"
+#include "platform/recordengine/writer_turns.h"
 
 namespace platform::recordengine {
 
@@ -101,6 +103,14 @@ class RecordFile : public OpenFile {
   };
 
   RecordFile() = default;
+
+  // The wait for a lock another connection holds (SQLite's busy handler):
+  // a look every millisecond until the busy timeout has passed on the
+  // clock. SQLite's own sleeps ever longer (up to 100 ms a time), so a lock
+  // free for a moment is missed, and it counts the sleeps it meant rather
+  // than the time they took, which on a busy machine runs on well past the
+  // timeout.
+  static int busyWait(void* handle, int count);
 
   // open/create helpers (record_file.cpp)
   int readSpec();
@@ -185,6 +195,9 @@ class RecordFile : public OpenFile {
   void rememberLookup(const Call& c, int keyNumber);
   const std::string& recallKey(int op, int keyNumber, bool keysOnly, const char* key);
   void resumeParked(const Call& c, int keyNumber, const Row& row);
+  // Drops every row kept for later calls (read ahead, parked, remembered
+  // lookups): they belong to another moment than the reads to come.
+  void forgetRowsRead();
   // The first `count` rows of `from` into `to`, whose rows keep their
   // buffers (a recalled lookup is copied to the rows read ahead each time).
   static void copyRows(const std::vector<Row>& from, std::size_t count, std::vector<Row>& to);
@@ -209,8 +222,15 @@ class RecordFile : public OpenFile {
   int erase(Call& c);
   int beginTransaction();
   int endTransaction(bool commit);
+  int beginReadTransaction();
+  int endReadTransaction();
   int beginWrite();
   int endWrite(int status);
+  // Waits for this handle's turn among the file's writers before SQLite's
+  // write lock is taken (writer_turns.h): 0, or 85 when it did not come
+  // within the busy timeout. Work files and exclusive handles have no other
+  // writer to take turns with.
+  int takeTurn();
   int commitBatch();
   int loadStored(int64_t pos, std::string& record, bool& found);
   // The stored current record, which update and delete are about to change:
@@ -277,9 +297,11 @@ class RecordFile : public OpenFile {
 
   // write state and lock
   bool m_explicitTxn = false;
+  bool m_readTxn = false;  // a read transaction (90): one snapshot for every read
   bool m_batchTxn = false;
   bool m_ownTxn = false;
   int64_t m_lockedPos = 0;
+  WriterTurn m_turn;  // held from before a write transaction's lock to its end
 
   // Inserts gathered for writing in key order (gatherInsert): the records
   // one after the other, and key 0 of each likewise.
@@ -323,6 +345,7 @@ class RecordFile : public OpenFile {
   std::size_t m_walkRows = 0;
   std::size_t m_lastWalk = 0;
   ChangeWatch m_watch;
+  std::chrono::steady_clock::time_point m_busySince;  // the lock waited for since (busyWait)
   bool m_readHeld = false;
   bool m_scanning = false;  // long runs of rows read ahead: a small page cache
   uint64_t m_readStamp = 0;

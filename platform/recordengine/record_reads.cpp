@@ -32,6 +32,10 @@ bool seeksForward(int op) {
 
 int RecordFile::run(Call& c) {
   if (int st = status::kOk; servesNextAhead(c, st)) return st;
+  if (m_readTxn && writesOrLocks(c)) return status::kOperationNotAllowed;
+  // A place among the writers kept after a wait that ran out is for the
+  // write tried again; the handle has gone on to other work.
+  if (m_turn.kept() && !writesOrLocks(c) && c.op != kOpBeginTransaction) m_turn.pass();
   if (RecordFile* other = m_shared->servingGathered; other != nullptr && other != this) other->yieldGathered();
   if (m_yieldStatus != status::kOk) return std::exchange(m_yieldStatus, status::kOk);
   // Gathered inserts are written before anything else looks at the file,
@@ -54,6 +58,7 @@ int RecordFile::run(Call& c) {
     case kOpDelete: return erase(c);
     case kOpStat: return stat(c);
     case kOpBeginTransaction: return beginTransaction();
+    case kOpBeginReadTransaction: return beginReadTransaction();
     case kOpEndTransaction: return endTransaction(true);
     case kOpAbortTransaction: return endTransaction(false);
     case kOpGetPosition: return m_cur.getPosition(c);
@@ -318,6 +323,15 @@ void RecordFile::parkAhead() {
     m_parked.anchor = m_cur.pos;
   }
   m_ahead.op = -1;
+}
+
+void RecordFile::forgetRowsRead() {
+  closeCursor();
+  m_ahead.op = -1;
+  m_parked.op = -1;
+  for (Lookup& lookup : m_lookups) lookup.op = -1;
+  m_lookupIndex.clear();
+  m_beforeKnown = false;
 }
 
 void RecordFile::resumeParked(const Call& c, int keyNumber, const Row& row) {

@@ -19,13 +19,21 @@ int stepOnce(sqlite3_stmt* s) {
 
 // ---- write transactions ---------------------------------------------------------
 
+int RecordFile::takeTurn() {
+  if (m_workFile || m_exclusive) return status::kOk;
+  return m_turn.take(m_dev, m_ino, m_settings.busyTimeoutMs) ? status::kOk : status::kFileLocked;
+}
+
 int RecordFile::beginWrite() {
   if (m_explicitTxn || m_batchTxn) return status::kOk;
+  if (const int st = takeTurn(); st != status::kOk) return st;
   int rc = SQLITE_OK;
   sqlite3_stmt* s = statement(kSBeginImmediate, rc);
-  if (s == nullptr) return statusOf(rc);
-  rc = stepOnce(s);
-  if (rc != SQLITE_OK) return statusOf(rc);
+  rc = s ? stepOnce(s) : rc;
+  if (rc != SQLITE_OK) {
+    m_turn.pass();
+    return statusOf(rc);
+  }
   // A work file keeps its transaction open across inserts: committed by the
   // next other operation or by close.
   (m_workFile ? m_batchTxn : m_ownTxn) = true;
@@ -40,13 +48,17 @@ int RecordFile::endWrite(int st) {
   if (st == status::kOk) {
     sqlite3_stmt* commit = statement(kSCommit, rc);
     rc = commit ? stepOnce(commit) : rc;
-    if (rc == SQLITE_OK) return status::kOk;
+    if (rc == SQLITE_OK) {
+      m_turn.pass();
+      return status::kOk;
+    }
     st = statusOf(rc);
   }
   if (!sqlite3_get_autocommit(m_db)) {
     sqlite3_stmt* rollback = statement(kSRollback, rc);
     if (rollback) stepOnce(rollback);
   }
+  m_turn.pass();
   return st;
 }
 
@@ -70,18 +82,52 @@ int RecordFile::commitBatch() {
 }
 
 int RecordFile::beginTransaction() {
-  if (m_explicitTxn) return status::kTransactionActive;
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
   int st = commitBatch();
+  if (st == status::kOk) st = takeTurn();
   if (st != status::kOk) return st;
   int rc = SQLITE_OK;
   sqlite3_stmt* s = statement(kSBeginImmediate, rc);
   rc = s ? stepOnce(s) : rc;
-  if (rc != SQLITE_OK) return statusOf(rc);
+  if (rc != SQLITE_OK) {
+    m_turn.pass();
+    return statusOf(rc);
+  }
   m_explicitTxn = true;
   return status::kOk;
 }
 
+int RecordFile::beginReadTransaction() {
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
+  int st = commitBatch();
+  if (st == status::kOk) st = releaseLock();  // its release would be a write inside
+  if (st != status::kOk) return st;
+  // Rows read before are of another moment than the snapshot.
+  forgetRowsRead();
+  int rc = SQLITE_OK;
+  sqlite3_stmt* begin = statement(kSBeginRead, rc);
+  rc = begin ? stepOnce(begin) : rc;
+  // A deferred transaction takes its snapshot at its first read: taken now,
+  // so that it is the file as it stood when the transaction began.
+  if (rc == SQLITE_OK) rc = execSql(m_db, "PRAGMA schema_version");
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(m_db)) execSql(m_db, "ROLLBACK");
+    return statusOf(rc);
+  }
+  m_readTxn = true;
+  return status::kOk;
+}
+
+int RecordFile::endReadTransaction() {
+  m_readTxn = false;
+  // Rows read inside may be older than the file's state their stamps took.
+  forgetRowsRead();
+  if (!sqlite3_get_autocommit(m_db)) execSql(m_db, "COMMIT");
+  return status::kOk;
+}
+
 int RecordFile::endTransaction(bool commit) {
+  if (m_readTxn) return endReadTransaction();
   if (!m_explicitTxn) return status::kNoTransaction;
   int rc = SQLITE_OK;
   if (commit) {
@@ -97,8 +143,10 @@ int RecordFile::endTransaction(bool commit) {
   noteChange();
   // The end of a transaction releases the handle's lock; after a rollback the
   // lock table may hold an older lock of this handle again, so it is cleared
-  // by owner whatever the handle remembers.
+  // by owner whatever the handle remembers. A write of its own, made while
+  // the handle still has its turn.
   releaseLock(/*always=*/true);
+  m_turn.pass();
   return statusOf(rc);
 }
 

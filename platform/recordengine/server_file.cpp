@@ -274,9 +274,10 @@ bool ServerFile::keepSession(int op, int& answer) {
   m_batch.op = -1;
   m_lockedPos = 0;
   m_savepoint = m_ownTxn = false;
-  if (m_explicitTxn) {
-    m_explicitTxn = false;
-    m_cur.imageValid = false;
+  if (m_explicitTxn || m_readTxn) {
+    // A snapshot read on in a new session would mix two moments.
+    if (m_explicitTxn) m_cur.imageValid = false;
+    m_explicitTxn = m_readTxn = false;
     m_cutTxn = true;
     return keepSession(op, answer);
   }
@@ -305,7 +306,7 @@ int ServerFile::close() {
   if (m_processKey.empty() && !m_db.connected()) return status::kNotOpen;
   // A session the server already ended holds nothing more to let go of.
   if (m_db.lost()) {
-    m_explicitTxn = m_ownTxn = m_cutTxn = false;
+    m_explicitTxn = m_readTxn = m_ownTxn = m_cutTxn = false;
     m_lockedPos = 0;
     m_db.disconnect();
     if (!m_processKey.empty()) detachOpen(m_processKey, m_exclusive);
@@ -314,8 +315,8 @@ int ServerFile::close() {
   }
   // Released at once rather than when the server notices the ended session,
   // so another handle may take them the moment close returns.
-  if (m_explicitTxn || m_ownTxn) m_db.exec("ROLLBACK");
-  m_explicitTxn = m_ownTxn = false;
+  if (m_explicitTxn || m_readTxn || m_ownTxn) m_db.exec("ROLLBACK");
+  m_explicitTxn = m_readTxn = m_ownTxn = false;
   int st = m_db.exec("SELECT pg_advisory_unlock_all()");
   // A session that ends on the way lets go of its locks all the same.
   if (m_db.broken()) st = status::kOk;

@@ -22,7 +22,8 @@
 //
 // States of a handle are those of the SQLite engine's (record_file.h):
 // closed, open (positioned or not, before the first / after the last),
-// autocommit or explicit transaction, one record lock or none.
+// autocommit, explicit transaction or read transaction (a repeatable read),
+// one record lock or none.
 //
 // Read-ahead: sequential reads are served from rows fetched in batches (by
 // the positioning read, then growing), one round trip per batch. A batch is
@@ -108,6 +109,7 @@ class ServerFile final : public OpenFile {
   int update(Call& c);
   int erase(Call& c);
   int beginTransaction();
+  int beginReadTransaction();
   int endTransaction(bool commit);
   std::vector<ServerConnection::Step> openingSteps() const;
   // Opens a write (and runs `first` with it); on failure it is undone.
@@ -156,6 +158,7 @@ class ServerFile final : public OpenFile {
 
   // write state and lock
   bool m_explicitTxn = false;
+  bool m_readTxn = false;    // a read transaction (90): one snapshot for every read
   bool m_ownTxn = false;
   bool m_savepoint = false;  // a write inside the explicit transaction
   // The session ended inside the explicit transaction: the server undid all

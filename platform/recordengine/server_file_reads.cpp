@@ -24,12 +24,14 @@ void ServerFile::noteChange() { ServerChanges::note(m_changesKey); }
 
 int ServerFile::run(Call& c) {
   if (int answer = status::kOk; !keepSession(c.op, answer)) return answer;
+  if (m_readTxn && writesOrLocks(c)) return status::kOperationNotAllowed;
   switch (c.op) {
     case kOpInsert: return insert(c);
     case kOpUpdate: return update(c);
     case kOpDelete: return erase(c);
     case kOpStat: return stat(c);
     case kOpBeginTransaction: return beginTransaction();
+    case kOpBeginReadTransaction: return beginReadTransaction();
     case kOpEndTransaction: return endTransaction(true);
     case kOpAbortTransaction: return endTransaction(false);
     case kOpGetPosition: return m_cur.getPosition(c);

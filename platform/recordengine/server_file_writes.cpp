@@ -75,7 +75,7 @@ void ServerFile::undoWrite(bool savepoint) {
 }
 
 int ServerFile::beginTransaction() {
-  if (m_explicitTxn) return status::kTransactionActive;
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
   m_batch.op = -1;
   const int st = beginWrite();
   if (st != status::kOk) return st;
@@ -84,7 +84,31 @@ int ServerFile::beginTransaction() {
   return status::kOk;
 }
 
+int ServerFile::beginReadTransaction() {
+  if (m_explicitTxn || m_readTxn) return status::kTransactionActive;
+  const int released = releaseLock();
+  if (released != status::kOk) return released;
+  // Rows fetched before are of another moment than the snapshot.
+  m_batch.op = -1;
+  // A repeatable read takes its snapshot at its first statement: taken in
+  // the same round trip, so that it is the file as it stood now.
+  const int st = m_db.execPipeline({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}}, {"SELECT 1", {}}});
+  if (st != status::kOk) {
+    if (m_db.inTransaction()) m_db.exec("ROLLBACK");
+    return st;
+  }
+  m_readTxn = true;
+  return status::kOk;
+}
+
 int ServerFile::endTransaction(bool commit) {
+  if (m_readTxn) {
+    m_readTxn = false;
+    m_batch.op = -1;  // fetched inside: older than the notices to come say
+    const int st = m_db.exec("COMMIT");
+    if (st != status::kOk && m_db.inTransaction()) m_db.exec("ROLLBACK");
+    return st;
+  }
   if (!m_explicitTxn) return status::kNoTransaction;
   int st = m_db.exec(commit ? "COMMIT" : "ROLLBACK");
   // A commit the server refused has ended the transaction as a rollback.

@@ -36,8 +36,17 @@ bool tableNameFor(const std::string& fileName, std::string& out);
 // The table name as a quoted SQL identifier (only for names tableNameFor made).
 std::string quotedTable(const std::string& table);
 
-// The location for messages and logs: host, port, database and service
-// only; never a password or any other option it may carry.
+// The location for messages and logs, by its host, port and database
+// ("postgresql://db.example-law.com:5433/office") or its service
+// ("service=office") only: never a user, a password or any other option it
+// may carry.
 std::string describeServer(const std::string& conninfo);
+
+// `text` with every server location in it (a path's folder or a location
+// alone) shown as describeServer shows it, the file names after them kept:
+// "File:  postgresql://clerk@db/office?options=-csearch_path%3Dsmith/Fee.qf"
+// becomes "File:  postgresql://db/office/Fee.qf". Text without a location
+// comes back as it is.
+std::string hideServerLocations(const std::string& text);
 
 }  // namespace platform::recordengine

@@ -98,7 +98,7 @@ QString messageText(std::string_view text) {
 
 QtUi::QtUi(QWidget* parent) : m_parent(parent) {}
 
-Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
+Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
   QWidget* parent = WorkingWindow(nullptr, m_parent ? m_parent.data() : QApplication::activeWindow());
   if (!parent) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
   QMessageBox box(icon(kind), caption(kind), messageText(text), QMessageBox::NoButton, parent);
@@ -140,7 +140,7 @@ Answer QtUi::message(Kind kind, const std::string& text, Buttons buttons) {
   }
 }
 
-void QtUi::progress(const std::string& text) {
+void QtUi::showProgress(const std::string& text) {
   if (m_progressHandler) m_progressHandler(messageText(text));
 }
 

@@ -46,14 +46,15 @@ class QtUi : public Ui {
   // main menu shows no window of its own).
   explicit QtUi(QWidget* parent = nullptr);
 
-  Answer message(Kind kind, const std::string& text, Buttons buttons) override;
-  // Hands the text, converted, to the progress handler (a status line, a label).
-  void progress(const std::string& text) override;
-
   void setParent(QWidget* parent) { m_parent = parent; }
   void setProgressHandler(std::function<void(const QString&)> handler) {
     m_progressHandler = std::move(handler);
   }
+
+ protected:
+  Answer show(Kind kind, const std::string& text, Buttons buttons) override;
+  // Hands the text, converted, to the progress handler (a status line, a label).
+  void showProgress(const std::string& text) override;
 
  private:
   QPointer<QWidget> m_parent;

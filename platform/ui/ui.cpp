@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/recordengine/server_location.h"
+
 namespace platform::ui {
 namespace {
 
@@ -16,6 +18,12 @@ std::string withNewlines(std::string text) {
 }
 
 }  // namespace
+
+Answer Ui::message(Kind kind, const std::string& text, Buttons buttons) {
+  return show(kind, platform::recordengine::hideServerLocations(text), buttons);
+}
+
+void Ui::progress(const std::string& text) { showProgress(platform::recordengine::hideServerLocations(text)); }
 
 Ui& current() { return g_current ? *g_current : g_unattended; }
 void install(Ui* ui) { g_current = ui; }
@@ -57,7 +65,7 @@ const char* kindName(Kind kind) {
   return "message";
 }
 
-Answer UnattendedUi::message(Kind kind, const std::string& text, Buttons buttons) {
+Answer UnattendedUi::show(Kind kind, const std::string& text, Buttons buttons) {
   Answer answer = safeAnswer(buttons);
   std::fprintf(stderr, "%s: %s\n", kindName(kind), withNewlines(text).c_str());
   if (buttons != Buttons::Ok)
@@ -67,9 +75,9 @@ Answer UnattendedUi::message(Kind kind, const std::string& text, Buttons buttons
   return answer;
 }
 
-void UnattendedUi::progress(const std::string&) {}
+void UnattendedUi::showProgress(const std::string&) {}
 
-Answer ScriptedUi::message(Kind kind, const std::string& text, Buttons buttons) {
+Answer ScriptedUi::show(Kind kind, const std::string& text, Buttons buttons) {
   m_shown.push_back({kind, text, buttons});
   if (m_answers.empty()) return safeAnswer(buttons);
   Answer answer = m_answers.front();

@@ -22,13 +22,22 @@ class SilentAbort : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Every text passes through message() and progress(), which show a
+// database server's location in it by its host, port, database or service
+// alone, never its user, options or password (the record files of a server
+// office are named by paths that begin with the whole location).
 class Ui {
  public:
   virtual ~Ui() = default;
   // Shows `text` (Windows-1252; "\r" breaks lines) and returns the answer.
-  virtual Answer message(Kind kind, const std::string& text, Buttons buttons) = 0;
+  Answer message(Kind kind, const std::string& text, Buttons buttons);
   // Shows one line of progress. Never blocks.
-  virtual void progress(const std::string& text) = 0;
+  void progress(const std::string& text);
+
+ protected:
+  // What each service does with a text, once its locations are hidden.
+  virtual Answer show(Kind kind, const std::string& text, Buttons buttons) = 0;
+  virtual void showProgress(const std::string& text) = 0;
 };
 
 // The process's UI service. Until a program installs its own, it is the
@@ -63,9 +72,9 @@ bool askOkCancel(const std::string& text);
 // Never blocks: writes each message to standard error and takes the safe
 // answer (No, Cancel). Used for unattended runs and as the default.
 class UnattendedUi : public Ui {
- public:
-  Answer message(Kind kind, const std::string& text, Buttons buttons) override;
-  void progress(const std::string& text) override;
+ protected:
+  Answer show(Kind kind, const std::string& text, Buttons buttons) override;
+  void showProgress(const std::string& text) override;
 };
 
 // For tests: answers from a queue the test fills, records every text shown.
@@ -79,14 +88,16 @@ class ScriptedUi : public Ui {
   };
 
   void queueAnswer(Answer answer) { m_answers.push_back(answer); }
-  Answer message(Kind kind, const std::string& text, Buttons buttons) override;
-  void progress(const std::string& text) override { m_progress.push_back(text); }
 
   const std::vector<Shown>& shown() const { return m_shown; }
   const std::vector<std::string>& progressLines() const { return m_progress; }
   // The text of the last message, or "" when none was shown.
   std::string lastText() const { return m_shown.empty() ? std::string() : m_shown.back().text; }
   void clear() { m_shown.clear(); m_progress.clear(); m_answers.clear(); }
+
+ protected:
+  Answer show(Kind kind, const std::string& text, Buttons buttons) override;
+  void showProgress(const std::string& text) override { m_progress.push_back(text); }
 
  private:
   std::deque<Answer> m_answers;

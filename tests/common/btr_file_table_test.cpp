@@ -404,13 +404,13 @@ TEST_F(BtrTable, LockedRecordIsRetriedWithTheUsersConsent) {
   struct ReleasingUi : platform::ui::Ui {
     re::BtrieveCall* holder;
     int asked = 0;
-    Answer message(platform::ui::Kind, const std::string&, platform::ui::Buttons) override {
+    Answer show(platform::ui::Kind, const std::string&, platform::ui::Buttons) override {
       ++asked;
       uint32_t none = 0;
       holder->execute(re::kOpUnlock, nullptr, none);
       return Answer::Yes;
     }
-    void progress(const std::string&) override {}
+    void showProgress(const std::string&) override {}
   } releasing;
   releasing.holder = &holder;
   ScopedUi guard(releasing);

@@ -470,10 +470,10 @@ TEST_P(FinisherFails, TheWindowNeverSaysProcessingComplete) {
   // What the window said while each message was up.
   struct WatchingUi : platform::ui::ScriptedUi {
     explicit WatchingUi(const RecordingView& view) : m_view(view) {}
-    platform::ui::Answer message(platform::ui::Kind kind, const std::string& text,
-                                 platform::ui::Buttons buttons) override {
+    platform::ui::Answer show(platform::ui::Kind kind, const std::string& text,
+                              platform::ui::Buttons buttons) override {
       Behind.push_back(m_view.Progress.empty() ? std::string() : m_view.Progress.back());
-      return ScriptedUi::message(kind, text, buttons);
+      return ScriptedUi::show(kind, text, buttons);
     }
     const RecordingView& m_view;
     std::vector<std::string> Behind;

@@ -37,9 +37,21 @@ namespace testing_support {
 
 class PrivateServer {
  public:
+  // How the server keeps what it commits: scratch data need not wait for the
+  // disk (fsync, synchronous commit and full page writes off), which spares
+  // the tests' many commits their waits; a durable server runs with the
+  // normal settings, for tests of what a commit that was reported stored
+  // outlives (an immediate stop).
+  enum class Durability { Scratch, Durable };
+
   // The server of this test program, started on first use.
   static PrivateServer& shared() {
-    static PrivateServer server;
+    static PrivateServer server(Durability::Scratch);
+    return server;
+  }
+  // A second server of this test program, with the normal settings.
+  static PrivateServer& durable() {
+    static PrivateServer server(Durability::Durable);
     return server;
   }
 
@@ -73,15 +85,11 @@ class PrivateServer {
   // Stops the server (a fast shutdown: sessions are ended) and starts it
   // again on the same cluster, for tests of what clients do meanwhile. Each
   // answers true once the server is gone / answers again.
-  bool stopServer() {
-    if (m_pid <= 0) return false;
-    ::kill(m_pid, SIGINT);
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
-    return true;
-  }
+  bool stopServer() { return stopWith(SIGINT); }
+  // An immediate stop, as a power cut leaves the server's processes: no
+  // session is ended, nothing is written out; the next start recovers from
+  // what its log holds on disk.
+  bool stopServerImmediately() { return stopWith(SIGQUIT); }
   bool startServer() { return m_pid <= 0 && launch(); }
 
   ~PrivateServer() { stop(); }
@@ -89,7 +97,17 @@ class PrivateServer {
   PrivateServer& operator=(const PrivateServer&) = delete;
 
  private:
-  PrivateServer() { start(); }
+  explicit PrivateServer(Durability durability) : m_durability(durability) { start(); }
+
+  bool stopWith(int signal) {
+    if (m_pid <= 0) return false;
+    ::kill(m_pid, signal);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return true;
+  }
 
   static std::string findBin() {
     if (const char* env = std::getenv("VEXO_PG_BIN"); env && *env) return env;
@@ -205,10 +223,15 @@ class PrivateServer {
   // Starts the server on the cluster made by start(); false (with the
   // problem noted) when it does not answer.
   bool launch() {
-    m_pid = run({m_bin + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-c", "listen_addresses=", "-c",
-                 "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c",
-                 "max_connections=200", "-c", "shared_buffers=32MB"},
-                false);
+    std::vector<std::string> argv = {m_bin + "/postgres", "-D", m_folder + "/data", "-k", m_folder, "-c",
+                                     "listen_addresses=", "-c", "max_connections=200", "-c", "shared_buffers=32MB"};
+    if (m_durability == Durability::Scratch) {
+      for (const char* setting : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"}) {
+        argv.push_back("-c");
+        argv.push_back(setting);
+      }
+    }
+    m_pid = run(argv, false);
     // Ready once it answers on its socket (or gone: its log says why).
     const auto deadline = std::chrono::steady_clock::now() + vexo::testsupport::kEventualLimit;
     while (PQping(adminConninfo().c_str()) != PQPING_OK) {
@@ -239,6 +262,7 @@ class PrivateServer {
     }
   }
 
+  Durability m_durability;
   std::string m_folder;
   std::string m_bin;
   std::string m_problem;

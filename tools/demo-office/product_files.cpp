@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "common/btr_file_layer.h"
+
 namespace demo_office {
 
 namespace re = platform::recordengine;
@@ -174,9 +176,16 @@ ProductFileWriter::ProductFileWriter(const std::string& folder, const ProductFil
     : m_def(def), m_path(folder + "/" + def.FileName) {
   std::string spec = re::encodeSpec(SpecOf(def));
   std::string name = m_path;
-  uint32_t length = static_cast<uint32_t>(spec.size());
-  re::PositionBlock creator;
-  check(re::btrv(re::kOpCreate, creator, spec.data(), length, name.data(), static_cast<uint32_t>(name.size()), 0),
+  // Another office made on the same server at once may be changing its
+  // catalog: waited for as the programs wait for any write.
+  check(vexo::common::RetryWhileFileLocked(
+            [&] {
+              uint32_t length = static_cast<uint32_t>(spec.size());
+              re::PositionBlock creator;
+              return re::btrv(re::kOpCreate, creator, spec.data(), length, name.data(),
+                              static_cast<uint32_t>(name.size()), 0);
+            },
+            m_path),
         "created");
   m_file = std::make_unique<re::BtrieveCall>();
   check(m_file->open(m_path), "opened");

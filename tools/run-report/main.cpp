@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/paths/paths.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/registry/registry.h"
 #include "tools/run-report/run_front.h"
 #include "vexos/designer/windows/run_preparation_windows.h"
@@ -135,7 +136,7 @@ int prepared(const vexo::runfront::RunRequest& request, const std::string& sched
     }
     return static_cast<int>(static_cast<std::uint32_t>(code) & 0xFFu);
   } catch (const std::exception& e) {
-    std::cerr << "vexo-run-report: " << e.what() << "\n";
+    std::cerr << "vexo-run-report: " << platform::recordengine::hideServerLocations(e.what()) << "\n";
     return 2;
   }
 }
@@ -150,7 +151,7 @@ int launch(const vexo::runfront::RunRequest& request) {
     if (run.ExitCode != 0) std::cerr << "vexo-run-report: the processor ended with exit code " << run.ExitCode << "\n";
     return static_cast<int>(static_cast<std::uint32_t>(run.ExitCode) & 0xFFu);
   } catch (const std::exception& e) {
-    std::cerr << "vexo-run-report: " << e.what() << "\n";
+    std::cerr << "vexo-run-report: " << platform::recordengine::hideServerLocations(e.what()) << "\n";
     return 2;
   }
 }

@@ -40,8 +40,17 @@ using store::ReportFamily;
 class RecordingUi : public platform::ui::Ui {
  public:
   RecordingUi(platform::ui::Ui& next, const RunRequest* request = nullptr) : m_next(next), m_request(request) {}
-  platform::ui::Answer message(platform::ui::Kind kind, const std::string& text,
-                               platform::ui::Buttons buttons) override {
+  bool errorShown() const { return m_errorShown; }
+  // What was said last, its line breaks as a terminal shows them.
+  std::string said() const {
+    std::string text = m_last.empty() ? std::string() : "\n" + m_last;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+  }
+
+ protected:
+  platform::ui::Answer show(platform::ui::Kind kind, const std::string& text,
+                            platform::ui::Buttons buttons) override {
     // The request answers the run dispatch's own questions: the addendum,
     // and the mailing labels that leave the report's other fields out.
     if (m_request && kind == platform::ui::Kind::Confirmation) {
@@ -52,14 +61,7 @@ class RecordingUi : public platform::ui::Ui {
     if (kind == platform::ui::Kind::Error) m_errorShown = true;
     return m_next.message(kind, text, buttons);
   }
-  void progress(const std::string& text) override { m_next.progress(text); }
-  bool errorShown() const { return m_errorShown; }
-  // What was said last, its line breaks as a terminal shows them.
-  std::string said() const {
-    std::string text = m_last.empty() ? std::string() : "\n" + m_last;
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    return text;
-  }
+  void showProgress(const std::string& text) override { m_next.progress(text); }
 
  private:
   static platform::ui::Answer answer(bool yes) { return yes ? platform::ui::Answer::Yes : platform::ui::Answer::No; }

@@ -38,6 +38,9 @@ bool ReportManager::printAllowed(const std::string& what) {
 }
 
 void ReportManager::Run(Command command) {
+  // A list that could not be read (its database server gone) is read again
+  // first: the command works on the list as the file holds it now.
+  RetryUnreadList();
   switch (command) {
     case Command::Modify: Modify(); break;
     case Command::Add: Add(); break;
@@ -139,13 +142,11 @@ void ReportManager::Rename() {
 
 void ReportManager::Annotate() {
   if (!designAllowed("annotate reports")) return;
-  // A refusal may have found the list changed by another workstation, and
-  // giving up after another workstation's annotation shows that one.
-  if (const auto outcome = store::AnnotateReport(*m_set, catalogueDialogs());
-      outcome == store::CatalogueOutcome::Refused || outcome == store::CatalogueOutcome::Cancelled) {
-    refresh();
-    m_selectedIndex = m_set->SelectedIndex();
-  }
+  // The list may have changed: another workstation renamed the report (its
+  // annotation then saved under the new name), deleted it, or annotated it.
+  store::AnnotateReport(*m_set, catalogueDialogs());
+  refresh();
+  m_selectedIndex = m_set->SelectedIndex();
 }
 
 // ---- Modify and the runs ----------------------------------------------------------------------------------

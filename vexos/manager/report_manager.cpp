@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/constants.h"
 #include "platform/ui/ui.h"
@@ -108,14 +109,28 @@ ReportManager::ShowOutcome ReportManager::Show() {
 }
 
 void ReportManager::Rebuild() {
+  const std::string selected = selectedName();
   m_set->BuildLists();
   // A set that cannot be read just now (its database server gone) is said
   // to be so, not shown as an empty list; the next rebuild that can read it
-  // shows the list again.
+  // (RetryUnreadList) shows the list again.
   if (!m_set->ListsComplete()) ui::showError(m_set->ListsProblemText());
+  if (m_set->ListsUnread() && m_selectedBeforeUnread.empty()) m_selectedBeforeUnread = selected;
   refresh();
   keepSelection(m_selectedIndex);
   showHeaderPromptSuppressed();
+}
+
+bool ReportManager::ListUnread() const { return m_set && m_set->ListsUnread(); }
+
+bool ReportManager::RetryUnreadList() {
+  if (!ListUnread()) return false;
+  m_set->BuildLists();
+  if (m_set->ListsUnread()) return false;
+  refresh();
+  const std::string selected = std::exchange(m_selectedBeforeUnread, std::string());
+  if (selected.empty() || !FindAndHighlightReport(selected)) keepSelection(m_selectedIndex);
+  return true;
 }
 
 // The program's one flag, whichever way it was set (the menu item, the
@@ -229,6 +244,14 @@ bool ReportManager::isDelayedEntry(int index) const {
 }
 
 std::string ReportManager::statusText() const {
+  if (ListUnread()) {
+    // The reason's first words say what is wrong ("the database server
+    // cannot be reached"); its details are in the box the rebuild showed.
+    const std::string& reason = m_set->ListsReason();
+    const std::string cause = reason.substr(0, reason.find(':'));
+    return "The report list cannot be read at this time" + (cause.empty() ? std::string() : ": " + cause) +
+           ". It is shown again as soon as it can be read.";
+  }
   const std::string name = selectedName();
   return name.empty() ? name : m_delayed.statusText(m_family, name);
 }

@@ -57,6 +57,13 @@ class ReportManager {
   ShowOutcome Show();
   // The list built again from the file, the selected index kept inside it.
   void Rebuild();
+  // While the list cannot be read at all (its database server gone), the
+  // status bar says so, and the list is read again quietly: by the window
+  // now and then, and before every command. True when it came back now (the
+  // report selected before it went is selected again); the window then
+  // shows it.
+  bool ListUnread() const;
+  bool RetryUnreadList();
 
   // ---- What the window shows -----------------------------------------------------------
   store::ReportFamily family() const { return m_family; }
@@ -232,6 +239,7 @@ class ReportManager {
   std::map<Command, CommandState> m_states;
   std::optional<std::string> m_workstationName;
   int m_selectedIndex = -2;  // -2 until the first showing: select the first entry
+  std::string m_selectedBeforeUnread;  // the report selected when the list could last be read
   int m_goToFamily = 0;
   bool m_closeRequested = false;
   bool m_endProgram = false;

@@ -350,46 +350,77 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
   if (!isOpen(set)) return CatalogueOutcome::Failed;
   const ReportEntry* selected = set.Selected();
   if (!selected) return CatalogueOutcome::Refused;
-  const ReportEntry entry = *selected;
-  const std::string caption = "Full description of " + entry.paddedName();
-  auto text = dialogs.editAnnotation(caption, set.ReportAnnotation);
+  ReportEntry entry = *selected;
+  // The report's definition as it stands now: a report that another
+  // workstation renames meanwhile keeps it, one put in its number's place
+  // has its own. Nothing when the report is gone already or cannot be read
+  // (if it is gone after the editing, it then counts as replaced).
+  std::optional<std::string> definition;
+  try {
+    TableSnapshot snapshot(set.Table());
+    if (set.StoredNumberOf(entry)) definition = set.StoredDefinition(entry.number);
+  } catch (const std::exception&) {
+  }
+  const auto caption = [&entry] { return "Full description of " + entry.paddedName(); };
+  auto text = dialogs.editAnnotation(caption(), set.ReportAnnotation);
   if (!text) return CatalogueOutcome::Cancelled;
   // The annotation the text was edited from: one another process wrote
   // since is replaced only once the user has seen it.
   std::string editedFrom = set.ReportAnnotation;
   for (;;) {
     bool gone = false;
+    std::optional<ReportEntry> renamed;  // the report under its new name, when it is gone
     std::optional<std::string> changed;
     try {
       TableTransaction transaction(set.Table());
       // The number is the report's own only while its slot still holds it.
       gone = !set.StoredNumberOf(entry);
-      if (!gone) {
-        if (std::string stored = set.ReadAnnotation(entry.number); Trim(stored) != Trim(editedFrom)) {
-          changed = std::move(stored);
-        } else {
-          set.WriteAnnotationRecords(*text, entry.number);
-          transaction.commit();
-        }
+      if (gone) {
+        renamed = set.StoredEntry(entry.number);
+        if (renamed && (!definition || set.StoredDefinition(entry.number) != *definition)) renamed.reset();
+      } else if (std::string stored = set.ReadAnnotation(entry.number); Trim(stored) != Trim(editedFrom)) {
+        changed = std::move(stored);
+      } else {
+        set.WriteAnnotationRecords(*text, entry.number);
+        transaction.commit();
       }
     } catch (const std::exception& e) {
       ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
       return CatalogueOutcome::Failed;
     }
-    if (gone) return refuseChanged(set, ChangedElsewhereText(entry.name));
+    if (gone && !renamed) {
+      // Deleted (or replaced) meanwhile: nothing to keep the text with, so
+      // the refusal shows it.
+      ui::showWarning(AnnotationGoneText(entry.name, *text));
+      reshow(set);
+      return CatalogueOutcome::Refused;
+    }
+    if (gone) {
+      // Renamed meanwhile (its number and definition under another name):
+      // the text goes with the report under its new name once the user has
+      // seen the name, or back to the user. Either way it is kept.
+      const std::string oldName = entry.name;
+      entry = *renamed;
+      rebuildAndSelect(set, entry.number);
+      if (!ui::askYesNo(AnnotationRenamedQuestion(oldName, entry.name))) {
+        text = dialogs.editAnnotation(caption(), *text);
+        if (!text) return CatalogueOutcome::Cancelled;
+      }
+      continue;
+    }
     if (!changed) break;
     // The question is answered with the transaction ended. Either way the
     // other text has been seen: Yes writes over it, No edits the text again.
     editedFrom = *changed;
     if (!ui::askYesNo(AnnotationConflictQuestion(entry.name, *changed))) {
-      text = dialogs.editAnnotation(caption, *text);
+      text = dialogs.editAnnotation(caption(), *text);
       if (!text) {
         reshow(set);  // the annotation as the other process left it
         return CatalogueOutcome::Cancelled;
       }
     }
   }
-  set.Select(set.SelectedIndex());
+  rebuildAndSelect(set, entry.number);
   return CatalogueOutcome::Done;
 }
 
@@ -405,6 +436,16 @@ std::string SaveConflictQuestion(const std::string& reportName, SaveConflict con
            TrimRight(reportName) + ", No saves it under another name, Cancel goes back to your design.";
   return told + ": it was deleted or renamed, and another report has its name now.\r\rYes saves your design "
                 "under another name, No goes back to your design.";
+}
+
+std::string AnnotationRenamedQuestion(const std::string& reportName, const std::string& newName) {
+  return "The report " + TrimRight(reportName) + " was renamed " + TrimRight(newName) +
+         " by another workstation since you began its annotation.\r\rYes saves your annotation for " +
+         TrimRight(newName) + ", No goes back to your text.";
+}
+
+std::string AnnotationGoneText(const std::string& reportName, const std::string& text) {
+  return ChangedElsewhereText(reportName) + "\r\rYour annotation was not saved. It read:\r\r" + text;
 }
 
 std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText) {

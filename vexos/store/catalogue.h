@@ -57,9 +57,14 @@ enum class CatalogueOutcome {
 // the set while its list is shown: each change reads what it relies on (the
 // report's slot and number, the used names, the free number) again inside
 // its write transaction, and when that changed it is Refused with
-// ChangedElsewhereText or AddedElsewhereText and the list is built again. Delete and rename read the
-// stack files, and rename updates the directory, through the manager's
-// record-file layer `files` (slots 224 and 213).
+// ChangedElsewhereText or AddedElsewhereText and the list is built again.
+// An annotation never loses the typed text that way: for a report renamed
+// meanwhile (its number and definition under another name) it asks
+// (AnnotationRenamedQuestion) and saves the text for the report under its
+// new name or offers it again for editing; for one deleted or replaced
+// meanwhile the refusal shows the text (AnnotationGoneText). Delete and
+// rename read the stack files, and rename updates the directory, through
+// the manager's record-file layer `files` (slots 224 and 213).
 CatalogueOutcome AddReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
 CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const CatalogueDialogs& dialogs);
 CatalogueOutcome DeleteReport(ReportSet& set, ManagerFileTable& files);
@@ -82,6 +87,11 @@ CatalogueOutcome SaveModifiedReport(ReportSet& set, ReportDefinition& definition
 std::string SaveConflictQuestion(const std::string& reportName, SaveConflict conflict, bool nameFree);
 // The question of an annotation changed since it was shown, with the text it holds now.
 std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText);
+// The question of an annotation whose report another workstation renamed
+// `newName` while it was typed, and the refusal for one it deleted or
+// replaced (ChangedElsewhereText, then the text that was not saved).
+std::string AnnotationRenamedQuestion(const std::string& reportName, const std::string& newName);
+std::string AnnotationGoneText(const std::string& reportName, const std::string& text);
 
 // The record-file slots of the catalogue.
 inline constexpr int kRenameSlot = 213;

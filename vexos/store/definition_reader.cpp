@@ -404,8 +404,8 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
   }
 }
 
-ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
-                                           const common::FormatSettings& settings) {
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, const ReportDefinition& design,
+                                           ReportFamily family, int number, const common::FormatSettings& settings) {
   const std::string own = ReportNumberKey(number);
   std::vector<std::string> texts;
   for (const StoredRecord& record : records)
@@ -419,6 +419,11 @@ ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& reco
         return std::nullopt;
       },
       LoadOptions{}, settings);
+  // A report that would come back with fewer fields than the design shows
+  // (all of them lost on the way, say) is never stored and called saved.
+  if (const int kept = definition.usedSlotCount(), shown = design.usedSlotCount(); kept < shown)
+    throw std::runtime_error("it would hold " + std::to_string(kept) + " of the design's " + std::to_string(shown) +
+                             " fields.");
   return definition;
 }
 
@@ -433,7 +438,7 @@ std::optional<std::string> StorageFault(const ReportDefinition& definition, Repo
     return std::string(e.what());
   }
   try {
-    ReadBackDefinitionRecords(records, family, kCheckNumber, settings);
+    ReadBackDefinitionRecords(records, copy, family, kCheckNumber, settings);
   } catch (const std::exception& e) {
     return kNotOpenedAgainText + std::string(e.what());
   }

@@ -47,9 +47,11 @@ void ReadDefinitionRecords(ReportDefinition& definition, ReportFamily family, in
                            const common::FormatSettings& settings);
 
 // Reads report `number` back from the records that FormDefinitionRecords
-// formed for it, as a later load from the file would (its own records in
-// their order, the companions by key). A save checks with it that what it
-// is about to write can be opened again. Raises what that load would raise.
+// formed for it from `design`, as a later load from the file would (its own
+// records in their order, the companions by key). A save checks with it that
+// what it is about to write can be opened again. Raises what that load would
+// raise, and std::runtime_error when it would hold fewer fields than
+// `design` shows.
 // Where a save says why what it would write could not be opened again.
 inline constexpr char kNotOpenedAgainText[] = "The report as designed could not be opened again: ";
 
@@ -59,7 +61,7 @@ inline constexpr char kNotOpenedAgainText[] = "The report as designed could not 
 std::optional<std::string> StorageFault(const ReportDefinition& definition, ReportFamily family,
                                         const WriteOptions& options, const common::FormatSettings& settings);
 
-ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, ReportFamily family, int number,
-                                           const common::FormatSettings& settings);
+ReportDefinition ReadBackDefinitionRecords(const std::vector<StoredRecord>& records, const ReportDefinition& design,
+                                           ReportFamily family, int number, const common::FormatSettings& settings);
 
 }  // namespace vexo::store

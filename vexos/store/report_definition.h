@@ -171,8 +171,8 @@ class ReportDefinition {
 
   // Resets one calculated-field entry (0-12) to its cleared values.
   void ClearCalcFieldSlot(int entry);
-  // What a save leaves: the codes and captions of all slots and the pairs
-  // emptied.
+  // The codes and captions of all slots and the pairs emptied (a save that
+  // finds its report gone leaves the definition so).
   void ClearTexts();
   // An empty definition: every slot, entry, pair, letter flag and list as new.
   void Clear();

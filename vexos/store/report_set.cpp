@@ -312,6 +312,7 @@ void ReportSet::BuildLists() {
   m_reports.clear();
   m_reportCount = 0;
   m_listsComplete = true;
+  m_listsUnread = false;
   m_listsReason.clear();
   if (!IsOpen()) return;
   Directory directory;
@@ -321,6 +322,7 @@ void ReportSet::BuildLists() {
     // Not even the readable records could be walked (the database server
     // gone, say): the list stays empty, and ListsProblemText() says why.
     m_listsReason = platform::recordengine::lastFailureReason();
+    m_listsUnread = true;
     directory.unreadable = 1;
     restrictToDirectory();
   }
@@ -404,6 +406,12 @@ bool ReportSet::StillStored(const std::string& name, int number) {
   return false;
 }
 
+std::optional<ReportEntry> ReportSet::StoredEntry(int number) {
+  for (const ReportEntry& entry : readDirectory().entries)
+    if (entry.number == number) return entry;
+  return std::nullopt;
+}
+
 NewReportCheck ReportSet::CheckNewReport(const std::string& name, int& number) {
   const Directory directory = readDirectory();
   number = directory.entries.size() < static_cast<std::size_t>(kMaxReports) ? firstFreeNumber(directory) : 0;
@@ -465,6 +473,10 @@ std::string ReportSet::ReadAnnotation(int number) {
   if (number < 1 || number >= kFirstNumberWithoutCompanions || !IsOpen()) return {};
   const auto piece = static_cast<std::size_t>(CompanionTextWidth(m_family));
   std::string text;
+  // Its pieces as they stood at one moment (another process may be writing
+  // them); inside a transaction of the caller's, that transaction's view.
+  std::optional<TableSnapshot> snapshot;
+  if (!m_table->inTransaction()) snapshot.emplace(*m_table);
   m_table->setIndex("1");
   m_table->setRange(HexKey(number, 'A'), HexKey(number, 'J'));
   int unreadable = 0;  // a damaged piece is left out
@@ -516,27 +528,22 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
   if (!IsOpen() || index < 0 || index >= static_cast<int>(m_reports.size())) return notFound();
   const ReportEntry entry = m_reports[static_cast<std::size_t>(index)];
   try {
+    // The directory, the report's records and its companions as they stood
+    // at one moment: another process's save is read whole or not at all.
+    // The records noted as loaded are the ones read, so a later save finds
+    // any change made since.
+    TableSnapshot snapshot(*m_table);
     const std::optional<int> number = StoredNumberOf(entry);
     if (!number || *number == 0) {
       restrictToDirectory();
       return notFound();
     }
-    // The records are noted before they are read: a later save then finds
-    // any change made after this point. A change made while they were read
-    // mixes two versions, so they are read once more (a few times at most;
-    // a version still moving only makes that save ask).
-    for (int attempt = 1;; ++attempt) {
-      const std::string before = storedDefinitionRecords(*number);
-      definition.Clear();
-      const std::vector<std::string> records = readOwnRecords(*number);
-      ReadDefinitionRecords(definition, m_family, *number, records,
-                            [this](const std::string& key) { return readRecord(key); }, options, m_settings);
-      if (attempt == 3 || storedDefinitionRecords(*number) == before) {
-        m_loaded = LoadedReport{*number, entry.name, before, std::nullopt};
-        m_foundChanged.reset();
-        break;
-      }
-    }
+    const std::string stored = storedDefinitionRecords(*number);
+    const std::vector<std::string> records = readOwnRecords(*number);
+    ReadDefinitionRecords(definition, m_family, *number, records,
+                          [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt};
+    m_foundChanged.reset();
     restrictToDirectory();
     return LoadOutcome::Loaded;
   } catch (const DefinitionLayoutError&) {
@@ -670,7 +677,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
     // the records are read back as the next load would read them first.
     if (!refusal) {
       try {
-        ReadBackDefinitionRecords(records, m_family, number, m_settings);
+        ReadBackDefinitionRecords(records, working, m_family, number, m_settings);
       } catch (const std::exception& e) {
         refusal = SaveRefusal{SaveOutcome::Refused, unableToSave + "\r\r" + kNotOpenedAgainText + e.what() + kContact};
       }
@@ -719,8 +726,9 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   m_foundChanged.reset();
   if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
+  // The definition is left as stored, codes and all: saved again, it stores
+  // the same report (a cleared one would store a report without fields).
   definition = std::move(working);
-  definition.ClearTexts();
   return SaveOutcome::Saved;
 }
 

@@ -131,6 +131,11 @@ class ReportSet {
   // not be read just now, and the engine's reason where it gave one (a
   // database server that cannot be reached).
   std::string ListsProblemText() const;
+  // True when the last BuildLists could not read the set at all (its
+  // database server gone, say), as against records that cannot be read: a
+  // later BuildLists may read it whole. The engine's reason, "" when none.
+  bool ListsUnread() const { return m_listsUnread; }
+  const std::string& ListsReason() const { return m_listsReason; }
   const std::vector<ReportEntry>& Reports() const { return m_reports; }
   // The text the report list shows for an entry: the type digit in front for t and r.
   std::string ListText(const ReportEntry& entry) const;
@@ -157,6 +162,14 @@ class ReportSet {
   bool NameStored(const std::string& name);
   // A report named `name` stands in the directory with `number`.
   bool StillStored(const std::string& name, int number);
+  // The report that stands in the directory with `number`, listed or not
+  // (another workstation may have renamed it), or nothing.
+  std::optional<ReportEntry> StoredEntry(int number);
+  // The definition records of report `number` (its own and the companions a
+  // save writes) as the file holds them, keys and texts in key order: a
+  // report renamed elsewhere keeps them, one put in its number's place has
+  // its own.
+  std::string StoredDefinition(int number) { return storedDefinitionRecords(number); }
   // Whether a report named `name` can be added now, and the number it takes
   // (the first free one; also told with NameUsed, 0 when Full).
   NewReportCheck CheckNewReport(const std::string& name, int& number);
@@ -172,7 +185,8 @@ class ReportSet {
   // directory record. Raises TableError.
   void WriteReportNameToFile(int number, const std::string& name, const std::string& extra);
   // The annotation of report `number`: records hex + "A".."J", each taken as
-  // the first (rptdata width - 7) characters, trailing blanks removed.
+  // the first (rptdata width - 7) characters, trailing blanks removed, read
+  // as they stood at one moment.
   std::string ReadAnnotation(int number);
   // Replaces the annotation records of report `number` by `text` cut in
   // pieces (at most ten records; blank rest not stored; the first record is
@@ -200,11 +214,13 @@ class ReportSet {
   // as ChangedElsewhereText); a new report's name must be as
   // free as Reports() showed it (else Changed), and it takes the first free
   // number then, which NewReportNumber tells afterwards (a full set:
-  // Refused). Saved: the definition's texts are cleared as after every save.
-  // Any failure shows its message and changes nothing in the file; the
-  // definition keeps the user's edits, except NotFound, which clears its
-  // texts (the report has no number to be saved under). The lists are left
-  // for the caller to rebuild.
+  // Refused). Saved: the definition holds the report as stored (with what
+  // the writer gave it, such as the calculated fields' codes), so saving it
+  // again stores the same report; a report that would be read back with
+  // fewer fields than the definition shows is Refused. Any failure shows its
+  // message and changes nothing in the file; the definition keeps the
+  // user's edits, except NotFound, which clears its texts (the report has no
+  // number to be saved under). The lists are left for the caller to rebuild.
   SaveOutcome FieldsToFile(ReportDefinition& definition);
   // The same, except that an existing report changed or gone since it was
   // loaded shows nothing: `conflict` tells which, for the caller to ask
@@ -278,6 +294,7 @@ class ReportSet {
   int m_selected = -1;
   int m_reportCount = 0;
   bool m_listsComplete = true;
+  bool m_listsUnread = false;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it

@@ -53,11 +53,17 @@ void TitanTable::create(const TableDefinition& definition, const std::string& pa
     }
   }
   std::string bytes = re::encodeSpec(spec);
-  std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
   std::string name = path;
-  re::PositionBlock block;
-  const int status = re::btrv(re::kOpCreate, block, bytes.data(), length, name.data(),
-                              static_cast<std::uint32_t>(name.size()), replace ? 0 : -1);
+  // A file another process holds (or, on a server, the catalog another
+  // process is changing) is waited for as every write waits for it.
+  const int status = common::RetryWhileFileLocked(
+      [&] {
+        std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+        re::PositionBlock block;
+        return re::btrv(re::kOpCreate, block, bytes.data(), length, name.data(),
+                        static_cast<std::uint32_t>(name.size()), replace ? 0 : -1);
+      },
+      path);
   if (status != re::status::kOk)
     throw TableError("The file " + path + " could not be created.\r\r" + statusText(status), status);
 }
@@ -352,6 +358,23 @@ void TitanTable::abortTransaction() {
   m_inTransaction = false;
   m_current.reset();
   m_passed = false;
+}
+
+void TitanTable::beginReadTransaction() {
+  if (!isOpen()) fail("read", re::status::kNotOpen);
+  std::uint32_t length = 0;
+  const int status = m_call.execute(re::kOpBeginReadTransaction, nullptr, length);
+  if (status != re::status::kOk) fail("read", status);
+  m_inTransaction = true;
+}
+
+void TitanTable::endReadTransaction() {
+  if (!m_inTransaction) return;
+  // Abort ends a read transaction as end does, and leaves the engine's
+  // reason for a failure met inside for its message.
+  std::uint32_t length = 0;
+  m_call.execute(re::kOpAbortTransaction, nullptr, length);
+  m_inTransaction = false;
 }
 
 void TitanTable::fail(const std::string& what, int status) const {

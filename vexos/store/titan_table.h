@@ -11,6 +11,8 @@
 //         insert() makes the new record current; deleteCurrent() leaves none
 //   transaction: beginTransaction() ... commitTransaction()/abortTransaction()
 //         (one at a time; close() aborts an unfinished one)
+//   read transaction: beginReadTransaction() ... endReadTransaction(), or
+//         close()
 //   close() --> closed
 #pragma once
 
@@ -62,6 +64,8 @@ class TitanTable {
   void open(const std::string& path);
   void close();
   bool isOpen() const { return m_call.isOpen(); }
+  // A transaction (a write or a read transaction) is open.
+  bool inTransaction() const { return m_inTransaction; }
   const std::string& path() const { return m_path; }
 
   // ---- What is visited ---------------------------------------------------------------
@@ -117,6 +121,12 @@ class TitanTable {
   void commitTransaction();
   // Undoes everything since beginTransaction(); never raises.
   void abortTransaction();
+  // A read transaction: every read until endReadTransaction() sees the file
+  // as it stood when it began (another process's save whole or not at all).
+  // It holds up no writer; nothing can be written inside it. Begin raises
+  // TableError; end never raises.
+  void beginReadTransaction();
+  void endReadTransaction();
 
   // ---- Faults, for tests -----------------------------------------------------------------------
   // Called before each insert, update and delete with the operation code; a
@@ -170,6 +180,18 @@ class TableTransaction {
  private:
   TitanTable& m_table;
   bool m_done = false;
+};
+
+// A read transaction for the scope's lifetime.
+class TableSnapshot {
+ public:
+  explicit TableSnapshot(TitanTable& table) : m_table(table) { m_table.beginReadTransaction(); }
+  ~TableSnapshot() { m_table.endReadTransaction(); }
+  TableSnapshot(const TableSnapshot&) = delete;
+  TableSnapshot& operator=(const TableSnapshot&) = delete;
+
+ private:
+  TitanTable& m_table;
 };
 
 // The four little-endian bytes of an autoincrement value, as keys hold it.

@@ -4,6 +4,7 @@
 // a child must not inherit.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -55,6 +56,11 @@ class Child {
     const int fd = m_inChild ? m_down[0] : m_up[0];
     char c = '\0';
     return ::read(fd, &c, 1) == 1 ? c : '\0';
+  }
+  // Both sides: true when a byte (or the other side's end) waits to be received.
+  bool pending() const {
+    pollfd waiting{m_inChild ? m_down[0] : m_up[0], POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1;
   }
 
   void killNow() { ::kill(m_pid, SIGKILL); }

@@ -44,15 +44,20 @@ inline std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
 
 // Where a test keeps its record files: a scratch folder (the SQLite engine)
 // or a fresh schema of the test program's own server (the server engine).
+// A server place is on the program's scratch server unless `durability`
+// asks for its durable one.
 class Place {
  public:
-  explicit Place(Engine engine) : m_engine(engine) {
+  using Durability = testing_support::PrivateServer::Durability;
+  explicit Place(Engine engine, Durability durability = Durability::Scratch) : m_engine(engine) {
     if (engine == Engine::Sqlite) {
       m_folder = std::make_unique<ScratchDir>();
       m_location = m_folder->path();
       return;
     }
-    testing_support::PrivateServer& server = testing_support::PrivateServer::shared();
+    testing_support::PrivateServer& server = durability == Durability::Durable
+                                                 ? testing_support::PrivateServer::durable()
+                                                 : testing_support::PrivateServer::shared();
     if (server.programsMissing()) {
       m_skip = "no PostgreSQL server for the server engine: " + server.problem();
       return;

@@ -157,7 +157,33 @@ TEST(ServerLocation, DescriptionsNeverShowAPassword) {
   EXPECT_EQ(h.open("postgresql://localhost:1/office?password=s3cret/Fee.qf"), status::kPermissionError);
   EXPECT_EQ(createFile("service=office password=s3cret/Fee.qf", makeSpec(10, {seg(1, 4)})), status::kPermissionError);
   EXPECT_EQ(describeServer("postgresql://clerk:s3cret@db.example-law.com:5433/office"),
-            "dbname=office host=db.example-law.com port=5433");
+            "postgresql://db.example-law.com:5433/office");
+}
+
+// Messages name a server by its host, port, database or service alone: the
+// user, the options and a password of its location never show, and the
+// file names after it stay as they were.
+TEST(ServerLocation, MessagesShowALocationByHostPortDatabaseAndServiceAlone) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"File:  postgresql://%2Ftmp%2Fvexo-pg-x1/postgres?user=vexo&options=-csearch_path%3Dt1_2/vcsdatL1.qf"
+       "\r\rA file lock was encountered.  Retry?",
+       "File:  postgresql://%2Ftmp%2Fvexo-pg-x1/postgres/vcsdatL1.qf\r\rA file lock was encountered.  Retry?"},
+      {"Unable to open postgresql://clerk@db.example-law.com:5433/office?sslmode=require/VCSDAT01.QF;VC.",
+       "Unable to open postgresql://db.example-law.com:5433/office/VCSDAT01.QF;VC."},
+      {"The file service=office password=s3cret/Fee.qf could not be opened.",
+       "The file service=office/Fee.qf could not be opened."},
+      {"The data folder postgres://clerk:s3cret@db/office?options=-csearch_path%3Dsmith, and "
+       "\"postgresql://db/other?user=x/Print01.QC\" twice: postgresql://db/other?user=x/Print01.QC",
+       "The data folder postgresql://db/office, and \"postgresql://db/other/Print01.QC\" twice: "
+       "postgresql://db/other/Print01.QC"},
+      {"No location here: a reservice=x and /home/office/data/Fee.qf.",
+       "No location here: a reservice=x and /home/office/data/Fee.qf."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hideServerLocations(c.text), c.shown) << c.text;
 }
 
 // ---- create and open ----------------------------------------------------------------
@@ -1137,6 +1163,49 @@ TEST_P(KeyedFile, TransactionsCommitOrVanish) {
   ASSERT_EQ(h.insert(rec("D", 20)), 0);
   ASSERT_EQ(h.close(), 0);
   EXPECT_EQ(other.read(kOpGetEqual, r, 0, rec("D", 6)), status::kKeyNotFound);
+}
+
+// A read transaction reads the file as it stood when it began: a walk, a
+// lookup and a key-only read all give what was there then, while another
+// handle replaces the records and commits (as a save of a report does), and
+// the reads after its end see the change. The other handle is not held up.
+TEST_P(KeyedFile, AReadTransactionSeesTheFileAsItStoodWhenItBegan) {
+  HeldAndPlain handles;
+  open(handles);
+  for (const char* key : {"a1    01", "a2    01", "a3    01"}) ASSERT_EQ(h.insert(rec(key, 20)), 0);
+  Handle& reader = handles.held;
+  std::string r;
+  ASSERT_EQ(reader.read(kOpGetFirst, r), 0);  // rows read ahead before it began are not served inside
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  EXPECT_EQ(reader.run(kOpBeginReadTransaction), status::kTransactionActive);
+  EXPECT_EQ(reader.run(kOpBeginTransaction), status::kTransactionActive);
+  ASSERT_EQ(reader.read(kOpGetFirst, r), 0);
+  EXPECT_EQ(r.substr(0, 2), "a1");
+
+  // The other handle's save: every record replaced in one transaction.
+  Handle& writer = handles.other;
+  ASSERT_EQ(writer.run(kOpBeginTransaction), 0);
+  for (std::string old; writer.read(kOpGetFirst, old) == status::kOk;) ASSERT_EQ(writer.run(kOpDelete, old), 0);
+  for (const char* key : {"b1    02", "b2    02"}) ASSERT_EQ(writer.insert(rec(key, 20)), 0);
+  ASSERT_EQ(writer.run(kOpEndTransaction), 0);
+
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 0),
+            (std::vector<std::string>{rec("a1    01", 20), rec("a2    01", 20), rec("a3    01", 20)}));
+  EXPECT_EQ(reader.read(kOpGetEqual, r, 0, rec("a2", 6)), 0);
+  EXPECT_EQ(reader.read(kOpGetEqual, r, 0, rec("b1", 6)), status::kKeyNotFound);
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 1).size(), 3u);
+  EXPECT_EQ(reader.insert(rec("c1    03", 20)), status::kOperationNotAllowed);
+  EXPECT_EQ(reader.read(kOpGetFirst + kBiasLockNoWait, r), status::kOperationNotAllowed);
+  ASSERT_EQ(reader.run(kOpEndTransaction), 0);
+  EXPECT_EQ(scan(reader, kOpGetFirst, kOpGetNext, 0), (std::vector<std::string>{rec("b1    02", 20), rec("b2    02", 20)}));
+  EXPECT_EQ(reader.run(kOpEndTransaction), status::kNoTransaction);
+
+  // Abort ends one as well; closing inside one leaves the file as it is.
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  ASSERT_EQ(reader.run(kOpAbortTransaction), 0);
+  ASSERT_EQ(reader.run(kOpBeginReadTransaction), 0);
+  ASSERT_EQ(reader.close(), 0);
+  EXPECT_EQ(scan(writer, kOpGetFirst, kOpGetNext, 0).size(), 2u);
 }
 
 // ---- autoincrement, segments, key-only files ----------------------------------------

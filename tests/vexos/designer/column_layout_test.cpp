@@ -370,7 +370,7 @@ class NewReport : public Layout {
     store::ReportDefinition written = m_doc.definition;
     const common::FormatSettings& format = m_context.environment->format;
     const auto records = store::FormDefinitionRecords(written, m_model->family(), 1, {}, format);
-    return layoutText(store::ReadBackDefinitionRecords(records, m_model->family(), 1, format));
+    return layoutText(store::ReadBackDefinitionRecords(records, written, m_model->family(), 1, format));
   }
   // The next empty column waits, shown, right of the last one.
   void expectTheNextEmptyColumnWaits() {

@@ -91,7 +91,9 @@ TEST(TypedDate, KeysOverwriteAPartOrBeginTheNextOne) {
     std::string shown = shaped.text;
     shown.insert(shaped.cursor, 1, '|');
     EXPECT_EQ(shaped.state, c.state);
-    if (c.state != S::Invalid) EXPECT_EQ(shown, c.shaped);
+    if (c.state != S::Invalid) {
+      EXPECT_EQ(shown, c.shaped);
+    }
   }
 }
 

@@ -647,7 +647,10 @@ TEST_F(CatalogueTest, ChangesOfAReportReplacedByAnotherWorkstationAreRefused) {
     const int number = m_set->Selected()->number;
     replacedElsewhere("Cases by Atty", "Newer", "A05");
     EXPECT_TRUE(c.refused()) << c.name << ": " << m_ui.lastText();
-    EXPECT_EQ(m_ui.lastText(), "The report Cases by Atty was changed by another workstation; the list is shown again.")
+    // The annotation's text is not lost: the refusal shows it.
+    EXPECT_EQ(m_ui.lastText(), c.name == std::string("Annotate")
+                                   ? AnnotationGoneText("Cases by Atty", "Written over the other report")
+                                   : "The report Cases by Atty was changed by another workstation; the list is shown again.")
         << c.name;
     EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Newer"})) << c.name;
     // The other workstation's report is whole.

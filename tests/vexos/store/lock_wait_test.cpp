@@ -1,19 +1,27 @@
 // A write transaction begun while another process's writer holds the file:
 // it waits for the retry interval without a word (a writer that finishes in
-// that time is simply waited for), then asks whether to go on waiting. Two
-// real processes, on a folder and on a database server.
+// that time is simply waited for), then asks whether to go on waiting. Busy
+// writers of several processes take turns, so none waits long, and a create
+// waits as a write does. Real processes, on a folder and on a database
+// server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/recordengine/btrieve_call.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
 #include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
+#include "vexos/store/manager_file_table.h"
 #include "vexos/store/titan_table.h"
 
 namespace vexo::store {
@@ -31,9 +39,9 @@ const char kQuestionEnd[] = "\r\rA file lock was encountered.  Retry?";
 class UiWithHook : public ScriptedUi {
  public:
   std::function<void()> onQuestion;
-  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+  Answer show(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
     if (onQuestion && text.find(kQuestionEnd) != std::string::npos) onQuestion();
-    return ScriptedUi::message(kind, text, buttons);
+    return ScriptedUi::show(kind, text, buttons);
   }
 };
 
@@ -66,6 +74,15 @@ class LockWait : public ::testing::TestWithParam<re::testing::Engine> {
       self.send('d');
       return 0;
     });
+  }
+  // The lock question as the person reads it: a server's location by its
+  // host, port and database alone, never its user or options.
+  std::string question() const {
+    const std::string text = "File:  " + re::hideServerLocations(m_path) + kQuestionEnd;
+    EXPECT_EQ(text.find("user="), std::string::npos) << text;
+    EXPECT_EQ(text.find("options="), std::string::npos) << text;
+    EXPECT_NE(text.find("vcsdatL1.qf"), std::string::npos) << text;
+    return text;
   }
   // Begins and commits a transaction on the set; the time it took.
   std::chrono::milliseconds beginAndCommit(TitanTable& table) {
@@ -108,7 +125,7 @@ TEST_P(LockWait, AWriterThatHoldsOnIsAskedAboutAndWaitedForOnYes) {
   const auto took = beginAndCommit(table);
   EXPECT_GE(took.count(), 3000);
   ASSERT_EQ(m_ui.shown().size(), 1u);
-  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  EXPECT_EQ(m_ui.shown()[0].text, question());
   EXPECT_EQ(other->receive(), 'd');
   EXPECT_EQ(other->reap(), 0);
 }
@@ -128,13 +145,113 @@ TEST_P(LockWait, NoGivesUpWithTheLockedFileMessage) {
         << e.what();
   }
   ASSERT_EQ(m_ui.shown().size(), 1u);
-  EXPECT_EQ(m_ui.shown()[0].text, "File:  " + m_path + kQuestionEnd);
+  EXPECT_EQ(m_ui.shown()[0].text, question());
   other->send('r');
   EXPECT_EQ(other->receive(), 'd');
   EXPECT_EQ(other->reap(), 0);
   // Nothing is left held: the next try begins at once.
   table.beginTransaction();
   table.abortTransaction();
+}
+
+// Four processes that write one file as fast as they can, each transaction
+// short: the lock goes round, so none waits long for it. (SQLite's own wait
+// polls with ever longer sleeps, and a writer that committed took the lock
+// back at once: one process could keep the others out for seconds.) The
+// question comes here after a second's wait instead of three, which no
+// writer comes near when the writers take turns.
+TEST_P(LockWait, BusyWritersOfFourProcessesTakeTurnsWithoutAQuestion) {
+  constexpr int kProcesses = 4;
+  constexpr auto kBusyFor = std::chrono::milliseconds(2500);
+  // Each process answers how many questions it met and its longest wait (in
+  // tens of milliseconds) after the last of them began.
+  const std::string path = m_path;
+  std::vector<std::unique_ptr<Child>> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    writers.push_back(std::make_unique<Child>([path, p, kBusyFor](Child& me) {
+      struct CountingUi : ScriptedUi {
+        int questions = 0;
+        Answer show(platform::ui::Kind, const std::string&, platform::ui::Buttons) override {
+          ++questions;
+          return Answer::Yes;
+        }
+      } ui;
+      ScopedUi scope(ui);
+      BtrLayerSettings settings;
+      settings.LockRetryInterval = 1000;
+      ManagerFileTable files(settings);
+      files.BtrOpenFile(1, path, 0);
+      int length = 0;
+      files.BtrBufferLength(1, length);
+      me.send('r');
+      if (me.receive() != 'g') return 1;
+      const auto end = std::chrono::steady_clock::now() + kBusyFor;
+      std::chrono::steady_clock::duration longest{};
+      int done = 0;
+      for (; std::chrono::steady_clock::now() < end || done == 0; ++done) {
+        const auto asked = std::chrono::steady_clock::now();
+        files.BtrBeginTransaction(1);
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+        std::string text = "p" + std::to_string(p) + " " + std::to_string(done);
+        text.resize(static_cast<std::size_t>(length - 4), ' ');
+        files.BtrInsert(1, text);
+        files.BtrEndTransaction(1);
+      }
+      me.send(static_cast<char>(std::min(ui.questions, 100)));
+      me.send(static_cast<char>(std::min<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() / 10,
+                                               120)));
+      files.BtrCloseFile(1);
+      return 0;
+    }));
+  }
+  for (auto& w : writers) ASSERT_EQ(w->receive(), 'r');
+  for (auto& w : writers) w->send('g');
+  for (int p = 0; p < kProcesses; ++p) {
+    const int questions = writers[p]->receive();
+    const int longest = writers[p]->receive();
+    EXPECT_EQ(writers[p]->reap(), 0) << "process " << p;
+    EXPECT_EQ(questions, 0) << "process " << p << " waited up to " << longest * 10 << " ms";
+  }
+}
+
+// Another office made on the same server at once holds the server's catalog
+// (its create of a file) for longer than the engine's own wait: a create of
+// the report manager and one of the record-file layer wait for it as a
+// write waits, without a question, instead of failing with 85.
+TEST(ServerCreate, ACreateWaitsForAnotherOfficesCreateAsWritesWait) {
+  re::testing::Place place(re::testing::Engine::Server);
+  if (!place.skipReason().empty()) GTEST_SKIP() << place.skipReason();
+  ASSERT_TRUE(place.failure().empty()) << place.failure();
+  const TableDefinition def = LoadTableDefinition(testing::ProgramFolder(), "VEXOCASE");
+  Child creator([&](Child& me) {
+    ScriptedUi ui;
+    ScopedUi scope(ui);
+    if (me.receive() != 'g') return 1;
+    try {
+      TitanTable::create(def, place.file("vcsdatC1.qf"), false);
+    } catch (const TableError& e) {
+      std::fprintf(stderr, "the report set was not created: %s\n", e.what());
+      return 2;
+    }
+    ManagerFileTable files;
+    std::string error;
+    if (!files.BtrCreateFile(place.file("stack.x99"), 40, {{0, 1, 4, false, false, true}}, false, error)) {
+      std::fprintf(stderr, "the file was not created: %s\n", error.c_str());
+      return 3;
+    }
+    return ui.shown().empty() ? 0 : 4;
+  });
+  // The catalog lock of the server engine, as a create of another office holds it.
+  constexpr long long kCatalogLock = 0x56585246LL << 32;
+  PGconn* other = PQconnectdb(testing_support::PrivateServer::shared().adminConninfo().c_str());
+  ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+  PQclear(PQexec(other, "BEGIN"));
+  PQclear(PQexec(other, ("SELECT pg_advisory_xact_lock(" + std::to_string(kCatalogLock) + ")").c_str()));
+  creator.send('g');
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  PQclear(PQexec(other, "COMMIT"));
+  PQfinish(other);
+  EXPECT_EQ(creator.reap(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LockWait,

@@ -371,6 +371,90 @@ TEST_P(TwoProcessesTest, TwoPeopleChangingOneReportAreAskedBeforeEitherIsWritten
   EXPECT_EQ(other.reap(), 0);
 }
 
+// An annotation typed while another workstation renames its report keeps
+// its text: saved for the report under its new name once the user has seen
+// that name, or offered again for editing; typed while another deletes the
+// report, the refusal shows it.
+TEST_P(TwoProcessesTest, AnAnnotationWhoseReportWasRenamedMeanwhileKeepsItsText) {
+  {
+    auto set = window();
+    ASSERT_TRUE(add(*set, "Client List", signed_(1)));
+    ASSERT_TRUE(add(*set, "Cases by Atty", signed_(2)));
+  }
+  // The other workstation: '1' renames Cases by Atty to Atty Cases, '2'
+  // Atty Cases to Lawyer Cases, '3' deletes Client List.
+  Child other([this](Child& me) {
+    for (char request = me.receive(); request >= '1' && request <= '3'; request = me.receive()) {
+      const int status = otherProcess([&] {
+        auto set = window();
+        ManagerFileTable files;
+        if (request == '3') {
+          select(*set, "Client List");
+          return DeleteReport(*set, files) == CatalogueOutcome::Done;
+        }
+        select(*set, request == '1' ? "Cases by Atty" : "Atty Cases");
+        CatalogueDialogs d;
+        d.askReportName = [request](const std::string&, bool) -> std::optional<NameAnswer> {
+          return NameAnswer{request == '1' ? "Atty Cases" : "Lawyer Cases"};
+        };
+        return RenameReport(*set, d, files) == CatalogueOutcome::Done;
+      });
+      me.send(status == 0 ? 'd' : 'f');
+    }
+    return 0;
+  });
+  auto meanwhile = [&](char request) {
+    other.send(request);
+    EXPECT_EQ(other.receive(), 'd') << request;
+  };
+  auto storedAnnotation = [this](const std::string& name) {
+    auto fresh = window();
+    select(*fresh, name);
+    return fresh->Selected() ? fresh->ReportAnnotation : std::string("<no report ") + name + ">";
+  };
+
+  auto set = window();
+  select(*set, "Cases by Atty");
+  CatalogueDialogs d;
+  d.editAnnotation = [&](const std::string&, const std::string&) {
+    meanwhile('1');
+    return std::optional<std::string>("Typed while it was renamed");
+  };
+  m_ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Done);
+  EXPECT_EQ(m_ui.lastText(), AnnotationRenamedQuestion("Cases by Atty", "Atty Cases"));
+  EXPECT_EQ(storedAnnotation("Atty Cases"), "Typed while it was renamed");
+  ASSERT_NE(set->Selected(), nullptr);
+  EXPECT_EQ(set->Selected()->name, "Atty Cases");
+
+  // No: the text is offered again, under the report's new name.
+  std::vector<std::string> offered;
+  d.editAnnotation = [&](const std::string& caption, const std::string& text) {
+    offered.push_back(caption + "|" + text);
+    if (offered.size() == 1) meanwhile('2');
+    return std::optional<std::string>(offered.size() == 1 ? "Second text" : text + ", kept");
+  };
+  m_ui.clear();
+  m_ui.queueAnswer(Answer::No);
+  EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Done);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Full description of Atty Cases    |Typed while it was renamed",
+                                               "Full description of Lawyer Cases  |Second text"}));
+  EXPECT_EQ(storedAnnotation("Lawyer Cases"), "Second text, kept");
+
+  // Deleted meanwhile: nothing to keep the text with, so the refusal shows it.
+  select(*set, "Client List");
+  d.editAnnotation = [&](const std::string&, const std::string&) {
+    meanwhile('3');
+    return std::optional<std::string>("Typed for nothing");
+  };
+  m_ui.clear();
+  EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), AnnotationGoneText("Client List", "Typed for nothing"));
+  EXPECT_EQ(names(*set), std::vector<std::string>{"Lawyer Cases"});
+  other.send('q');
+  EXPECT_EQ(other.reap(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TwoProcessesTest,
                          ::testing::Values(platform::recordengine::testing::Engine::Sqlite,
                                            platform::recordengine::testing::Engine::Server),

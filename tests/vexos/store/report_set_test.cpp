@@ -328,15 +328,31 @@ TEST_F(ReportSetTest, SavedDefinitionLoadsBackEqual) {
   EXPECT_EQ(set->ReportAnnotation, "What it shows");
 }
 
-TEST_F(ReportSetTest, SaveClearsTheDefinitionsTexts) {
+// The designer keeps the definition it stored as its document: saved again
+// (a second Save before the window closes), it stores the same report, not
+// one without its fields.
+TEST_F(ReportSetTest, ASecondSaveOfTheSameDefinitionStoresTheSameReport) {
   auto set = open(ReportFamily::Cases);
   ReportDefinition def = sample();
-  set->AddingReport = true;
-  set->CurrentReportName = "R";
-  set->NewReportNumber = 1;
-  ASSERT_EQ(set->FieldsToFile(def), SaveOutcome::Saved);
-  EXPECT_EQ(def.usedSlotCount(), 0);
-  EXPECT_TRUE(def.MultipleRanges[1].blank());
+  testing::GridField(def, 3, "A03", "C", 3, 1, 20);
+  testing::GridField(def, 4, "A05", "C", 4, 1, 12);
+  testing::GridField(def, 5, "F13", "N", 5, 1, 15);
+  testing::CalculatedField(def, 6, 6, "Both", "02Y05Y", 1, 15);
+  const int fields = def.usedSlotCount();
+  ASSERT_EQ(fields, 7);
+  addReport(*set, "Twice", def);
+  ReportDefinition first;
+  ASSERT_EQ(set->FileToFields(first, indexOf(*set, "Twice"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(first.usedSlotCount(), fields);
+
+  // Modify saves it, then saves the same definition again.
+  set->CurrentReportName = "Twice";
+  ASSERT_EQ(set->FieldsToFile(def), SaveOutcome::Saved) << m_ui.lastText();
+  ASSERT_EQ(set->FieldsToFile(def), SaveOutcome::Saved) << m_ui.lastText();
+  ReportDefinition second;
+  ASSERT_EQ(set->FileToFields(second, indexOf(*set, "Twice"), {}), LoadOutcome::Loaded);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(second.usedSlotCount(), fields);
 }
 
 TEST_F(ReportSetTest, ModifiedReportReplacesItsRecordsAndKeepsItsAnnotation) {

@@ -327,12 +327,12 @@ TEST_F(SaveConflictTest, ReplacingKnowinglyReplacesOnlyTheChangeThatWasShown) {
    public:
     std::function<void()> meanwhile;
     std::vector<std::string> asked;
-    Answer message(platform::ui::Kind, const std::string& text, Buttons) override {
+    Answer show(platform::ui::Kind, const std::string& text, Buttons) override {
       asked.push_back(text);
       if (meanwhile) std::exchange(meanwhile, nullptr)();
       return Answer::No;  // replace
     }
-    void progress(const std::string&) override {}
+    void showProgress(const std::string&) override {}
   } ui;
   ReportDefinition edited = load(*m_mine, "Cases by Atty");
   const ReportEntry report = *m_mine->Selected();

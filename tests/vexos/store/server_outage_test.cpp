@@ -1,8 +1,10 @@
 // A report set on the office's database server while the server goes away
-// and comes back: the list and the catalogue come back with it, and while it
-// is gone every operation says that the server cannot be reached instead of
-// showing an empty list or failing without a cause. The test's own server is
-// stopped and started, so these tests have a program of their own.
+// and comes back: the list and the catalogue come back with it, while it is
+// gone every operation says that the server cannot be reached instead of
+// showing an empty list or failing without a cause, and a save reported
+// stored outlives an immediate stop. The test's own server, durable (the
+// normal settings), is stopped and started, so these tests have a program of
+// their own.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -12,6 +14,7 @@
 #include "platform/recordengine/btrieve_call.h"
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
+#include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 #include "vexos/store/catalogue.h"
 
@@ -31,9 +34,9 @@ class UiWithHook : public ScriptedUi {
  public:
   std::string question;
   std::function<void()> onQuestion;
-  Answer message(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
+  Answer show(platform::ui::Kind kind, const std::string& text, platform::ui::Buttons buttons) override {
     if (onQuestion && text == question) onQuestion();
-    return ScriptedUi::message(kind, text, buttons);
+    return ScriptedUi::show(kind, text, buttons);
   }
 };
 
@@ -47,8 +50,14 @@ class ServerOutage : public ::testing::Test {
     ASSERT_TRUE(add("One"));
   }
   void TearDown() override {
-    PrivateServer& server = PrivateServer::shared();
+    PrivateServer& server = PrivateServer::durable();
     if (!server.programsMissing()) server.startServer();
+    // Messages name the server by its host and database: never the user or
+    // the options of its location.
+    for (const ScriptedUi::Shown& shown : m_ui.shown()) {
+      EXPECT_EQ(shown.text.find("user="), std::string::npos) << shown.text;
+      EXPECT_EQ(shown.text.find("search_path"), std::string::npos) << shown.text;
+    }
   }
   bool add(const std::string& name) {
     std::deque<std::string> names{name};
@@ -84,7 +93,7 @@ class ServerOutage : public ::testing::Test {
     return out;
   }
 
-  re::testing::Place m_data{re::testing::Engine::Server};
+  re::testing::Place m_data{re::testing::Engine::Server, re::testing::Place::Durability::Durable};
   UiWithHook m_ui;
   ScopedUi m_scope{m_ui};
   ManagerFileTable m_files;
@@ -93,7 +102,7 @@ class ServerOutage : public ::testing::Test {
 };
 
 TEST_F(ServerOutage, AfterARestartTheListAndTheCatalogueGoOn) {
-  PrivateServer& server = PrivateServer::shared();
+  PrivateServer& server = PrivateServer::durable();
   ASSERT_TRUE(server.stopServer());
   ASSERT_TRUE(server.startServer()) << server.problem();
   m_set->BuildLists();
@@ -105,7 +114,7 @@ TEST_F(ServerOutage, AfterARestartTheListAndTheCatalogueGoOn) {
 }
 
 TEST_F(ServerOutage, WhileTheServerIsDownEachOperationSaysSoAndTheListComesBack) {
-  PrivateServer& server = PrivateServer::shared();
+  PrivateServer& server = PrivateServer::durable();
   // Each operation from the list shown before the server went.
   ASSERT_TRUE(server.stopServer());
   ReportDefinition def;
@@ -149,7 +158,7 @@ TEST_F(ServerOutage, ARenameWhoseConnectionDiesFailsWithTheReason) {
   ASSERT_EQ(other.execute(re::kOpGetFirst + re::kBiasLockNoWait, record.data(), length), 0);
   m_ui.question = "A record lock was encountered.  Retry?";
   m_ui.onQuestion = [] {
-    PGconn* admin = PQconnectdb(PrivateServer::shared().adminConninfo().c_str());
+    PGconn* admin = PQconnectdb(PrivateServer::durable().adminConninfo().c_str());
     PQclear(PQexec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
                           " WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'"));
     PQfinish(admin);
@@ -165,6 +174,48 @@ TEST_F(ServerOutage, ARenameWhoseConnectionDiesFailsWithTheReason) {
   m_set->BuildLists();
   EXPECT_TRUE(m_set->ListsComplete()) << m_set->ListsProblemText();
   EXPECT_EQ(names(), std::vector<std::string>{"One"});
+}
+
+// A save that was reported stored is on the server's disk: an immediate
+// stop right after it (a power cut) leaves it in the set. Another process
+// saves the report again and again, each time a little wider, and says so
+// after each save; the server is stopped the moment a few were reported.
+TEST_F(ServerOutage, ASaveReportedStoredOutlivesAnImmediateStop) {
+  constexpr int kSavesBeforeTheStop = 4;
+  const auto widthOf = [](ReportDefinition& def) { return def.ReportFields[1].EffectiveWidth; };
+  testsupport::Child saver([this](testsupport::Child& me) {
+    ScriptedUi ui;
+    ScopedUi scope(ui);
+    ReportSet set(ReportFamily::Cases, m_data.path(), testing::ProgramFolder(), "01");
+    if (set.Open() != OpenResult::Opened) return 1;
+    ReportDefinition def;
+    if (set.FileToFields(def, 0, {}) != LoadOutcome::Loaded) return 2;
+    set.CurrentReportName = "One";
+    for (int save = 1; save < 100; ++save) {
+      def.ReportFields[1].EffectiveWidth = 20 + save;
+      if (set.FieldsToFile(def) != SaveOutcome::Saved) break;
+      me.send(static_cast<char>(save));
+    }
+    me.send('\0');
+    return 0;
+  });
+  int reported = 0;
+  for (char said = saver.receive(); said != '\0'; said = saver.receive()) {
+    reported = said;
+    if (reported == kSavesBeforeTheStop) ASSERT_TRUE(PrivateServer::durable().stopServerImmediately());
+  }
+  EXPECT_EQ(saver.reap(), 0);
+  ASSERT_GE(reported, kSavesBeforeTheStop);
+  ASSERT_TRUE(PrivateServer::durable().startServer()) << PrivateServer::durable().problem();
+
+  m_set->BuildLists();
+  ASSERT_TRUE(m_set->ListsComplete()) << m_set->ListsProblemText();
+  ReportDefinition stored;
+  ASSERT_EQ(m_set->FileToFields(stored, 0, {}), LoadOutcome::Loaded) << m_ui.lastText();
+  // The last save reported, or one that was stored as the server went and
+  // could not be reported any more.
+  EXPECT_GE(widthOf(stored), 20 + reported);
+  EXPECT_LE(widthOf(stored), 20 + reported + 1);
 }
 
 }  // namespace

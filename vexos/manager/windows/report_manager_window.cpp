@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <memory>
+
 #include "platform/fonts/fonts.h"
 #include "platform/process/process.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
@@ -25,6 +28,9 @@ constexpr int kButtonHeight = 30;
 // How often the window looks whether a delayed-run program or a file's
 // opener it started has ended (ms).
 constexpr int kEndWatchInterval = 1000;
+// How often a list that could not be read (its database server gone) is read again (ms).
+constexpr int kUnreadListRetryInterval = 2000;
+constexpr std::chrono::milliseconds kSlowRetry{500};
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -133,6 +139,10 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
     platform::process::reportFailedOpens();
   });
   endWatch->start();
+  auto* unreadListRetry = new QTimer(this);
+  unreadListRetry->setInterval(kUnreadListRetryInterval);
+  connect(unreadListRetry, &QTimer::timeout, this, [this] { retryUnreadList(); });
+  unreadListRetry->start();
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (m_syncing) return;
@@ -293,6 +303,20 @@ void ReportManagerWindow::watchDelayedRun() {
   updatePopup();
 }
 
+void ReportManagerWindow::retryUnreadList() {
+  // Never in the middle of a command: its dialog may be open on the set.
+  if (m_steps > 0 || m_syncing || !m_quietRetries || !m_manager.ListUnread()) return;
+  const auto start = std::chrono::steady_clock::now();
+  if (m_manager.RetryUnreadList()) {
+    sync();
+    return;
+  }
+  // A server that takes long to answer (one across a network that drops
+  // what is sent to it) would hold the window at every try: the list then
+  // waits for the next command.
+  if (std::chrono::steady_clock::now() - start > kSlowRetry) m_quietRetries = false;
+}
+
 void ReportManagerWindow::fillList() {
   m_list->showTexts(m_manager.lists().listTexts, m_manager.family());
   // The scheduled report is drawn on gray; the schedule changes without the list.
@@ -443,7 +467,12 @@ void ReportManagerWindow::run(Command command) {
 }
 
 void ReportManagerWindow::runThen(const std::function<void()>& step) {
-  step();
+  {
+    ++m_steps;
+    const std::unique_ptr<int, void (*)(int*)> running(&m_steps, [](int* steps) { --*steps; });
+    step();
+  }
+  if (!m_manager.ListUnread()) m_quietRetries = true;
   sync();
   if (m_manager.closeRequested() || m_manager.endProgramRequested()) accept();
 }

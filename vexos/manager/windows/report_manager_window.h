@@ -72,6 +72,10 @@ class ReportManagerWindow : public QDialog {
   // A delayed-run program started from here has ended: the list and status
   // bar show the schedule as it now stands.
   void watchDelayedRun();
+  // A list that could not be read (its database server gone) is read again
+  // now and then while no command runs, and shown once it can be; not while
+  // a try takes long (the next command then reads it).
+  void retryUnreadList();
 
   ReportManager& m_manager;
   ReportListView* m_list = nullptr;
@@ -90,6 +94,8 @@ class ReportManagerWindow : public QDialog {
   std::map<ReportFont, QAction*> m_fonts;
   std::map<int, QAction*> m_goTo;
   bool m_syncing = false;
+  int m_steps = 0;  // commands running (a dialog of one may be open)
+  bool m_quietRetries = true;
   bool m_minimumFixed = false;
   bool m_ownSide = false;  // the own list, not the strip's, had the focus last
 };

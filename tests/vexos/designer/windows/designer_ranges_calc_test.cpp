@@ -698,5 +698,38 @@ TEST_F(RangesAndCalc, EscapeOnDoneWithRangesKeepsTheDesigner) {
   EXPECT_EQ(outcome, DesignOutcome::Unchanged);
 }
 
+// Save while "D&one with Ranges" holds the focus stores the report and
+// keeps the designer open; a second Save stores the same report again, all
+// its fields with it, never one without them.
+TEST_F(RangesAndCalc, ASecondSaveOfAnOpenDesignerStoresTheSameReport) {
+  store::ReportDefinition design = clientCodes();
+  store::testing::GridField(design, 2, "A02", "C", 2, 1, 30);
+  store::testing::GridField(design, 3, "A07", "C", 3, 1, 18);
+  newReport("Saved Twice", design);
+  const auto stored = [&] {
+    auto set = OpenDemoSet(F::Cases, "Saved Twice", m_folder.path());
+    store::ReportDefinition loaded;
+    EXPECT_EQ(set->FileToFields(loaded, set->SelectedIndex(), {}), store::LoadOutcome::Loaded);
+    return loaded;
+  };
+  const store::ReportDefinition before = stored();
+  ASSERT_EQ(before.usedSlotCount(), 3);
+  int saves = 0;
+  const DesignOutcome outcome = open("Saved Twice", [&](TEditVEXOF& window) {
+    window.Ranges1Click();
+    focus(window, window.KeepBitBtn);
+    window.SaveBitBtnClick();
+    ASSERT_TRUE(window.isVisible()) << m_ui.lastText();
+    EXPECT_EQ(stored(), before);
+    ++saves;
+    window.SaveBitBtnClick();
+    EXPECT_FALSE(window.isVisible()) << m_ui.lastText();
+    ++saves;
+  });
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(outcome, DesignOutcome::Saved);
+  EXPECT_EQ(stored(), before);
+}
+
 }  // namespace
 }  // namespace vexo::designer::windows
