@@ -1,6 +1,7 @@
 // The printer and PDF sinks.
 #include "kestrun/output/device_sinks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -36,19 +37,50 @@ vellum::IPDFDocument& PdfSink::document() const {
   return *m_document.get();
 }
 
+namespace {
+
+// Where a rule that ends the line begins (a day separator's "=====" or a
+// dashed one): `shown` when the line ends in no rule of three or more.
+std::size_t trailingRuleStart(const std::string& text, std::size_t shown) {
+  if (shown == 0 || (text[shown - 1] != '=' && text[shown - 1] != '-')) return shown;
+  std::size_t start = shown;
+  while (start > 0 && text[start - 1] == text[shown - 1]) --start;
+  return shown - start >= 3 ? start : shown;
+}
+
+}  // namespace
+
 bool PdfSink::emitFitted(const std::string& text, const PageCursor& cursor) {
   const double room = m_metrics.PdfPageWidth - cursor.X();
   const std::size_t end = text.find_last_not_of(' ');
-  const std::size_t shown = end == std::string::npos ? 0 : end + 1;
+  std::size_t shown = end == std::string::npos ? 0 : end + 1;
   // Most lines are no wider than the report line, which the font fits.
   if (m_metrics.PdfCharWidth <= 0 || room <= 0 || static_cast<double>(shown) * m_metrics.PdfCharWidth <= room * 0.95) {
     return false;
   }
   vellum::IPDFDocument& pdf = document();
-  platform::com::Bstr visible(platform::text::cp1252ToUtf16(text.substr(0, shown)));
-  double width = 0;
-  CheckPdf(pdf.GetTextBoxWidth(visible.in(), &width));
+  auto widthOf = [&pdf](const std::string& part) {
+    platform::com::Bstr wide(platform::text::cp1252ToUtf16(part));
+    double width = 0;
+    CheckPdf(pdf.GetTextBoxWidth(wide.in(), &width));
+    return width;
+  };
+  double width = widthOf(text.substr(0, shown));
   if (width <= room) return false;
+  // A rule at the end is cut at the page's edge, so the words before it keep
+  // the report's font; the report font is fixed-pitch.
+  const std::size_t rule = trailingRuleStart(text, shown);
+  if (rule < shown) {
+    std::size_t fits = std::min(shown, static_cast<std::size_t>(room / (width / static_cast<double>(shown))));
+    while (fits >= rule + 3 && widthOf(text.substr(0, fits)) > room) --fits;
+    if (fits >= rule + 3) {
+      platform::com::Bstr cut(platform::text::cp1252ToUtf16(text.substr(0, fits)));
+      CheckPdf(pdf.TextOut(cut.in(), cursor.X(), cursor.Y()));
+      return true;
+    }
+  }
+  // Any other line keeps all its text in a font just small enough to fit.
+  platform::com::Bstr visible(platform::text::cp1252ToUtf16(text.substr(0, shown)));
   double height = 0;
   CheckPdf(pdf.get_FontHeight(&height));
   // The writer keeps three decimals of a font size: rounded down, the line fits.

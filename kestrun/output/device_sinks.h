@@ -27,9 +27,10 @@ class PrinterSink : public OutputSink {
 
 // EmitLinePdf. The document is the run's (created by the page set-up); every
 // call checks the writer's result and raises its message on failure. A line
-// wider than the page beside the left margin (a docket day separator, a long
-// Ranges line) is set in a font just small enough to fit: wrapped by the
-// writer, its end would be drawn over the lines below it.
+// wider than the page beside the left margin keeps its one line: wrapped by
+// the writer, its end would be drawn over the lines below it. A rule that
+// ends it (a docket day separator) is cut at the page's edge; any other such
+// line (a long Ranges line) is set in a font just small enough to fit.
 class PdfSink : public OutputSink {
  public:
   PdfSink(const platform::com::ComPtr<vellum::IPDFDocument>& document, const PageMetrics& metrics)
@@ -40,8 +41,8 @@ class PdfSink : public OutputSink {
 
  private:
   vellum::IPDFDocument& document() const;
-  // Draws a line too wide for the page in a smaller font; false (nothing
-  // drawn) for a line that fits.
+  // Draws a line too wide for the page, its end rule cut or in a smaller
+  // font; false (nothing drawn) for a line that fits.
   bool emitFitted(const std::string& text, const PageCursor& cursor);
   const platform::com::ComPtr<vellum::IPDFDocument>& m_document;
   const PageMetrics& m_metrics;

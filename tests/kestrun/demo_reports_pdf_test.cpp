@@ -42,12 +42,15 @@ const DemoReport kReports[] = {
 };
 
 // A line with its blanks run together: pdftotext sets the blanks between
-// words by their distance, not one for one.
+// words by their distance, not one for one. A rule that ends the line is
+// kept to its first three characters: a PDF page cuts one that runs past its
+// edge (a docket day separator).
 std::string Words(const std::string& line) {
+  static const std::regex endRule(R"(([=-])\1{2,}$)");
   std::istringstream in(line);
   std::string out;
   for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
-  return out;
+  return std::regex_replace(out, endRule, "$1$1$1");
 }
 
 // The lines of a report without its page headings and blank lines. A page

@@ -170,26 +170,50 @@ TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   EXPECT_NE(layoutText(path).find("ADAMS"), std::string::npos);
 }
 
-// A line wider than the page beside the margin (a docket day separator, a
-// long Ranges line) keeps its own line, whole: none of it is wrapped onto the
-// lines below it, over their words.
+// A line wider than the page beside the margin keeps its own line: none of
+// it is wrapped onto the lines below it, over their words. A rule at its end
+// (a docket day separator) is cut at the page's edge and the day keeps the
+// report's font; a long Ranges line keeps all its words in a smaller one.
 TEST_F(PdfReport, ALineWiderThanThePageStaysOnItsLineOverNoOtherWords) {
-  auto r = report();
-  r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
-  const std::string separator = "========== Monday, March 18, 2024        " + std::string(72, '=');
-  EmitLine(*r->ctx, r->cursor, separator, 0);
-  EmitLine(*r->ctx, r->cursor, "03/18/24 12:00PM LVL 1008 Telephone conference with expert", 0);
-  EmitLine(*r->ctx, r->cursor, "                          witness of the defence", 0);
-  r->finish();
-  const std::string path = save(*r);
-  EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
-  EXPECT_EQ(vellum::testing::overlappingWords(path), std::vector<std::string>{});
-  const std::string text = layoutText(path);
-  const std::size_t day = text.find("March 18, 2024");
-  ASSERT_NE(day, std::string::npos) << text;
-  const std::string line = text.substr(day, text.find('\n', day) - day);
-  EXPECT_NE(line.find(std::string(72, '=')), std::string::npos) << text;
-  EXPECT_LT(text.find("expert"), text.find("witness of the defence"));
+  struct WideLine {
+    std::string line;
+    std::string firstWord;  // of the wide line
+    std::string lastWord;   // printed whole
+    bool reportFont;        // its words as high as the report's other words
+  };
+  const WideLine cases[] = {
+      {"========== Monday, March 18, 2024        " + std::string(72, '='), "Monday,", "2024", true},
+      {"      Include \"Invoiced Billable fee $\" (column 5)  (01/01/24 -12/31/24) from 1.00 to 999999.00 and "
+       "more words to the end",
+       "Include", "end", false},
+  };
+  for (const WideLine& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto r = report();
+    r->row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
+    EmitLine(*r->ctx, r->cursor, c.line, 0);
+    EmitLine(*r->ctx, r->cursor, "03/18/24 12:00PM LVL 1008 Telephone conference with expert", 0);
+    EmitLine(*r->ctx, r->cursor, "                          witness of the defence", 0);
+    r->finish();
+    const std::string path = save(*r);
+    EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
+    EXPECT_EQ(vellum::testing::overlappingWords(path), std::vector<std::string>{});
+    const std::vector<vellum::testing::WordBox> words = vellum::testing::wordBoxes(path);
+    auto box = [&words](const std::string& text) {
+      const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == text; });
+      return it == words.end() ? vellum::testing::WordBox{} : *it;
+    };
+    const auto first = box(c.firstWord), last = box(c.lastWord), expert = box("expert"), witness = box("witness");
+    ASSERT_FALSE(first.text.empty() || last.text.empty() || expert.text.empty() || witness.text.empty());
+    EXPECT_LT(last.yMax, expert.yMin + 0.4 * (expert.yMax - expert.yMin));  // the wide line stays above
+    EXPECT_LT(expert.yMax, witness.yMax);
+    const double height = first.yMax - first.yMin, reportHeight = expert.yMax - expert.yMin;
+    if (c.reportFont) {
+      EXPECT_NEAR(height, reportHeight, 0.01 * reportHeight);
+    } else {
+      EXPECT_LT(height, reportHeight);
+    }
+  }
 }
 
 TEST_F(PdfReport, PageBreaksBecomePdfPages) {
