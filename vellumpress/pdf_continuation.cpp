@@ -28,9 +28,17 @@ class OpenFile {
  public:
   explicit OpenFile(const std::string& path) : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (m_fd < 0) fail(errno);
+    // A constructor that raises runs no destructor: the file is closed here.
     struct stat st;
-    if (::fstat(m_fd, &st) != 0) fail(errno);
-    if (!S_ISREG(st.st_mode)) throw PdfError("The file " + m_path + " cannot be continued: it is not a regular file.");
+    if (::fstat(m_fd, &st) != 0) {
+      const int err = errno;
+      ::close(m_fd);
+      fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(m_fd);
+      throw PdfError("The file " + m_path + " cannot be continued: it is not a regular file.");
+    }
     m_size = static_cast<std::uint64_t>(st.st_size);
   }
   ~OpenFile() {

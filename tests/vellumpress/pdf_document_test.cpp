@@ -330,6 +330,13 @@ TEST_P(Interface, OnlyAnUnchangedFileOfTheWriterIsContinued) {
   };
   EXPECT_NE(fails(continueFile(text)).find(text), std::string::npos);
   EXPECT_NE(fails(continueFile(m_folder / "missing.pdf")).find("missing.pdf"), std::string::npos);
+  // A folder is refused, and the handle opened on it let go.
+  const auto openHandles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto handles = openHandles();
+  EXPECT_NE(fails(continueFile(m_folder.path())).find("not a regular file"), std::string::npos);
+  EXPECT_EQ(openHandles(), handles);
 
   ok(m_doc->NewPDF(Bstr(u"Main").in()));
   textOut(u"Main report", 20, 30);
