@@ -22,6 +22,7 @@
 #include "platform/process/process.h"
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
+#include "tests/support/eventually.h"
 
 namespace kestrun {
 namespace {
@@ -522,11 +523,7 @@ TEST_P(PlantedDuringTheRun, IsNeverWrittenThrough) {
   command.environment = Environment();
   platform::process::Child child = platform::process::start(command);
   ASSERT_TRUE(child.started()) << child.error();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (std::filesystem::exists(run.CommFilePath) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_FALSE(std::filesystem::exists(run.CommFilePath)) << "the run's set-up did not end";
+  ASSERT_EVENTUALLY(!std::filesystem::exists(run.CommFilePath)) << "the run's set-up did not end";
   const std::string planted = request.OutputPath + ".planted";
   if (c.HardLink) {
     std::filesystem::create_hard_link(settings, planted);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "store_test_support.h"
 #include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/recordengine/engine_fixture.h"
+#include "tests/support/eventually.h"
 #include "vexos/store/manager_file_table.h"
 #include "vexos/store/titan_table.h"
 
@@ -248,7 +250,19 @@ TEST(ServerCreate, ACreateWaitsForAnotherOfficesCreateAsWritesWait) {
   PQclear(PQexec(other, "BEGIN"));
   PQclear(PQexec(other, ("SELECT pg_advisory_xact_lock(" + std::to_string(kCatalogLock) + ")").c_str()));
   creator.send('g');
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  // The create waits for the lock, gives that wait up after the engine's
+  // timeout and waits again, in a session of its own each time: two of its
+  // sessions are seen waiting before the lock is let go.
+  const std::string waiting =
+      "SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND classid = " +
+      std::to_string(kCatalogLock >> 32) + " AND objid = 0";
+  std::set<std::string> waiters;
+  ASSERT_EVENTUALLY([&] {
+    PGresult* result = PQexec(other, waiting.c_str());
+    for (int row = 0; row < PQntuples(result); ++row) waiters.insert(PQgetvalue(result, row, 0));
+    PQclear(result);
+    return waiters.size() >= 2;
+  }()) << "sessions seen waiting: " << waiters.size();
   PQclear(PQexec(other, "COMMIT"));
   PQfinish(other);
   EXPECT_EQ(creator.reap(), 0);
