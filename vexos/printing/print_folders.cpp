@@ -8,6 +8,8 @@ namespace vexo::printing {
 namespace {
 
 constexpr char kSeparator = '|';
+// Tries at writing the list while other prints change it.
+constexpr int kListWriteAttempts = 100;
 
 std::vector<std::string> listed(const std::string& value) {
   std::vector<std::string> folders;
@@ -25,14 +27,27 @@ std::vector<std::string> listed(const std::string& value) {
 void RememberPrintFolder(store::WorkstationConfig& config, const std::string& folder) {
   config.WriteHostValue(common::kDefPrintToFilePathValue, folder);
   if (folder.empty() || folder.find(kSeparator) != std::string::npos) return;
-  std::vector<std::string> folders = listed(config.ReadHostValue(kPrintFoldersValue));
-  if (!folders.empty() && folders.front() == folder) return;
-  folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
-  folders.insert(folders.begin(), folder);
-  if (folders.size() > kRememberedPrintFolders) folders.resize(kRememberedPrintFolders);
-  std::string value;
-  for (const std::string& each : folders) value += (value.empty() ? "" : "|") + each;
-  config.WriteHostValue(kPrintFoldersValue, value);
+  // Another workstation's print may add its folder meanwhile: the list is
+  // written only while it still holds what it was read as, else read again.
+  platform::registry::Registry& registry = config.registry();
+  for (int attempt = 0; attempt < kListWriteAttempts; ++attempt) {
+    const std::string before = registry.readString(common::kHostKey, kPrintFoldersValue).value_or(std::string());
+    std::vector<std::string> folders = listed(before);
+    if (!folders.empty() && folders.front() == folder) return;
+    folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+    folders.insert(folders.begin(), folder);
+    if (folders.size() > kRememberedPrintFolders) folders.resize(kRememberedPrintFolders);
+    std::string value;
+    for (const std::string& each : folders) value += (value.empty() ? "" : "|") + each;
+    bool written = false;
+    // A registry that cannot be written was said by the write above; the
+    // list only helps Delete All Temporary Files.
+    if (!registry.writeStringsIfStill(common::kHostKey, {{kPrintFoldersValue, before}}, {{kPrintFoldersValue, value}},
+                                      written) ||
+        written) {
+      return;
+    }
+  }
 }
 
 std::vector<std::string> RememberedPrintFolders(store::WorkstationConfig& config) {

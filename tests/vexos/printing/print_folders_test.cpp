@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/platform/recordengine/child_process.h"
 #include "tests/vexos/printing/printing_test_support.h"
 
 namespace vexo::printing {
@@ -32,6 +35,33 @@ TEST(PrintFolders, AreRememberedNewestFirstEachOnceAndBounded) {
   ASSERT_EQ(folders.size(), kRememberedPrintFolders);
   EXPECT_EQ(folders.front(), "/office/r" + std::to_string(kRememberedPrintFolders + 4));
   EXPECT_EQ(folders.back(), "/office/r5");
+}
+
+// Workstations that print at once each add their folders to the one list:
+// none of them writes over a folder another has just added.
+TEST(PrintFolders, PrintsAtOnceOfSeveralProcessesAllKeepTheirFolders) {
+  testing::Workstation ws;
+  constexpr int kProcesses = 4;
+  constexpr int kEach = static_cast<int>(kRememberedPrintFolders) / kProcesses;
+  std::vector<std::unique_ptr<testsupport::Child>> printers;
+  for (int p = 0; p < kProcesses; ++p) {
+    printers.push_back(std::make_unique<testsupport::Child>([&ws, p](testsupport::Child& me) {
+      store::WorkstationConfig config{platform::registry::Registry(ws.root / "registry.ini")};
+      if (me.receive() != 'g') return 1;
+      for (int n = 0; n < kEach; ++n) RememberPrintFolder(config, "/office/p" + std::to_string(p) + "-" + std::to_string(n));
+      return 0;
+    }));
+  }
+  for (auto& printer : printers) printer->send('g');
+  for (auto& printer : printers) EXPECT_EQ(printer->reap(), 0);
+  const auto folders = RememberedPrintFolders(ws.config);
+  const std::set<std::string> kept(folders.begin(), folders.end());
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int n = 0; n < kEach; ++n) {
+      const std::string folder = "/office/p" + std::to_string(p) + "-" + std::to_string(n);
+      EXPECT_EQ(kept.count(folder), 1u) << folder;
+    }
+  }
 }
 
 }  // namespace
