@@ -106,10 +106,10 @@ std::string ServerWait::passed() const {
     if (added) silent.count.fetch_add(1, std::memory_order_relaxed);
     else if (!m_shortened) it->second = Clock::now() + m_limit;
   }
-  if (m_shortened) return "the database server at " + m_server + " still does not answer";
+  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
   const long long tenths = (m_limit.count() + 50) / 100;
   const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-  return "the database server at " + m_server + " did not answer within " + seconds +
+  return "the database server at " + m_server + ", did not answer within " + seconds +
          (tenths == 10 ? " second" : " seconds");
 }
 
