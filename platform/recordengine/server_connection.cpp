@@ -9,6 +9,7 @@
 
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/server_location.h"
 #include "platform/recordengine/server_waits.h"
 
 namespace platform::recordengine {
@@ -46,12 +47,27 @@ std::string oneLine(const std::string& message) {
   return out;
 }
 
-// `text` without what names the location's user or the password file: the
-// quoted name after "user " or "role " (libpq's and the server's refusals
-// name them so) and the file after "password retrieved from file ".
-std::string withoutUserAndPasswordFile(std::string text) {
+// libpq's message without the path of the password file it names: the
+// file runs to the last quote of its line (a path may hold quotes).
+std::string withoutPasswordFile(std::string message) {
+  const std::string opening = "password retrieved from file \"";
+  const std::string shown = "password retrieved from the password file";
+  for (std::size_t at = 0; (at = message.find(opening, at)) != std::string::npos;) {
+    const std::size_t from = at + opening.size();
+    const std::size_t lineEnd = std::min(message.find('\n', from), message.size());
+    const std::size_t close = message.rfind('"', lineEnd - 1);
+    const std::size_t end = close != std::string::npos && close >= from ? close + 1 : lineEnd;
+    message.replace(at, end - at, shown);
+    at += shown.size();
+  }
+  return message;
+}
+
+// `text` without the user's name that the server's and libpq's refusals
+// give, quoted, after "user " or "role ": `user` (the one libpq used) where
+// it stands there whole, quotes in it and all; else up to the next quote.
+std::string withoutUser(std::string text, const std::string& user) {
   const std::pair<const char*, const char*> named[] = {
-      {"password retrieved from file \"", "password retrieved from the password file"},
       {"for user \"", "for the location's user"},
       {"user \"", "the location's user"},
       {"role \"", "the location's user"},
@@ -59,8 +75,13 @@ std::string withoutUserAndPasswordFile(std::string text) {
   for (const auto& [opening, shown] : named) {
     for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
       const std::size_t from = at + std::strlen(opening);
-      const std::size_t close = text.find('"', from);
-      const std::size_t end = close == std::string::npos ? text.size() : close + 1;
+      std::size_t end;
+      if (!user.empty() && text.compare(from, user.size(), user) == 0 && text.compare(from + user.size(), 1, "\"") == 0) {
+        end = from + user.size() + 1;
+      } else {
+        const std::size_t close = text.find('"', from);
+        end = close == std::string::npos ? text.size() : close + 1;
+      }
       text.replace(at, end - at, shown);
       at += std::strlen(shown);
     }
@@ -69,15 +90,16 @@ std::string withoutUserAndPasswordFile(std::string text) {
 }
 
 // What a failed connection attempt says: the server's own refusal (an
-// unknown database or user, a refused login) as the server gave it; any
-// other failure means the server was not reached.
-std::string connectReason(const std::string& message) {
-  std::string text = oneLine(message);
+// unknown database or user, a refused login) as the server gave it, never
+// naming the user or the password file; any other failure means the server
+// was not reached.
+std::string connectReason(const std::string& message, const std::string& user) {
+  std::string text = oneLine(withoutPasswordFile(message));
   // "connection to server on socket \"...\" failed: <why>": the why.
   const std::size_t failed = text.find(" failed: ");
   const bool answered = message.find("FATAL:") != std::string::npos;
   if (failed != std::string::npos) text.erase(0, failed + 9);
-  text = withoutUserAndPasswordFile(std::move(text));
+  text = withoutUser(std::move(text), user);
   return answered ? text : "the database server cannot be reached: " + text;
 }
 
@@ -139,6 +161,7 @@ void ServerConnection::disconnect() {
 int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
   disconnect();
   m_endedWhy.clear();
+  m_timedOut = false;
   // The client library is loaded by the first call: where it is missing the
   // office's server cannot be reached, which is a status like any other.
   try {
@@ -163,6 +186,9 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
     noteFailureReason("the server's location cannot be read");
     return status::kInvalidFileName;
   }
+  // Messages show it by host, port and database alone, whatever it holds.
+  noteServerLocation(conninfo);
+  m_location = conninfo;
   std::vector<const char*> keywords, values;
   for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
     if (o->val == nullptr) continue;
@@ -207,8 +233,9 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   PostgresPollingStatusType step = PGRES_POLLING_WRITING;
   while (PQstatus(m_conn) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
     if (!wait.until(PQsocket(m_conn), step == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
-      const std::string why = "the database server cannot be reached: " + wait.passed();
+      const std::string why = "the database server cannot be reached: " + wait.passed(conninfo);
       disconnect();
+      m_timedOut = true;
       m_lastError = why;
       noteFailureReason(why);
       return status::kFileNotFound;
@@ -218,7 +245,8 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   }
   if (PQstatus(m_conn) != CONNECTION_OK) {
     m_lastError = PQerrorMessage(m_conn);
-    noteFailureReason(connectReason(m_lastError));
+    const char* user = PQuser(m_conn);
+    noteFailureReason(connectReason(m_lastError, user != nullptr ? user : ""));
     disconnect();
     // libpq says "password authentication failed" or "no password supplied"
     // for a refused login; anything else means the server was not reached.
@@ -269,8 +297,9 @@ int ServerConnection::lostSession() {
 }
 
 int ServerConnection::silent(const ServerWait& wait) {
-  const std::string why = wait.passed();
+  const std::string why = wait.passed(m_location);
   disconnect();
+  m_timedOut = true;
   m_endedWhy = why;
   m_lastError = why;
   noteFailureReason(why);
@@ -310,8 +339,9 @@ int ServerConnection::collect(Result* out) {
       failed = std::move(r);
     }
   }
+  // An answer, whatever it says: the server speaks.
+  if (PQstatus(m_conn) == CONNECTION_OK) ServerWait::answered(m_server);
   if (failed || !last) return failure(failed.get());
-  ServerWait::answered(m_server);
   if (out != nullptr) *out = std::move(last);
   return status::kOk;
 }
@@ -401,7 +431,7 @@ int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t r
   }
   if (m_conn == nullptr) return st == status::kOk ? lostSession() : st;
   if (PQexitPipelineMode(m_conn) == 0 && st == status::kOk) st = status::kIoError;
-  if (st == status::kOk) ServerWait::answered(m_server);
+  if (PQstatus(m_conn) == CONNECTION_OK) ServerWait::answered(m_server);
   return st;
 }
 
@@ -413,6 +443,11 @@ int ServerConnection::failure(PGresult* r) {
   m_lastError = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
   const int st = statusOf(r);
   if (PQstatus(m_conn) != CONNECTION_OK) return lostSession();
+  // The server ended the statement at the answer limit, as it was told to.
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && std::strcmp(state, "57014") == 0) {
+    noteFailureReason(ServerWait::limitPassed(m_server, m_answerLimit));
+  }
   return st;
 }
 

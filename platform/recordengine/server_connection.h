@@ -42,8 +42,8 @@ class Params {
   std::vector<unsigned int> m_types;
 };
 
-// One wait on a server, with its limit (server_waits.h): shorter while
-// another connection to that server has just let its limit pass.
+// One wait on a server, with its limit (server_waits.h): half a second at
+// most while the server has let a limit pass and not answered since.
 class ServerWait {
  public:
   // `server`: the server's host and port, as passed() names it.
@@ -51,9 +51,13 @@ class ServerWait {
   // Waits until `socket` is ready for `events` (poll's), the thread's pump
   // running meanwhile: true, or false once the limit has passed.
   bool until(int socket, short events) const;
-  // After until() answered false: the reason to note, the server marked
-  // as one the process's other waits give up on soon.
-  std::string passed() const;
+  // After until() answered false: the reason to note. A wait that had its
+  // whole limit marks the server as one the process's waits give up on
+  // soon, until it answers again: a thread of its own asks it, with
+  // `location`, once a second.
+  std::string passed(const std::string& location) const;
+  // "the database server at <server>, did not answer within <limit>".
+  static std::string limitPassed(const std::string& server, std::chrono::milliseconds limit);
   // An answer came: the server's mark goes.
   static void answered(const std::string& server);
 
@@ -82,6 +86,9 @@ class ServerConnection {
   // The server's host and port ("127.0.0.1, port 5432") once connect began.
   const std::string& server() const { return m_server; }
   bool connected() const { return m_conn != nullptr; }
+  // True when the last connect or statement ended at its limit: the server
+  // said nothing.
+  bool timedOut() const { return m_timedOut; }
   // True when the session is gone: never made, or ended by the server (a
   // restart, a stop) or the network since the last statement. Reads what the
   // server sent meanwhile, without waiting.
@@ -134,8 +141,10 @@ class ServerConnection {
   int openSession(const std::string& conninfo, int lockWaitMs);
   PGconn* m_conn = nullptr;
   std::string m_server;
+  std::string m_location;  // the location connected with, for the watch of a silent server
   std::string m_endedWhy;  // why a limit ended the session, until the next connect
   std::chrono::milliseconds m_answerLimit{0};
+  bool m_timedOut = false;
   std::string m_lastError;
   std::vector<bool> m_prepared;
 };

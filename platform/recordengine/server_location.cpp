@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/percent_encoding.h"
 
@@ -156,20 +158,75 @@ std::size_t keyValueEnd(const std::string& text, std::size_t at) {
   }
 }
 
-// The end of the URI at `at`: libpq takes any character but a white space
-// in one, so it goes on to the next white space, control character or
-// double quote; a single quote that opened it closes it.
+// Locations this process connected with that hold a white space or a
+// double quote: libpq takes them in a URI, and a message cannot tell where
+// such a one ends, except by knowing it. Never destroyed: a probe's thread
+// may still note one at exit.
+struct KnownLocations {
+  std::mutex mutex;
+  std::vector<std::string> locations;
+};
+KnownLocations& knownLocations() {
+  static auto* const known = new KnownLocations();
+  return *known;
+}
+
+// The end of a location this process knows that begins at `at`; npos when none.
+std::size_t knownLocationEnd(const std::string& text, std::size_t at) {
+  KnownLocations& known = knownLocations();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  std::size_t end = std::string::npos;
+  for (const std::string& location : known.locations) {
+    if (text.compare(at, location.size(), location) == 0 && (end == std::string::npos || at + location.size() > end)) {
+      end = at + location.size();
+    }
+  }
+  return end;
+}
+
+bool endsURIWord(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7F; }
+
+// Whether `word`, after a blank in a URI, is plainly more of it: a
+// sentence's next word holds none of a URI's separators and does not begin
+// as a server option does ("-c...").
+bool continuesURI(std::string_view word) {
+  if (word.size() >= 2 && word[0] == '-' && isWordCharacter(word[1])) return true;
+  return word.find_first_of("@?&=%") != std::string_view::npos;
+}
+
+// The end of the URI at `at`. libpq takes any character in one, blanks and
+// double quotes too, so it goes on over a blank while the next word is
+// plainly more of it, and over a double quote inside a word; it ends at a
+// line's end, a control character, or a double quote that closes a quoted
+// location. A single quote that opened it closes it. A location this
+// process connected with is known whole.
 std::size_t uriEnd(const std::string& text, std::size_t at) {
   const bool quoted = at > 0 && text[at - 1] == '\'';
   std::size_t end = at;
-  while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' && text[end] != '"' && text[end] != 0x7F) {
-    ++end;
+  for (;;) {
+    while (end < text.size() && !endsURIWord(text[end])) ++end;
+    if (end >= text.size()) break;
+    if (text[end] == '"') {
+      const bool inWord = end + 1 < text.size() && !endsURIWord(text[end + 1]) &&
+                          std::string_view(".,;:!?)'").find(text[end + 1]) == std::string_view::npos;
+      if (!inWord) break;
+      ++end;
+      continue;
+    }
+    if (!isBlank(text[end])) break;
+    std::size_t word = end;
+    while (word < text.size() && isBlank(text[word])) ++word;
+    std::size_t wordEnd = word;
+    while (wordEnd < text.size() && !isSpace(text[wordEnd])) ++wordEnd;
+    if (!continuesURI(std::string_view(text).substr(word, wordEnd - word))) break;
+    end = word;
   }
   if (quoted) {
     const std::size_t close = text.rfind('\'', end - 1);
     if (close != std::string::npos && close > at) end = close;
   }
-  return end;
+  const std::size_t known = knownLocationEnd(text, at);
+  return known != std::string::npos && known > end ? known : end;
 }
 
 // A record file's name as messages show it after its location: the name
@@ -186,6 +243,15 @@ bool isShownFileName(const std::string& text) {
 }
 
 }  // namespace
+
+void noteServerLocation(const std::string& conninfo) {
+  if (conninfo.find_first_of(" \t\n\r\f\v\"") == std::string::npos || !startsURI(conninfo, 0)) return;
+  KnownLocations& known = knownLocations();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  if (std::find(known.locations.begin(), known.locations.end(), conninfo) == known.locations.end()) {
+    known.locations.push_back(conninfo);
+  }
+}
 
 namespace {
 

@@ -47,10 +47,15 @@ std::string describeServer(const std::string& conninfo);
 // alone) shown as describeServer shows it, the file names after them kept:
 // "File:  postgresql://clerk@db/office?options=-csearch_path%3Dsmith/Fee.qf"
 // becomes "File:  postgresql://db/office/Fee.qf". A location is any form
-// libpq takes: a URI (up to a white space or double quote), or key/value
-// pairs beginning with one of libpq's keywords, read by libpq's rules
-// (blanks around "=", values in single quotes with backslash escapes).
-// Text without a location comes back as it is.
+// libpq takes: a URI, or key/value pairs beginning with one of libpq's
+// keywords, read by libpq's rules (blanks around "=", values in single
+// quotes with backslash escapes). libpq takes blanks and double quotes in a
+// URI too: one is followed over a blank while the next word is plainly more
+// of it ("&user=", "-csearch_path%3D..."), and known whole once this
+// process connected with it. Text without a location comes back as it is.
 std::string hideServerLocations(const std::string& text);
+
+// Tells hideServerLocations of a location this process connects with.
+void noteServerLocation(const std::string& conninfo);
 
 }  // namespace platform::recordengine

@@ -5,10 +5,12 @@
 // same limit for its statements, and the connection's TCP keepalives and
 // user timeout follow it). Seconds, a fraction allowed ("0.5"). A server
 // that lets a limit pass is given up: the operation answers 2 and the
-// engine's reason names the server by host and port. Another connection of
-// the process to that server, in the time of a limit after that, waits at
-// most half a second before it gives up too, so a program with many files open
-// there is not held once per file.
+// engine's reason names the server by host and port. From then on, until
+// the server answers again, every wait of the process on that server gives
+// up within half a second, so an operation with many files open there fails
+// once, not once per file or step; a thread of its own asks the server once
+// a second whether it answers again, so a server that answers slowly is
+// waited for in full again once it does.
 #pragma once
 
 #include <chrono>
@@ -35,7 +37,7 @@ void setServerWaitPump(std::function<void()> pump);
 bool serverWaitPumping();
 
 // Asks, on a thread of its own, whether the server of a location (a data
-// folder) answers now: connects, with the limits above, and ends the
+// folder) answers now: connects, with the whole limits above, and ends the
 // session. Never holds its caller; dropped before its answer, the thread
 // finishes alone.
 class ServerProbe {

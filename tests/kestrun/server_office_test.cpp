@@ -194,7 +194,8 @@ TEST(ServerOffice, NeitherABadDataFolderNorAWrongPasswordShowsTheUserOrThePasswo
     }
     PQfinish(admin);
   }
-  const std::string passwordFile = outputs / "pgpass-of-the-clerk";
+  // A path may hold quotes: libpq names it in quotes all the same.
+  const std::string passwordFile = outputs / "pgpass-of-\"the\"-clerk";
   std::ofstream(passwordFile) << "*:*:*:clerkvx:Wrong99\n";
   std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const std::string fresh = server.freshLocation();
@@ -204,7 +205,7 @@ TEST(ServerOffice, NeitherABadDataFolderNorAWrongPasswordShowsTheUserOrThePasswo
   EXPECT_NE(refused.status, 0);
   EXPECT_NE(refused.said.find("authentication failed for the location's user"), std::string::npos)
       << refused.said;
-  for (const char* secret : {"clerkvx", "Wrong99", "pgpass-of-the-clerk"})
+  for (const char* secret : {"clerkvx", "Wrong99", "pgpass-of", "-clerk"})
     EXPECT_EQ(refused.said.find(secret), std::string::npos) << secret << " in " << refused.said;
   EXPECT_FALSE(std::filesystem::exists(outputs / "pw.txt"));
 }
@@ -245,7 +246,8 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
     const ToolOutcome run = RunTool(location, settings / "registry.ini", path, limits);
     std::printf("%s: ended after %.1f s with %d\n%s\n", c.name, run.seconds, run.status, run.said.c_str());
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.said.find("the database server at " + named), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
+        << run.said;
     EXPECT_EQ(run.said.find("user=vexo"), std::string::npos) << run.said;
     EXPECT_EQ(run.said.find("search_path"), std::string::npos) << run.said;
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -3,7 +3,8 @@
 // silent: from then on it passes nothing either way and answers nothing, but
 // keeps every connection open and takes new ones, as a hung server or a
 // network that drops what is sent does. Told to speak again, it passes on
-// what waited. One thread of its own; gone with the object.
+// what waited. It can also hold each answer of the server a while (a slow
+// server, a slow network). One thread of its own; gone with the object.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,10 +15,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -60,6 +65,9 @@ class SilentProxy {
     m_silent = false;
     wake();
   }
+  // Each piece of the server's answers from now on is passed on `delay`
+  // late, as over a slow network.
+  void slowAnswers(std::chrono::milliseconds delay) { m_answerDelay = delay.count(); }
   // Connections taken so far.
   int accepted() const { return m_accepted; }
   // Bytes passed from the server to its clients so far.
@@ -72,9 +80,12 @@ class SilentProxy {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Pair {
     int client = -1;
     int server = -1;
+    // The server's answers not passed on yet, each with the moment it is due.
+    std::deque<std::pair<Clock::time_point, std::string>> held;
   };
 
   void wake() {
@@ -99,17 +110,33 @@ class SilentProxy {
     }
   }
 
-  // Moves what `from` has to `to`: the bytes moved, -1 when either end is done.
-  static long long pass(int from, int to) {
+  // What `from` has: false when it is done.
+  static bool take(int from, std::string& bytes) {
     char buffer[65536];
     const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got <= 0) return -1;
-    for (ssize_t sent = 0; sent < got;) {
-      const ssize_t n = ::write(to, buffer + sent, static_cast<std::size_t>(got - sent));
-      if (n <= 0) return -1;
-      sent += n;
+    if (got <= 0) return false;
+    bytes.assign(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  static bool give(int to, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::write(to, bytes.data() + sent, bytes.size() - sent);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
     }
-    return got;
+    return true;
+  }
+
+  // Passes on the server's answers that are due: false when the client is gone.
+  bool passDue(Pair& p) {
+    while (!p.held.empty() && !m_silent && p.held.front().first <= Clock::now()) {
+      if (!give(p.client, p.held.front().second)) return false;
+      m_answered += static_cast<long long>(p.held.front().second.size());
+      p.held.pop_front();
+      const long long at = m_silentAt;
+      if (at >= 0 && m_answered >= at) m_silent = true;
+    }
+    return true;
   }
 
   void serve() {
@@ -117,19 +144,25 @@ class SilentProxy {
     while (!m_stop) {
       const bool silent = m_silent;
       std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+      int timeout = -1;
       if (!silent) {
         for (const Pair& p : pairs) {
           fds.push_back({p.client, POLLIN, 0});
           fds.push_back({p.server, POLLIN, 0});
+          if (p.held.empty()) continue;
+          const auto due = std::chrono::ceil<std::chrono::milliseconds>(p.held.front().first - Clock::now()).count();
+          const int wait = static_cast<int>(std::max<long long>(0, due));
+          timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
       if (fds[0].revents != 0) {
         char drain[64];
         while (::read(m_wake[0], drain, sizeof drain) > 0) {
         }
         continue;  // the state may have changed: poll again with it
       }
+      const std::size_t polled = silent ? 0 : pairs.size();
       if (fds[1].revents & POLLIN) {
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
@@ -138,23 +171,22 @@ class SilentProxy {
           if (server < 0) {
             ::close(client);
           } else {
-            pairs.push_back({client, server});
+            pairs.push_back({client, server, {}});
           }
         }
       }
-      if (silent) continue;
-      for (std::size_t i = 0; i < pairs.size(); ++i) {
+      // A pair taken just now is polled from the next round on.
+      for (std::size_t i = 0; i < polled; ++i) {
         const pollfd& c = fds[2 + 2 * i];
         const pollfd& s = fds[3 + 2 * i];
+        std::string bytes;
         bool open = true;
-        if (c.revents != 0) open = pass(pairs[i].client, pairs[i].server) >= 0;
+        if (c.revents != 0) open = take(pairs[i].client, bytes) && give(pairs[i].server, bytes);
         if (open && s.revents != 0) {
-          const long long passed = pass(pairs[i].server, pairs[i].client);
-          open = passed >= 0;
-          if (open) m_answered += passed;
-          const long long at = m_silentAt;
-          if (at >= 0 && m_answered >= at) m_silent = true;
+          open = take(pairs[i].server, bytes);
+          if (open) pairs[i].held.emplace_back(Clock::now() + std::chrono::milliseconds(m_answerDelay.load()), bytes);
         }
+        if (open) open = passDue(pairs[i]);
         if (!open) closePair(pairs[i]);
       }
       std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
@@ -171,6 +203,7 @@ class SilentProxy {
   std::atomic<int> m_accepted{0};
   std::atomic<long long> m_answered{0};
   std::atomic<long long> m_silentAt{-1};
+  std::atomic<long long> m_answerDelay{0};
   std::thread m_thread;
 };
 

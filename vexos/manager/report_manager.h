@@ -248,8 +248,8 @@ class ReportManager {
   std::map<Command, CommandState> m_states;
   std::optional<std::string> m_workstationName;
   int m_selectedIndex = -2;  // -2 until the first showing: select the first entry
-  std::string m_selectedBeforeUnread;
-  std::unique_ptr<platform::recordengine::ServerProbe> m_serverProbe;  // the quiet retry's look at the server  // the report selected when the list could last be read
+  std::string m_selectedBeforeUnread;  // the report selected when the list could last be read
+  std::unique_ptr<platform::recordengine::ServerProbe> m_serverProbe;  // the quiet retry's look at the server
   int m_goToFamily = 0;
   bool m_closeRequested = false;
   bool m_endProgram = false;

@@ -189,7 +189,8 @@ TEST(ServerLocation, MessagesShowALocationByHostPortDatabaseAndServiceAlone) {
 // Every form of a location libpq takes (PQconninfoParse reads each of them
 // with the user, options or password below): blanks around "=", values in
 // quotes with escapes, tabs and runs of blanks between pairs, a URI whose
-// user holds a quote. None of them shows in a message.
+// user holds a quote, blanks and double quotes in a URI. None of them shows
+// in a message.
 TEST(ServerLocation, MessagesHideEveryFormOfLocationThatLibpqTakes) {
   struct Case {
     const char* name;
@@ -214,7 +215,18 @@ TEST(ServerLocation, MessagesHideEveryFormOfLocationThatLibpqTakes) {
        "The data folder host=db does not exist."},
       {"a service with a user, then a file", "File:  service=office user = clerk/Fee.qf;VC",
        "File:  service=office/Fee.qf;VC"},
+      {"blanks in a URI's options", "The data folder postgresql://db/office?options=-ca%3Db -csearch_path%3Dsmith"
+       " -cb%3Dc&user=clerk does not exist.", "The data folder postgresql://db/office does not exist."},
+      {"a blank in a URI's user", "Unable to open postgresql://o brien@db/office/Fee.qf.",
+       "Unable to open postgresql://db/office/Fee.qf."},
+      {"a double quote in a URI's user", "File \"postgresql://db/office?user=cl\"erk/Fee.qf\" is locked.",
+       "File \"postgresql://db/office/Fee.qf\" is locked."},
+      {"a blank in a URI's last value, the location connected with",
+       "The data folder postgresql://db/office?user=john smith does not exist.",
+       "The data folder postgresql://db/office does not exist."},
   };
+  // A location the process connected with, which no sentence's words tell apart.
+  noteServerLocation("postgresql://db/office?user=john smith");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // libpq takes the location as it stands in the text.

@@ -83,6 +83,7 @@ TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
   EXPECT_LT(waited, kAnswerLimit + std::chrono::seconds(20));
   EXPECT_NE(lastFailureReason().find("did not answer within 1.5 seconds"), std::string::npos) << lastFailureReason();
   expectNamedByHostAndPort(lastFailureReason());
+  const auto firstPassed = Clock::now();
 
   // The process's other connection to it, and a new one, give up within a moment.
   // (A read: a write sent to a silent server may still arrive once it
@@ -96,9 +97,17 @@ TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
   EXPECT_EQ(third.open(path), status::kFileNotFound);
   expectNamedByHostAndPort(lastFailureReason());
 
+  // So it stays until the server answers, however long ago the limit
+  // passed: an operation's later steps never wait a whole limit again.
+  ASSERT_EVENTUALLY(Clock::now() > firstPassed + kAnswerLimit + kConnectLimit);
+  const auto later = timed([&] { st = third.open(path); });
+  EXPECT_EQ(st, status::kFileNotFound);
+  EXPECT_LT(later, kConnectLimit);
+  EXPECT_NE(lastFailureReason().find("still does not answer"), std::string::npos) << lastFailureReason();
+
   // Answering again, the server has both handles back (connected anew).
   proxy->speak();
-  EXPECT_EQ(first.read(kOpGetFirst, r), 0) << lastFailureReason();
+  EXPECT_EVENTUALLY(first.read(kOpGetFirst, r) == 0) << lastFailureReason();
   EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
   EXPECT_EQ(second.insert(rec("Bbbbbbbbbb", kLength)), 0) << lastFailureReason();
   EXPECT_EQ(second.read(kOpGetLast, r), 0) << lastFailureReason();
@@ -119,6 +128,27 @@ TEST_F(SilentServer, AConnectionEndsAtTheConnectLimit) {
   EXPECT_NE(reason.find("did not answer within 1 second"), std::string::npos) << reason;
   expectNamedByHostAndPort(reason);
   EXPECT_GE(proxy->accepted(), 1);  // it was the server's silence, not a refused connection
+}
+
+// A server that answers again, but more slowly than the half second a
+// silent server is given: it is waited for in full again, once the look
+// that asks it whether it answers again has its answer.
+TEST_F(SilentServer, AServerThatAnswersAgainSlowlyIsWaitedForInFull) {
+  Handle h;
+  ASSERT_EQ(h.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(h.insert(rec("Aaaaaaaaaa", kLength)), 0);
+  proxy->goSilent();
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), status::kIoError);
+  // A connection now takes several of the server's answers, each held
+  // longer than half a second; the limits leave room for them.
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
+  proxy->slowAnswers(std::chrono::milliseconds(600));
+  proxy->speak();
+  EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+  proxy->slowAnswers(std::chrono::milliseconds(0));
 }
 
 // A window program's thread repaints while it waits; its pump is never

@@ -167,7 +167,7 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
   EXPECT_EQ(m_designerShown, 0);
 
   // The quiet retry looks at the silent server on a thread of its own: the
-  // window handles its events all along (two looks reached the proxy).
+  // window handles its events all along (while the server was asked twice).
   const int looked = m_proxy->accepted();
   auto longest = std::chrono::steady_clock::duration::zero();
   const bool lookedTwice = vexo::testsupport::Eventually([&] {
