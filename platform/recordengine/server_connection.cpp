@@ -443,11 +443,6 @@ int ServerConnection::failure(PGresult* r) {
   m_lastError = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
   const int st = statusOf(r);
   if (PQstatus(m_conn) != CONNECTION_OK) return lostSession();
-  // The server ended the statement at the answer limit, as it was told to.
-  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  if (state != nullptr && std::strcmp(state, "57014") == 0) {
-    noteFailureReason(ServerWait::limitPassed(m_server, m_answerLimit));
-  }
   return st;
 }
 

@@ -56,8 +56,6 @@ class ServerWait {
   // soon, until it answers again: a thread of its own asks it, with
   // `location`, once a second.
   std::string passed(const std::string& location) const;
-  // "the database server at <server>, did not answer within <limit>".
-  static std::string limitPassed(const std::string& server, std::chrono::milliseconds limit);
   // An answer came: the server's mark goes.
   static void answered(const std::string& server);
 

@@ -218,7 +218,7 @@ std::size_t uriEnd(const std::string& text, std::size_t at) {
     while (word < text.size() && isBlank(text[word])) ++word;
     std::size_t wordEnd = word;
     while (wordEnd < text.size() && !isSpace(text[wordEnd])) ++wordEnd;
-    if (!continuesURI(std::string_view(text).substr(word, wordEnd - word))) break;
+    if (startsURI(text, word) || !continuesURI(std::string_view(text).substr(word, wordEnd - word))) break;
     end = word;
   }
   if (quoted) {

@@ -198,13 +198,9 @@ std::string ServerWait::passed(const std::string& location) const {
       startLooker([server = m_server, location] { watchSilentServer(server, location); });
     }
   }
-  return limitPassed(m_server, m_limit);
-}
-
-std::string ServerWait::limitPassed(const std::string& server, std::chrono::milliseconds limit) {
-  const long long tenths = (limit.count() + 50) / 100;
+  const long long tenths = (m_limit.count() + 50) / 100;
   const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-  return "the database server at " + server + ", did not answer within " + seconds +
+  return "the database server at " + m_server + ", did not answer within " + seconds +
          (tenths == 10 ? " second" : " seconds");
 }
 

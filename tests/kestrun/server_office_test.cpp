@@ -245,7 +245,9 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
     const std::string path = outputs / "report.txt";
     const ToolOutcome run = RunTool(location, settings / "registry.ini", path, limits);
     std::printf("%s: ended after %.1f s with %d\n%s\n", c.name, run.seconds, run.status, run.said.c_str());
-    EXPECT_NE(run.status, 0);
+    // A failure of its own: the tool's (2), or the processor's (-4, as an
+    // exit status 252), never a crash at its exit.
+    EXPECT_TRUE(run.status == 2 || run.status == 252) << run.status;
     EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
         << run.said;
     EXPECT_EQ(run.said.find("user=vexo"), std::string::npos) << run.said;

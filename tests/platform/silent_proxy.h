@@ -120,7 +120,8 @@ class SilentProxy {
   }
   static bool give(int to, const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
-      const ssize_t n = ::write(to, bytes.data() + sent, bytes.size() - sent);
+      // A client gone meanwhile is no signal that ends the test.
+      const ssize_t n = ::send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
     }
