@@ -51,7 +51,7 @@ std::string oneLine(const std::string& message) {
 // file runs to the last quote of its line (a path may hold quotes).
 std::string withoutPasswordFile(std::string message) {
   const std::string opening = "password retrieved from file \"";
-  const std::string shown = "password retrieved from the password file";
+  const std::string shown = "The password came from the password file";
   for (std::size_t at = 0; (at = message.find(opening, at)) != std::string::npos;) {
     const std::size_t from = at + opening.size();
     const std::size_t lineEnd = std::min(message.find('\n', from), message.size());
