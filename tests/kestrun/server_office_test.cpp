@@ -144,11 +144,12 @@ struct ToolOutcome {
   double seconds = 0;
 };
 
-// The run tool on the demo office's first cases report to `path`, unattended.
+// The run tool on the demo office's first report of `family` (the cases
+// report unless told) to `path`, unattended.
 ToolOutcome RunTool(const std::string& data, const std::string& registry, const std::string& path,
-                    std::vector<std::pair<std::string, std::string>> more = {}) {
+                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C") {
   platform::process::Command command;
-  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", data, "--family", "C", "--report",
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", data, "--family", family, "--report",
                        "1", "--set", demo_office::kDemoWorkstationId, "--output", "text", "--path", path,
                        "--unattended", "--work-date", "441231", "--kestrun", std::string(VEXO_BIN_DIR) + "/kestrun"};
   command.environment = testing::RunEnvironment(registry);
@@ -211,9 +212,9 @@ TEST(ServerOffice, NeitherABadDataFolderNorAWrongPasswordShowsTheUserOrThePasswo
 }
 
 // A server that stops answering (a proxy that keeps the connections and
-// passes nothing on), at the start of a run and in its middle: the run ends
-// at the limit, with a failure that names the server by host and port, and
-// writes no report.
+// passes nothing on), at the start of a run and in its middle (the fee
+// journal's middle: its rows' descriptions): the run ends at the limit, with
+// a failure that names the server by host and port, and writes no report.
 TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
   PrivateServer& server = PrivateServer::shared();
   if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
@@ -227,27 +228,34 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
                                                                    {"VEXO_SERVER_ANSWER_SECONDS", "2"}};
   const std::string named = "127.0.0.1, port " + std::to_string(proxy.port());
 
-  // The whole run, for what the server sends during one.
-  const long long before = proxy.answered();
-  const ToolOutcome whole = RunTool(location, settings / "registry.ini", outputs / "whole.txt", limits);
-  ASSERT_EQ(whole.status, 0) << whole.said;
-  ASSERT_FALSE(TempFolder::read(outputs / "whole.txt").empty());
-  const long long perRun = proxy.answered() - before;
-
   struct Case {
     const char* name;
-    long long silentAfter;  // bytes the server sends first
+    const char* family;
+    bool middle;  // else at the start
   };
-  const Case cases[] = {{"silent at the start", 0}, {"silent in the middle", perRun / 2}};
+  const Case cases[] = {{"cases, silent at the start", "C", false},
+                        {"cases, silent in the middle", "C", true},
+                        {"fee journal, silent in the middle", "T", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    proxy.goSilentAt(proxy.answered() + c.silentAfter);
+    // The whole run, for what the server sends during one.
+    const long long before = proxy.answered();
+    const std::string wholePath = outputs / "whole.txt";
+    const ToolOutcome whole = RunTool(location, settings / "registry.ini", wholePath, limits, c.family);
+    ASSERT_EQ(whole.status, 0) << whole.said;
+    ASSERT_FALSE(TempFolder::read(wholePath).empty());
+    std::filesystem::remove(wholePath);
+    const long long perRun = proxy.answered() - before;
+
+    proxy.goSilentAt(proxy.answered() + (c.middle ? perRun / 2 : 0));
     const std::string path = outputs / "report.txt";
-    const ToolOutcome run = RunTool(location, settings / "registry.ini", path, limits);
+    const ToolOutcome run = RunTool(location, settings / "registry.ini", path, limits, c.family);
     std::printf("%s: ended after %.1f s with %d\n%s\n", c.name, run.seconds, run.status, run.said.c_str());
-    // A failure of its own: the tool's (2), or the processor's (-4, as an
-    // exit status 252), never a crash at its exit.
-    EXPECT_TRUE(run.status == 2 || run.status == 252) << run.status;
+    // A failure of its own: the tool's (2), or the processor's (a negative
+    // exit code), never a crash at its exit.
+    EXPECT_TRUE(run.status == 2 || (run.status > 128 && run.said.find("the processor ended with exit code -") !=
+                                                            std::string::npos))
+        << run.status;
     EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
         << run.said;
     EXPECT_EQ(run.said.find("user=vexo"), std::string::npos) << run.said;
