@@ -291,6 +291,8 @@ TEST(PlantedAfterTheOpen, ASwappedPrintFolderKeepsNothingOfTheRun) {
   testing_support::TempFolder documents;
   const std::string outside = documents.write("a.txt", "the user's own\r\n");
   const std::string folder = DemoOffice::Get().ReportPath("swapped");
+  fs::remove_all(folder);  // what a failed run of this test left
+  fs::remove_all(folder + ".old");
   fs::create_directories(folder);
   const std::string file = folder + "/a.txt";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
@@ -322,6 +324,7 @@ class PlantedLockFile : public ::testing::TestWithParam<bool> {};
 TEST_P(PlantedLockFile, IsNamedNeverFollowed) {
   const bool toSettings = GetParam();
   const std::string folder = DemoOffice::Get().ReportPath("locked");
+  fs::remove_all(folder);  // what a failed run of this test left
   fs::create_directories(folder);
   const std::string settings = DemoOffice::Get().Folder() + "/Qcwfd.ini";
   std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[WFD]\r\n";
@@ -354,6 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Links, PlantedLockFile, ::testing::Bool(),
 // cuts nothing.
 TEST(ForgedJoinNote, CutsNoFileOfTheFolder) {
   const std::string folder = DemoOffice::Get().ReportPath("noted");
+  fs::remove_all(folder);  // what a failed run of this test left
   fs::create_directories(folder);
   const std::string other = folder + "/other.txt";
   std::ofstream(other, std::ios::binary | std::ios::trunc) << std::string(1000, 'r');
@@ -363,7 +367,7 @@ TEST(ForgedJoinNote, CutsNoFileOfTheFolder) {
   struct stat st {};
   ASSERT_EQ(::stat(other.c_str(), &st), 0);
   std::ofstream(folder + "/.other.txt.Ab12Cd." + std::to_string(st.st_ino) + ".100.joining", std::ios::binary)
-      << std::string(900, 'r');
+      << std::string(2000, 'r');
   RunInto(folder + "/report.txt", vexo::runfront::OutputKind::Text);
   EXPECT_EQ(FileBytes(other), std::string(1000, 'r'));
   EXPECT_EQ(HiddenFilesIn(folder), std::vector<std::string>{});

@@ -469,7 +469,7 @@ TEST(JoinNote, AForgedNoteNeverCutsAnotherFile) {
   const std::string other = dir.write("other.txt", std::string(1000, 'r'));
   const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), earlier, 0), 0);
-  dir.write(".other.txt.Ab12Cd." + std::to_string(InodeOf(other)) + ".100.joining", std::string(900, 'r'));
+  dir.write(".other.txt.Ab12Cd." + std::to_string(InodeOf(other)) + ".100.joining", std::string(2000, 'r'));
   clearStagingLeftoversIn(dir.path());
   std::string error;
   StagedFile staged;
