@@ -26,6 +26,7 @@ enum class OutputPlaceFault {
   HomeSettings,   // a hidden file or folder of the home folder
   NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere, a file with another name
   LeavesDataFolder,  // named inside a data folder, but a link leads it out of that folder
+  FolderNotSearchable,  // a folder on the way to the file may not be searched by this user
 };
 
 // The folder chosen to hold print files, its links resolved.

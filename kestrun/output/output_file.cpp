@@ -12,16 +12,25 @@ namespace {
 
 constexpr std::chrono::milliseconds kLockPollInterval{50};
 
+// The run line's check saw `path` itself: what it saw is held to.
+const platform::paths::PlaceSeen* seenAt(const OutputFile::Judge& judge, const std::string& path) {
+  return judge.Seen && judge.Seen->path == path ? &*judge.Seen : nullptr;
+}
+
 // Takes the writers' lock of the file, waiting while another run holds it.
 // The file is judged before each try: the lock is made beside the file the
-// name leads to, which must be a place a report may go.
+// name leads to, which must be a place a report may go, and the one the run
+// line's check saw.
 std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, const OutputFileWait& wait,
                                                        const OutputFile::Judge& judge) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait.Limit;
   for (;;) {
-    if (judge) {
-      if (auto refusal = judge(path)) throw std::runtime_error(*refusal);
+    if (judge.Refusal) {
+      if (auto refusal = judge.Refusal(path)) throw std::runtime_error(*refusal);
+    }
+    if (const platform::paths::PlaceSeen* seen = seenAt(judge, path)) {
+      if (auto changed = platform::paths::placeChangedSince(*seen)) throw std::runtime_error(*changed);
     }
     auto lock = std::make_unique<platform::paths::WriteLock>(path, platform::paths::WriteLock::Wait::No);
     if (lock->locked()) return lock;
@@ -31,9 +40,8 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
       throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
     }
     if (Clock::now() >= deadline) {
-      throw std::runtime_error("The file " + path +
-                               " is being written by another report run.  Run this report again when that run has "
-                               "ended.");
+      throw std::runtime_error("The file " + path + " is being written by another report run, which holds its lock " +
+                               lock->lockPath() + ".  Run this report again when that run has ended.");
     }
     std::this_thread::sleep_for(kLockPollInterval);
   }
@@ -54,7 +62,8 @@ OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait
   platform::paths::clearStagingLeftoversIn(folder);
   platform::paths::removeFreeLockFilesIn(folder);
   std::string error;
-  m_file.judgeWith(std::move(judge));
+  if (judge.Refusal) m_file.judgeWith(std::move(judge.Refusal));
+  if (const platform::paths::PlaceSeen* seen = seenAt(judge, m_path)) m_file.holdTo(*seen);
   if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
 }
 
@@ -81,15 +90,19 @@ void OutputFile::Abandon() {
 
 OutputFile::Judge RunOutputJudge(const setup::RunState& run) {
   const setup::RunLineResults& line = run.Line;
+  OutputFile::Judge judge;
+  judge.Seen = line.OutputSeen;
   if (line.ScreenOutput != 0) {
     // The screen file was named inside the run's folder.
-    return [](const std::string& path) {
+    judge.Refusal = [](const std::string& path) {
       return setup::RunFolderFileRefusal(path, platform::paths::parentFolder(path), "screen file");
     };
+    return judge;
   }
-  return [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
+  judge.Refusal = [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
     return setup::OutputFileRefusal(path, program, what);
   };
+  return judge;
 }
 
 }  // namespace kestrun::output

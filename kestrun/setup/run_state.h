@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "kestrun/setup/transaction_key_state.h"
 #include "kestrun/setup/work_file_layout.h"
 #include "platform/paths/file_in_use.h"
+#include "platform/paths/staged_file.h"
 
 namespace kestrun {
 using vexo::common::ReportFamily;
@@ -83,6 +85,9 @@ struct RunLineResults {
   bool UnattendedRun = false;
   std::string PrinterName;
   std::string OutputFileName;  // PDF path, text or data file path, or the screen file
+  // What the run line's check saw at OutputFileName, which the run holds its
+  // output to; nothing for a printer.
+  std::optional<platform::paths::PlaceSeen> OutputSeen;
   // A text or data file run whose report takes the file's place (column 9);
   // otherwise the report follows the file's content.
   bool ReplaceOutput = false;

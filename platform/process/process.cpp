@@ -288,8 +288,11 @@ std::string Child::standardError(std::size_t limit) const {
 Child start(const Command& command) {
   reapFinished();
   Child child;
-  std::string exitCodeFile = makePrivateFile("vexo-exit", "the exit code", child.m_error);
-  if (exitCodeFile.empty()) return child;
+  std::string exitCodeFile;
+  if (command.reportsExitCode) {
+    exitCodeFile = makePrivateFile("vexo-exit", "the exit code", child.m_error);
+    if (exitCodeFile.empty()) return child;
+  }
   std::string standardErrorFile;
   if (command.captureStandardError) {
     standardErrorFile = makePrivateFile("vexo-stderr", "standard error", child.m_error);

@@ -36,6 +36,11 @@ struct Command {
   // True: the child runs in a session of its own, so it outlives a signal
   // to ours (a program left open for the user; startDetached always).
   bool ownSession = false;
+  // False: the child gets no exit-code file (start() only): a program of
+  // another maker (a viewer, a reader, the desktop's opener) never reports
+  // into one, and may outlive us, leaving one behind. Its 8-bit status is
+  // its code.
+  bool reportsExitCode = true;
 };
 
 struct ExitStatus {

@@ -308,6 +308,27 @@ TEST(Process, OpeningAFileInAConfiguredProgram) {
   EXPECT_TRUE(appears(file + ".opened"));
 }
 
+// A program that opened a file in its viewer and then ended while the viewer
+// stays open leaves no exit-code file behind, and the viewer got no name of
+// one: it is no program of ours.
+TEST(Process, AViewerLeftOpenKeepsNoExitCodeFile) {
+  TempFolder runtime;
+  TempFolder dir;
+  const std::string file = dir.write("report.txt.held", "a report");
+  const std::string saved = savedEnv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const ExitStatus ended = run(helper({"open-and-end", file, PROCESS_HELPER}));
+  restoreEnv("XDG_RUNTIME_DIR", saved);
+  EXPECT_EQ(ended.code, 0);
+  ASSERT_TRUE(waitUntil([&] { return TempFolder::read(file + ".opened").find("exitfile:") != std::string::npos; }));
+  EXPECT_NE(TempFolder::read(file + ".opened").find("exitfile:<unset>\n"), std::string::npos)
+      << TempFolder::read(file + ".opened");
+  // The viewer is still open.
+  EXPECT_FALSE(std::filesystem::exists(file + ".close"));
+  EXPECT_EQ(filesIn(runtime.path()), 0u);
+  dir.write("report.txt.held.close", "");
+}
+
 // An installed opener takes every open, starting nothing, until its scope ends.
 TEST(Process, AnInstalledOpenerTakesTheOpens) {
   TempFolder dir;

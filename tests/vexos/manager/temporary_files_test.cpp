@@ -183,6 +183,40 @@ TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
   EXPECT_TRUE(running.commit(error)) << error;
 }
 
+// A run of another process stopped just before it puts its report in
+// place: the command leaves its staging file and lock, and the run puts its
+// report in place when it goes on.
+TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
+  TempFolder data;
+  TempFolder reports;
+  const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", "FEES.TXT", 1);
+    std::string error;
+    platform::paths::WriteLock lock(fees);
+    platform::paths::StagedFile staged;
+    ::_exit(lock.locked() && staged.open(fees, platform::paths::StagedFile::Start::Empty, error) &&
+                    staged.write("this run's report\r\n", error) && staged.commit(error)
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended without stopping";
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "0 temporary VEXO report files have been successfully deleted.");
+
+  ::kill(pid, SIGCONT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run lost its report";
+  EXPECT_EQ(TempFolder::read(fees), "this run's report\r\n");
+}
+
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {
   TempFolder data;
   const std::string file = data.write("a.srt", "x");
