@@ -151,9 +151,9 @@ class DesignModel {
   // Every change: DesignChanged set and Save enabled.
   void markChanged();
   // The labels LC1-LC21 as the window is shown: number n carries the first
-  // slot in column n and " (hidden)" when that slot's column is hidden;
-  // the numbers below `visibleColumnCount` are shown, as many as the boxes
-  // the column area shows whole.
+  // slot in column n and " (hidden)" when that slot's column is hidden, and
+  // is visible below `visibleColumnCount` (the window numbers the boxes its
+  // column area shows).
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
   // ---- The Ranges tab's decisions ---------------------------------------------------------------
