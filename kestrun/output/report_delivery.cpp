@@ -85,6 +85,14 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) 
   if (pageCountPass && delivery.FinishAndClose) delivery.FinishAndClose();
 }
 
+std::string ViewerFailureAdvice(const std::string& file) {
+  return "The report was made and is kept in the file " + file +
+         ".\r\rYou can open that file with any text editor, or print the report to a text or PDF file "
+         "instead. To have Screen open the report by itself, ask whoever looks after this computer to install a "
+         "viewer or to name one in the setting " +
+         std::string(kViewerProgramValue) + ".";
+}
+
 void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) {
   try {
     CloseTextOutput(ctx, delivery, cursor);
@@ -99,7 +107,7 @@ void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor)
           "The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to launch the required "
           "program was: \r\r" +
           commandText(program, file) + "\r\r" + "and the error returned was '" + failure + "'" + "\r\r" +
-          "Please email this image to WFD, Inc.");
+          ViewerFailureAdvice(file));
     }
   } catch (const std::exception& e) {
     platform::ui::showError(kViewerFailureText + std::string(e.what()));

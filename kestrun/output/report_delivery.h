@@ -64,6 +64,9 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
 // what it held before the run.
 void AbandonTextOutput(PrintContext& ctx);
 
+// What a person can do when the viewer cannot be started: the report is
+// in `file` (the end of the message that says so).
+std::string ViewerFailureAdvice(const std::string& file);
 // OpenReportViewer: closes the text file if still open and starts the viewer
 // on it. A start failure shows the viewer message with the reason.
 void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
