@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/addendum_pdf.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "platform/printer/printer_device.h"
 #include "kestrun/output/text_sink.h"
@@ -157,7 +158,7 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
       // Whatever stands under the kept document's name (an older one, a
       // link) goes first: it is this report's own file.
       vexo::common::RemoveAddendumMainReport(line.OutputFileName);
-      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName));
+      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName), KeptMainReportJudge(ctx.Run));
       pump(ctx);
       return;
     }
