@@ -156,6 +156,14 @@ WriteLock::~WriteLock() {
   ::close(m_fd);
 }
 
+void WriteLock::handOver() {
+  if (m_fd < 0) return;
+  // Not removed: a file removed under a held lock would let the next writer
+  // take a new one beside it.
+  ::close(m_fd);
+  m_fd = -1;
+}
+
 int removeFreeLockFilesIn(const std::string& folder) {
   int removed = 0;
   for (const std::string& entry : entryNames(folder)) {
