@@ -503,10 +503,12 @@ void RunController::FormDestroy() {
   try {
     if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
     cleanUpWorkFiles();
-    // The main report's document that the first run of a PDF report kept
-    // has served once the addendum's run ends: it is in the output, or the
-    // run failed and the output keeps what it held.
-    if (s.Line.ExcludedValuesPass && s.Line.PdfOutput) vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
+    // The main report that the first run of a report to a file kept has
+    // served once the addendum's run ends: it is in the output, or the run
+    // failed and the output keeps what it held.
+    if (s.Line.ExcludedValuesPass && (!s.Line.DeviceOutput || s.Line.PdfOutput)) {
+      vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
+    }
     if (s.Control.SeparatorsSaved) {
       s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
       s.Format.thousandSeparator = s.Control.SavedThousandSeparator;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "kestrun/output/output_file.h"
 #include "platform/com/bstr.h"
@@ -136,16 +137,20 @@ void PdfSink::EmitGridLine(const std::string& text, PageCursor& cursor, int blan
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
-void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes, OutputFile::Judge judge) {
   OutputFileWait wait;
   wait.Pump = ctx.Hooks.Pump;
   wait.Terminating = ctx.Hooks.Terminating;
-  OutputFile file(path, OutputFile::Start::Empty, wait, RunOutputJudge(ctx.Run));
+  OutputFile file(path, OutputFile::Start::Empty, wait, std::move(judge));
   file.Write(bytes);
   file.Commit();
 }
 
-void SavePdfDocument(PrintContext& ctx, const std::string& path) {
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+  WriteRunOutputFile(ctx, path, bytes, RunOutputJudge(ctx.Run));
+}
+
+void SavePdfDocument(PrintContext& ctx, const std::string& path, OutputFile::Judge judge) {
   if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
   // The writer makes the document's bytes; the run puts them in its file, as
   // it does a text report's.
@@ -153,7 +158,12 @@ void SavePdfDocument(PrintContext& ctx, const std::string& path) {
   CheckPdf(ctx.PdfDocument->GetPDFContent(content.out()));
   if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + path + ".");
   const auto bytes = content.bytes();
-  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     std::move(judge));
+}
+
+void SavePdfDocument(PrintContext& ctx, const std::string& path) {
+  SavePdfDocument(ctx, path, RunOutputJudge(ctx.Run));
 }
 
 }  // namespace kestrun::output

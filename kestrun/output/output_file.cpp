@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
 
@@ -54,12 +55,14 @@ OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait
   m_lock = lockOutput(m_path, wait, judge);
   // What runs killed before their end left goes first: this file's staging
   // files and the part of a join it did not finish (its lock is held here),
-  // then the staging files and writers' locks of every other file of the
-  // folder that no run writes now.
+  // then the staging files, the main reports kept for an addendum whose print
+  // has ended, and the writers' locks of every other file of the folder that
+  // no run writes now.
   platform::paths::clearStagingLeftovers(m_path);
   const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
   const std::string folder = parent.empty() ? std::string(".") : parent;
   platform::paths::clearStagingLeftoversIn(folder);
+  vexo::common::RemoveAbandonedAddendumMainReports(folder);
   platform::paths::removeFreeLockFilesIn(folder);
   std::string error;
   if (judge.Refusal) m_file.judgeWith(std::move(judge.Refusal));

@@ -195,6 +195,14 @@ WriteLock::~WriteLock() {
   if (m_folder >= 0) ::close(m_folder);
 }
 
+void WriteLock::handOver() {
+  if (m_fd < 0) return;
+  // Not removed: a file removed under a held lock would let the next writer
+  // take a new one beside it.
+  ::close(m_fd);
+  m_fd = -1;
+}
+
 int removeFreeLockFilesIn(const std::string& folderPath) {
   Fd folder(openFolder(folderPath));
   if (folder.get() < 0) return 0;

@@ -80,6 +80,15 @@ class WriteLock {
   // The lock file's path, for messages.
   const std::string& lockPath() const { return m_lockPath; }
 
+  // The open lock file, to hand to a program that holds the lock on for the
+  // holder (platform/process Command::heldDescriptors): the lock belongs to
+  // the open file, so it lasts while any copy of it is open. -1 when not locked.
+  int descriptor() const { return m_fd; }
+  // Leaves the lock to the programs its descriptor was handed to: this
+  // object's copy is closed, the lock file stays (locked until they end,
+  // then removed by removeFreeLockFilesIn or taken by the next writer).
+  void handOver();
+
  private:
   int m_fd = -1;
   int m_folder = -1;  // the folder the lock file is made in

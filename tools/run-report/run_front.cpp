@@ -110,8 +110,13 @@ session::Session startSession(const RunRequest& request, store::WorkstationConfi
   s.startup.dataFolder = dataFolder;
   s.startup.programFolder = programFolder;
   s.startup.workstationId = request.SetNumber;
-  s.startup.useBillingEmployee = config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
+  // A missing registry file is said as such (its values are not read, which
+  // would only say each of them cannot be); the start-up's errors refuse the run.
+  const auto missingRegistry = session::MissingRegistryText(config);
+  s.startup.useBillingEmployee =
+      !missingRegistry && config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
   s.systemOptions = session::ReadSystemOptions(dataFolder, programFolder);
+  if (missingRegistry) platform::ui::showError(*missingRegistry);
   s.format = session::FixFormats(s.systemOptions, common::FormatSettings{});
   if (request.MonthFirstDates) s.systemOptions.monthFirst = *request.MonthFirstDates;
   if (request.LabelTabs) {

@@ -1,10 +1,14 @@
 #include "vexos/manager/processor_launch.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "common/addendum_pdf.h"
 #include "common/constants.h"
 #include "common/run_folder.h"
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
@@ -35,11 +39,41 @@ void dropCommFile(const session::Session& session, const LaunchInput& input) {
   std::filesystem::remove(commFilePath(session, input), ignored);
 }
 
+// The print file beside which an addendum's first run keeps the main report
+// (a PDF, text or data file); "" for the printer and the screen.
+std::string keptBesideFile(const printing::PrintChoices& choices) {
+  if (choices.ScreenOutput || choices.PrintFile == printing::kScreenPrintFile) return {};
+  return choices.PrintFile;
+}
+
 // An addendum's first run that gave no page to go on from starts no second
-// run: the main report's PDF document it may have kept for that run goes too.
+// run: the main report it may have kept for that run goes too.
 void dropAddendumRun(const session::Session& session, const LaunchInput& input) {
   dropCommFile(session, input);
-  if (input.choices.PdfRequested) common::RemoveAddendumMainReport(input.choices.PrintFile);
+  common::RemoveAddendumMainReport(keptBesideFile(input.choices));
+}
+
+// The lock of a print with an addendum to `file` (common/addendum_pdf.h),
+// taken when another such print of the file has ended; the wait asks the
+// waiter between tries. Nothing, the user told why, when the lock cannot be
+// made or the user stopped the wait.
+std::unique_ptr<platform::paths::WriteLock> takePrintLock(const std::string& file, const LaunchServices& services) {
+  using platform::paths::WriteLock;
+  const std::string name = common::AddendumPrintLockName(file);
+  for (;;) {
+    auto lock = std::make_unique<WriteLock>(name, services.waiter ? WriteLock::Wait::No : WriteLock::Wait::UntilFree);
+    if (lock->locked()) return lock;
+    if (!lock->busy()) {
+      ui::showError("This VEXO report cannot be printed: " + lock->error() + common::kContactWfdLine);
+      return nullptr;
+    }
+    if (!services.waiter->keepWaiting()) {
+      ui::showInformation("Another print of " + file +
+                          " with its addendum has not ended yet.\r\rThis report was not printed.");
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 LaunchResult failed(LaunchResult result = {}) {
@@ -47,12 +81,14 @@ LaunchResult failed(LaunchResult result = {}) {
   return result;
 }
 
-platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
+platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments,
+                                   const platform::paths::WriteLock* held) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
+  if (held) command.heldDescriptors.push_back(held->descriptor());
   return services.start ? services.start(command) : platform::process::start(command);
 }
 
@@ -69,11 +105,13 @@ std::string firstRunText(const std::string& why) {
          ".\r\rThe addendum was not printed." + common::kContactWfdLine;
 }
 
-// Starts one run into `child`; a start that fails is said, and the run
-// given up with its Communication file.
+// Starts one run into `child`, holding `held` on for the launch when given;
+// a start that fails is said, and the run given up with its Communication
+// file.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                const std::vector<std::string>& arguments, platform::process::Child& child) {
-  child = startRun(services, arguments);
+                const std::vector<std::string>& arguments, platform::process::Child& child,
+                const platform::paths::WriteLock* held = nullptr) {
+  child = startRun(services, arguments, held);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
   dropCommFile(session, input);
@@ -82,8 +120,9 @@ bool startOrSay(const session::Session& session, const LaunchInput& input, const
 
 // The run started last: the launch ends with it.
 LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
-  if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
+                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome,
+                     const platform::paths::WriteLock* held = nullptr) {
+  if (!startOrSay(session, input, services, arguments, result.lastRun, held)) return failed(std::move(result));
   result.outcome = outcome;
   return result;
 }
@@ -126,12 +165,28 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
     return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
   }
 
+  // Two prints of one file take turns across both runs: the print's lock is
+  // held from before the first run, which keeps the main report beside the
+  // file, to the end of the second, which writes both into it; each run
+  // holds it on, so that it lasts while a run lives whatever becomes of the
+  // launch.
+  std::unique_ptr<platform::paths::WriteLock> printLock;
+  if (const std::string file = keptBesideFile(input.choices); !file.empty()) {
+    printLock = takePrintLock(file, services);
+    if (!printLock) {
+      dropCommFile(session, input);
+      return failed(std::move(result));
+    }
+  }
+
   // The first run counts the pages; its last page number comes back whole
   // through the exit-code file.
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
   result.commands.push_back(first.text);
   platform::process::Child counting;
-  if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
+  if (!startOrSay(session, input, services, first.arguments, counting, printLock.get())) {
+    return failed(std::move(result));
+  }
   std::function<bool()> pump;
   if (services.waiter) pump = [&services] { return services.waiter->keepWaiting(); };
   const auto status = counting.wait(pump);
@@ -149,7 +204,14 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  return lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
+  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun,
+                   printLock.get());
+  if (result.outcome != LaunchOutcome::AddendumRun) {
+    common::RemoveAddendumMainReport(keptBesideFile(input.choices));
+  } else if (printLock) {
+    printLock->handOver();  // the second run holds the lock on until it ends
+  }
+  return result;
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "not installed"},
         Refusal{"HeadersOnAText", [](RunRequest& r) { r.ExportHeaders = true; }, "Column headers"},
         Refusal{"AnUnknownReport", [](RunRequest& r) { r.ReportNumber = 99; }, "is not in"},
-        Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"}),
+        Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"},
+        Refusal{"NoRegistryFile", [](RunRequest& r) { r.RegistryFile = DemoOffice::Get().Folder() + "/none.ini"; },
+                "/none.ini is missing: this workstation's settings for the office cannot be read."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The answer travels to the processor (run line column 9); the earlier

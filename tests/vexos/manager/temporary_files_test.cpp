@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/addendum_pdf.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
@@ -215,6 +216,31 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run lost its report";
   EXPECT_EQ(TempFolder::read(fees), "this run's report\r\n");
+}
+
+// The main report a killed run kept for its addendum goes once the print has
+// ended (nobody holds the print's lock); that of a print under way stays,
+// and so does a link under such a name.
+TEST(TemporaryFiles, TheCommandRemovesTheMainReportsOfEndedAddendumPrints) {
+  TempFolder data;
+  TempFolder reports;
+  const std::string ended = reports.write(".SHARE.PDF.main", "%PDF-1.3 the main report");
+  const std::string earlier = reports.write("SHARE.PDF", "%PDF-1.3 an earlier report");
+  const std::string live = reports.write(".LIVE.TXT.main", "the main report");
+  const std::string link = reports / ".LINK.PDF.main";
+  std::filesystem::create_symlink(earlier, link);
+  platform::paths::WriteLock print(common::AddendumPrintLockName(reports / "LIVE.TXT"));
+  ASSERT_TRUE(print.locked()) << print.error();
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, {reports.path()});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_EQ(TempFolder::read(live), "the main report");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempFolder::read(earlier), "%PDF-1.3 an earlier report");
 }
 
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {
