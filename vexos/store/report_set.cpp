@@ -132,6 +132,15 @@ std::string ChangedElsewhereText(const std::string& reportName) {
   return "The report " + TrimRight(reportName) + " was changed by another workstation; the list is shown again.";
 }
 
+std::string GoneElsewhereText(const std::string& reportName) {
+  return "The report " + TrimRight(reportName) +
+         " is no longer in this report set: another workstation renamed or deleted it.";
+}
+
+std::string UnreadableReportText(const std::string& reportName) {
+  return "The report " + TrimRight(reportName) + " could not be read from its report set.";
+}
+
 std::string AddedElsewhereText(const std::string& reportName) {
   return "A report named " + TrimRight(reportName) +
          " was added by another workstation; the list is shown again.";
@@ -535,8 +544,10 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     TableSnapshot snapshot(*m_table);
     const std::optional<int> number = StoredNumberOf(entry);
     if (!number || *number == 0) {
+      // The list was read before another workstation renamed or deleted it.
       restrictToDirectory();
-      return notFound();
+      platform::ui::showWarning(GoneElsewhereText(entry.name));
+      return LoadOutcome::NotFound;
     }
     const std::string stored = storedDefinitionRecords(*number);
     const std::vector<std::string> records = readOwnRecords(*number);
@@ -555,7 +566,7 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     const std::string reason = common::BtrReasonLines();  // a lost database server, say
     definition.Clear();
     if (IsOpen()) restrictToDirectory();
-    platform::ui::showPlain("error in filetofields" + reason);
+    platform::ui::showError(UnreadableReportText(entry.name) + reason + kContact);
     return LoadOutcome::Failed;
   }
 }

@@ -71,6 +71,10 @@ enum class NewReportCheck { Free, NameUsed, Full };
 // number, or a report of the new name was added meanwhile.
 std::string ChangedElsewhereText(const std::string& reportName);
 std::string AddedElsewhereText(const std::string& reportName);
+// A load of a listed report that another workstation has renamed or deleted
+// since the list was read, and of one whose records cannot be read.
+std::string GoneElsewhereText(const std::string& reportName);
+std::string UnreadableReportText(const std::string& reportName);
 
 class WorkstationConfig;
 
@@ -197,9 +201,10 @@ class ReportSet {
   // Loads report `index` of Reports() into `definition`, and notes its
   // definition records as stored, which a later save of it checks. The
   // definition is emptied first, so a report that is not found leaves none loaded. Failures
-  // show their message: NotFound "Unable to call up this report.  ",
-  // LayoutFault "Quillcastor is unable to print this report.", Failed "error
-  // in filetofields".
+  // show their message: NotFound "Unable to call up this report.  " (no such
+  // entry), or GoneElsewhereText for an entry no longer stored under its
+  // name; LayoutFault "Quillcastor is unable to print this report.", Failed
+  // UnreadableReportText with the engine's reason.
   LoadOutcome FileToFields(ReportDefinition& definition, int index, const LoadOptions& options);
 
   // Stores `definition` as the current report (CurrentReportName; a new one
