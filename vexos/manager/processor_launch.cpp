@@ -4,11 +4,13 @@
 
 #include "common/addendum_pdf.h"
 #include "common/constants.h"
+#include "common/definition_stamp.h"
 #include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
 #include "vexos/manager/delayed_run_files.h"
+#include "vexos/store/record_text.h"
 
 namespace vexo::manager {
 namespace {
@@ -47,13 +49,52 @@ LaunchResult failed(LaunchResult result = {}) {
   return result;
 }
 
-platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
+platform::process::Child startRun(const LaunchInput& input, const LaunchServices& services,
+                                   const std::vector<std::string>& arguments) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
+  if (!input.definitionStamp.empty() && input.useReportProcessor)
+    command.environment.emplace_back(common::kDefinitionStampVariable, input.definitionStamp);
   return services.start ? services.start(command) : platform::process::start(command);
+}
+
+// What became of a run just started.
+enum class Takeover { Taken, HandedBack, Ended };
+
+bool handedBack(const platform::process::ExitStatus& status) {
+  return status.signal == 0 && status.reported && status.code == common::kExitRunHandedBack;
+}
+
+// Waits until the processor has taken the run: its Communication file is
+// gone once it has found the stored report to be the one prepared. A run it
+// gives back ends with its own exit code instead and leaves the file. A
+// waiter that stops the wait leaves the run to go on, as does a run
+// without a stamp, which is never given back.
+Takeover awaitTakeover(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                       platform::process::Child& child) {
+  if (input.definitionStamp.empty()) return Takeover::Taken;
+  const std::string comm = commFilePath(session, input);
+  const auto began = std::chrono::steady_clock::now();
+  const auto status = child.wait(
+      [&] {
+        if (!platform::paths::exists(comm)) return false;
+        if (!services.waiter) return true;
+        return services.waiter->keepWaitingForTake(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
+      },
+      std::chrono::milliseconds(10));
+  if (!status) return Takeover::Taken;
+  return handedBack(*status) ? Takeover::HandedBack : Takeover::Ended;
+}
+
+// The run goes back to the dispatch, its Communication file with it.
+LaunchResult handBack(const session::Session& session, const LaunchInput& input, LaunchResult result) {
+  dropCommFile(session, input);
+  result.outcome = LaunchOutcome::HandedBack;
+  return result;
 }
 
 // Why a finished first run gives no page number to go on from; "" when it gives one.
@@ -73,7 +114,7 @@ std::string firstRunText(const std::string& why) {
 // given up with its Communication file.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
                 const std::vector<std::string>& arguments, platform::process::Child& child) {
-  child = startRun(services, arguments);
+  child = startRun(input, services, arguments);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
   dropCommFile(session, input);
@@ -123,7 +164,11 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   if (!addendum) {
     const ProcessorCommand command = ProcessorCommandOf(session, input, {});
     result.commands.push_back(command.text);
-    return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
+    result = lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
+    if (result.outcome == LaunchOutcome::Started &&
+        awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack)
+      return handBack(session, input, std::move(result));
+    return result;
   }
 
   // The first run counts the pages; its last page number comes back whole
@@ -141,6 +186,12 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
     ui::showInformation(firstRunText("it was stopped"));
     return failed(std::move(result));
   }
+  if (handedBack(*status)) {
+    // Given back before it printed anything: the whole run is prepared again.
+    dropAddendumRun(session, input);
+    result.outcome = LaunchOutcome::HandedBack;
+    return result;
+  }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
     dropAddendumRun(session, input);
     ui::showError(firstRunText(why));
@@ -149,13 +200,31 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  return lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
+  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
+  if (result.outcome == LaunchOutcome::AddendumRun &&
+      awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack) {
+    // The main report has been printed from the report as it was: an
+    // addendum of another design would not belong to it.
+    dropAddendumRun(session, input);
+    ui::showError(AddendumHandedBackText(input.prepared.reportName, input.choices.PdfRequested));
+    return failed(std::move(result));
+  }
+  return result;
 }
 
 }  // namespace
 
 std::string CannotPrintText() {
   return std::string("This VEXO report cannot be printed at this time.") + common::kContactWfdLine;
+}
+
+std::string AddendumHandedBackText(const std::string& reportName, bool pdf) {
+  // A PDF file takes the main report and the addendum together, in the
+  // second run: neither is in it.
+  return "The report " + store::TrimRight(reportName) +
+         " was changed by another workstation between the runs of its main report and its addendum: " +
+         (pdf ? "the report was not printed." : "its addendum was not printed.") +
+         "\r\rPlease print the report again.";
 }
 
 std::string BridgePathArgument(const std::string& folder) {
@@ -244,8 +313,10 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
   // processor's own runs started now (a delayed or stacked run carries no
   // page-count mark).
   const bool startsNow = input.useReportProcessor && !input.delayed && !input.stackerRun;
-  const bool addendum =
-      startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
+  std::optional<bool> answer;
+  if (startsNow && completion.perCentColumns && completion.financialRange)
+    answer = input.addendumAnswer ? *input.addendumAnswer : ui::askYesNo(kAddendumQuestion);
+  const bool addendum = answer.value_or(false);
 
   if (input.delayed) {
     // Nothing stands under the report's name before the run runs, nor after a turn-off.
@@ -267,7 +338,9 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
     result.outcome = written ? LaunchOutcome::Stacked : LaunchOutcome::Failed;
     return result;
   }
-  return startProcessor(session, input, services, addendum);
+  LaunchResult result = startProcessor(session, input, services, addendum);
+  result.addendumAnswer = answer;
+  return result;
 }
 
 }  // namespace vexo::manager

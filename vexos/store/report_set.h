@@ -235,6 +235,10 @@ class ReportSet {
   // counts as the one loaded, so the next save replaces it (the user chose
   // to overwrite the other change knowingly); any later change is found again.
   void TakeStoredAsLoaded();
+  // The stamp (common/definition_stamp.h) of the definition records that
+  // FileToFields loaded, or that the last save stored, as read in the same
+  // read or write transaction; "" when none is loaded.
+  std::string LoadedDefinitionStamp() const { return m_loaded ? m_loaded->stamp : std::string(); }
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
   WriteOptions Options;                 // OmitDblSlashText from the Host key
@@ -279,10 +283,12 @@ class ReportSet {
     std::string name;
     std::string records;
     std::optional<std::string> annotation;
+    std::string stamp;  // of `records`
   };
   // The definition records of report `number` (its own and the companions a
-  // save rewrites) as the file holds them, keys and texts in key order.
-  std::string storedDefinitionRecords(int number);
+  // save rewrites) as the file holds them, keys and texts in key order; their
+  // stamp in `stamp` when given.
+  std::string storedDefinitionRecords(int number, std::string* stamp = nullptr);
   // Whether the report a save of `number` is about to replace is no more the
   // one loaded: its records, or (`writesAnnotation`) its annotation, differ.
   // What it found is kept for TakeStoredAsLoaded.
