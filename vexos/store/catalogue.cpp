@@ -351,15 +351,16 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
   const ReportEntry* selected = set.Selected();
   if (!selected) return CatalogueOutcome::Refused;
   ReportEntry entry = *selected;
-  // The report's definition as it stands now, under its number: a report
-  // that another workstation renames keeps it, one put in its number's place
-  // has its own. A report renamed since the list was read (its number under
-  // another name already) counts as renamed as well. Nothing when it cannot
-  // be read (if it is gone after the editing, it then counts as replaced).
-  std::optional<std::string> definition;
+  // The report's definition as it stands now: a report that another
+  // workstation renames keeps it, one put in its number's place has its own.
+  // A report no longer under its listed name (renamed or replaced since it
+  // was selected) is known by its definition as it stood then. Nothing when
+  // it cannot be read (if it is gone after the editing, it then counts as
+  // replaced).
+  std::optional<std::string> definition = set.SelectedDefinition();
   try {
     TableSnapshot snapshot(set.Table());
-    if (set.StoredNumberOf(entry) || set.StoredEntry(entry.number)) definition = set.StoredDefinition(entry.number);
+    if (set.StoredNumberOf(entry)) definition = set.StoredDefinition(entry.number);
   } catch (const std::exception&) {
   }
   const auto caption = [&entry] { return "Full description of " + entry.paddedName(); };

@@ -370,9 +370,14 @@ const ReportEntry* ReportSet::Selected() const {
 void ReportSet::Select(int index) {
   m_selected = index >= 0 && index < static_cast<int>(m_reports.size()) ? index : -1;
   ReportAnnotation.clear();
+  m_selectedDefinition.reset();
   if (const ReportEntry* entry = Selected(); entry && IsOpen()) {
     try {
+      // Inside a transaction of the caller's, that transaction's view.
+      std::optional<TableSnapshot> snapshot;
+      if (!m_table->inTransaction()) snapshot.emplace(*m_table);
       ReportAnnotation = ReadAnnotation(entry->number);
+      if (StoredNumberOf(*entry)) m_selectedDefinition = storedDefinitionRecords(entry->number);
     } catch (const std::exception&) {
       restrictToDirectory();  // an annotation that cannot be read shows as none
     }

@@ -153,6 +153,10 @@ class ReportSet {
   int SelectedIndex() const { return m_selected; }
   const ReportEntry* Selected() const;
   void Select(int index);
+  // The selected report's definition records (as StoredDefinition) as they
+  // stood when it was selected, while it stood under its listed name and
+  // number; nothing otherwise. What another workstation's rename keeps.
+  const std::optional<std::string>& SelectedDefinition() const { return m_selectedDefinition; }
   // The entry's number when its directory record still holds it (the slot
   // with its name and number), or nothing. Raises TableError.
   std::optional<int> StoredNumberOf(const ReportEntry& entry);
@@ -307,6 +311,7 @@ class ReportSet {
   bool m_listsComplete = true;
   bool m_listsUnread = false;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
+  std::optional<std::string> m_selectedDefinition;
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
 };
