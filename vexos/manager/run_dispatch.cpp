@@ -1,5 +1,7 @@
 #include "vexos/manager/run_dispatch.h"
 
+#include <chrono>
+
 #include "common/constants.h"
 #include "platform/ui/ui.h"
 #include "vexos/casemanager/run_case_manager_report.h"
@@ -113,6 +115,49 @@ class PrintChoicesOnce : public printing::PrintChoicesSource {
   std::optional<printing::PrintChoices> m_answer;
 };
 
+// How long a run prepared again keeps the saves of other workstations
+// waiting at most: well within the time a writer waits without a word
+// before it asks whether to wait on.
+constexpr std::chrono::milliseconds kSavesHeldAtMost{2000};
+
+// While a run given back is prepared again, other workstations' saves of its
+// report set wait, from before the report is read until the processor has
+// taken the run (or has given it back again, or has ended): what the
+// launcher prepares from is then what the processor reads. They go on at
+// the latest after kSavesHeldAtMost, and before any message is shown, so
+// that neither a slow start nor a question keeps them waiting long.
+class SavesHeld : public LaunchWaiter, public platform::ui::Ui {
+ public:
+  SavesHeld(const store::ReportSet& set, LaunchWaiter* next)
+      : m_hold(set), m_next(next), m_shown(ui::current()), m_since(std::chrono::steady_clock::now()) {}
+  bool holding() const { return m_hold.held(); }
+  bool keepWaiting() override {
+    letGoWhenLong();
+    return !m_next || m_next->keepWaiting();
+  }
+  bool keepWaitingForTake(std::chrono::milliseconds waited) override {
+    letGoWhenLong();
+    return !m_next || m_next->keepWaitingForTake(waited);
+  }
+
+ protected:
+  ui::Answer show(ui::Kind kind, const std::string& text, ui::Buttons buttons) override {
+    m_hold.release();
+    return m_shown.message(kind, text, buttons);
+  }
+  void showProgress(const std::string& text) override { m_shown.progress(text); }
+
+ private:
+  void letGoWhenLong() {
+    if (std::chrono::steady_clock::now() - m_since >= kSavesHeldAtMost) m_hold.release();
+  }
+
+  store::WritersHeld m_hold;
+  LaunchWaiter* m_next;
+  ui::Ui& m_shown;
+  std::chrono::steady_clock::time_point m_since;
+};
+
 char outputKindOf(const printing::PrintChoices& choices) {
   return choices.OutputFormat.empty() ? 'N' : choices.OutputFormat[0];
 }
@@ -154,6 +199,7 @@ struct Preparation {
   PrintChoicesOnce choices;
   std::optional<bool> addendumAnswer;  // the answer the launch was given
   std::string reportName;              // as the last preparation loaded it
+  bool holdSaves = false;              // the run is prepared again: other saves wait (SavesHeld)
 };
 
 // One preparation of the run and its launch; nothing when no launch was
@@ -165,13 +211,19 @@ std::optional<LaunchResult> prepareAndLaunch(RunDispatchServices& dispatch, Repo
   const ReportFamily family = m.family();
   const bool stacked = request.kind == RunKind::AddToStack;
   const bool legacy = request.kind == RunKind::LegacyPrint;
+  store::ReportSet* loadedFrom =
+      request.kind == RunKind::OtherWorkstationPrint ? m.transfer().OtherSet() : &m.reportSet();
+  std::optional<SavesHeld> held;
+  std::optional<ui::ScopedUi> saying;
+  if (preparation.holdSaves && loadedFrom) {
+    held.emplace(*loadedFrom, dispatch.launch.waiter);
+    saying.emplace(*held);
+  }
   const std::optional<LoadedReport> report = loadReport(m, request);
   if (!report) return std::nullopt;
   preparation.reportName = report->name;
   // The definition as it was read: the processor reads it again and gives
   // the run back when it finds another.
-  store::ReportSet* loadedFrom =
-      request.kind == RunKind::OtherWorkstationPrint ? m.transfer().OtherSet() : &m.reportSet();
   std::string stamp = loadedFrom ? loadedFrom->LoadedDefinitionStamp() : std::string();
 
   // The checks of a print (the case manager engine is no legacy engine).
@@ -210,7 +262,9 @@ std::optional<LaunchResult> prepareAndLaunch(RunDispatchServices& dispatch, Repo
   if (dispatch.state->suppressHeaderPrompt) m.SuppressHeaderPrompt();  // "Don't bother me"
   // The run reads the stored report: a fee transaction text field takes the
   // manager's current "omit text between double slashes" choice with it.
-  if (shown && checked.feeTransactionField && writesBack(request.kind))
+  // While other saves wait, so does this one: the run prepared again prints
+  // the report as another workstation saved it last.
+  if (shown && checked.feeTransactionField && writesBack(request.kind) && !(held && held->holding()))
     stamp = writeBackStoredReport(m.reportSet(), stamp);
   const designer::DesignFlags& flags = model.flags();
   if (!shown || !prepared || flags.PrintCancelled || !(flags.DesignPrintMode || flags.StackerRun))
@@ -232,6 +286,7 @@ std::optional<LaunchResult> prepareAndLaunch(RunDispatchServices& dispatch, Repo
 
   LaunchServices services = dispatch.launch;
   services.legacyProgram = preparation.legacyProgram;
+  if (held) services.waiter = &*held;
   if (!services.runCaseManager) {
     const store::ReportDefinition loaded = m.definition();
     const std::string templateId = m.reportSet().CaseManagerTemplateId;
@@ -312,6 +367,7 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
     const bool handedBack = result && result->outcome == LaunchOutcome::HandedBack;
     if (handedBack && prepared < kPreparationsAtMost) {
       preparation.addendumAnswer = result->addendumAnswer;
+      preparation.holdSaves = true;
       continue;
     }
     if (handedBack) {

@@ -754,4 +754,22 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   return SaveOutcome::Saved;
 }
 
+WritersHeld::WritersHeld(const ReportSet& set)
+    : m_set(set.family(), set.dataFolder(), set.programFolder(), set.wsid(), set.settings()) {
+  try {
+    if (m_set.OpenExisting() != OpenResult::Opened) return;
+    m_set.Table().beginTransaction();
+    m_held = true;
+  } catch (const std::exception&) {
+    m_set.Close();
+  }
+}
+
+void WritersHeld::release() {
+  if (!m_held) return;
+  m_held = false;
+  m_set.Table().abortTransaction();
+  m_set.Close();
+}
+
 }  // namespace vexo::store

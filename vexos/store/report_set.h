@@ -99,6 +99,7 @@ class ReportSet {
   ReportFamily family() const { return m_family; }
   const std::string& wsid() const { return m_wsid; }
   const std::string& dataFolder() const { return m_dataFolder; }
+  const std::string& programFolder() const { return m_programFolder; }
   const common::FormatSettings& settings() const { return m_settings; }
   // The set's file (data folder + stem + WSID + ".qf", found whatever its
   // case) and the template it is first copied from.
@@ -314,6 +315,29 @@ class ReportSet {
   std::optional<std::string> m_selectedDefinition;
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
+};
+
+// Keeps the other writers of a report set (another workstation's save)
+// waiting while it is held: a write transaction that writes nothing, on a
+// connection of its own, so that the set stays as a reader reads it now
+// until it is let go. Readers, of this process and of others, read on.
+// Taking it waits as any write does; when it cannot be taken (the set
+// cannot be opened, another writer holds it and the wait is not continued)
+// it is not held, and the set is left to change.
+class WritersHeld {
+ public:
+  explicit WritersHeld(const ReportSet& set);
+  ~WritersHeld() { release(); }
+  WritersHeld(const WritersHeld&) = delete;
+  WritersHeld& operator=(const WritersHeld&) = delete;
+
+  bool held() const { return m_held; }
+  // Lets the writers go on; nothing was written.
+  void release();
+
+ private:
+  ReportSet m_set;
+  bool m_held = false;
 };
 
 }  // namespace vexo::store

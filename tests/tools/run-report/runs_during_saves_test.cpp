@@ -4,18 +4,25 @@
 // report and its own (a stand-in that waits for the test before it becomes
 // the processor), and the test saves the other design there. Every run
 // still prints one design whole: the processor gives the run back, the
-// launcher prepares it again from the report as saved, and that run prints.
+// launcher prepares it again from the report as saved, and that run prints
+// it; a save meeting the run prepared again waits until the processor has
+// read the report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/run_folder.h"
 #include "platform/process/process.h"
+#include "platform/recordengine/writer_turns.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/private_server.h"
@@ -93,6 +100,36 @@ class RunsDuringSaves : public ::testing::TestWithParam<re::testing::Engine> {
     ASSERT_EQ(set->FieldsToFile(saved), store::SaveOutcome::Saved) << m_ui.lastText();
   }
 
+  // The same from a thread of its own, which shows no message: whether it saved.
+  bool saveQuietly(const store::ReportDefinition& design) const {
+    store::ReportSet set(ReportFamily::Cases, m_data, VEXO_BIN_DIR, demo_office::kDemoWorkstationId);
+    if (set.Open() != store::OpenResult::Opened) return false;
+    const auto index = set.FindReport(kReport);
+    if (!index) return false;
+    set.Select(static_cast<int>(*index));
+    store::ReportDefinition loaded;
+    if (set.FileToFields(loaded, *index, {}) != store::LoadOutcome::Loaded) return false;
+    set.CurrentReportName = kReport;
+    set.DesignAnnotation = set.ReportAnnotation;
+    store::ReportDefinition saved = design;
+    return set.FieldsToFile(saved) == store::SaveOutcome::Saved;
+  }
+  // Whether a writer of the report set waits for another: in the writers'
+  // line of the folder, or for the writer lock on the server.
+  bool aSaveWaits() const {
+    if (GetParam() == re::testing::Engine::Sqlite) {
+      struct stat file;
+      if (::stat((m_settings / "vcsdat01.qf").c_str(), &file) != 0) return false;
+      return re::turnsQueued(file.st_dev, file.st_ino) >= 2;
+    }
+    PGconn* db = PQconnectdb(PrivateServer::shared().adminConninfo().c_str());
+    PGresult* r = PQexec(db, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    const bool waits = PQresultStatus(r) == PGRES_TUPLES_OK && std::atoi(PQgetvalue(r, 0, 0)) > 0;
+    PQclear(r);
+    PQfinish(db);
+    return waits;
+  }
+
   // A run of vexo-run-report to a text file: its status and the report.
   struct Run {
     int status = -1;
@@ -145,7 +182,7 @@ class RunsDuringSaves : public ::testing::TestWithParam<re::testing::Engine> {
   platform::ui::ScopedUi m_scope{m_ui};
 };
 
-TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsLastSavedWhole) {
+TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsSavedBeforeItWasReadWhole) {
   // Each design as a quiet run prints it.
   const Run first = run("first.txt", false);
   ASSERT_EQ(first.status, 0);
@@ -153,23 +190,29 @@ TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsLastSavedWhole) {
   const Run second = run("second.txt", false);
   ASSERT_EQ(second.status, 0);
   ASSERT_NE(first.report, second.report);
+  save(m_first);
 
-  // Each run meets a save of the other design between the launcher's read
-  // and the processor's, at its first start.
-  constexpr int kRuns = 4;
-  bool secondStored = true;
+  // Each run meets a save of the second design between the launcher's read
+  // and the processor's: the processor gives it back. The run prepared again
+  // meets a save of the first design there, which waits until the processor
+  // has read the report, and prints the second design.
+  constexpr int kRuns = 3;
   for (int i = 0; i < kRuns; ++i) {
     SCOPED_TRACE("run " + std::to_string(i + 1));
     m_starts = 0;
+    std::thread waiting;
+    bool saved = false;
     const Run held = run("held" + std::to_string(i) + ".txt", true, [&](int start) {
-      if (start != 1) return;
-      secondStored = !secondStored;
-      save(secondStored ? secondDesign() : m_first);
+      if (start == 1) save(secondDesign());
+      if (start != 2) return;
+      waiting = std::thread([&] { saved = saveQuietly(m_first); });
+      EXPECT_TRUE(vexo::testsupport::Eventually([&] { return aSaveWaits(); })) << "the save was not held";
     });
+    if (waiting.joinable()) waiting.join();
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(m_starts, 2) << "given back once, then prepared again and run";
-    EXPECT_TRUE(held.report == (secondStored ? second.report : first.report))
-        << "not the design saved last, whole:\n" << held.report;
+    EXPECT_TRUE(held.report == second.report) << "not the second design, whole:\n" << held.report;
+    EXPECT_TRUE(saved) << "the waiting save went on once the processor had read the report";
   }
   EXPECT_EQ(commFilesLeft(), std::vector<std::string>{});
 }

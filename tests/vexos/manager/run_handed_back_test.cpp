@@ -3,18 +3,26 @@
 // where the race lies: when the processor is about to start, after the
 // launcher has read the report and prepared the run from it. A report saved
 // there is printed as saved, whole, from a run prepared again with the
-// answers already given; a report deleted there is said to be so; a report
-// saved before every start is given up after a few preparations, saying why.
+// answers already given, while a save of the run prepared again waits until
+// the processor has read the report; a report deleted there is said to be
+// so; a run given back every time is given up after a few preparations,
+// saying why.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "common/run_folder.h"
 #include "platform/paths/files.h"
+#include "platform/recordengine/writer_turns.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/private_server.h"
+#include "tests/support/eventually.h"
 #include "tests/vexos/store/report_builder.h"
 #include "tools/run-report/answered_choices.h"
 #include "vexos/manager/run_dispatch.h"
@@ -107,6 +115,7 @@ class PrintDuringChange : public ::testing::TestWithParam<Engine> {
     services.launch.start = [this](platform::process::Command command) {
       ++m_starts;
       if (m_beforeStart) m_beforeStart(m_starts);
+      if (!m_processor.empty()) command.arguments.front() = m_processor;
       for (auto& variable : kestrun::testing::RunEnvironment(m_office->registryPath()))
         command.environment.push_back(variable);
       return platform::process::start(command);
@@ -144,6 +153,35 @@ class PrintDuringChange : public ::testing::TestWithParam<Engine> {
     set->DesignAnnotation = set->ReportAnnotation;
     store::ReportDefinition saved = design;
     ASSERT_EQ(set->FieldsToFile(saved), store::SaveOutcome::Saved) << quiet.lastText();
+  }
+  // The same from a thread of its own, which shows no message: whether it saved.
+  bool saveThereQuietly(const store::ReportDefinition& design) {
+    store::ReportSet set(ReportFamily::Cases, m_office->dataLocation(), VEXO_BIN_DIR, "01");
+    if (set.Open() != store::OpenResult::Opened) return false;
+    const auto index = set.FindReport(kReport);
+    if (!index) return false;
+    set.Select(static_cast<int>(*index));
+    store::ReportDefinition loaded;
+    if (set.FileToFields(loaded, set.SelectedIndex(), {}) != store::LoadOutcome::Loaded) return false;
+    set.CurrentReportName = kReport;
+    set.DesignAnnotation = set.ReportAnnotation;
+    store::ReportDefinition saved = design;
+    return set.FieldsToFile(saved) == store::SaveOutcome::Saved;
+  }
+  // Whether a writer of the office's report set waits for another: in the
+  // writers' line of the folder, or for the writer lock on the server.
+  bool aSaveWaits() const {
+    if (GetParam() == Engine::Folder) {
+      struct stat file;
+      if (::stat((m_office->folder() + "/vcsdat01.qf").c_str(), &file) != 0) return false;
+      return platform::recordengine::turnsQueued(file.st_dev, file.st_ino) >= 2;
+    }
+    PGconn* db = PQconnectdb(testing_support::PrivateServer::shared().adminConninfo().c_str());
+    PGresult* r = PQexec(db, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+    const bool waits = PQresultStatus(r) == PGRES_TUPLES_OK && std::atoi(PQgetvalue(r, 0, 0)) > 0;
+    PQclear(r);
+    PQfinish(db);
+    return waits;
   }
   store::ReportDefinition storedDesign() {
     auto set = otherSet();
@@ -184,6 +222,7 @@ class PrintDuringChange : public ::testing::TestWithParam<Engine> {
   std::unique_ptr<ReportManager> m_manager;
   std::optional<LaunchResult> m_result;
   std::function<void(int start)> m_beforeStart;
+  std::string m_processor;  // another processor than the real one
   int m_starts = 0;
 };
 
@@ -231,14 +270,50 @@ TEST_P(PrintDuringChange, AReportDeletedAfterItWasReadIsSaidToBeGone) {
   EXPECT_EQ(leftBehind(), std::vector<std::string>{});
 }
 
-TEST_P(PrintDuringChange, AReportSavedBeforeEveryStartIsGivenUpSayingWhy) {
+// In a run prepared again, the report stays as the launcher reads it until
+// the processor has read it too: another workstation's save waits for that.
+TEST_P(PrintDuringChange, ASaveWaitsWhileARunPreparedAgainIsTaken) {
   const store::ReportDefinition demo = storedDesign();
-  m_beforeStart = [&](int start) { saveThere(start % 2 == 1 ? otherDesign() : demo); };
+  std::thread other;
+  bool otherSaved = false;
+  m_beforeStart = [&](int start) {
+    if (start == 1) saveThere(otherDesign());
+    if (start != 2) return;
+    // The other workstation saves again; the processor starts once that save waits.
+    other = std::thread([&] { otherSaved = saveThereQuietly(demo); });
+    EXPECT_TRUE(vexo::testsupport::Eventually([&] { return aSaveWaits(); })) << "the save was not held";
+  };
   m_manager->Print();
+  other.join();
+  ASSERT_TRUE(m_result) << m_ui.lastText();
+  EXPECT_EQ(finished(), 0) << m_ui.lastText();
+  EXPECT_EQ(m_starts, 2);
+  EXPECT_TRUE(otherSaved) << "the waiting save went on once the run was taken";
+  EXPECT_EQ(storedDesign(), demo);
+  const std::string asPrinted = printed();
+
+  // Printed now, with the demo's design saved: another report.
+  m_beforeStart = nullptr;
+  m_result.reset();
+  m_manager->Print();
+  ASSERT_TRUE(m_result) << m_ui.lastText();
+  EXPECT_EQ(finished(), 0) << m_ui.lastText();
+  EXPECT_NE(printed(), asPrinted) << "the run prepared again printed the design saved before it was read";
+}
+
+// A processor that gives every run back (the report changes faster than it
+// can be read) ends the run after a few preparations, saying so.
+TEST_P(PrintDuringChange, ARunGivenBackEveryTimeIsGivenUpSayingWhy) {
+  ::setenv("FAKE_PROCESSOR_MODE", "handback", 1);
+  m_beforeStart = [](int) {};
+  m_processor = std::string(VEXO_BINARY_DIR) + "/tests/vexo-fake-processor";
+  m_manager->Print();
+  ::unsetenv("FAKE_PROCESSOR_MODE");
   ASSERT_TRUE(m_result);
   EXPECT_EQ(m_result->outcome, LaunchOutcome::Failed);
   EXPECT_EQ(m_starts, kPreparationsAtMost);
   EXPECT_EQ(m_header.asked, 1);
+  EXPECT_EQ(m_choices->asked, 1);
   EXPECT_EQ(m_ui.lastText(), ChangedWhilePreparedText(kReport, kPreparationsAtMost));
   EXPECT_EQ(leftBehind(), std::vector<std::string>{});
 }
