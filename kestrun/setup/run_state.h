@@ -42,6 +42,10 @@ struct ProgramSettings {
   // "vcdel297.txt"); empty keeps the developer shortcuts off. Set only from
   // the environment variable KESTRUN_DEVELOPER_TEST_FILE.
   std::string DeveloperTestFile;
+  // The stamp of the definition the launcher prepared the run from
+  // (common/definition_stamp.h); empty: the report is read as last saved,
+  // unchecked (a delayed run, a run of another starter).
+  std::string PreparedDefinitionStamp;
 };
 
 enum class ReportFontKind : std::uint8_t { CourierNew = 0, Consolas = 1, UbuntuMono = 2 };
