@@ -114,7 +114,7 @@ struct LaunchResult {
 // screen has the main report already.
 std::string AddendumHandedBackText(const std::string& reportName, bool mainReportKept);
 
-// The text of a start that failed (step 11.4).
+// The text of a start that failed.
 std::string CannotPrintText();
 
 // `BridgePathArgument`: "//C" for C:\, "/QC\PROG/C" for C:\QC\PROG; a folder
