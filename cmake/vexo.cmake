@@ -67,9 +67,10 @@ set(VEXO_SCALED_TIMEOUT_LIMIT 1200)
 # times slower under the sanitizers than their parts' own tests, which run
 # there; the sanitizer build leaves it out of its programs and lists it as
 # disabled (label normal-build-only).
-# Tests run without a display, with their own configuration folder so they
-# never read or write the user's settings; X_SERVER runs the test under a
-# virtual X server of its own instead.
+# Tests run without a display, with their own home and configuration folder
+# so they never read or write the user's settings, and their temporary files
+# below that home; X_SERVER runs the test under a virtual X server of its own
+# instead.
 function(vexo_test name)
   cmake_parse_arguments(T "X_SERVER;OWN_PROGRAM;NORMAL_BUILD_ONLY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(sources "")
@@ -129,13 +130,15 @@ function(vexo_test name)
   if(scaled GREATER T_TIMEOUT)
     set(T_TIMEOUT ${scaled})
   endif()
+  # The test's files lie below its home folder, as a user's do: its
+  # temporary folders (and so the demo offices it writes) too.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home})
+  file(MAKE_DIRECTORY ${home}/tmp)
   string(REPLACE ";" "\\;" listed "${sources}")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_CONFIG_HOME=${home};HOME=${home};VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows;VEXO_TEST_SOURCES=${listed}")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};XDG_CONFIG_HOME=${home};HOME=${home};TMPDIR=${home}/tmp;VEXO_REGISTRY=${home}/registry.ini;VEXO_WINDOWS_DIR=${home}/windows;VEXO_TEST_SOURCES=${listed}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -1,7 +1,9 @@
 // Where a report output may go.
 #include "common/output_places.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -104,6 +106,18 @@ OutputPlaceFault judgeResolved(const std::string& folder, const std::string& nam
   return hasHiddenPart(below + "/" + name) ? OutputPlaceFault::HomeSettings : OutputPlaceFault::None;
 }
 
+// The first folder on the way to `path` that this user may not search (no
+// execute permission): none of its files can be looked at. "" when none.
+std::string unsearchableFolderOf(const std::string& path) {
+  fs::path at;
+  const fs::path parts = fs::path(path).parent_path();
+  for (const auto& part : parts) {
+    at /= part;
+    if (::faccessat(AT_FDCWD, at.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) return at.string();
+  }
+  return {};
+}
+
 // The file itself, as the name leads to it: its folder, through a link the
 // file the link names, and what it is.
 OutputPlaceFault judgeFile(const std::string& path, const ProductFolders& folders) {
@@ -111,7 +125,11 @@ OutputPlaceFault judgeFile(const std::string& path, const ProductFolders& folder
   const OutputPlaceFault fault = judgeResolved(resolved(name.parent_path().string()), name.filename().string(), folders);
   if (fault != OutputPlaceFault::None) return fault;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return OutputPlaceFault::None;
+    return errno == EACCES && !unsearchableFolderOf(path).empty() ? OutputPlaceFault::FolderNotSearchable
+                                                                  : OutputPlaceFault::NotAFile;
+  }
   if (S_ISLNK(st.st_mode)) {
     std::error_code ec;
     const fs::path target = fs::canonical(name, ec);
@@ -142,6 +160,17 @@ OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& 
   return dataFolderLeft(path, folders).empty() ? OutputPlaceFault::None : OutputPlaceFault::LeavesDataFolder;
 }
 
+OutputPlaceFault JudgeRunOwnFile(const std::string& path, const ProductFolders& folders) {
+  const std::string folder = fs::path(trimmed(path)).parent_path().string();
+  const OutputPlaceFault fault = JudgeOutputFolder(folder.empty() ? std::string(".") : folder, folders);
+  if (fault != OutputPlaceFault::None) return fault;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
+  // Not followed: a link here is no file of the run's.
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return OutputPlaceFault::NotAFile;
+  return OutputPlaceFault::None;
+}
+
 std::string ProductFolderMessage(const std::string& programFolder) {
   return "Please do NOT use the Quillcastor Program directory\r    " + programFolder +
          "\r\ror ANY Quillcastor Data directory for reports.\r\rPlease choose another path.";
@@ -156,6 +185,9 @@ std::string OutputPlaceMessage(OutputPlaceFault fault, const std::string& path, 
              ".\r\rPlease choose another path.";
     case OutputPlaceFault::NotAFile:
       return "The file " + path + " is not a file a report can be written to.\r\rPlease choose another name.";
+    case OutputPlaceFault::FolderNotSearchable:
+      return "The folder " + unsearchableFolderOf(path) + " may not be searched by this user (it lacks the search " +
+             "permission, x), so the file " + path + " cannot be written.\r\rPlease choose another path.";
     case OutputPlaceFault::LeavesDataFolder: {
       const std::string destination = resolved(trimmed(path));
       return "The path " + path + " lies in the data folder " + dataFolderLeft(path, folders) +

@@ -26,6 +26,7 @@ enum class OutputPlaceFault {
   HomeSettings,   // a hidden file or folder of the home folder
   NotAFile,       // a folder, a named pipe, a device, a link that leads nowhere, a file with another name
   LeavesDataFolder,  // named inside a data folder, but a link leads it out of that folder
+  FolderNotSearchable,  // a folder on the way to the file may not be searched by this user
 };
 
 // The folder chosen to hold print files, its links resolved.
@@ -36,6 +37,13 @@ OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolde
 // file with no other name (hard link) or not exist yet. Folders are also
 // told by device and inode, so a second mount of a product folder counts.
 OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders);
+
+// A file the run names itself beside an output (the main report that an
+// addendum's first run keeps for the second): its name is the program's, not
+// one a person typed, so only its folder is judged, as an output's folder is.
+// The file itself must be a regular file with no other name, or not exist
+// yet; a link under its name is refused, never followed.
+OutputPlaceFault JudgeRunOwnFile(const std::string& path, const ProductFolders& folders);
 
 // The printing choices' refusal of the program and data folders
 // (`NoPgmOrDataDir`).

@@ -30,21 +30,17 @@ void makePrivateFolder(const std::string& folder) {
   }
 }
 
-}  // namespace
+// The folder the runs' folders of server offices lie in: under
+// $XDG_RUNTIME_DIR, or without one ~/.cache.
+std::string runsBase() {
+  const std::string base = platform::paths::environment("XDG_RUNTIME_DIR");
+  if (!base.empty() && platform::paths::isFolder(base)) return base;
+  return platform::paths::join(platform::paths::homeFolder(), ".cache");
+}
 
-std::string RunFolder(const std::string& dataFolder) {
-  if (!platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
-  std::string base = platform::paths::environment("XDG_RUNTIME_DIR");
-  if (base.empty() || !platform::paths::isFolder(base)) {
-    base = platform::paths::join(platform::paths::homeFolder(), ".cache");
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw std::runtime_error("The folder " + base + " could not be made: " + std::strerror(errno) + ".");
-    }
-  }
-  const std::string runs = platform::paths::join(base, "vexo-run");
-  makePrivateFolder(runs);
-  // FNV-1a of the location: the folder's name never shows the location
-  // (which may name a user) and is the same for every program.
+// FNV-1a of the location: the folder's name never shows the location
+// (which may name a user) and is the same for every program.
+std::string locationDigest(const std::string& dataFolder) {
   uint64_t h = 1469598103934665603ULL;
   for (const char c : dataFolder) {
     h ^= static_cast<unsigned char>(c);
@@ -52,8 +48,29 @@ std::string RunFolder(const std::string& dataFolder) {
   }
   char digest[17];
   std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
-  const std::string folder = platform::paths::join(runs, digest);
+  return digest;
+}
+
+}  // namespace
+
+std::string RunFolder(const std::string& dataFolder) {
+  if (!platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
+  const std::string base = runsBase();
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::runtime_error("The folder " + base + " could not be made: " + std::strerror(errno) + ".");
+  }
+  const std::string runs = platform::paths::join(base, "vexo-run");
+  makePrivateFolder(runs);
+  const std::string folder = platform::paths::join(runs, locationDigest(dataFolder));
   makePrivateFolder(folder);
+  return folder;
+}
+
+std::string OwnRunFolderPath(const std::string& dataFolder) {
+  if (!platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
+  const std::string folder = platform::paths::join(runsBase(), "vexo-run", locationDigest(dataFolder));
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {};
   return folder;
 }
 

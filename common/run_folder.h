@@ -15,4 +15,9 @@ namespace vexo::common {
 // std::runtime_error when that folder cannot be made.
 std::string RunFolder(const std::string& dataFolder);
 
+// The folder RunFolder names for `dataFolder`, neither made nor checked for
+// its mode, when a folder of this user's own stands there (not a link): where
+// the files of a run it refused may lie. "" otherwise.
+std::string OwnRunFolderPath(const std::string& dataFolder);
+
 }  // namespace vexo::common

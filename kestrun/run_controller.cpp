@@ -32,6 +32,10 @@ constexpr int kCaseDescriptionCode = 5;
 
 std::string captionOf(ReportFamily family) { return "QUILLCASTOR " + vexo::common::FamilyCaption(family); }
 
+// The stored report is no longer the one the run was prepared from: the run
+// goes back to its launcher.
+struct HandedBack {};
+
 void removeIfThere(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
@@ -56,6 +60,8 @@ void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingRe
   program.PdfReaderPath = readSetting("Adobe", false);
   program.TextFileEncoding = setup::Trimmed(readSetting(vexo::common::kTextFileEncodingValue, false));
   program.DeveloperTestFile = setup::Trimmed(platform::paths::environment("KESTRUN_DEVELOPER_TEST_FILE"));
+  program.PreparedDefinitionStamp =
+      setup::Trimmed(platform::paths::environment(vexo::common::kDefinitionStampVariable));
 }
 
 setup::ReportFontKind ReportFontOf(const std::string& vexoFont) {
@@ -286,6 +292,17 @@ bool RunController::setUpFromCommunicationFile() {
     setup::SetupStages::Run(m_stages.CountFieldsBySource, s);
     {
       setup::ReportSetFile definition(s.Files, s.Program.DataFolder, family, s.Line.SetNumber);
+      // The Communication file describes the report as the launcher read
+      // it; read in the same snapshot as the definition, the stamp tells
+      // whether a save came in between.
+      const std::string& prepared = s.Program.PreparedDefinitionStamp;
+      if (!prepared.empty()) {
+        if (definition.StampOf(s.Comm.ReportNumber) != prepared) throw HandedBack{};
+        // The run is taken. Its Communication file, read whole already, goes
+        // now (F17 would remove it at the end of set-up): its going tells the
+        // launcher, which waits for it, that the run needs nothing more.
+        deleteCommunicationFile();
+      }
       setup::LoadReportSetup(s, definition);
     }
     progress(".....");
@@ -320,6 +337,15 @@ bool RunController::setUpFromCommunicationFile() {
     setup::SetupStages::Run(m_stages.BuildColumnHeadings, s);
     if (family == ReportFamily::RevenueAllocation) setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
     ok = true;
+  } catch (const HandedBack&) {
+    // Nothing is said: the launcher prepares the run again from the report
+    // as it stands now, with a Communication file of its own; this one is
+    // the launcher's to remove, and its going would tell the launcher that
+    // the run was taken.
+    fail(kExitHandedBack);
+    s.Control.Phase = RunPhase::NoRun;
+    terminate();
+    return false;
   } catch (const setup::AlreadyReported&) {
     fail(kExitSetupFailed);
   } catch (const setup::CommFileError& e) {
@@ -496,17 +522,20 @@ void RunController::FormDestroy() {
   m_destroyed = true;
   setup::RunState& s = m_state;
   // A run that failed made no report: the empty file the printing choices
-  // made for it goes, as after Exit (sayStopped).
-  if (m_failure != 0 && m_failure != kExitStopped && m_failure != kExitNotDelivered) {
+  // made for it goes, as after Exit (sayStopped). A run given back leaves it
+  // to the run prepared again.
+  if (m_failure != 0 && m_failure != kExitStopped && m_failure != kExitNotDelivered && m_failure != kExitHandedBack) {
     if (const std::string file = unmadeReportFile(); !file.empty()) platform::paths::removeIfEmpty(file);
   }
   try {
     if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
     cleanUpWorkFiles();
-    // The main report's document that the first run of a PDF report kept
-    // has served once the addendum's run ends: it is in the output, or the
-    // run failed and the output keeps what it held.
-    if (s.Line.ExcludedValuesPass && s.Line.PdfOutput) vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
+    // The main report that the first run of a report to a file kept has
+    // served once the addendum's run ends: it is in the output, or the run
+    // failed and the output keeps what it held.
+    if (s.Line.ExcludedValuesPass && (!s.Line.DeviceOutput || s.Line.PdfOutput)) {
+      vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
+    }
     if (s.Control.SeparatorsSaved) {
       s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
       s.Format.thousandSeparator = s.Control.SavedThousandSeparator;

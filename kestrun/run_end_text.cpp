@@ -28,13 +28,13 @@ std::string whereItWent(const setup::RunState& state) {
     case setup::OutputMode::Printer: return counted + " printed on " + line.PrinterName + ".";
     case setup::OutputMode::Screen: return counted + " shown on the screen (" + line.OutputFileName + ").";
     case setup::OutputMode::Pdf:
-      // The first run of a report with an addendum keeps its document for the second.
+    case setup::OutputMode::Delimited:
+    case setup::OutputMode::TextFile:
+      // The first run of a report with an addendum keeps its report for the second.
       if (line.PageCountPass) {
         return counted + " kept for the addendum, whose run writes them to " + line.OutputFileName + " with its own.";
       }
       break;
-    case setup::OutputMode::Delimited:
-    case setup::OutputMode::TextFile: break;
   }
   return counted + " written to " + line.OutputFileName + ".";
 }

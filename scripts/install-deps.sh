@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   fonts-liberation2 fontconfig
   qpdf poppler-utils
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   libcurl4-openssl-dev python3-aiosmtpd openssl
   cups
   clang libclang-rt-14-dev llvm-14

@@ -24,6 +24,13 @@ inline constexpr GUID IID_IPDFDocument = GUID::literal("{036A3637-E948-4990-BABE
 inline constexpr GUID LIBID_VELLUMPRESS = GUID::literal("{3D9C5168-E754-42BE-9816-7E12E9CF8BED}");
 inline constexpr const char* kPDFDocumentProgId = "VELLUMPRESS.PDFDocument";
 
+// Where a new document draws: a position or page size in millimetres is
+// kPointsPerMillimetre points each (a little less than 72 / 25.4), and
+// SetPageDimensions cuts the page's sizes down to whole points; widths
+// (GetTextBoxWidth) are true millimetres, 72 / 25.4 points each. A client
+// that fits text to the page's right edge reckons with both.
+inline constexpr double kPointsPerMillimetre = 2.833333;
+
 // Every member returns S_OK on success. A failure returns E_UNEXPECTED (or
 // the failure's own result) and leaves the failure text as the thread's
 // error description, with "VELLUMPRESS.PDFDocument" as its source.

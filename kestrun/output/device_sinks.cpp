@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "kestrun/output/output_file.h"
 #include "platform/com/bstr.h"
@@ -48,69 +49,108 @@ std::size_t trailingRuleStart(const std::string& text, std::size_t shown) {
   return shown - start >= 3 ? start : shown;
 }
 
+double textWidth(vellum::IPDFDocument& pdf, std::string_view text) {
+  platform::com::Bstr wide(platform::text::cp1252ToUtf16(std::string(text)));
+  double width = 0;
+  CheckPdf(pdf.GetTextBoxWidth(wide.in(), &width));
+  return width;
+}
+
 }  // namespace
 
-bool PdfSink::emitFitted(const std::string& text, const PageCursor& cursor) {
-  const double room = m_metrics.PdfPageWidth - cursor.X();
-  const std::size_t end = text.find_last_not_of(' ');
-  std::size_t shown = end == std::string::npos ? 0 : end + 1;
-  // Most lines are no wider than the report line, which the font fits.
-  if (m_metrics.PdfCharWidth <= 0 || room <= 0 || static_cast<double>(shown) * m_metrics.PdfCharWidth <= room * 0.95) {
-    return false;
-  }
-  vellum::IPDFDocument& pdf = document();
-  auto widthOf = [&pdf](const std::string& part) {
-    platform::com::Bstr wide(platform::text::cp1252ToUtf16(part));
-    double width = 0;
-    CheckPdf(pdf.GetTextBoxWidth(wide.in(), &width));
-    return width;
-  };
-  double width = widthOf(text.substr(0, shown));
-  if (width <= room) return false;
-  // A rule at the end is cut at the page's edge, so the words before it keep
-  // the report's font; the report font is fixed-pitch.
-  const std::size_t rule = trailingRuleStart(text, shown);
-  if (rule < shown) {
-    std::size_t fits = std::min(shown, static_cast<std::size_t>(room / (width / static_cast<double>(shown))));
-    while (fits >= rule + 3 && widthOf(text.substr(0, fits)) > room) --fits;
-    if (fits >= rule + 3) {
-      platform::com::Bstr cut(platform::text::cp1252ToUtf16(text.substr(0, fits)));
-      CheckPdf(pdf.TextOut(cut.in(), cursor.X(), cursor.Y()));
-      return true;
-    }
-  }
-  // Any other line keeps all its text in a font just small enough to fit.
-  platform::com::Bstr visible(platform::text::cp1252ToUtf16(text.substr(0, shown)));
+double PdfRoomFrom(const PageMetrics& metrics, double x) {
+  // The writer cuts the page's width down to whole points and places a line
+  // at its own points per millimetre, written to hundredths of a point; the
+  // widths it measures are true millimetres. The millionth keeps a width
+  // that is whole points already from being rounded up.
+  const double edge = std::floor(metrics.PdfPageWidth * vellum::kPointsPerMillimetre - 1e-6);
+  const double start = x * vellum::kPointsPerMillimetre + 0.005;
+  return (edge - start) * 25.4 / 72;
+}
+
+double LargestFontHeightWithin(vellum::IPDFDocument& pdf, std::string_view text, double room) {
   double height = 0;
   CheckPdf(pdf.get_FontHeight(&height));
-  // The writer keeps three decimals of a font size: rounded down, the line fits.
-  CheckPdf(pdf.put_FontHeight(std::floor(height * room / width * 1000) / 1000));
-  const platform::com::HRESULT drawn = pdf.TextOut(visible.in(), cursor.X(), cursor.Y());
+  const double width = textWidth(pdf, text);
+  // Thousandths of a point, as the writer keeps a font size: rounded down,
+  // the text fits; a step down more where the sum of its widths does not.
+  auto thousandths = static_cast<long long>(std::floor(height * room / width * 1000));
+  thousandths = std::max(thousandths, 1LL);
+  CheckPdf(pdf.put_FontHeight(static_cast<double>(thousandths) / 1000));
+  while (thousandths > 1 && textWidth(pdf, text) > room) {
+    --thousandths;
+    CheckPdf(pdf.put_FontHeight(static_cast<double>(thousandths) / 1000));
+  }
   CheckPdf(pdf.put_FontHeight(height));
+  return static_cast<double>(thousandths) / 1000;
+}
+
+void PdfSink::draw(const std::string& text, const PageCursor& cursor, bool grid) {
+  vellum::IPDFDocument& pdf = document();
+  // Without its trailing blanks, which draw nothing: the writer wraps a line
+  // whose blanks run past the page's width.
+  const std::size_t end = text.find_last_not_of(' ');
+  std::string shown = text.substr(0, end == std::string::npos ? 0 : end + 1);
+  const bool gridFont = grid && m_metrics.PdfGridFontHeight > 0;
+  const double charWidth = gridFont ? m_metrics.PdfGridCharWidth : m_metrics.PdfCharWidth;
+  const double room = PdfRoomFrom(m_metrics, cursor.X());
+  double reportHeight = 0;
+  CheckPdf(pdf.get_FontHeight(&reportHeight));
+  double height = gridFont ? m_metrics.PdfGridFontHeight : reportHeight;
+  if (height != reportHeight) CheckPdf(pdf.put_FontHeight(height));
+  // Most lines are no wider than the grid, which its font fits.
+  if (charWidth > 0 && room > 0 && static_cast<double>(shown.size()) * charWidth > room * 0.95) {
+    const double width = textWidth(pdf, shown);
+    if (width > room) {
+      // A rule at the end is cut at the page's edge, so the words before it
+      // keep their font; the report font is fixed-pitch.
+      const std::size_t rule = trailingRuleStart(shown, shown.size());
+      std::size_t fits = 0;
+      if (rule < shown.size()) {
+        fits = std::min(shown.size(), static_cast<std::size_t>(room / (width / static_cast<double>(shown.size()))));
+        while (fits >= rule + 3 && textWidth(pdf, std::string_view(shown).substr(0, fits)) > room) --fits;
+      }
+      if (rule < shown.size() && fits >= rule + 3) {
+        shown.resize(fits);
+      } else {
+        // Any other line keeps all its text in a font just small enough.
+        height = LargestFontHeightWithin(pdf, shown, room);
+        CheckPdf(pdf.put_FontHeight(height));
+      }
+    }
+  }
+  platform::com::Bstr wide(platform::text::cp1252ToUtf16(shown));
+  const platform::com::HRESULT drawn = pdf.TextOut(wide.in(), cursor.X(), cursor.Y());
+  if (height != reportHeight) CheckPdf(pdf.put_FontHeight(reportHeight));
   CheckPdf(drawn);
-  return true;
 }
 
 void PdfSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLines) {
-  if (!emitFitted(text, cursor)) {
-    platform::com::Bstr wide(platform::text::cp1252ToUtf16(text));
-    CheckPdf(document().TextOut(wide.in(), cursor.X(), cursor.Y()));
-  }
+  draw(text, cursor, false);
+  AdvanceDeviceLine(cursor, m_metrics.LineHeight, blankLines);
+}
+
+void PdfSink::EmitGridLine(const std::string& text, PageCursor& cursor, int blankLines) {
+  draw(text, cursor, true);
   AdvanceDeviceLine(cursor, m_metrics.LineHeight, blankLines);
 }
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
-void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes, OutputFile::Judge judge) {
   OutputFileWait wait;
   wait.Pump = ctx.Hooks.Pump;
   wait.Terminating = ctx.Hooks.Terminating;
-  OutputFile file(path, OutputFile::Start::Empty, wait, RunOutputJudge(ctx.Run));
+  OutputFile file(path, OutputFile::Start::Empty, wait, std::move(judge));
   file.Write(bytes);
   file.Commit();
 }
 
-void SavePdfDocument(PrintContext& ctx, const std::string& path) {
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
+  WriteRunOutputFile(ctx, path, bytes, RunOutputJudge(ctx.Run));
+}
+
+void SavePdfDocument(PrintContext& ctx, const std::string& path, OutputFile::Judge judge) {
   if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
   // The writer makes the document's bytes; the run puts them in its file, as
   // it does a text report's.
@@ -118,7 +158,12 @@ void SavePdfDocument(PrintContext& ctx, const std::string& path) {
   CheckPdf(ctx.PdfDocument->GetPDFContent(content.out()));
   if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + path + ".");
   const auto bytes = content.bytes();
-  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     std::move(judge));
+}
+
+void SavePdfDocument(PrintContext& ctx, const std::string& path) {
+  SavePdfDocument(ctx, path, RunOutputJudge(ctx.Run));
 }
 
 }  // namespace kestrun::output

@@ -212,6 +212,11 @@ void formatColumns(std::string& out, std::string_view format, Text text) {
 
 }  // namespace
 
+int GridLineWidth(const LineLayout& layout) {
+  const std::string blankLine = FormatTexts(layout.LineFormat, std::vector<std::string>(setup::kColumnCount));
+  return std::max({layout.LineWidth, static_cast<int>(blankLine.size()), static_cast<int>(layout.ColumnRuler.size())});
+}
+
 bool IsPaginateLetter(char letter) { return std::string_view("Pounear").find(letter) != std::string_view::npos; }
 
 std::string FormatTexts(std::string_view format, const std::vector<std::string>& texts) {

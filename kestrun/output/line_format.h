@@ -32,6 +32,11 @@ std::string FormatHeadingLine(std::string_view format, const HeadingGridTable& g
 // Columns shown as per-cent or notes columns take their widths here.
 void BuildLineFormat(PrintContext& ctx);
 
+// The width in characters of the widest grid line the layout makes: the
+// column ruler, a heading or detail line (a financial-range column takes a
+// place more than LineWidth counts).
+int GridLineWidth(const LineLayout& layout);
+
 // The paginate break letters.
 bool IsPaginateLetter(char letter);
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
 
@@ -12,16 +13,25 @@ namespace {
 
 constexpr std::chrono::milliseconds kLockPollInterval{50};
 
+// The run line's check saw `path` itself: what it saw is held to.
+const platform::paths::PlaceSeen* seenAt(const OutputFile::Judge& judge, const std::string& path) {
+  return judge.Seen && judge.Seen->path == path ? &*judge.Seen : nullptr;
+}
+
 // Takes the writers' lock of the file, waiting while another run holds it.
 // The file is judged before each try: the lock is made beside the file the
-// name leads to, which must be a place a report may go.
+// name leads to, which must be a place a report may go, and the one the run
+// line's check saw.
 std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, const OutputFileWait& wait,
                                                        const OutputFile::Judge& judge) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait.Limit;
   for (;;) {
-    if (judge) {
-      if (auto refusal = judge(path)) throw std::runtime_error(*refusal);
+    if (judge.Refusal) {
+      if (auto refusal = judge.Refusal(path)) throw std::runtime_error(*refusal);
+    }
+    if (const platform::paths::PlaceSeen* seen = seenAt(judge, path)) {
+      if (auto changed = platform::paths::placeChangedSince(*seen)) throw std::runtime_error(*changed);
     }
     auto lock = std::make_unique<platform::paths::WriteLock>(path, platform::paths::WriteLock::Wait::No);
     if (lock->locked()) return lock;
@@ -31,9 +41,8 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
       throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
     }
     if (Clock::now() >= deadline) {
-      throw std::runtime_error("The file " + path +
-                               " is being written by another report run.  Run this report again when that run has "
-                               "ended.");
+      throw std::runtime_error("The file " + path + " is being written by another report run, which holds its lock " +
+                               lock->lockPath() + ".  Run this report again when that run has ended.");
     }
     std::this_thread::sleep_for(kLockPollInterval);
   }
@@ -46,15 +55,18 @@ OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait
   m_lock = lockOutput(m_path, wait, judge);
   // What runs killed before their end left goes first: this file's staging
   // files and the part of a join it did not finish (its lock is held here),
-  // then the staging files and writers' locks of every other file of the
-  // folder that no run writes now.
+  // then the staging files, the main reports kept for an addendum whose print
+  // has ended, and the writers' locks of every other file of the folder that
+  // no run writes now.
   platform::paths::clearStagingLeftovers(m_path);
   const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
   const std::string folder = parent.empty() ? std::string(".") : parent;
   platform::paths::clearStagingLeftoversIn(folder);
+  vexo::common::RemoveAbandonedAddendumMainReports(folder);
   platform::paths::removeFreeLockFilesIn(folder);
   std::string error;
-  m_file.judgeWith(std::move(judge));
+  if (judge.Refusal) m_file.judgeWith(std::move(judge.Refusal));
+  if (const platform::paths::PlaceSeen* seen = seenAt(judge, m_path)) m_file.holdTo(*seen);
   if (!m_file.open(m_path, start, error)) throw std::runtime_error(error);
 }
 
@@ -81,15 +93,19 @@ void OutputFile::Abandon() {
 
 OutputFile::Judge RunOutputJudge(const setup::RunState& run) {
   const setup::RunLineResults& line = run.Line;
+  OutputFile::Judge judge;
+  judge.Seen = line.OutputSeen;
   if (line.ScreenOutput != 0) {
     // The screen file was named inside the run's folder.
-    return [](const std::string& path) {
+    judge.Refusal = [](const std::string& path) {
       return setup::RunFolderFileRefusal(path, platform::paths::parentFolder(path), "screen file");
     };
+    return judge;
   }
-  return [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
+  judge.Refusal = [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
     return setup::OutputFileRefusal(path, program, what);
   };
+  return judge;
 }
 
 }  // namespace kestrun::output

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,16 +31,24 @@ struct OutputFileWait {
 // part of a join they did not finish) goes first. It is written beside its
 // target and put in place whole (see StagedFile). The run judged the name when
 // it read its run line; `judge` judges the file again as it stands when it is
-// opened and when it is put in place, so a link or another file put under
-// its name meanwhile is never written through.
+// locked, opened and put in place, and holds it to what the run line's check
+// saw at that name, so a link or another file put under its name, or a link
+// put in place of its folder, meanwhile is never written through.
 class OutputFile {
  public:
-  using Judge = platform::paths::StagedFile::Judge;
+  struct Judge {
+    // Why the file may not be written as it stands now, or nothing.
+    platform::paths::StagedFile::Judge Refusal;
+    // What the run line's check saw at its output's name; held to by the
+    // file of that name only.
+    std::optional<platform::paths::PlaceSeen> Seen;
+  };
   using Start = platform::paths::StagedFile::Start;
 
   // Raises std::runtime_error naming the file when it may not or cannot be
-  // written (the judge's refusal, not a regular file, read-only, no room
-  // beside it) or another run keeps writing it.
+  // written (the judge's refusal, a link or another folder where the check
+  // saw none, not a regular file, read-only, no room beside it) or another
+  // run keeps writing it (the message names the lock waited for).
   OutputFile(std::string path, Start start, const OutputFileWait& wait, Judge judge = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -63,7 +72,8 @@ class OutputFile {
 };
 
 // The judge of the run's output file (the print, data or PDF file, or the
-// screen file in the run's folder): the judgement of the run line, made again.
+// screen file in the run's folder): the judgement of the run line, made
+// again, held to what that judgement saw.
 OutputFile::Judge RunOutputJudge(const setup::RunState& run);
 
 }  // namespace kestrun::output

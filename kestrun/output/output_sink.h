@@ -24,6 +24,12 @@ class OutputSink {
   virtual SinkKind Kind() const = 0;
   // TEmitLineProc: writes `text` at the cursor's (X, Y) and moves it down.
   virtual void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) = 0;
+  // The same for a line of the report's grid (column ruler and headings,
+  // detail, subtotal and total lines and their rules), whose columns stand
+  // under one another: a sink that sizes lines sets them all alike.
+  virtual void EmitGridLine(const std::string& text, PageCursor& cursor, int blankLines) {
+    EmitLine(text, cursor, blankLines);
+  }
   // Starts a new page (the text sink has none: its pages are padded lines).
   virtual void NewPage() = 0;
 };

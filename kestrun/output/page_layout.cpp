@@ -109,7 +109,7 @@ void PrintColumnHeadings(PrintContext& ctx, PageCursor& cursor) {
     }
     layout.RulerNumbered = true;
   }
-  EmitLine(ctx, cursor, layout.ColumnRuler, 1);
+  EmitGridLine(ctx, cursor, layout.ColumnRuler, 1);
   if (!sameHeadings(layout, ctx.HeadingGrid)) {
     layout.HeadingFormat = layout.LineFormat;
     layout.HeadingCells.clear();
@@ -125,7 +125,7 @@ void PrintColumnHeadings(PrintContext& ctx, PageCursor& cursor) {
     }
   }
   layout.HeadingStamp = ctx.HeadingGrid.writeStamp();
-  for (const std::string& text : layout.HeadingLines) EmitLine(ctx, cursor, text, 0);
+  for (const std::string& text : layout.HeadingLines) EmitGridLine(ctx, cursor, text, 0);
   EmitLine(ctx, cursor, "", 0);
 }
 

@@ -9,6 +9,7 @@
 #include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/exact_math.h"
+#include "kestrun/output/line_format.h"
 #include "kestrun/output/mailing_labels.h"
 #include "platform/printer/printer_device.h"
 #include "platform/com/bstr.h"
@@ -201,6 +202,25 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
   cursor.SetX(RoundHalfEven(cursor.X()));
   ctx.Metrics.PdfPageWidth = pageWidth;
   ctx.Metrics.PdfCharWidth = pdfTextWidth(ctx, "A");
+  FitGridFont(ctx, cursor.X());
+}
+
+void FitGridFont(PrintContext& ctx, double x) {
+  PageMetrics& metrics = ctx.Metrics;
+  const double reportHeight = pdfFontHeight(ctx);
+  metrics.PdfGridFontHeight = reportHeight;
+  metrics.PdfGridCharWidth = metrics.PdfCharWidth;
+  const int chars = ctx.Run.Comm.MailLabels ? 0 : GridLineWidth(ctx.Layout);
+  const double room = PdfRoomFrom(metrics, x);
+  if (chars <= 0 || room <= 0) return;
+  // Fixed-pitch: a line of the widest grid line's length in any letter is as wide.
+  const std::string widest(static_cast<std::size_t>(chars), 'A');
+  if (pdfTextWidth(ctx, widest) <= room) return;
+  vellum::IPDFDocument& document = documentOf(ctx);
+  metrics.PdfGridFontHeight = LargestFontHeightWithin(document, widest, room);
+  CheckPdf(document.put_FontHeight(metrics.PdfGridFontHeight));
+  metrics.PdfGridCharWidth = pdfTextWidth(ctx, "A");
+  CheckPdf(document.put_FontHeight(reportHeight));
 }
 
 void SetupPageMetrics(PrintContext& ctx, bool portrait, bool pdf, PageCursor& cursor) {

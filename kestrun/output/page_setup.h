@@ -33,6 +33,11 @@ void SetupFonts(PrintContext& ctx, bool portrait, bool pdf);
 // cursor's X becomes the left margin.
 void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor);
 
+// FitGridFont (PDF): the font of the report's grid lines, for a grid that
+// starts at `x`: the report font where the widest grid line ends inside the
+// page, else the largest smaller size at which it does (PageMetrics).
+void FitGridFont(PrintContext& ctx, double x);
+
 // ProvideReportFont: finds the TrueType file of the chosen font in the fonts
 // folder (or the program folder, copying it into the fonts folder), makes it
 // available to the printer and names the printer font.

@@ -125,4 +125,9 @@ void EmitLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, in
   ctx.Sink->EmitLine(text, cursor, blankLines);
 }
 
+void EmitGridLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines) {
+  if (!ctx.Sink) throw std::runtime_error("The report output has not been opened.");
+  ctx.Sink->EmitGridLine(text, cursor, blankLines);
+}
+
 }  // namespace kestrun::output

@@ -119,6 +119,12 @@ struct PageMetrics {
   // fit beside the report line.
   double PdfPageWidth = 0.0;
   double PdfCharWidth = 0.0;
+  // PDF output: the font height (points) and character width (millimetres)
+  // of the report's grid lines (column headings, detail, subtotal and total
+  // lines), chosen once so that the widest of them ends inside the page: the
+  // report font's where it does, else a smaller one. 0 while not chosen.
+  double PdfGridFontHeight = 0.0;
+  double PdfGridCharWidth = 0.0;
 };
 
 // The detail-line layout built once per run by BuildLineFormat.
@@ -275,5 +281,8 @@ std::string ProcessorCaption(ReportFamily family);
 // opened, at the cursor, which moves down past it and `blankLines` blank
 // lines. Raises std::runtime_error while no output is open.
 void EmitLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines);
+// The same for a line of the report's grid: the column ruler and headings, a
+// detail line, a subtotal or total line or its rule.
+void EmitGridLine(PrintContext& ctx, PageCursor& cursor, const std::string& text, int blankLines);
 
 }  // namespace kestrun::output

@@ -145,7 +145,7 @@ void writeLine(PrintContext& ctx, RecordState& r, std::string& line, int lineNum
     PrintDaySeparator(ctx, cursor);
   }
   if (ctx.Totals.SubtotalsPending) PrintSubtotalLine(ctx, cursor, 1, false);
-  EmitLine(ctx, cursor, line, 0);
+  EmitGridLine(ctx, cursor, line, 0);
   if (paginate) ctx.Setup().CurrentGroupValue = PaginateValue(ctx, ctx.RowBuffer);
   r.Printed = true;
 }

@@ -31,7 +31,7 @@ void PrintReportEnd(PrintContext& ctx, PageCursor& cursor, int recordCount, bool
 // True when the trimmed text holds a digit 1-9.
 bool HasNonZeroDigit(const std::string& text);
 
-// The amount cells of the row in their printed form (step 6c of a record):
+// The amount cells of the row in their printed form, as a record prints them:
 // sets `nonZero` for a printed non-zero amount and `rejected` when a numeric
 // range fails.
 void ConvertAmountCells(PrintContext& ctx, bool& nonZero, bool& rejected);

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "common/addendum_pdf.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
+#include "kestrun/output/output_file.h"
 #include "platform/printer/printer_device.h"
 #include "kestrun/output/text_sink.h"
 #include "kestrun/setup/text_columns.h"
@@ -85,6 +87,14 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) 
   if (pageCountPass && delivery.FinishAndClose) delivery.FinishAndClose();
 }
 
+std::string ViewerFailureAdvice(const std::string& file) {
+  return "The report was made and is kept in the file " + file +
+         ".\r\rYou can open that file with any text editor, or print the report to a text or PDF file "
+         "instead. To have Screen open the report by itself, ask whoever looks after this computer to install a "
+         "viewer or to name one in the setting " +
+         std::string(kViewerProgramValue) + ".";
+}
+
 void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) {
   try {
     CloseTextOutput(ctx, delivery, cursor);
@@ -99,7 +109,7 @@ void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor)
           "The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to launch the required "
           "program was: \r\r" +
           commandText(program, file) + "\r\r" + "and the error returned was '" + failure + "'" + "\r\r" +
-          "Please email this image to WFD, Inc.");
+          ViewerFailureAdvice(file));
     }
   } catch (const std::exception& e) {
     platform::ui::showError(kViewerFailureText + std::string(e.what()));
@@ -128,15 +138,25 @@ bool KeepsPdfForAddendum(const setup::RunLineResults& line) {
 
 bool PlaceMainReportAlone(PrintContext& ctx) {
   const setup::RunLineResults& line = ctx.Run.Line;
-  if (!line.DeviceOutput || !line.PdfOutput || !line.ExcludedValuesPass || ctx.Page.PageNumber <= 0) return false;
-  const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
-  const platform::paths::FileRead kept = platform::paths::readWholeFile(main);
-  if (!kept.ok()) {
-    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
-                             "), cannot be read" + (kept.error.empty() ? std::string(".") : ": " + kept.error) +
-                             "  Please print the report again.");
+  if (!FollowsKeptMainReport(line)) return false;
+  const std::optional<std::string> kept = ReadKeptMainReport(ctx.Run);
+  if (!kept) return false;
+  const std::string& main = *kept;
+  if (line.PdfOutput) {
+    WriteRunOutputFile(ctx, line.OutputFileName, main);
+  } else {
+    // Replaced or appended to as the addendum's report would have been.
+    OutputFileWait wait;
+    wait.Pump = ctx.Hooks.Pump;
+    wait.Terminating = ctx.Hooks.Terminating;
+    const bool replace = line.DelayedRun || line.ReplaceOutput;
+    OutputFile file(line.OutputFileName, replace ? OutputFile::Start::Empty : OutputFile::Start::Append, wait,
+                    RunOutputJudge(ctx.Run));
+    file.Write(main);
+    file.Commit();
+    ctx.ReportTextPath = line.OutputFileName;
+    ctx.Run.Control.MainReportRecords = LastPrintedCountOf(main);
   }
-  WriteRunOutputFile(ctx, line.OutputFileName, kept.bytes);
   vexo::common::RemoveAddendumMainReport(line.OutputFileName);
   return true;
 }
@@ -157,7 +177,7 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
       // Whatever stands under the kept document's name (an older one, a
       // link) goes first: it is this report's own file.
       vexo::common::RemoveAddendumMainReport(line.OutputFileName);
-      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName));
+      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName), KeptMainReportJudge(ctx.Run));
       pump(ctx);
       return;
     }

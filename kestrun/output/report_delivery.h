@@ -64,6 +64,9 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
 // what it held before the run.
 void AbandonTextOutput(PrintContext& ctx);
 
+// What a person can do when the viewer cannot be started: the report is
+// in `file` (the end of the message that says so).
+std::string ViewerFailureAdvice(const std::string& file);
 // OpenReportViewer: closes the text file if still open and starts the viewer
 // on it. A start failure shows the viewer message with the reason.
 void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor);
@@ -92,10 +95,13 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
 // for the addendum's run, which writes the output and delivers it.
 bool KeepsPdfForAddendum(const setup::RunLineResults& line);
 
-// The second run of a PDF report with an addendum that prints nothing: the
-// main report, which its first run kept, is the whole report and takes the
-// output's place. False when this is no such run or the main report printed
-// no page; raises std::runtime_error when the document cannot be put there.
+// The second run of a report with an addendum (to a PDF, text, data or
+// screen file) that prints nothing: the main report, which its first run
+// kept, is the whole report and goes into the output as the addendum's run
+// would have put both (a text file replaced or appended to). False when this
+// is no such run or the main report kept nothing; raises
+// std::runtime_error when it cannot be put there (the output keeps what it
+// held).
 bool PlaceMainReportAlone(PrintContext& ctx);
 
 }  // namespace kestrun::output

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/constants.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/print_pass.h"
 #include "kestrun/output/print_record.h"
 #include "platform/printer/printer_device.h"
@@ -87,14 +88,19 @@ void emailReport(PrintContext& ctx, Delivery& delivery) {
   if (!result.Sent && delivery.NotDelivered) delivery.NotDelivered();
 }
 
-// An addendum that lists nothing, of a PDF report: the main report alone is
-// the whole report, put in place and delivered as the addendum would have been.
-bool deliverMainReportAlone(PrintContext& ctx, Delivery& delivery, const families::LoopState& loop) {
+// An addendum that lists nothing, of a report to a file: the main report
+// alone is the whole report, put in place and delivered (mailed, shown) as
+// the report with its addendum would have been.
+bool deliverMainReportAlone(PrintContext& ctx, Delivery& delivery, const families::LoopState& loop,
+                            PageCursor& cursor) {
   if (!PlaceMainReportAlone(ctx)) return false;
-  if (ctx.Run.Line.EmailOn) {
+  const setup::RunLineResults& line = ctx.Run.Line;
+  if (line.EmailOn) {
     emailReport(ctx, delivery);
-  } else if (!loop.DirectPdfLeftClosed) {
-    LaunchPdfReader(ctx, delivery);
+  } else if (line.PdfOutput) {
+    if (!loop.DirectPdfLeftClosed) LaunchPdfReader(ctx, delivery);
+  } else if (line.ScreenOutput != 0) {
+    OpenReportViewer(ctx, delivery, cursor);
   }
   return true;
 }
@@ -129,7 +135,7 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   // 1. Nothing was selected.
   if (loop.RecordsCounted < 1) {
     s.Control.RecordsCounted = 0;
-    if (!ctx.HeadingPrinted && !deliverMainReportAlone(ctx, delivery, loop)) {
+    if (!ctx.HeadingPrinted && !deliverMainReportAlone(ctx, delivery, loop, cursor)) {
       platform::ui::showInformation(vexo::common::kNoDataText);
       if (ctx.Device && ctx.Device->Printing()) ctx.Device->Abort();
     }
@@ -144,8 +150,8 @@ void FinishClientCaseReport(PrintContext& ctx, Delivery& delivery, families::Loo
   }
   if (terminating(ctx)) return;
 
-  // 4. Delivery (a PDF kept for its addendum goes out with it).
-  if (s.Line.EmailOn && !KeepsPdfForAddendum(s.Line)) {
+  // 4. Delivery (a main report kept for its addendum goes out with it).
+  if (s.Line.EmailOn && !KeepsMainReportForAddendum(s.Line)) {
     CloseTextOutput(ctx, delivery, cursor);
     pump(ctx);
     if (terminating(ctx)) return;

@@ -5,7 +5,9 @@
 
 #include <stdexcept>
 
+#include "common/addendum_pdf.h"
 #include "common/report_file_encoding.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/heading_blocks.h"
 #include "kestrun/output/line_format.h"
@@ -185,25 +187,41 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   OutputFileWait wait;
   wait.Pump = ctx.Hooks.Pump;
   wait.Terminating = ctx.Hooks.Terminating;
-  if (line.ExcludedValuesPass) {
-    // The first run's pages stay; this run's follow them.
-    ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, false, wait, encoding, RunOutputJudge(ctx.Run));
+  // A delayed run, and a run told to, replace the file's content.
+  const bool replace = line.DelayedRun || line.ReplaceOutput;
+  // An appended report's preview lines start at the file's end.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const std::uint64_t previewFrom = ec || replace ? 0 : static_cast<std::uint64_t>(size);
+  if (KeepsMainReportForAddendum(line)) {
+    // The first run of two keeps the main report beside the file: the
+    // addendum's run writes both into it.
+    const std::string kept = KeptMainReportPath(ctx.Run);
+    vexo::common::RemoveAddendumMainReport(path);
+    ctx.ReportTextPath = kept;
+    ctx.Sink = std::make_unique<TextSink>(kept, ctx.Preview, true, wait, encoding, KeptMainReportJudge(ctx.Run));
+    ctx.Page.PageNumber = 0;
+    if (ctx.Preview) ctx.Preview->SetFile(kept, 0, encoding);
+  } else if (line.ExcludedValuesPass) {
+    // The main report the first run kept, then this run's pages, go into the
+    // file in one step: it holds what it held, or both whole. The kept
+    // report is read before the file is opened, whose clean-up of the folder
+    // takes a kept report nobody holds.
+    const std::string main = ReadKeptMainReport(ctx.Run).value_or(std::string());
+    auto sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding, RunOutputJudge(ctx.Run));
+    sink->WriteBytes(main);
+    ctx.Sink = std::move(sink);
     // The end of the run names the main report's count beside this one's.
-    ctx.Run.Control.MainReportRecords = LastPrintedCount(path);
+    ctx.Run.Control.MainReportRecords = LastPrintedCountOf(main);
     if (ctx.Preview) {
-      ctx.Preview->LoadLines(ReadReportLines(path, encoding));
+      ctx.Preview->LoadLines(ReportLinesOf(main, encoding));
       ctx.Preview->SetItalic();
-      ctx.Preview->SetFile(path, 0, encoding);
+      ctx.Preview->SetFile(path, previewFrom, encoding);
     }
   } else {
-    // A delayed run, and a run told to, replace the file's content.
-    const bool replace = line.DelayedRun || line.ReplaceOutput;
     ctx.Sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding, RunOutputJudge(ctx.Run));
     ctx.Page.PageNumber = 0;
-    // An appended report's preview lines start at the file's end.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ctx.Preview) ctx.Preview->SetFile(path, ec || replace ? 0 : static_cast<std::uint64_t>(size), encoding);
+    if (ctx.Preview) ctx.Preview->SetFile(path, previewFrom, encoding);
   }
   ctx.TextOutputOpen = true;
   if (line.DelimitedExport) return;

@@ -70,25 +70,16 @@ void TextSink::EmitLine(const std::string& text, PageCursor& cursor, int blankLi
   cursor.Down(blankLines + 1);
 }
 
-int LastPrintedCount(const std::string& path) {
+int LastPrintedCountOf(std::string_view bytes) {
   // The count line ends the report, followed at most by the blank lines
-  // that fill its last page: the file's tail holds it. Both encodings of a
-  // report file write it in ASCII.
-  constexpr std::streamoff kTail = 64 * 1024;
+  // that fill its last page: the tail holds it. Both encodings of a report
+  // file write it in ASCII.
   constexpr std::string_view kPrinted = " records printed.";
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return -1;
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return -1;
-  const std::streamoff from = size > kTail ? size - kTail : 0;
-  in.seekg(from);
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
-  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return -1;
-  std::size_t end = tail.size();
+  std::size_t end = bytes.size();
   while (end > 0) {
-    std::size_t begin = tail.rfind('\n', end - 1);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    std::string_view line(tail.data() + begin, end - begin);
+    std::size_t begin = bytes.rfind('\n', end - 1);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    std::string_view line = bytes.substr(begin, end - begin);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     if (line.size() > kPrinted.size() && line.substr(line.size() - kPrinted.size()) == kPrinted) {
@@ -101,6 +92,33 @@ int LastPrintedCount(const std::string& path) {
     end = begin - 1;
   }
   return -1;
+}
+
+int LastPrintedCount(const std::string& path) {
+  constexpr std::streamoff kTail = 64 * 1024;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return -1;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return -1;
+  const std::streamoff from = size > kTail ? size - kTail : 0;
+  in.seekg(from);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return -1;
+  return LastPrintedCountOf(tail);
+}
+
+std::vector<std::string> ReportLinesOf(std::string_view bytes, platform::text::TextEncoding encoding) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    std::string line(bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(platform::text::decodeToCoreText(line, encoding));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return lines;
 }
 
 std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrun/output/output_file.h"
@@ -36,6 +37,9 @@ class TextSink : public OutputSink {
   // down by the lines written (its X is not used). A write error raises and ends the call.
   void EmitLine(const std::string& text, PageCursor& cursor, int blankLines) override;
   void NewPage() override {}
+  // Adds bytes already in the file's encoding (the main report an addendum's
+  // first run kept), not shown in the preview. A write error raises.
+  void WriteBytes(std::string_view bytes) { m_file.Write(bytes); }
 
   // Ends the report: the file takes its place under the target's name.
   // Raises when it cannot be written out (the target then keeps its old
@@ -59,10 +63,14 @@ class TextSink : public OutputSink {
 // `encoding`, as core text, for the preview of the excluded-values pass. A
 // missing file gives no lines.
 std::vector<std::string> ReadReportLines(const std::string& path, platform::text::TextEncoding encoding);
+// The same of a report's bytes.
+std::vector<std::string> ReportLinesOf(std::string_view bytes, platform::text::TextEncoding encoding);
 
 // The count of the last "<n> records printed." line near the end of a
 // report text file (the main report an excluded-values pass follows); -1
 // when there is none or the file cannot be read.
 int LastPrintedCount(const std::string& path);
+// The same of a report's bytes.
+int LastPrintedCountOf(std::string_view bytes);
 
 }  // namespace kestrun::output

@@ -257,7 +257,7 @@ void PrintSubtotalLine(PrintContext& ctx, PageCursor& cursor, int breakLevel, bo
   if (breakLevel > levels) return;
   breakLevel = std::max(breakLevel, 1);
   if (!closing && t.SubtotalsPending) {
-    EmitLine(ctx, cursor, t.PendingUnderline, 0);
+    EmitGridLine(ctx, cursor, t.PendingUnderline, 0);
     EmitLine(ctx, cursor, "", 0);
     t.SubtotalsPending = false;
     return;
@@ -283,8 +283,8 @@ void PrintSubtotalLine(PrintContext& ctx, PageCursor& cursor, int breakLevel, bo
     buildCells(ctx, level, 0);
     const std::string line = joinedRow(ctx, 0);
     if (isBlank(t.PendingUnderline)) t.PendingUnderline = joinedRow(ctx, 1);
-    EmitLine(ctx, cursor, t.PendingUnderline, 0);
-    EmitLine(ctx, cursor, line, 0);
+    EmitGridLine(ctx, cursor, t.PendingUnderline, 0);
+    EmitGridLine(ctx, cursor, line, 0);
     printed = true;
   }
   if (!printed) return;
@@ -309,17 +309,17 @@ void PrintTotalLine(PrintContext& ctx, PageCursor& cursor, int recordCount, bool
   std::string dashes = under;
   std::replace(dashes.begin(), dashes.end(), '=', '-');
   if (withGroupLine) {
-    EmitLine(ctx, cursor, dashes, 0);
+    EmitGridLine(ctx, cursor, dashes, 0);
     EmitLine(ctx, cursor, "Total records this group:  " + std::to_string(ctx.RecordsPrinted - ctx.GroupRecordMark + 1), 0);
     EmitLine(ctx, cursor, "", 0);
   }
   if (cursor.Y() > 0) {
-    EmitLine(ctx, cursor, dashes, 0);
+    EmitGridLine(ctx, cursor, dashes, 0);
   } else if (cursor.Y() == 0) {
     cursor.Up(ctx.Metrics.LineHeight);
   }
-  EmitLine(ctx, cursor, line, 0);
-  EmitLine(ctx, cursor, under, 0);
+  EmitGridLine(ctx, cursor, line, 0);
+  EmitGridLine(ctx, cursor, under, 0);
 }
 
 void PrintGroupTotals(PrintContext& ctx, PageCursor& cursor, int recordCount, int level) {

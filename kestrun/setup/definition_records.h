@@ -69,6 +69,9 @@ class ReportSetFile : public DefinitionSource {
   ~ReportSetFile() override;
   std::vector<std::string> ReportRecords(const std::string& key) override;
   std::optional<std::string> Companion(const std::string& key) override;
+  // The stamp of report `reportNumber`'s definition as this read sees it
+  // (common/definition_stamp.h).
+  std::string StampOf(int reportNumber);
 
  private:
   std::string buffer() const;

@@ -130,6 +130,39 @@ ParseOutcome developerPath(const RunState& state) {
   return ParseOutcome::NoRunLine;
 }
 
+// The files of a run line refused before its output was read: the print or
+// PDF file it names (which the printing choices made, empty, for the run),
+// judged as the run would judge it, and named in `run` as the run would name
+// it, so that the run's end removes it while it is empty. Nothing when the
+// line names a printer, the screen, or a file no run may write.
+void noteRefusedRunsOutput(RunState& state) {
+  RunLineResults& run = state.Line;
+  const std::string& line = run.RunLine;
+  const bool delimited = CharAt(line, 15) == 'D';
+  const bool pdf = !delimited && endsWithIgnoreCase(state.Arguments.Parameter2, ".PDF");
+  const bool device = !delimited && ColumnsOf(line, 16, 18) == "255";
+  try {
+    if (device || (IsUnattendedRunLine(line) && pdf)) {
+      if (!pdf) return;
+      run.OutputFileName = CheckedOutputPath(state.Arguments.Parameter2, state.Program, "PDF file");
+    } else {
+      const std::string name = Trimmed(ColumnsOf(line, 93, 134));
+      if (name == kScreenOutputText) return;
+      run.OutputFileName = CheckedOutputPath(name, state.Program, "output file");
+    }
+  } catch (const RunLineError&) {
+    return;
+  }
+  run.DeviceOutput = pdf;
+  run.PdfOutput = pdf;
+  run.ScreenOutput = 0;
+}
+
+[[noreturn]] void refuseRun(RunState& state, const std::string& reason) {
+  noteRefusedRunsOutput(state);
+  fault(reason);
+}
+
 }  // namespace
 
 OutputMode RunLineResults::Mode() const {
@@ -192,7 +225,8 @@ bool ReadEmailSettings(EmailSettings& email, const SettingReader& readSetting) {
   return result;
 }
 
-std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what) {
+std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what,
+                              platform::paths::PlaceSeen* seen) {
   std::string path = platform::paths::fromWindows(Trimmed(name));
   if (path.empty()) fault(std::string("The run names no ") + what + ".");
   if (path.size() >= 2 && path[1] == ':') {
@@ -218,7 +252,14 @@ std::string CheckedOutputPath(const std::string& name, const ProgramSettings& pr
       fault(std::string("The ") + what + " " + inQuotes(name) + " names no file.");
     }
   }
+  const platform::paths::PlaceSeen before = platform::paths::seePlace(path);
   if (auto refusal = OutputFileRefusal(path, program, what)) fault(*refusal);
+  if (seen) {
+    *seen = platform::paths::seePlace(path);
+    if (*seen != before) {
+      fault(std::string("The ") + what + " " + path + " was changed while it was checked.");
+    }
+  }
   return path;
 }
 
@@ -226,6 +267,16 @@ std::optional<std::string> OutputFileRefusal(const std::string& path, const Prog
                                              const char* what) {
   if (auto refusal = targetRefusal(path, what)) return refusal;
   return placeRefusal(path, program, what);
+}
+
+std::optional<std::string> RunOwnFileRefusal(const std::string& path, const ProgramSettings& program,
+                                             const char* what) {
+  if (auto refusal = vexo::common::KeptFileRefusal(path, what)) return refusal;
+  const vexo::common::ProductFolders folders = productFolders(program);
+  const auto place = vexo::common::JudgeRunOwnFile(path, folders);
+  if (place == vexo::common::OutputPlaceFault::None) return std::nullopt;
+  return std::string("The ") + what + " " + path + " may not be written.\r\r" +
+         vexo::common::OutputPlaceMessage(place, path, folders);
 }
 
 std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
@@ -274,32 +325,41 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
           " in columns 139-150 of the run line is not a Communication file's name (report-kind code, four "
           "letters or digits and \".txt\").");
   }
-  const char familyLetter = CharAt(line, 8);
-  const std::optional<ReportFamily> family = vexo::common::FamilyFromRunLineLetter(familyLetter);
-  if (!family) {
-    fault("The run line names an unknown report family " + inQuotes(std::string(1, familyLetter)) + " in column 8.");
-  }
-  std::string setNumber = ColumnsOf(line, 13, 14);
-  if (!validSetNumber(setNumber)) {
-    fault("The report set " + inQuotes(setNumber) + " in columns 13-14 of the run line is not valid.");
-  }
-  std::string pageLengthText = Trimmed(ColumnsOf(line, 136, 138));
-  auto pageLength = ToInteger(pageLengthText);
-  if (!pageLength || *pageLength <= 0) {
-    fault("The page length " + inQuotes(pageLengthText) + " in columns 136-138 of the run line is not a number.");
-  }
   // The Communication file and the work files lie where the run's files
-  // lie: the data folder, or for a server office a local folder.
+  // lie: the data folder, or for a server office a local folder. Both are
+  // known before the rest of the line is judged: a run refused below still
+  // removes that file, and the empty print file made for it, when it ends.
   std::string runFolder;
   try {
     runFolder = vexo::common::RunFolder(dataFolder);
   } catch (const std::runtime_error& e) {
-    fault(e.what());
+    // A folder of the user's own that is refused for its mode still holds
+    // the file the run was started with.
+    if (const std::string refused = vexo::common::OwnRunFolderPath(dataFolder); !refused.empty()) {
+      if (auto comm = platform::paths::insideFolder(refused, commName); comm.ok()) run.CommFileName = comm.path;
+    }
+    refuseRun(state, e.what());
   }
   auto comm = platform::paths::insideFolder(runFolder, commName);
   if (!comm.ok()) fault(comm.error);
-  // Known from here on, so that a run refused below still removes it.
   run.CommFileName = comm.path;
+
+  const char familyLetter = CharAt(line, 8);
+  const std::optional<ReportFamily> family = vexo::common::FamilyFromRunLineLetter(familyLetter);
+  if (!family) {
+    refuseRun(state, "The run line names an unknown report family " + inQuotes(std::string(1, familyLetter)) +
+                         " in column 8.");
+  }
+  std::string setNumber = ColumnsOf(line, 13, 14);
+  if (!validSetNumber(setNumber)) {
+    refuseRun(state, "The report set " + inQuotes(setNumber) + " in columns 13-14 of the run line is not valid.");
+  }
+  std::string pageLengthText = Trimmed(ColumnsOf(line, 136, 138));
+  auto pageLength = ToInteger(pageLengthText);
+  if (!pageLength || *pageLength <= 0) {
+    refuseRun(state, "The page length " + inQuotes(pageLengthText) +
+                         " in columns 136-138 of the run line is not a number.");
+  }
   std::string workStem = ColumnsOf(line, 139, 144) + setNumber;
   auto work = platform::paths::insideFolder(runFolder, workStem);
   if (!work.ok()) fault(work.error);
@@ -356,7 +416,8 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   if (run.DeviceOutput || (run.UnattendedRun && run.PdfOutput)) {
     if (run.PdfOutput) {
       run.DeviceOutput = true;
-      run.OutputFileName = CheckedOutputPath(args.Parameter2, state.Program, "PDF file");
+      run.OutputSeen.emplace();
+      run.OutputFileName = CheckedOutputPath(args.Parameter2, state.Program, "PDF file", &*run.OutputSeen);
       run.DestinationText = "Printing to file " + run.OutputFileName;
     }
     run.PrinterName = Trimmed(ColumnsOf(line, 51, 134));
@@ -364,7 +425,8 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
   } else {
     run.OutputFileName = Trimmed(ColumnsOf(line, 93, 134));
     if (run.OutputFileName != kScreenOutputText) {
-      run.OutputFileName = CheckedOutputPath(run.OutputFileName, state.Program, "output file");
+      run.OutputSeen.emplace();
+      run.OutputFileName = CheckedOutputPath(run.OutputFileName, state.Program, "output file", &*run.OutputSeen);
       run.ReplaceOutput = CharAt(line, vexo::common::kReplaceMarkColumn) == vexo::common::kReplaceMark;
     }
     run.DestinationText = "Printing to file " + run.OutputFileName;
@@ -381,7 +443,10 @@ ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
     if (!screen.ok()) fault(screen.error);
     run.ScreenOutput = 1;
     run.DestinationText = "Printing to Screen";
+    const platform::paths::PlaceSeen before = platform::paths::seePlace(screen.path);
     if (auto refusal = RunFolderFileRefusal(screen.path, runFolder, "screen file")) fault(*refusal);
+    run.OutputSeen = platform::paths::seePlace(screen.path);
+    if (*run.OutputSeen != before) fault("The screen file " + screen.path + " was changed while it was checked.");
     run.OutputFileName = screen.path;
     run.DelimitedExport = false;
   } else {

@@ -55,7 +55,10 @@ bool AsksForPrintingDevice(std::string_view parameter1, std::string_view paramet
 // (state.Page), using state.Program for the data folder and the developer
 // setting and `today` for a delayed run. The run date of a file date that
 // does not exist falls back with its message (through the UI service).
-// Raises RunLineError for a run line that cannot be run.
+// Raises RunLineError for a run line that cannot be run; one refused for its
+// family, set, page length or run folder still names its Communication file
+// and the print or PDF file it names (where a run could write it) in
+// state.Line, for the run's end to remove them.
 ParseOutcome ParseRunLine(RunState& state, const SettingReader& readSetting,
                           const vexo::common::Date& today);
 
@@ -74,12 +77,21 @@ int ExportDelimiterOf(const std::string& quotePipe);
 // folder, a named pipe, a device, a link that leads nowhere) and the places
 // the printing choices refuse (common/output_places.h: the program folder,
 // the data folder itself, the home folder's hidden settings; links
-// resolved) are refused. Raises RunLineError.
-std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what);
+// resolved) are refused. Raises RunLineError. With `seen`, what stands at
+// the path is looked at on both sides of its judgement and given there (a
+// change meanwhile is refused), for the run to hold its file to.
+std::string CheckedOutputPath(const std::string& name, const ProgramSettings& program, const char* what,
+                              platform::paths::PlaceSeen* seen = nullptr);
 
 // The same judgement of an output file as it stands now, when the run opens it
 // and puts it in place: why `path` may not be written, or nothing.
 std::optional<std::string> OutputFileRefusal(const std::string& path, const ProgramSettings& program,
+                                             const char* what);
+// The judgement of a file the run names itself beside its output (the main
+// report an addendum's first run keeps): its folder as an output's folder,
+// the file a regular file with no other name, not a link, not a file the
+// programs keep. Why `path` may not be written, or nothing.
+std::optional<std::string> RunOwnFileRefusal(const std::string& path, const ProgramSettings& program,
                                              const char* what);
 // The judgement of a file of the run's own folder (the screen file): inside
 // `runFolder`, not a link, not a file the programs keep, a regular file or a

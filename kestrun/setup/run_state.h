@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "kestrun/setup/transaction_key_state.h"
 #include "kestrun/setup/work_file_layout.h"
 #include "platform/paths/file_in_use.h"
+#include "platform/paths/staged_file.h"
 
 namespace kestrun {
 using vexo::common::ReportFamily;
@@ -40,6 +42,10 @@ struct ProgramSettings {
   // "vcdel297.txt"); empty keeps the developer shortcuts off. Set only from
   // the environment variable KESTRUN_DEVELOPER_TEST_FILE.
   std::string DeveloperTestFile;
+  // The stamp of the definition the launcher prepared the run from
+  // (common/definition_stamp.h); empty: the report is read as last saved,
+  // unchecked (a delayed run, a run of another starter).
+  std::string PreparedDefinitionStamp;
 };
 
 enum class ReportFontKind : std::uint8_t { CourierNew = 0, Consolas = 1, UbuntuMono = 2 };
@@ -83,6 +89,9 @@ struct RunLineResults {
   bool UnattendedRun = false;
   std::string PrinterName;
   std::string OutputFileName;  // PDF path, text or data file path, or the screen file
+  // What the run line's check saw at OutputFileName, which the run holds its
+  // output to; nothing for a printer.
+  std::optional<platform::paths::PlaceSeen> OutputSeen;
   // A text or data file run whose report takes the file's place (column 9);
   // otherwise the report follows the file's content.
   bool ReplaceOutput = false;

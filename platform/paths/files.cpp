@@ -19,14 +19,22 @@
 namespace platform::paths {
 namespace {
 
-// True when the open file `fd` is the file that stands at `lockPath` now.
-bool isLockFileOf(int fd, const std::string& lockPath) {
+// True when the open file `fd` is the file that stands at `name` in the
+// open folder `folder` now.
+bool isLockFileOf(int fd, int folder, const std::string& name) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 constexpr std::string_view kLockSuffix = ".lock";
+// A lock file taken and then found replaced is tried this often again: a
+// name that keeps changing under the lock is no lock to wait for.
+constexpr int kLockAttempts = 8;
+
+int openFolder(const std::string& folder) {
+  return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 }  // namespace
 
@@ -116,62 +124,105 @@ FileRead readWholeFile(const std::string& path) {
   return result;
 }
 
+// The lock file is made and opened in the folder held open, never through a
+// link: one put in its place is said, not followed.
 WriteLock::WriteLock(const std::string& filePath, Wait wait) {
   const std::string target = writeTarget(filePath);
-  const std::string lockPath = join(parentFolder(target), "." + fileName(target) + std::string(kLockSuffix));
-  const int operation = wait == Wait::No ? LOCK_EX | LOCK_NB : LOCK_EX;
-  for (;;) {
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  m_name = "." + fileName(target) + std::string(kLockSuffix);
+  m_lockPath = join(parentFolder(target), m_name);
+  m_folder = openFolder(parentFolder(target));
+  if (m_folder < 0) {
+    m_error = "Cannot lock " + m_lockPath + ": " + errnoText(errno) + ".";
+    return;
+  }
+  // A writer that waited for the lock may find the name taken afresh by
+  // another meanwhile, as often as writers follow each other; a lock free at
+  // once on a file that is not the one under the name is tried again only
+  // a few times.
+  for (int unwaited = 0; unwaited < kLockAttempts;) {
+    Fd fd(::openat(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
-      m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+      m_error = "Cannot lock " + m_lockPath + ": " +
+                (errno == ELOOP ? std::string("a link stands in place of the lock file.") : errnoText(errno) + ".");
       return;
     }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      m_error = "Cannot lock " + m_lockPath + ": something other than a lock file stands in its place.";
+      return;
+    }
+    bool waited = false;
     int locked;
-    while ((locked = ::flock(fd.get(), operation)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 && errno == EWOULDBLOCK && wait == Wait::UntilFree) {
+      waited = true;
+      while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+      }
     }
     if (locked != 0) {
       if (errno == EWOULDBLOCK) {
         m_busy = true;
       } else {
-        m_error = "Cannot lock " + lockPath + ": " + errnoText(errno) + ".";
+        m_error = "Cannot lock " + m_lockPath + ": " + errnoText(errno) + ".";
       }
       return;
     }
     // The writer before us removes the lock file when it is done: a lock
     // taken on a file that no longer stands under the name guards nothing,
     // and the name is tried again.
-    if (isLockFileOf(fd.get(), lockPath)) {
+    if (isLockFileOf(fd.get(), m_folder, m_name)) {
       m_fd = fd.release();
-      m_lockPath = lockPath;
       return;
     }
+    if (!waited) ++unwaited;
+  }
+  if (wait == Wait::No) {
+    m_busy = true;
+  } else {
+    m_error = "Cannot lock " + m_lockPath + ": the lock file kept being replaced while it was taken.";
   }
 }
 
 WriteLock::~WriteLock() {
-  if (m_fd < 0) return;
-  // Removed while still held, so that whoever waits on it sees it gone and
-  // takes the name afresh; closing releases the lock.
-  ::unlink(m_lockPath.c_str());
-  ::close(m_fd);
+  if (m_fd >= 0) {
+    // Removed while still held, so that whoever waits on it sees it gone and
+    // takes the name afresh; closing releases the lock. Removed from the
+    // folder it was made in, also when that folder was renamed meanwhile.
+    ::unlinkat(m_folder, m_name.c_str(), 0);
+    ::close(m_fd);
+  }
+  if (m_folder >= 0) ::close(m_folder);
 }
 
-int removeFreeLockFilesIn(const std::string& folder) {
+void WriteLock::handOver() {
+  if (m_fd < 0) return;
+  // Not removed: a file removed under a held lock would let the next writer
+  // take a new one beside it.
+  ::close(m_fd);
+  m_fd = -1;
+}
+
+int removeFreeLockFilesIn(const std::string& folderPath) {
+  Fd folder(openFolder(folderPath));
+  if (folder.get() < 0) return 0;
   int removed = 0;
-  for (const std::string& entry : entryNames(folder)) {
+  for (const std::string& entry : entryNames(folderPath)) {
     // ".<name>.lock": the writers' lock files are always empty.
     if (entry.size() < kLockSuffix.size() + 2 || entry.front() != '.' ||
         std::string_view(entry).substr(entry.size() - kLockSuffix.size()) != kLockSuffix) {
       continue;
     }
-    const std::string path = join(folder, entry);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (::fstatat(folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size != 0) {
+      continue;
+    }
+    Fd fd(::openat(folder.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     // Held by us now, as a writer would hold it: removed the way a writer
     // removes it, so one that waited for it takes the name afresh.
-    if (isLockFileOf(fd.get(), path) && ::unlink(path.c_str()) == 0) ++removed;
+    if (isLockFileOf(fd.get(), folder.get(), entry) && ::unlinkat(folder.get(), entry.c_str(), 0) == 0) ++removed;
   }
   return removed;
 }

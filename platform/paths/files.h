@@ -59,8 +59,10 @@ std::string writeTarget(const std::string& path);
 // The lock lives in a hidden file beside it (".<name>.lock"), so the file
 // itself can be replaced by a rename while the lock is held. Readers need no
 // lock: they see the old file or the new one. The lock file is removed when
-// the lock is given up (a writer that waited for it takes the name afresh);
-// one that a killed writer left is removed by removeFreeLockFilesIn.
+// the lock is given up (a writer that waited for it takes the name afresh),
+// from the folder it was made in; one that a killed writer left is removed
+// by removeFreeLockFilesIn. A link or anything but a plain file in the lock
+// file's place is never followed nor waited for: the lock fails naming it.
 class WriteLock {
  public:
   enum class Wait { UntilFree, No };
@@ -75,11 +77,24 @@ class WriteLock {
   bool busy() const { return m_busy; }
   // Why the lock could not be taken (names the lock file); empty when busy.
   const std::string& error() const { return m_error; }
+  // The lock file's path, for messages.
+  const std::string& lockPath() const { return m_lockPath; }
+
+  // The open lock file, to hand to a program that holds the lock on for the
+  // holder (platform/process Command::heldDescriptors): the lock belongs to
+  // the open file, so it lasts while any copy of it is open. -1 when not locked.
+  int descriptor() const { return m_fd; }
+  // Leaves the lock to the programs its descriptor was handed to: this
+  // object's copy is closed, the lock file stays (locked until they end,
+  // then removed by removeFreeLockFilesIn or taken by the next writer).
+  void handOver();
 
  private:
   int m_fd = -1;
+  int m_folder = -1;  // the folder the lock file is made in
   bool m_busy = false;
   std::string m_error;
+  std::string m_name;  // the lock file's name in m_folder
   std::string m_lockPath;
 };
 

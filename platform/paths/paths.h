@@ -55,6 +55,10 @@ std::optional<std::string> findExisting(const std::string& path);
 
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
+// True when `a` and `b` name one existing folder, however each is spelled
+// (relative, with "..", a trailing slash, through a link): the same device
+// and inode.
+bool sameFolder(const std::string& a, const std::string& b);
 // The names of a folder's entries, "." and ".." among them (none when it
 // cannot be read).
 std::vector<std::string> entryNames(const std::string& folder);

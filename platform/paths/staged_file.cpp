@@ -1,16 +1,20 @@
 #include "platform/paths/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,11 +82,6 @@ std::optional<StagingName> parseStagingName(std::string_view name) {
   return parsed;
 }
 
-void syncFolder(const std::string& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 // The process's umask, read without changing it (umask() itself would, for a
 // moment, for every thread).
 mode_t currentUmask() {
@@ -92,16 +91,36 @@ mode_t currentUmask() {
   return static_cast<mode_t>(std::strtoul(status.bytes.c_str() + at + 7, nullptr, 8));
 }
 
-// Makes and locks a new staging file for `name` in `folder`; -1 with errno
-// set when none can be made. A clean-up may take a file between its making
-// and its lock: the file is then gone (or about to go), and another name is
-// tried. Where the file system has no locks, the file goes unlocked and the
-// clean-up, which cannot lock it either, leaves it alone.
-int makeStagingFile(const std::string& folder, const std::string& name, std::string& path) {
+// A new staging file's name for `name`: ".<name>.XXXXXX.staged", the six
+// letters and digits random.
+std::string newStagingName(const std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kRandomPart];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Never short for six bytes; the clock still makes a name worth trying.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (std::size_t i = 0; i < kRandomPart; ++i) random[i] = static_cast<unsigned char>(now.tv_nsec >> (i * 5));
+  }
+  std::string part;
+  for (unsigned char byte : random) part += kLetters[byte % (sizeof kLetters - 1)];
+  return "." + name + "." + part + std::string(kStagedSuffix);
+}
+
+// Makes and locks a new staging file for `name` in the open folder `folder`;
+// -1 with errno set when none can be made. A clean-up may take a file
+// between its making and its lock: the file is then gone (or about to go),
+// and another name is tried. Where the file system has no locks, the file
+// goes unlocked and the clean-up, which cannot lock it either, leaves it
+// alone.
+int makeStagingFile(int folder, const std::string& name, std::string& entry) {
   for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
-    path = join(folder, "." + name + "." + std::string(kRandomPart, 'X') + std::string(kStagedSuffix));
-    Fd fd(::mkostemps(path.data(), static_cast<int>(kStagedSuffix.size()), O_CLOEXEC));
-    if (fd.get() < 0) return -1;
+    entry = newStagingName(name);
+    Fd fd(::openat(folder, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return -1;
@@ -160,42 +179,97 @@ void stopHereForTests() {
   if (std::getenv("VEXO_TEST_STOP_IN_JOIN")) ::raise(SIGSTOP);
 }
 
-// Cuts the target back to `length` when a join of `partSize` bytes was cut
-// short on it; a target that was replaced since (another file number), or
-// that holds no part of the join or all of it, is left as it is. False when
-// the cut failed (the join's note is then kept for another try).
-bool cutBackJoin(const std::string& target, const StagingName& join, std::uint64_t partSize) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT || errno == ELOOP;
+// Tests meet a writer just before it puts its file in place (its checks and
+// rename still to come): with VEXO_TEST_STOP_BEFORE_PLACING naming the
+// target's file name, that writer stops itself there (SIGSTOP).
+void stopBeforePlacingForTests(const std::string& name) {
+  const char* named = std::getenv("VEXO_TEST_STOP_BEFORE_PLACING");
+  if (named && name == named) ::raise(SIGSTOP);
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// True when the `size` bytes of `a` from `atA` are those of `b` from `atB`.
+bool sameBytes(int a, off_t atA, int b, off_t atB, off_t size) {
+  char left[8192], right[8192];
+  while (size > 0) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(size, sizeof left));
+    const ssize_t got = ::pread(a, left, want, atA);
+    if (got <= 0 || ::pread(b, right, static_cast<size_t>(got), atB) != got) return false;
+    if (std::memcmp(left, right, static_cast<size_t>(got)) != 0) return false;
+    atA += got;
+    atB += got;
+    size -= got;
+  }
+  return true;
+}
+
+// Cuts the target back to the note's length where an in-place join of an
+// earlier version was cut short on it. The note is held (`note`, its status
+// `noted`). Only the file the join was made for is cut: the one its number
+// names, changed last after the note came to be (a join writes the file
+// after it names the note; the note's time of change is the system's, which
+// no content of the note sets), and holding past its old length exactly the
+// first bytes of the note's part. Whatever else a note names is left as it
+// is, also where the two times cannot be told apart. False when the cut
+// failed (the note is then kept for another try).
+bool cutBackJoin(int folder, const StagingName& join, int note, const struct stat& noted) {
+  Fd fd(::openat(folder, join.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EISDIR;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != join.inode) return true;
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != join.inode || st.st_dev != noted.st_dev) {
+    return true;
+  }
   const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto partSize = static_cast<std::uint64_t>(noted.st_size);
   if (size <= join.length || size >= join.length + partSize) return true;
+  if (!before(noted.st_ctim, st.st_mtim)) return true;
+  const off_t joined = static_cast<off_t>(size - join.length);
+  if (!sameBytes(fd.get(), static_cast<off_t>(join.length), note, 0, joined)) return true;
   return ::ftruncate(fd.get(), static_cast<off_t>(join.length)) == 0 && ::fsync(fd.get()) == 0;
 }
 
-// Removes one staging file of `folder` when its writer has ended (its lock
-// is free), first taking back its unfinished join when `recoverJoin`; a
-// join's note is left alone otherwise. True when the file was removed.
-bool removeIfAbandoned(const std::string& folder, const std::string& entry, const StagingName& name,
-                       bool recoverJoin) {
+// Removes one staging file of the open folder `folder` when its writer has
+// ended (its lock is free and the name still names the file locked: a
+// writer holds its lock until its file is in place), first taking back its
+// unfinished join when `recoverJoin`; a join's note is left alone otherwise.
+// True when the file was removed.
+bool removeIfAbandoned(int folder, const std::string& entry, const StagingName& name, bool recoverJoin) {
   if (name.joining && !recoverJoin) return false;
-  const std::string path = join(folder, entry);
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  Fd fd(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  if (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0) return false;
-  if (name.joining && !cutBackJoin(join(folder, name.target), name, static_cast<std::uint64_t>(st.st_size))) {
-    return false;
-  }
-  return ::unlink(path.c_str()) == 0;
+  struct stat held, named;
+  if (::fstat(fd.get(), &held) != 0 || held.st_nlink == 0) return false;
+  if (::fstatat(folder, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(held, named)) return false;
+  if (name.joining && !cutBackJoin(folder, name, fd.get(), held)) return false;
+  return ::unlinkat(folder, entry.c_str(), 0) == 0;
 }
 
-int clearLeftovers(const std::string& folder, const std::string& targetName, bool recoverJoins) {
+// The names of the entries of the open folder `folder`.
+std::vector<std::string> entryNamesAt(int folder) {
+  std::vector<std::string> names;
+  const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+int clearLeftovers(int folder, const std::string& targetName, bool recoverJoins) {
   int removed = 0;
-  for (const std::string& entry : entryNames(folder)) {
+  for (const std::string& entry : entryNamesAt(folder)) {
     const auto name = parseStagingName(entry);
     if (!name || name->target != targetName) continue;
     if (removeIfAbandoned(folder, entry, *name, recoverJoins)) ++removed;
@@ -208,30 +282,83 @@ std::string folderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
+int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 }  // namespace
+
+// --- What a check saw ------------------------------------------------------------------
+
+PlaceSeen seePlace(const std::string& path) {
+  PlaceSeen seen;
+  seen.path = path;
+  struct stat st;
+  seen.link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  seen.target = writeTarget(path);
+  if (::stat(folderOf(seen.target).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    seen.folderDevice = st.st_dev;
+    seen.folderInode = st.st_ino;
+  }
+  if (::lstat(seen.target.c_str(), &st) != 0) {
+    seen.kind = errno == ENOENT ? PlaceSeen::Kind::Missing : PlaceSeen::Kind::Other;
+  } else if (S_ISREG(st.st_mode)) {
+    seen.kind = PlaceSeen::Kind::File;
+    seen.device = st.st_dev;
+    seen.inode = st.st_ino;
+  } else {
+    seen.kind = PlaceSeen::Kind::Other;
+  }
+  return seen;
+}
+
+std::optional<std::string> placeChangedSince(const PlaceSeen& seen) {
+  const PlaceSeen now = seePlace(seen.path);
+  const std::string cannot = "Cannot write " + seen.path + ": ";
+  const std::string notThere = ", so the report was not written there.";
+  if (now.link != seen.link || now.target != seen.target) {
+    return cannot + (now.link ? "a link was put under its name after the run checked it"
+                              : "another file was put in place of the link the run checked") +
+           notThere;
+  }
+  if (now.folderDevice != seen.folderDevice || now.folderInode != seen.folderInode) {
+    return cannot + "its folder " + folderOf(seen.target) +
+           " was replaced (by a link or another folder) after the run checked it" + notThere;
+  }
+  // A report another run put in the file's place is a file of the folder
+  // like the one seen; a link or anything but a regular file is not.
+  if (now.kind == PlaceSeen::Kind::Other && !(seen.kind == PlaceSeen::Kind::Other && now == seen)) {
+    return cannot + "a link or something other than a file was put under its name after the run checked it" +
+           notThere;
+  }
+  return std::nullopt;
+}
 
 // --- StagedFile ----------------------------------------------------------------------
 
 StagedFile::~StagedFile() { abandon(); }
 
 bool StagedFile::fail(int err, std::string& error) {
+  return failWith(err, "Cannot write " + m_path + ": " + errnoText(err) + ".", error);
+}
+
+bool StagedFile::failWith(int err, std::string message, std::string& error) {
   m_errno = err;
-  error = "Cannot write " + m_path + ": " + errnoText(err) + ".";
+  error = std::move(message);
   abandon();
   return false;
 }
 
 bool StagedFile::failChanged(std::string& error) {
-  m_errno = ESTALE;
-  error = "Cannot write " + m_path + ": another file or a link was put under its name while the report was made, " +
-          "so the report was not written there.";
-  abandon();
-  return false;
+  return failWith(ESTALE,
+                  "Cannot write " + m_path + ": another file or a link was put under its name while the report was "
+                                             "made, so the report was not written there.",
+                  error);
 }
 
-StagedFile::Standing StagedFile::standingAt(const std::string& path) {
+StagedFile::Standing StagedFile::standing() const {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return {errno == ENOENT ? Standing::Kind::Missing : Standing::Kind::Other};
+  if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {errno == ENOENT ? Standing::Kind::Missing : Standing::Kind::Other};
+  }
   if (!S_ISREG(st.st_mode)) return {Standing::Kind::Other};
   return {Standing::Kind::File, st.st_dev, st.st_ino};
 }
@@ -239,14 +366,9 @@ StagedFile::Standing StagedFile::standingAt(const std::string& path) {
 // The target is looked at on both sides of the judgement: a judgement of one
 // file never lets another, or a link put there meanwhile, be written.
 bool StagedFile::judged(bool atCommit, std::string& error) {
-  const Standing before = standingAt(m_target);
-  if (std::optional<std::string> refusal = m_judge(m_path)) {
-    m_errno = EPERM;
-    error = *refusal;
-    abandon();
-    return false;
-  }
-  const Standing after = standingAt(m_target);
+  const Standing before = standing();
+  if (std::optional<std::string> refusal = m_judge(m_path)) return failWith(EPERM, *refusal, error);
+  const Standing after = standing();
   if (after != before || after.kind == Standing::Kind::Other || writeTarget(m_path) != m_target ||
       (atCommit && after != m_seen)) {
     return failChanged(error);
@@ -255,31 +377,63 @@ bool StagedFile::judged(bool atCommit, std::string& error) {
   return true;
 }
 
+bool StagedFile::heldPlace(std::string& error) {
+  if (m_held->path != m_path) return true;  // held to another name: nothing seen of this one
+  if (std::optional<std::string> changed = placeChangedSince(*m_held)) return failWith(ESTALE, *changed, error);
+  // The folder opened is the one under the name now (it was looked at above).
+  struct stat st;
+  if (::fstat(m_folder, &st) != 0) return fail(errno, error);
+  if (m_target != m_held->target) return failChanged(error);
+  if (st.st_dev != m_held->folderDevice || st.st_ino != m_held->folderInode) {
+    return failWith(ESTALE,
+                    "Cannot write " + m_path + ": its folder " + folderOf(m_target) +
+                        " was replaced (by a link or another folder) after the run checked it, so the report was "
+                        "not written there.",
+                    error);
+  }
+  return true;
+}
+
+bool StagedFile::sameFolder(std::string& error) {
+  struct stat held, named;
+  if (::fstat(m_folder, &held) != 0) return fail(errno, error);
+  if (::stat(folderOf(m_target).c_str(), &named) == 0 && sameInode(held, named)) return true;
+  return failWith(ESTALE,
+                  "Cannot write " + m_path + ": its folder " + folderOf(m_target) +
+                      " was renamed or replaced while the report was made, so the report was not written there.",
+                  error);
+}
+
 bool StagedFile::open(const std::string& target, Start start, std::string& error, bool createFolders) {
   abandon();
   m_errno = 0;
   m_path = target;
   m_target = writeTarget(target);
-  const std::string folder = folderOf(m_target);
+  m_name = fileName(m_target);
   if (createFolders && !makeFolders(parentFolder(m_target), error)) return false;
+  m_folder = openFolder(folderOf(m_target));
+  if (m_folder < 0) return fail(errno, error);
+  if (m_held && !heldPlace(error)) return false;
   if (m_judge && !judged(false, error)) return false;
 
   struct stat st;
-  const bool exists = ::stat(m_target.c_str(), &st) == 0;
+  const bool exists = ::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return fail(errno, error);
+  // The name was resolved a moment ago: a link there now was put there since.
+  if (exists && S_ISLNK(st.st_mode)) return failChanged(error);
   if (exists && !S_ISREG(st.st_mode)) {
     // A named pipe or a device would never end a write, or never keep it.
-    m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    error = "Cannot write " + target + ": " +
-            (S_ISDIR(st.st_mode) ? std::string("it is a folder.") : std::string("it is not a regular file."));
-    return false;
+    return failWith(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                    "Cannot write " + target + ": " +
+                        (S_ISDIR(st.st_mode) ? std::string("it is a folder.") : std::string("it is not a regular file.")),
+                    error);
   }
   // The rename would replace a file its owner made read-only, and the join
   // would need to write it.
-  if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
+  if (exists && ::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
 
-  clearLeftovers(folder, fileName(m_target), false);
-  m_fd = makeStagingFile(folder, fileName(m_target), m_staging);
+  clearLeftovers(m_folder, m_name, false);
+  m_fd = makeStagingFile(m_folder, m_name, m_staging);
   if (m_fd < 0) {
     m_staging.clear();
     return fail(errno, error);
@@ -312,6 +466,8 @@ bool StagedFile::write(std::string_view bytes, std::string& error) {
   return m_buffer.size() < kStagingBuffer || flushBuffer(error);
 }
 
+// The staging file stays open, and so locked, until it is in place: a
+// clean-up of another run never takes it between.
 bool StagedFile::commit(std::string& error) {
   if (m_fd < 0) {
     m_errno = EBADF;
@@ -323,13 +479,15 @@ bool StagedFile::commit(std::string& error) {
     return false;
   }
   if (::fsync(m_fd) != 0) return fail(errno, error);
+  stopBeforePlacingForTests(m_name);
+  if ((m_judge || m_held) && !sameFolder(error)) return false;
   if (m_judge && !judged(true, error)) return false;
   if (m_append) return join(error);
-  if (::close(std::exchange(m_fd, -1)) != 0) return fail(errno, error);
-  if (::rename(m_staging.c_str(), m_target.c_str()) != 0) return fail(errno, error);
+  if (::renameat(m_folder, m_staging.c_str(), m_folder, m_name.c_str()) != 0) return fail(errno, error);
   m_staging.clear();
   // Make the rename itself durable.
-  syncFolder(folderOf(m_target));
+  ::fsync(m_folder);
+  abandon();
   return true;
 }
 
@@ -339,7 +497,7 @@ bool StagedFile::commit(std::string& error) {
 // part of the join. (The rename also never writes through a second name of
 // the target, a hard link.) The part's own staging file goes last.
 bool StagedFile::join(std::string& error) {
-  Fd old(::open(m_target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd old(::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (old.get() < 0 || ::fstat(old.get(), &st) != 0) return fail(errno, error);
   if (!S_ISREG(st.st_mode)) return fail(EINVAL, error);
@@ -348,8 +506,8 @@ bool StagedFile::join(std::string& error) {
   struct stat part;
   if (::fstat(m_fd, &part) != 0) return fail(errno, error);
 
-  std::string joinedPath;
-  Fd joined(makeStagingFile(folderOf(m_target), fileName(m_target), joinedPath));
+  std::string joinedName;
+  Fd joined(makeStagingFile(m_folder, m_name, joinedName));
   if (joined.get() < 0) return fail(errno, error);
   int err = takeModeAndOwner(joined.get(), &st);
   off_t to = 0;
@@ -357,26 +515,30 @@ bool StagedFile::join(std::string& error) {
   if (err == 0) stopHereForTests();
   if (err == 0) err = copyBytes(m_fd, part.st_size, joined.get(), to);
   if (err == 0 && ::fsync(joined.get()) != 0) err = errno;
-  if (err == 0 && ::rename(joinedPath.c_str(), m_target.c_str()) != 0) err = errno;
+  if (err == 0 && ::renameat(m_folder, joinedName.c_str(), m_folder, m_name.c_str()) != 0) err = errno;
   if (err != 0) {
-    ::unlink(joinedPath.c_str());
+    ::unlinkat(m_folder, joinedName.c_str(), 0);
     return fail(err, error);
   }
-  syncFolder(folderOf(m_target));
-  ::close(std::exchange(m_fd, -1));
-  ::unlink(m_staging.c_str());
-  m_staging.clear();
+  ::fsync(m_folder);
+  abandon();  // the part's staging file
   return true;
 }
 
+// The staging file goes while it is still locked, so that nothing of
+// another writer is ever taken for it.
 void StagedFile::abandon() {
+  if (!m_staging.empty()) {
+    ::unlinkat(m_folder, m_staging.c_str(), 0);
+    m_staging.clear();
+  }
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;
   }
-  if (!m_staging.empty()) {
-    ::unlink(m_staging.c_str());
-    m_staging.clear();
+  if (m_folder >= 0) {
+    ::close(m_folder);
+    m_folder = -1;
   }
   m_buffer.clear();
   m_append = false;
@@ -386,21 +548,25 @@ void StagedFile::abandon() {
 
 int clearStagingLeftovers(const std::string& target) {
   const std::string resolved = writeTarget(target);
-  return clearLeftovers(folderOf(resolved), fileName(resolved), true);
+  Fd folder(openFolder(folderOf(resolved)));
+  if (folder.get() < 0) return 0;
+  return clearLeftovers(folder.get(), fileName(resolved), true);
 }
 
-int clearStagingLeftoversIn(const std::string& folder) {
+int clearStagingLeftoversIn(const std::string& folderPath) {
+  Fd folder(openFolder(folderPath));
+  if (folder.get() < 0) return 0;
   int removed = 0;
-  for (const std::string& entry : entryNames(folder)) {
+  for (const std::string& entry : entryNamesAt(folder.get())) {
     const auto name = parseStagingName(entry);
     if (!name) continue;
     if (!name->joining) {
-      if (removeIfAbandoned(folder, entry, *name, false)) ++removed;
+      if (removeIfAbandoned(folder.get(), entry, *name, false)) ++removed;
       continue;
     }
     // Taking back a join needs the target to itself.
-    WriteLock lock(join(folder, name->target), WriteLock::Wait::No);
-    if (lock.locked() && removeIfAbandoned(folder, entry, *name, true)) ++removed;
+    WriteLock lock(join(folderPath, name->target), WriteLock::Wait::No);
+    if (lock.locked() && removeIfAbandoned(folder.get(), entry, *name, true)) ++removed;
   }
   return removed;
 }

@@ -12,6 +12,35 @@
 
 namespace platform::paths {
 
+// What a check saw at a file's name: whether the name was a link and the
+// file a write changes (through a link, the file it names), that file's
+// folder by device and inode, and what stood there (nothing, a regular file
+// by device and inode, or something else). A writer held to it writes that
+// file in that folder, or fails.
+struct PlaceSeen {
+  enum class Kind { Missing, File, Other };
+  std::string path;    // the name as checked
+  std::string target;  // the file a write changes
+  bool link = false;   // the name itself was a link
+  dev_t folderDevice = 0;  // 0 and 0: the folder could not be looked at
+  ino_t folderInode = 0;
+  Kind kind = Kind::Missing;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const PlaceSeen&) const = default;
+};
+
+// What stands at `path` now.
+PlaceSeen seePlace(const std::string& path);
+
+// Why `path` may not be written as what was seen there: a link put under
+// the name (or one that leads elsewhere now), its folder replaced (a link
+// or another folder in its place), something other than a regular file
+// there. The message names `path` and says what changed; nothing when the
+// name still leads to the folder seen, to no file or to a regular file
+// there (the file seen, or the report another run put in its place).
+std::optional<std::string> placeChangedSince(const PlaceSeen& seen);
+
 // A file written beside its target and put in place when it is complete, so
 // that the target holds its old content or the whole new one, never a part,
 // also after a failure or a full disk.
@@ -35,8 +64,15 @@ namespace platform::paths {
 //
 // A writer whose target was judged before (a report output: where it may go,
 // which files it may never replace) has it judged again when the file is
-// opened and when it is put in place (judgeWith), so a link or another file
-// put under the name meanwhile is never written through.
+// opened and when it is put in place (judgeWith), and holds to what the
+// first judgement saw at the name (holdTo), so a link or another file put
+// under the name, or a link put in place of its folder, is never written
+// through.
+//
+// The writer opens the target's folder once and makes, renames and removes
+// its files relative to it: a folder renamed away while the run writes keeps
+// none of them. Its staging file stays locked until it is in place, so no
+// clean-up takes a file whose writer lives.
 //
 // States: closed -> open (open) -> closed (commit, abandon, destruction; an
 // open file that is destroyed is abandoned).
@@ -58,6 +94,10 @@ class StagedFile {
   // link there, or another file (device and inode) at commit than at open
   // fails the step with a message that says so, and nothing is written.
   void judgeWith(Judge judge) { m_judge = std::move(judge); }
+  // Set before open: open fails when the name no longer leads where it led
+  // when `seen` was taken (placeChangedSince), and commit when its folder
+  // was replaced since the open; the target is then never written.
+  void holdTo(PlaceSeen seen) { m_held = std::move(seen); }
 
   // Makes the staging file, first removing the staging files of the same
   // target whose writer has ended. False with `error` (naming `target` and
@@ -88,32 +128,44 @@ class StagedFile {
   // The judgement of judgeWith; `atCommit` also holds the target to the file
   // open saw. False after failing (the staging file removed).
   bool judged(bool atCommit, std::string& error);
+  // The name still leads where it led when m_held was taken, and to the
+  // folder open holds. False after failing.
+  bool heldPlace(std::string& error);
+  // The target's folder still stands under its name. False after failing.
+  bool sameFolder(std::string& error);
   // Fails because what stands under the name is not what was judged.
   bool failChanged(std::string& error);
+  bool failWith(int err, std::string message, std::string& error);
 
-  // What stands under the target's name, its last link not followed.
+  // What stands under the target's name in its folder, no link followed.
   struct Standing {
     enum class Kind { Missing, File, Other } kind = Kind::Missing;
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const Standing&) const = default;
   };
-  static Standing standingAt(const std::string& path);
+  Standing standing() const;
 
   int m_fd = -1;
+  int m_folder = -1;     // the target's folder, open from open to the end
   std::string m_path;    // as given, for messages
   std::string m_target;  // the file to replace or append to
-  std::string m_staging;
+  std::string m_name;    // its name in m_folder
+  std::string m_staging;  // the staging file's name in m_folder
   std::string m_buffer;
   bool m_append = false;
   int m_errno = 0;
   Judge m_judge;
+  std::optional<PlaceSeen> m_held;
   Standing m_seen;  // at the open's judgement
 };
 
 // Removes the staging files of `target` (through a link, of the file it
 // names) whose writer has ended, and cuts the target back to its old length
-// where such a writer's join was left unfinished. The caller holds the
+// where such a writer's join was left unfinished: only where the note of
+// that join came to be before the target's last change and the bytes past
+// the old length are the note's own (a note made afterwards, or naming
+// another file's number, is removed and the target left alone). The caller holds the
 // target's WriteLock, so that no join of another writer runs meanwhile.
 // Gives the number of staging files removed.
 int clearStagingLeftovers(const std::string& target);

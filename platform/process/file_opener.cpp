@@ -31,6 +31,9 @@ std::string DesktopOpener::open(const std::string& file, const std::string& prog
   if (!failedLater) return startDetached(command);
   command.ownSession = true;
   command.captureStandardError = true;
+  // The opener and the program it starts are no programs of ours: they
+  // report no exit code, and may still run when we end.
+  command.reportsExitCode = false;
   Child child = start(command);
   if (!child.started()) return child.error();
   m_watched.push_back({file, command.arguments[0], std::move(child), std::move(failedLater)});

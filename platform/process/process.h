@@ -36,6 +36,15 @@ struct Command {
   // True: the child runs in a session of its own, so it outlives a signal
   // to ours (a program left open for the user; startDetached always).
   bool ownSession = false;
+  // False: the child gets no exit-code file (start() only): a program of
+  // another maker (a viewer, a reader, the desktop's opener) never reports
+  // into one, and may outlive us, leaving one behind. Its 8-bit status is
+  // its code.
+  bool reportsExitCode = true;
+  // Open descriptors of ours that the child keeps, as its descriptors 3, 4,
+  // ... in this order (a lock it holds on for us); every other one beyond
+  // standard error is closed in the child.
+  std::vector<int> heldDescriptors{};
 };
 
 struct ExitStatus {

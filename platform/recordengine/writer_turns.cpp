@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <string>
 
@@ -23,10 +24,10 @@ constexpr std::size_t kLines = 512;   // files with a line at once
 constexpr std::size_t kPlaces = 64;   // writers of one file waiting at once
 constexpr std::size_t kProbes = 16;   // lines looked at for a file
 // A turn that came and was not taken within this is given on.
-constexpr int64_t kClaimNs = 250'000'000;
+constexpr uint32_t kClaimMs = 250;
 // A holder (or a waiter whose turn came) is looked for among the living
 // once it has had the turn this long.
-constexpr int64_t kLivenessNs = 20'000'000;
+constexpr uint32_t kLivenessMs = 20;
 // A waiter looks at the line at least this often (a holder may die).
 constexpr int64_t kLookNs = 5'000'000;
 
@@ -43,11 +44,14 @@ struct TurnPlace {
 };
 
 struct TurnLine {
-  std::atomic<uint64_t> key;      // the file; 0: a free line
-  std::atomic<uint32_t> serving;  // the ticket whose turn it is (a futex word)
-  std::atomic<uint32_t> next;     // the next ticket to give
-  std::atomic<int64_t> since;     // when the turn came to ticket `sinceTicket`
-  std::atomic<uint32_t> sinceTicket;
+  std::atomic<uint64_t> key;   // the file; 0: a free line
+  // The ticket whose turn it is (the low half, also the futex word waiters
+  // sleep on) and when the turn came to it (the high half, milliseconds of
+  // the monotonic clock, wrapping): one word, so the turn is never seen with
+  // the time of another. A writer that gives the turn on and is preempted
+  // there can leave nothing behind that belongs to a turn gone by.
+  std::atomic<uint64_t> turn;
+  std::atomic<uint32_t> next;  // the next ticket to give
   TurnPlace places[kPlaces];
 };
 
@@ -59,20 +63,34 @@ int64_t now() {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-uint32_t* word(std::atomic<uint32_t>& a) { return reinterpret_cast<uint32_t*>(&a); }
+uint32_t nowMs() { return static_cast<uint32_t>(now() / 1'000'000); }
 
-void futexWait(std::atomic<uint32_t>& a, uint32_t expected, int64_t ns) {
-  timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  ::syscall(SYS_futex, word(a), FUTEX_WAIT, expected, &t, nullptr, 0);
+uint64_t turnOf(uint32_t ticket, uint32_t sinceMs) { return static_cast<uint64_t>(sinceMs) << 32 | ticket; }
+uint32_t ticketOf(uint64_t turn) { return static_cast<uint32_t>(turn); }
+uint32_t sinceOf(uint64_t turn) { return static_cast<uint32_t>(turn >> 32); }
+uint32_t serving(const TurnLine& line) { return ticketOf(line.turn.load(std::memory_order_acquire)); }
+
+// The ticket's half of the turn word, which the futex calls see.
+uint32_t* ticketWord(std::atomic<uint64_t>& turn) {
+  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t) && std::atomic<uint64_t>::is_always_lock_free);
+  return reinterpret_cast<uint32_t*>(&turn) + (std::endian::native == std::endian::little ? 0 : 1);
 }
 
-void futexWakeAll(std::atomic<uint32_t>& a) { ::syscall(SYS_futex, word(a), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
+void futexWait(std::atomic<uint64_t>& turn, uint32_t ticket, int64_t ns) {
+  timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  ::syscall(SYS_futex, ticketWord(turn), FUTEX_WAIT, ticket, &t, nullptr, 0);
+}
+
+void futexWakeAll(std::atomic<uint64_t>& turn) {
+  ::syscall(SYS_futex, ticketWord(turn), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
 
 // The lines, a file of the user's own in shared memory mapped once per
 // process; nullptr without it (every writer then waits on SQLite's lock).
 TurnLine* lines() {
   static TurnLine* const mapped = [] () -> TurnLine* {
-    const std::string name = "/vexo-writer-turns-" + std::to_string(::getuid());
+    // Named for the layout of its lines: processes of an older layout keep theirs.
+    const std::string name = "/vexo-writer-turns-2-" + std::to_string(::getuid());
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     struct stat info;
@@ -129,37 +147,42 @@ TurnLine* lineFor(uint64_t key) {
   for (std::size_t i = 0; i < kProbes; ++i) {
     TurnLine& line = all[(home + i) % kLines];
     uint64_t held = line.key.load(std::memory_order_acquire);
-    const bool idle = line.serving.load(std::memory_order_acquire) == line.next.load(std::memory_order_acquire);
+    const bool idle = serving(line) == line.next.load(std::memory_order_acquire);
     if ((held == 0 || idle) && (line.key.compare_exchange_strong(held, key) || held == key)) return &line;
   }
   return nullptr;
 }
 
-// Gives the turn from `ticket` to the next; nothing when it has moved on.
+void (*turnGivenHook)() = nullptr;
+
+// Gives the turn from `ticket` to the next, with the time it comes; nothing
+// when it has moved on.
 void advance(TurnLine& line, uint32_t ticket) {
-  if (!line.serving.compare_exchange_strong(ticket, ticket + 1, std::memory_order_acq_rel)) return;
-  line.since.store(now(), std::memory_order_relaxed);
-  line.sinceTicket.store(ticket + 1, std::memory_order_release);
-  futexWakeAll(line.serving);
+  uint64_t turn = line.turn.load(std::memory_order_acquire);
+  do {
+    if (ticketOf(turn) != ticket) return;
+  } while (!line.turn.compare_exchange_weak(turn, turnOf(ticket + 1, nowMs()), std::memory_order_acq_rel));
+  if (turnGivenHook) turnGivenHook();
+  futexWakeAll(line.turn);
 }
 
-// Passes over the writer whose turn `serving` is, when it has left, ended,
-// or did not take the turn in time.
-void passOverIfGone(TurnLine& line, uint32_t serving) {
-  const bool timed = line.sinceTicket.load(std::memory_order_acquire) == serving;
-  const int64_t had = timed ? now() - line.since.load(std::memory_order_relaxed) : 0;
-  TurnPlace& head = placeOf(line, serving);
-  const bool written = head.ticket.load(std::memory_order_acquire) == serving &&
+// Passes over the writer whose turn `turn` is, when it has left, ended, or
+// did not take the turn in time.
+void passOverIfGone(TurnLine& line, uint64_t turn) {
+  const uint32_t ticket = ticketOf(turn);
+  const uint32_t had = nowMs() - sinceOf(turn);  // wraps as the clock's half does
+  TurnPlace& head = placeOf(line, ticket);
+  const bool written = head.ticket.load(std::memory_order_acquire) == ticket &&
                        head.state.load(std::memory_order_acquire) != kFree;
   bool gone = false;
   if (!written) {
-    gone = had > kClaimNs;  // a ticket taken and never placed: its taker went
+    gone = had > kClaimMs;  // a ticket taken and never placed: its taker went
   } else {
     const uint32_t state = head.state.load(std::memory_order_acquire);
-    gone = state == kLeft || (state == kWaiting && had > kClaimNs) ||
-           (had > kLivenessNs && !processLives(head.pid.load(), head.start.load()));
+    gone = state == kLeft || (state == kWaiting && had > kClaimMs) ||
+           (had > kLivenessMs && !processLives(head.pid.load(), head.start.load()));
   }
-  if (gone) advance(line, serving);
+  if (gone) advance(line, ticket);
 }
 
 }  // namespace
@@ -175,7 +198,7 @@ bool WriterTurn::take(dev_t dev, ino_t ino, int waitMs) {
       TurnLine* line = lineFor(key);
       if (line == nullptr) return true;  // no line here: SQLite's lock alone
       const uint32_t ticket = line->next.fetch_add(1, std::memory_order_acq_rel);
-      if (ticket - line->serving.load(std::memory_order_acquire) >= kPlaces) return true;  // a line that long: none
+      if (ticket - serving(*line) >= kPlaces) return true;  // a line that long: none
       TurnPlace& mine = placeOf(*line, ticket);
       mine.pid.store(static_cast<int32_t>(::getpid()), std::memory_order_relaxed);
       mine.start.store(ownStart(), std::memory_order_relaxed);
@@ -192,21 +215,22 @@ bool WriterTurn::take(dev_t dev, ino_t ino, int waitMs) {
       }
     }
     TurnLine& line = *m_line;
-    const uint32_t serving = line.serving.load(std::memory_order_acquire);
-    if (serving == m_ticket) {
+    const uint64_t turn = line.turn.load(std::memory_order_acquire);
+    const uint32_t current = ticketOf(turn);
+    if (current == m_ticket) {
       placeOf(line, m_ticket).state.store(kHolding, std::memory_order_release);
       m_holding = true;
       return true;
     }
-    if (static_cast<int32_t>(m_ticket - serving) < 0) {
+    if (static_cast<int32_t>(m_ticket - current) < 0) {
       // Passed over (its turn came while it was away): a new place.
       m_line = nullptr;
       continue;
     }
-    passOverIfGone(line, serving);
+    passOverIfGone(line, turn);
     const int64_t left = deadline - now();
     if (left <= 0) return false;  // the place is kept
-    futexWait(line.serving, serving, std::min(left, kLookNs));
+    futexWait(line.turn, current, std::min(left, kLookNs));
   }
 }
 
@@ -218,10 +242,25 @@ void WriterTurn::pass() {
   if (m_holding) {
     advance(line, m_ticket);
   } else {
-    futexWakeAll(line.serving);  // a kept place at the head is passed over at once
+    futexWakeAll(line.turn);  // a kept place at the head is passed over at once
   }
   m_line = nullptr;
   m_holding = false;
+}
+
+void setTurnGivenHook(void (*hook)()) { turnGivenHook = hook; }
+
+uint32_t turnsQueued(dev_t dev, ino_t ino) {
+  TurnLine* all = lines();
+  if (all == nullptr) return 0;
+  const uint64_t key = keyOf(dev, ino);
+  const std::size_t home = key % kLines;
+  for (std::size_t i = 0; i < kProbes; ++i) {
+    TurnLine& line = all[(home + i) % kLines];
+    if (line.key.load(std::memory_order_acquire) != key) continue;
+    return line.next.load(std::memory_order_acquire) - serving(line);
+  }
+  return 0;
 }
 
 }  // namespace platform::recordengine

@@ -8,7 +8,7 @@
 // began to wait.
 //
 // The lines are kept in shared memory of the user's (as the server engine's
-// change counters are: /dev/shm/vexo-writer-turns-<uid>), so the processes
+// change counters are: /dev/shm/vexo-writer-turns-2-<uid>), so the processes
 // of another user wait through SQLite's lock alone, as they did. A holder
 // whose process has ended is passed over, and so is a waiter whose turn came
 // and was not taken within a quarter of a second (one that gave up, or went
@@ -49,5 +49,14 @@ class WriterTurn {
   uint32_t m_ticket = 0;
   bool m_holding = false;
 };
+
+// ---- For tests --------------------------------------------------------------------------------
+// Called by a writer that gives the turn on, once the turn has moved on and
+// before the waiters are woken: a test stops the writer there, as if it were
+// preempted at the worst moment. Null: none.
+void setTurnGivenHook(void (*hook)());
+// How many places of the line of the file (device, inode) are given out and
+// not yet served: the holder's and the waiters'. 0 when the file has no line.
+uint32_t turnsQueued(dev_t dev, ino_t ino);
 
 }  // namespace platform::recordengine

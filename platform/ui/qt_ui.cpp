@@ -36,6 +36,17 @@ QMessageBox::Icon icon(Kind kind) {
   return QMessageBox::NoIcon;
 }
 
+// The captions of the boxes' buttons, each with its letter.
+QString buttonText(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return QStringLiteral("&OK");
+    case QMessageBox::Cancel: return QStringLiteral("&Cancel");
+    case QMessageBox::Yes: return QStringLiteral("&Yes");
+    case QMessageBox::No: return QStringLiteral("&No");
+    default: return {};
+  }
+}
+
 // A window a box can be centred on: shown and not minimised.
 bool onScreen(const QWidget* window) {
   return window && window->isVisible() && !window->isMinimized();
@@ -129,6 +140,12 @@ Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
       box.setDefaultButton(QMessageBox::Cancel);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
+  }
+  // Every button answers to the letter it shows, Alt with it or alone:
+  // the platform's texts leave OK and Cancel without one.
+  for (QAbstractButton* button : box.buttons()) {
+    const QString text = buttonText(box.standardButton(button));
+    if (!text.isEmpty()) button->setText(text);
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

@@ -42,7 +42,8 @@ void RepaintWhileServersWait();
 
 // Modal QMessageBox per message: error, warning, information, confirmation
 // (question icon) or plain, with OK, Yes/No or OK/Cancel. Yes and OK are the
-// default buttons; Escape and closing the box answer No or Cancel.
+// default buttons; Escape and closing the box answer No or Cancel; each
+// button answers to its underlined letter (O, C, Y, N), with Alt or alone.
 class QtUi : public Ui {
  public:
   // Boxes are centred on the window the person is working in (the modal

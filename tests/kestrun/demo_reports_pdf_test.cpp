@@ -1,10 +1,11 @@
 // Every report of the demo office printed to PDF as a user prints it (the
 // run tool and the real processor, unattended), beside the same report to a
 // text file: the PDF passes qpdf, no two of its words are drawn over one
-// another on any page, and its text (pdftotext) is the text file's, page
-// headings apart (a PDF page may hold a line more or less than a text page,
-// so headings stand at other places). A report with an addendum holds the
-// main report and then the addendum in the one PDF, its pages numbered on.
+// another on any page, none lies past the page's edge, and its text
+// (pdftotext) is the text file's, page headings apart (a PDF page may hold a
+// line more or less than a text page, so headings stand at other places). A
+// report with an addendum holds the main report and then the addendum in the
+// one PDF, its pages numbered on.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -119,6 +120,11 @@ TEST_P(EveryDemoReport, PrintsToPdfAsToTextWithNoWordOverAnother) {
   ASSERT_EQ(pdf.Status, kExitOk);
 
   EXPECT_EQ(vellum::testing::overlappingWords(pdfPath), std::vector<std::string>{});
+  for (const vellum::testing::WordBox& w : vellum::testing::wordBoxes(pdfPath)) {
+    EXPECT_TRUE(w.xMin >= 0 && w.xMax <= w.pageWidth)
+        << "page " << w.page << ": '" << w.text << "' from " << w.xMin << " to " << w.xMax << " pt, the page "
+        << w.pageWidth << " pt wide";
+  }
   // The text file is in the office's Windows-1252; pdftotext gives UTF-8. An
   // addendum's count line says "excluded" in a text file and "printed" in a
   // PDF, as the printed page does.

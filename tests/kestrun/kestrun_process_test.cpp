@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,28 +133,32 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                                            FamilyRun{'W', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'W', 2, kExitOk, "Processing complete."}));
 
+// The main report is kept beside a file where a user keeps files, below the
+// home folder: a hidden name of the run's own, not one of the home's settings.
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
   request.Output = vexo::runfront::OutputKind::Pdf;
-  request.OutputPath = "/tmp/kestrun-process-test.pdf";
+  const std::string pdf = DemoOffice::Get().ReportPath("kestrun-process-test.pdf");
+  const std::string kept = DemoOffice::Get().ReportPath(".kestrun-process-test.pdf.main");
+  ASSERT_EQ(pdf.rfind(std::string(std::getenv("HOME")) + "/", 0), 0u) << pdf << " does not lie below the home folder";
+  request.OutputPath = pdf;
   request.PageCountPass = true;
   const auto run = vexo::runfront::PrepareRun(request);
   // The first run of a two-run report ends with its last page number.
-  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), 1);
+  EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), 1) << Window()["destination"];
   const auto window = Window();
   EXPECT_EQ(window.at("preview-visible"), "no");
   EXPECT_EQ(window.at("height"), "110");
   EXPECT_EQ(window.at("destination").find("Printing to"), std::string::npos);
   // The main report waits beside the file for its addendum, which writes both.
-  EXPECT_NE(window.at("destination").find(" kept for the addendum, whose run writes them to "
-                                          "/tmp/kestrun-process-test.pdf with its own."),
+  EXPECT_NE(window.at("destination").find(" kept for the addendum, whose run writes them to " + pdf + " with its own."),
             std::string::npos)
       << window.at("destination");
-  EXPECT_FALSE(std::filesystem::exists("/tmp/kestrun-process-test.pdf"));
-  EXPECT_TRUE(std::filesystem::exists("/tmp/.kestrun-process-test.pdf.main"));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_TRUE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
   std::filesystem::remove(run.CommFilePath);
-  std::filesystem::remove("/tmp/.kestrun-process-test.pdf.main");
+  std::filesystem::remove(kept);
 }
 
 TEST_F(KestrunProcess, BadRunLineIsNoRun) {
@@ -220,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(OfficeFiles, KeptFileOutput,
 // A run line written by hand names a file of the data folder, a link to
 // one or to the data folder, a link into the program folder, or the home
 // folder's settings: the processor refuses it with the printing choices'
-// message and writes nothing there.
+// message and writes nothing there. Names inside the office are given as
+// the run line carries them, relative to the data folder (the office lies
+// below the test's home folder, too deep for 42 columns).
 struct ForeignOutput {
   const char* Name;
   // Makes the case in the office `folder` with the home folder `home`; gives
@@ -247,7 +254,8 @@ TEST_P(ForeignFileOutput, IsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/n.txt"));
   EXPECT_FALSE(std::filesystem::exists(run.CommFilePath));
   std::error_code ignored;
-  for (const std::string& made : {name, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
+  const std::string named = name.front() == '/' ? name : folder + "/" + name;
+  for (const std::string& made : {named, untouched, folder + "/reports/s"}) std::filesystem::remove(made, ignored);
   std::filesystem::remove_all(home, ignored);
 }
 
@@ -263,37 +271,37 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& folder, const std::string&) {
                         std::ofstream(folder + "/letter.txt") << "a letter\r\n";
                         std::filesystem::create_symlink(folder + "/letter.txt", folder + "/reports/l.txt");
-                        return std::make_pair(folder + "/reports/l.txt", folder + "/letter.txt");
+                        return std::make_pair(std::string("reports/l.txt"), folder + "/letter.txt");
                       }},
         ForeignOutput{"ALinkToTheDataFolder",
                       [](const std::string& folder, const std::string&) {
                         std::ofstream(folder + "/letter.txt") << "a letter\r\n";
                         std::filesystem::create_directory_symlink(folder, folder + "/reports/s");
-                        return std::make_pair(folder + "/reports/s/n.txt", folder + "/letter.txt");
+                        return std::make_pair(std::string("reports/s/n.txt"), folder + "/letter.txt");
                       }},
         ForeignOutput{"ALinkIntoTheProgramFolder",
                       [](const std::string& folder, const std::string&) {
                         const std::string program = std::string(VEXO_BIN_DIR) + "/process-test-program-file.txt";
                         std::ofstream(program) << "a program file\r\n";
                         std::filesystem::create_symlink(program, folder + "/reports/p.txt");
-                        return std::make_pair(folder + "/reports/p.txt", program);
+                        return std::make_pair(std::string("reports/p.txt"), program);
                       }},
         ForeignOutput{"AHardLinkToASettingsFile",
                       [](const std::string& folder, const std::string&) {
                         std::ofstream(folder + "/Qcwfd.ini") << "[WFD]\r\n";
                         std::filesystem::create_hard_link(folder + "/Qcwfd.ini", folder + "/reports/h.txt");
-                        return std::make_pair(folder + "/reports/h.txt", folder + "/Qcwfd.ini");
+                        return std::make_pair(std::string("reports/h.txt"), folder + "/Qcwfd.ini");
                       }},
         ForeignOutput{"AHardLinkToTheHomeFoldersSettings",
                       [](const std::string& folder, const std::string& home) {
                         std::ofstream(home + "/.profile") << "umask 022\n";
                         std::filesystem::create_hard_link(home + "/.profile", folder + "/reports/p.txt");
-                        return std::make_pair(folder + "/reports/p.txt", home + "/.profile");
+                        return std::make_pair(std::string("reports/p.txt"), home + "/.profile");
                       }},
         ForeignOutput{"TheHomeFoldersSettings",
                       [](const std::string&, const std::string& home) {
                         std::ofstream(home + "/.profile") << "umask 022\n";
-                        return std::make_pair(home + "/.profile", home + "/.profile");
+                        return std::make_pair(std::string("h/.profile"), home + "/.profile");
                       }}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/addendum_pdf.h"
 #include "common/constants.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/client_case_loops.h"
@@ -430,17 +431,24 @@ TEST_F(ReportRunTest, UnattendedScreenRunStartsNoViewer) {
   std::filesystem::remove(state->Line.OutputFileName);
 }
 
+// The first run of a report with an addendum keeps the main report beside
+// the file for the second run, which writes both into it.
 TEST_F(ReportRunTest, PageCountPassPadsItsLastPageAndEndsWithItsPageNumber) {
   auto request = Request();
   request.PageCountPass = true;
   request.PageLength = 30;
   const std::int32_t code = RunReport(request);
-  const auto lines = Lines();
+  const std::string kept = vexo::common::AddendumMainReportPath(output);
+  std::vector<std::string> lines;
+  std::ifstream in(kept, std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_GT(code, 0);
   // Every page is whole: the file ends on a page boundary.
   EXPECT_EQ(static_cast<int>(lines.size()), code * 30);
+  EXPECT_EQ(Text(), "");  // the empty file the printing choices made for the report
   EXPECT_GE(view.Closed, 1);
   std::filesystem::remove(prepared.CommFilePath);
+  std::filesystem::remove(kept);
 }
 
 TEST_F(ReportRunTest, DelayedRunClosesItsWindowAtTheEnd) {

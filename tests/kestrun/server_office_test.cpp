@@ -68,7 +68,10 @@ TEST(ServerOffice, SampleReportsPrintTheSameBytesAsFromTheFolder) {
   ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
   const std::string location = server.freshLocation();
   ASSERT_FALSE(location.empty());
-  TempFolder folderOffice, serverSettings, outputs;
+  TempFolder folderOffice, serverSettings;
+  // A server office's print files lie outside its data folder: their whole
+  // path goes into the run line's 42 columns.
+  TempFolder outputs{TempFolder::ShortPath{}};
   WriteOffice(folderOffice.path(), "");
   WriteOffice(serverSettings.path(), location);
   // Nothing of the office's records lies in the server office's folder.

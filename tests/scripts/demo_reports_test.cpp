@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <random>
@@ -46,8 +47,9 @@ vellum::testing::ToolResult RunJob(const std::string& office, const std::string&
   return vellum::testing::runTool(argv);
 }
 
-// One job on a folder office and one on a server office, side by side (each
-// waits seconds for its delayed run).
+// One job on a folder office (in the test's temporary folder, below its home
+// folder) and one on a server office, side by side (each waits seconds for
+// its delayed run).
 class DemoReports : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -92,6 +94,8 @@ class DemoReports : public ::testing::Test {
 
 TEST_F(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   const std::string office = folderOffice();
+  // The office lies below the home folder, as a user's does.
+  ASSERT_EQ(office.rfind(std::string(std::getenv("HOME")) + "/", 0), 0u) << office;
   const auto& run = s_folderRun;
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;

@@ -106,8 +106,10 @@ std::vector<WordBox> wordBoxes(const std::string& path) {
   const std::string html = runTool({"pdftotext", "-bbox", "-enc", "UTF-8", path, "-"}).out;
   static const std::regex kWord(
       R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  static const std::regex kPage(R"re(<page width="([-\d.]+)" height="([-\d.]+)">)re");
   std::vector<WordBox> words;
   int page = 0;
+  double pageWidth = 0, pageHeight = 0;
   std::size_t at = 0;
   while (true) {
     const std::size_t nextPage = html.find("<page ", at);
@@ -115,6 +117,12 @@ std::vector<WordBox> wordBoxes(const std::string& path) {
     if (nextWord == std::string::npos) break;
     if (nextPage != std::string::npos && nextPage < nextWord) {
       ++page;
+      std::smatch m;
+      const std::string element = html.substr(nextPage, html.find('>', nextPage) + 1 - nextPage);
+      if (std::regex_match(element, m, kPage)) {
+        pageWidth = std::stod(m[1]);
+        pageHeight = std::stod(m[2]);
+      }
       at = nextPage + 1;
       continue;
     }
@@ -123,7 +131,8 @@ std::vector<WordBox> wordBoxes(const std::string& path) {
     std::smatch m;
     const std::string element = html.substr(nextWord, end + 7 - nextWord);
     if (std::regex_match(element, m, kWord)) {
-      words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), unescapeXml(m[5])});
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), unescapeXml(m[5]),
+                       pageWidth, pageHeight});
     }
     at = end;
   }

@@ -26,11 +26,12 @@ std::string pdfText(const std::string& path);
 std::vector<std::string> pdfFontRows(const std::string& path);
 
 // A word of a page as pdftotext -bbox finds it: its box in points from the
-// page's top left, its text in UTF-8.
+// page's top left, its text in UTF-8, and the size of its page.
 struct WordBox {
   int page = 0;  // from 1
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   std::string text;
+  double pageWidth = 0, pageHeight = 0;
 };
 std::vector<WordBox> wordBoxes(const std::string& path);
 // The words drawn over one another: boxes that cross on the same line (a

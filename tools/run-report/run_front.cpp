@@ -110,8 +110,13 @@ session::Session startSession(const RunRequest& request, store::WorkstationConfi
   s.startup.dataFolder = dataFolder;
   s.startup.programFolder = programFolder;
   s.startup.workstationId = request.SetNumber;
-  s.startup.useBillingEmployee = config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
+  // A missing registry file is said as such (its values are not read, which
+  // would only say each of them cannot be); the start-up's errors refuse the run.
+  const auto missingRegistry = session::MissingRegistryText(config);
+  s.startup.useBillingEmployee =
+      !missingRegistry && config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
   s.systemOptions = session::ReadSystemOptions(dataFolder, programFolder);
+  if (missingRegistry) platform::ui::showError(*missingRegistry);
   s.format = session::FixFormats(s.systemOptions, common::FormatSettings{});
   if (request.MonthFirstDates) s.systemOptions.monthFirst = *request.MonthFirstDates;
   if (request.LabelTabs) {
@@ -162,15 +167,47 @@ static void checkRequest(const RunRequest& request) {
 
 namespace {
 
+// The data folder the run is prepared in: the report processor reads the
+// Communication file and the report where the registry names the office's
+// data (PhysicalName of the data alias), so --data must name that office.
+// The same folder spelled otherwise (relative, through a link, with a
+// trailing slash) is taken as the registry spells it; another folder or
+// another spelling of a server location is refused, saying what differs.
+// Without a registry's data folder the processor says so itself.
+std::string officeFolder(const std::string& given, store::WorkstationConfig& config) {
+  using platform::recordengine::describeServer;
+  using platform::recordengine::isServerLocation;
+  std::string office = store::Trim(
+      config.registry().readString(common::kDataAliasKey, common::kPhysicalNameValue).value_or(std::string()));
+  if (!isServerLocation(office)) office = platform::paths::fromWindows(office);
+  while (office.size() > 1 && office.back() == '/') office.pop_back();
+  if (office.empty() || office == given) return given;
+  if (!isServerLocation(given) && !isServerLocation(office) && platform::paths::sameFolder(given, office))
+    return office;
+  const std::string where = " (PhysicalName of the data alias in the registry), where the report processor "
+                            "reads the report and the files of its run";
+  if (isServerLocation(given) && isServerLocation(office)) {
+    fault("The server location given with --data is not the office's data location " + describeServer(office) +
+          where + ". Give it as the registry does; the two may differ in what a message does not show (the "
+          "user or options).");
+  }
+  const std::string named = isServerLocation(office)      ? "the server location " + describeServer(office)
+                            : platform::paths::isFolder(office) ? "the folder " + office
+                                                                : "a folder that does not exist";
+  fault("The data folder given with --data, " +
+        (isServerLocation(given) ? describeServer(given) : given) + ", is not the office's: the registry names " +
+        named + where + ".");
+}
+
 // What both fronts start from: the folders, the office's settings, the
 // session of VEXOS's start-up, and the request's answers to the dialogs.
 struct FrontStart {
   FrontStart(const RunRequest& request, store::PrinterSource* printers)
-      : dataFolder(normalFolder(request.DataFolder)),
+      : config(request.RegistryFile.empty() ? platform::registry::Registry::openDefault()
+                                            : platform::registry::Registry(request.RegistryFile)),
+        dataFolder(officeFolder(normalFolder(request.DataFolder), config)),
         programFolder(
             normalFolder(request.ProgramFolder.empty() ? platform::paths::programFolder() : request.ProgramFolder)),
-        config(request.RegistryFile.empty() ? platform::registry::Registry::openDefault()
-                                            : platform::registry::Registry(request.RegistryFile)),
         session(startSession(request, config, dataFolder, programFolder)),
         fixed(request.Printers.value_or(std::vector<std::string>{})),
         choices(request,
@@ -179,8 +216,8 @@ struct FrontStart {
                 config, request.Printers || !printers ? fixed : *printers, clock),
         header(request.HeaderComment) {}
 
-  std::string dataFolder, programFolder;
   store::WorkstationConfig config;
+  std::string dataFolder, programFolder;
   session::Session session;
   store::FixedPrinterSource fixed;
   printing::SystemNameClock clock;

@@ -209,7 +209,10 @@ void DesignModel::markChanged() {
 }
 
 std::vector<ColumnNumberLabel> DesignModel::columnNumberLabels(int visibleColumnCount) const {
-  constexpr int kLabels = 12;
+  // A number for every column a box can stand in, so that as many boxes as
+  // the screen shows are numbered (the form's twelve fell short of a wide
+  // screen's boxes).
+  constexpr int kLabels = kColumnBoxes;
   std::vector<ColumnNumberLabel> labels(kLabels);
   for (int number = 1; number <= kLabels; ++number) {
     ColumnNumberLabel& label = labels[static_cast<std::size_t>(number - 1)];

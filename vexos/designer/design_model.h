@@ -42,7 +42,7 @@ using CaseManagerCatalogueLoader = std::function<void(FieldCatalogue& catalogue,
 // definition is loaded.
 using RunPreparation = std::function<void(class DesignModel& model)>;
 
-// A column number label above the boxes (LC1-LC12).
+// A column number label above the boxes (LC1-LC21, one per column box).
 struct ColumnNumberLabel {
   std::string text;
   int slot = -1;  // the first slot in that column, -1 when none
@@ -150,8 +150,10 @@ class DesignModel {
   void recalcReportWidth();
   // Every change: DesignChanged set and Save enabled.
   void markChanged();
-  // The labels LC1-LC12 as the window is shown: number n carries the first
-  // slot in column n and " (hidden)" when that slot's column is hidden.
+  // The labels LC1-LC21 as the window is shown: number n carries the first
+  // slot in column n and " (hidden)" when that slot's column is hidden, and
+  // is visible below `visibleColumnCount` (the window numbers the boxes its
+  // column area shows).
   std::vector<ColumnNumberLabel> columnNumberLabels(int visibleColumnCount) const;
 
   // ---- The Ranges tab's decisions ---------------------------------------------------------------

@@ -38,6 +38,10 @@ DesignerGeometry ComputeDesignerGeometry(double dotsPerInch, int screenWidth, in
   return g;
 }
 
+int ColumnBoxesInView(int viewportWidth, int boxWidth) {
+  return std::max(1, viewportWidth / std::max(1, boxWidth + 1));
+}
+
 int DesignerClientHeight(int scrollBoxTop, int scrollBoxHeight, int pageControlHeight, int desktopHeight) {
   return std::min(scrollBoxTop + scrollBoxHeight + pageControlHeight + 45, desktopHeight - 10);
 }

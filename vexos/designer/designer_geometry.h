@@ -32,6 +32,11 @@ inline constexpr double kCatalogueFontPoints = 9.0;
 // boxes; `boxWidth` the template column box's.
 DesignerGeometry ComputeDesignerGeometry(double dotsPerInch, int screenWidth, int boxWidth, int speedButtonWidth);
 
+// How many column boxes a column area `viewportWidth` pixels wide shows
+// whole (each box `boxWidth` wide and 1 pixel apart), at least one: the
+// boxes the view scrolls by and the column numbers shown above them.
+int ColumnBoxesInView(int viewportWidth, int boxWidth);
+
 // The window's client height: the column area and the page control with
 // their margins, at most the desktop's height less 10.
 int DesignerClientHeight(int scrollBoxTop, int scrollBoxHeight, int pageControlHeight, int desktopHeight);

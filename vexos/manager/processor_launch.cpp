@@ -1,14 +1,20 @@
 #include "vexos/manager/processor_launch.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "common/addendum_pdf.h"
 #include "common/constants.h"
+#include "common/definition_stamp.h"
 #include "common/run_folder.h"
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
 #include "vexos/manager/delayed_run_files.h"
+#include "vexos/store/record_text.h"
 
 namespace vexo::manager {
 namespace {
@@ -35,11 +41,41 @@ void dropCommFile(const session::Session& session, const LaunchInput& input) {
   std::filesystem::remove(commFilePath(session, input), ignored);
 }
 
+// The print file beside which an addendum's first run keeps the main report
+// (a PDF, text or data file); "" for the printer and the screen.
+std::string keptBesideFile(const printing::PrintChoices& choices) {
+  if (choices.ScreenOutput || choices.PrintFile == printing::kScreenPrintFile) return {};
+  return choices.PrintFile;
+}
+
 // An addendum's first run that gave no page to go on from starts no second
-// run: the main report's PDF document it may have kept for that run goes too.
+// run: the main report it may have kept for that run goes too.
 void dropAddendumRun(const session::Session& session, const LaunchInput& input) {
   dropCommFile(session, input);
-  if (input.choices.PdfRequested) common::RemoveAddendumMainReport(input.choices.PrintFile);
+  common::RemoveAddendumMainReport(keptBesideFile(input.choices));
+}
+
+// The lock of a print with an addendum to `file` (common/addendum_pdf.h),
+// taken when another such print of the file has ended; the wait asks the
+// waiter between tries. Nothing, the user told why, when the lock cannot be
+// made or the user stopped the wait.
+std::unique_ptr<platform::paths::WriteLock> takePrintLock(const std::string& file, const LaunchServices& services) {
+  using platform::paths::WriteLock;
+  const std::string name = common::AddendumPrintLockName(file);
+  for (;;) {
+    auto lock = std::make_unique<WriteLock>(name, services.waiter ? WriteLock::Wait::No : WriteLock::Wait::UntilFree);
+    if (lock->locked()) return lock;
+    if (!lock->busy()) {
+      ui::showError("This VEXO report cannot be printed: " + lock->error() + common::kContactWfdLine);
+      return nullptr;
+    }
+    if (!services.waiter->keepWaiting()) {
+      ui::showInformation("Another print of " + file +
+                          " with its addendum has not ended yet.\r\rThis report was not printed.");
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 LaunchResult failed(LaunchResult result = {}) {
@@ -47,13 +83,53 @@ LaunchResult failed(LaunchResult result = {}) {
   return result;
 }
 
-platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
+platform::process::Child startRun(const LaunchInput& input, const LaunchServices& services,
+                                   const std::vector<std::string>& arguments, const platform::paths::WriteLock* held) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
+  if (held) command.heldDescriptors.push_back(held->descriptor());
+  if (!input.definitionStamp.empty() && input.useReportProcessor)
+    command.environment.emplace_back(common::kDefinitionStampVariable, input.definitionStamp);
   return services.start ? services.start(command) : platform::process::start(command);
+}
+
+// What became of a run just started.
+enum class Takeover { Taken, HandedBack, Ended };
+
+bool handedBack(const platform::process::ExitStatus& status) {
+  return status.signal == 0 && status.reported && status.code == common::kExitRunHandedBack;
+}
+
+// Waits until the processor has taken the run: its Communication file is
+// gone once it has found the stored report to be the one prepared. A run it
+// gives back ends with its own exit code instead and leaves the file. A
+// waiter that stops the wait leaves the run to go on, as does a run
+// without a stamp, which is never given back.
+Takeover awaitTakeover(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
+                       platform::process::Child& child) {
+  if (input.definitionStamp.empty()) return Takeover::Taken;
+  const std::string comm = commFilePath(session, input);
+  const auto began = std::chrono::steady_clock::now();
+  const auto status = child.wait(
+      [&] {
+        if (!platform::paths::exists(comm)) return false;
+        if (!services.waiter) return true;
+        return services.waiter->keepWaitingForTake(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
+      },
+      std::chrono::milliseconds(10));
+  if (!status) return Takeover::Taken;
+  return handedBack(*status) ? Takeover::HandedBack : Takeover::Ended;
+}
+
+// The run goes back to the dispatch, its Communication file with it.
+LaunchResult handBack(const session::Session& session, const LaunchInput& input, LaunchResult result) {
+  dropCommFile(session, input);
+  result.outcome = LaunchOutcome::HandedBack;
+  return result;
 }
 
 // Why a finished first run gives no page number to go on from; "" when it gives one.
@@ -69,11 +145,13 @@ std::string firstRunText(const std::string& why) {
          ".\r\rThe addendum was not printed." + common::kContactWfdLine;
 }
 
-// Starts one run into `child`; a start that fails is said, and the run
-// given up with its Communication file.
+// Starts one run into `child`, holding `held` on for the launch when given;
+// a start that fails is said, and the run given up with its Communication
+// file.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                const std::vector<std::string>& arguments, platform::process::Child& child) {
-  child = startRun(services, arguments);
+                const std::vector<std::string>& arguments, platform::process::Child& child,
+                const platform::paths::WriteLock* held = nullptr) {
+  child = startRun(input, services, arguments, held);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
   dropCommFile(session, input);
@@ -82,8 +160,9 @@ bool startOrSay(const session::Session& session, const LaunchInput& input, const
 
 // The run started last: the launch ends with it.
 LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
-  if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
+                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome,
+                     const platform::paths::WriteLock* held = nullptr) {
+  if (!startOrSay(session, input, services, arguments, result.lastRun, held)) return failed(std::move(result));
   result.outcome = outcome;
   return result;
 }
@@ -123,7 +202,25 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   if (!addendum) {
     const ProcessorCommand command = ProcessorCommandOf(session, input, {});
     result.commands.push_back(command.text);
-    return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
+    result = lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
+    if (result.outcome == LaunchOutcome::Started &&
+        awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack)
+      return handBack(session, input, std::move(result));
+    return result;
+  }
+
+  // Two prints of one file take turns across both runs: the print's lock is
+  // held from before the first run, which keeps the main report beside the
+  // file, to the end of the second, which writes both into it; each run
+  // holds it on, so that it lasts while a run lives whatever becomes of the
+  // launch.
+  std::unique_ptr<platform::paths::WriteLock> printLock;
+  if (const std::string file = keptBesideFile(input.choices); !file.empty()) {
+    printLock = takePrintLock(file, services);
+    if (!printLock) {
+      dropCommFile(session, input);
+      return failed(std::move(result));
+    }
   }
 
   // The first run counts the pages; its last page number comes back whole
@@ -131,7 +228,9 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
   result.commands.push_back(first.text);
   platform::process::Child counting;
-  if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
+  if (!startOrSay(session, input, services, first.arguments, counting, printLock.get())) {
+    return failed(std::move(result));
+  }
   std::function<bool()> pump;
   if (services.waiter) pump = [&services] { return services.waiter->keepWaiting(); };
   const auto status = counting.wait(pump);
@@ -141,6 +240,12 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
     ui::showInformation(firstRunText("it was stopped"));
     return failed(std::move(result));
   }
+  if (handedBack(*status)) {
+    // Given back before it printed anything: the whole run is prepared again.
+    dropAddendumRun(session, input);
+    result.outcome = LaunchOutcome::HandedBack;
+    return result;
+  }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
     dropAddendumRun(session, input);
     ui::showError(firstRunText(why));
@@ -149,13 +254,35 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  return lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun);
+  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun,
+                   printLock.get());
+  if (result.outcome == LaunchOutcome::AddendumRun &&
+      awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack) {
+    // The main report has been made from the report as it was: an addendum
+    // of another design would not belong to it. Neither goes into the file.
+    dropAddendumRun(session, input);
+    ui::showError(AddendumHandedBackText(input.prepared.reportName, !keptBesideFile(input.choices).empty()));
+    return failed(std::move(result));
+  }
+  if (result.outcome != LaunchOutcome::AddendumRun) {
+    common::RemoveAddendumMainReport(keptBesideFile(input.choices));
+  } else if (printLock) {
+    printLock->handOver();  // the second run holds the lock on until it ends
+  }
+  return result;
 }
 
 }  // namespace
 
 std::string CannotPrintText() {
   return std::string("This VEXO report cannot be printed at this time.") + common::kContactWfdLine;
+}
+
+std::string AddendumHandedBackText(const std::string& reportName, bool mainReportKept) {
+  return "The report " + store::TrimRight(reportName) +
+         " was changed by another workstation between the runs of its main report and its addendum: " +
+         (mainReportKept ? "the report was not printed." : "its addendum was not printed.") +
+         "\r\rPlease print the report again.";
 }
 
 std::string BridgePathArgument(const std::string& folder) {
@@ -244,8 +371,10 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
   // processor's own runs started now (a delayed or stacked run carries no
   // page-count mark).
   const bool startsNow = input.useReportProcessor && !input.delayed && !input.stackerRun;
-  const bool addendum =
-      startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
+  std::optional<bool> answer;
+  if (startsNow && completion.perCentColumns && completion.financialRange)
+    answer = input.addendumAnswer ? *input.addendumAnswer : ui::askYesNo(kAddendumQuestion);
+  const bool addendum = answer.value_or(false);
 
   if (input.delayed) {
     // Nothing stands under the report's name before the run runs, nor after a turn-off.
@@ -267,7 +396,9 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
     result.outcome = written ? LaunchOutcome::Stacked : LaunchOutcome::Failed;
     return result;
   }
-  return startProcessor(session, input, services, addendum);
+  LaunchResult result = startProcessor(session, input, services, addendum);
+  result.addendumAnswer = answer;
+  return result;
 }
 
 }  // namespace vexo::manager

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/abandoned_work_files.h"
+#include "common/addendum_pdf.h"
 #include "common/kept_files.h"
 #include "common/run_folder.h"
 #include "platform/paths/file_in_use.h"
@@ -122,6 +123,7 @@ int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
     if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
     done.push_back(folder);
     count += platform::paths::clearStagingLeftoversIn(folder);
+    count += common::RemoveAbandonedAddendumMainReports(folder);
     count += platform::paths::removeFreeLockFilesIn(folder);
   }
   return count;

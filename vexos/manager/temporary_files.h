@@ -37,8 +37,10 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 // The staging files that report runs killed before their end left beside
 // their outputs in `folders` (see platform/paths/staged_file.h), removed
 // when no run writes them any more; a join such a run left unfinished is
-// taken back first, unless a run is writing that output. The writers' lock
-// files nobody holds go too (platform/paths/files.h). The count removed.
+// taken back first, unless a run is writing that output. The main reports
+// kept for an addendum whose print has ended (common/addendum_pdf.h) and the
+// writers' lock files nobody holds go too (platform/paths/files.h). The
+// count removed.
 int DeleteStagingLeftovers(const std::vector<std::string>& folders);
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging

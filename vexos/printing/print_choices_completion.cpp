@@ -41,8 +41,9 @@ bool PrintChoicesModel::ok() {
       m_view.destination == Destination::File &&
       (!m_view.existsQuestionShown || m_view.existsAnswer == ExistingFileAnswer::Delete ||
        m_view.existsAnswer == ExistingFileAnswer::Append || m_view.existsAnswer == ExistingFileAnswer::ChangeName);
-  if (fileInPlay && !m_folderCheck.allows(m_view.folder)) return false;
-  // A folder that cannot take the file is said here, not by the run.
+  // A folder that cannot take the file is said here, not by the run; no
+  // folder at all is said before the place is judged.
+  if (fileInPlay && FolderNamed(m_view.folder) && !m_folderCheck.allows(m_view.folder)) return false;
   if (const auto refusal = fileInPlay ? FolderAccessRefusal(m_view.folder) : std::nullopt) {
     ui::showError(*refusal);
     return false;

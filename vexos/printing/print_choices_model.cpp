@@ -525,7 +525,9 @@ void PrintChoicesModel::setFolder(const std::string& folder) {
 }
 
 bool PrintChoicesModel::leaveFolder() {
-  if (m_view.destination != Destination::File || m_folderCheck.allows(m_view.folder)) return true;
+  // No folder named is no place to judge: its note says so, and OK.
+  if (m_view.destination != Destination::File || !FolderNamed(m_view.folder) || m_folderCheck.allows(m_view.folder))
+    return true;
   m_view.folder = kRootFolder;
   updatePathLabel();
   return false;

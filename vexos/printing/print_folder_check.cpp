@@ -16,6 +16,11 @@ struct AccessTexts {
   const char* advice;
 };
 
+constexpr char kNoFolderRefusal[] =
+    "No folder was named for the print file.\r\rPlease type the folder the print file goes into, or choose one "
+    "with Browse.";
+constexpr char kNoFolderNote[] = "No folder is named.";
+
 std::optional<AccessTexts> accessTexts(const std::string& folder) {
   using platform::paths::FolderAccess;
   switch (platform::paths::folderAccess(folder)) {
@@ -33,13 +38,17 @@ std::optional<AccessTexts> accessTexts(const std::string& folder) {
 
 }  // namespace
 
+bool FolderNamed(const std::string& folder) { return folder.find_first_not_of(" \t") != std::string::npos; }
+
 std::optional<std::string> FolderAccessRefusal(const std::string& folder) {
+  if (!FolderNamed(folder)) return std::string(kNoFolderRefusal);
   const auto texts = accessTexts(folder);
   if (!texts) return std::nullopt;
   return "The print file cannot be made in the folder " + folder + ":\r" + texts->note + "\r\r" + texts->advice;
 }
 
 std::optional<std::string> FolderAccessNote(const std::string& folder) {
+  if (!FolderNamed(folder)) return std::string(kNoFolderNote);
   const auto texts = accessTexts(folder);
   if (!texts) return std::nullopt;
   return std::string(texts->note);

@@ -13,9 +13,13 @@
 
 namespace vexo::printing {
 
+// Whether `folder` names a folder at all: blanks name none (as a path they
+// would stand for the working folder, which nobody chose).
+bool FolderNamed(const std::string& folder);
 // Whether print files can be made in `folder` (an existing folder the user
 // may write in): nothing when they can; otherwise the refusal shown at OK,
-// which says whether the folder is missing, a file, or not writable.
+// which says whether no folder is named (the name is blank), or the folder
+// is missing, a file, or not writable.
 std::optional<std::string> FolderAccessRefusal(const std::string& folder);
 // The same said in one line, for the note under the folder.
 std::optional<std::string> FolderAccessNote(const std::string& folder);

@@ -67,6 +67,14 @@ std::optional<StartupSettings> LoadStartupSettings(store::WorkstationConfig& con
   return settings;
 }
 
+std::optional<std::string> MissingRegistryText(const store::WorkstationConfig& config) {
+  const std::string& file = config.RegistryFile();
+  if (platform::paths::exists(file)) return std::nullopt;
+  return "The registry file " + file +
+         " is missing: this workstation's settings for the office cannot be read.\r\rSet VEXO_REGISTRY to the "
+         "office's registry file and VEXO_WINDOWS_DIR to the folder of its " + std::string(c::kIniFileName) + ".";
+}
+
 std::optional<store::UserRightFlags> LoadReportRights(store::WorkstationConfig& config) {
   if (!config.LoadAccessRights()) {
     store::ShowSecurityDataInvalid("14");
@@ -85,6 +93,10 @@ void ShowNotStartedFromMainMenu() {
 std::optional<Session> StartSession(const std::vector<std::string>& arguments, store::WorkstationConfig& config,
                                     const platform::inifile::IniFile& ini, const std::string& programFolder,
                                     const common::FormatSettings& workstationFormat) {
+  if (const auto missing = MissingRegistryText(config)) {
+    platform::ui::showError(*missing + kEndsProgram);
+    return std::nullopt;
+  }
   Session session;
   auto startup = LoadStartupSettings(config, ini, programFolder);
   if (!startup) return std::nullopt;

@@ -33,6 +33,12 @@ std::optional<StartupSettings> LoadStartupSettings(store::WorkstationConfig& con
                                                    const platform::inifile::IniFile& ini,
                                                    const std::string& programFolder);
 
+// Why the workstation's settings cannot be read at all: its registry file is
+// missing (named, with the variable that names another); nothing when it is
+// there. A missing file would otherwise read as empty values, and the
+// rights as damaged.
+std::optional<std::string> MissingRegistryText(const store::WorkstationConfig& config);
+
 // The user's rights (flags 1-36) when the rights values hold together;
 // otherwise nothing after ShowSecurityDataInvalid("14").
 std::optional<store::UserRightFlags> LoadReportRights(store::WorkstationConfig& config);

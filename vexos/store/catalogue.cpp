@@ -352,10 +352,12 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
   if (!selected) return CatalogueOutcome::Refused;
   ReportEntry entry = *selected;
   // The report's definition as it stands now: a report that another
-  // workstation renames meanwhile keeps it, one put in its number's place
-  // has its own. Nothing when the report is gone already or cannot be read
-  // (if it is gone after the editing, it then counts as replaced).
-  std::optional<std::string> definition;
+  // workstation renames keeps it, one put in its number's place has its own.
+  // A report no longer under its listed name (renamed or replaced since it
+  // was selected) is known by its definition as it stood then. Nothing when
+  // it cannot be read (if it is gone after the editing, it then counts as
+  // replaced).
+  std::optional<std::string> definition = set.SelectedDefinition();
   try {
     TableSnapshot snapshot(set.Table());
     if (set.StoredNumberOf(entry)) definition = set.StoredDefinition(entry.number);

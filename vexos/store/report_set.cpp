@@ -13,6 +13,7 @@
 
 #include "common/btr_file_layer.h"
 #include "common/constants.h"
+#include "common/definition_stamp.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/record_engine.h"
@@ -130,6 +131,15 @@ std::string ReportEntry::paddedName() const { return FitText(name, 14); }
 
 std::string ChangedElsewhereText(const std::string& reportName) {
   return "The report " + TrimRight(reportName) + " was changed by another workstation; the list is shown again.";
+}
+
+std::string GoneElsewhereText(const std::string& reportName) {
+  return "The report " + TrimRight(reportName) +
+         " is no longer in this report set: another workstation renamed or deleted it.";
+}
+
+std::string UnreadableReportText(const std::string& reportName) {
+  return "The report " + TrimRight(reportName) + " could not be read from its report set.";
 }
 
 std::string AddedElsewhereText(const std::string& reportName) {
@@ -360,9 +370,14 @@ const ReportEntry* ReportSet::Selected() const {
 void ReportSet::Select(int index) {
   m_selected = index >= 0 && index < static_cast<int>(m_reports.size()) ? index : -1;
   ReportAnnotation.clear();
+  m_selectedDefinition.reset();
   if (const ReportEntry* entry = Selected(); entry && IsOpen()) {
     try {
+      // Inside a transaction of the caller's, that transaction's view.
+      std::optional<TableSnapshot> snapshot;
+      if (!m_table->inTransaction()) snapshot.emplace(*m_table);
       ReportAnnotation = ReadAnnotation(entry->number);
+      if (StoredNumberOf(*entry)) m_selectedDefinition = storedDefinitionRecords(entry->number);
     } catch (const std::exception&) {
       restrictToDirectory();  // an annotation that cannot be read shows as none
     }
@@ -535,14 +550,17 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     TableSnapshot snapshot(*m_table);
     const std::optional<int> number = StoredNumberOf(entry);
     if (!number || *number == 0) {
+      // The list was read before another workstation renamed or deleted it.
       restrictToDirectory();
-      return notFound();
+      platform::ui::showWarning(GoneElsewhereText(entry.name));
+      return LoadOutcome::NotFound;
     }
-    const std::string stored = storedDefinitionRecords(*number);
+    std::string stamp;
+    const std::string stored = storedDefinitionRecords(*number, &stamp);
     const std::vector<std::string> records = readOwnRecords(*number);
     ReadDefinitionRecords(definition, m_family, *number, records,
                           [this](const std::string& key) { return readRecord(key); }, options, m_settings);
-    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt};
+    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt, stamp};
     m_foundChanged.reset();
     restrictToDirectory();
     return LoadOutcome::Loaded;
@@ -555,7 +573,7 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     const std::string reason = common::BtrReasonLines();  // a lost database server, say
     definition.Clear();
     if (IsOpen()) restrictToDirectory();
-    platform::ui::showPlain("error in filetofields" + reason);
+    platform::ui::showError(UnreadableReportText(entry.name) + reason + kContact);
     return LoadOutcome::Failed;
   }
 }
@@ -573,24 +591,24 @@ void ReportSet::deleteReportRecords(int number, bool companions) {
     m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 't'));
 }
 
-std::string ReportSet::storedDefinitionRecords(int number) {
+std::string ReportSet::storedDefinitionRecords(int number, std::string* stamp) {
   std::string stored;
+  common::DefinitionStamp stamped;
   // A damaged record is counted, not read: the loader and the save meet it
   // themselves where they need it.
   int unreadable = 0;
-  auto readRange = [&](const std::string& from, const std::string& to) {
-    m_table->setIndex("1");
-    m_table->setRange(from, to);
-    for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable))
-      stored += m_table->field("rptnum") + m_table->field("rptdata") + '\n';
-  };
   Table();
-  readRange(ReportNumberKey(number), ReportNumberKey(number));
-  if (number < kFirstNumberWithoutCompanions) {
-    readRange(HexKey(number, 'K'), HexKey(number, 'Z'));
-    readRange(HexKey(number, 'a'), HexKey(number, 't'));
+  // The ranges and their order are the processor's too (the stamp).
+  for (const common::KeyRange& range : common::DefinitionKeyRanges(number)) {
+    m_table->setIndex("1");
+    m_table->setRange(range.first, range.last);
+    for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable)) {
+      stored += m_table->field("rptnum") + m_table->field("rptdata") + '\n';
+      stamped.AddRecord(m_table->record());
+    }
   }
   restrictToDirectory();
+  if (stamp) *stamp = stamped.Text();
   return stored + std::to_string(unreadable);
 }
 
@@ -600,7 +618,9 @@ bool ReportSet::changedSinceLoad(int number, bool writesAnnotation) {
   if (!m_loaded || m_loaded->number != number ||
       ComparableReportName(m_loaded->name) != ComparableReportName(CurrentReportName))
     return false;
-  LoadedReport now{number, m_loaded->name, storedDefinitionRecords(number), ReadAnnotation(number)};
+  std::string stamp;
+  std::string records = storedDefinitionRecords(number, &stamp);
+  LoadedReport now{number, m_loaded->name, std::move(records), ReadAnnotation(number), std::move(stamp)};
   // An annotation this save leaves alone may have changed: it stays as the
   // other process wrote it, so nothing of it is lost.
   const bool changed =
@@ -655,6 +675,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   std::optional<SaveRefusal> refusal;
   SaveConflict found = SaveConflict::None;
   std::string storedRecords;
+  std::string storedStamp;
   try {
     // Under the write lock nobody else changes the set: what the save relies
     // on is read again here, and holds until the commit.
@@ -700,7 +721,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
       for (const StoredRecord& record : records)
         m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
       if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
-      storedRecords = storedDefinitionRecords(number);
+      storedRecords = storedDefinitionRecords(number, &storedStamp);
       transaction.commit();
     }
   } catch (const std::exception& e) {
@@ -722,7 +743,8 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   std::optional<std::string> annotationBase;
   if (writeAnnotation || newReport) annotationBase = writeAnnotation ? DesignAnnotation : std::string();
   else if (m_loaded && m_loaded->number == number) annotationBase = m_loaded->annotation;
-  m_loaded = LoadedReport{number, CurrentReportName, std::move(storedRecords), std::move(annotationBase)};
+  m_loaded = LoadedReport{number, CurrentReportName, std::move(storedRecords), std::move(annotationBase),
+                          std::move(storedStamp)};
   m_foundChanged.reset();
   if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
@@ -730,6 +752,24 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   // the same report (a cleared one would store a report without fields).
   definition = std::move(working);
   return SaveOutcome::Saved;
+}
+
+WritersHeld::WritersHeld(const ReportSet& set)
+    : m_set(set.family(), set.dataFolder(), set.programFolder(), set.wsid(), set.settings()) {
+  try {
+    if (m_set.OpenExisting() != OpenResult::Opened) return;
+    m_set.Table().beginTransaction();
+    m_held = true;
+  } catch (const std::exception&) {
+    m_set.Close();
+  }
+}
+
+void WritersHeld::release() {
+  if (!m_held) return;
+  m_held = false;
+  m_set.Table().abortTransaction();
+  m_set.Close();
 }
 
 }  // namespace vexo::store

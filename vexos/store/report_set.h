@@ -71,6 +71,10 @@ enum class NewReportCheck { Free, NameUsed, Full };
 // number, or a report of the new name was added meanwhile.
 std::string ChangedElsewhereText(const std::string& reportName);
 std::string AddedElsewhereText(const std::string& reportName);
+// A load of a listed report that another workstation has renamed or deleted
+// since the list was read, and of one whose records cannot be read.
+std::string GoneElsewhereText(const std::string& reportName);
+std::string UnreadableReportText(const std::string& reportName);
 
 class WorkstationConfig;
 
@@ -95,6 +99,7 @@ class ReportSet {
   ReportFamily family() const { return m_family; }
   const std::string& wsid() const { return m_wsid; }
   const std::string& dataFolder() const { return m_dataFolder; }
+  const std::string& programFolder() const { return m_programFolder; }
   const common::FormatSettings& settings() const { return m_settings; }
   // The set's file (data folder + stem + WSID + ".qf", found whatever its
   // case) and the template it is first copied from.
@@ -149,6 +154,10 @@ class ReportSet {
   int SelectedIndex() const { return m_selected; }
   const ReportEntry* Selected() const;
   void Select(int index);
+  // The selected report's definition records (as StoredDefinition) as they
+  // stood when it was selected, while it stood under its listed name and
+  // number; nothing otherwise. What another workstation's rename keeps.
+  const std::optional<std::string>& SelectedDefinition() const { return m_selectedDefinition; }
   // The entry's number when its directory record still holds it (the slot
   // with its name and number), or nothing. Raises TableError.
   std::optional<int> StoredNumberOf(const ReportEntry& entry);
@@ -197,9 +206,10 @@ class ReportSet {
   // Loads report `index` of Reports() into `definition`, and notes its
   // definition records as stored, which a later save of it checks. The
   // definition is emptied first, so a report that is not found leaves none loaded. Failures
-  // show their message: NotFound "Unable to call up this report.  ",
-  // LayoutFault "Quillcastor is unable to print this report.", Failed "error
-  // in filetofields".
+  // show their message: NotFound "Unable to call up this report.  " (no such
+  // entry), or GoneElsewhereText for an entry no longer stored under its
+  // name; LayoutFault "Quillcastor is unable to print this report.", Failed
+  // UnreadableReportText with the engine's reason.
   LoadOutcome FileToFields(ReportDefinition& definition, int index, const LoadOptions& options);
 
   // Stores `definition` as the current report (CurrentReportName; a new one
@@ -230,6 +240,10 @@ class ReportSet {
   // counts as the one loaded, so the next save replaces it (the user chose
   // to overwrite the other change knowingly); any later change is found again.
   void TakeStoredAsLoaded();
+  // The stamp (common/definition_stamp.h) of the definition records that
+  // FileToFields loaded, or that the last save stored, as read in the same
+  // read or write transaction; "" when none is loaded.
+  std::string LoadedDefinitionStamp() const { return m_loaded ? m_loaded->stamp : std::string(); }
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
   WriteOptions Options;                 // OmitDblSlashText from the Host key
@@ -274,10 +288,12 @@ class ReportSet {
     std::string name;
     std::string records;
     std::optional<std::string> annotation;
+    std::string stamp;  // of `records`
   };
   // The definition records of report `number` (its own and the companions a
-  // save rewrites) as the file holds them, keys and texts in key order.
-  std::string storedDefinitionRecords(int number);
+  // save rewrites) as the file holds them, keys and texts in key order; their
+  // stamp in `stamp` when given.
+  std::string storedDefinitionRecords(int number, std::string* stamp = nullptr);
   // Whether the report a save of `number` is about to replace is no more the
   // one loaded: its records, or (`writesAnnotation`) its annotation, differ.
   // What it found is kept for TakeStoredAsLoaded.
@@ -296,8 +312,32 @@ class ReportSet {
   bool m_listsComplete = true;
   bool m_listsUnread = false;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
+  std::optional<std::string> m_selectedDefinition;
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
+};
+
+// Keeps the other writers of a report set (another workstation's save)
+// waiting while it is held: a write transaction that writes nothing, on a
+// connection of its own, so that the set stays as a reader reads it now
+// until it is let go. Readers, of this process and of others, read on.
+// Taking it waits as any write does; when it cannot be taken (the set
+// cannot be opened, another writer holds it and the wait is not continued)
+// it is not held, and the set is left to change.
+class WritersHeld {
+ public:
+  explicit WritersHeld(const ReportSet& set);
+  ~WritersHeld() { release(); }
+  WritersHeld(const WritersHeld&) = delete;
+  WritersHeld& operator=(const WritersHeld&) = delete;
+
+  bool held() const { return m_held; }
+  // Lets the writers go on; nothing was written.
+  void release();
+
+ private:
+  ReportSet m_set;
+  bool m_held = false;
 };
 
 }  // namespace vexo::store

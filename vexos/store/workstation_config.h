@@ -78,6 +78,9 @@ class WorkstationConfig {
   // key cannot be read.
   std::optional<std::vector<std::string>> ListHDataNames();
 
+  // The registry file the settings are read from.
+  const std::string& RegistryFile() const { return m_registry.filePath(); }
+
   // --- User rights ---------------------------------------------------------------------
 
   // One rights value under the Host key.

@@ -441,7 +441,11 @@ TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
                        0),
             0u)
       << text;
-  EXPECT_NE(text.find("'\r\rPlease email this image to WFD, Inc."), std::string::npos) << text;
+  // It ends with what the person can do: the report is in its file.
+  const std::string advice = "'\r\rThe report was made and is kept in the file /tmp/VCABCD01.txt.\r\rYou can open "
+                             "that file with any text editor";
+  EXPECT_NE(text.find(advice), std::string::npos) << text;
+  EXPECT_EQ(text.find("email this image"), std::string::npos) << text;
 
   ui.clear();
   r.run.Line.OutputFileName = "/tmp/report.pdf";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/addendum_pdf.h"
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/window_preview.h"
 #include "platform/ui/ui.h"
@@ -301,7 +302,10 @@ TEST(ReportText, PerCentColumnsRelateEachRecordToItsBase) {
   EXPECT_NE(r.text().find("2 records printed."), std::string::npos);
 }
 
-TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
+// The main report the first run kept beside the file, then the addendum's
+// pages, are added to the file in one step (here appended to an earlier
+// report); the preview shows the main report and then the addendum.
+TEST(ReportText, TheExcludedValuesPassWritesTheKeptMainReportAndItsPages) {
   std::vector<std::string> preview;
   bool italic = false;
   WindowPreview window({[&](const std::string& line) { preview.push_back(line); }, nullptr,
@@ -310,33 +314,31 @@ TEST(ReportText, TheExcludedValuesPassAddsItsPagesToTheFirstRunsReport) {
   r.ctx->Preview = &window;
   r.run.Line.ExcludedValuesPass = true;
   r.run.Page.PageNumber = 3;  // the first run's last page
-  {
-    std::ofstream first(r.run.Line.OutputFileName, std::ios::binary);
-    first << "first run\r\n";
-  }
+  std::ofstream(vexo::common::AddendumMainReportPath(r.run.Line.OutputFileName), std::ios::binary) << "first run\r\n";
+  std::ofstream(r.run.Line.OutputFileName, std::ios::binary) << "earlier report\r\n";
   r.start();
   r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
   r.finish(false);
   EXPECT_EQ(r.run.Control.MainReportRecords, -1);  // the first run's report has no count line
   const auto lines = r.lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "first run");
-  EXPECT_EQ(lines[1], "Fee Summary   QUILLCASTOR VEXO for Cases   01/15/24  Pg 4");
-  EXPECT_EQ(lines[3], std::string(43 / 2 - 5, ' ') + "EXCLUDED VALUES");
-  EXPECT_EQ(lines[4], "");
-  EXPECT_NE(lines[5].find("(1)"), std::string::npos);  // no comment, no Sorts or Ranges block
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "earlier report");
+  EXPECT_EQ(lines[1], "first run");
+  EXPECT_EQ(lines[2], "Fee Summary   QUILLCASTOR VEXO for Cases   01/15/24  Pg 4");
+  EXPECT_EQ(lines[4], std::string(43 / 2 - 5, ' ') + "EXCLUDED VALUES");
+  EXPECT_EQ(lines[5], "");
+  EXPECT_NE(lines[6].find("(1)"), std::string::npos);  // no comment, no Sorts or Ranges block
   EXPECT_TRUE(italic);
   EXPECT_EQ(preview.front(), "first run");
-  EXPECT_EQ(preview.size(), lines.size());
+  EXPECT_EQ(preview.size(), lines.size() - 1);
 }
 
 TEST(ReportText, TheExcludedValuesPassTakesTheMainReportsCount) {
   ClientReport r('-');
   r.run.Line.ExcludedValuesPass = true;
-  {
-    std::ofstream first(r.run.Line.OutputFileName, std::ios::binary);
-    first << "ADAMS\r\n\r\n9 records printed.\r\n\r\n\r\n";
-  }
+  r.run.Page.PageNumber = 1;
+  std::ofstream(vexo::common::AddendumMainReportPath(r.run.Line.OutputFileName), std::ios::binary)
+      << "ADAMS\r\n\r\n9 records printed.\r\n\r\n\r\n";
   r.start();
   r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
   r.finish(false);

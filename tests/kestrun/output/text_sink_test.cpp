@@ -292,8 +292,8 @@ TEST(TextSink, ASecondRunGivesUpClearlyWhenTheFileStaysBusy) {
     FAIL() << "the second run wrote a file the first one was writing";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "The file " + path +
-                                         " is being written by another report run.  Run this report again when that "
-                                         "run has ended.");
+                                         " is being written by another report run, which holds its lock " +
+                                         folder / ".r.txt.lock" + ".  Run this report again when that run has ended.");
   }
   bool ending = false;
   wait.Limit = kOutputFileWaitLimit;

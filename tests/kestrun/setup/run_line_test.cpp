@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/run_line_builder.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unprivileged.h"
 
 namespace kestrun::setup {
 namespace {
@@ -27,13 +28,16 @@ using testing::RunLineSpec;
 
 class RunLineTest : public ::testing::Test {
  protected:
+  // The office's folder has a short path: an output outside it, or named by
+  // its full path, carries that path in the run line's 42 columns.
   void SetUp() override {
-    m_folder = std::filesystem::temp_directory_path() / ("kestrun-runline-" + std::to_string(::getpid()));
+    m_office = std::make_unique<testing_support::TempFolder>(testing_support::TempFolder::ShortPath{});
+    m_folder = m_office->path();
     std::filesystem::create_directories(m_folder / "out");
     state = std::make_unique<RunState>();
     state->Program.DataFolder = m_folder.string();
   }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
+  void TearDown() override { m_office.reset(); }
 
   ParseOutcome Parse(const std::string& p1, const std::string& p2 = "", const std::string& p3 = "") {
     state->Arguments = {p1, p2, p3};
@@ -43,6 +47,7 @@ class RunLineTest : public ::testing::Test {
 
   std::string Data(const std::string& name) const { return (m_folder / name).string(); }
 
+  std::unique_ptr<testing_support::TempFolder> m_office;
   std::filesystem::path m_folder;
   std::unique_ptr<RunState> state;
   std::map<std::string, std::string> settings;
@@ -164,6 +169,28 @@ TEST_F(RunLineTest, AServerOfficesScreenFileLiesInItsLocalRunFolder) {
   EXPECT_EQ(runFolder.rfind(m_folder.string() + "/vexo-run/", 0), 0u) << runFolder;
   EXPECT_EQ(state->Line.OutputFileName, runFolder + "/VCAB1201");
   EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
+}
+
+// A server office's run folder that others may enter is refused; the run
+// still names the Communication file it was started with there (the folder
+// is the user's own), for its end to remove it.
+TEST_F(RunLineTest, ARefusedRunFolderStillNamesTheCommunicationFile) {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  RunLineSpec spec;
+  spec.TimeName = "AB12";
+  spec.Columns93 = "/tmp/report.txt";
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run) << ui.lastText();
+  const std::string runFolder = std::filesystem::path(state->Line.CommFileName).parent_path().string();
+  ASSERT_EQ(::chmod(runFolder.c_str(), 0755), 0);
+  state = std::make_unique<RunState>();
+  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(spec))), RunLineError);
+  before ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(state->Line.CommFileName, runFolder + "/VCAB12.txt");
+  EXPECT_EQ(state->Line.OutputFileName, "/tmp/report.txt");
 }
 
 TEST_F(RunLineTest, UnattendedRunIsMarkedInColumns19And20) {
@@ -383,6 +410,75 @@ INSTANTIATE_TEST_SUITE_P(
                 "", "/office/VCSDAT01.QF is a report set of the office"}),
     [](const auto& info) { return info.param.name; });
 
+// A run line refused for its family, set or page length still names its
+// Communication file and the print or PDF file it names, judged as a run
+// judges it: the run's end removes the one and the other while it is empty.
+struct RefusedCase {
+  const char* name;
+  std::function<void(RunLineSpec&)> change;
+  std::string parameter2;  // a PDF file
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedRunLine : public RunLineTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedRunLine, StillNamesItsCommunicationAndPrintFiles) {
+  const RefusedCase& c = GetParam();
+  const std::string pdf = c.parameter2.empty() ? std::string() : Data(c.parameter2);
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With(c.change))), pdf), RunLineError);
+  const RunLineResults& r = state->Line;
+  EXPECT_EQ(r.CommFileName, Data("VCAB12.txt"));
+  EXPECT_EQ(r.OutputFileName, pdf.empty() ? Data("out/report.txt") : pdf);
+  EXPECT_EQ(r.PdfOutput, !pdf.empty());
+  EXPECT_EQ(r.DeviceOutput, !pdf.empty());
+  EXPECT_EQ(r.ScreenOutput, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedRunLine,
+    ::testing::Values(RefusedCase{"UnknownFamily", [](RunLineSpec& s) { s.Kind = "VM"; }, ""},
+                      RefusedCase{"SetNotValid", [](RunLineSpec& s) { s.Set = "/."; }, ""},
+                      RefusedCase{"PageLengthNotANumber", [](RunLineSpec& s) { s.PageLength = "6x"; }, ""},
+                      RefusedCase{"UnknownFamilyOfAPdfRun",
+                                  [](RunLineSpec& s) {
+                                    s.Kind = "VM";
+                                    s.Destination = "255";
+                                  },
+                                  "out/report.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file the line names that no run may write is no print file of the run.
+TEST_F(RunLineTest, ARefusedRunLineNamesNoFileARunMayNotWrite) {
+  EXPECT_THROW(Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) {
+                 s.Kind = "VM";
+                 s.Columns93 = "registry.ini";
+               })))),
+               RunLineError);
+  EXPECT_EQ(state->Line.CommFileName, Data("VCAB12.txt"));
+  EXPECT_EQ(state->Line.OutputFileName, "");
+}
+
+// A folder on the way to the output that the user may not search is named,
+// with the permission it lacks.
+TEST_F(RunLineTest, AFolderWithoutSearchPermissionIsNamed) {
+  const std::filesystem::path locked = m_folder / "out/locked";
+  std::filesystem::create_directories(locked);
+  testing_support::RunUnprivileged({m_folder.string()}, [&] {
+    ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+    try {
+      Parse(Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Columns93 = "out/locked/r.txt"; }))));
+      ADD_FAILURE() << "no error";
+    } catch (const RunLineError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("The folder " + locked.string() + " may not be searched"), std::string::npos) << text;
+      EXPECT_NE(text.find("search permission"), std::string::npos) << text;
+      EXPECT_EQ(text.find("is not a file a report can be written to"), std::string::npos) << text;
+    }
+    ::chmod(locked.c_str(), 0700);
+  });
+}
+
 TEST_F(RunLineTest, AKeptFileIsRefusedByItsContentAndThroughALink) {
   // A record file under a report's name, and a link to the office's ini file.
   {
@@ -576,6 +672,67 @@ TEST_F(RunLineTest, TheHomeFoldersHiddenSettingsAreNoOutput) {
     EXPECT_THROW(Parse(line, name), RunLineError) << name;
   }
   EXPECT_EQ(Parse(line, home + "/r.pdf"), ParseOutcome::Run);
+  if (saved) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+// The main report an addendum's first run keeps beside its output has a
+// hidden name the program chose: below the home folder it is the run's own
+// file, not one of the home folder's settings. Its folder is judged as the
+// output's, and only a plain file of one name, or none yet, is written.
+TEST_F(RunLineTest, TheRunsOwnFileBesideAnOutputIsJudgedByItsFolder) {
+  const std::string home = (m_folder / "out/home").string();
+  std::filesystem::create_directories(home + "/reports");
+  std::filesystem::create_directories(home + "/.config");
+  std::ofstream(home + "/.profile") << "settings";
+  const char* saved = ::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  ::setenv("HOME", home.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the kept file's path
+    const char* why;                    // a part of the refusal; "" when it may be written
+  };
+  const Case cases[] = {
+      {"BesideAReportBelowHome", [&] { return home + "/reports/.share.pdf.main"; }, ""},
+      {"AnEarlierOneStandsThere",
+       [&] {
+         std::ofstream(home + "/reports/.old.pdf.main") << "%PDF-1.3";
+         return home + "/reports/.old.pdf.main";
+       },
+       ""},
+      {"InAHiddenFolderOfHome", [&] { return home + "/.config/.x.pdf.main"; }, "hidden settings of the home folder"},
+      {"BesideAReportInTheDataFolderItself", [&] { return Data(".r.pdf.main"); }, "ANY Quillcastor Data directory"},
+      {"ALinkToTheHomeFoldersSettings",
+       [&] {
+         std::filesystem::create_symlink(home + "/.profile", home + "/reports/.l.pdf.main");
+         return home + "/reports/.l.pdf.main";
+       },
+       "is not a file a report can be written to"},
+      {"ASecondNameOfTheHomeFoldersSettings",
+       [&] {
+         std::filesystem::create_hard_link(home + "/.profile", home + "/reports/.h.pdf.main");
+         return home + "/reports/.h.pdf.main";
+       },
+       "is not a file a report can be written to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto refusal = RunOwnFileRefusal(c.make(), state->Program, "main report kept for the addendum");
+    if (std::string(c.why).empty()) {
+      EXPECT_FALSE(refusal) << *refusal;
+    } else {
+      ASSERT_TRUE(refusal);
+      EXPECT_NE(refusal->find(c.why), std::string::npos) << *refusal;
+    }
+  }
+  // A name from outside is judged as ever.
+  const std::string line = Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; })));
+  EXPECT_THROW(Parse(line, home + "/reports/.share.pdf"), RunLineError);
+  EXPECT_EQ(Parse(line, home + "/reports/share.pdf"), ParseOutcome::Run);
   if (saved) {
     ::setenv("HOME", savedHome.c_str(), 1);
   } else {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
+#include "tests/support/eventually.h"
 
 namespace platform::paths {
 namespace {
@@ -153,6 +156,56 @@ TEST(WriteLock, TheCleanUpRemovesOnlyLockFilesNobodyHolds) {
   EXPECT_TRUE(std::filesystem::exists(dir / ".other.lock"));
   EXPECT_TRUE(std::filesystem::exists(dir / "plain.lock"));
   EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
+}
+
+// A link planted as a file's lock file (to a missing file, to a settings
+// file) is never followed: the lock fails at once, naming the lock file and
+// the link, whether the writer would wait or not; nothing is made or
+// locked where the link leads.
+TEST(WriteLock, ALinkInPlaceOfTheLockFileFailsAtOnce) {
+  TempFolder dir;
+  const std::string settings = dir.write("Qcwfd.ini", "[WFD]\r\n");
+  for (const std::string& leadsTo : {dir / "missing.txt", settings}) {
+    std::filesystem::remove(dir / ".fees.txt.lock");
+    std::filesystem::create_symlink(leadsTo, dir / ".fees.txt.lock");
+    for (auto wait : {WriteLock::Wait::No, WriteLock::Wait::UntilFree}) {
+      // In a process of its own: a lock that never returns fails the test
+      // instead of hanging it.
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        WriteLock lock(dir / "fees.txt", wait);
+        const bool said = !lock.locked() && !lock.busy() &&
+                          lock.error().find(".fees.txt.lock") != std::string::npos &&
+                          lock.error().find("link") != std::string::npos;
+        ::_exit(said ? 0 : 1);
+      }
+      int status = 0;
+      EXPECT_EVENTUALLY(::waitpid(pid, &status, WNOHANG) == pid) << leadsTo;
+      if (::kill(pid, 0) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << leadsTo;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".fees.txt.lock"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
+  EXPECT_EQ(TempFolder::read(settings), "[WFD]\r\n");
+}
+
+// A lock given up after its folder was renamed is removed from that folder.
+TEST(WriteLock, TheLockFileGoesFromARenamedFolder) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "reports");
+  std::filesystem::create_directories(dir / "documents");
+  {
+    WriteLock lock(dir / "reports/a.txt");
+    ASSERT_TRUE(lock.locked()) << lock.error();
+    std::filesystem::rename(dir / "reports", dir / "reports.old");
+    std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "reports.old/.a.txt.lock"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "documents"));
 }
 
 // Only an empty file of one name that no writer holds is removed.

@@ -3,6 +3,7 @@
 // the clean-up of what a killed writer left beside its target.
 #include "platform/paths/staged_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -404,11 +406,17 @@ TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
 }
 
 // A join's note says how long the file was and which file it was: only a
-// part of the join is ever cut off.
+// part of the join is ever cut off, and only from the file the note was
+// made for. An earlier version named the note, then wrote the part into the
+// file itself: the note came to be before the file's last change, and what
+// stands past the old length is the note's part. A note made afterwards
+// (forged beside the file, whatever it holds and names) cuts nothing.
 struct Note {
   const char* Name;
   std::size_t SizeNow;     // the target's size when the note is found
   bool OtherFile;          // the target was replaced since the join began
+  bool MadeAfter;          // the note came to be after the file's last change
+  char Joined;             // what stands past the old length ('n': the note's part)
   std::size_t SizeAfter;   // what the clean-up leaves
 };
 
@@ -417,22 +425,226 @@ void PrintTo(const Note& n, std::ostream* os) { *os << n.Name; }
 class JoinNote : public ::testing::TestWithParam<Note> {};
 
 TEST_P(JoinNote, IsTakenBackOnlyWhereThePartIsIncomplete) {
+  const Note& c = GetParam();
   TempFolder dir;
-  const std::string file = dir.write("journal.txt", std::string(GetParam().SizeNow, 'x'));
-  const std::uint64_t inode = InodeOf(file) + (GetParam().OtherFile ? 1 : 0);
+  const std::string file = dir.write("journal.txt", std::string(1000, 'x'));
+  const std::uint64_t inode = InodeOf(file) + (c.OtherFile ? 1 : 0);
+  const std::string note = ".journal.txt.Ab12Cd." + std::to_string(inode) + ".1000.joining";
+  const auto joinInPlace = [&] {
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(c.SizeNow - 1000, c.Joined);
+  };
   // The join of a 500-byte part to the first 1000 bytes.
-  dir.write(".journal.txt.Ab12Cd." + std::to_string(inode) + ".1000.joining", std::string(500, 'n'));
+  if (c.MadeAfter) {
+    joinInPlace();
+    // The file's last change lies well before the note's making.
+    const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), earlier, 0), 0);
+    dir.write(note, std::string(500, 'n'));
+  } else {
+    dir.write(note, std::string(500, 'n'));
+    joinInPlace();
+    // Later still than the note, on a clock that ticks coarsely.
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+  }
   EXPECT_EQ(clearStagingLeftovers(file), 1);
-  EXPECT_EQ(std::filesystem::file_size(file), GetParam().SizeAfter);
+  EXPECT_EQ(std::filesystem::file_size(file), c.SizeAfter);
   EXPECT_EQ(FilesIn(dir.path()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, JoinNote,
-                         ::testing::Values(Note{"PartJoined", 1200, false, 1000},
-                                           Note{"NothingJoined", 1000, false, 1000},
-                                           Note{"AllJoined", 1500, false, 1500},
-                                           Note{"FileReplacedSince", 1200, true, 1200}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Notes, JoinNote,
+    ::testing::Values(Note{"PartJoined", 1200, false, false, 'n', 1000},
+                      Note{"NothingJoined", 1000, false, false, 'n', 1000},
+                      Note{"AllJoined", 1500, false, false, 'n', 1500},
+                      Note{"FileReplacedSince", 1200, true, false, 'n', 1200},
+                      Note{"ForgedBesideAFileWrittenBefore", 1200, false, true, 'n', 1200},
+                      Note{"ForgedWithAnotherPart", 1200, false, false, 'x', 1200}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A forged note of the earlier form beside a file of the folder: the next
+// writer of any file there (its clean-up of the folder) cuts nothing.
+TEST(JoinNote, AForgedNoteNeverCutsAnotherFile) {
+  TempFolder dir;
+  const std::string other = dir.write("other.txt", std::string(1000, 'r'));
+  const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), earlier, 0), 0);
+  dir.write(".other.txt.Ab12Cd." + std::to_string(InodeOf(other)) + ".100.joining", std::string(2000, 'r'));
+  clearStagingLeftoversIn(dir.path());
+  std::string error;
+  StagedFile staged;
+  ASSERT_TRUE(staged.open(dir / "report.txt", StagedFile::Start::Empty, error)) << error;
+  ASSERT_TRUE(staged.write("report\r\n", error) && staged.commit(error)) << error;
+  EXPECT_EQ(TempFolder::read(other), std::string(1000, 'r'));
+}
+
+// A writer stopped just before it puts its file in place (a report, an
+// appended report, a settings file), while another process clears the
+// folder: the writer still holds its staging file, so the clean-up leaves
+// it, and the writer puts it in place when it goes on.
+struct StoppedWriter {
+  const char* Name;
+  const char* File;
+  std::function<bool(const std::string& file, std::string& error)> Write;
+  const char* Expected;
+};
+
+void PrintTo(const StoppedWriter& w, std::ostream* os) { *os << w.Name; }
+
+class StoppedBeforePlacing : public ::testing::TestWithParam<StoppedWriter> {};
+
+TEST_P(StoppedBeforePlacing, KeepsItsFileThroughAnotherProcesssCleanUp) {
+  const StoppedWriter& c = GetParam();
+  TempFolder dir;
+  const std::string file = dir.write(c.File, "old\r\n");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", c.File, 1);
+    std::string error;
+    ::_exit(c.Write(file, error) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+  EXPECT_EQ(clearStagingLeftoversIn(dir.path()), 0);
+  EXPECT_EQ(removeFreeLockFilesIn(dir.path()), 0);
+  ::kill(pid, SIGCONT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer lost its file";
+  EXPECT_EQ(TempFolder::read(file), c.Expected);
+  EXPECT_EQ(HiddenFiles(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, StoppedBeforePlacing,
+    ::testing::Values(StoppedWriter{"AReport", "report.txt",
+                                    [](const std::string& file, std::string& error) {
+                                      StagedFile staged;
+                                      return staged.open(file, StagedFile::Start::Empty, error) &&
+                                             staged.write("new\r\n", error) && staged.commit(error);
+                                    },
+                                    "new\r\n"},
+                      StoppedWriter{"AnAppendedReport", "report.txt",
+                                    [](const std::string& file, std::string& error) {
+                                      StagedFile staged;
+                                      return staged.open(file, StagedFile::Start::Append, error) &&
+                                             staged.write("new\r\n", error) && staged.commit(error);
+                                    },
+                                    "old\r\nnew\r\n"},
+                      StoppedWriter{"ASettingsFile", "registry.ini",
+                                    [](const std::string& file, std::string& error) {
+                                      WriteLock lock(file);
+                                      return lock.locked() && writeFileAtomically(file, "[Settings]\r\n", error);
+                                    },
+                                    "[Settings]\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A writer held to what a check saw at its name: a link put under the name
+// after the check (to another report of the folder, to a file elsewhere),
+// or in place of its folder, fails the open, and nothing is written; a
+// report another run put in the file's place is a file like the one seen.
+struct AfterTheCheck {
+  const char* Name;
+  // Changes what stands at `file`; `other` is a report of the same folder,
+  // `outside` a file of another folder.
+  std::function<void(const std::string& file, const std::string& other, const std::string& outside)> Make;
+  bool Writes;
+};
+
+void PrintTo(const AfterTheCheck& a, std::ostream* os) { *os << a.Name; }
+
+class HeldToTheCheck : public ::testing::TestWithParam<std::tuple<AfterTheCheck, StagedFile::Start>> {};
+
+TEST_P(HeldToTheCheck, WritesOnlyWhatTheCheckSaw) {
+  const auto& [change, start] = GetParam();
+  TempFolder dir;
+  const std::string file = dir.write("reports/a.txt", "earlier report\r\n");
+  const std::string other = dir.write("reports/other.txt", "another report\r\n");
+  const std::string outside = dir.write("documents/tt.txt", "the user's own\r\n");
+  const PlaceSeen seen = seePlace(file);
+  change.Make(file, other, outside);
+  std::string error;
+  StagedFile staged;
+  staged.holdTo(seen);
+  const bool written = staged.open(file, start, error) && staged.write("new report\r\n", error) && staged.commit(error);
+  // (Renamed away with its folder, where the folder was swapped.)
+  EXPECT_EQ(TempFolder::read(std::filesystem::exists(other) ? other : dir / "reports.old/other.txt"),
+            "another report\r\n");
+  EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
+  EXPECT_EQ(HiddenFiles(dir / "reports"), std::vector<std::string>{});
+  EXPECT_EQ(HiddenFiles(dir / "documents"), std::vector<std::string>{});
+  if (!change.Writes) {
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_NE(error.find("after the run checked it"), std::string::npos) << error;
+    return;
+  }
+  EXPECT_TRUE(written) << error;
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_NE(TempFolder::read(file).find("new report\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HeldToTheCheck,
+    ::testing::Combine(
+        ::testing::Values(
+            AfterTheCheck{"NothingChanged", [](const auto&, const auto&, const auto&) {}, true},
+            AfterTheCheck{"ALinkToAnotherReportOfTheFolder",
+                          [](const std::string& file, const std::string& other, const std::string&) {
+                            std::filesystem::remove(file);
+                            std::filesystem::create_symlink(other, file);
+                          },
+                          false},
+            AfterTheCheck{"ALinkToAFileElsewhere",
+                          [](const std::string& file, const std::string&, const std::string& outside) {
+                            std::filesystem::remove(file);
+                            std::filesystem::create_symlink(outside, file);
+                          },
+                          false},
+            AfterTheCheck{"TheFolderSwappedForALink",
+                          [](const std::string& file, const std::string&, const std::string& outside) {
+                            const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+                            std::filesystem::rename(folder, folder.string() + ".old");
+                            std::filesystem::create_directory_symlink(std::filesystem::path(outside).parent_path(),
+                                                                      folder);
+                            // The name the check saw, a file in the new place.
+                            std::filesystem::copy_file(outside, file);
+                          },
+                          false},
+            AfterTheCheck{"AnotherRunsReportInItsPlace",
+                          [](const std::string& file, const std::string&, const std::string&) {
+                            std::ofstream(file + ".new", std::ios::binary) << "another run's report\r\n";
+                            std::filesystem::rename(file + ".new", file);
+                          },
+                          true}),
+        ::testing::Values(StagedFile::Start::Empty, StagedFile::Start::Append)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) +
+             (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
+    });
+
+// The folder renamed away and a link put in its place while the writer
+// writes: the commit fails, and neither the renamed folder nor the one the
+// link leads to keeps a staging file.
+TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsMadeKeepsNothingOfIt) {
+  TempFolder dir;
+  const std::string file = dir.write("reports/a.txt", "earlier report\r\n");
+  const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
+  std::string error;
+  StagedFile staged;
+  staged.holdTo(seePlace(file));
+  ASSERT_TRUE(staged.open(file, StagedFile::Start::Empty, error)) << error;
+  ASSERT_TRUE(staged.write("new report\r\n", error));
+  std::filesystem::rename(dir / "reports", dir / "reports.old");
+  std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
+  EXPECT_FALSE(staged.commit(error));
+  EXPECT_NE(error.find("its folder"), std::string::npos) << error;
+  EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
+  EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
+  EXPECT_EQ(HiddenFiles(dir / "reports.old"), std::vector<std::string>{});
+  EXPECT_EQ(HiddenFiles(dir / "documents"), std::vector<std::string>{});
+}
 
 TEST(StagingLeftovers, AWriterStillAtWorkKeepsItsFiles) {
   TempFolder dir;

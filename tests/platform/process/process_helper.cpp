@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/file_opener.h"
 #include "platform/process/process.h"
 
 int main(int argc, char** argv) {
@@ -69,8 +70,24 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (mode == "open-and-end") {  // open-and-end <file> <program>: a window program that opens a file and ends
+    const std::string error = platform::process::openInDefaultProgram(argv[2], argv[3], [](const std::string&) {});
+    return error.empty() ? 0 : 1;
+  }
   if (argc == 2) {  // started as a file's "default program": mark the file as opened
-    std::ofstream(std::string(argv[1]) + ".opened") << "opened\n";
+    const std::string file = argv[1];
+    {
+      std::ofstream opened(file + ".opened");
+      const char* exitFile = std::getenv("VEXO_EXIT_CODE_FILE");
+      opened << "opened\nexitfile:" << (exitFile ? exitFile : "<unset>") << "\n";
+    }
+    // A ".held" file stays open in its "viewer" until the test closes it
+    // (or the file is gone).
+    if (file.size() > 5 && file.substr(file.size() - 5) == ".held") {
+      while (::access(file.c_str(), F_OK) == 0 && ::access((file + ".close").c_str(), F_OK) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
     return 0;
   }
   std::fprintf(stderr, "process_helper: unknown mode %s\n", mode.c_str());

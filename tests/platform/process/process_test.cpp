@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 #include "platform/process/file_opener.h"
+#include "platform/paths/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -141,6 +142,36 @@ TEST(Process, FolderEnvironmentAndDescriptors) {
   EXPECT_NE(text.find("exitfile:/"), std::string::npos);
   EXPECT_NE(text.find("fd:" + std::filesystem::canonical(out).string()), std::string::npos) << text;
   EXPECT_EQ(text.find("leak-marker"), std::string::npos) << text;
+}
+
+// A lock handed to a child lasts while the child runs, whatever becomes of
+// the starter's own hold on it; the child gets it and no other descriptor.
+TEST(Process, AHeldLockLastsWhileTheChildRuns) {
+  TempFolder dir;
+  const std::string file = dir / "report.pdf";
+  const std::string lockFile = dir / ".report.pdf.lock";
+  paths::WriteLock lock(file);
+  ASSERT_TRUE(lock.locked()) << lock.error();
+
+  const std::string out = dir / "dump.txt";
+  Command dump = helper({"dump", out});
+  dump.heldDescriptors.push_back(lock.descriptor());
+  ASSERT_EQ(run(dump).code, 0);
+  const std::string text = TempFolder::read(out);
+  EXPECT_NE(text.find("fd:" + std::filesystem::canonical(lockFile).string()), std::string::npos) << text;
+
+  const std::string done = dir / "done";
+  Command holding = helper({"await", done, "0"});
+  holding.heldDescriptors.push_back(lock.descriptor());
+  Child child = start(holding);
+  ASSERT_TRUE(child.started()) << child.error();
+  lock.handOver();
+  EXPECT_FALSE(lock.locked());
+  EXPECT_TRUE(paths::WriteLock(file, paths::WriteLock::Wait::No).busy());
+  std::ofstream(done) << "done\n";
+  ASSERT_TRUE(child.wait());
+  paths::WriteLock after(file, paths::WriteLock::Wait::No);
+  EXPECT_TRUE(after.locked()) << after.error();
 }
 
 TEST(Process, AnInheritedExitCodeFileIsNotPassedOn) {
@@ -306,6 +337,27 @@ TEST(Process, OpeningAFileInAConfiguredProgram) {
   std::string file = dir.write("Report 01.pdf", "%PDF");
   EXPECT_EQ(openInDefaultProgram(file, PROCESS_HELPER), "");
   EXPECT_TRUE(appears(file + ".opened"));
+}
+
+// A program that opened a file in its viewer and then ended while the viewer
+// stays open leaves no exit-code file behind, and the viewer got no name of
+// one: it is no program of ours.
+TEST(Process, AViewerLeftOpenKeepsNoExitCodeFile) {
+  TempFolder runtime;
+  TempFolder dir;
+  const std::string file = dir.write("report.txt.held", "a report");
+  const std::string saved = savedEnv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const ExitStatus ended = run(helper({"open-and-end", file, PROCESS_HELPER}));
+  restoreEnv("XDG_RUNTIME_DIR", saved);
+  EXPECT_EQ(ended.code, 0);
+  ASSERT_TRUE(waitUntil([&] { return TempFolder::read(file + ".opened").find("exitfile:") != std::string::npos; }));
+  EXPECT_NE(TempFolder::read(file + ".opened").find("exitfile:<unset>\n"), std::string::npos)
+      << TempFolder::read(file + ".opened");
+  // The viewer is still open.
+  EXPECT_FALSE(std::filesystem::exists(file + ".close"));
+  EXPECT_EQ(filesIn(runtime.path()), 0u);
+  dir.write("report.txt.held.close", "");
 }
 
 // An installed opener takes every open, starting nothing, until its scope ends.

@@ -16,6 +16,8 @@
 
 #include "kestrun/setup/run_line.h"
 #include "kestrun/setup/text_columns.h"
+#include "common/constants.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/vexos/store/report_builder.h"
@@ -177,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "not installed"},
         Refusal{"HeadersOnAText", [](RunRequest& r) { r.ExportHeaders = true; }, "Column headers"},
         Refusal{"AnUnknownReport", [](RunRequest& r) { r.ReportNumber = 99; }, "is not in"},
-        Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"}),
+        Refusal{"TheCaseManagerFamily", [](RunRequest& r) { r.Family = 'M'; }, "Unknown report family"},
+        Refusal{"NoRegistryFile", [](RunRequest& r) { r.RegistryFile = DemoOffice::Get().Folder() + "/none.ini"; },
+                "/none.ini is missing: this workstation's settings for the office cannot be read."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The answer travels to the processor (run line column 9); the earlier
@@ -302,6 +306,69 @@ TEST_F(RunFront, NoRunWhenTheSystemOptionsCannotBeRead) {
     }
   }
   fs::remove_all(copy);
+}
+
+// The processor reads the office the registry names (PhysicalName of the
+// data alias), and finds the run's Communication file there: a data folder
+// given otherwise is taken when it is that folder however spelled, and
+// refused, saying what differs, when it is another office.
+TEST_F(RunFront, TheDataFolderIsTheOfficeTheProcessorReads) {
+  const std::string office = DemoOffice::Get().Folder();
+  const std::string link = office + "-link";
+  fs::create_directory_symlink(office, link);
+  const std::string other = DemoOffice::Get().Copy("another");
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* refusal;  // nullptr: prepared in the office's folder
+  };
+  const Case cases[] = {
+      {"as the registry spells it", office, nullptr},
+      {"with a trailing slash", office + "/", nullptr},
+      {"relative", fs::relative(office).string(), nullptr},
+      {"through a link", link, nullptr},
+      {"another office's folder", other, "is not the office's: the registry names the folder "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = DemoOffice::Get().Request('C', 1);
+    request.DataFolder = c.data;
+    try {
+      const PreparedRun run = PrepareRun(request);
+      EXPECT_EQ(c.refusal, nullptr) << "prepared";
+      EXPECT_EQ(fs::path(run.CommFilePath).parent_path(), fs::path(office));
+      fs::remove(run.CommFilePath);
+    } catch (const RunFrontError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), "The data folder given with --data, " + c.data + ", " + c.refusal + office +
+                                           " (PhysicalName of the data alias in the registry), where the report "
+                                           "processor reads the report and the files of its run.");
+    }
+    EXPECT_EQ(CommFiles(other), std::set<std::string>{});
+  }
+  fs::remove(link);
+
+  // A database server's location spelled otherwise than the registry's
+  // would put the run's files in another local folder: refused before the
+  // server is reached.
+  const std::string registry = other + "/registry.ini";
+  platform::registry::Registry(registry).writeString(vexo::common::kDataAliasKey, vexo::common::kPhysicalNameValue,
+                                                     "postgresql://db.example/office?user=clerk");
+  auto request = DemoOffice::Get().Request('C', 1);
+  request.RegistryFile = registry;
+  request.DataFolder = "postgres://db.example/office?user=clerk";
+  try {
+    PrepareRun(request);
+    ADD_FAILURE() << "prepared";
+  } catch (const RunFrontError& e) {
+    const std::string said = e.what();
+    EXPECT_EQ(said.rfind("The server location given with --data is not the office's data location "
+                         "postgresql://db.example/office (",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(said.find("clerk"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

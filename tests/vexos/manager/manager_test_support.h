@@ -31,7 +31,10 @@ class DemoOfficeCopy {
   }
   // The demo office with its records written afresh on the server
   // `location`; the folder holds its settings and its case manager's files.
-  explicit DemoOfficeCopy(const std::string& location) : m_data(location) {
+  // Its print files lie outside the data folder, so their whole path goes
+  // into the run line's 42 columns: the folder has a short path.
+  explicit DemoOfficeCopy(const std::string& location)
+      : m_folder(testing_support::TempFolder::ShortPath{}), m_data(location) {
     demo_office::Options options;
     options.OutDir = m_folder.path();
     options.Server = location;

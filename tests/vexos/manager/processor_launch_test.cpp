@@ -5,6 +5,7 @@
 // starting no second run, and the delayed, stacked, legacy and case manager
 // branches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <fstream>
 
 #include "common/addendum_pdf.h"
+#include "platform/paths/files.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
 #include "vexos/manager/processor_launch.h"
@@ -186,6 +189,47 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(commPath()));
     EXPECT_FALSE(std::filesystem::exists(kept));
   }
+}
+
+// A print of a file with an addendum holds its print's lock from before the
+// first run to the end of the second: each run is started holding it, and
+// it is free once the last run has ended.
+TEST_F(ProcessorLaunch, BothRunsOfAnAddendumPrintHoldItsLock) {
+  input.choices.PdfRequested = true;
+  input.choices.PrintFile = data / "fee shares.pdf";
+  const std::string lockName = common::AddendumPrintLockName(input.choices.PrintFile);
+  const std::string lockFile = data / "..fee shares.pdf.addendum.lock";
+  std::vector<bool> heldAtStart;
+  services.start = [&](const platform::process::Command& command) {
+    struct stat handed, named;
+    const bool isTheLock = command.heldDescriptors.size() == 1 &&
+                           ::fstat(command.heldDescriptors.front(), &handed) == 0 &&
+                           ::lstat(lockFile.c_str(), &named) == 0 && handed.st_ino == named.st_ino;
+    heldAtStart.push_back(isTheLock && platform::paths::WriteLock(lockName, platform::paths::WriteLock::Wait::No).busy());
+    return platform::process::start(command);
+  };
+  ui.queueAnswer(Answer::Yes);
+  ASSERT_EQ(launch().outcome, LaunchOutcome::AddendumRun) << ui.lastText();
+  EXPECT_EQ(heldAtStart, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(platform::paths::WriteLock(lockName, platform::paths::WriteLock::Wait::No).locked());
+}
+
+// While another print of the file with its addendum is under way, the launch
+// waits for it; stopped by the user, it starts nothing and says why.
+TEST_F(ProcessorLaunch, AnAddendumPrintWaitsForAnotherPrintOfTheFile) {
+  input.choices.PrintFile = data / "FEES.TXT";
+  platform::paths::WriteLock other(common::AddendumPrintLockName(input.choices.PrintFile));
+  ASSERT_TRUE(other.locked()) << other.error();
+  CountingWaiter stopping(5);
+  services.waiter = &stopping;
+  ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_EQ(stopping.polls, 5);
+  EXPECT_TRUE(runs().empty());
+  EXPECT_NE(ui.lastText().find("Another print of " + input.choices.PrintFile + " with its addendum has not ended"),
+            std::string::npos)
+      << ui.lastText();
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
 }
 
 TEST_F(ProcessorLaunch, AHangingFirstRunStoppedByTheUserIsEnded) {

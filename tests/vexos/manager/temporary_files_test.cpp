@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/addendum_pdf.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
@@ -181,6 +182,65 @@ TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
   EXPECT_FALSE(std::filesystem::exists(reports / ".OLD.TXT.lock"));
   EXPECT_EQ(TempFolder::read(fees), "an earlier report\r\n");
   EXPECT_TRUE(running.commit(error)) << error;
+}
+
+// A run of another process stopped just before it puts its report in
+// place: the command leaves its staging file and lock, and the run puts its
+// report in place when it goes on.
+TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
+  TempFolder data;
+  TempFolder reports;
+  const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", "FEES.TXT", 1);
+    std::string error;
+    platform::paths::WriteLock lock(fees);
+    platform::paths::StagedFile staged;
+    ::_exit(lock.locked() && staged.open(fees, platform::paths::StagedFile::Start::Empty, error) &&
+                    staged.write("this run's report\r\n", error) && staged.commit(error)
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended without stopping";
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "0 temporary VEXO report files have been successfully deleted.");
+
+  ::kill(pid, SIGCONT);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run lost its report";
+  EXPECT_EQ(TempFolder::read(fees), "this run's report\r\n");
+}
+
+// The main report a killed run kept for its addendum goes once the print has
+// ended (nobody holds the print's lock); that of a print under way stays,
+// and so does a link under such a name.
+TEST(TemporaryFiles, TheCommandRemovesTheMainReportsOfEndedAddendumPrints) {
+  TempFolder data;
+  TempFolder reports;
+  const std::string ended = reports.write(".SHARE.PDF.main", "%PDF-1.3 the main report");
+  const std::string earlier = reports.write("SHARE.PDF", "%PDF-1.3 an earlier report");
+  const std::string live = reports.write(".LIVE.TXT.main", "the main report");
+  const std::string link = reports / ".LINK.PDF.main";
+  std::filesystem::create_symlink(earlier, link);
+  platform::paths::WriteLock print(common::AddendumPrintLockName(reports / "LIVE.TXT"));
+  ASSERT_TRUE(print.locked()) << print.error();
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, {reports.path()});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_EQ(TempFolder::read(live), "the main report");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempFolder::read(earlier), "%PDF-1.3 an earlier report");
 }
 
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {

@@ -280,6 +280,28 @@ TEST_F(PrintChoicesTest, ANameOutsideAsciiIsRefusedAndTheFolderKeepsItsLetters) 
   EXPECT_TRUE(pdf.ok()) << ui.lastText();
 }
 
+// No folder named (emptied, or blanks only) is said as such, under the
+// folder and by OK, never as a folder of no name; leaving the folder box
+// judges no place (blanks would stand for the working folder).
+TEST_F(PrintChoicesTest, NoFolderNamedIsSaidAsSuch) {
+  for (const std::string blank : {"", "  "}) {
+    SCOPED_TRACE("\"" + blank + "\"");
+    PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
+    m.setFolder(blank);
+    EXPECT_EQ(m.view().fileNote, "No folder is named.");
+    ui.clear();
+    EXPECT_TRUE(m.leaveFolder());
+    EXPECT_TRUE(ui.shown().empty()) << ui.lastText();
+    EXPECT_EQ(m.view().folder, blank);
+    EXPECT_FALSE(m.ok());
+    ASSERT_EQ(ui.shown().size(), 1u) << ui.lastText();
+    EXPECT_EQ(ui.lastText(),
+              "No folder was named for the print file.\r\rPlease type the folder the print file goes into, or "
+              "choose one with Browse.");
+    EXPECT_EQ(ui.shown().back().kind, Kind::Error);
+  }
+}
+
 TEST_F(PrintChoicesTest, AFileWithoutAFormatIsRefused) {
   PrintChoicesModel& m = model();
   ASSERT_TRUE(m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults));

@@ -116,6 +116,18 @@ TEST_F(StartupTest, RefusalsEndTheStart) {
     EXPECT_FALSE(m_ui.shown().empty());
   }
   {
+    // No registry file at all: said as missing, once, before anything is
+    // read from it (its values would read as empty, the rights as damaged).
+    m_ui.clear();
+    store::WorkstationConfig config(platform::registry::Registry(m_temp / "none/registry.ini"));
+    EXPECT_FALSE(StartSession({"441231", "1"}, config, ini, VEXO_BIN_DIR, {}).has_value());
+    ASSERT_EQ(m_ui.shown().size(), 1u) << m_ui.lastText();
+    EXPECT_EQ(m_ui.lastText().rfind("The registry file " + (m_temp / "none/registry.ini") + " is missing", 0), 0u)
+        << m_ui.lastText();
+    EXPECT_NE(m_ui.lastText().find("VEXO_REGISTRY"), std::string::npos);
+    EXPECT_EQ(m_ui.lastText().find("damaged"), std::string::npos);
+  }
+  {
     // Damaged rights: the security message with code 14 (the registry).
     m_ui.clear();
     std::filesystem::copy_file(office + "/registry.ini", m_temp / "registry.ini");

@@ -382,9 +382,12 @@ TEST_P(TwoProcessesTest, AnAnnotationWhoseReportWasRenamedMeanwhileKeepsItsText)
     ASSERT_TRUE(add(*set, "Cases by Atty", signed_(2)));
   }
   // The other workstation: '1' renames Cases by Atty to Atty Cases, '2'
-  // Atty Cases to Lawyer Cases, '3' deletes Client List.
+  // Atty Cases to Lawyer Cases, '3' deletes Client List, '4' renames Lawyer
+  // Cases to Attorney Cases.
   Child other([this](Child& me) {
-    for (char request = me.receive(); request >= '1' && request <= '3'; request = me.receive()) {
+    static const char* const kRenames[][2] = {
+        {"Cases by Atty", "Atty Cases"}, {"Atty Cases", "Lawyer Cases"}, {}, {"Lawyer Cases", "Attorney Cases"}};
+    for (char request = me.receive(); request >= '1' && request <= '4'; request = me.receive()) {
       const int status = otherProcess([&] {
         auto set = window();
         ManagerFileTable files;
@@ -392,10 +395,11 @@ TEST_P(TwoProcessesTest, AnAnnotationWhoseReportWasRenamedMeanwhileKeepsItsText)
           select(*set, "Client List");
           return DeleteReport(*set, files) == CatalogueOutcome::Done;
         }
-        select(*set, request == '1' ? "Cases by Atty" : "Atty Cases");
+        const auto& rename = kRenames[request - '1'];
+        select(*set, rename[0]);
         CatalogueDialogs d;
-        d.askReportName = [request](const std::string&, bool) -> std::optional<NameAnswer> {
-          return NameAnswer{request == '1' ? "Atty Cases" : "Lawyer Cases"};
+        d.askReportName = [&rename](const std::string&, bool) -> std::optional<NameAnswer> {
+          return NameAnswer{rename[1]};
         };
         return RenameReport(*set, d, files) == CatalogueOutcome::Done;
       });
@@ -441,6 +445,19 @@ TEST_P(TwoProcessesTest, AnAnnotationWhoseReportWasRenamedMeanwhileKeepsItsText)
                                                "Full description of Lawyer Cases  |Second text"}));
   EXPECT_EQ(storedAnnotation("Lawyer Cases"), "Second text, kept");
 
+  // Renamed after the list was read, before the annotation began: the text
+  // goes with the report under its new name as well.
+  select(*set, "Lawyer Cases");
+  meanwhile('4');
+  d.editAnnotation = [&](const std::string&, const std::string&) {
+    return std::optional<std::string>("Typed over an old list");
+  };
+  m_ui.clear();
+  m_ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Done);
+  EXPECT_EQ(m_ui.lastText(), AnnotationRenamedQuestion("Lawyer Cases", "Attorney Cases"));
+  EXPECT_EQ(storedAnnotation("Attorney Cases"), "Typed over an old list");
+
   // Deleted meanwhile: nothing to keep the text with, so the refusal shows it.
   select(*set, "Client List");
   d.editAnnotation = [&](const std::string&, const std::string&) {
@@ -450,7 +467,7 @@ TEST_P(TwoProcessesTest, AnAnnotationWhoseReportWasRenamedMeanwhileKeepsItsText)
   m_ui.clear();
   EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Refused);
   EXPECT_EQ(m_ui.lastText(), AnnotationGoneText("Client List", "Typed for nothing"));
-  EXPECT_EQ(names(*set), std::vector<std::string>{"Lawyer Cases"});
+  EXPECT_EQ(names(*set), std::vector<std::string>{"Attorney Cases"});
   other.send('q');
   EXPECT_EQ(other.reap(), 0);
 }

@@ -548,10 +548,13 @@ TEST_F(ReportSetTest, ReportThatIsNotFoundLeavesNoEarlierReportLoaded) {
   TitanTable& table = set->Table();
   ASSERT_TRUE(table.findAutoInc(set->Reports()[0].directoryAutoInc));
   table.post({{"rptdata", std::string(51, ' ')}});
+  // The list still shows it: another workstation renamed or deleted it.
   EXPECT_EQ(set->FileToFields(def, 0, {}), LoadOutcome::NotFound);
-  EXPECT_EQ(m_ui.lastText(), "Unable to call up this report.  \r\rPlease contact WFD, Inc. for assistance.");
+  EXPECT_EQ(m_ui.lastText(), "The report First is no longer in this report set: another workstation renamed or "
+                             "deleted it.");
   EXPECT_EQ(def, ReportDefinition{});
   EXPECT_EQ(set->FileToFields(def, 5, {}), LoadOutcome::NotFound);
+  EXPECT_EQ(m_ui.lastText(), "Unable to call up this report.  \r\rPlease contact WFD, Inc. for assistance.");
 }
 
 TEST_F(ReportSetTest, DamagedRecordsAreReportedAndLoadNothing) {
@@ -561,7 +564,10 @@ TEST_F(ReportSetTest, DamagedRecordsAreReportedAndLoadNothing) {
   table.insert({{"rptnum", "  1"}, {"rptdata", "A05Cxx 1"}});
   ReportDefinition def;
   EXPECT_EQ(set->FileToFields(def, 0, {}), LoadOutcome::Failed);
-  EXPECT_EQ(m_ui.lastText(), "error in filetofields");
+  ASSERT_FALSE(m_ui.shown().empty());
+  EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Error);
+  EXPECT_EQ(m_ui.lastText(), "The report Damaged could not be read from its report set.\r\rPlease contact WFD, Inc. "
+                             "for assistance.");
   EXPECT_EQ(def, ReportDefinition{});
   // Back on the directory records afterwards.
   set->BuildLists();

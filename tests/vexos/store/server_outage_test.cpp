@@ -202,7 +202,9 @@ TEST_F(ServerOutage, ASaveReportedStoredOutlivesAnImmediateStop) {
   int reported = 0;
   for (char said = saver.receive(); said != '\0'; said = saver.receive()) {
     reported = said;
-    if (reported == kSavesBeforeTheStop) ASSERT_TRUE(PrivateServer::durable().stopServerImmediately());
+    if (reported == kSavesBeforeTheStop) {
+      ASSERT_TRUE(PrivateServer::durable().stopServerImmediately());
+    }
   }
   EXPECT_EQ(saver.reap(), 0);
   ASSERT_GE(reported, kSavesBeforeTheStop);

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +39,33 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
 }
 
 }  // namespace
+
+void TabLeavesText(QPlainTextEdit* memo) {
+  // Tab alone the memo takes as a focus key once told so; Ctrl+Tab it would
+  // type into the text, so that one goes on here.
+  class CtrlTabLeaves : public QObject {
+   public:
+    explicit CtrlTabLeaves(QPlainTextEdit* memo) : QObject(memo), m_memo(memo) { memo->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched != m_memo || event->type() != QEvent::KeyPress) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (!(key->modifiers() & Qt::ControlModifier)) return false;
+      if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+      const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+      QWidget* next = forward ? m_memo->nextInFocusChain() : m_memo->previousInFocusChain();
+      // The focus chain holds every widget; the next one that takes Tab.
+      while (next && next != m_memo && !((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisible()))
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+      if (next && next != m_memo) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+
+   private:
+    QPlainTextEdit* m_memo;
+  };
+  memo->setTabChangesFocus(true);
+  new CtrlTabLeaves(memo);
+}
 
 // ---- Multiple ranges ----------------------------------------------------------------------------
 
@@ -197,6 +225,7 @@ TAnnoF::TAnnoF(AnnotationForm& form, QWidget* parent) : QDialog(parent) {
     cursor.setPosition(static_cast<int>(AnnotationForm::kMaxLength));
     Memo1->setTextCursor(cursor);
   });
+  TabLeavesText(Memo1);
   OKBitBtn = button("&OK", this, true);
   CancelBitBtn = button("&Cancel", this);
   layout->addLayout(buttonRow({OKBitBtn, CancelBitBtn}));

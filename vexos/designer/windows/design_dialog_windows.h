@@ -61,6 +61,11 @@ class TAddrSortF : public QDialog {
   QPushButton* SaveBitBtn = nullptr;
 };
 
+// A memo of a dialog whose buttons are reached by keys: Tab and Ctrl+Tab
+// (with Shift, backwards) go on from the text to the next control instead
+// of putting a tab into it, so OK can be reached and pressed without a mouse.
+void TabLeavesText(QPlainTextEdit* memo);
+
 // The report annotation ("Full description of " + report name).
 class TAnnoF : public QDialog {
  public:

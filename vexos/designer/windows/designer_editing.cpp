@@ -173,7 +173,7 @@ void TEditVEXOF::ListBox0Enter(int slot) {
     const ColumnBox& box = m_model.box(slot);
     m_currentSlot = slot;
     const int column = std::max(box.column(), 1);
-    const int inView = std::max(1, ScrollBox1->viewport()->width() / (kTemplateBoxWidth + 1));
+    const int inView = ColumnBoxesInView(ScrollBox1->viewport()->width(), kTemplateBoxWidth);
     if (column >= m_firstColumn + inView) SpeedButtonLeftClick(column - (m_firstColumn + inView) + 1);
     else if (column < m_firstColumn) SpeedButtonLeftClick(column - m_firstColumn);
     const int line = std::max(box.line(), 1);
@@ -184,7 +184,7 @@ void TEditVEXOF::ListBox0Enter(int slot) {
 }
 
 void TEditVEXOF::SpeedButtonLeftClick(int columns) {
-  const int inView = std::max(1, ScrollBox1->viewport()->width() / (kTemplateBoxWidth + 1));
+  const int inView = ColumnBoxesInView(ScrollBox1->viewport()->width(), kTemplateBoxWidth);
   m_firstColumn = std::clamp(m_firstColumn + columns, 1, std::max(1, kColumnBoxes + 1 - inView));
   ScrollBox1->horizontalScrollBar()->setValue((m_firstColumn - 1) * (kTemplateBoxWidth + 1));
   refreshColumnArea();

@@ -180,6 +180,8 @@ bool TEditVEXOF::focusFirstEntry() {
 bool TEditVEXOF::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QDialog::eventFilter(watched, event);
+  // The column numbers follow the boxes the area shows, however wide it grew.
+  if (widget == ScrollBox1->viewport() && event->type() == QEvent::Resize) showColumnNumbers();
   // A click on a disabled case manager tab.
   if (widget == PageControl1->tabBar() && event->type() == QEvent::MouseButtonPress &&
       m_model.family() == store::ReportFamily::CaseManager) {

@@ -263,7 +263,8 @@ QWidget* TEditVEXOF::buildColumnArea() {
   m_columnNumberPanel = new QWidget(area);
   m_columnNumberPanel->setObjectName("PanelColumns");
   m_columnNumberPanel->setFixedHeight(15);
-  for (int number = 1; number <= 12; ++number) {
+  // One number for each box the area can show, however wide the screen.
+  for (int number = 1; number <= kColumnBoxes; ++number) {
     auto* label = new QLabel(m_columnNumberPanel);
     label->setObjectName(QString("LC%1").arg(number));
     label->setAlignment(Qt::AlignCenter);
@@ -384,15 +385,16 @@ void TEditVEXOF::refreshColumnArea() {
   showColumnNumbers();
 }
 
-// The number labels from the first column in view on; the current column's
-// bold on purple.
+// The number labels from the first column in view on, one over each box
+// the area shows; the current column's bold on purple.
 void TEditVEXOF::showColumnNumbers() {
   const auto labels = m_model.columnNumberLabels(kColumnBoxes + 1);
   const int current = m_currentSlot > 0 ? m_model.box(m_currentSlot).column() : 0;
+  const int inView = ColumnBoxesInView(ScrollBox1->viewport()->width(), kTemplateBoxWidth);
   for (std::size_t i = 0; i < m_columnNumbers.size(); ++i) {
     const int number = m_firstColumn + static_cast<int>(i);
     QLabel* label = m_columnNumbers[i];
-    const bool shown = number <= kColumnBoxes && static_cast<int>(i) + 1 < m_geometry.visibleColumnCount;
+    const bool shown = number <= kColumnBoxes && static_cast<int>(i) < inView;
     label->setVisible(shown);
     if (!shown) continue;
     label->setText(QString::fromStdString(labels[static_cast<std::size_t>(number - 1)].text));

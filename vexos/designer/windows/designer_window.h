@@ -77,7 +77,7 @@ class TEditVEXOF : public QDialog {
   // ---- Parts of the form -----------------------------------------------------------------
   ColumnBoxView* columnBox(int slot) const;
   CatalogueLabel* catalogueLabel(int index) const;  // "StatText" + index
-  QLabel* columnNumberLabel(int number) const;       // LC1-LC12
+  QLabel* columnNumberLabel(int number) const;       // LC1-LC21
 
   QLabel* Panel4Caption = nullptr;  // the report name
   QLabel* Label1 = nullptr;         // "Report Width: "
@@ -264,7 +264,7 @@ class TEditVEXOF : public QDialog {
   bool m_closeDecided = false;
   std::vector<ColumnBoxView*> m_boxes;           // slot 1 at index 0
   std::vector<CatalogueLabel*> m_labels;         // by catalogue index
-  std::vector<QLabel*> m_columnNumbers;          // LC1-LC12
+  std::vector<QLabel*> m_columnNumbers;          // LC1-LC21
   std::vector<QLabel*> m_lineNumbers;            // LR1-LR3
   QWidget* m_columnNumberPanel = nullptr;
   std::vector<QAction*> m_editingActions;

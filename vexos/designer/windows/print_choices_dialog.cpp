@@ -105,18 +105,18 @@ TPrntDefF::~TPrntDefF() = default;
 void TPrntDefF::build() {
   auto* layout = new QGridLayout(this);
   PrinterFileScreenRG = radioGroup(" Print report to ", destinations,
-                                   {{"Printer", int(Destination::Printer)},
-                                    {"File", int(Destination::File)},
-                                    {"Screen", int(Destination::Screen)},
-                                    {"Exit without printing", int(Destination::Exit)}},
+                                   {{"&Printer", int(Destination::Printer)},
+                                    {"&File", int(Destination::File)},
+                                    {"&Screen", int(Destination::Screen)},
+                                    {"E&xit without printing", int(Destination::Exit)}},
                                    this);
   DelAppPrintFileExitRG = radioGroup(" Print file already exists - choose one: ", existsAnswers,
-                                     {{"Delete the existing file", int(ExistingFileAnswer::Delete)},
-                                      {"Append to the existing file", int(ExistingFileAnswer::Append)},
-                                      {"Change print file name", int(ExistingFileAnswer::ChangeName)},
-                                      {"Print report to a printer", int(ExistingFileAnswer::Printer)},
-                                      {"Display report on Screen", int(ExistingFileAnswer::Screen)},
-                                      {"Exit without printing report", int(ExistingFileAnswer::Exit)}},
+                                     {{"Delete the existing &file", int(ExistingFileAnswer::Delete)},
+                                      {"Append to the existin&g file", int(ExistingFileAnswer::Append)},
+                                      {"Change print file na&me", int(ExistingFileAnswer::ChangeName)},
+                                      {"&Print report to a printer", int(ExistingFileAnswer::Printer)},
+                                      {"Display report on &Screen", int(ExistingFileAnswer::Screen)},
+                                      {"E&xit without printing report", int(ExistingFileAnswer::Exit)}},
                                      this);
   auto* choices = new QVBoxLayout;
   choices->addWidget(PrinterFileScreenRG);
@@ -129,16 +129,20 @@ void TPrntDefF::build() {
   PrintFileL->setMinimumWidth(380);
   PrintFileL->setWordWrap(true);
   file->addWidget(PrintFileL, 0, 0, 1, 3);
-  file->addWidget(new QLabel("Folder:", PrintFileGB), 1, 0);
+  auto* folderLabel = new QLabel("Folde&r:", PrintFileGB);
+  file->addWidget(folderLabel, 1, 0);
   PrintFilePathDLB = new QLineEdit(PrintFileGB);
+  folderLabel->setBuddy(PrintFilePathDLB);
   PrintFilePathDLB->setToolTip("Double-click to choose a directory path");
   PrintFilePathDLB->setMinimumWidth(300);
   file->addWidget(PrintFilePathDLB, 1, 1);
-  browseButton = new QPushButton("Browse...", PrintFileGB);
+  browseButton = new QPushButton("&Browse...", PrintFileGB);
   browseButton->setAutoDefault(false);
   file->addWidget(browseButton, 1, 2);
-  file->addWidget(new QLabel("File name:", PrintFileGB), 2, 0);
+  auto* nameLabel = new QLabel("File &name:", PrintFileGB);
+  file->addWidget(nameLabel, 2, 0);
   PrintFileNameEB = new QLineEdit(PrintFileGB);
+  nameLabel->setBuddy(PrintFileNameEB);
   PrintFileNameEB->setMaxLength(13);
   PrintFileNameEB->setToolTip("Enter the print-to-file name ");
   file->addWidget(PrintFileNameEB, 2, 1, 1, 2);
@@ -150,7 +154,7 @@ void TPrntDefF::build() {
   file->setRowStretch(4, 1);
   layout->addWidget(PrintFileGB, 0, 1);
 
-  PrinterGB = new QGroupBox(" Available printers ", this);
+  PrinterGB = new QGroupBox(" A&vailable printers ", this);
   auto* printers = new QVBoxLayout(PrinterGB);
   AvailPrintersCB = new QComboBox(PrinterGB);
   AvailPrintersCB->setMinimumWidth(220);
@@ -162,28 +166,28 @@ void TPrntDefF::build() {
   layout->addWidget(PrinterGB, 1, 0);
 
   auto* right = new QVBoxLayout;
-  PrintOrientationRG = radioGroup(" Printer orientation ", orientations, {{"Portrait", 0}, {"Landscape", 1}}, this, 2);
+  PrintOrientationRG = radioGroup(" Printer orientation ", orientations, {{"Portra&it", 0}, {"&Landscape", 1}}, this, 2);
   PrintOrientationRG->setToolTip("Orientation of printing on the page");
   right->addWidget(PrintOrientationRG);
   right->addSpacing(2);
   DataOrTextRG = radioGroup(" Print to file format ", formats,
-                            {{"Text", int(FileFormat::Text)}, {"Data", int(FileFormat::Data)}, {"PDF", int(FileFormat::Pdf)}},
+                            {{"&Text", int(FileFormat::Text)}, {"D&ata", int(FileFormat::Data)}, {"P&DF", int(FileFormat::Pdf)}},
                             this, 3);
   right->addWidget(DataOrTextRG);
   auto* boxes = new QHBoxLayout;
-  CBLabels = new QCheckBox("Col headers", this);
-  CBEmail = new QCheckBox("Email", this);
+  CBLabels = new QCheckBox("Col &headers", this);
+  CBEmail = new QCheckBox("&Email", this);
   boxes->addWidget(CBLabels);
   boxes->addWidget(CBEmail);
   boxes->addStretch(1);
   right->addLayout(boxes);
   layout->addLayout(right, 1, 1);
 
-  OKBB = new FocusFramedButton("OK", this);
+  OKBB = new FocusFramedButton("&OK", this);
   OKBB->setDefault(true);
   OKBB->setToolTip("Print this report  - or - run this program");
   // Enter on the focused Cancel cancels: the focus it shows is what Enter does.
-  CancelBB = new FocusFramedButton("Cancel", this);
+  CancelBB = new FocusFramedButton("&Cancel", this);
   CancelBB->setAutoDefault(true);
   CancelBB->setToolTip("Exit without printing");
   auto* buttons = new QHBoxLayout;

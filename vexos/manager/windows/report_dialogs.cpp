@@ -9,6 +9,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/ui/ui.h"
+#include "vexos/designer/windows/design_dialog_windows.h"
 #include "vexos/manager/choice_dialogs.h"
 
 namespace vexo::manager::windows {
@@ -162,7 +163,14 @@ AnnotationDialog::AnnotationDialog(const QString& caption, const QString& text, 
   m_memo->setObjectName("Memo1");
   m_memo->setPlainText(QString(text).remove('\r'));
   layout->addWidget(m_memo);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Reached by keys: Tab or Ctrl+Tab from the text, or Alt and the letter.
+  designer::windows::TabLeavesText(m_memo);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+  ok->setDefault(true);
+  auto* cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+  setTabOrder(m_memo, ok);
+  setTabOrder(ok, cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

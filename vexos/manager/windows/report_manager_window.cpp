@@ -154,11 +154,7 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
     if (m_manager.state(Command::Modify).enabled) run(Command::Modify);
   });
-  connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (m_manager.selectedIndex() < 0) return;
-    updatePopup();
-    m_popup->popup(m_list->viewport()->mapToGlobal(at));
-  });
+  connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { showPopup(at); });
   connect(m_categories, &QListWidget::currentRowChanged, this, [this](int row) {
     if (m_syncing) return;
     runThen([this, row] { m_manager.SelectCategory(row); });
@@ -379,6 +375,12 @@ void ReportManagerWindow::sync() {
   m_syncing = false;
 }
 
+void ReportManagerWindow::showPopup(const QPoint& at) {
+  if (m_manager.selectedIndex() < 0) return;
+  updatePopup();
+  m_popup->popup(m_list->viewport()->mapToGlobal(at));
+}
+
 void ReportManagerWindow::updatePopup() {
   const PopupCaptions captions = m_manager.popupCaptions();
   const std::pair<Command, const std::string*> texts[] = {{Command::Modify, &captions.modify},
@@ -540,6 +542,14 @@ bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
   // list; from the strip's list to Import (while Import can take it).
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
+    // Shift+F10 opens the list's popup as the Menu key does (Qt knows only
+    // the Menu key), at the selected report.
+    if (watched == m_list && key == Qt::Key_F10 &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+      const QRect item = m_list->currentItem() ? m_list->visualItemRect(m_list->currentItem()) : QRect();
+      showPopup(item.isValid() ? item.center() : QPoint(0, 0));
+      return true;
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
       QWidget* next = watched == m_strip->button(Command::StripPrint) ? static_cast<QWidget*>(m_list)
                       : watched == m_strip->list()                    ? m_strip->button(Command::StripImport)

@@ -45,6 +45,9 @@ class ReportManagerWindow : public QDialog {
   QAction* popupAction(Command command) const;
   // Brings the popup's captions and states in line with the selection.
   void updatePopup();
+  // Opens the popup at `at` of the list's viewport (the mouse's right
+  // button, the Menu key, Shift+F10), while a report is selected.
+  void showPopup(const QPoint& at);
   QLabel* statusPanel(int index) const;
   QMenu* transferMenu() const { return m_transferMenu; }
   TransferStrip* strip() const { return m_strip; }

@@ -46,7 +46,8 @@ QString shown(const std::string& text) { return platform::ui::fromWindows1252(te
 // (opened by Alt+I with the items before them off, the mouse over them) and
 // by Down from the last item before them; then Up and Down move within a
 // column (Tab and Shift+Tab the same), Left and Right between columns,
-// Enter chooses, and Up from the first goes back to the menu's own items.
+// Enter chooses, and Up from the first goes back to the menu's own items
+// while one of them can be chosen.
 // Each opening starts with the menu's own items.
 class WorkstationItemKeys : public QObject {
  public:
@@ -92,8 +93,11 @@ class WorkstationItemKeys : public QObject {
       setCurrent(static_cast<int>(*next));
       return true;
     }
+    // Up from the first goes back to the menu's own items when one of them
+    // can be chosen; with all of them off (no workstation open) it stays,
+    // so that Enter still chooses what is highlighted.
     if (down < 0 && index == 0) {
-      backToMenu();
+      if (lastOwnItem()) backToMenu();
       return true;
     }
     // Left and Right with no column there go on to the menu bar's

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,10 +44,11 @@ class DesignerKeys : public ::testing::Test {
 
   // The transactions report "Fee Journal" (one line a column) in the
   // designer, active with the keyboard; `drive` works it, then it is left.
-  void design(std::function<void(TEditVEXOF&)> drive) {
-    auto set = OpenDemoSet(F::Transactions, "Fee Journal", m_folder.path());
+  void design(std::function<void(TEditVEXOF&)> drive, F family = F::Transactions,
+              const std::string& report = "Fee Journal", int screenWidth = 1280) {
+    auto set = OpenDemoSet(family, report, m_folder.path());
     DesignerHooks hooks;
-    hooks.screenWidth = 1280;
+    hooks.screenWidth = screenWidth;
     hooks.desktopHeight = 800;
     hooks.shown = [drive](TEditVEXOF& window) {
       window.activateWindow();
@@ -91,6 +93,63 @@ TEST_F(DesignerKeys, FromTheColumnsDownKeepsTheStripAndAltCGivesTheCasePageTheKe
     driven = true;
   });
   EXPECT_TRUE(driven);
+}
+
+// The column numbers and the boxes agree: each box the column area shows
+// has its column's number above it, and no number stands where no box
+// position shows, as the arrow keys walk the columns (the last one the
+// next empty column). A screen for seven columns, as a wider one has more.
+TEST_F(DesignerKeys, EachBoxInViewHasItsColumnNumberAbove) {
+  bool walked = false;
+  design(
+      [&](TEditVEXOF& window) {
+        QWidget* viewport = window.ScrollBox1->viewport();
+        const int left = viewport->mapToGlobal(QPoint(0, 0)).x();
+        const int right = left + viewport->width();
+        // The number label of column `column`, shown, or nothing.
+        const auto numberOf = [&window](int column) -> QLabel* {
+          for (int n = 1; QLabel* label = window.columnNumberLabel(n); ++n)
+            if (label->isVisible() && label->text().split(' ').front() == QString::number(column)) return label;
+          return nullptr;
+        };
+        const auto agree = [&]() -> ::testing::AssertionResult {
+          for (int slot = 1; slot <= kColumnBoxes; ++slot) {
+            ColumnBoxView* box = window.columnBox(slot);
+            if (!box->isVisible()) continue;
+            const int boxLeft = box->mapToGlobal(QPoint(0, 0)).x();
+            if (boxLeft < left || boxLeft + box->width() > right) continue;  // not in view whole
+            const int column = window.model().box(slot).column();
+            QLabel* label = numberOf(column);
+            if (!label) return ::testing::AssertionFailure() << "no number over the box of column " << column;
+            const int centre = label->mapToGlobal(label->rect().center()).x();
+            if (centre < boxLeft || centre > boxLeft + box->width())
+              return ::testing::AssertionFailure() << "number " << column << " is not over its box";
+          }
+          for (int n = 1; QLabel* label = window.columnNumberLabel(n); ++n) {
+            const int centre = label->mapToGlobal(label->rect().center()).x();
+            if (label->isVisible() && (centre < left || centre > right))
+              return ::testing::AssertionFailure() << "number " << label->text().toStdString() << " stands outside the boxes";
+          }
+          return ::testing::AssertionSuccess();
+        };
+        window.columnBox(1)->setFocus();
+        ASSERT_EVENTUALLY_WITH_EVENTS(window.columnBox(1)->hasFocus());
+        EXPECT_TRUE(agree());
+        int column = 1;
+        for (int slot = 1; slot <= kColumnBoxes; ++slot)
+          if (window.columnBox(slot)->isVisible()) column = std::max(column, window.model().box(slot).column());
+        ASSERT_GE(column, 7) << "the report shows fewer boxes than the screen has room for";
+        for (int step = 2; step <= column; ++step) {
+          ASSERT_TRUE(PressKeys("Right"));
+          ASSERT_EVENTUALLY_WITH_EVENTS(window.currentBox() && window.model().box(window.currentBox()->slot()).column() == step);
+          EXPECT_TRUE(agree()) << "on column " << step;
+        }
+        EXPECT_TRUE(numberOf(column)) << column;
+        testsupport::SaveScreenPicture(kPictures, "column-numbers-over-boxes");
+        walked = true;
+      },
+      F::Cases, "Fees by Atty", 800);
+  EXPECT_TRUE(walked);
 }
 
 TEST_F(DesignerKeys, ADateBoxTakesSelectAllAndADateTypedOverItsOwn) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -519,9 +520,41 @@ TEST_F(DesignerWindow, ANarrowScreenShowsSevenColumns) {
   hooks.shown = [](TEditVEXOF& window) {
     EXPECT_EQ(window.geometry().visibleColumnCount, 7);
     EXPECT_LE(window.width(), 800);
-    EXPECT_TRUE(window.columnNumberLabel(6)->isVisible());
-    EXPECT_FALSE(window.columnNumberLabel(7)->isVisible());
+    // A number over each of the seven boxes the area shows, none beyond.
+    EXPECT_EQ(ColumnBoxesInView(window.ScrollBox1->viewport()->width(), kTemplateBoxWidth), 7);
+    EXPECT_TRUE(window.columnNumberLabel(7)->isVisible());
+    EXPECT_FALSE(window.columnNumberLabel(8)->isVisible());
     SaveShot(window, kTest, "cases_narrow_screen");
+    window.ExitBitBtnClick();
+  };
+  EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Design, hooks),
+            DesignOutcome::Unchanged);
+}
+
+// A screen with room for more than twelve boxes numbers every one of them:
+// the numbers run as far as the boxes the area shows, each over its box.
+TEST_F(DesignerWindow, AWideScreenNumbersEveryBoxItShows) {
+  auto set = OpenDemoSet(F::Cases, "Fees by Atty");
+  DesignerHooks hooks;
+  hooks.screenWidth = 1920;
+  hooks.desktopHeight = 1080;
+  hooks.shown = [](TEditVEXOF& window) {
+    QWidget* viewport = window.ScrollBox1->viewport();
+    const int inView = ColumnBoxesInView(viewport->width(), kTemplateBoxWidth);
+    EXPECT_GT(inView, 12);
+    for (int number = 1; number <= kColumnBoxes; ++number) {
+      QLabel* label = window.columnNumberLabel(number);
+      ASSERT_NE(label, nullptr) << number;
+      EXPECT_EQ(label->isVisible(), number <= inView) << number;
+      if (!label->isVisible()) continue;
+      EXPECT_EQ(label->text().split(' ').front().toInt(), number);
+      // Over the place of column `number` in the area.
+      const int centre = label->mapTo(&window, label->rect().center()).x();
+      const int place = viewport->mapTo(&window, QPoint((number - 1) * (kTemplateBoxWidth + 1), 0)).x();
+      EXPECT_GE(centre, place) << number;
+      EXPECT_LE(centre, place + kTemplateBoxWidth + 1) << number;
+    }
+    SaveShot(window, kTest, "cases_wide_screen");
     window.ExitBitBtnClick();
   };
   EXPECT_EQ(OpenSelectedReport(nullptr, DemoSession(), *set, m_definition, DesignUse::Design, hooks),

@@ -23,6 +23,8 @@ namespace vexo::manager::windows::testing {
 struct LaunchedRun {
   std::optional<LaunchOutcome> outcome;
   platform::process::Child lastRun;
+  int headerCommentsShown = 0;  // the dialogs the runs showed
+  int printingChoicesShown = 0;
 
   // The last run's exit code once it has ended.
   std::optional<std::int32_t> finished() {
@@ -34,12 +36,14 @@ struct LaunchedRun {
 
 inline void AnswerRunDialogs(WindowRunDispatch& runs, const std::string& file, const std::string& registry,
                              LaunchedRun& launched) {
-  runs.preparation().headerCommentDialog().setDriver([](designer::windows::THdrCommF& dialog) {
+  runs.preparation().headerCommentDialog().setDriver([&launched](designer::windows::THdrCommF& dialog) {
+    ++launched.headerCommentsShown;
     QTest::keyClicks(dialog.Edit1, "Year end");
     SaveScreenshot(dialog, "header-comment");
     dialog.BitBtn1->click();
   });
-  runs.preparation().printChoicesDialog().setDriver([file](designer::windows::TPrntDefF& dialog) {
+  runs.preparation().printChoicesDialog().setDriver([file, &launched](designer::windows::TPrntDefF& dialog) {
+    ++launched.printingChoicesShown;
     dialog.destinations->button(int(printing::Destination::File))->click();
     dialog.formats->button(int(printing::FileFormat::Text))->click();
     dialog.PrintFileNameEB->setFocus();

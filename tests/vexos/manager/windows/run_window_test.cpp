@@ -100,6 +100,52 @@ TEST_F(RunWindowTest, AnAddendumReportWaitsForItsFirstRunWithTheWindowsAlive) {
   EXPECT_NE(text.find("Pg 2"), std::string::npos) << text;
 }
 
+// Another workstation saves the report after the launcher read it, before
+// the processor reads it: the processor gives the run back, and the run
+// prepared again with the dialogs' answers prints the report as saved.
+TEST_F(RunWindowTest, AReportSavedAsTheRunSetsOutIsPreparedAgainWithoutAskingAgain) {
+  WindowRunDispatch runs(nullptr, m_session, m_config, &m_printers);
+  answerDialogs(runs, "atty.txt");
+  ReportManagerWindow& window = open(store::ReportFamily::Cases, {}, [&](ReportManager& m) { runs.Join(m); });
+  auto start = runs.dispatcher().services().launch.start;
+  int starts = 0;
+  runs.dispatcher().services().launch.start = [&](const platform::process::Command& command) {
+    if (++starts == 1) {
+      // The other workstation's save: Cases by Atty without its columns of
+      // case description and opening date.
+      platform::ui::ScriptedUi quiet;
+      platform::ui::ScopedUi scope(quiet);
+      store::ReportSet set(store::ReportFamily::Cases, m_office.folder(), VEXO_BIN_DIR, "01");
+      EXPECT_EQ(set.Open(), store::OpenResult::Opened);
+      const auto index = set.FindReport("Cases by Atty");
+      EXPECT_TRUE(index.has_value());
+      set.Select(static_cast<int>(index.value_or(0)));
+      store::ReportDefinition design;
+      EXPECT_EQ(set.FileToFields(design, set.SelectedIndex(), {}), store::LoadOutcome::Loaded);
+      design.ReportFields[5] = store::TFld{};
+      design.ReportFields[6] = store::TFld{};
+      set.CurrentReportName = "Cases by Atty";
+      set.DesignAnnotation = set.ReportAnnotation;
+      EXPECT_EQ(set.FieldsToFile(design), store::SaveOutcome::Saved) << quiet.lastText();
+    }
+    return start(command);
+  };
+  clickRow(rowOf(window.reportList(), "Cases by Atty"));
+  QTest::mouseClick(window.button(Command::Print), Qt::LeftButton);
+
+  ASSERT_EQ(m_launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
+  EXPECT_EQ(finished(), 0);
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(m_launched.headerCommentsShown, 1);
+  EXPECT_EQ(m_launched.printingChoicesShown, 1);
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  const std::string text = output("ATTY.TXT");
+  EXPECT_NE(text.find("records printed."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Opened"), std::string::npos) << "the columns as saved are gone:\n" << text;
+  EXPECT_EQ(text.find("Case description"), std::string::npos) << text;
+  EXPECT_NE(text.find("Resp attorney 1 name"), std::string::npos) << text;
+}
+
 TEST_F(RunWindowTest, ThePrintRightIsCheckedInTheDispatch) {
   WindowRunDispatch runs(nullptr, m_session, m_config, &m_printers);
   answerDialogs(runs, "refused.txt");
