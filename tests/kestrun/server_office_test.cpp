@@ -225,7 +225,7 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
   testing_support::SilentProxy proxy(server.socketPath());
   ASSERT_NE(proxy.port(), 0);
   const std::string location = server.throughPort(server.freshLocation(), proxy.port());
-  TempFolder settings, outputs;
+  TempFolder settings, outputs{TempFolder::ShortPath{}};
   WriteOffice(settings.path(), location);
   const std::vector<std::pair<std::string, std::string>> limits = {{"VEXO_SERVER_CONNECT_SECONDS", "2"},
                                                                    {"VEXO_SERVER_ANSWER_SECONDS", "2"}};
