@@ -177,7 +177,9 @@ class PrivatePrintServer {
     }
   }
 
-  TempFolder m_folder;
+  // Short: the scheduler's socket lies in it, and its path must fit a
+  // socket's address.
+  TempFolder m_folder{TempFolder::ShortPath{}};
   platform::process::Child m_scheduler;
   std::string m_error;
   std::vector<std::string> m_taken;

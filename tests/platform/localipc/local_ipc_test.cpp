@@ -49,7 +49,7 @@ TEST(SystemLocalIpc, APrivateFolderIsMadeForThisUserAloneAndOthersAreRefused) {
 }
 
 TEST(SystemLocalIpc, AMessageReachesItsListenerAndAGoneOneIsRemoved) {
-  TempFolder dir;
+  TempFolder dir{TempFolder::ShortPath{}};  // a socket's path must fit its address
   LocalIpc& os = System();
   const std::string path = dir / "1.sock";
   std::string error;
@@ -76,7 +76,7 @@ TEST(SystemLocalIpc, AMessageReachesItsListenerAndAGoneOneIsRemoved) {
 // Each round is a new program's socket; the sender keeps writing to every
 // socket of the folder, as a turn-off does.
 TEST(SystemLocalIpc, AListenerStartingWhileMessagesAreSentKeepsItsSocket) {
-  TempFolder dir;
+  TempFolder dir{TempFolder::ShortPath{}};  // a socket's path must fit its address
   LocalIpc& os = System();
   std::atomic<bool> done{false};
   std::thread sender([&] {
