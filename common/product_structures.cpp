@@ -92,6 +92,9 @@ bool OpenProductFile(BtrFileTable& files, ProductLayouts& layouts, const std::st
     if (entry.AutoUnpack) structure->SetAutoUnpack(true);
     return true;
   } catch (const platform::ui::SilentAbort&) {
+    // The engine's reason (a database server that does not answer, named by
+    // host and port) follows the message, taken before the close below.
+    const std::string reason = BtrReasonLines();
     if (files.BtrIsOpen(code)) {
       try {
         files.BtrCloseFile(code);
@@ -99,7 +102,7 @@ bool OpenProductFile(BtrFileTable& files, ProductLayouts& layouts, const std::st
         // The run ends after the message below; a failed close adds nothing to it.
       }
     }
-    platform::ui::showError(UnableToOpenProductFileText(code));
+    platform::ui::showError(UnableToOpenProductFileText(code) + reason);
     return false;
   }
 }

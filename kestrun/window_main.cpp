@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     platform::ui::install(qtUi.get());
   }
 
+  if (window) platform::ui::RepaintWhileServersWait();
+
   kestrun::output::ReportRun::Options reportOptions;
   reportOptions.CreateDevice = [] { return std::make_unique<platform::printer::QtPrinterDevice>(); };
   kestrun::RunController& controller =

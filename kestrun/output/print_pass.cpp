@@ -11,6 +11,7 @@
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/print_record.h"
 #include "platform/printer/printer_device.h"
+#include "platform/recordengine/btrieve_call.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
@@ -285,6 +286,11 @@ std::string LookupTransactionDescription(PrintContext& ctx, const std::string& s
     }
     return text;
   } catch (const std::exception&) {
+    // A file the engine cannot read at all (a database server that does not
+    // answer, a failing disk) lacks no description: the run fails rather
+    // than print "Not Found" in every row.
+    const auto& slot = ctx.Run.Files.Slot(kTransactionDescriptionSlot);
+    if (slot.Engine && slot.Engine->status() == platform::recordengine::status::kIoError) throw;
     return "Not Found";
   }
 }

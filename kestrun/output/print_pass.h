@@ -81,7 +81,8 @@ void WrapTextIntoColumn(PrintContext& ctx, RowTable& row, const std::string& tex
 // table (G, then GI/GD, then GX records); "" when none.
 std::string LookupGroupDescription(PrintContext& ctx, const std::string& code);
 // LookupTransactionDescription: the description records of a sequence
-// number joined; "Not Found" on any error.
+// number joined; "Not Found" on any error but a file that cannot be read at
+// all (engine status 2), which ends the run.
 std::string LookupTransactionDescription(PrintContext& ctx, const std::string& sequence);
 
 }  // namespace kestrun::output

@@ -50,6 +50,16 @@ Function* clientFunction(const char* name) {
 extern "C" {
 
 PGconn* PQconnectdb(const char* conninfo) { VEXO_LIBPQ_TARGET(PQconnectdb)(conninfo); }
+PGconn* PQconnectStartParams(const char* const* keywords, const char* const* values, int expand_dbname) {
+  VEXO_LIBPQ_TARGET(PQconnectStartParams)(keywords, values, expand_dbname);
+}
+PostgresPollingStatusType PQconnectPoll(PGconn* conn) { VEXO_LIBPQ_TARGET(PQconnectPoll)(conn); }
+int PQsetnonblocking(PGconn* conn, int arg) { VEXO_LIBPQ_TARGET(PQsetnonblocking)(conn, arg); }
+int PQflush(PGconn* conn) { VEXO_LIBPQ_TARGET(PQflush)(conn); }
+int PQisBusy(PGconn* conn) { VEXO_LIBPQ_TARGET(PQisBusy)(conn); }
+char* PQhost(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQhost)(conn); }
+char* PQport(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQport)(conn); }
+char* PQuser(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQuser)(conn); }
 void PQfinish(PGconn* conn) { VEXO_LIBPQ_TARGET(PQfinish)(conn); }
 ConnStatusType PQstatus(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQstatus)(conn); }
 PGTransactionStatusType PQtransactionStatus(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQtransactionStatus)(conn); }
@@ -81,6 +91,14 @@ int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid*
                       int resultFormat) {
   VEXO_LIBPQ_TARGET(PQsendQueryParams)(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
                                        resultFormat);
+}
+int PQsendPrepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes) {
+  VEXO_LIBPQ_TARGET(PQsendPrepare)(conn, stmtName, query, nParams, paramTypes);
+}
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues,
+                        const int* paramLengths, const int* paramFormats, int resultFormat) {
+  VEXO_LIBPQ_TARGET(PQsendQueryPrepared)(conn, stmtName, nParams, paramValues, paramLengths, paramFormats,
+                                         resultFormat);
 }
 int PQsetSingleRowMode(PGconn* conn) { VEXO_LIBPQ_TARGET(PQsetSingleRowMode)(conn); }
 PGresult* PQgetResult(PGconn* conn) { VEXO_LIBPQ_TARGET(PQgetResult)(conn); }

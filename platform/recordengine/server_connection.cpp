@@ -2,11 +2,15 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/server_location.h"
+#include "platform/recordengine/server_waits.h"
 
 namespace platform::recordengine {
 namespace {
@@ -43,16 +47,70 @@ std::string oneLine(const std::string& message) {
   return out;
 }
 
+// libpq's message without the path of the password file it names: the
+// file runs to the last quote of its line (a path may hold quotes).
+std::string withoutPasswordFile(std::string message) {
+  const std::string opening = "password retrieved from file \"";
+  const std::string shown = "The password came from the password file";
+  for (std::size_t at = 0; (at = message.find(opening, at)) != std::string::npos;) {
+    const std::size_t from = at + opening.size();
+    const std::size_t lineEnd = std::min(message.find('\n', from), message.size());
+    const std::size_t close = message.rfind('"', lineEnd - 1);
+    const std::size_t end = close != std::string::npos && close >= from ? close + 1 : lineEnd;
+    message.replace(at, end - at, shown);
+    at += shown.size();
+  }
+  return message;
+}
+
+// `text` without the user's name that the server's and libpq's refusals
+// give, quoted, after "user " or "role ": `user` (the one libpq used) where
+// it stands there whole, quotes in it and all; else up to the next quote.
+std::string withoutUser(std::string text, const std::string& user) {
+  const std::pair<const char*, const char*> named[] = {
+      {"for user \"", "for the location's user"},
+      {"user \"", "the location's user"},
+      {"role \"", "the location's user"},
+  };
+  for (const auto& [opening, shown] : named) {
+    for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
+      const std::size_t from = at + std::strlen(opening);
+      std::size_t end;
+      if (!user.empty() && text.compare(from, user.size(), user) == 0 && text.compare(from + user.size(), 1, "\"") == 0) {
+        end = from + user.size() + 1;
+      } else {
+        const std::size_t close = text.find('"', from);
+        end = close == std::string::npos ? text.size() : close + 1;
+      }
+      text.replace(at, end - at, shown);
+      at += std::strlen(shown);
+    }
+  }
+  return text;
+}
+
 // What a failed connection attempt says: the server's own refusal (an
-// unknown database or user, a refused login) as the server gave it; any
-// other failure means the server was not reached.
-std::string connectReason(const std::string& message) {
-  std::string text = oneLine(message);
+// unknown database or user, a refused login) as the server gave it, never
+// naming the user or the password file; any other failure means the server
+// was not reached.
+std::string connectReason(const std::string& message, const std::string& user) {
+  std::string text = oneLine(withoutPasswordFile(message));
   // "connection to server on socket \"...\" failed: <why>": the why.
   const std::size_t failed = text.find(" failed: ");
   const bool answered = message.find("FATAL:") != std::string::npos;
   if (failed != std::string::npos) text.erase(0, failed + 9);
+  text = withoutUser(std::move(text), user);
   return answered ? text : "the database server cannot be reached: " + text;
+}
+
+// The server a connection tries now, as messages name it: its host (or
+// socket folder) and port.
+std::string serverOf(const PGconn* conn) {
+  const char* host = PQhost(conn);
+  const char* port = PQport(conn);
+  std::string shown = host != nullptr && *host != '\0' ? host : "localhost";
+  if (port != nullptr && *port != '\0') shown += std::string(", port ") + port;
+  return shown;
 }
 
 }  // namespace
@@ -102,6 +160,8 @@ void ServerConnection::disconnect() {
 
 int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
   disconnect();
+  m_endedWhy.clear();
+  m_timedOut = false;
   // The client library is loaded by the first call: where it is missing the
   // office's server cannot be reached, which is a status like any other.
   try {
@@ -118,31 +178,76 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   // A password in the location would show wherever a file's path is shown:
   // it belongs in libpq's password or service file, so such a location is
   // refused before anything is sent.
-  {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
-    if (error != nullptr) PQfreemem(error);
-    bool password = false;
-    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
-      if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0') password = true;
-    }
-    PQconninfoFree(options);
-    if (options == nullptr) {
-      noteFailureReason("the server's location cannot be read");
-      return status::kInvalidFileName;
-    }
-    if (password) {
+  char* error = nullptr;
+  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfoParse(conninfo.c_str(), &error),
+                                                                         PQconninfoFree);
+  if (error != nullptr) PQfreemem(error);
+  if (!options) {
+    noteFailureReason("the server's location cannot be read");
+    return status::kInvalidFileName;
+  }
+  // Messages show it by host, port and database alone, whatever it holds.
+  noteServerLocation(conninfo);
+  m_location = conninfo;
+  std::vector<const char*> keywords, values;
+  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    if (std::strcmp(o->keyword, "password") == 0 && *o->val != '\0') {
       m_lastError = "a password stands in the server's location";
       noteFailureReason(m_lastError);
       return status::kPermissionError;
     }
+    keywords.push_back(o->keyword);
+    values.push_back(o->val);
   }
-  m_conn = PQconnectdb(conninfo.c_str());
+  // A network that drops what is sent is noticed within the answer limit,
+  // an idle session's too, unless the location says otherwise.
+  const ServerLimits limits = serverLimits();
+  m_answerLimit = limits.answer;
+  const long long seconds = std::max<long long>(1, (limits.answer.count() + 999) / 1000);
+  const std::string probeEvery = std::to_string(std::max<long long>(1, seconds / 4));
+  const std::string userTimeout = std::to_string(limits.answer.count());
+  const std::pair<const char*, const char*> ours[] = {{"keepalives", "1"},
+                                                      {"keepalives_idle", probeEvery.c_str()},
+                                                      {"keepalives_interval", probeEvery.c_str()},
+                                                      {"keepalives_count", "3"},
+                                                      {"tcp_user_timeout", userTimeout.c_str()}};
+  for (const auto& [keyword, value] : ours) {
+    const auto given = std::find_if(keywords.begin(), keywords.end(),
+                                    [keyword = keyword](const char* k) { return std::strcmp(k, keyword) == 0; });
+    if (given != keywords.end()) continue;
+    keywords.push_back(keyword);
+    values.push_back(value);
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+
+  // The connection is made step by step, each wait on its socket bounded.
+  m_conn = PQconnectStartParams(keywords.data(), values.data(), 0);
+  if (m_conn == nullptr) {
+    noteFailureReason("the database server cannot be reached: out of memory");
+    return status::kIoError;
+  }
+  m_server = serverOf(m_conn);
+  const ServerWait wait(m_server, limits.connect);
+  PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+  while (PQstatus(m_conn) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+    if (!wait.until(PQsocket(m_conn), step == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
+      const std::string why = "the database server cannot be reached: " + wait.passed(conninfo);
+      disconnect();
+      m_timedOut = true;
+      m_lastError = why;
+      noteFailureReason(why);
+      return status::kFileNotFound;
+    }
+    step = PQconnectPoll(m_conn);
+    m_server = serverOf(m_conn);  // the host tried now, of several
+  }
   if (PQstatus(m_conn) != CONNECTION_OK) {
     m_lastError = PQerrorMessage(m_conn);
-    noteFailureReason(connectReason(m_lastError));
-    PQfinish(m_conn);
-    m_conn = nullptr;
+    const char* user = PQuser(m_conn);
+    noteFailureReason(connectReason(m_lastError, user != nullptr ? user : ""));
+    disconnect();
     // libpq says "password authentication failed" or "no password supplied"
     // for a refused login; anything else means the server was not reached.
     const bool refused = m_lastError.find("password") != std::string::npos ||
@@ -150,11 +255,20 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
                          m_lastError.find("permission denied") != std::string::npos;
     return refused ? status::kPermissionError : status::kFileNotFound;
   }
+  ServerWait::answered(m_server);
+  // Sends never block: each wait goes through the limit's poll.
+  if (PQsetnonblocking(m_conn, 1) != 0) {
+    noteFailureReason("the connection to the database server cannot be used without blocking");
+    disconnect();
+    return status::kIoError;
+  }
   // Our own settings, whatever the server's defaults: bytea compared as
-  // bytes needs no setting, but waits and messages do.
+  // bytes needs no setting, but waits and messages do. The server ends a
+  // statement at the answer limit itself, so what it holds goes with it.
   Params p;
   p.text(std::to_string(lockWaitMs < 1 ? 1 : lockWaitMs) + "ms");
-  int st = exec("SELECT set_config('lock_timeout', $1, false)", p);
+  p.text(std::to_string(limits.answer.count()) + "ms");
+  int st = exec("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)", p);
   if (st == status::kOk) st = exec("SET client_min_messages = warning");
   return st;
 }
@@ -172,10 +286,64 @@ bool ServerConnection::lost() {
 }
 
 int ServerConnection::lostSession() {
+  if (m_conn == nullptr && !m_endedWhy.empty()) {
+    noteFailureReason(m_endedWhy);
+    return status::kIoError;
+  }
   const std::string why = m_conn != nullptr ? oneLine(PQerrorMessage(m_conn)) : std::string();
   noteFailureReason(why.empty() ? "the connection to the database server was lost"
                                 : "the connection to the database server was lost: " + why);
   return status::kIoError;
+}
+
+int ServerConnection::silent(const ServerWait& wait) {
+  const std::string why = wait.passed(m_location);
+  disconnect();
+  m_timedOut = true;
+  m_endedWhy = why;
+  m_lastError = why;
+  noteFailureReason(why);
+  return status::kIoError;
+}
+
+bool ServerConnection::flushed(const ServerWait& wait) {
+  for (;;) {
+    const int left = PQflush(m_conn);
+    if (left <= 0) return true;  // sent, or failed: the results say which
+    if (!wait.until(PQsocket(m_conn), POLLIN | POLLOUT)) return false;
+    // The server may be waiting for us to read before it reads on.
+    if (PQconsumeInput(m_conn) == 0) return true;
+  }
+}
+
+bool ServerConnection::resultReady(const ServerWait& wait) {
+  while (PQisBusy(m_conn)) {
+    if (!wait.until(PQsocket(m_conn), POLLIN)) return false;
+    PQconsumeInput(m_conn);  // a failure ends the busy state: the result says it
+  }
+  return true;
+}
+
+int ServerConnection::collect(Result* out) {
+  const ServerWait wait(m_server, m_answerLimit);
+  if (!flushed(wait)) return silent(wait);
+  Result last, failed;
+  for (;;) {
+    if (!resultReady(wait)) return silent(wait);
+    Result r(PQgetResult(m_conn));
+    if (!r) break;
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+      last = std::move(r);
+    } else if (!failed) {
+      failed = std::move(r);
+    }
+  }
+  // An answer, whatever it says: the server speaks.
+  if (PQstatus(m_conn) == CONNECTION_OK) ServerWait::answered(m_server);
+  if (failed || !last) return failure(failed.get());
+  if (out != nullptr) *out = std::move(last);
+  return status::kOk;
 }
 
 int ServerConnection::statusOf(const PGresult* r) const {
@@ -194,32 +362,33 @@ int ServerConnection::statusOf(const PGresult* r) const {
 
 int ServerConnection::exec(const std::string& sql, const Params& params, Result* out) {
   if (m_conn == nullptr) return lostSession();
-  Result r(PQexecParams(m_conn, sql.c_str(), params.count(), params.types(), params.values(), params.lengths(),
-                        params.formats(), 1));
-  const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failure(r.get());
-  if (out != nullptr) *out = std::move(r);
-  return status::kOk;
+  if (PQsendQueryParams(m_conn, sql.c_str(), params.count(), params.types(), params.values(), params.lengths(),
+                        params.formats(), 1) == 0) {
+    return failure(nullptr);
+  }
+  return collect(out);
 }
 
 int ServerConnection::execPrepared(std::size_t slot, const std::string& sql, const Params& params, Result* out) {
   if (m_conn == nullptr) return lostSession();
   const std::string name = "vx" + std::to_string(slot);
   if (!prepared(slot)) {
-    Result made(PQprepare(m_conn, name.c_str(), sql.c_str(), params.count(), params.types()));
-    if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) return failure(made.get());
+    if (PQsendPrepare(m_conn, name.c_str(), sql.c_str(), params.count(), params.types()) == 0) return failure(nullptr);
+    const int st = collect(nullptr);
+    if (st != status::kOk) return st;
     if (slot >= m_prepared.size()) m_prepared.resize(slot + 1, false);
     m_prepared[slot] = true;
   }
-  Result r(PQexecPrepared(m_conn, name.c_str(), params.count(), params.values(), params.lengths(), params.formats(), 1));
-  const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failure(r.get());
-  if (out != nullptr) *out = std::move(r);
-  return status::kOk;
+  if (PQsendQueryPrepared(m_conn, name.c_str(), params.count(), params.values(), params.lengths(), params.formats(),
+                          1) == 0) {
+    return failure(nullptr);
+  }
+  return collect(out);
 }
 
 int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t resultOf, Result* out) {
-  if (m_conn == nullptr || PQenterPipelineMode(m_conn) == 0) return status::kIoError;
+  if (m_conn == nullptr) return lostSession();
+  if (PQenterPipelineMode(m_conn) == 0) return status::kIoError;
   int st = status::kOk;
   for (const Step& step : steps) {
     const Params& p = step.params;
@@ -230,11 +399,15 @@ int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t r
     }
   }
   if (PQpipelineSync(m_conn) == 0 && st == status::kOk) st = failure(nullptr);
+  const ServerWait wait(m_server, m_answerLimit);
+  if (!flushed(wait)) return silent(wait);
   // Each step's results end with a null; the sync point's result ends all.
   std::size_t index = 0;
   for (int nulls = 0; nulls <= static_cast<int>(steps.size()) + 1;) {
+    if (!resultReady(wait)) return silent(wait);
     PGresult* r = PQgetResult(m_conn);
     if (r == nullptr) {
+      if (PQstatus(m_conn) != CONNECTION_OK) break;
       ++index;
       ++nulls;
       continue;
@@ -246,13 +419,19 @@ int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t r
     }
     if (rs == PGRES_FATAL_ERROR || rs == PGRES_NONFATAL_ERROR) {
       if (st == status::kOk) st = failure(r);
+      if (m_conn == nullptr) {
+        PQclear(r);
+        return st;
+      }
     } else if (index == resultOf && out != nullptr && rs != PGRES_PIPELINE_ABORTED) {
       *out = Result(r);
       continue;
     }
     PQclear(r);
   }
+  if (m_conn == nullptr) return st == status::kOk ? lostSession() : st;
   if (PQexitPipelineMode(m_conn) == 0 && st == status::kOk) st = status::kIoError;
+  if (PQstatus(m_conn) == CONNECTION_OK) ServerWait::answered(m_server);
   return st;
 }
 

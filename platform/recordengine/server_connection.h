@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,33 @@ class Params {
   std::vector<unsigned int> m_types;
 };
 
+// One wait on a server, with its limit (server_waits.h): half a second at
+// most while the server has let a limit pass and not answered since.
+class ServerWait {
+ public:
+  // `server`: the server's host and port, as passed() names it.
+  ServerWait(const std::string& server, std::chrono::milliseconds limit);
+  // Waits until `socket` is ready for `events` (poll's), the thread's pump
+  // running meanwhile: true, or false once the limit has passed.
+  bool until(int socket, short events) const;
+  // After until() answered false: the reason to note. A wait that had its
+  // whole limit marks the server as one the process's waits give up on
+  // soon, until it answers again: a thread of its own asks it, with
+  // `location`, once a second.
+  std::string passed(const std::string& location) const;
+  // An answer came: the server's mark goes.
+  static void answered(const std::string& server);
+
+ private:
+  std::string m_server;
+  std::chrono::milliseconds m_limit;
+  std::chrono::steady_clock::time_point m_deadline;
+  bool m_shortened = false;
+};
+
+// A session with a server. Every wait on it has a limit (server_waits.h):
+// at the limit the session is ended and the call answers 2 (12 for
+// connect), the reason naming the server by host and port.
 class ServerConnection {
  public:
   ServerConnection() = default;
@@ -53,7 +81,12 @@ class ServerConnection {
   // the location holds a password (refused unsent), 11 when it cannot be read.
   // `lockWaitMs` bounds how long a statement waits for a lock (then 85).
   int connect(const std::string& conninfo, int lockWaitMs);
+  // The server's host and port ("127.0.0.1, port 5432") once connect began.
+  const std::string& server() const { return m_server; }
   bool connected() const { return m_conn != nullptr; }
+  // True when the last connect or statement ended at its limit: the server
+  // said nothing.
+  bool timedOut() const { return m_timedOut; }
   // True when the session is gone: never made, or ended by the server (a
   // restart, a stop) or the network since the last statement. Reads what the
   // server sent meanwhile, without waiting.
@@ -92,10 +125,24 @@ class ServerConnection {
 
  private:
   int failure(PGresult* r);
+  // Sends what the last PQsend call left queued, then takes its results
+  // (the last one, or the first that failed) once each has come, within
+  // the answer limit.
+  int collect(Result* out);
+  bool flushed(const ServerWait& wait);
+  // Until a result can be taken without waiting: false once the limit passed.
+  bool resultReady(const ServerWait& wait);
+  // The limit passed: the session is ended, the reason noted; answers 2.
+  int silent(const ServerWait& wait);
   // Notes the reason of a lost session (noteFailureReason) and answers 2.
   int lostSession();
   int openSession(const std::string& conninfo, int lockWaitMs);
   PGconn* m_conn = nullptr;
+  std::string m_server;
+  std::string m_location;  // the location connected with, for the watch of a silent server
+  std::string m_endedWhy;  // why a limit ended the session, until the next connect
+  std::chrono::milliseconds m_answerLimit{0};
+  bool m_timedOut = false;
   std::string m_lastError;
   std::vector<bool> m_prepared;
 };

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/percent_encoding.h"
 
@@ -86,38 +88,145 @@ bool isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Where a location may begin in `text` from `from` on: the first of the
-// location's beginnings that starts a word; npos when none.
-std::size_t nextLocation(const std::string& text, std::size_t from) {
-  std::size_t best = std::string::npos;
-  for (const char* start : {"postgresql://", "postgres://", "service="}) {
-    for (std::size_t at = text.find(start, from); at != std::string::npos; at = text.find(start, at + 1)) {
-      if (at == 0 || !isWordCharacter(text[at - 1])) {
-        best = std::min(best, at);
-        break;
-      }
-    }
-  }
-  return best;
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// libpq's connection keywords (its own and those of later versions), by
+// which a key/value location is told in a text.
+constexpr std::string_view kKeywords[] = {
+    "host", "hostaddr", "port", "dbname", "user", "password", "passfile", "require_auth", "channel_binding",
+    "connect_timeout", "client_encoding", "options", "application_name", "fallback_application_name",
+    "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", "replication",
+    "sslmode", "sslnegotiation", "sslcompression", "sslcert", "sslkey", "sslkeylogfile", "sslpassword",
+    "sslcertmode", "sslrootcert", "sslcrl", "sslcrldir", "sslsni", "requirepeer", "ssl_min_protocol_version",
+    "ssl_max_protocol_version", "min_protocol_version", "max_protocol_version", "gssencmode", "krbsrvname",
+    "gsslib", "gssdelegation", "scram_client_key", "scram_server_key", "service", "target_session_attrs",
+    "load_balance_hosts", "oauth_issuer", "oauth_client_id", "oauth_client_secret", "oauth_scope"};
+
+// The end of "keyword =" (blanks allowed around "=") at `at` for one of
+// libpq's keywords, just after the "="; npos when there is none.
+std::size_t keywordEnd(const std::string& text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && isWordCharacter(text[end])) ++end;
+  const std::string_view word(text.data() + at, end - at);
+  if (std::find(std::begin(kKeywords), std::end(kKeywords), word) == std::end(kKeywords)) return std::string::npos;
+  while (end < text.size() && isBlank(text[end])) ++end;
+  return end < text.size() && text[end] == '=' ? end + 1 : std::string::npos;
 }
 
-// The end of the location that begins at `at`: a URI holds no blank, quote
-// or control character; a key/value location goes on while a blank is
-// followed by another "keyword=".
-std::size_t locationEnd(const std::string& text, std::size_t at) {
-  const auto stops = [](char c) {
-    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\'' || c == 0x7F;
-  };
-  const bool keyValue = text.compare(at, 8, "service=") == 0;
+bool startsURI(const std::string& text, std::size_t at) {
+  return text.compare(at, 13, "postgresql://") == 0 || text.compare(at, 11, "postgres://") == 0;
+}
+
+// Where a location may begin in `text` from `from` on: a URI, or a libpq
+// keyword with its "=", starting a word; npos when none.
+std::size_t nextLocation(const std::string& text, std::size_t from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (!isWordCharacter(text[at]) || (at > 0 && isWordCharacter(text[at - 1]))) continue;
+    if (startsURI(text, at) || keywordEnd(text, at) != std::string::npos) return at;
+  }
+  return std::string::npos;
+}
+
+// The end of the key/value location at `at`, read as libpq reads one: each
+// "keyword = value", the value in single quotes (a backslash escaping the
+// next character) or up to a white space (the same escapes); it goes on
+// while the next word on the line is another keyword with its "=".
+std::size_t keyValueEnd(const std::string& text, std::size_t at) {
   std::size_t end = at;
   for (;;) {
-    while (end < text.size() && !stops(text[end])) ++end;
-    if (!keyValue || end >= text.size() || text[end] != ' ') return end;
-    std::size_t word = end + 1;
-    while (word < text.size() && ((text[word] >= 'a' && text[word] <= 'z') || text[word] == '_')) ++word;
-    if (word == end + 1 || word >= text.size() || text[word] != '=') return end;
+    std::size_t pos = keywordEnd(text, end);
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    if (pos < text.size() && text[pos] == '\'') {
+      for (++pos; pos < text.size(); ++pos) {
+        if (text[pos] == '\\') {
+          ++pos;
+        } else if (text[pos] == '\'') {
+          ++pos;
+          break;
+        }
+      }
+    } else {
+      for (; pos < text.size() && !isSpace(text[pos]); ++pos)
+        if (text[pos] == '\\') ++pos;
+    }
+    end = std::min(pos, text.size());
+    std::size_t next = end;
+    while (next < text.size() && isBlank(text[next])) ++next;
+    if (next == end || next >= text.size() || keywordEnd(text, next) == std::string::npos) return end;
+    end = next;
+  }
+}
+
+// Locations this process connected with that hold a white space or a
+// double quote: libpq takes them in a URI, and a message cannot tell where
+// such a one ends, except by knowing it. Never destroyed: a probe's thread
+// may still note one at exit.
+struct KnownLocations {
+  std::mutex mutex;
+  std::vector<std::string> locations;
+};
+KnownLocations& knownLocations() {
+  static auto* const known = new KnownLocations();
+  return *known;
+}
+
+// The end of a location this process knows that begins at `at`; npos when none.
+std::size_t knownLocationEnd(const std::string& text, std::size_t at) {
+  KnownLocations& known = knownLocations();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  std::size_t end = std::string::npos;
+  for (const std::string& location : known.locations) {
+    if (text.compare(at, location.size(), location) == 0 && (end == std::string::npos || at + location.size() > end)) {
+      end = at + location.size();
+    }
+  }
+  return end;
+}
+
+bool endsURIWord(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7F; }
+
+// Whether `word`, after a blank in a URI, is plainly more of it: a
+// sentence's next word holds none of a URI's separators and does not begin
+// as a server option does ("-c...").
+bool continuesURI(std::string_view word) {
+  if (word.size() >= 2 && word[0] == '-' && isWordCharacter(word[1])) return true;
+  return word.find_first_of("@?&=%") != std::string_view::npos;
+}
+
+// The end of the URI at `at`. libpq takes any character in one, blanks and
+// double quotes too, so it goes on over a blank while the next word is
+// plainly more of it, and over a double quote inside a word; it ends at a
+// line's end, a control character, or a double quote that closes a quoted
+// location. A single quote that opened it closes it. A location this
+// process connected with is known whole.
+std::size_t uriEnd(const std::string& text, std::size_t at) {
+  const bool quoted = at > 0 && text[at - 1] == '\'';
+  std::size_t end = at;
+  for (;;) {
+    while (end < text.size() && !endsURIWord(text[end])) ++end;
+    if (end >= text.size()) break;
+    if (text[end] == '"') {
+      const bool inWord = end + 1 < text.size() && !endsURIWord(text[end + 1]) &&
+                          std::string_view(".,;:!?)'").find(text[end + 1]) == std::string_view::npos;
+      if (!inWord) break;
+      ++end;
+      continue;
+    }
+    if (!isBlank(text[end])) break;
+    std::size_t word = end;
+    while (word < text.size() && isBlank(text[word])) ++word;
+    std::size_t wordEnd = word;
+    while (wordEnd < text.size() && !isSpace(text[wordEnd])) ++wordEnd;
+    if (startsURI(text, word) || !continuesURI(std::string_view(text).substr(word, wordEnd - word))) break;
     end = word;
   }
+  if (quoted) {
+    const std::size_t close = text.rfind('\'', end - 1);
+    if (close != std::string::npos && close > at) end = close;
+  }
+  const std::size_t known = knownLocationEnd(text, at);
+  return known != std::string::npos && known > end ? known : end;
 }
 
 // A record file's name as messages show it after its location: the name
@@ -135,10 +244,46 @@ bool isShownFileName(const std::string& text) {
 
 }  // namespace
 
+void noteServerLocation(const std::string& conninfo) {
+  if (conninfo.find_first_of(" \t\n\r\f\v\"") == std::string::npos || !startsURI(conninfo, 0)) return;
+  KnownLocations& known = knownLocations();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  if (std::find(known.locations.begin(), known.locations.end(), conninfo) == known.locations.end()) {
+    known.locations.push_back(conninfo);
+  }
+}
+
+namespace {
+
+// A value as a key/value location holds it: quoted where it must be.
+std::string keyValueText(const std::string& value) {
+  if (!value.empty() && value.find_first_of(" \t\n\r\f\v'\\") == std::string::npos) return value;
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
 std::string describeServer(const std::string& conninfo) {
   ShownParts parts;
   if (!shownParts(conninfo, parts)) return "postgresql://(a location that cannot be read)";
   if (!parts.service.empty()) return "service=" + parts.service;
+  if (!startsURI(conninfo, 0)) {
+    // Told as it was given: "host=db port=5433 dbname=office".
+    std::string shown;
+    for (const auto& [keyword, value] : {std::pair<const char*, const std::string*>{"host", &parts.host},
+                                         {"port", &parts.port},
+                                         {"dbname", &parts.dbname}}) {
+      if (value->empty()) continue;
+      if (!shown.empty()) shown += ' ';
+      shown += std::string(keyword) + "=" + keyValueText(*value);
+    }
+    return shown.empty() ? "host=localhost" : shown;
+  }
   std::string shown = "postgresql://" + platform::text::percentEncoded(parts.host);
   if (!parts.port.empty()) shown += ":" + platform::text::percentEncoded(parts.port);
   if (!parts.dbname.empty()) shown += "/" + platform::text::percentEncoded(parts.dbname);
@@ -150,7 +295,8 @@ std::string hideServerLocations(const std::string& text) {
   if (at == std::string::npos) return text;
   std::string out = text.substr(0, at);
   while (at != std::string::npos) {
-    const std::size_t end = locationEnd(text, at);
+    const bool uri = startsURI(text, at);
+    const std::size_t end = uri ? uriEnd(text, at) : keyValueEnd(text, at);
     std::string location = text.substr(at, end - at);
     // The sentence's own punctuation after it stays the sentence's.
     std::size_t kept = location.size();
@@ -161,8 +307,9 @@ std::string hideServerLocations(const std::string& text) {
     std::string file;
     const std::size_t slash = location.rfind('/');
     const std::size_t scheme = location.find("://");
+    const std::size_t lastValue = uri ? 0 : location.find_last_of(" \t'");
     if (slash != std::string::npos && (scheme == std::string::npos || slash > scheme + 2) &&
-        isShownFileName(location.substr(slash + 1))) {
+        (lastValue == std::string::npos || slash > lastValue) && isShownFileName(location.substr(slash + 1))) {
       file = location.substr(slash);
       location.resize(slash);
     }

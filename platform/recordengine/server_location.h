@@ -37,7 +37,8 @@ bool tableNameFor(const std::string& fileName, std::string& out);
 std::string quotedTable(const std::string& table);
 
 // The location for messages and logs, by its host, port and database
-// ("postgresql://db.example-law.com:5433/office") or its service
+// ("postgresql://db.example-law.com:5433/office", or "host=db port=5433
+// dbname=office" for one given as key/value pairs) or its service
 // ("service=office") only: never a user, a password or any other option it
 // may carry.
 std::string describeServer(const std::string& conninfo);
@@ -45,8 +46,16 @@ std::string describeServer(const std::string& conninfo);
 // `text` with every server location in it (a path's folder or a location
 // alone) shown as describeServer shows it, the file names after them kept:
 // "File:  postgresql://clerk@db/office?options=-csearch_path%3Dsmith/Fee.qf"
-// becomes "File:  postgresql://db/office/Fee.qf". Text without a location
-// comes back as it is.
+// becomes "File:  postgresql://db/office/Fee.qf". A location is any form
+// libpq takes: a URI, or key/value pairs beginning with one of libpq's
+// keywords, read by libpq's rules (blanks around "=", values in single
+// quotes with backslash escapes). libpq takes blanks and double quotes in a
+// URI too: one is followed over a blank while the next word is plainly more
+// of it ("&user=", "-csearch_path%3D..."), and known whole once this
+// process connected with it. Text without a location comes back as it is.
 std::string hideServerLocations(const std::string& text);
+
+// Tells hideServerLocations of a location this process connects with.
+void noteServerLocation(const std::string& conninfo);
 
 }  // namespace platform::recordengine

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/recordengine/server_waits.h"
 #include "platform/text/cp1252.h"
 
 namespace platform::ui {
@@ -159,6 +160,13 @@ Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
 
 void QtUi::showProgress(const std::string& text) {
   if (m_progressHandler) m_progressHandler(messageText(text));
+}
+
+void RepaintWhileServersWait() {
+  platform::recordengine::setServerWaitPump([] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+  });
 }
 
 }  // namespace platform::ui

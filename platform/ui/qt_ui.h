@@ -34,6 +34,12 @@ QWidget* WorkingWindow(const QWidget* dialog, QWidget* fallback);
 // next shown, with the size it shows with.
 void CentreWhenShown(QWidget& dialog, QWidget* over);
 
+// While the calling (window) thread waits for a database server, its windows
+// keep painting: the wait's pump handles every event but the person's input,
+// which waits until the answer or the wait's limit, and timers, whose work
+// may want the server too (platform/recordengine/server_waits.h).
+void RepaintWhileServersWait();
+
 // Modal QMessageBox per message: error, warning, information, confirmation
 // (question icon) or plain, with OK, Yes/No or OK/Cancel. Yes and OK are the
 // default buttons; Escape and closing the box answer No or Cancel; each

@@ -6,7 +6,11 @@
 // skips and says why.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "platform/process/process.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/private_server.h"
+#include "tests/platform/silent_proxy.h"
 #include "tests/platform/temp_folder.h"
 #include "tools/demo-office/demo_office.h"
 #include "vexos/store/demo_reports.h"
@@ -106,7 +111,7 @@ TEST(ServerOffice, ALocationThatCannotBeUsedIsReportedWithItsCause) {
   };
   const Case cases[] = {
       {"wrong database", socket + "/nodb?user=vexo", "Database \"nodb\" does not exist"},
-      {"unknown user", socket + "/postgres?user=nobodyhere", "Role \"nobodyhere\" does not exist"},
+      {"unknown user", socket + "/postgres?user=nobodyhere", "The location's user does not exist"},
       {"missing schema", server.locationFor("noschema"), "The schema named in the server's location does not exist"},
       {"password in the location", socket + "/postgres?user=vexo&password=Secret99",
        "A password stands in the server's location"},
@@ -131,7 +136,135 @@ TEST(ServerOffice, ALocationThatCannotBeUsedIsReportedWithItsCause) {
     const std::string said = child.standardError();
     EXPECT_NE(said.find(std::string("Unable to open Sysop.qc\n\n") + c.cause), std::string::npos) << said;
     EXPECT_EQ(said.find("Secret99"), std::string::npos) << said;
+    EXPECT_EQ(said.find("nobodyhere"), std::string::npos) << said;
     EXPECT_FALSE(std::filesystem::exists(outputs / "out.txt"));
+  }
+}
+
+struct ToolOutcome {
+  int status = -1;
+  std::string said;  // standard error
+  double seconds = 0;
+};
+
+// The run tool on the demo office's first report of `family` (the cases
+// report unless told) to `path`, unattended.
+ToolOutcome RunTool(const std::string& data, const std::string& registry, const std::string& path,
+                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C") {
+  platform::process::Command command;
+  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", data, "--family", family, "--report",
+                       "1", "--set", demo_office::kDemoWorkstationId, "--output", "text", "--path", path,
+                       "--unattended", "--work-date", "441231", "--kestrun", std::string(VEXO_BIN_DIR) + "/kestrun"};
+  command.environment = testing::RunEnvironment(registry);
+  for (auto& variable : more) command.environment.push_back(std::move(variable));
+  command.captureStandardError = true;
+  const auto start = std::chrono::steady_clock::now();
+  auto child = platform::process::start(command);
+  EXPECT_TRUE(child.started()) << child.error();
+  const auto status = child.wait();
+  return {status ? status->code : -1, child.standardError(),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// A location in any form libpq takes never shows its user, options or
+// password, not even before it is checked; nor does libpq's refusal of a
+// wrong password, which names the user and the password file.
+TEST(ServerOffice, NeitherABadDataFolderNorAWrongPasswordShowsTheUserOrThePasswordFile) {
+  PrivateServer& server = PrivateServer::shared();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
+  TempFolder settings, outputs;
+
+  // Key/value pairs, as libpq takes them, in the place of a folder.
+  const ToolOutcome keyValue =
+      RunTool("host=/tmp/vexo-no-server-here user = clerk password='Secret99' options='-c search_path=smith'",
+              settings / "registry.ini", outputs / "kv.txt");
+  EXPECT_NE(keyValue.status, 0);
+  EXPECT_NE(keyValue.said.find("The data folder host=/tmp/vexo-no-server-here does not exist."), std::string::npos)
+      << keyValue.said;
+  for (const char* secret : {"clerk", "Secret99", "smith"}) EXPECT_EQ(keyValue.said.find(secret), std::string::npos);
+
+  // A login with a password, and a password file that holds a wrong one.
+  {
+    std::ifstream in(server.folder() + "/data/pg_hba.conf");
+    const std::string rules((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (rules.find("clerkvx") == std::string::npos) {
+      std::ofstream(server.folder() + "/data/pg_hba.conf") << "local all clerkvx scram-sha-256\n" << rules;
+    }
+    PGconn* admin = PQconnectdb(server.adminConninfo().c_str());
+    for (const char* sql : {"DROP ROLE IF EXISTS clerkvx", "CREATE ROLE clerkvx LOGIN PASSWORD 'Right99'",
+                            "SELECT pg_reload_conf()"}) {
+      PQclear(PQexec(admin, sql));
+    }
+    PQfinish(admin);
+  }
+  // A path may hold quotes: libpq names it in quotes all the same.
+  const std::string passwordFile = outputs / "pgpass-of-\"the\"-clerk";
+  std::ofstream(passwordFile) << "*:*:*:clerkvx:Wrong99\n";
+  std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string fresh = server.freshLocation();
+  const std::string socket = fresh.substr(0, fresh.find("/postgres?"));
+  const ToolOutcome refused = RunTool(socket + "/postgres?user=clerkvx", settings / "registry.ini",
+                                      outputs / "pw.txt", {{"PGPASSFILE", passwordFile}});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.said.find("authentication failed for the location's user"), std::string::npos)
+      << refused.said;
+  for (const char* secret : {"clerkvx", "Wrong99", "pgpass-of", "-clerk"})
+    EXPECT_EQ(refused.said.find(secret), std::string::npos) << secret << " in " << refused.said;
+  EXPECT_FALSE(std::filesystem::exists(outputs / "pw.txt"));
+}
+
+// A server that stops answering (a proxy that keeps the connections and
+// passes nothing on), at the start of a run and in its middle (the fee
+// journal's middle: its rows' descriptions): the run ends at the limit, with
+// a failure that names the server by host and port, and writes no report.
+TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
+  PrivateServer& server = PrivateServer::shared();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
+  testing_support::SilentProxy proxy(server.socketPath());
+  ASSERT_NE(proxy.port(), 0);
+  const std::string location = server.throughPort(server.freshLocation(), proxy.port());
+  TempFolder settings, outputs{TempFolder::ShortPath{}};
+  WriteOffice(settings.path(), location);
+  const std::vector<std::pair<std::string, std::string>> limits = {{"VEXO_SERVER_CONNECT_SECONDS", "2"},
+                                                                   {"VEXO_SERVER_ANSWER_SECONDS", "2"}};
+  const std::string named = "127.0.0.1, port " + std::to_string(proxy.port());
+
+  struct Case {
+    const char* name;
+    const char* family;
+    bool middle;  // else at the start
+  };
+  const Case cases[] = {{"cases, silent at the start", "C", false},
+                        {"cases, silent in the middle", "C", true},
+                        {"fee journal, silent in the middle", "T", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The whole run, for what the server sends during one.
+    const long long before = proxy.answered();
+    const std::string wholePath = outputs / "whole.txt";
+    const ToolOutcome whole = RunTool(location, settings / "registry.ini", wholePath, limits, c.family);
+    ASSERT_EQ(whole.status, 0) << whole.said;
+    ASSERT_FALSE(TempFolder::read(wholePath).empty());
+    std::filesystem::remove(wholePath);
+    const long long perRun = proxy.answered() - before;
+
+    proxy.goSilentAt(proxy.answered() + (c.middle ? perRun / 2 : 0));
+    const std::string path = outputs / "report.txt";
+    const ToolOutcome run = RunTool(location, settings / "registry.ini", path, limits, c.family);
+    std::printf("%s: ended after %.1f s with %d\n%s\n", c.name, run.seconds, run.status, run.said.c_str());
+    // A failure of its own: the tool's (2), or the processor's (a negative
+    // exit code), never a crash at its exit.
+    EXPECT_TRUE(run.status == 2 || (run.status > 128 && run.said.find("the processor ended with exit code -") !=
+                                                            std::string::npos))
+        << run.status;
+    EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(run.said.find("user=vexo"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("search_path"), std::string::npos) << run.said;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    proxy.speak();
   }
 }
 

@@ -81,6 +81,17 @@ class PrivateServer {
   // A key/value connection string for the test's own SQL.
   std::string adminConninfo() const { return "host=" + m_folder + " dbname=postgres user=vexo"; }
   const std::string& folder() const { return m_folder; }
+  // The server's socket, for a test's proxy in front of it.
+  std::string socketPath() const { return m_folder + "/.s.PGSQL.5432"; }
+  // `location` (one of this server's) reached through TCP on the loopback
+  // at `port` instead of the socket.
+  std::string throughPort(const std::string& location, int port) const {
+    std::string through = location;
+    const std::string folder = encodedSocketFolder();
+    const std::size_t at = through.find(folder);
+    if (at != std::string::npos) through.replace(at, folder.size(), "127.0.0.1:" + std::to_string(port));
+    return through;
+  }
 
   // Stops the server (a fast shutdown: sessions are ended) and starts it
   // again on the same cluster, for tests of what clients do meanwhile. Each

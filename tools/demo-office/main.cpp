@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::printf("done in %.1f s\n", seconds);
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vexo-demo-office: %s\n", e.what());
+    std::fprintf(stderr, "vexo-demo-office: %s\n", platform::recordengine::hideServerLocations(e.what()).c_str());
     return 1;
   }
 }

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("VEXOS");
   platform::ui::QtUi ui;
   platform::ui::install(&ui);
+  platform::ui::RepaintWhileServersWait();
   int code = 1;
   try {
     code = run(arguments, app, ui);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "common/constants.h"
+#include "platform/recordengine/server_location.h"
+#include "platform/recordengine/server_waits.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/delayed_run_files.h"
 #include "vexos/store/record_text.h"
@@ -122,6 +124,25 @@ void ReportManager::Rebuild() {
 }
 
 bool ReportManager::ListUnread() const { return m_set && m_set->ListsUnread(); }
+
+bool ReportManager::RetryUnreadListQuietly() {
+  if (!ListUnread()) {
+    m_serverProbe.reset();
+    return false;
+  }
+  const std::string& folder = m_session.startup.dataFolder;
+  if (platform::recordengine::isServerLocation(folder)) {
+    if (!m_serverProbe) {
+      m_serverProbe = std::make_unique<platform::recordengine::ServerProbe>(folder);
+      return false;
+    }
+    if (!m_serverProbe->done()) return false;
+    const bool answered = m_serverProbe->answered();
+    m_serverProbe.reset();
+    if (!answered) return false;
+  }
+  return RetryUnreadList();
+}
 
 bool ReportManager::RetryUnreadList() {
   if (!ListUnread()) return false;

@@ -29,6 +29,10 @@
 #include "vexos/store/workstation_names.h"
 #include "vexos/store/workstation_transfer.h"
 
+namespace platform::recordengine {
+class ServerProbe;
+}
+
 namespace vexo::manager {
 
 class ReportManager {
@@ -64,6 +68,11 @@ class ReportManager {
   // shows it.
   bool ListUnread() const;
   bool RetryUnreadList();
+  // The window's quiet retry: the same, but on a server office only once a
+  // look on a thread of its own (platform::recordengine::ServerProbe) has
+  // found the server answering, so that a server that says nothing never
+  // holds the window; until then it answers false at once.
+  bool RetryUnreadListQuietly();
 
   // ---- What the window shows -----------------------------------------------------------
   store::ReportFamily family() const { return m_family; }
@@ -240,6 +249,7 @@ class ReportManager {
   std::optional<std::string> m_workstationName;
   int m_selectedIndex = -2;  // -2 until the first showing: select the first entry
   std::string m_selectedBeforeUnread;  // the report selected when the list could last be read
+  std::unique_ptr<platform::recordengine::ServerProbe> m_serverProbe;  // the quiet retry's look at the server
   int m_goToFamily = 0;
   bool m_closeRequested = false;
   bool m_endProgram = false;

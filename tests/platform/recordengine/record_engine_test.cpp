@@ -186,6 +186,57 @@ TEST(ServerLocation, MessagesShowALocationByHostPortDatabaseAndServiceAlone) {
   for (const Case& c : cases) EXPECT_EQ(hideServerLocations(c.text), c.shown) << c.text;
 }
 
+// Every form of a location libpq takes (PQconninfoParse reads each of them
+// with the user, options or password below): blanks around "=", values in
+// quotes with escapes, tabs and runs of blanks between pairs, a URI whose
+// user holds a quote, blanks and double quotes in a URI. None of them shows
+// in a message.
+TEST(ServerLocation, MessagesHideEveryFormOfLocationThatLibpqTakes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"blanks around =", "File:  user = clerk host=db dbname=office/Fee.qf\r\rA file lock was encountered.",
+       "File:  host=db dbname=office/Fee.qf\r\rA file lock was encountered."},
+      {"quoted user", "Unable to open host=db user='clerk' dbname=office.", "Unable to open host=db dbname=office."},
+      {"quoted options", "The data folder host=db options='-c search_path=smith' dbname=office is gone.",
+       "The data folder host=db dbname=office is gone."},
+      {"quote in a URI's user", "The data folder postgresql://o'brien@db/office does not exist.",
+       "The data folder postgresql://db/office does not exist."},
+      {"tab between pairs", "Server host=db\tuser=clerk port=5433: gone", "Server host=db port=5433: gone"},
+      {"two blanks between pairs", "Server host=db  user=clerk", "Server host=db"},
+      {"escaped quotes and a blank in values", "host=db user='o\\'brien' password='s3 cret' dbname=office",
+       "host=db dbname=office"},
+      {"a URI in single quotes", "'postgresql://clerk@db/office' was refused", "'postgresql://db/office' was refused"},
+      {"password first", "password=s3cret host=db", "host=db"},
+      {"the run tool's data folder", "The data folder host=db user=clerk password=s3cret does not exist.",
+       "The data folder host=db does not exist."},
+      {"a service with a user, then a file", "File:  service=office user = clerk/Fee.qf;VC",
+       "File:  service=office/Fee.qf;VC"},
+      {"blanks in a URI's options", "The data folder postgresql://db/office?options=-ca%3Db -csearch_path%3Dsmith"
+       " -cb%3Dc&user=clerk does not exist.", "The data folder postgresql://db/office does not exist."},
+      {"a blank in a URI's user", "Unable to open postgresql://o brien@db/office/Fee.qf.",
+       "Unable to open postgresql://db/office/Fee.qf."},
+      {"a double quote in a URI's user", "File \"postgresql://db/office?user=cl\"erk/Fee.qf\" is locked.",
+       "File \"postgresql://db/office/Fee.qf\" is locked."},
+      {"a blank in a URI's last value, the location connected with",
+       "The data folder postgresql://db/office?user=john smith does not exist.",
+       "The data folder postgresql://db/office does not exist."},
+  };
+  // A location the process connected with, which no sentence's words tell apart.
+  noteServerLocation("postgresql://db/office?user=john smith");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // libpq takes the location as it stands in the text.
+    const std::string shown = hideServerLocations(c.text);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    for (const char* secret : {"clerk", "brien", "s3", "smith", "search_path"})
+      EXPECT_EQ(shown.find(secret), std::string::npos) << secret;
+  }
+}
+
 // ---- create and open ----------------------------------------------------------------
 
 // Tests of the SQLite engine's own storage (database files in a folder).

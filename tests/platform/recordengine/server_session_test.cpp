@@ -136,7 +136,9 @@ TEST_F(ServerSession, AFailedOpenGivesTheReason) {
   const Case cases[] = {
       {"wrong database", socket + "/nodb?user=vexo", status::kFileNotFound, "database \"nodb\" does not exist"},
       {"unknown user", socket + "/postgres?user=nobodyhere", status::kFileNotFound,
-       "role \"nobodyhere\" does not exist"},
+       "the location's user does not exist"},
+      {"unknown user with a quote in the name", socket + "/postgres?user=nobody%22here", status::kFileNotFound,
+       "the location's user does not exist"},
       {"refused port", "postgresql://127.0.0.1:1/postgres?user=vexo&connect_timeout=5", status::kFileNotFound,
        "the database server cannot be reached: "},
       {"missing schema", server.locationFor("noschema"), status::kFileNotFound,
@@ -152,6 +154,8 @@ TEST_F(ServerSession, AFailedOpenGivesTheReason) {
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_EQ(reason.find("Secret99"), std::string::npos) << reason;
     EXPECT_EQ(reason.find("user="), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("nobodyhere"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("here\""), std::string::npos) << reason;
   }
   EXPECT_EQ(createFile(server.locationFor("noschema") + "/Made.qf", makeSpec(kLength, {seg(1, 10)})),
             status::kCreateError);

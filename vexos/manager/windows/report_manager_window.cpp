@@ -303,7 +303,7 @@ void ReportManagerWindow::retryUnreadList() {
   // Never in the middle of a command: its dialog may be open on the set.
   if (m_steps > 0 || m_syncing || !m_quietRetries || !m_manager.ListUnread()) return;
   const auto start = std::chrono::steady_clock::now();
-  if (m_manager.RetryUnreadList()) {
+  if (m_manager.RetryUnreadListQuietly()) {
     sync();
     return;
   }

@@ -6,14 +6,25 @@
 // tests have a program of their own.
 #include <gtest/gtest.h>
 
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "manager_window_fixture.h"
+#include "platform/recordengine/server_waits.h"
 #include "platform/recordengine/whole_files.h"
+#include "platform/ui/qt_ui.h"
 #include "tests/platform/private_server.h"
+#include "tests/platform/silent_proxy.h"
 
 namespace vexo::manager::windows::testing {
 namespace {
 
 using testing_support::PrivateServer;
+using testing_support::SilentProxy;
 
 const char kCannotBeRead[] = "The report list cannot be read at this time: the database server cannot be reached";
 
@@ -75,6 +86,103 @@ TEST_F(ManagerServerOutage, TheListComesBackByItselfOrWithTheNextCommand) {
   EXPECT_EQ(window.reportList()->count(), reports);
   ASSERT_GE(window.reportList()->currentRow(), 0);
   EXPECT_EQ(window.reportList()->currentItem()->text(), selected);
+}
+
+// The same office behind a proxy that goes silent: the server keeps the
+// connections open and answers nothing, as a hung server or a network that
+// drops what is sent does. The limits are the tests' own, small ones; the
+// window waits as VEXOS's does, painting on.
+class ManagerSilentServer : public ManagerWindowTest {
+ protected:
+  void SetUp() override {
+    PrivateServer& server = PrivateServer::shared();
+    if (server.programsMissing()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.available()) << server.problem();
+    ::setenv("VEXO_SERVER_CONNECT_SECONDS", "2", 1);
+    ::setenv("VEXO_SERVER_ANSWER_SECONDS", "1.5", 1);
+    const std::string location = server.freshLocation();
+    for (const char* file : {"Sysop.qc", "vcsdat01.qf"}) {
+      ASSERT_EQ(platform::recordengine::copyRecordFile(m_office.file(file), location + "/" + file), 0) << file;
+    }
+    m_proxy = std::make_unique<SilentProxy>(server.socketPath());
+    ASSERT_NE(m_proxy->port(), 0);
+    m_config.registry().writeString(common::kDataAliasKey, common::kPhysicalNameValue,
+                                    server.throughPort(location, m_proxy->port()));
+    ManagerWindowTest::SetUp();
+    platform::ui::RepaintWhileServersWait();
+  }
+  void TearDown() override {
+    platform::recordengine::setServerWaitPump({});
+    m_proxy->speak();
+    ::unsetenv("VEXO_SERVER_CONNECT_SECONDS");
+    ::unsetenv("VEXO_SERVER_ANSWER_SECONDS");
+  }
+
+  std::unique_ptr<SilentProxy> m_proxy;
+};
+
+// Counts the paintings of a widget.
+class PaintCount : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListComesBack) {
+  ReportManagerWindow& window = open(store::ReportFamily::Cases);
+  const int reports = window.reportList()->count();
+  ASSERT_GT(reports, 1);
+  QWidget* viewport = window.reportList()->viewport();
+  PaintCount counted;
+  viewport->installEventFilter(&counted);
+
+  // A command meets the silent server: while it waits the window paints
+  // what it is asked to paint (here by a thread of the test's own).
+  m_proxy->goSilent();
+  std::atomic<bool> commandRuns{true};
+  std::thread asker([&] {
+    while (commandRuns) {
+      QMetaObject::invokeMethod(viewport, [viewport] { viewport->update(); }, Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const int paintsBefore = counted.paints;
+  window.button(Command::Modify)->click();
+  commandRuns = false;
+  asker.join();
+  EXPECT_GT(counted.paints, paintsBefore);
+  const std::string server = "the database server at 127.0.0.1, port " + std::to_string(m_proxy->port());
+  EXPECT_NE(m_ui.lastText().find(server), std::string::npos) << m_ui.lastText();
+  for (const auto& shown : m_ui.shown()) {
+    EXPECT_EQ(shown.text.find("user=vexo"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.text.find("search_path"), std::string::npos) << shown.text;
+  }
+  EXPECT_NE(window.statusPanel(0)->text().toStdString().find(kCannotBeRead), std::string::npos)
+      << window.statusPanel(0)->text().toStdString();
+  EXPECT_EQ(m_designerShown, 0);
+
+  // The quiet retry looks at the silent server on a thread of its own: the
+  // window handles its events all along (while the server was asked twice).
+  const int looked = m_proxy->accepted();
+  auto longest = std::chrono::steady_clock::duration::zero();
+  const bool lookedTwice = vexo::testsupport::Eventually([&] {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::qWait(20);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    return m_proxy->accepted() >= looked + 2;
+  });
+  EXPECT_TRUE(lookedTwice);
+  EXPECT_LT(longest, std::chrono::seconds(1));  // the connect limit is 2 s
+  EXPECT_EQ(window.reportList()->count(), 0);
+
+  // Answering again, the list comes back by itself.
+  m_proxy->speak();
+  EXPECT_EVENTUALLY_WITH_EVENTS(window.reportList()->count() == reports);
 }
 
 }  // namespace

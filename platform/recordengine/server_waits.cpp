@@ -1,0 +1,231 @@
+#include "platform/recordengine/server_waits.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/server_connection.h"
+
+namespace platform::recordengine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kDefaultConnect{10000};
+constexpr std::chrono::milliseconds kDefaultAnswer{30000};
+// How often a waiting thread's pump runs.
+constexpr std::chrono::milliseconds kPumpSlice{40};
+// How long a wait on a server that let a limit pass, and has not answered
+// since, goes on.
+constexpr std::chrono::milliseconds kSilentGrace{500};
+// How often a silent server is asked again whether it answers.
+constexpr std::chrono::milliseconds kWatchEvery{1000};
+// How long the process's exit waits for its lookers to stop.
+constexpr std::chrono::milliseconds kExitWait{2000};
+
+std::chrono::milliseconds limitFrom(const char* variable, std::chrono::milliseconds fallback) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  // Nonsense, nothing or more than a day: the default.
+  if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) return fallback;
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+thread_local std::function<void()> t_pump;
+thread_local bool t_pumping = false;
+// A thread that looks at a server for the others (a probe, a watch) waits
+// out its limits, whatever the server's mark.
+thread_local bool t_looksForOthers = false;
+
+// The threads that look at servers for the others. The process's exit stops
+// them and waits (a moment) until they have left the client library, whose
+// libraries' clean-up at exit would pull it from under them. Never
+// destroyed: such a thread may still use it at exit.
+struct Lookers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  bool exiting = false;
+  int stop = -1;  // an event that is readable once the process exits
+};
+Lookers& lookers() {
+  static auto* const all = new Lookers();
+  return *all;
+}
+
+void stopLookers() {
+  Lookers& all = lookers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  all.exiting = true;
+  const std::uint64_t one = 1;
+  if (all.stop >= 0) (void)!::write(all.stop, &one, sizeof one);
+  all.changed.notify_all();
+  all.changed.wait_for(lock, kExitWait, [&all] { return all.running == 0; });
+}
+
+// Runs `look` on a thread of its own, unless the process is exiting.
+void startLooker(std::function<void()> look) {
+  Lookers& all = lookers();
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (all.exiting) return;
+    if (all.stop < 0) {
+      all.stop = ::eventfd(0, EFD_CLOEXEC);
+      std::atexit(stopLookers);
+    }
+    ++all.running;
+  }
+  std::thread([look = std::move(look)] {
+    t_looksForOthers = true;
+    look();
+    Lookers& all = lookers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    --all.running;
+    all.changed.notify_all();
+  }).detach();
+}
+
+// Waits until `until`; false when the process exits meanwhile.
+bool lookerPause(Clock::time_point until) {
+  Lookers& all = lookers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  return !all.changed.wait_until(lock, until, [&all] { return all.exiting; });
+}
+
+// Servers that let a limit pass and have not answered since, and those a
+// looker watches for an answer. Never destroyed, like the lookers.
+struct SilentServers {
+  std::mutex mutex;
+  std::set<std::string> silent;
+  std::set<std::string> watched;
+  std::atomic<int> count{0};  // of silent
+};
+SilentServers& silentServers() {
+  static auto* const servers = new SilentServers();
+  return *servers;
+}
+
+// Until the server answers again, a connection made with `location`, once
+// a second at most. The first that does not end at its limit (made, refused
+// by the server, or refused at once: a server that is not there keeps
+// nobody waiting) takes the server's mark away.
+void watchSilentServer(const std::string& server, const std::string& location) {
+  SilentServers& silent = silentServers();
+  for (bool goOn = true; goOn;) {
+    const auto next = Clock::now() + kWatchEvery;
+    bool answered = false;
+    {
+      ServerConnection db;
+      answered = db.connect(location, 1000) == status::kOk || !db.timedOut();
+    }
+    {
+      std::lock_guard<std::mutex> lock(silent.mutex);
+      if (answered && silent.silent.erase(server) > 0) silent.count.fetch_sub(1, std::memory_order_relaxed);
+      if (silent.silent.count(server) == 0) break;
+    }
+    goOn = lookerPause(next);
+  }
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  silent.watched.erase(server);
+}
+
+}  // namespace
+
+ServerLimits serverLimits() {
+  return {limitFrom("VEXO_SERVER_CONNECT_SECONDS", kDefaultConnect),
+          limitFrom("VEXO_SERVER_ANSWER_SECONDS", kDefaultAnswer)};
+}
+
+void setServerWaitPump(std::function<void()> pump) { t_pump = std::move(pump); }
+bool serverWaitPumping() { return t_pumping; }
+
+ServerWait::ServerWait(const std::string& server, std::chrono::milliseconds limit)
+    : m_server(server), m_limit(limit), m_deadline(Clock::now() + limit) {
+  SilentServers& silent = silentServers();
+  if (t_looksForOthers || silent.count.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  if (silent.silent.count(server) == 0) return;
+  const auto soon = Clock::now() + kSilentGrace;
+  if (soon < m_deadline) {
+    m_deadline = soon;
+    m_shortened = true;
+  }
+}
+
+bool ServerWait::until(int socket, short events) const {
+  if (socket < 0) return true;  // libpq's next call says what is wrong
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= m_deadline) return false;
+    auto slice = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now);
+    const bool pumps = t_pump && !t_pumping;
+    if (pumps) slice = std::min(slice, kPumpSlice);
+    // A looker's wait ends when the process exits.
+    pollfd waiting[2] = {{socket, events, 0}, {t_looksForOthers ? lookers().stop : -1, POLLIN, 0}};
+    const int ready = ::poll(waiting, 2, static_cast<int>(slice.count()));
+    if (waiting[1].revents != 0) return false;
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (pumps) {
+      t_pumping = true;
+      struct Done {
+        ~Done() { t_pumping = false; }
+      } done;
+      t_pump();
+    }
+  }
+}
+
+std::string ServerWait::passed(const std::string& location) const {
+  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
+  SilentServers& silent = silentServers();
+  {
+    std::lock_guard<std::mutex> lock(silent.mutex);
+    if (silent.silent.insert(m_server).second) silent.count.fetch_add(1, std::memory_order_relaxed);
+    if (silent.watched.insert(m_server).second) {
+      startLooker([server = m_server, location] { watchSilentServer(server, location); });
+    }
+  }
+  const long long tenths = (m_limit.count() + 50) / 100;
+  const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+  return "the database server at " + m_server + ", did not answer within " + seconds +
+         (tenths == 10 ? " second" : " seconds");
+}
+
+void ServerWait::answered(const std::string& server) {
+  SilentServers& silent = silentServers();
+  if (silent.count.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  if (silent.silent.erase(server) > 0) silent.count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+struct ServerProbe::State {
+  std::atomic<bool> done{false};
+  std::atomic<bool> answered{false};
+};
+
+ServerProbe::ServerProbe(const std::string& location) : m_state(std::make_shared<State>()) {
+  startLooker([state = m_state, location] {
+    ServerConnection db;
+    state->answered = db.connect(location, 1000) == status::kOk;
+    state->done = true;
+  });
+}
+
+ServerProbe::~ServerProbe() = default;
+bool ServerProbe::done() const { return m_state->done; }
+bool ServerProbe::answered() const { return m_state->done && m_state->answered; }
+
+}  // namespace platform::recordengine

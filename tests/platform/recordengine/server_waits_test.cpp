@@ -1,0 +1,191 @@
+// The server engine against a server that stops answering (a silent proxy in
+// front of the test's server): every wait ends at its limit with a reason
+// that names the server by host and port alone, the process's other
+// connections to it give up at once, the waiting thread's pump runs
+// meanwhile, and the handles go on once the server answers again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/recordengine/server_waits.h"
+#include "tests/platform/recordengine/engine_fixture.h"
+#include "tests/platform/silent_proxy.h"
+#include "tests/support/eventually.h"
+
+namespace platform::recordengine::testing {
+namespace {
+
+using testing_support::PrivateServer;
+using testing_support::SilentProxy;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kLength = 20;
+// Small limits, set as a person sets them: the waits of these tests are theirs.
+constexpr std::chrono::milliseconds kConnectLimit{1000};
+constexpr std::chrono::milliseconds kAnswerLimit{1500};
+
+class SilentServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!place.skipReason().empty()) GTEST_SKIP() << place.skipReason();
+    ASSERT_TRUE(place.failure().empty()) << place.failure();
+    ::setenv("VEXO_SERVER_CONNECT_SECONDS", "1", 1);
+    ::setenv("VEXO_SERVER_ANSWER_SECONDS", "1.5", 1);
+    proxy = std::make_unique<SilentProxy>(PrivateServer::shared().socketPath());
+    ASSERT_NE(proxy->port(), 0);
+    location = PrivateServer::shared().throughPort(place.path(), proxy->port());
+    path = location + "/Waits.qf";
+    ASSERT_EQ(createFile(path, makeSpec(kLength, {seg(1, 10)})), 0) << lastFailureReason();
+  }
+  void TearDown() override {
+    setServerWaitPump({});
+    proxy.reset();
+    ::unsetenv("VEXO_SERVER_CONNECT_SECONDS");
+    ::unsetenv("VEXO_SERVER_ANSWER_SECONDS");
+  }
+  // The reason names the proxy's host and port, never the location's user or options.
+  void expectNamedByHostAndPort(const std::string& reason) const {
+    EXPECT_NE(reason.find("the database server at 127.0.0.1, port " + std::to_string(proxy->port())),
+              std::string::npos)
+        << reason;
+    EXPECT_EQ(reason.find("vexo"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("search_path"), std::string::npos) << reason;
+  }
+
+  Place place{Engine::Server};
+  std::unique_ptr<SilentProxy> proxy;
+  std::string location;
+  std::string path;
+};
+
+template <typename Call>
+std::chrono::milliseconds timed(Call call) {
+  const auto start = Clock::now();
+  call();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
+  Handle first, second;
+  ASSERT_EQ(first.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(second.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(first.insert(rec("Aaaaaaaaaa", kLength)), 0);
+  proxy->goSilent();
+
+  // A statement on an open connection: the answer limit.
+  std::string r;
+  int st = -1;
+  const auto waited = timed([&] { st = first.read(kOpGetFirst, r); });
+  EXPECT_EQ(st, status::kIoError);
+  EXPECT_GE(waited, kAnswerLimit);
+  EXPECT_LT(waited, kAnswerLimit + std::chrono::seconds(20));
+  EXPECT_NE(lastFailureReason().find("did not answer within 1.5 seconds"), std::string::npos) << lastFailureReason();
+  expectNamedByHostAndPort(lastFailureReason());
+  const auto firstPassed = Clock::now();
+
+  // The process's other connection to it, and a new one, give up within a moment.
+  // (A read: a write sent to a silent server may still arrive once it
+  // speaks again, as on any network.)
+  const auto shortly = timed([&] { st = second.read(kOpGetLast, r); });
+  EXPECT_EQ(st, status::kIoError);
+  EXPECT_LT(shortly, kAnswerLimit);
+  EXPECT_NE(lastFailureReason().find("still does not answer"), std::string::npos) << lastFailureReason();
+  expectNamedByHostAndPort(lastFailureReason());
+  Handle third;
+  EXPECT_EQ(third.open(path), status::kFileNotFound);
+  expectNamedByHostAndPort(lastFailureReason());
+
+  // So it stays until the server answers, however long ago the limit
+  // passed: an operation's later steps never wait a whole limit again.
+  ASSERT_EVENTUALLY(Clock::now() > firstPassed + kAnswerLimit + kConnectLimit);
+  const auto later = timed([&] { st = third.open(path); });
+  EXPECT_EQ(st, status::kFileNotFound);
+  EXPECT_LT(later, kConnectLimit);
+  EXPECT_NE(lastFailureReason().find("still does not answer"), std::string::npos) << lastFailureReason();
+
+  // Answering again, the server has both handles back (connected anew).
+  proxy->speak();
+  EXPECT_EVENTUALLY(first.read(kOpGetFirst, r) == 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+  EXPECT_EQ(second.insert(rec("Bbbbbbbbbb", kLength)), 0) << lastFailureReason();
+  EXPECT_EQ(second.read(kOpGetLast, r), 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Bbbbbbbbbb");
+  EXPECT_EQ(third.open(path), 0) << lastFailureReason();
+}
+
+TEST_F(SilentServer, AConnectionEndsAtTheConnectLimit) {
+  proxy->goSilent();
+  Handle h;
+  int st = -1;
+  const auto waited = timed([&] { st = h.open(path); });
+  EXPECT_EQ(st, status::kFileNotFound);
+  EXPECT_GE(waited, kConnectLimit);
+  EXPECT_LT(waited, kConnectLimit + std::chrono::seconds(20));
+  const std::string reason = lastFailureReason();
+  EXPECT_EQ(reason.rfind("the database server cannot be reached: ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("did not answer within 1 second"), std::string::npos) << reason;
+  expectNamedByHostAndPort(reason);
+  EXPECT_GE(proxy->accepted(), 1);  // it was the server's silence, not a refused connection
+}
+
+// A server that answers again, but more slowly than the half second a
+// silent server is given: it is waited for in full again, once the look
+// that asks it whether it answers again has its answer.
+TEST_F(SilentServer, AServerThatAnswersAgainSlowlyIsWaitedForInFull) {
+  Handle h;
+  ASSERT_EQ(h.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(h.insert(rec("Aaaaaaaaaa", kLength)), 0);
+  proxy->goSilent();
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), status::kIoError);
+  // A connection now takes several of the server's answers, each held
+  // longer than half a second; the limits leave room for them.
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
+  proxy->slowAnswers(std::chrono::milliseconds(600));
+  proxy->speak();
+  EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+  proxy->slowAnswers(std::chrono::milliseconds(0));
+}
+
+// A window program's thread repaints while it waits; its pump is never
+// called inside itself.
+TEST_F(SilentServer, ThePumpRunsWhileTheThreadWaits) {
+  Handle h;
+  ASSERT_EQ(h.open(path), 0) << lastFailureReason();
+  int pumped = 0;
+  bool nested = false;
+  setServerWaitPump([&] {
+    ++pumped;
+    nested = nested || !serverWaitPumping();
+  });
+  proxy->goSilent();
+  std::string r;
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kIoError);
+  EXPECT_GE(pumped, 10);  // every few hundredths of a second of the wait
+  EXPECT_FALSE(nested);
+  EXPECT_FALSE(serverWaitPumping());
+}
+
+TEST_F(SilentServer, AProbeNeverHoldsItsCaller) {
+  proxy->goSilent();
+  {
+    ServerProbe probe(location);
+    EXPECT_FALSE(probe.done());  // the server cannot have answered yet: it says nothing
+    ASSERT_EVENTUALLY(probe.done());
+    EXPECT_FALSE(probe.answered());
+  }
+  proxy->speak();
+  ServerProbe probe(location);
+  ASSERT_EVENTUALLY(probe.done());
+  EXPECT_TRUE(probe.answered());
+  // One dropped before its answer finishes alone.
+  proxy->goSilent();
+  { ServerProbe dropped(location); }
+}
+
+}  // namespace
+}  // namespace platform::recordengine::testing
