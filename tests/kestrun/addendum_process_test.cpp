@@ -289,6 +289,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCase{"DataAppendedInItsJoin", "delimited", "--append", "join"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- A data file with its addendum --------------------------------------------------------------
+
+// A data file has no pages: its main report's lines are followed by the
+// addendum's at once, with no empty line between them (however few records
+// the main report holds), each part led by its own heading line.
+TEST(AddendumData, HoldsDataLinesAloneWithoutPagePadding) {
+  const std::string path = DemoOffice::Get().ReportPath("share-data.csv");
+  std::filesystem::remove(path);
+  ASSERT_EQ(RunTool(ShareOfOwed(DemoOffice::Get().Folder(), "delimited", path, {"--export-headers"})), 0);
+  const std::string whole = FileBytes(path);
+  const std::string single = DemoOffice::Get().ReportPath("share-data-main-only.csv");
+  ASSERT_EQ(testing::RunWithTool(DemoOffice::Get().Folder(), "c", kShareOfOwed, "delimited", single, false,
+                                 {"--export-headers"})
+                .Status,
+            0);
+  const std::string main = FileBytes(single);
+  ASSERT_FALSE(main.empty());
+  ASSERT_EQ(whole.substr(0, main.size()), main) << whole;
+  const std::string addendum = whole.substr(main.size());
+  const std::string heading = main.substr(0, main.find("\r\n") + 2);
+  EXPECT_EQ(addendum.substr(0, heading.size()), heading) << whole;
+  EXPECT_GT(Count(addendum, "\r\n"), 1) << whole;
+  EXPECT_EQ(whole.find("\r\n\r\n"), std::string::npos) << whole;
+  EXPECT_NE(whole.front(), '\r');
+}
+
 // --- Prints of one file at once ------------------------------------------------------------------
 
 // Three prints of one PDF at once: the first is held in its second run (the
