@@ -624,6 +624,28 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
     });
 
+// What a check saw, handed to a process started later as text: a link to a
+// file of another folder, named with spaces, colons and a line break, comes
+// back as it was seen; text that is not such a line gives nothing.
+TEST(PlaceText, ComesBackAsSeenAndNothingElseDoes) {
+  TempFolder dir;
+  const std::string outside = dir.write("documents/tt.txt", "the user's own\r\n");
+  const std::string file = dir / "reports: 12\nmay.txt";
+  std::filesystem::create_directories(dir / "reports: 12");
+  const std::string linked = dir / "reports: 12/a 1:2.txt";
+  std::filesystem::create_symlink(outside, linked);
+  for (const std::string& path : {linked, file}) {
+    const PlaceSeen seen = seePlace(path);
+    EXPECT_EQ(placeFromText(placeText(seen)), seen) << placeText(seen);
+  }
+  const std::string good = placeText(seePlace(linked));
+  for (const std::string& bad : {std::string(), std::string("1 1 2 3 4 5"), good.substr(0, good.size() - 1),
+                                 good + "x", "2" + good.substr(1), "1 3" + good.substr(3),
+                                 "1 1 2 3 4 5 99999999999999999999999:" + good.substr(good.find(':') + 1)}) {
+    EXPECT_EQ(placeFromText(bad), std::nullopt) << bad;
+  }
+}
+
 // The folder renamed away and a link put in its place while the writer
 // writes: the commit fails, and neither the renamed folder nor the one the
 // link leads to keeps a staging file.
