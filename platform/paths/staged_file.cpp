@@ -215,8 +215,11 @@ bool sameBytes(int a, off_t atA, int b, off_t atB, off_t size) {
 // after it names the note; the note's time of change is the system's, which
 // no content of the note sets), and holding past its old length exactly the
 // first bytes of the note's part. Whatever else a note names is left as it
-// is, also where the two times cannot be told apart. False when the cut
-// failed (the note is then kept for another try).
+// is, also where the two times cannot be told apart, and where the note is
+// not the file owner's (or the superuser's): a writer makes its note as the
+// user who writes the file, so another user's note is a forgery steered by
+// what it knows of the file. False when the cut failed (the note is then
+// kept for another try).
 bool cutBackJoin(int folder, const StagingName& join, int note, const struct stat& noted) {
   Fd fd(::openat(folder, join.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EISDIR;
@@ -225,6 +228,7 @@ bool cutBackJoin(int folder, const StagingName& join, int note, const struct sta
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != join.inode || st.st_dev != noted.st_dev) {
     return true;
   }
+  if (noted.st_uid != st.st_uid && noted.st_uid != 0) return true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   const auto partSize = static_cast<std::uint64_t>(noted.st_size);
   if (size <= join.length || size >= join.length + partSize) return true;

@@ -478,6 +478,24 @@ TEST(JoinNote, AForgedNoteNeverCutsAnotherFile) {
   EXPECT_EQ(TempFolder::read(other), std::string(1000, 'r'));
 }
 
+// A note of the earlier form that another user made, whose part the file's
+// owner wrote past the noted length later (a predictable append): the note
+// is not the owner's, so nothing is cut.
+TEST(JoinNote, AnotherUsersNoteNeverCutsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
+  TempFolder dir;
+  const std::string file = dir.write("journal.txt", std::string(1000, 'x'));
+  const std::string note = dir.write(".journal.txt.Ab12Cd." + std::to_string(InodeOf(file)) + ".1000.joining",
+                                     std::string(500, 'n'));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(note.c_str(), kNobody, kNobody), 0);
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(200, 'n');
+  const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+  clearStagingLeftovers(file);
+  EXPECT_EQ(std::filesystem::file_size(file), 1200u);
+}
+
 // A writer stopped just before it puts its file in place (a report, an
 // appended report, a settings file), while another process clears the
 // folder: the writer still holds its staging file, so the clean-up leaves
