@@ -149,9 +149,12 @@ std::string firstRunFault(const platform::process::ExitStatus& status) {
   return {};
 }
 
-std::string firstRunText(const std::string& why) {
+// `mainReportKept`: the first run keeps the main report beside the file for
+// the second, so neither part was printed.
+std::string firstRunText(const std::string& why, bool mainReportKept) {
   return "The first run of this report, which counts its pages for the addendum, did not finish: " + why +
-         ".\r\rThe addendum was not printed." + common::kContactWfdLine;
+         (mainReportKept ? ".\r\rThe report was not printed." : ".\r\rThe addendum was not printed.") +
+         common::kContactWfdLine;
 }
 
 // Starts one run into `child`, holding `held` on for the launch when given;
@@ -251,7 +254,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   if (!status) {
     counting.terminate();
     dropAddendumRun(session, input);
-    ui::showInformation(firstRunText("it was stopped"));
+    ui::showInformation(firstRunText("it was stopped", !keptBesideFile(input.choices).empty()));
     return failed(std::move(result));
   }
   if (handedBack(*status)) {
@@ -262,7 +265,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
     dropAddendumRun(session, input);
-    ui::showError(firstRunText(why));
+    ui::showError(firstRunText(why, !keptBesideFile(input.choices).empty()));
     return failed(std::move(result));
   }
   result.pageCount = status->code;

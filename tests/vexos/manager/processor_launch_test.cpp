@@ -185,10 +185,21 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
     EXPECT_EQ(result.outcome, LaunchOutcome::Failed);
     EXPECT_EQ(runs().size(), 1u);  // the first run alone
     EXPECT_NE(ui.lastText().find(c.says), std::string::npos) << ui.lastText();
-    EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos);
+    // The main report of a file waits beside it for its addendum: neither was printed.
+    EXPECT_NE(ui.lastText().find("The report was not printed."), std::string::npos) << ui.lastText();
     EXPECT_FALSE(std::filesystem::exists(commPath()));
     EXPECT_FALSE(std::filesystem::exists(kept));
   }
+
+  // On a printer the first run printed the main report: the addendum alone is missing.
+  input.choices.PdfRequested = false;
+  input.choices.PrintFile.clear();
+  std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+  ::setenv("FAKE_PROCESSOR_MODE", "fail:-8", 1);
+  ui.clear();
+  ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos) << ui.lastText();
 }
 
 // A print of a file with an addendum holds its print's lock from before the
