@@ -28,6 +28,12 @@ void RemoveAddendumMainReport(const std::string& pdfPath);
 // beside it (only its lock file is ever made).
 std::string AddendumPrintLockName(const std::string& output);
 
+// The variable by which the launcher hands both runs of such a print what
+// stood at the output's name when the print began (platform/paths/
+// staged_file.h placeText): the first run does not open the output, so the
+// second holds the output to it as well as to its own check.
+inline constexpr char kAddendumPrintSeenVariable[] = "VEXO_ADDENDUM_PRINT_SEEN";
+
 // Removes the kept main reports in `folder` whose print has ended (nobody
 // holds its lock): what a run killed before its end left. A link or anything
 // but a plain file under such a name is left alone. The count removed.

@@ -105,6 +105,19 @@ OutputFile::Judge RunOutputJudge(const setup::RunState& run) {
   judge.Refusal = [program = run.Program, what = line.PdfOutput ? "PDF file" : "output file"](const std::string& path) {
     return setup::OutputFileRefusal(path, program, what);
   };
+  // A run of a print with an addendum holds the file also to what stood at
+  // its name when the print began, before the first run (which does not
+  // open it): a link put there since is refused as one put after the check.
+  const auto printSeen =
+      platform::paths::placeFromText(platform::paths::environment(vexo::common::kAddendumPrintSeenVariable));
+  if (printSeen && printSeen->path == line.OutputFileName) {
+    judge.Refusal = [refusal = std::move(judge.Refusal), seen = *printSeen](const std::string& path) {
+      if (path == seen.path) {
+        if (auto changed = platform::paths::placeChangedSince(seen)) return changed;
+      }
+      return refusal(path);
+    };
+  }
   return judge;
 }
 

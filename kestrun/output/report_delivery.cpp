@@ -71,7 +71,9 @@ void CloseTextOutput(PrintContext& ctx, Delivery& delivery, PageCursor& cursor) 
   }
   const bool pageCountPass = ctx.Run.Line.PageCountPass;
   try {
-    if (pageCountPass) {
+    // The addendum begins on a page of its own; a data file has no pages, and
+    // empty lines there would be empty records between its two parts.
+    if (pageCountPass && !ctx.Run.Line.DelimitedExport) {
       while (cursor.Y() < ctx.Page.PageLength) EmitLine(ctx, cursor, "", 0);
     }
     ctx.TextOutputOpen = false;

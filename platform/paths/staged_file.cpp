@@ -215,8 +215,11 @@ bool sameBytes(int a, off_t atA, int b, off_t atB, off_t size) {
 // after it names the note; the note's time of change is the system's, which
 // no content of the note sets), and holding past its old length exactly the
 // first bytes of the note's part. Whatever else a note names is left as it
-// is, also where the two times cannot be told apart. False when the cut
-// failed (the note is then kept for another try).
+// is, also where the two times cannot be told apart, and where the note is
+// not the file owner's (or the superuser's): a writer makes its note as the
+// user who writes the file, so another user's note is a forgery steered by
+// what it knows of the file. False when the cut failed (the note is then
+// kept for another try).
 bool cutBackJoin(int folder, const StagingName& join, int note, const struct stat& noted) {
   Fd fd(::openat(folder, join.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EISDIR;
@@ -225,6 +228,7 @@ bool cutBackJoin(int folder, const StagingName& join, int note, const struct sta
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != join.inode || st.st_dev != noted.st_dev) {
     return true;
   }
+  if (noted.st_uid != st.st_uid && noted.st_uid != 0) return true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   const auto partSize = static_cast<std::uint64_t>(noted.st_size);
   if (size <= join.length || size >= join.length + partSize) return true;
@@ -330,6 +334,60 @@ std::optional<std::string> placeChangedSince(const PlaceSeen& seen) {
            notThere;
   }
   return std::nullopt;
+}
+
+// The numbers first, then the two names, each after its length:
+// "<link> <kind> <folder device> <folder inode> <device> <inode> <length>:<path><length>:<target>".
+std::string placeText(const PlaceSeen& seen) {
+  std::string text = std::to_string(seen.link ? 1 : 0) + " " + std::to_string(static_cast<int>(seen.kind)) + " " +
+                     std::to_string(seen.folderDevice) + " " + std::to_string(seen.folderInode) + " " +
+                     std::to_string(seen.device) + " " + std::to_string(seen.inode) + " ";
+  for (const std::string* name : {&seen.path, &seen.target}) text += std::to_string(name->size()) + ":" + *name;
+  return text;
+}
+
+std::optional<PlaceSeen> placeFromText(std::string_view text) {
+  std::size_t at = 0;
+  const auto number = [&](char end) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 20; ++at, ++digits) {
+      value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    }
+    if (digits == 0 || at >= text.size() || text[at] != end) return std::nullopt;
+    ++at;
+    return value;
+  };
+  const auto name = [&]() -> std::optional<std::string> {
+    const auto length = number(':');
+    if (!length || *length > text.size() - at) return std::nullopt;
+    std::string value(text.substr(at, *length));
+    at += *length;
+    return value;
+  };
+  PlaceSeen seen;
+  const auto link = number(' ');
+  const auto kind = number(' ');
+  const auto folderDevice = number(' ');
+  const auto folderInode = number(' ');
+  const auto device = number(' ');
+  const auto inode = number(' ');
+  if (!link || !kind || !folderDevice || !folderInode || !device || !inode || *link > 1 ||
+      *kind > static_cast<std::uint64_t>(PlaceSeen::Kind::Other)) {
+    return std::nullopt;
+  }
+  auto path = name();
+  auto target = path ? name() : std::nullopt;
+  if (!target || at != text.size() || path->empty() || target->empty()) return std::nullopt;
+  seen.link = *link == 1;
+  seen.kind = static_cast<PlaceSeen::Kind>(*kind);
+  seen.folderDevice = static_cast<dev_t>(*folderDevice);
+  seen.folderInode = static_cast<ino_t>(*folderInode);
+  seen.device = static_cast<dev_t>(*device);
+  seen.inode = static_cast<ino_t>(*inode);
+  seen.path = std::move(*path);
+  seen.target = std::move(*target);
+  return seen;
 }
 
 // --- StagedFile ----------------------------------------------------------------------

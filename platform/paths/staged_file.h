@@ -41,6 +41,11 @@ PlaceSeen seePlace(const std::string& path);
 // there (the file seen, or the report another run put in its place).
 std::optional<std::string> placeChangedSince(const PlaceSeen& seen);
 
+// `seen` as one line of text, for a process started later to hold to it,
+// and back; nothing when the text is not such a line.
+std::string placeText(const PlaceSeen& seen);
+std::optional<PlaceSeen> placeFromText(std::string_view text);
+
 // A file written beside its target and put in place when it is complete, so
 // that the target holds its old content or the whole new one, never a part,
 // also after a failure or a full disk.

@@ -4,7 +4,8 @@
 // mailed also when its addendum lists nothing; a second run killed at a
 // controlled point leaves the print file as it was, and what it left beside
 // the file goes with the next run in the folder; three prints of one file
-// at once take turns across both runs.
+// at once take turns across both runs; a link put under the print file's
+// name between the runs is never written through.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -89,13 +90,15 @@ bool WaitsIn(pid_t pid, long number) {
 // A processor for the launcher that stops the second run of a report with
 // an addendum (its run line ends with ";") at a point the test chooses, its
 // process id noted in `pidFile`: "start" before the processor begins, "join"
-// in the join that appends its report to the file.
+// in the join that appends its report to the file; "first" stops the first
+// run before it begins.
 std::string StoppingProcessor(const TempFolder& folder, const std::string& name, const std::string& where,
                               const std::string& pidFile) {
   const std::string stop = where == "join" ? "export VEXO_TEST_STOP_IN_JOIN=1" : "kill -STOP $$";
+  const std::string run = where == "first" ? "  *\\;) ;;\n  *) " : "  *\\;) ";
   const std::string path = folder.write(name, "#!/bin/sh\n"
-                                              "case \"$1\" in\n"
-                                              "  *\\;) echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" +
+                                              "case \"$1\" in\n" +
+                                              run + "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" +
                                               pidFile + "'\n"
                                               "       " + stop + " ;;\n"
                                               "esac\n"
@@ -105,7 +108,7 @@ std::string StoppingProcessor(const TempFolder& folder, const std::string& name,
 }
 
 // The process id a stopping processor noted, once its run has stopped.
-std::optional<pid_t> StoppedSecondRun(const std::string& pidFile) {
+std::optional<pid_t> StoppedRun(const std::string& pidFile) {
   std::optional<pid_t> pid;
   const bool stopped = vexo::testsupport::Eventually([&] {
     if (!pid) {
@@ -242,7 +245,7 @@ TEST_P(KilledSecondRun, LeavesThePrintFileAsItWas) {
   platform::process::Child tool = platform::process::start(ShareOfOwed(
       DemoOffice::Get().Folder(), c.kind, path, {c.existing}, StoppingProcessor(scratch, "kestrun", c.stop, pidFile)));
   ASSERT_TRUE(tool.started()) << tool.error();
-  const auto second = StoppedSecondRun(pidFile);
+  const auto second = StoppedRun(pidFile);
   ASSERT_TRUE(second) << "the second run did not stop; " << tool.standardError();
   EXPECT_EQ(FileBytes(path), earlier);
   ::kill(*second, SIGKILL);
@@ -286,6 +289,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCase{"DataAppendedInItsJoin", "delimited", "--append", "join"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- A data file with its addendum --------------------------------------------------------------
+
+// A data file has no pages: its main report's lines are followed by the
+// addendum's at once, with no empty line between them (however few records
+// the main report holds), each part led by its own heading line.
+TEST(AddendumData, HoldsDataLinesAloneWithoutPagePadding) {
+  const std::string path = DemoOffice::Get().ReportPath("share-data.csv");
+  std::filesystem::remove(path);
+  ASSERT_EQ(RunTool(ShareOfOwed(DemoOffice::Get().Folder(), "delimited", path, {"--export-headers"})), 0);
+  const std::string whole = FileBytes(path);
+  const std::string single = DemoOffice::Get().ReportPath("share-data-main-only.csv");
+  ASSERT_EQ(testing::RunWithTool(DemoOffice::Get().Folder(), "c", kShareOfOwed, "delimited", single, false,
+                                 {"--export-headers"})
+                .Status,
+            0);
+  const std::string main = FileBytes(single);
+  ASSERT_FALSE(main.empty());
+  ASSERT_EQ(whole.substr(0, main.size()), main) << whole;
+  const std::string addendum = whole.substr(main.size());
+  const std::string heading = main.substr(0, main.find("\r\n") + 2);
+  EXPECT_EQ(addendum.substr(0, heading.size()), heading) << whole;
+  EXPECT_GT(Count(addendum, "\r\n"), 1) << whole;
+  EXPECT_EQ(whole.find("\r\n\r\n"), std::string::npos) << whole;
+  EXPECT_NE(whole.front(), '\r');
+}
+
 // --- Prints of one file at once ------------------------------------------------------------------
 
 // Three prints of one PDF at once: the first is held in its second run (the
@@ -302,7 +331,7 @@ TEST(AddendumPrints, OfOneFileAtOnceTakeTurnsAcrossBothRuns) {
   tools.push_back(platform::process::start(ShareOfOwed(DemoOffice::Get().Folder(), "pdf", path, {"--replace"},
                                                        StoppingProcessor(scratch, "kestrun", "start", pidFile))));
   ASSERT_TRUE(tools.back().started()) << tools.back().error();
-  const auto second = StoppedSecondRun(pidFile);
+  const auto second = StoppedRun(pidFile);
   ASSERT_TRUE(second) << "the second run did not stop; " << tools.back().standardError();
   ASSERT_TRUE(std::filesystem::exists(kept));
 
@@ -328,6 +357,78 @@ TEST(AddendumPrints, OfOneFileAtOnceTakeTurnsAcrossBothRuns) {
   EXPECT_EQ(Count(text, "EXCLUDED VALUES"), 1) << text;
   EXPECT_FALSE(std::filesystem::exists(kept));
 }
+
+// --- A link planted between the runs ------------------------------------------------------------
+
+struct PlantedCase {
+  const char* name;
+  const char* kind;      // the tool's --output
+  const char* existing;  // --replace or --append
+  const char* file;
+  const char* plant;  // "other": a link to another report of the folder; "outside": to a file
+                      // of another folder; "folder": the print folder swapped for a link to that folder
+  const char* stop;   // the run stopped for the plant: "first" or (before the second) "start"
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedBetweenTheRuns : public ::testing::TestWithParam<PlantedCase> {};
+
+// The first run keeps the main report and does not open the print file: what
+// stood at the file's name when the print began is what the second run holds
+// to, so a link put there before either run, though it leads where a report
+// may go, fails the print, and nothing is written where it leads.
+TEST_P(PlantedBetweenTheRuns, IsNeverFollowed) {
+  const PlantedCase& c = GetParam();
+  TempFolder scratch;
+  // A print folder outside the office, with a short path for the run line.
+  TempFolder prints(TempFolder::ShortPath{});
+  TempFolder documents;
+  const std::string pidFile = scratch / "second-run.pid";
+  const std::string folder = prints / "p";
+  const std::string earlier = "an earlier report\r\n";
+  const std::string path = prints.write(std::string("p/") + c.file, earlier);
+  const std::string other = prints.write("p/other-report.txt", "another report\r\n");
+  const std::string outside = documents.write(c.file, "the user's own\r\n");
+
+  platform::process::Child tool = platform::process::start(ShareOfOwed(
+      DemoOffice::Get().Folder(), c.kind, path, {c.existing}, StoppingProcessor(scratch, "kestrun", c.stop, pidFile)));
+  ASSERT_TRUE(tool.started()) << tool.error();
+  const auto stopped = StoppedRun(pidFile);
+  ASSERT_TRUE(stopped) << "the run did not stop; " << tool.standardError();
+  const std::string plant = c.plant;
+  if (plant == "folder") {
+    std::filesystem::rename(folder, folder + ".old");
+    std::filesystem::create_directory_symlink(documents.path(), folder);
+  } else {
+    std::filesystem::create_symlink(plant == "other" ? other : outside, path + ".planted");
+    std::filesystem::rename(path + ".planted", path);
+  }
+  ::kill(*stopped, SIGCONT);
+  EXPECT_EQ(Finish(tool), kExitRunFailed & 0xff) << tool.standardError();
+  EXPECT_NE(tool.standardError().find("after the run checked it"), std::string::npos) << tool.standardError();
+
+  EXPECT_EQ(FileBytes(outside), "the user's own\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(documents.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{c.file});
+  const std::string printFolder = plant == "folder" ? folder + ".old" : folder;
+  EXPECT_EQ(FileBytes(printFolder + "/other-report.txt"), "another report\r\n");
+  if (plant == "folder") {
+    EXPECT_EQ(FileBytes(printFolder + "/" + c.file), earlier);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, PlantedBetweenTheRuns,
+    ::testing::Values(PlantedCase{"ALinkToAnotherReportAppendedTo", "text", "--append", "a.txt", "other", "start"},
+                      PlantedCase{"ALinkToAFileElsewhereReplaced", "text", "--replace", "r.txt", "outside", "start"},
+                      PlantedCase{"ALinkToAFileElsewhereAsData", "delimited", "--replace", "d.csv", "outside", "first"},
+                      PlantedCase{"ALinkToAFileElsewhereAsPdf", "pdf", "--replace", "P.PDF", "outside", "first"},
+                      PlantedCase{"ThePrintFolderSwappedForALinkToAnother", "text", "--replace", "tt.txt", "folder",
+                                  "first"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrun

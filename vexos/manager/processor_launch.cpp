@@ -11,6 +11,7 @@
 #include "common/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
 #include "vexos/manager/delayed_run_files.h"
@@ -83,14 +84,22 @@ LaunchResult failed(LaunchResult result = {}) {
   return result;
 }
 
+// A run of a print with an addendum: the print's lock, held on by the run,
+// and what stood at the print file's name when the print began.
+struct PrintHold {
+  const platform::paths::WriteLock* lock = nullptr;
+  std::string seen;  // platform::paths::placeText; "" for none
+};
+
 platform::process::Child startRun(const LaunchInput& input, const LaunchServices& services,
-                                   const std::vector<std::string>& arguments, const platform::paths::WriteLock* held) {
+                                   const std::vector<std::string>& arguments, const PrintHold& held) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
-  if (held) command.heldDescriptors.push_back(held->descriptor());
+  if (held.lock) command.heldDescriptors.push_back(held.lock->descriptor());
+  if (!held.seen.empty()) command.environment.emplace_back(common::kAddendumPrintSeenVariable, held.seen);
   if (!input.definitionStamp.empty() && input.useReportProcessor)
     command.environment.emplace_back(common::kDefinitionStampVariable, input.definitionStamp);
   return services.start ? services.start(command) : platform::process::start(command);
@@ -150,7 +159,7 @@ std::string firstRunText(const std::string& why) {
 // file.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
                 const std::vector<std::string>& arguments, platform::process::Child& child,
-                const platform::paths::WriteLock* held = nullptr) {
+                const PrintHold& held = {}) {
   child = startRun(input, services, arguments, held);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
@@ -161,7 +170,7 @@ bool startOrSay(const session::Session& session, const LaunchInput& input, const
 // The run started last: the launch ends with it.
 LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
                      LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome,
-                     const platform::paths::WriteLock* held = nullptr) {
+                     const PrintHold& held = {}) {
   if (!startOrSay(session, input, services, arguments, result.lastRun, held)) return failed(std::move(result));
   result.outcome = outcome;
   return result;
@@ -214,13 +223,18 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   // file, to the end of the second, which writes both into it; each run
   // holds it on, so that it lasts while a run lives whatever becomes of the
   // launch.
+  // The first run does not open the file: what stands at its name now, once
+  // the print holds it, is what the second run holds the file to, so a link
+  // put under the name meanwhile is never written through.
   std::unique_ptr<platform::paths::WriteLock> printLock;
+  PrintHold hold;
   if (const std::string file = keptBesideFile(input.choices); !file.empty()) {
     printLock = takePrintLock(file, services);
     if (!printLock) {
       dropCommFile(session, input);
       return failed(std::move(result));
     }
+    hold = {printLock.get(), platform::paths::placeText(platform::paths::seePlace(file))};
   }
 
   // The first run counts the pages; its last page number comes back whole
@@ -228,7 +242,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
   result.commands.push_back(first.text);
   platform::process::Child counting;
-  if (!startOrSay(session, input, services, first.arguments, counting, printLock.get())) {
+  if (!startOrSay(session, input, services, first.arguments, counting, hold)) {
     return failed(std::move(result));
   }
   std::function<bool()> pump;
@@ -254,8 +268,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun,
-                   printLock.get());
+  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun, hold);
   if (result.outcome == LaunchOutcome::AddendumRun &&
       awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack) {
     // The main report has been made from the report as it was: an addendum

@@ -1,6 +1,7 @@
 #include "vexos/manager/run_dispatch.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "common/constants.h"
 #include "platform/ui/ui.h"
@@ -117,19 +118,33 @@ class PrintChoicesOnce : public printing::PrintChoicesSource {
 
 // How long a run prepared again keeps the saves of other workstations
 // waiting at most: well within the time a writer waits without a word
-// before it asks whether to wait on.
-constexpr std::chrono::milliseconds kSavesHeldAtMost{2000};
+// before it asks whether to wait on. Tests of a loaded machine, where the
+// processor may take longer than that to start, lengthen it
+// (VEXO_TEST_SAVES_HELD_SECONDS, whole seconds up to a minute).
+std::chrono::milliseconds savesHeldAtMost() {
+  constexpr std::chrono::milliseconds kDefault{2000};
+  const char* text = std::getenv("VEXO_TEST_SAVES_HELD_SECONDS");
+  if (text == nullptr || *text == '\0') return kDefault;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end != '\0' || seconds <= 0 || seconds > 60) return kDefault;
+  return std::chrono::seconds(seconds);
+}
 
 // While a run given back is prepared again, other workstations' saves of its
 // report set wait, from before the report is read until the processor has
 // taken the run (or has given it back again, or has ended): what the
 // launcher prepares from is then what the processor reads. They go on at
-// the latest after kSavesHeldAtMost, and before any message is shown, so
+// the latest after savesHeldAtMost(), and before any message is shown, so
 // that neither a slow start nor a question keeps them waiting long.
 class SavesHeld : public LaunchWaiter, public platform::ui::Ui {
  public:
   SavesHeld(const store::ReportSet& set, LaunchWaiter* next)
-      : m_hold(set), m_next(next), m_shown(ui::current()), m_since(std::chrono::steady_clock::now()) {}
+      : m_hold(set),
+        m_next(next),
+        m_shown(ui::current()),
+        m_since(std::chrono::steady_clock::now()),
+        m_atMost(savesHeldAtMost()) {}
   bool holding() const { return m_hold.held(); }
   bool keepWaiting() override {
     letGoWhenLong();
@@ -149,13 +164,14 @@ class SavesHeld : public LaunchWaiter, public platform::ui::Ui {
 
  private:
   void letGoWhenLong() {
-    if (std::chrono::steady_clock::now() - m_since >= kSavesHeldAtMost) m_hold.release();
+    if (std::chrono::steady_clock::now() - m_since >= m_atMost) m_hold.release();
   }
 
   store::WritersHeld m_hold;
   LaunchWaiter* m_next;
   ui::Ui& m_shown;
   std::chrono::steady_clock::time_point m_since;
+  std::chrono::milliseconds m_atMost;
 };
 
 char outputKindOf(const printing::PrintChoices& choices) {

@@ -478,6 +478,24 @@ TEST(JoinNote, AForgedNoteNeverCutsAnotherFile) {
   EXPECT_EQ(TempFolder::read(other), std::string(1000, 'r'));
 }
 
+// A note of the earlier form that another user made, whose part the file's
+// owner wrote past the noted length later (a predictable append): the note
+// is not the owner's, so nothing is cut.
+TEST(JoinNote, AnotherUsersNoteNeverCutsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
+  TempFolder dir;
+  const std::string file = dir.write("journal.txt", std::string(1000, 'x'));
+  const std::string note = dir.write(".journal.txt.Ab12Cd." + std::to_string(InodeOf(file)) + ".1000.joining",
+                                     std::string(500, 'n'));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(note.c_str(), kNobody, kNobody), 0);
+  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(200, 'n');
+  const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+  clearStagingLeftovers(file);
+  EXPECT_EQ(std::filesystem::file_size(file), 1200u);
+}
+
 // A writer stopped just before it puts its file in place (a report, an
 // appended report, a settings file), while another process clears the
 // folder: the writer still holds its staging file, so the clean-up leaves
@@ -623,6 +641,28 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).Name) +
              (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
     });
+
+// What a check saw, handed to a process started later as text: a link to a
+// file of another folder, named with spaces, colons and a line break, comes
+// back as it was seen; text that is not such a line gives nothing.
+TEST(PlaceText, ComesBackAsSeenAndNothingElseDoes) {
+  TempFolder dir;
+  const std::string outside = dir.write("documents/tt.txt", "the user's own\r\n");
+  const std::string file = dir / "reports: 12\nmay.txt";
+  std::filesystem::create_directories(dir / "reports: 12");
+  const std::string linked = dir / "reports: 12/a 1:2.txt";
+  std::filesystem::create_symlink(outside, linked);
+  for (const std::string& path : {linked, file}) {
+    const PlaceSeen seen = seePlace(path);
+    EXPECT_EQ(placeFromText(placeText(seen)), seen) << placeText(seen);
+  }
+  const std::string good = placeText(seePlace(linked));
+  for (const std::string& bad : {std::string(), std::string("1 1 2 3 4 5"), good.substr(0, good.size() - 1),
+                                 good + "x", "2" + good.substr(1), "1 3" + good.substr(3),
+                                 "1 1 2 3 4 5 99999999999999999999999:" + good.substr(good.find(':') + 1)}) {
+    EXPECT_EQ(placeFromText(bad), std::nullopt) << bad;
+  }
+}
 
 // The folder renamed away and a link put in its place while the writer
 // writes: the commit fails, and neither the renamed folder nor the one the

@@ -147,6 +147,9 @@ class RunsDuringSaves : public ::testing::TestWithParam<re::testing::Engine> {
     command.environment = kestrun::testing::RunEnvironment(m_settings / "registry.ini");
     command.environment.emplace_back("HELD_PROCESSOR_FOLDER", m_hold.path());
     command.environment.emplace_back("HELD_PROCESSOR_PROGRAM", std::string(VEXO_BIN_DIR) + "/kestrun");
+    // A loaded machine may take longer than the saves are held by default
+    // to start the processor; the hold is what this test looks at.
+    command.environment.emplace_back("VEXO_TEST_SAVES_HELD_SECONDS", "60");
     auto child = platform::process::start(command);
     EXPECT_TRUE(child.started()) << child.error();
     // Each start of the processor waits at the hold until it is let go.
@@ -207,10 +210,13 @@ TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsSavedBeforeItWasReadWhole) {
     const Run held = run("held" + std::to_string(i) + ".txt", true, [&](int start) {
       if (start == 1) save(secondDesign());
       if (start != 2) return;
+      // Held that long, the waiting save asks whether to wait on: it does.
+      for (int question = 0; question < 40; ++question) m_ui.queueAnswer(platform::ui::Answer::Yes);
       waiting = std::thread([&] { saved = saveQuietly(m_first); });
       EXPECT_TRUE(vexo::testsupport::Eventually([&] { return aSaveWaits(); })) << "the save was not held";
     });
     if (waiting.joinable()) waiting.join();
+    m_ui.clear();
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(m_starts, 2) << "given back once, then prepared again and run";
     EXPECT_TRUE(held.report == second.report) << "not the second design, whole:\n" << held.report;
