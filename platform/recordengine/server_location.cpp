@@ -62,7 +62,7 @@ struct ShownParts {
   std::string host, port, dbname, service;
 };
 
-bool shownParts(const std::string& conninfo, ShownParts& parts) {
+bool parsedParts(const std::string& conninfo, ShownParts& parts) {
   char* error = nullptr;
   PQconninfoOption* parsed = nullptr;
   try {
@@ -116,6 +116,33 @@ std::size_t keywordEnd(const std::string& text, std::size_t at) {
 
 bool startsURI(const std::string& text, std::size_t at) {
   return text.compare(at, 13, "postgresql://") == 0 || text.compare(at, 11, "postgres://") == 0;
+}
+
+// A database name that libpq reads as a whole location where its caller
+// asks it to expand the name (psql does): one holding "=" or a URI.
+bool namesALocation(const std::string& dbname) {
+  return dbname.find('=') != std::string::npos || startsURI(dbname, 0);
+}
+
+// The parts to show. A database name that is itself a location is shown by
+// its own host, port, database or service, where the outer one gives none;
+// never whole.
+bool shownParts(const std::string& conninfo, ShownParts& parts) {
+  if (!parsedParts(conninfo, parts)) return false;
+  for (int depth = 0; depth < 4 && namesALocation(parts.dbname); ++depth) {
+    ShownParts inner;
+    const bool read = parsedParts(parts.dbname, inner);
+    parts.dbname.clear();
+    if (!read) break;
+    for (const auto& [outer, nested] : {std::pair<std::string*, std::string*>{&parts.host, &inner.host},
+                                        {&parts.port, &inner.port},
+                                        {&parts.service, &inner.service}}) {
+      if (outer->empty()) *outer = *nested;
+    }
+    parts.dbname = inner.dbname;
+  }
+  if (namesALocation(parts.dbname)) parts.dbname.clear();
+  return true;
 }
 
 // Where a location may begin in `text` from `from` on: a URI, or a libpq

@@ -224,6 +224,15 @@ TEST(ServerLocation, MessagesHideEveryFormOfLocationThatLibpqTakes) {
       {"a blank in a URI's last value, the location connected with",
        "The data folder postgresql://db/office?user=john smith does not exist.",
        "The data folder postgresql://db/office does not exist."},
+      // libpq reads a database name holding "=" or a URI as a whole location
+      // where its caller asks it to (psql does): its own parts are shown.
+      {"a location as the database name",
+       "The data folder dbname='host=db user=clerk password=s3cret options=-csearch_path=smith' does not exist.",
+       "The data folder host=db does not exist."},
+      {"a URI as the database name", "The data folder dbname=postgresql://clerk:s3cret@db/office does not exist.",
+       "The data folder host=db dbname=office does not exist."},
+      {"a location as a URI's database name", "Unable to open postgresql://db/user%3Dclerk%20password%3Ds3cret/Fee.qf.",
+       "Unable to open postgresql://db/Fee.qf."},
   };
   // A location the process connected with, which no sentence's words tell apart.
   noteServerLocation("postgresql://db/office?user=john smith");
