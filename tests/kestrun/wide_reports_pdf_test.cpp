@@ -214,12 +214,7 @@ TEST_P(WideReportPdf, ItsGridTakesOneCharacterWidthAndNoWordPassesThePageEdge) {
 
   const std::vector<WordBox> words = vellum::testing::wordBoxes(pdfPath);
   ASSERT_FALSE(words.empty());
-  for (const WordBox& w : words) {
-    ASSERT_GT(w.pageWidth, 0);
-    EXPECT_TRUE(w.xMin >= 0 && w.xMax <= w.pageWidth)
-        << "page " << w.page << ": '" << w.text << "' from " << w.xMin << " to " << w.xMax << " pt, the page "
-        << w.pageWidth << " pt wide";
-  }
+  EXPECT_EQ(vellum::testing::wordsPastThePageEdge(words), std::vector<std::string>{});
 
   // Every grid word, its character's place and where the PDF drew it.
   struct Placed {
