@@ -54,10 +54,12 @@ double pdfTextWidth(PrintContext& ctx, const std::string& text) {
   return width;
 }
 
-void reportLineTooWide(const PrintContext& ctx) {
+// A printer cuts the line at the page's edge; a PDF sets the report's grid
+// in a smaller font still (FitGridFont), so nothing of it is lost.
+void reportLineTooWide(const PrintContext& ctx, bool pdf) {
   platform::ui::showWarning("The report line of " + std::to_string(ctx.Layout.LineWidth) +
-                            " characters does not fit the width of the page, even in the smallest font.  "
-                            "Its right end will be cut off.");
+                            " characters does not fit the width of the page, even in the smallest font.  " +
+                            (pdf ? "It is set in smaller type to fit." : "Its right end will be cut off."));
 }
 
 bool isFile(const fs::path& path) {
@@ -166,7 +168,7 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
         device.SetFontHeight(--height);
         a = device.TextWidth("A");
       }
-      if (a * lineWidth > room) reportLineTooWide(ctx);
+      if (a * lineWidth > room) reportLineTooWide(ctx, false);
     }
     if (labels) {
       // The label columns, held in characters, become pixels of the fitted font.
@@ -193,7 +195,7 @@ void FitFontToWidth(PrintContext& ctx, bool pdf, PageCursor& cursor) {
       a = pdfTextWidth(ctx, "A");
       need = a * lineWidth;
     }
-    if (pageWidth < need) reportLineTooWide(ctx);
+    if (pageWidth < need) reportLineTooWide(ctx, true);
   }
   const bool portrait = ctx.Run.Line.OrientationCode == 'R' || ctx.Run.Comm.MailLabels;
   if (portrait && ctx.Run.Control.ReportFont == setup::ReportFontKind::Consolas) {

@@ -120,11 +120,7 @@ TEST_P(EveryDemoReport, PrintsToPdfAsToTextWithNoWordOverAnother) {
   ASSERT_EQ(pdf.Status, kExitOk);
 
   EXPECT_EQ(vellum::testing::overlappingWords(pdfPath), std::vector<std::string>{});
-  for (const vellum::testing::WordBox& w : vellum::testing::wordBoxes(pdfPath)) {
-    EXPECT_TRUE(w.xMin >= 0 && w.xMax <= w.pageWidth)
-        << "page " << w.page << ": '" << w.text << "' from " << w.xMin << " to " << w.xMax << " pt, the page "
-        << w.pageWidth << " pt wide";
-  }
+  EXPECT_EQ(vellum::testing::wordsPastThePageEdge(vellum::testing::wordBoxes(pdfPath)), std::vector<std::string>{});
   // The text file is in the office's Windows-1252; pdftotext gives UTF-8. An
   // addendum's count line says "excluded" in a text file and "printed" in a
   // PDF, as the printed page does.

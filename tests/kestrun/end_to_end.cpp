@@ -61,6 +61,23 @@ std::int64_t PackedHex(const std::string& hex) {
   return !hex.empty() && hex.back() == 'F' ? value : -value;
 }
 
+vexo::store::TFld& AmountOf2024(vexo::store::ReportDefinition& d, int slot, const std::string& code, int column,
+                                bool allocation) {
+  const vexo::store::DateValue jan1 = vexo::store::ToDateValue({2024, 1, 1});
+  const vexo::store::DateValue dec31 = vexo::store::ToDateValue({2024, 12, 31});
+  vexo::store::TFld& f = vexo::store::testing::GridField(d, slot, code, "N", column);
+  f.TransFrom = jan1;
+  f.TransTo = dec31;
+  f.EffectiveWidth = 15;
+  if (allocation) {
+    f.BillFrom = jan1;
+    f.BillTo = dec31;
+  } else if (code[0] == 'F') {
+    f.InvoiceStatus = 2;
+  }
+  return f;
+}
+
 int AddReport(vexo::store::ReportFamily family, const std::string& name, vexo::store::ReportDefinition definition,
               int type, const std::string& folder) {
   return vexo::store::testing::SaveNewReport(family, {folder, VEXO_BIN_DIR, demo_office::kDemoWorkstationId}, name,

@@ -55,6 +55,12 @@ std::int64_t PackedHex(const std::string& hex);
 int AddReport(vexo::store::ReportFamily family, const std::string& name, vexo::store::ReportDefinition definition,
               int type = -1, const std::string& folder = DemoOffice::Get().Folder());
 
+// An amount column of the year 2024 (slot `slot`, at `column`): of the
+// transactions dated in it and, for revenue allocation, of the invoices of
+// 2024 as well; a fee column of a cases report counts billed fees.
+vexo::store::TFld& AmountOf2024(vexo::store::ReportDefinition& d, int slot, const std::string& code, int column,
+                                bool allocation);
+
 // The environment of a run: the office's registry, no display, and neither
 // the viewer nor the PDF reader started.
 std::vector<std::pair<std::string, std::string>> RunEnvironment(const std::string& registry);

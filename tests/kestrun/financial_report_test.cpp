@@ -21,6 +21,7 @@
 namespace kestrun {
 namespace {
 
+using testing::AmountOf2024;
 using testing::Amounts;
 using testing::Cents;
 using testing::DemoOffice;
@@ -83,25 +84,6 @@ bool InFirstHalf(const std::string& fileDate) { return fileDate >= "440101" && f
 
 // --- Reports added to the demo office ----------------------------------------------------------
 
-const vexo::store::DateValue kJan1 = vexo::store::ToDateValue({2024, 1, 1});
-const vexo::store::DateValue kDec31 = vexo::store::ToDateValue({2024, 12, 31});
-
-// An amount column of the year 2024: transactions (and, for revenue
-// allocation, invoices) dated in it.
-TFld& Amount(ReportDefinition& d, int slot, const std::string& code, int column, bool allocation) {
-  TFld& f = GridField(d, slot, code, "N", column);
-  f.TransFrom = kJan1;
-  f.TransTo = kDec31;
-  f.EffectiveWidth = 15;
-  if (allocation) {
-    f.BillFrom = kJan1;
-    f.BillTo = kDec31;
-  } else if (code[0] == 'F') {
-    f.InvoiceStatus = 2;
-  }
-  return f;
-}
-
 struct Reports {
   int CaseTotals = 0;    // cases: fees, billable fees, billings and payments of 2024
   int FeeRevenue = 0;    // revenue allocation of fees per worker
@@ -115,27 +97,27 @@ const Reports& TestReports() {
       ReportDefinition d;
       GridField(d, 1, "A01", "C", 1, 1, 7);
       GridField(d, 2, "B01", "C", 2, 1, 7);
-      Amount(d, 3, "F12", 3, false);
-      Amount(d, 4, "F14", 4, false);
-      Amount(d, 5, "X21", 5, false);
-      Amount(d, 6, "X31", 6, false);
+      AmountOf2024(d, 3, "F12", 3, false);
+      AmountOf2024(d, 4, "F14", 4, false);
+      AmountOf2024(d, 5, "X21", 5, false);
+      AmountOf2024(d, 6, "X31", 6, false);
       r.CaseTotals = testing::AddReport(ReportFamily::Cases, "Year Totals", d);
     }
     {
       ReportDefinition d;
       vexo::store::testing::Sorted(GridField(d, 1, "F20", "C", 1, 1, 4), 1, "S");
       GridField(d, 2, "F21", "C", 2, 1, 30);
-      Amount(d, 3, "F14", 3, true);
-      Amount(d, 4, "X01", 4, true);
-      Amount(d, 5, "X02", 5, true);
-      Amount(d, 6, "X03", 6, true);
+      AmountOf2024(d, 3, "F14", 3, true);
+      AmountOf2024(d, 4, "X01", 4, true);
+      AmountOf2024(d, 5, "X02", 5, true);
+      AmountOf2024(d, 6, "X03", 6, true);
       r.FeeRevenue = testing::AddReport(ReportFamily::RevenueAllocation, "Fee Shares", d, 1);
     }
     {
       ReportDefinition d;
       vexo::store::testing::Sorted(GridField(d, 1, "F04", "C", 1, 1, 2), 1, "S");
-      Amount(d, 2, "F14", 2, true);
-      Amount(d, 3, "X01", 3, true);
+      AmountOf2024(d, 2, "F14", 2, true);
+      AmountOf2024(d, 3, "X01", 3, true);
       r.CostRevenue = testing::AddReport(ReportFamily::RevenueAllocation, "Cost Shares", d, 2);
     }
     return r;
@@ -433,10 +415,10 @@ TEST_F(FinancialReport, AnAllocationOverTheWholeOfficePrintsWhatTheKeyedReadsPri
     TFld& client = vexo::store::testing::Sorted(GridField(d, 1, "A01", "C", 1, 1, 7), 1, " ");
     if (ranged) vexo::store::testing::Ranged(client, "I", "0", "ZZZZZZZ");
     vexo::store::testing::Sorted(GridField(d, 2, "F20", "C", 2, 1, 4), 2, "S");
-    Amount(d, 3, "F12", 3, true);
-    Amount(d, 4, "X01", 4, true);
-    Amount(d, 5, "X11", 5, true);
-    Amount(d, 6, "X30", 6, true);
+    AmountOf2024(d, 3, "F12", 3, true);
+    AmountOf2024(d, 4, "X01", 4, true);
+    AmountOf2024(d, 5, "X11", 5, true);
+    AmountOf2024(d, 6, "X30", 6, true);
     const std::string name = ranged ? "Whole Alloc R" : "Whole Alloc";
     const int number = testing::AddReport(ReportFamily::RevenueAllocation, name, d, 1, folder);
     const std::string path = folder + "/reports/allocation-" + std::to_string(number) + ".txt";

@@ -26,34 +26,15 @@
 namespace kestrun {
 namespace {
 
+using testing::AmountOf2024;
 using testing::DemoOffice;
 using vellum::testing::WordBox;
 using vexo::store::ReportDefinition;
 using vexo::store::ReportFamily;
-using vexo::store::TFld;
 using vexo::store::testing::FlowField;
 using vexo::store::testing::GridField;
 using vexo::store::testing::Ranged;
 using vexo::store::testing::Sorted;
-
-const vexo::store::DateValue kJan1 = vexo::store::ToDateValue({2024, 1, 1});
-const vexo::store::DateValue kDec31 = vexo::store::ToDateValue({2024, 12, 31});
-
-// An amount column of the year 2024 (for revenue allocation, of the
-// invoices of 2024 as well).
-TFld& Amount(ReportDefinition& d, int slot, const std::string& code, int column, bool allocation) {
-  TFld& f = GridField(d, slot, code, "N", column);
-  f.TransFrom = kJan1;
-  f.TransTo = kDec31;
-  f.EffectiveWidth = 15;
-  if (allocation) {
-    f.BillFrom = kJan1;
-    f.BillTo = kDec31;
-  } else if (code[0] == 'F') {
-    f.InvoiceStatus = 2;
-  }
-  return f;
-}
 
 struct WideReport {
   const char* Name;
@@ -83,7 +64,7 @@ int ReportNumber(const std::string& name) {
       GridField(d, 2, "A03", "C", 2, 1, 40);
       GridField(d, 3, "B04", "C", 3, 1, 50);
       const char* codes[] = {"F12", "F14", "X21", "X31"};
-      for (int k = 0; k < 12; ++k) Amount(d, 4 + k, codes[k % 4], 4 + k, false);
+      for (int k = 0; k < 12; ++k) AmountOf2024(d, 4 + k, codes[k % 4], 4 + k, false);
       r["WideCases"] = testing::AddReport(ReportFamily::Cases, "Wide Cases", d);
     }
     {
@@ -128,7 +109,7 @@ int ReportNumber(const std::string& name) {
       Sorted(GridField(d, 1, "F20", "C", 1, 1, 4), 1, "S");
       GridField(d, 2, "F21", "C", 2, 1, 30);
       const char* codes[] = {"F14", "X01", "X02", "X03"};
-      for (int k = 0; k < 16; ++k) Amount(d, 3 + k, codes[k % 4], 3 + k, true);
+      for (int k = 0; k < 16; ++k) AmountOf2024(d, 3 + k, codes[k % 4], 3 + k, true);
       r["WideRevenue"] = testing::AddReport(ReportFamily::RevenueAllocation, "Wide Shares", d, 1);
     }
     return r;
@@ -233,12 +214,7 @@ TEST_P(WideReportPdf, ItsGridTakesOneCharacterWidthAndNoWordPassesThePageEdge) {
 
   const std::vector<WordBox> words = vellum::testing::wordBoxes(pdfPath);
   ASSERT_FALSE(words.empty());
-  for (const WordBox& w : words) {
-    ASSERT_GT(w.pageWidth, 0);
-    EXPECT_TRUE(w.xMin >= 0 && w.xMax <= w.pageWidth)
-        << "page " << w.page << ": '" << w.text << "' from " << w.xMin << " to " << w.xMax << " pt, the page "
-        << w.pageWidth << " pt wide";
-  }
+  EXPECT_EQ(vellum::testing::wordsPastThePageEdge(words), std::vector<std::string>{});
 
   // Every grid word, its character's place and where the PDF drew it.
   struct Placed {

@@ -139,6 +139,18 @@ std::vector<WordBox> wordBoxes(const std::string& path) {
   return words;
 }
 
+std::vector<std::string> wordsPastThePageEdge(const std::vector<WordBox>& words) {
+  std::vector<std::string> past;
+  for (const WordBox& w : words) {
+    if (w.pageWidth > 0 && w.xMin >= 0 && w.xMax <= w.pageWidth) continue;
+    std::ostringstream out;
+    out << "page " << w.page << ": '" << w.text << "' from " << w.xMin << " to " << w.xMax << " pt, the page "
+        << w.pageWidth << " pt wide";
+    past.push_back(out.str());
+  }
+  return past;
+}
+
 std::vector<std::string> overlappingWords(const std::string& path) {
   const std::vector<WordBox> words = wordBoxes(path);
   std::vector<std::string> found;

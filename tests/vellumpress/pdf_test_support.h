@@ -39,6 +39,10 @@ std::vector<WordBox> wordBoxes(const std::string& path);
 // vertical overlap counts from 40 % of the lower box's height). One entry
 // per pair ("page 1: 'witness' and '====...'"); empty when none overlap.
 std::vector<std::string> overlappingWords(const std::string& path);
+// The words that lie past their page's left or right edge, or on a page of
+// no known width, each as "page 1: 'word' from x to x pt, the page w pt
+// wide"; empty when every word is inside its page.
+std::vector<std::string> wordsPastThePageEdge(const std::vector<WordBox>& words);
 
 // The objects of a written file by number, each from its number to
 // "endobj" (checked against the cross-reference table: every entry must

@@ -138,6 +138,7 @@ TEST(PrinterPage, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Warning);
   EXPECT_NE(ui.shown()[0].text.find("2000 characters"), std::string::npos);
+  EXPECT_NE(ui.shown()[0].text.find("Its right end will be cut off."), std::string::npos) << ui.shown()[0].text;
 }
 
 TEST(PrinterPage, LabelColumnsBecomeDevicePositions) {

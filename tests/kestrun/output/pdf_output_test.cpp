@@ -163,11 +163,16 @@ TEST_F(PdfReport, ALineThatCannotFitStopsAtTheSmallestFontAndIsReported) {
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Warning);
   EXPECT_NE(ui.shown()[0].text.find(std::to_string(r->ctx->Layout.LineWidth) + " characters"), std::string::npos)
       << ui.shown()[0].text;
+  // Nothing of it is cut off: the grid is set in smaller type, and the
+  // message says so.
+  EXPECT_EQ(ui.shown()[0].text.find("cut off"), std::string::npos) << ui.shown()[0].text;
+  EXPECT_NE(ui.shown()[0].text.find("It is set in smaller type to fit."), std::string::npos) << ui.shown()[0].text;
   // The report goes on: its lines are written and the file is sound.
   r->finish();
   const std::string path = save(*r);
   EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
   EXPECT_NE(layoutText(path).find("ADAMS"), std::string::npos);
+  EXPECT_NE(layoutText(path).find("(26)"), std::string::npos) << layoutText(path);
 }
 
 // A line wider than the page beside the margin keeps its own line: none of

@@ -22,6 +22,7 @@
 #include <fstream>
 
 #include "platform/ui/ui.h"
+#include "tests/vexos/designer/windows/designer_print_fixture.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -39,29 +40,15 @@ using printing::FileFormat;
 
 constexpr char kTest[] = "vexo_designer_print_choices_dialog_test";
 
-class PrintChoicesDialog : public ::testing::Test {
+class PrintChoicesDialog : public DesignerPrint {
  protected:
-  PrintChoicesDialog() {
-    fs::remove_all(office);
-    fs::copy(DemoOffice::Get().Folder(), office, fs::copy_options::recursive);
-    registry.writeString(common::kHostKey, common::kDefPrintToFilePathValue, office + "/reports", true);
-    registry.writeString(common::kHDataKey, "H_1", office, true);
-    session = DemoSession(office);
-    preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
+  PrintChoicesDialog() : DesignerPrint("-print") {
     preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) {
       QTest::keyClicks(dialog.Edit1, "Year end");
       dialog.BitBtn1->click();
     });
   }
-  ~PrintChoicesDialog() override { fs::remove_all(office); }
 
-  DesignOutcome print(const std::string& report, std::function<void(TPrntDefF&)> driver) {
-    preparation->printChoicesDialog().setDriver(std::move(driver));
-    auto set = OpenDemoSet(store::ReportFamily::Cases, report, office);
-    DesignerHooks hooks;
-    hooks.prepareRun = preparation->hook();
-    return OpenSelectedReport(nullptr, session, *set, definition, DesignUse::Print, hooks, &flags);
-  }
   static void click(QButtonGroup* group, int id) { group->button(id)->click(); }
   std::size_t commFiles() const {
     std::size_t n = 0;
@@ -69,17 +56,6 @@ class PrintChoicesDialog : public ::testing::Test {
       if (entry.path().extension() == ".txt") ++n;
     return n;
   }
-
-  std::string office = DemoOffice::Get().Folder() + "-print";
-  platform::registry::Registry registry{office + "/registry.ini"};
-  store::WorkstationConfig config{platform::registry::Registry(office + "/registry.ini")};
-  printing::testing::FixedPrinters printers{{"Front Desk Laser", "Accounting Inkjet"}};
-  session::Session session;
-  std::unique_ptr<WindowRunPreparation> preparation;
-  store::ReportDefinition definition;
-  DesignFlags flags;
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scoped{ui};
 };
 
 TEST_F(PrintChoicesDialog, AFileChosenInTheWindowPreparesTheRun) {

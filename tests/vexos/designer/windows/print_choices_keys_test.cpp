@@ -25,6 +25,7 @@
 #include "platform/ui/ui.h"
 #include "tests/support/qt_eventually.h"
 #include "tests/support/x_keys.h"
+#include "tests/vexos/designer/windows/designer_print_fixture.h"
 #include "tests/vexos/designer/windows/window_test_support.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -73,19 +74,12 @@ std::map<QString, QStringList> shownLetters(QWidget& dialog) {
   return ::testing::AssertionSuccess();
 }
 
-class PrintChoicesKeys : public ::testing::Test {
+class PrintChoicesKeys : public DesignerPrint {
  protected:
-  PrintChoicesKeys() {
-    fs::remove_all(office);
-    fs::copy(DemoOffice::Get().Folder(), office, fs::copy_options::recursive);
+  PrintChoicesKeys() : DesignerPrint("-print-keys") {
     fs::create_directories(office + "/reports");
-    registry.writeString(common::kHostKey, common::kDefPrintToFilePathValue, office + "/reports", true);
-    registry.writeString(common::kHDataKey, "H_1", office, true);
-    session = DemoSession(office);
-    preparation = std::make_unique<WindowRunPreparation>(nullptr, session, config, printers);
     preparation->headerCommentDialog().setDriver([](THdrCommF& dialog) { dialog.BitBtn1->click(); });
   }
-  ~PrintChoicesKeys() override { fs::remove_all(office); }
 
   void SetUp() override {
     if (!testsupport::XdotoolInstalled())
@@ -96,28 +90,20 @@ class PrintChoicesKeys : public ::testing::Test {
   // A print of the cases report `report`; `drive` works the printing
   // choices once they are the active window.
   DesignOutcome print(const std::string& report, std::function<void(TPrntDefF&)> drive) {
-    preparation->printChoicesDialog().setDriver([drive](TPrntDefF& dialog) {
+    return DesignerPrint::print(report, [drive](TPrntDefF& dialog) {
       dialog.activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, testsupport::kEventualLimitMs));
       drive(dialog);
     });
-    auto set = OpenDemoSet(store::ReportFamily::Cases, report, office);
-    DesignerHooks hooks;
-    hooks.prepareRun = preparation->hook();
-    return OpenSelectedReport(nullptr, session, *set, definition, DesignUse::Print, hooks, &flags);
   }
   static bool chosen(QButtonGroup* group, int id) { return group->button(id)->isChecked(); }
-
-  std::string office = DemoOffice::Get().Folder() + "-print-keys";
-  platform::registry::Registry registry{office + "/registry.ini"};
-  store::WorkstationConfig config{platform::registry::Registry(office + "/registry.ini")};
-  printing::testing::FixedPrinters printers{{"Front Desk Laser", "Accounting Inkjet"}};
-  session::Session session;
-  std::unique_ptr<WindowRunPreparation> preparation;
-  store::ReportDefinition definition;
-  DesignFlags flags;
-  platform::ui::ScriptedUi ui;
-  platform::ui::ScopedUi scoped{ui};
+  // Alt+N to the file name, `typed` typed into it, which shows `shown`.
+  static void nameTheFile(TPrntDefF& dialog, const std::string& typed, const QString& shown) {
+    ASSERT_TRUE(PressKeys("alt+n"));
+    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->hasFocus());
+    ASSERT_TRUE(testsupport::TypeKeys(typed));
+    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->text() == shown);
+  }
 };
 
 TEST_F(PrintChoicesKeys, EachChoiceHasItsOwnLetterAndAltWithItChoosesIt) {
@@ -141,10 +127,7 @@ TEST_F(PrintChoicesKeys, EachChoiceHasItsOwnLetterAndAltWithItChoosesIt) {
     EXPECT_EVENTUALLY_WITH_EVENTS(chosen(dialog.formats, int(FileFormat::Text)));
     ASSERT_TRUE(PressKeys("alt+e"));
     EXPECT_EVENTUALLY_WITH_EVENTS(dialog.CBEmail->isChecked());
-    ASSERT_TRUE(PressKeys("alt+n"));
-    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->hasFocus());
-    ASSERT_TRUE(testsupport::TypeKeys("bykeys.txt"));
-    EXPECT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->text() == "BYKEYS.TXT");
+    ASSERT_NO_FATAL_FAILURE(nameTheFile(dialog, "bykeys.txt", "BYKEYS.TXT"));
     // The folder emptied: OK says that no folder was named, and keeps the window.
     ASSERT_TRUE(PressKeys("alt+r"));
     ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFilePathDLB->hasFocus());
@@ -181,10 +164,7 @@ TEST_F(PrintChoicesKeys, TheExistingFileQuestionAnswersToItsLetters) {
     ASSERT_EVENTUALLY_WITH_EVENTS(chosen(dialog.destinations, int(Destination::File)));
     ASSERT_TRUE(PressKeys("alt+t"));
     ASSERT_EVENTUALLY_WITH_EVENTS(chosen(dialog.formats, int(FileFormat::Text)));
-    ASSERT_TRUE(PressKeys("alt+n"));
-    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->hasFocus());
-    ASSERT_TRUE(testsupport::TypeKeys("old.txt"));
-    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.PrintFileNameEB->text() == "OLD.TXT");
+    ASSERT_NO_FATAL_FAILURE(nameTheFile(dialog, "old.txt", "OLD.TXT"));
     ASSERT_TRUE(PressKeys("alt+o"));
     ASSERT_EVENTUALLY_WITH_EVENTS(dialog.DelAppPrintFileExitRG->isVisible());
     EXPECT_TRUE(EachLetterOnce(dialog));
