@@ -118,28 +118,33 @@ SilentServers& silentServers() {
   return *servers;
 }
 
+std::atomic<void (*)(const std::string&)> watchEndHook{nullptr};
+
 // Until the server answers again, a connection made with `location`, once
 // a second at most. The first that does not end at its limit (made, refused
 // by the server, or refused at once: a server that is not there keeps
 // nobody waiting) takes the server's mark away.
 void watchSilentServer(const std::string& server, const std::string& location) {
   SilentServers& silent = silentServers();
-  for (bool goOn = true; goOn;) {
+  for (;;) {
     const auto next = Clock::now() + kWatchEvery;
     bool answered = false;
     {
       ServerConnection db;
       answered = db.connect(location, 1000) == status::kOk || !db.timedOut();
     }
-    {
-      std::lock_guard<std::mutex> lock(silent.mutex);
-      if (answered && silent.silent.erase(server) > 0) silent.count.fetch_sub(1, std::memory_order_relaxed);
-      if (silent.silent.count(server) == 0) break;
+    std::unique_lock<std::mutex> lock(silent.mutex);
+    if (answered && silent.silent.erase(server) > 0) silent.count.fetch_sub(1, std::memory_order_relaxed);
+    // The watch ends in the same hold of the lock that finds the server
+    // unmarked: a wait that marks it again afterwards starts a watch anew.
+    if (silent.silent.count(server) == 0) {
+      silent.watched.erase(server);
+      break;
     }
-    goOn = lookerPause(next);
+    lock.unlock();
+    if (!lookerPause(next)) return;  // the process exits
   }
-  std::lock_guard<std::mutex> lock(silent.mutex);
-  silent.watched.erase(server);
+  if (auto hook = watchEndHook.load()) hook(server);
 }
 
 }  // namespace
@@ -210,6 +215,8 @@ void ServerWait::answered(const std::string& server) {
   std::lock_guard<std::mutex> lock(silent.mutex);
   if (silent.silent.erase(server) > 0) silent.count.fetch_sub(1, std::memory_order_relaxed);
 }
+
+void setSilentWatchEndHook(void (*hook)(const std::string& server)) { watchEndHook.store(hook); }
 
 struct ServerProbe::State {
   std::atomic<bool> done{false};

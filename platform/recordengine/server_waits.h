@@ -56,4 +56,11 @@ class ServerProbe {
   std::shared_ptr<State> m_state;
 };
 
+// ---- For tests --------------------------------------------------------------------------------
+// Called with the server's host and port by the look that watched a silent
+// server, once it has found the server answering and is about to end: a test
+// stops the look there, as if it were preempted at the worst moment. Null:
+// none.
+void setSilentWatchEndHook(void (*hook)(const std::string& server));
+
 }  // namespace platform::recordengine

@@ -5,9 +5,11 @@
 // meanwhile, and the handles go on once the server answers again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/recordengine/server_waits.h"
 #include "tests/platform/recordengine/engine_fixture.h"
@@ -26,6 +28,18 @@ constexpr uint16_t kLength = 20;
 constexpr std::chrono::milliseconds kConnectLimit{1000};
 constexpr std::chrono::milliseconds kAnswerLimit{1500};
 
+// The look that watched a silent server, stopped as it ends, having found
+// the server answering: the test lets it go on.
+struct WatchEnd {
+  static inline std::string server;  // set before the hook is
+  static inline std::atomic<bool> reached{false};
+  static inline std::atomic<bool> goOn{false};
+  static void hold(const std::string& ending) {
+    if (ending != server || reached.exchange(true)) return;
+    while (!goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
 class SilentServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +54,8 @@ class SilentServer : public ::testing::Test {
     ASSERT_EQ(createFile(path, makeSpec(kLength, {seg(1, 10)})), 0) << lastFailureReason();
   }
   void TearDown() override {
+    setSilentWatchEndHook(nullptr);
+    WatchEnd::goOn = true;
     setServerWaitPump({});
     proxy.reset();
     ::unsetenv("VEXO_SERVER_CONNECT_SECONDS");
@@ -142,6 +158,33 @@ TEST_F(SilentServer, AServerThatAnswersAgainSlowlyIsWaitedForInFull) {
   ASSERT_EQ(h.read(kOpGetFirst, r), status::kIoError);
   // A connection now takes several of the server's answers, each held
   // longer than half a second; the limits leave room for them.
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
+  proxy->slowAnswers(std::chrono::milliseconds(600));
+  proxy->speak();
+  EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+  proxy->slowAnswers(std::chrono::milliseconds(0));
+}
+
+// A server that falls silent again while the look that found it answering
+// ends is watched again: once it answers, slowly, it is waited for in full.
+TEST_F(SilentServer, AServerSilentAgainAsItsLookEndsIsWatchedAgain) {
+  Handle h;
+  ASSERT_EQ(h.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(h.insert(rec("Aaaaaaaaaa", kLength)), 0);
+  WatchEnd::server = "127.0.0.1, port " + std::to_string(proxy->port());
+  setSilentWatchEndHook(WatchEnd::hold);
+  proxy->goSilent();
+  std::string r;
+  ASSERT_EQ(h.read(kOpGetFirst, r), status::kIoError);
+  proxy->speak();
+  ASSERT_EVENTUALLY(WatchEnd::reached.load());
+  // Silent again, it lets a whole limit pass once more.
+  proxy->goSilent();
+  EXPECT_NE(h.read(kOpGetFirst, r), 0);
+  EXPECT_NE(lastFailureReason().find("did not answer within 1 second"), std::string::npos) << lastFailureReason();
+  WatchEnd::goOn = true;
   ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
   ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
   proxy->slowAnswers(std::chrono::milliseconds(600));

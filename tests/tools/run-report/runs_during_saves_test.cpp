@@ -44,18 +44,6 @@ using testing_support::TempFolder;
 
 constexpr char kReport[] = "Cases by Atty";
 
-// The second design: other fields than the demo office's (which ranges on
-// B17 and B08), so that a processor reading it against a Communication file
-// of the first would not find its fields.
-store::ReportDefinition secondDesign() {
-  store::ReportDefinition d;
-  store::testing::Sorted(store::testing::GridField(d, 1, "B05", "C", 1, 1, 4), 1, "S");
-  store::testing::GridField(d, 2, "A01", "C", 2, 1, 7);
-  store::testing::GridField(d, 3, "B01", "C", 2, 2, 7);
-  store::testing::GridField(d, 4, "B30", "C", 3, 1, 36);
-  return d;
-}
-
 class RunsDuringSaves : public ::testing::TestWithParam<re::testing::Engine> {
  protected:
   void SetUp() override {
@@ -191,7 +179,7 @@ TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsSavedBeforeItWasReadWhole) {
   // Each design as a quiet run prints it.
   const Run first = run("first.txt", false);
   ASSERT_EQ(first.status, 0);
-  save(secondDesign());
+  save(store::testing::OtherCasesByAttyDesign());
   const Run second = run("second.txt", false);
   ASSERT_EQ(second.status, 0);
   ASSERT_NE(first.report, second.report);
@@ -208,7 +196,7 @@ TEST_P(RunsDuringSaves, EachRunPrintsTheReportAsSavedBeforeItWasReadWhole) {
     std::thread waiting;
     bool saved = false;
     const Run held = run("held" + std::to_string(i) + ".txt", true, [&](int start) {
-      if (start == 1) save(secondDesign());
+      if (start == 1) save(store::testing::OtherCasesByAttyDesign());
       if (start != 2) return;
       // Held that long, the waiting save asks whether to wait on: it does.
       for (int question = 0; question < 40; ++question) m_ui.queueAnswer(platform::ui::Answer::Yes);

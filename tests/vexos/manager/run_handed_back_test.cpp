@@ -37,16 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr char kReport[] = "Cases by Atty";
 
-// Other fields than the demo office's design, which ranges on B17 and B08.
-store::ReportDefinition otherDesign() {
-  store::ReportDefinition d;
-  store::testing::Sorted(store::testing::GridField(d, 1, "B05", "C", 1, 1, 4), 1, "S");
-  store::testing::GridField(d, 2, "A01", "C", 2, 1, 7);
-  store::testing::GridField(d, 3, "B01", "C", 2, 2, 7);
-  store::testing::GridField(d, 4, "B30", "C", 3, 1, 36);
-  return d;
-}
-
 // The dialogs answered as given, counting how often each was shown.
 class CountedHeaderComment : public designer::HeaderCommentSource {
  public:
@@ -228,7 +218,7 @@ class PrintDuringChange : public ::testing::TestWithParam<Engine> {
 
 TEST_P(PrintDuringChange, AReportSavedAfterItWasReadIsPrintedAsSavedWhole) {
   m_beforeStart = [this](int start) {
-    if (start == 1) saveThere(otherDesign());
+    if (start == 1) saveThere(store::testing::OtherCasesByAttyDesign());
   };
   m_manager->Print();
   ASSERT_TRUE(m_result) << m_ui.lastText();
@@ -277,7 +267,7 @@ TEST_P(PrintDuringChange, ASaveWaitsWhileARunPreparedAgainIsTaken) {
   std::thread other;
   bool otherSaved = false;
   m_beforeStart = [&](int start) {
-    if (start == 1) saveThere(otherDesign());
+    if (start == 1) saveThere(store::testing::OtherCasesByAttyDesign());
     if (start != 2) return;
     // The other workstation saves again; the processor starts once that save waits.
     other = std::thread([&] { otherSaved = saveThereQuietly(demo); });

@@ -60,6 +60,18 @@ inline TCalcFld& CalculatedField(ReportDefinition& d, int slot, int column, cons
   return AddCalculatedColumn(d, slot, column, name, components, action, width);
 }
 
+// A cases report of other fields than the demo office's Cases by Atty
+// (which ranges on B17 and B08): a processor reading it against a
+// Communication file prepared from that design would not find its fields.
+inline ReportDefinition OtherCasesByAttyDesign() {
+  ReportDefinition d;
+  Sorted(GridField(d, 1, "B05", "C", 1, 1, 4), 1, "S");
+  GridField(d, 2, "A01", "C", 2, 1, 7);
+  GridField(d, 3, "B01", "C", 2, 2, 7);
+  GridField(d, 4, "B30", "C", 3, 1, 36);
+  return d;
+}
+
 // Where a report set is: the office's data folder, the program folder that
 // holds the template sets, and the workstation whose set it is.
 struct SetPlace {
