@@ -28,6 +28,7 @@
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/support/eventually.h"
+#include "tests/support/process_state.h"
 #include "tests/tools/emailer/smtp_test_server.h"
 #include "tools/emailer/emailer_settings.h"
 
@@ -35,6 +36,7 @@ namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using vexo::testsupport::ProcessState;
 using testing_support::TempFolder;
 
 const std::string kTool = std::string(VEXO_BIN_DIR) + "/vexo-run-report";
@@ -70,14 +72,6 @@ int RunTool(const platform::process::Command& command, std::string* standardErro
   const int code = Finish(child);
   if (standardError) *standardError = child.standardError();
   return code;
-}
-
-// The process state letter of `pid` ("T" when it is stopped).
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 // True while `pid` waits in the system call `number` (/proc/<pid>/syscall).
