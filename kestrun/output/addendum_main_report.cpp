@@ -1,7 +1,6 @@
 // The main report an addendum's first run keeps.
 #include "kestrun/output/addendum_main_report.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "common/addendum_pdf.h"
@@ -44,13 +43,9 @@ OutputFile::Judge KeptMainReportJudge(const setup::RunState& run) {
 
 std::optional<std::string> ReadKeptMainReport(const setup::RunState& run) {
   const std::string kept = KeptMainReportPath(run);
-  // The run's own file: a link put in its place is not followed.
-  std::error_code ec;
-  if (std::filesystem::is_symlink(kept, ec)) {
-    throw std::runtime_error("The main report, which its first run keeps for the addendum (" + kept +
-                             "), is a link, not a file of the run's own.  Please print the report again.");
-  }
-  const platform::paths::FileRead read = platform::paths::readWholeFile(kept);
+  // The run's own file: a link or a named pipe put in its place is neither
+  // followed nor waited on.
+  const platform::paths::FileRead read = platform::paths::readOwnFile(kept);
   if (read.ok()) return read.bytes;
   if (read.status == platform::paths::FileRead::Status::Missing && run.Page.PageNumber <= 0) return std::nullopt;
   throw std::runtime_error("The main report, which its first run keeps for the addendum (" + kept + "), " +

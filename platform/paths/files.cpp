@@ -84,23 +84,17 @@ bool unchangedSince(const std::string& path, const FileStamp& stamp) {
   return ::stat(path.c_str(), &st) == 0 && FileStamp::of(st) == stamp;
 }
 
-FileRead readWholeFile(const std::string& path) {
+namespace {
+
+// Reads the open file `fd` (opened from `path`, for messages) to its end.
+FileRead readOpened(int fd, const std::string& path, bool onlyRegular) {
   FileRead result;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) {
-      result.status = FileRead::Status::Missing;
-    } else {
-      result.status = FileRead::Status::Failed;
-      result.error = "Cannot open " + path + ": " + errnoText(errno) + ".";
-    }
-    return result;
-  }
   struct stat st;
-  if (::fstat(fd.get(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (onlyRegular && !S_ISREG(st.st_mode))) {
       result.status = FileRead::Status::Failed;
-      result.error = "Cannot read " + path + ": it is a folder.";
+      result.error = "Cannot read " + path + ": " +
+                     (S_ISDIR(st.st_mode) ? std::string("it is a folder.") : std::string("it is not a regular file."));
       return result;
     }
     // Taken before the bytes: a change while they are read makes the next
@@ -109,7 +103,7 @@ FileRead readWholeFile(const std::string& path) {
   }
   char buffer[16384];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.status = FileRead::Status::Failed;
@@ -122,6 +116,32 @@ FileRead readWholeFile(const std::string& path) {
   }
   result.status = FileRead::Status::Ok;
   return result;
+}
+
+// What an open of `path` that failed with `err` reads: Missing, or Failed
+// with `reason` (errnoText's when empty).
+FileRead notOpened(const std::string& path, int err, const std::string& reason = {}) {
+  FileRead result;
+  if (err == ENOENT) return result;  // Missing
+  result.status = FileRead::Status::Failed;
+  result.error = "Cannot open " + path + ": " + (reason.empty() ? errnoText(err) + "." : reason);
+  return result;
+}
+
+}  // namespace
+
+FileRead readWholeFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return notOpened(path, errno);
+  return readOpened(fd.get(), path, false);
+}
+
+FileRead readOwnFile(const std::string& path) {
+  // Not blocking: a named pipe put under the name would hold the open until
+  // some writer came.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return notOpened(path, errno, errno == ELOOP ? "it is a link." : "");
+  return readOpened(fd.get(), path, true);
 }
 
 // The lock file is made and opened in the folder held open, never through a

@@ -39,6 +39,11 @@ struct FileRead {
 // Reads the whole file. A file that does not exist is Missing, not Failed;
 // a folder or an unreadable file is Failed.
 FileRead readWholeFile(const std::string& path);
+// Reads a file the program made itself and keeps between runs, as
+// readWholeFile does; a link under its name is not followed, and anything
+// but a regular file (a named pipe would never end the read) is not read:
+// both are Failed, said as such.
+FileRead readOwnFile(const std::string& path);
 
 // Replaces the file's content as one step: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over

@@ -5,9 +5,11 @@
 // controlled point leaves the print file as it was, and what it left beside
 // the file goes with the next run in the folder; three prints of one file
 // at once take turns across both runs; a link put under the print file's
-// name between the runs is never written through.
+// name between the runs is never written through, nor a link or a named
+// pipe put in place of the kept main report read.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/support/eventually.h"
+#include "tests/support/process_state.h"
 #include "tests/tools/emailer/smtp_test_server.h"
 #include "tools/emailer/emailer_settings.h"
 
@@ -35,6 +38,7 @@ namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using vexo::testsupport::ProcessState;
 using testing_support::TempFolder;
 
 const std::string kTool = std::string(VEXO_BIN_DIR) + "/vexo-run-report";
@@ -70,14 +74,6 @@ int RunTool(const platform::process::Command& command, std::string* standardErro
   const int code = Finish(child);
   if (standardError) *standardError = child.standardError();
   return code;
-}
-
-// The process state letter of `pid` ("T" when it is stopped).
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 // True while `pid` waits in the system call `number` (/proc/<pid>/syscall).
@@ -356,6 +352,49 @@ TEST(AddendumPrints, OfOneFileAtOnceTakeTurnsAcrossBothRuns) {
   EXPECT_EQ(Count(text, " records printed."), 2) << text;
   EXPECT_EQ(Count(text, "EXCLUDED VALUES"), 1) << text;
   EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// --- Something put in place of the kept main report -----------------------------------------
+
+// A link to a file of the user's elsewhere, or a named pipe, put under the
+// kept main report's name before the second run: that run neither copies
+// what the link leads to into the print file nor waits on the pipe; it
+// fails at once, naming the kept report, and the print file holds what it
+// held.
+TEST(KeptMainReportReplaced, ByALinkOrAPipeFailsThePrintAtOnce) {
+  for (const std::string plant : {"link", "pipe"}) {
+    SCOPED_TRACE(plant);
+    TempFolder scratch;
+    TempFolder documents;
+    const std::string pidFile = scratch / "second-run.pid";
+    const std::string path = DemoOffice::Get().ReportPath("kept-" + plant + ".txt");
+    const std::string kept = vexo::common::AddendumMainReportPath(path);
+    const std::string earlier = "an earlier report\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << earlier;
+    const std::string outside = documents.write("private.txt", "the user's own\r\n");
+
+    platform::process::Child tool = platform::process::start(ShareOfOwed(
+        DemoOffice::Get().Folder(), "text", path, {"--replace"}, StoppingProcessor(scratch, "kestrun", "start", pidFile)));
+    ASSERT_TRUE(tool.started()) << tool.error();
+    const auto second = StoppedRun(pidFile);
+    ASSERT_TRUE(second) << "the second run did not stop; " << tool.standardError();
+    ASSERT_TRUE(std::filesystem::remove(kept));
+    if (plant == "link") {
+      std::filesystem::create_symlink(outside, kept);
+    } else {
+      ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+    }
+    ::kill(*second, SIGCONT);
+    EXPECT_EVENTUALLY(tool.finished()) << "the second run still waits on " << kept;
+    if (!tool.finished()) ::kill(*second, SIGKILL);
+    EXPECT_EQ(Finish(tool), kExitRunFailed & 0xff) << tool.standardError();
+    EXPECT_NE(tool.standardError().find("keeps for the addendum (" + kept + ")"), std::string::npos)
+        << tool.standardError();
+    EXPECT_EQ(FileBytes(path), earlier);
+    EXPECT_EQ(FileBytes(outside), "the user's own\r\n");
+    std::error_code ignored;
+    std::filesystem::remove(kept, ignored);
+  }
 }
 
 // --- A link planted between the runs ------------------------------------------------------------

@@ -24,11 +24,13 @@
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/support/eventually.h"
+#include "tests/support/process_state.h"
 
 namespace kestrun {
 namespace {
 
 using testing::DemoOffice;
+using vexo::testsupport::ProcessState;
 
 const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
 
@@ -440,14 +442,6 @@ std::vector<std::string> HiddenFilesOf(const std::string& name) {
     if (file.rfind("." + name + ".", 0) == 0) names.push_back(file);
   }
   return names;
-}
-
-// The process state letter of `pid` from /proc ("T" when it is stopped).
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 // A processor killed in the middle of an Append's join leaves the earlier

@@ -24,12 +24,14 @@
 #include "tests/kestrun/demo_office_run.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/support/eventually.h"
+#include "tests/support/process_state.h"
 
 namespace kestrun {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::DemoOffice;
+using vexo::testsupport::ProcessState;
 
 const std::string kKestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
 
@@ -53,14 +55,6 @@ std::vector<std::string> HiddenFilesIn(const std::string& folder) {
     if (file.front() == '.') names.push_back(file);
   }
   return names;
-}
-
-// The process state letter of `pid` from /proc ("T" when it is stopped).
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 // Starts the processor on the prepared run with `extra` variables set.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "kestrun/setup/text_columns.h"
 #include "platform/ui/ui.h"
@@ -37,7 +38,24 @@ class RunLineTest : public ::testing::Test {
     state = std::make_unique<RunState>();
     state->Program.DataFolder = m_folder.string();
   }
-  void TearDown() override { m_office.reset(); }
+  void TearDown() override {
+    if (m_runtimeSet) {
+      m_runtimeBefore ? ::setenv("XDG_RUNTIME_DIR", m_runtimeBefore->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    m_office.reset();
+  }
+
+  // A server office, whose run folder lies below the runtime folder: that
+  // is the test's folder until the test ends.
+  static constexpr char kServerOffice[] = "postgresql://db.example-law.com/office";
+  void UseServerOffice() {
+    if (!m_runtimeSet) {
+      if (const char* before = std::getenv("XDG_RUNTIME_DIR")) m_runtimeBefore = before;
+      m_runtimeSet = true;
+    }
+    ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    state->Program.DataFolder = kServerOffice;
+  }
 
   ParseOutcome Parse(const std::string& p1, const std::string& p2 = "", const std::string& p3 = "") {
     state->Arguments = {p1, p2, p3};
@@ -53,6 +71,10 @@ class RunLineTest : public ::testing::Test {
   std::map<std::string, std::string> settings;
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped{ui};
+
+ private:
+  bool m_runtimeSet = false;
+  std::optional<std::string> m_runtimeBefore;
 };
 
 TEST_F(RunLineTest, TextFileRunReadsEveryColumn) {
@@ -155,16 +177,11 @@ TEST_F(RunLineTest, ScreenOutputIsNamedByColumns7To14InTheDataFolder) {
 // A server office has no folder for it: the screen file lies with the
 // Communication file in the run's local folder.
 TEST_F(RunLineTest, AServerOfficesScreenFileLiesInItsLocalRunFolder) {
-  const char* before = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = before ? before : "";
-  ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  UseServerOffice();
   RunLineSpec spec;
   spec.TimeName = "AB12";
   spec.Columns93 = "NONE (PRINTING TO SCREEN)";
-  const ParseOutcome outcome = Parse(Encoded(BuildRunLine(spec)));
-  before ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
-  ASSERT_EQ(outcome, ParseOutcome::Run) << ui.lastText();
+  ASSERT_EQ(Parse(Encoded(BuildRunLine(spec))), ParseOutcome::Run) << ui.lastText();
   const std::string runFolder = std::filesystem::path(state->Line.CommFileName).parent_path().string();
   EXPECT_EQ(runFolder.rfind(m_folder.string() + "/vexo-run/", 0), 0u) << runFolder;
   EXPECT_EQ(state->Line.OutputFileName, runFolder + "/VCAB1201");
@@ -175,10 +192,7 @@ TEST_F(RunLineTest, AServerOfficesScreenFileLiesInItsLocalRunFolder) {
 // still names the Communication file it was started with there (the folder
 // is the user's own), for its end to remove it.
 TEST_F(RunLineTest, ARefusedRunFolderStillNamesTheCommunicationFile) {
-  const char* before = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = before ? before : "";
-  ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  UseServerOffice();
   RunLineSpec spec;
   spec.TimeName = "AB12";
   spec.Columns93 = "/tmp/report.txt";
@@ -186,9 +200,8 @@ TEST_F(RunLineTest, ARefusedRunFolderStillNamesTheCommunicationFile) {
   const std::string runFolder = std::filesystem::path(state->Line.CommFileName).parent_path().string();
   ASSERT_EQ(::chmod(runFolder.c_str(), 0755), 0);
   state = std::make_unique<RunState>();
-  state->Program.DataFolder = "postgresql://db.example-law.com/office";
+  state->Program.DataFolder = kServerOffice;
   EXPECT_THROW(Parse(Encoded(BuildRunLine(spec))), RunLineError);
-  before ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(state->Line.CommFileName, runFolder + "/VCAB12.txt");
   EXPECT_EQ(state->Line.OutputFileName, "/tmp/report.txt");
 }

@@ -45,6 +45,30 @@ TEST(ReadWholeFile, AFolderIsAFailure) {
   EXPECT_NE(read.error.find(dir.path()), std::string::npos);
 }
 
+// A file the program keeps between runs is read as it was made; a link or
+// a named pipe put under its name is refused at once, neither followed nor
+// waited on (a pipe would hold the read until some writer came).
+TEST(ReadOwnFile, ReadsTheFileAndNothingPutInItsPlace) {
+  TempFolder dir;
+  const std::string outside = dir.write("documents/private.txt", "the user's own\r\n");
+  const std::string kept = dir.write(".report.txt.main", "the main report\r\n");
+  FileRead read = readOwnFile(kept);
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_EQ(read.bytes, "the main report\r\n");
+  EXPECT_EQ(readOwnFile(dir / "none").status, FileRead::Status::Missing);
+
+  const std::string linked = dir / ".linked.txt.main";
+  std::filesystem::create_symlink(outside, linked);
+  const std::string pipe = dir / ".pipe.txt.main";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [path, said] : {std::pair{linked, "it is a link."}, std::pair{pipe, "it is not a regular file."}}) {
+    read = readOwnFile(path);
+    EXPECT_EQ(read.status, FileRead::Status::Failed) << path;
+    EXPECT_TRUE(read.bytes.empty()) << path;
+    EXPECT_NE(read.error.find(path + ": " + said), std::string::npos) << read.error;
+  }
+}
+
 TEST(WriteFileAtomically, ReplacesAndKeepsPermissions) {
   TempFolder dir;
   std::string file = dir.write("registry.ini", "old");

@@ -213,6 +213,14 @@ TEST(StagedFile, AnAppendNeverWritesThroughASecondName) {
   EXPECT_EQ(TempFolder::read(file), "[Settings]\r\nreport\r\n");
 }
 
+// A case of a table whose cases each run replacing and appending: its
+// name, then how the file is written.
+template <typename Case>
+std::string NameWithStart(const std::tuple<Case, StagedFile::Start>& param) {
+  return std::string(std::get<0>(param).Name) +
+         (std::get<1>(param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
+}
+
 // A judged target: judged when opened and again when put in place, and held
 // to the file the judgement saw. Whatever is put under its name meanwhile (a
 // link to a settings file, another file, a second name of a settings file)
@@ -288,10 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::filesystem::create_hard_link(settings, file);
                                  }}),
         ::testing::Values(StagedFile::Start::Empty, StagedFile::Start::Append)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).Name) +
-             (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
-    });
+    [](const auto& info) { return NameWithStart(info.param); });
 
 TEST(StagedFile, AJudgedTargetThatIsRefusedWhenOpenedIsNotStaged) {
   TempFolder dir;
@@ -637,10 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           true}),
         ::testing::Values(StagedFile::Start::Empty, StagedFile::Start::Append)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).Name) +
-             (std::get<1>(info.param) == StagedFile::Start::Empty ? "Replaced" : "Appended");
-    });
+    [](const auto& info) { return NameWithStart(info.param); });
 
 // What a check saw, handed to a process started later as text: a link to a
 // file of another folder, named with spaces, colons and a line break, comes
