@@ -75,9 +75,16 @@ void continueMainReport(PrintContext& ctx) {
   // A main report that printed no page kept no document.
   if (ctx.Page.PageNumber <= 0) return;
   const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
-  if (!isFile(main)) {
+  // The run's own file: a link put in its place (to another PDF of as many
+  // pages) is not followed, a named pipe not waited on.
+  std::error_code ec;
+  const fs::file_status kept = fs::symlink_status(main, ec);
+  if (kept.type() != fs::file_type::regular) {
     throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
-                             "), is not there.  Please print the report again.");
+                             "), " +
+                             (kept.type() == fs::file_type::not_found ? "is not there"
+                                                                      : "is not a file of the run's own") +
+                             ".  Please print the report again.");
   }
   platform::com::Variant pages;
   CheckPdf(documentOf(ctx).SendCmd(platform::com::Variant(u"ContinueFile"),

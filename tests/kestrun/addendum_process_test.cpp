@@ -360,24 +360,28 @@ TEST(AddendumPrints, OfOneFileAtOnceTakeTurnsAcrossBothRuns) {
 // kept main report's name before the second run: that run neither copies
 // what the link leads to into the print file nor waits on the pipe; it
 // fails at once, naming the kept report, and the print file holds what it
-// held.
+// held. The PDF's link leads to a PDF of as many pages as the main report
+// (a copy of it), which the second run would otherwise go on from.
 TEST(KeptMainReportReplaced, ByALinkOrAPipeFailsThePrintAtOnce) {
-  for (const std::string plant : {"link", "pipe"}) {
-    SCOPED_TRACE(plant);
+  const std::pair<std::string, std::string> cases[] = {{"text", "link"}, {"text", "pipe"}, {"pdf", "link"}, {"pdf", "pipe"}};
+  for (const auto& [kind, plant] : cases) {
+    SCOPED_TRACE(kind + ", " + plant);
     TempFolder scratch;
     TempFolder documents;
     const std::string pidFile = scratch / "second-run.pid";
-    const std::string path = DemoOffice::Get().ReportPath("kept-" + plant + ".txt");
+    const std::string path = DemoOffice::Get().ReportPath("kept-" + plant + (kind == "pdf" ? ".pdf" : ".txt"));
     const std::string kept = vexo::common::AddendumMainReportPath(path);
     const std::string earlier = "an earlier report\r\n";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << earlier;
-    const std::string outside = documents.write("private.txt", "the user's own\r\n");
+    std::string outside = documents.write("private.txt", "the user's own\r\n");
 
     platform::process::Child tool = platform::process::start(ShareOfOwed(
-        DemoOffice::Get().Folder(), "text", path, {"--replace"}, StoppingProcessor(scratch, "kestrun", "start", pidFile)));
+        DemoOffice::Get().Folder(), kind, path, {"--replace"}, StoppingProcessor(scratch, "kestrun", "start", pidFile)));
     ASSERT_TRUE(tool.started()) << tool.error();
     const auto second = StoppedRun(pidFile);
     ASSERT_TRUE(second) << "the second run did not stop; " << tool.standardError();
+    if (kind == "pdf") outside = documents.write("private.pdf", FileBytes(kept));
+    const std::string outsideBytes = FileBytes(outside);
     ASSERT_TRUE(std::filesystem::remove(kept));
     if (plant == "link") {
       std::filesystem::create_symlink(outside, kept);
@@ -390,8 +394,8 @@ TEST(KeptMainReportReplaced, ByALinkOrAPipeFailsThePrintAtOnce) {
     EXPECT_EQ(Finish(tool), kExitRunFailed & 0xff) << tool.standardError();
     EXPECT_NE(tool.standardError().find("keeps for the addendum (" + kept + ")"), std::string::npos)
         << tool.standardError();
-    EXPECT_EQ(FileBytes(path), earlier);
-    EXPECT_EQ(FileBytes(outside), "the user's own\r\n");
+    EXPECT_TRUE(FileBytes(path) == earlier) << "the print file changed";
+    EXPECT_TRUE(FileBytes(outside) == outsideBytes) << "the file the link leads to changed";
     std::error_code ignored;
     std::filesystem::remove(kept, ignored);
   }
