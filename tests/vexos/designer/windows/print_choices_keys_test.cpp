@@ -111,7 +111,9 @@ TEST_F(PrintChoicesKeys, EachChoiceHasItsOwnLetterAndAltWithItChoosesIt) {
     EXPECT_TRUE(EachLetterOnce(dialog));
     // Every choice, the two boxes, OK and Cancel, the folder and the name.
     for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-      if (button->isVisible()) EXPECT_FALSE(letterOf(button->text()).isEmpty()) << button->text().toStdString();
+      if (button->isVisible()) {
+        EXPECT_FALSE(letterOf(button->text()).isEmpty()) << button->text().toStdString();
+      }
     }
     EXPECT_EQ(letterOf(dialog.destinations->button(int(Destination::Screen))->text()), "S");
     EXPECT_EQ(letterOf(dialog.formats->button(int(FileFormat::Pdf))->text()), "D");
