@@ -70,6 +70,20 @@ class SilentServer : public ::testing::Test {
     EXPECT_EQ(reason.find("search_path"), std::string::npos) << reason;
   }
 
+  // The server speaks again, each answer held longer than half a second:
+  // `h` reads its record once the server is waited for in full again. A
+  // connection takes several such answers; the limits leave room for them.
+  void expectWaitedForInFullOnceItAnswersSlowly(Handle& h) {
+    ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
+    ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
+    proxy->slowAnswers(std::chrono::milliseconds(600));
+    proxy->speak();
+    std::string r;
+    EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
+    EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+    proxy->slowAnswers(std::chrono::milliseconds(0));
+  }
+
   Place place{Engine::Server};
   std::unique_ptr<SilentProxy> proxy;
   std::string location;
@@ -156,15 +170,7 @@ TEST_F(SilentServer, AServerThatAnswersAgainSlowlyIsWaitedForInFull) {
   proxy->goSilent();
   std::string r;
   ASSERT_EQ(h.read(kOpGetFirst, r), status::kIoError);
-  // A connection now takes several of the server's answers, each held
-  // longer than half a second; the limits leave room for them.
-  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
-  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
-  proxy->slowAnswers(std::chrono::milliseconds(600));
-  proxy->speak();
-  EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
-  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
-  proxy->slowAnswers(std::chrono::milliseconds(0));
+  expectWaitedForInFullOnceItAnswersSlowly(h);
 }
 
 // A server that falls silent again while the look that found it answering
@@ -185,13 +191,7 @@ TEST_F(SilentServer, AServerSilentAgainAsItsLookEndsIsWatchedAgain) {
   EXPECT_NE(h.read(kOpGetFirst, r), 0);
   EXPECT_NE(lastFailureReason().find("did not answer within 1 second"), std::string::npos) << lastFailureReason();
   WatchEnd::goOn = true;
-  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
-  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
-  proxy->slowAnswers(std::chrono::milliseconds(600));
-  proxy->speak();
-  EXPECT_EVENTUALLY(h.read(kOpGetFirst, r) == 0) << lastFailureReason();
-  EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
-  proxy->slowAnswers(std::chrono::milliseconds(0));
+  expectWaitedForInFullOnceItAnswersSlowly(h);
 }
 
 // A window program's thread repaints while it waits; its pump is never
