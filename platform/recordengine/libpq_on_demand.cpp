@@ -70,6 +70,10 @@ PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg) {
   VEXO_LIBPQ_TARGET(PQconninfoParse)(conninfo, errmsg);
 }
 void PQconninfoFree(PQconninfoOption* connOptions) { VEXO_LIBPQ_TARGET(PQconninfoFree)(connOptions); }
+PQconninfoOption* PQconninfo(PGconn* conn) { VEXO_LIBPQ_TARGET(PQconninfo)(conn); }
+PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, void* arg) {
+  VEXO_LIBPQ_TARGET(PQsetNoticeProcessor)(conn, proc, arg);
+}
 void PQfreemem(void* ptr) { VEXO_LIBPQ_TARGET(PQfreemem)(ptr); }
 
 PGresult* PQexec(PGconn* conn, const char* query) { VEXO_LIBPQ_TARGET(PQexec)(conn, query); }

@@ -10,6 +10,7 @@
 #include "platform/recordengine/engine_backend.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/server_location.h"
+#include "platform/recordengine/server_messages.h"
 #include "platform/recordengine/server_waits.h"
 
 namespace platform::recordengine {
@@ -24,93 +25,6 @@ std::string bigEndian(uint64_t v, int bytes) {
   std::string out(static_cast<std::size_t>(bytes), '\0');
   for (int i = bytes - 1; i >= 0; --i, v >>= 8) out[static_cast<std::size_t>(i)] = static_cast<char>(v & 0xFF);
   return out;
-}
-
-// libpq's message in one line: its lines joined, tabs and the server's
-// severity word dropped. libpq never puts a password into its messages.
-std::string oneLine(const std::string& message) {
-  std::string out;
-  for (std::size_t at = 0; at < message.size();) {
-    std::size_t end = message.find('\n', at);
-    if (end == std::string::npos) end = message.size();
-    std::string line = message.substr(at, end - at);
-    at = end + 1;
-    while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.erase(0, 1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (line.empty()) continue;
-    if (!out.empty()) out += std::strchr(".?!:", out.back()) != nullptr ? " " : ". ";
-    out += line;
-  }
-  for (const char* severity : {"FATAL:  ", "ERROR:  "}) {
-    for (std::size_t at; (at = out.find(severity)) != std::string::npos;) out.erase(at, std::strlen(severity));
-  }
-  return out;
-}
-
-// libpq's message without the path of the password file it names: the
-// file runs to the last quote of its line (a path may hold quotes).
-std::string withoutPasswordFile(std::string message) {
-  const std::string opening = "password retrieved from file \"";
-  const std::string shown = "The password came from the password file";
-  for (std::size_t at = 0; (at = message.find(opening, at)) != std::string::npos;) {
-    const std::size_t from = at + opening.size();
-    const std::size_t lineEnd = std::min(message.find('\n', from), message.size());
-    const std::size_t close = message.rfind('"', lineEnd - 1);
-    const std::size_t end = close != std::string::npos && close >= from ? close + 1 : lineEnd;
-    message.replace(at, end - at, shown);
-    at += shown.size();
-  }
-  return message;
-}
-
-// `text` without the user's name that the server's and libpq's refusals
-// give, quoted, after "user " or "role ": `user` (the one libpq used) where
-// it stands there whole, quotes in it and all; else up to the next quote.
-std::string withoutUser(std::string text, const std::string& user) {
-  const std::pair<const char*, const char*> named[] = {
-      {"for user \"", "for the location's user"},
-      {"user \"", "the location's user"},
-      {"role \"", "the location's user"},
-  };
-  for (const auto& [opening, shown] : named) {
-    for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
-      const std::size_t from = at + std::strlen(opening);
-      std::size_t end;
-      if (!user.empty() && text.compare(from, user.size(), user) == 0 && text.compare(from + user.size(), 1, "\"") == 0) {
-        end = from + user.size() + 1;
-      } else {
-        const std::size_t close = text.find('"', from);
-        end = close == std::string::npos ? text.size() : close + 1;
-      }
-      text.replace(at, end - at, shown);
-      at += std::strlen(shown);
-    }
-  }
-  return text;
-}
-
-// What a failed connection attempt says: the server's own refusal (an
-// unknown database or user, a refused login) as the server gave it, never
-// naming the user or the password file; any other failure means the server
-// was not reached.
-std::string connectReason(const std::string& message, const std::string& user) {
-  std::string text = oneLine(withoutPasswordFile(message));
-  // "connection to server on socket \"...\" failed: <why>": the why.
-  const std::size_t failed = text.find(" failed: ");
-  const bool answered = message.find("FATAL:") != std::string::npos;
-  if (failed != std::string::npos) text.erase(0, failed + 9);
-  text = withoutUser(std::move(text), user);
-  return answered ? text : "the database server cannot be reached: " + text;
-}
-
-// The server a connection tries now, as messages name it: its host (or
-// socket folder) and port.
-std::string serverOf(const PGconn* conn) {
-  const char* host = PQhost(conn);
-  const char* port = PQport(conn);
-  std::string shown = host != nullptr && *host != '\0' ? host : "localhost";
-  if (port != nullptr && *port != '\0') shown += std::string(", port ") + port;
-  return shown;
 }
 
 }  // namespace
@@ -158,121 +72,6 @@ void ServerConnection::disconnect() {
   m_prepared.clear();
 }
 
-int ServerConnection::connect(const std::string& conninfo, int lockWaitMs) {
-  disconnect();
-  m_endedWhy.clear();
-  m_timedOut = false;
-  // The client library is loaded by the first call: where it is missing the
-  // office's server cannot be reached, which is a status like any other.
-  try {
-    return openSession(conninfo, lockWaitMs);
-  } catch (const std::runtime_error& e) {
-    m_lastError = e.what();
-    noteFailureReason(m_lastError);
-    disconnect();
-    return status::kIoError;
-  }
-}
-
-int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
-  // A password in the location would show wherever a file's path is shown:
-  // it belongs in libpq's password or service file, so such a location is
-  // refused before anything is sent.
-  char* error = nullptr;
-  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfoParse(conninfo.c_str(), &error),
-                                                                         PQconninfoFree);
-  if (error != nullptr) PQfreemem(error);
-  if (!options) {
-    noteFailureReason("the server's location cannot be read");
-    return status::kInvalidFileName;
-  }
-  // Messages show it by host, port and database alone, whatever it holds.
-  noteServerLocation(conninfo);
-  m_location = conninfo;
-  std::vector<const char*> keywords, values;
-  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
-    if (o->val == nullptr) continue;
-    if (std::strcmp(o->keyword, "password") == 0 && *o->val != '\0') {
-      m_lastError = "a password stands in the server's location";
-      noteFailureReason(m_lastError);
-      return status::kPermissionError;
-    }
-    keywords.push_back(o->keyword);
-    values.push_back(o->val);
-  }
-  // A network that drops what is sent is noticed within the answer limit,
-  // an idle session's too, unless the location says otherwise.
-  const ServerLimits limits = serverLimits();
-  m_answerLimit = limits.answer;
-  const long long seconds = std::max<long long>(1, (limits.answer.count() + 999) / 1000);
-  const std::string probeEvery = std::to_string(std::max<long long>(1, seconds / 4));
-  const std::string userTimeout = std::to_string(limits.answer.count());
-  const std::pair<const char*, const char*> ours[] = {{"keepalives", "1"},
-                                                      {"keepalives_idle", probeEvery.c_str()},
-                                                      {"keepalives_interval", probeEvery.c_str()},
-                                                      {"keepalives_count", "3"},
-                                                      {"tcp_user_timeout", userTimeout.c_str()}};
-  for (const auto& [keyword, value] : ours) {
-    const auto given = std::find_if(keywords.begin(), keywords.end(),
-                                    [keyword = keyword](const char* k) { return std::strcmp(k, keyword) == 0; });
-    if (given != keywords.end()) continue;
-    keywords.push_back(keyword);
-    values.push_back(value);
-  }
-  keywords.push_back(nullptr);
-  values.push_back(nullptr);
-
-  // The connection is made step by step, each wait on its socket bounded.
-  m_conn = PQconnectStartParams(keywords.data(), values.data(), 0);
-  if (m_conn == nullptr) {
-    noteFailureReason("the database server cannot be reached: out of memory");
-    return status::kIoError;
-  }
-  m_server = serverOf(m_conn);
-  const ServerWait wait(m_server, limits.connect);
-  PostgresPollingStatusType step = PGRES_POLLING_WRITING;
-  while (PQstatus(m_conn) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
-    if (!wait.until(PQsocket(m_conn), step == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
-      const std::string why = "the database server cannot be reached: " + wait.passed(conninfo);
-      disconnect();
-      m_timedOut = true;
-      m_lastError = why;
-      noteFailureReason(why);
-      return status::kFileNotFound;
-    }
-    step = PQconnectPoll(m_conn);
-    m_server = serverOf(m_conn);  // the host tried now, of several
-  }
-  if (PQstatus(m_conn) != CONNECTION_OK) {
-    m_lastError = PQerrorMessage(m_conn);
-    const char* user = PQuser(m_conn);
-    noteFailureReason(connectReason(m_lastError, user != nullptr ? user : ""));
-    disconnect();
-    // libpq says "password authentication failed" or "no password supplied"
-    // for a refused login; anything else means the server was not reached.
-    const bool refused = m_lastError.find("password") != std::string::npos ||
-                         m_lastError.find("authentication") != std::string::npos ||
-                         m_lastError.find("permission denied") != std::string::npos;
-    return refused ? status::kPermissionError : status::kFileNotFound;
-  }
-  ServerWait::answered(m_server);
-  // Sends never block: each wait goes through the limit's poll.
-  if (PQsetnonblocking(m_conn, 1) != 0) {
-    noteFailureReason("the connection to the database server cannot be used without blocking");
-    disconnect();
-    return status::kIoError;
-  }
-  // Our own settings, whatever the server's defaults: bytea compared as
-  // bytes needs no setting, but waits and messages do. The server ends a
-  // statement at the answer limit itself, so what it holds goes with it.
-  Params p;
-  p.text(std::to_string(lockWaitMs < 1 ? 1 : lockWaitMs) + "ms");
-  p.text(std::to_string(limits.answer.count()) + "ms");
-  int st = exec("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)", p);
-  if (st == status::kOk) st = exec("SET client_min_messages = warning");
-  return st;
-}
-
 bool ServerConnection::lost() {
   if (m_conn == nullptr) return true;
   // What the server sent since the last statement is read now, nothing waits
@@ -290,7 +89,7 @@ int ServerConnection::lostSession() {
     noteFailureReason(m_endedWhy);
     return status::kIoError;
   }
-  const std::string why = m_conn != nullptr ? oneLine(PQerrorMessage(m_conn)) : std::string();
+  const std::string why = m_conn != nullptr ? messageInOneLine(PQerrorMessage(m_conn)) : std::string();
   noteFailureReason(why.empty() ? "the connection to the database server was lost"
                                 : "the connection to the database server was lost: " + why);
   return status::kIoError;
@@ -325,7 +124,7 @@ bool ServerConnection::resultReady(const ServerWait& wait) {
 }
 
 int ServerConnection::collect(Result* out) {
-  const ServerWait wait(m_server, m_answerLimit);
+  const ServerWait wait(m_server, m_answerLimit, answerMargin(m_answerLimit));
   if (!flushed(wait)) return silent(wait);
   Result last, failed;
   for (;;) {
@@ -399,7 +198,7 @@ int ServerConnection::execPipeline(const std::vector<Step>& steps, std::size_t r
     }
   }
   if (PQpipelineSync(m_conn) == 0 && st == status::kOk) st = failure(nullptr);
-  const ServerWait wait(m_server, m_answerLimit);
+  const ServerWait wait(m_server, m_answerLimit, answerMargin(m_answerLimit));
   if (!flushed(wait)) return silent(wait);
   // Each step's results end with a null; the sync point's result ends all.
   std::size_t index = 0;
@@ -443,6 +242,13 @@ int ServerConnection::failure(PGresult* r) {
   m_lastError = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
   const int st = statusOf(r);
   if (PQstatus(m_conn) != CONNECTION_OK) return lostSession();
+  // The server ended a statement that ran past the answer limit: it
+  // answers, only slowly, and the session goes on.
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && std::strcmp(state, "57014") == 0) {
+    noteFailureReason("the database server at " + m_server + ", ended a statement that took longer than " +
+                      limitText(m_answerLimit));
+  }
   return st;
 }
 

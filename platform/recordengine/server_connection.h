@@ -46,8 +46,15 @@ class Params {
 // most while the server has let a limit pass and not answered since.
 class ServerWait {
  public:
-  // `server`: the server's host and port, as passed() names it.
-  ServerWait(const std::string& server, std::chrono::milliseconds limit);
+  // `server`: the server's host and port, as passed() names it; `limit` as
+  // passed() tells it, the wait going on `more` beyond it (for the answer
+  // that the server gives at that limit itself).
+  ServerWait(const std::string& server, std::chrono::milliseconds limit,
+             std::chrono::milliseconds more = std::chrono::milliseconds(0));
+  // A wait in which the thread's pump ran tells the thread's `ended` hook.
+  ~ServerWait();
+  ServerWait(const ServerWait&) = delete;
+  ServerWait& operator=(const ServerWait&) = delete;
   // Waits until `socket` is ready for `events` (poll's), the thread's pump
   // running meanwhile: true, or false once the limit has passed.
   bool until(int socket, short events) const;
@@ -64,6 +71,7 @@ class ServerWait {
   std::chrono::milliseconds m_limit;
   std::chrono::steady_clock::time_point m_deadline;
   bool m_shortened = false;
+  mutable bool m_pumped = false;
 };
 
 // A session with a server. Every wait on it has a limit (server_waits.h):
@@ -76,10 +84,12 @@ class ServerConnection {
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
 
-  // Connects (a libpq URI or key/value string); answers 0, or 12 when the
-  // server or database cannot be reached, 94 when the login is refused or
-  // the location holds a password (refused unsent), 11 when it cannot be read.
-  // `lockWaitMs` bounds how long a statement waits for a lock (then 85).
+  // Connects (a libpq URI or key/value string), the hosts of a location in
+  // turn, each within its own connect slice (server_waits.h); answers 0, or
+  // 12 when no host or database can be reached, 94 when the login is
+  // refused or the location holds a password (refused unsent), 11 when it
+  // cannot be read. `lockWaitMs` bounds how long a statement waits for a
+  // lock (then 85).
   int connect(const std::string& conninfo, int lockWaitMs);
   // The server's host and port ("127.0.0.1, port 5432") once connect began.
   const std::string& server() const { return m_server; }
@@ -137,9 +147,14 @@ class ServerConnection {
   // Notes the reason of a lost session (noteFailureReason) and answers 2.
   int lostSession();
   int openSession(const std::string& conninfo, int lockWaitMs);
+  // Connects the session m_conn has started to one host within `slice`:
+  // answers 0, or the status with the reason (`why`; `hostWhy` names the
+  // host) and the session ended. A silent host's watch uses `hostLocation`.
+  int attemptHost(const std::string& hostLocation, std::chrono::milliseconds slice, std::string& why,
+                  std::string& hostWhy);
   PGconn* m_conn = nullptr;
   std::string m_server;
-  std::string m_location;  // the location connected with, for the watch of a silent server
+  std::string m_location;  // the location of the host connected to, for the watch of a silent server
   std::string m_endedWhy;  // why a limit ended the session, until the next connect
   std::chrono::milliseconds m_answerLimit{0};
   bool m_timedOut = false;

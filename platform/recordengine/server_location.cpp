@@ -20,6 +20,22 @@ constexpr std::size_t kMaxIdentifier = 63;  // PostgreSQL's NAMEDATALEN - 1
 
 }  // namespace
 
+bool namesALocation(const std::string& dbname) {
+  return dbname.find('=') != std::string::npos || dbname.rfind("postgresql://", 0) == 0 ||
+         dbname.rfind("postgres://", 0) == 0;
+}
+
+std::vector<std::string> listItems(const std::string& list) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0; !list.empty();) {
+    const std::size_t comma = list.find(',', at);
+    items.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return items;
+}
+
 bool isServerLocation(const std::string& folder) {
   return startsWith(folder, "postgresql://") || startsWith(folder, "postgres://") || startsWith(folder, "service=");
 }
@@ -114,15 +130,21 @@ std::size_t keywordEnd(const std::string& text, std::size_t at) {
   return end < text.size() && text[end] == '=' ? end + 1 : std::string::npos;
 }
 
-bool startsURI(const std::string& text, std::size_t at) {
-  return text.compare(at, 13, "postgresql://") == 0 || text.compare(at, 11, "postgres://") == 0;
+// The length of a URI's scheme ("postgresql://", "postgres://") at `at`,
+// in any letter case (a mistyped one libpq does not take carries a
+// location's parts all the same); 0 when there is none.
+std::size_t schemeLength(const std::string& text, std::size_t at) {
+  for (const std::string_view scheme : {std::string_view("postgresql://"), std::string_view("postgres://")}) {
+    if (text.size() - std::min(at, text.size()) < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(text[at + i])) == scheme[i];
+    if (same) return scheme.size();
+  }
+  return 0;
 }
 
-// A database name that libpq reads as a whole location where its caller
-// asks it to expand the name (psql does): one holding "=" or a URI.
-bool namesALocation(const std::string& dbname) {
-  return dbname.find('=') != std::string::npos || startsURI(dbname, 0);
-}
+bool startsURI(const std::string& text, std::size_t at) { return schemeLength(text, at) != 0; }
 
 // The parts to show. A database name that is itself a location is shown by
 // its own host, port, database or service, where the outer one gives none;
@@ -145,12 +167,19 @@ bool shownParts(const std::string& conninfo, ShownParts& parts) {
   return true;
 }
 
+// Whether a key/value location may begin after `before`: at a word of its
+// own, not inside a path or another word ("/print/user=me.txt").
+bool opensKeyValue(char before) {
+  return isSpace(before) || std::string_view("\"'(<[,;:").find(before) != std::string_view::npos;
+}
+
 // Where a location may begin in `text` from `from` on: a URI, or a libpq
-// keyword with its "=", starting a word; npos when none.
+// keyword with its "=" starting a word; npos when none.
 std::size_t nextLocation(const std::string& text, std::size_t from) {
   for (std::size_t at = from; at < text.size(); ++at) {
     if (!isWordCharacter(text[at]) || (at > 0 && isWordCharacter(text[at - 1]))) continue;
-    if (startsURI(text, at) || keywordEnd(text, at) != std::string::npos) return at;
+    if (startsURI(text, at)) return at;
+    if ((at == 0 || opensKeyValue(text[at - 1])) && keywordEnd(text, at) != std::string::npos) return at;
   }
   return std::string::npos;
 }
@@ -159,9 +188,9 @@ std::size_t nextLocation(const std::string& text, std::size_t from) {
 // "keyword = value", the value in single quotes (a backslash escaping the
 // next character) or up to a white space (the same escapes); it goes on
 // while the next word on the line is another keyword with its "=".
-std::size_t keyValueEnd(const std::string& text, std::size_t at) {
+std::size_t keyValueEnd(const std::string& text, std::size_t at, int& pairs) {
   std::size_t end = at;
-  for (;;) {
+  for (pairs = 1;; ++pairs) {
     std::size_t pos = keywordEnd(text, end);
     while (pos < text.size() && isBlank(text[pos])) ++pos;
     if (pos < text.size() && text[pos] == '\'') {
@@ -256,6 +285,22 @@ std::size_t uriEnd(const std::string& text, std::size_t at) {
   return known != std::string::npos && known > end ? known : end;
 }
 
+// Whether the key/value pairs at `at` (`pairs` of them) are a location: two
+// or more of libpq's keywords, or one that names a place alone: a service,
+// or a database name that is a location itself. One pair of another
+// keyword is a sentence's own word ("user=bob", "options=duplex").
+bool isKeyValueLocation(const std::string& text, std::size_t at, std::size_t end, int pairs) {
+  if (pairs >= 2) return true;
+  const std::size_t equals = text.find('=', at);
+  std::string keyword = text.substr(at, equals - at);
+  while (!keyword.empty() && isBlank(keyword.back())) keyword.pop_back();
+  if (keyword == "service") return true;
+  if (keyword != "dbname") return false;
+  std::size_t value = equals + 1;
+  while (value < end && (isBlank(text[value]) || text[value] == '\'')) ++value;
+  return namesALocation(text.substr(value, end - value));
+}
+
 // A record file's name as messages show it after its location: the name
 // (letters, digits, "_", "-", with a ".") and maybe a file-kind tag (";VC").
 bool isShownFileName(const std::string& text) {
@@ -311,8 +356,17 @@ std::string describeServer(const std::string& conninfo) {
     }
     return shown.empty() ? "host=localhost" : shown;
   }
-  std::string shown = "postgresql://" + platform::text::percentEncoded(parts.host);
-  if (!parts.port.empty()) shown += ":" + platform::text::percentEncoded(parts.port);
+  // Several hosts as a URI lists them: each with its port ("a:5432,b:5433"),
+  // one port given for all standing by each.
+  const std::vector<std::string> hosts = listItems(parts.host);
+  const std::vector<std::string> ports = listItems(parts.port);
+  std::string shown = "postgresql://";
+  for (std::size_t i = 0; i < std::max<std::size_t>(1, hosts.size()); ++i) {
+    if (i > 0) shown += ',';
+    if (i < hosts.size()) shown += platform::text::percentEncoded(hosts[i]);
+    const std::string* port = ports.size() == 1 ? &ports[0] : i < ports.size() ? &ports[i] : nullptr;
+    if (port != nullptr && !port->empty()) shown += ":" + platform::text::percentEncoded(*port);
+  }
   if (!parts.dbname.empty()) shown += "/" + platform::text::percentEncoded(parts.dbname);
   return shown;
 }
@@ -323,8 +377,28 @@ std::string hideServerLocations(const std::string& text) {
   std::string out = text.substr(0, at);
   while (at != std::string::npos) {
     const bool uri = startsURI(text, at);
-    const std::size_t end = uri ? uriEnd(text, at) : keyValueEnd(text, at);
+    int pairs = 0;
+    const std::size_t end = uri ? uriEnd(text, at) : keyValueEnd(text, at, pairs);
+    if (!uri && !isKeyValueLocation(text, at, end, pairs)) {
+      // Words of the sentence: kept, and looked past.
+      const std::size_t wordEnd = keywordEnd(text, at);
+      const std::size_t next = nextLocation(text, wordEnd);
+      out += text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      at = next;
+      continue;
+    }
     std::string location = text.substr(at, end - at);
+    // A scheme in other letters than libpq's is read as libpq's, and shown
+    // as it was given.
+    std::string typedScheme;
+    if (uri) {
+      typedScheme = location.substr(0, schemeLength(location, 0));
+      std::string canonical = typedScheme;
+      std::transform(canonical.begin(), canonical.end(), canonical.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      location.replace(0, typedScheme.size(), canonical);
+      if (typedScheme == canonical) typedScheme.clear();
+    }
     // The sentence's own punctuation after it stays the sentence's.
     std::size_t kept = location.size();
     while (kept > 0 && std::string_view(".,;:!?)").find(location[kept - 1]) != std::string_view::npos) --kept;
@@ -340,7 +414,9 @@ std::string hideServerLocations(const std::string& text) {
       file = location.substr(slash);
       location.resize(slash);
     }
-    out += describeServer(location) + file + after;
+    std::string shown = describeServer(location);
+    if (!typedScheme.empty() && shown.rfind("postgresql://", 0) == 0) shown.replace(0, 13, typedScheme);
+    out += shown + file + after;
     const std::size_t next = nextLocation(text, end);
     out += text.substr(end, next == std::string::npos ? std::string::npos : next - end);
     at = next;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform::recordengine {
 
@@ -18,6 +19,15 @@ namespace platform::recordengine {
 // server rather than a folder: it starts with "postgresql://",
 // "postgres://" or "service=".
 bool isServerLocation(const std::string& folder);
+
+// True when a database name is one that libpq reads as a whole location
+// where its caller asks it to expand the name (psql does): one holding "="
+// or a URI.
+bool namesALocation(const std::string& dbname);
+
+// The items of one of libpq's lists ("db1,db2" hosts, "5432,5433" ports);
+// none for an empty one.
+std::vector<std::string> listItems(const std::string& list);
 
 struct ServerPath {
   std::string conninfo;  // the location, as libpq takes it

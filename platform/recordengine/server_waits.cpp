@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -24,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kDefaultConnect{10000};
 constexpr std::chrono::milliseconds kDefaultAnswer{30000};
+// How much longer than the answer limit an answer is waited for: the
+// server's own end of a statement at that limit comes back over the network.
+constexpr std::chrono::milliseconds kLeastAnswerMargin{2000};
+constexpr std::chrono::milliseconds kMostAnswerMargin{5000};
 // How often a waiting thread's pump runs.
 constexpr std::chrono::milliseconds kPumpSlice{40};
 // How long a wait on a server that let a limit pass, and has not answered
@@ -45,7 +50,18 @@ std::chrono::milliseconds limitFrom(const char* variable, std::chrono::milliseco
 }
 
 thread_local std::function<void()> t_pump;
+thread_local std::function<void()> t_pumpEnded;
 thread_local bool t_pumping = false;
+
+// Runs `work` as the pump's, so that what it lets through knows it.
+void asPump(const std::function<void()>& work) {
+  t_pumping = true;
+  struct Done {
+    ~Done() { t_pumping = false; }
+  } done;
+  work();
+}
+
 // A thread that looks at a server for the others (a probe, a watch) waits
 // out its limits, whatever the server's mark.
 thread_local bool t_looksForOthers = false;
@@ -154,11 +170,14 @@ ServerLimits serverLimits() {
           limitFrom("VEXO_SERVER_ANSWER_SECONDS", kDefaultAnswer)};
 }
 
-void setServerWaitPump(std::function<void()> pump) { t_pump = std::move(pump); }
+void setServerWaitPump(std::function<void()> pump, std::function<void()> ended) {
+  t_pump = std::move(pump);
+  t_pumpEnded = std::move(ended);
+}
 bool serverWaitPumping() { return t_pumping; }
 
-ServerWait::ServerWait(const std::string& server, std::chrono::milliseconds limit)
-    : m_server(server), m_limit(limit), m_deadline(Clock::now() + limit) {
+ServerWait::ServerWait(const std::string& server, std::chrono::milliseconds limit, std::chrono::milliseconds more)
+    : m_server(server), m_limit(limit), m_deadline(Clock::now() + limit + more) {
   SilentServers& silent = silentServers();
   if (t_looksForOthers || silent.count.load(std::memory_order_relaxed) == 0) return;
   std::lock_guard<std::mutex> lock(silent.mutex);
@@ -184,13 +203,14 @@ bool ServerWait::until(int socket, short events) const {
     if (waiting[1].revents != 0) return false;
     if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
     if (pumps) {
-      t_pumping = true;
-      struct Done {
-        ~Done() { t_pumping = false; }
-      } done;
-      t_pump();
+      m_pumped = true;
+      asPump(t_pump);
     }
   }
+}
+
+ServerWait::~ServerWait() {
+  if (m_pumped && t_pumpEnded && !t_pumping) asPump(t_pumpEnded);
 }
 
 std::string ServerWait::passed(const std::string& location) const {
@@ -203,10 +223,25 @@ std::string ServerWait::passed(const std::string& location) const {
       startLooker([server = m_server, location] { watchSilentServer(server, location); });
     }
   }
-  const long long tenths = (m_limit.count() + 50) / 100;
+  return "the database server at " + m_server + ", did not answer within " + limitText(m_limit);
+}
+
+std::string limitText(std::chrono::milliseconds limit) {
+  if (limit < std::chrono::milliseconds(100)) return std::to_string(limit.count()) + " milliseconds";
+  const long long tenths = (limit.count() + 50) / 100;
   const std::string seconds = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-  return "the database server at " + m_server + ", did not answer within " + seconds +
-         (tenths == 10 ? " second" : " seconds");
+  return seconds + (tenths == 10 ? " second" : " seconds");
+}
+
+std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer) {
+  return std::clamp<std::chrono::milliseconds>(answer / 10, kLeastAnswerMargin, kMostAnswerMargin);
+}
+
+bool markedSilent(const std::string& server) {
+  SilentServers& silent = silentServers();
+  if (silent.count.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  return silent.silent.count(server) > 0;
 }
 
 void ServerWait::answered(const std::string& server) {

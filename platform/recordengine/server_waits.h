@@ -1,16 +1,22 @@
 // How long the server engine waits for a database server, and what a window
-// program does meanwhile. Every wait on a server has a limit: the connection
-// (VEXO_SERVER_CONNECT_SECONDS, 10 unless set) and each answer on an open
-// one (VEXO_SERVER_ANSWER_SECONDS, 30 unless set; the server is told the
-// same limit for its statements, and the connection's TCP keepalives and
-// user timeout follow it). Seconds, a fraction allowed ("0.5"). A server
-// that lets a limit pass is given up: the operation answers 2 and the
-// engine's reason names the server by host and port. From then on, until
-// the server answers again, every wait of the process on that server gives
-// up within half a second, so an operation with many files open there fails
-// once, not once per file or step; a thread of its own asks the server once
-// a second whether it answers again, so a server that answers slowly is
-// waited for in full again once it does.
+// program does meanwhile. Every wait on a server has a limit of its own:
+// - connecting, each host of a location in turn (a standby after it): the
+//   location's connect_timeout where it sets one, else
+//   VEXO_SERVER_CONNECT_SECONDS (10 unless set);
+// - each answer on an open connection: VEXO_SERVER_ANSWER_SECONDS (30
+//   unless set). The server is told the same limit for its statements and
+//   ends one that runs past it, which fails as a slow answer; the answer
+//   is waited for a little longer (answerMargin) before a server that has
+//   said nothing by then is taken for silent. The connection's TCP
+//   keepalives and user timeout follow the same limit.
+// Seconds, a fraction allowed ("0.5"). A server that lets a limit pass is
+// given up: the operation answers 2 (12 for a connection) and the engine's
+// reason names the server by host and port. From then on, until the server
+// answers again, every wait of the process on that server (that host of
+// several) gives up within half a second, so an operation with many files
+// open there fails once, not once per file or step; a thread of its own
+// asks it once a second whether it answers again, so a server that answers
+// slowly is waited for in full again once it does.
 #pragma once
 
 #include <chrono>
@@ -26,15 +32,28 @@ struct ServerLimits {
 };
 // The limits as the environment sets them now.
 ServerLimits serverLimits();
+// How much longer than the answer limit a statement's answer is waited for
+// (a tenth of it, 2 to 5 seconds): the server ends a statement that runs
+// past the limit itself and says so, which is a slow answer, not a silent
+// server; only a server that has said nothing by then is taken for silent.
+std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer);
+// A limit as messages tell it ("1.5 seconds", "1 second").
+std::string limitText(std::chrono::milliseconds limit);
 
 // Runs on the calling thread every few hundredths of a second while this
 // thread waits for a server (a window program repaints its windows); empty
-// turns it off. Never called inside itself: a wait that the pump's work
-// starts simply waits.
-void setServerWaitPump(std::function<void()> pump);
-// True on this thread while its pump runs: work that the pump lets through
-// (a timer of the window) leaves the server alone then.
+// turns it off. `ended` runs once such a wait is over, after a wait in which
+// the pump ran (the window takes input again). Neither is called inside
+// itself: a wait that their work starts simply waits.
+void setServerWaitPump(std::function<void()> pump, std::function<void()> ended = {});
+// True on this thread while its pump (or `ended`) runs: work that they let
+// through (an event the window posted to itself) leaves the server alone
+// then, and is done once the wait is over.
 bool serverWaitPumping();
+
+// True while `server` (host and port, as ServerWait names it) has let a
+// limit pass and not answered since.
+bool markedSilent(const std::string& server);
 
 // Asks, on a thread of its own, whether the server of a location (a data
 // folder) answers now: connects, with the whole limits above, and ends the

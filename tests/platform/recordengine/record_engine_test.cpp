@@ -1,8 +1,10 @@
 #include "platform/recordengine/record_engine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -156,8 +158,39 @@ TEST(ServerLocation, DescriptionsNeverShowAPassword) {
   EXPECT_EQ(h.open("postgresql://clerk:s3cret@localhost:1/office/Fee.qf"), status::kPermissionError);
   EXPECT_EQ(h.open("postgresql://localhost:1/office?password=s3cret/Fee.qf"), status::kPermissionError);
   EXPECT_EQ(createFile("service=office password=s3cret/Fee.qf", makeSpec(10, {seg(1, 4)})), status::kPermissionError);
+  // Nor in a database name that is a location of its own: the server would
+  // log it as the name of a database.
+  for (const char* path : {"postgresql://localhost:1/office?dbname=host%3Ddb%20password%3Ds3cret/Fee.qf",
+                           "postgresql://localhost:1/?dbname=postgresql://clerk:s3cret@db/office/Fee.qf"}) {
+    EXPECT_EQ(h.open(path), status::kPermissionError) << path;
+    EXPECT_NE(lastFailureReason().find("a password stands in the database name"), std::string::npos)
+        << lastFailureReason();
+  }
   EXPECT_EQ(describeServer("postgresql://clerk:s3cret@db.example-law.com:5433/office"),
             "postgresql://db.example-law.com:5433/office");
+}
+
+// A password file that others may read is passed over, as libpq passes it
+// over, but said without its path: libpq's own warning, which names the
+// file, never reaches standard error.
+TEST(ServerLocation, APasswordFilePassedOverIsToldWithoutItsPath) {
+  ScratchDir home;
+  const std::string passwords = home.file(".pgpass");
+  std::ofstream(passwords) << "*:*:*:*:s3cret\n";
+  ASSERT_EQ(::chmod(passwords.c_str(), 0644), 0);
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome != nullptr ? oldHome : "";
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("PGPASSFILE");
+  ::testing::internal::CaptureStderr();
+  Handle h;
+  const int st = h.open("postgresql://127.0.0.1:1/office/Fee.qf");
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ::setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(st, status::kFileNotFound);
+  EXPECT_EQ(told.find(home.path()), std::string::npos) << told;
+  EXPECT_EQ(told.find("WARNING"), std::string::npos) << told;
+  EXPECT_NE(told.find("the password file is not used: it has group or world access"), std::string::npos) << told;
 }
 
 // Messages name a server by its host, port, database or service alone: the
@@ -182,6 +215,22 @@ TEST(ServerLocation, MessagesShowALocationByHostPortDatabaseAndServiceAlone) {
        "postgresql://db/other/Print01.QC"},
       {"No location here: a reservice=x and /home/office/data/Fee.qf.",
        "No location here: a reservice=x and /home/office/data/Fee.qf."},
+      // A scheme libpq does not take, in other letters: hidden all the same.
+      {"The data folder POSTGRESQL://clerk:pw@127.0.0.1:5432/office does not exist.",
+       "The data folder POSTGRESQL://127.0.0.1:5432/office does not exist."},
+      {"Unable to open Postgres://clerk@db/office?user=x/Fee.qf.", "Unable to open Postgres://db/office/Fee.qf."},
+      // Several hosts, each with its port, as a URI lists them.
+      {"File:  postgresql://clerk@127.0.0.1:56512,127.0.0.1:56510/office?connect_timeout=2/Fee.qf",
+       "File:  postgresql://127.0.0.1:56512,127.0.0.1:56510/office/Fee.qf"},
+      {"The data folder postgresql://db1,db2:5433/office?user=clerk is gone.",
+       "The data folder postgresql://db1,db2:5433/office is gone."},
+      {"Server host=db1,db2 port=5432,5433 user=clerk: gone", "Server host=db1,db2 port=5432,5433: gone"},
+      // Words that are no location: one keyword alone, or a path's part.
+      {"Cannot write /home/u/print/user=me.txt: permission denied.",
+       "Cannot write /home/u/print/user=me.txt: permission denied."},
+      {"The printer options=duplex is not ready.", "The printer options=duplex is not ready."},
+      {"The server answered: 550 user=bob unknown", "The server answered: 550 user=bob unknown"},
+      {"Cannot write user=me.txt: permission denied.", "Cannot write user=me.txt: permission denied."},
   };
   for (const Case& c : cases) EXPECT_EQ(hideServerLocations(c.text), c.shown) << c.text;
 }

@@ -2,15 +2,18 @@
 // front of the test's server): every wait ends at its limit with a reason
 // that names the server by host and port alone, the process's other
 // connections to it give up at once, the waiting thread's pump runs
-// meanwhile, and the handles go on once the server answers again.
+// meanwhile, and the handles go on once the server answers again. A standby
+// after a silent host is reached, and a slow statement is no silent server.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/recordengine/server_connection.h"
 #include "platform/recordengine/server_waits.h"
 #include "tests/platform/recordengine/engine_fixture.h"
 #include "tests/platform/silent_proxy.h"
@@ -100,7 +103,10 @@ std::chrono::milliseconds timed(Call call) {
 TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
   Handle first, second;
   ASSERT_EQ(first.open(path), 0) << lastFailureReason();
+  // The second's own limit is long: it gives up early only for the first's.
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
   ASSERT_EQ(second.open(path), 0) << lastFailureReason();
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "1.5", 1);
   ASSERT_EQ(first.insert(rec("Aaaaaaaaaa", kLength)), 0);
   proxy->goSilent();
 
@@ -115,16 +121,20 @@ TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
   expectNamedByHostAndPort(lastFailureReason());
   const auto firstPassed = Clock::now();
 
-  // The process's other connection to it, and a new one, give up within a moment.
-  // (A read: a write sent to a silent server may still arrive once it
-  // speaks again, as on any network.)
+  // The process's other connection to it, and a new one, give up within a
+  // moment, not at their own limits, which are long now: decided with room
+  // for a loaded machine. (A read: a write sent to a silent server may
+  // still arrive once it speaks again, as on any network.)
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "120", 1);
   const auto shortly = timed([&] { st = second.read(kOpGetLast, r); });
   EXPECT_EQ(st, status::kIoError);
-  EXPECT_LT(shortly, kAnswerLimit);
+  EXPECT_LT(shortly, std::chrono::seconds(30));
   EXPECT_NE(lastFailureReason().find("still does not answer"), std::string::npos) << lastFailureReason();
   expectNamedByHostAndPort(lastFailureReason());
   Handle third;
-  EXPECT_EQ(third.open(path), status::kFileNotFound);
+  const auto opening = timed([&] { st = third.open(path); });
+  EXPECT_EQ(st, status::kFileNotFound);
+  EXPECT_LT(opening, std::chrono::seconds(60));
   expectNamedByHostAndPort(lastFailureReason());
 
   // So it stays until the server answers, however long ago the limit
@@ -132,8 +142,9 @@ TEST_F(SilentServer, EveryWaitEndsAtItsLimitAndTheHandlesGoOnOnceItAnswers) {
   ASSERT_EVENTUALLY(Clock::now() > firstPassed + kAnswerLimit + kConnectLimit);
   const auto later = timed([&] { st = third.open(path); });
   EXPECT_EQ(st, status::kFileNotFound);
-  EXPECT_LT(later, kConnectLimit);
+  EXPECT_LT(later, std::chrono::seconds(60));
   EXPECT_NE(lastFailureReason().find("still does not answer"), std::string::npos) << lastFailureReason();
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "1", 1);
 
   // Answering again, the server has both handles back (connected anew).
   proxy->speak();
@@ -216,18 +227,85 @@ TEST_F(SilentServer, ThePumpRunsWhileTheThreadWaits) {
 TEST_F(SilentServer, AProbeNeverHoldsItsCaller) {
   proxy->goSilent();
   {
+    // Its look waits a minute for the silent server: the caller goes on
+    // meanwhile, and the answer comes once the server speaks.
+    ::setenv("VEXO_SERVER_CONNECT_SECONDS", "60", 1);
+    std::unique_ptr<ServerProbe> probe;
+    const auto started = timed([&] { probe = std::make_unique<ServerProbe>(location); });
+    EXPECT_LT(started, std::chrono::seconds(30));
+    EXPECT_FALSE(probe->done());  // the server says nothing until it is told to speak
+    proxy->speak();
+    ASSERT_EVENTUALLY(probe->done());
+    EXPECT_TRUE(probe->answered());
+  }
+  // A silent server at its limit: answered false.
+  ::setenv("VEXO_SERVER_CONNECT_SECONDS", "1", 1);
+  proxy->goSilent();
+  {
     ServerProbe probe(location);
-    EXPECT_FALSE(probe.done());  // the server cannot have answered yet: it says nothing
     ASSERT_EVENTUALLY(probe.done());
     EXPECT_FALSE(probe.answered());
   }
-  proxy->speak();
-  ServerProbe probe(location);
-  ASSERT_EVENTUALLY(probe.done());
-  EXPECT_TRUE(probe.answered());
   // One dropped before its answer finishes alone.
-  proxy->goSilent();
   { ServerProbe dropped(location); }
+}
+
+// A location with a standby: each host has a connect slice of its own (the
+// location's connect_timeout, else the program's limit), so a first host
+// that says nothing gives way to the second, and only it is taken for
+// silent: the standby is waited for in full, also when it answers slowly.
+TEST_F(SilentServer, AStandbyAfterASilentHostIsReachedAndWaitedForInFull) {
+  struct Case {
+    const char* name;
+    const char* option;  // added to the location
+    std::chrono::milliseconds slice;
+  };
+  const Case cases[] = {{"the location's connect_timeout", "&connect_timeout=2", std::chrono::seconds(2)},
+                        {"the program's connect limit", "", kConnectLimit}};
+  Handle first;
+  ASSERT_EQ(first.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(first.insert(rec("Aaaaaaaaaa", kLength)), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentProxy silent(PrivateServer::shared().socketPath());
+    SilentProxy standby(PrivateServer::shared().socketPath());
+    silent.goSilent();
+    const std::string one = "127.0.0.1:" + std::to_string(proxy->port());
+    std::string twoHosts = location;
+    twoHosts.replace(twoHosts.find(one), one.size(),
+                     "127.0.0.1:" + std::to_string(silent.port()) + ",127.0.0.1:" + std::to_string(standby.port()));
+    const std::string twoHostPath = twoHosts + c.option + "/Waits.qf";
+    Handle h;
+    int st = -1;
+    const auto waited = timed([&] { st = h.open(twoHostPath); });
+    ASSERT_EQ(st, 0) << lastFailureReason();
+    EXPECT_GE(waited, c.slice);
+    EXPECT_LT(waited, c.slice + std::chrono::seconds(20));
+    EXPECT_GE(silent.accepted(), 1);
+    Handle again;
+    EXPECT_EQ(again.open(twoHostPath), 0) << lastFailureReason();
+    if (&c != &cases[0]) continue;
+    standby.slowAnswers(std::chrono::milliseconds(600));
+    std::string r;
+    EXPECT_EQ(h.read(kOpGetFirst, r), 0) << lastFailureReason();
+    EXPECT_EQ(r.substr(0, 10), "Aaaaaaaaaa");
+  }
+}
+
+// A statement that the server is still working on at the answer limit is
+// ended by the server itself, which says so: a slow answer, not a silent
+// server. The session goes on, and the process's other waits on the server
+// are waited in full.
+TEST_F(SilentServer, AStatementEndedAtTheLimitIsASlowAnswerNotASilentServer) {
+  ServerConnection slow, other;
+  ASSERT_EQ(slow.connect(location, 1000), 0) << lastFailureReason();
+  ASSERT_EQ(other.connect(location, 1000), 0) << lastFailureReason();
+  EXPECT_EQ(slow.exec("SELECT pg_sleep(60)"), status::kIoError);
+  EXPECT_NE(lastFailureReason().find("ended a statement that took longer than 1.5 seconds"), std::string::npos)
+      << lastFailureReason();
+  EXPECT_FALSE(slow.timedOut());
+  EXPECT_EQ(slow.exec("SELECT 1"), 0) << lastFailureReason();
+  EXPECT_EQ(other.exec("SELECT pg_sleep(0.8)"), 0) << lastFailureReason();
 }
 
 }  // namespace
