@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "platform/recordengine/server_waits.h"
 #include "platform/text/cp1252.h"
+#include "platform/ui/server_wait_pump.h"
 
 namespace platform::ui {
 namespace {
@@ -111,6 +111,9 @@ QString messageText(std::string_view text) {
 QtUi::QtUi(QWidget* parent) : m_parent(parent) {}
 
 Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
+  // Shown from work that a server wait's pump let through, it is answered
+  // all the same, by the keys pressed while it shows.
+  const InputTakenWhileShown taken;
   QWidget* parent = WorkingWindow(nullptr, m_parent ? m_parent.data() : QApplication::activeWindow());
   if (!parent) parent = onScreen(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
   QMessageBox box(icon(kind), caption(kind), messageText(text), QMessageBox::NoButton, parent);
@@ -160,13 +163,6 @@ Answer QtUi::show(Kind kind, const std::string& text, Buttons buttons) {
 
 void QtUi::showProgress(const std::string& text) {
   if (m_progressHandler) m_progressHandler(messageText(text));
-}
-
-void RepaintWhileServersWait() {
-  platform::recordengine::setServerWaitPump([] {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
-  });
 }
 
 }  // namespace platform::ui

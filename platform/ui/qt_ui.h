@@ -35,9 +35,11 @@ QWidget* WorkingWindow(const QWidget* dialog, QWidget* fallback);
 void CentreWhenShown(QWidget& dialog, QWidget* over);
 
 // While the calling (window) thread waits for a database server, its windows
-// keep painting: the wait's pump handles every event but the person's input,
-// which waits until the answer or the wait's limit, and timers, whose work
-// may want the server too (platform/recordengine/server_waits.h).
+// keep painting (platform/recordengine/server_waits.h): the wait's pump
+// handles every event but timers and socket notifiers, whose work may want
+// the server too, and drops the person's keys and clicks (and the close
+// box) given meanwhile, under the wait cursor; none of them acts later, on
+// a dialog the person has not seen yet (server_wait_pump.cpp).
 void RepaintWhileServersWait();
 
 // Modal QMessageBox per message: error, warning, information, confirmation

@@ -111,13 +111,11 @@ ReportManager::ShowOutcome ReportManager::Show() {
 }
 
 void ReportManager::Rebuild() {
-  const std::string selected = selectedName();
   m_set->BuildLists();
   // A set that cannot be read just now (its database server gone) is said
   // to be so, not shown as an empty list; the next rebuild that can read it
   // (RetryUnreadList) shows the list again.
   if (!m_set->ListsComplete()) ui::showError(m_set->ListsProblemText());
-  if (m_set->ListsUnread() && m_selectedBeforeUnread.empty()) m_selectedBeforeUnread = selected;
   refresh();
   keepSelection(m_selectedIndex);
   showHeaderPromptSuppressed();
@@ -125,8 +123,10 @@ void ReportManager::Rebuild() {
 
 bool ReportManager::ListUnread() const { return m_set && m_set->ListsUnread(); }
 
+bool ReportManager::AnnotationUnread() const { return m_set && !m_set->ListsUnread() && m_set->AnnotationUnread(); }
+
 bool ReportManager::RetryUnreadListQuietly() {
-  if (!ListUnread()) {
+  if (!ListUnread() && !AnnotationUnread()) {
     m_serverProbe.reset();
     return false;
   }
@@ -145,11 +145,15 @@ bool ReportManager::RetryUnreadListQuietly() {
 }
 
 bool ReportManager::RetryUnreadList() {
+  if (AnnotationUnread()) {
+    Select(selectedIndex());
+    return !AnnotationUnread();
+  }
   if (!ListUnread()) return false;
   m_set->BuildLists();
   if (m_set->ListsUnread()) return false;
   refresh();
-  const std::string selected = std::exchange(m_selectedBeforeUnread, std::string());
+  const std::string selected = m_set->TakeSelectedBeforeUnread();
   if (selected.empty() || !FindAndHighlightReport(selected)) keepSelection(m_selectedIndex);
   return true;
 }
@@ -274,6 +278,15 @@ std::string ReportManager::statusText() const {
            ". It is shown again as soon as it can be read.";
   }
   const std::string name = selectedName();
+  if (AnnotationUnread()) {
+    // Its cause where the reason opens with one ("the database server cannot
+    // be reached: ..."); Annotate's box gives the whole reason.
+    const std::string& reason = m_set->AnnotationReason();
+    const std::size_t colon = reason.find(':');
+    std::string text = store::UnreadAnnotationText(name);
+    if (colon != std::string::npos) text.replace(text.size() - 1, 1, ": " + reason.substr(0, colon) + ".");
+    return text + " It is shown as soon as it can be read.";
+  }
   return name.empty() ? name : m_delayed.statusText(m_family, name);
 }
 

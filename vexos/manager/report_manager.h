@@ -61,12 +61,14 @@ class ReportManager {
   ShowOutcome Show();
   // The list built again from the file, the selected index kept inside it.
   void Rebuild();
-  // While the list cannot be read at all (its database server gone), the
-  // status bar says so, and the list is read again quietly: by the window
-  // now and then, and before every command. True when it came back now (the
-  // report selected before it went is selected again); the window then
-  // shows it.
+  // While the list cannot be read at all (its database server gone), or
+  // the selected report's annotation cannot, the status bar says so, and it
+  // is read again quietly: by the window now and then, and before every
+  // command. True when it came back now (the report selected before the
+  // list went is selected again); the window then shows it. An unread
+  // annotation is never shown as an empty one, nor offered for editing.
   bool ListUnread() const;
+  bool AnnotationUnread() const;
   bool RetryUnreadList();
   // The window's quiet retry: the same, but on a server office only once a
   // look on a thread of its own (platform::recordengine::ServerProbe) has
@@ -248,7 +250,6 @@ class ReportManager {
   std::map<Command, CommandState> m_states;
   std::optional<std::string> m_workstationName;
   int m_selectedIndex = -2;  // -2 until the first showing: select the first entry
-  std::string m_selectedBeforeUnread;  // the report selected when the list could last be read
   std::unique_ptr<platform::recordengine::ServerProbe> m_serverProbe;  // the quiet retry's look at the server
   int m_goToFamily = 0;
   bool m_closeRequested = false;

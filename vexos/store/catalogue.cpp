@@ -53,6 +53,19 @@ void rebuildAndSelect(ReportSet& set, int number) {
 // the set; the selected report stays selected while it is there.
 void reshow(ReportSet& set) { rebuildAndSelect(set, set.Selected() ? set.Selected()->number : 0); }
 
+// The selected report's annotation can be shown and edited: one its
+// selection could not read is read again now (the server may answer again);
+// else it is said so, and nothing may stand in for it.
+bool annotationRead(ReportSet& set) {
+  if (!set.AnnotationUnread()) return true;
+  set.Select(set.SelectedIndex());
+  if (!set.AnnotationUnread()) return true;
+  const ReportEntry* selected = set.Selected();
+  ui::showError(UnreadAnnotationText(selected ? selected->name : std::string()) +
+                common::BtrReasonLines(set.AnnotationReason()));
+  return false;
+}
+
 // A change refused because another process changed the set: says so and
 // shows the list as it is now.
 CatalogueOutcome refuseChanged(ReportSet& set, const std::string& text) {
@@ -167,6 +180,8 @@ CatalogueOutcome CopyReport(ReportSet& set, ReportDefinition& definition, const 
     return CatalogueOutcome::Refused;
   }
   const ReportEntry original = *selected;
+  // Whether it has an annotation to copy must be known.
+  if (!annotationRead(set)) return CatalogueOutcome::Failed;
   const auto answer = dialogs.askReportName("enter report name", !IsBlank(set.ReportAnnotation));
   const auto name = answer ? usableName(answer->name) : std::nullopt;
   if (!name) return CatalogueOutcome::Cancelled;
@@ -348,9 +363,9 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
 
 CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs) {
   if (!isOpen(set)) return CatalogueOutcome::Failed;
-  const ReportEntry* selected = set.Selected();
-  if (!selected) return CatalogueOutcome::Refused;
-  ReportEntry entry = *selected;
+  if (!set.Selected()) return CatalogueOutcome::Refused;
+  if (!annotationRead(set)) return CatalogueOutcome::Failed;
+  ReportEntry entry = *set.Selected();
   // The report's definition as it stands now: a report that another
   // workstation renames keeps it, one put in its number's place has its own.
   // A report no longer under its listed name (renamed or replaced since it

@@ -142,6 +142,10 @@ std::string UnreadableReportText(const std::string& reportName) {
   return "The report " + TrimRight(reportName) + " could not be read from its report set.";
 }
 
+std::string UnreadAnnotationText(const std::string& reportName) {
+  return "The annotation of the report " + TrimRight(reportName) + " cannot be read at this time.";
+}
+
 std::string AddedElsewhereText(const std::string& reportName) {
   return "A report named " + TrimRight(reportName) +
          " was added by another workstation; the list is shown again.";
@@ -319,6 +323,8 @@ bool ReportSet::listed(const ReportEntry& entry) const {
 }
 
 void ReportSet::BuildLists() {
+  const ReportEntry* before = m_listsUnread ? nullptr : Selected();
+  const std::string selectedBefore = before ? before->name : std::string();
   m_reports.clear();
   m_reportCount = 0;
   m_listsComplete = true;
@@ -333,6 +339,7 @@ void ReportSet::BuildLists() {
     // gone, say): the list stays empty, and ListsProblemText() says why.
     m_listsReason = platform::recordengine::lastFailureReason();
     m_listsUnread = true;
+    if (!selectedBefore.empty()) m_selectedBeforeUnread = selectedBefore;
     directory.unreadable = 1;
     restrictToDirectory();
   }
@@ -371,15 +378,22 @@ void ReportSet::Select(int index) {
   m_selected = index >= 0 && index < static_cast<int>(m_reports.size()) ? index : -1;
   ReportAnnotation.clear();
   m_selectedDefinition.reset();
+  m_annotationUnread = false;
+  m_annotationReason.clear();
   if (const ReportEntry* entry = Selected(); entry && IsOpen()) {
+    m_annotationUnread = true;
     try {
       // Inside a transaction of the caller's, that transaction's view.
       std::optional<TableSnapshot> snapshot;
       if (!m_table->inTransaction()) snapshot.emplace(*m_table);
       ReportAnnotation = ReadAnnotation(entry->number);
+      m_annotationUnread = false;
       if (StoredNumberOf(*entry)) m_selectedDefinition = storedDefinitionRecords(entry->number);
     } catch (const std::exception&) {
-      restrictToDirectory();  // an annotation that cannot be read shows as none
+      // An annotation that cannot be read is no empty one: it is said to be
+      // unread until a selection reads it.
+      if (m_annotationUnread) m_annotationReason = platform::recordengine::lastFailureReason();
+      restrictToDirectory();
     }
   }
   // The designer starts from the stored text, so a save that did not touch
@@ -560,6 +574,13 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
     const std::vector<std::string> records = readOwnRecords(*number);
     ReadDefinitionRecords(definition, m_family, *number, records,
                           [this](const std::string& key) { return readRecord(key); }, options, m_settings);
+    // The annotation its selection could not read is read with the
+    // definition: the designer and the run never take an empty one for it.
+    if (m_annotationUnread && index == m_selected) {
+      ReportAnnotation = DesignAnnotation = ReadAnnotation(*number);
+      m_annotationUnread = false;
+      m_annotationReason.clear();
+    }
     m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt, stamp};
     m_foundChanged.reset();
     restrictToDirectory();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/format_settings.h"
@@ -75,6 +76,9 @@ std::string AddedElsewhereText(const std::string& reportName);
 // since the list was read, and of one whose records cannot be read.
 std::string GoneElsewhereText(const std::string& reportName);
 std::string UnreadableReportText(const std::string& reportName);
+// The selected report's annotation could not be read (its database server
+// gone, say): what the status line says, and what Annotate says.
+std::string UnreadAnnotationText(const std::string& reportName);
 
 class WorkstationConfig;
 
@@ -141,6 +145,10 @@ class ReportSet {
   // later BuildLists may read it whole. The engine's reason, "" when none.
   bool ListsUnread() const { return m_listsUnread; }
   const std::string& ListsReason() const { return m_listsReason; }
+  // The name of the report that was selected when a BuildLists that could
+  // read the set was followed by one that could not ("" when none was):
+  // the report to select again once the set can be read. Taking it forgets it.
+  std::string TakeSelectedBeforeUnread() { return std::exchange(m_selectedBeforeUnread, std::string()); }
   const std::vector<ReportEntry>& Reports() const { return m_reports; }
   // The text the report list shows for an entry: the type digit in front for t and r.
   std::string ListText(const ReportEntry& entry) const;
@@ -150,10 +158,15 @@ class ReportSet {
   bool NameInUse(const std::string& name) const { return FindReport(name).has_value(); }
 
   // The selected report (-1: none); selecting reads its annotation into
-  // ReportAnnotation and DesignAnnotation.
+  // ReportAnnotation and DesignAnnotation. An annotation that cannot be read
+  // (its database server gone, say) leaves them empty and AnnotationUnread()
+  // true, with the engine's reason, until a selection reads it: it is never
+  // offered for editing, and never saved over.
   int SelectedIndex() const { return m_selected; }
   const ReportEntry* Selected() const;
   void Select(int index);
+  bool AnnotationUnread() const { return m_annotationUnread; }
+  const std::string& AnnotationReason() const { return m_annotationReason; }
   // The selected report's definition records (as StoredDefinition) as they
   // stood when it was selected, while it stood under its listed name and
   // number; nothing otherwise. What another workstation's rename keeps.
@@ -209,7 +222,9 @@ class ReportSet {
   // show their message: NotFound "Unable to call up this report.  " (no such
   // entry), or GoneElsewhereText for an entry no longer stored under its
   // name; LayoutFault "Quillcastor is unable to print this report.", Failed
-  // UnreadableReportText with the engine's reason.
+  // UnreadableReportText with the engine's reason. The selected report's
+  // annotation, when it could not be read at its selection, is read with
+  // the definition (else the load fails).
   LoadOutcome FileToFields(ReportDefinition& definition, int index, const LoadOptions& options);
 
   // Stores `definition` as the current report (CurrentReportName; a new one
@@ -312,7 +327,10 @@ class ReportSet {
   bool m_listsComplete = true;
   bool m_listsUnread = false;
   std::string m_listsReason;  // the engine's reason why the last BuildLists could not read the set
+  std::string m_selectedBeforeUnread;
   std::optional<std::string> m_selectedDefinition;
+  bool m_annotationUnread = false;
+  std::string m_annotationReason;  // the engine's reason why the selection could not read it
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
 };

@@ -147,6 +147,62 @@ TEST_F(ServerOutage, WhileTheServerIsDownEachOperationSaysSoAndTheListComesBack)
   EXPECT_EQ(names(), std::vector<std::string>{"One"});
 }
 
+// An annotation that cannot be read while the server is gone is said to
+// be unread, never taken for an empty one: Annotate says so and offers
+// nothing to edit, a load for the designer reads it with the definition,
+// and nothing is saved over it. The list read while the server is gone
+// keeps the report selected before, to select it again.
+TEST_F(ServerOutage, AnAnnotationThatCannotBeReadIsNeitherEditedNorSavedOver) {
+  ASSERT_TRUE(add("Two"));
+  const int two = static_cast<int>(*m_set->FindReport("Two"));
+  m_set->WriteAnnotationRecords("Kept as written", m_set->Reports()[static_cast<std::size_t>(two)].number);
+  m_set->Select(two);
+  ASSERT_EQ(m_set->ReportAnnotation, "Kept as written");
+
+  PrivateServer& server = PrivateServer::durable();
+  ASSERT_TRUE(server.stopServer());
+  m_set->Select(two);
+  EXPECT_TRUE(m_set->AnnotationUnread());
+  EXPECT_NE(m_set->AnnotationReason().find("the database server cannot be reached"), std::string::npos)
+      << m_set->AnnotationReason();
+  int edits = 0;
+  CatalogueDialogs d;
+  d.editAnnotation = [&edits](const std::string&, const std::string& text) -> std::optional<std::string> {
+    ++edits;
+    return text + " and more";
+  };
+  EXPECT_EQ(AnnotateReport(*m_set, d), CatalogueOutcome::Failed);
+  EXPECT_EQ(edits, 0);
+  EXPECT_NE(m_ui.lastText().find(UnreadAnnotationText("Two")), std::string::npos) << m_ui.lastText();
+  EXPECT_NE(m_ui.lastText().find(kUnreachable), std::string::npos) << m_ui.lastText();
+  m_set->BuildLists();
+  ASSERT_TRUE(m_set->ListsUnread());
+
+  ASSERT_TRUE(server.startServer()) << server.problem();
+  m_set->BuildLists();
+  EXPECT_EQ(m_set->TakeSelectedBeforeUnread(), "Two");
+  m_set->Select(two);
+  ASSERT_TRUE(server.stopServer());
+  m_set->Select(two);
+  ASSERT_TRUE(m_set->AnnotationUnread());
+  ASSERT_TRUE(server.startServer()) << server.problem();
+  // The designer's load reads it with the definition; a save of the design
+  // that leaves it alone keeps it.
+  ReportDefinition def;
+  ASSERT_EQ(m_set->FileToFields(def, two, {}), LoadOutcome::Loaded) << m_ui.lastText();
+  EXPECT_FALSE(m_set->AnnotationUnread());
+  EXPECT_EQ(m_set->ReportAnnotation, "Kept as written");
+  EXPECT_EQ(SaveModifiedReport(*m_set, def, m_set->Reports()[static_cast<std::size_t>(two)], m_set->ReportAnnotation,
+                               m_dialogs),
+            CatalogueOutcome::Done)
+      << m_ui.lastText();
+  // Annotate, once it can be read, starts from the stored text.
+  EXPECT_EQ(AnnotateReport(*m_set, d), CatalogueOutcome::Done) << m_ui.lastText();
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(m_set->ReadAnnotation(m_set->Reports()[static_cast<std::size_t>(two)].number),
+            "Kept as written and more");
+}
+
 // The connection dies in the middle of a rename (while it waits for a record
 // another station holds): the rename fails with the reason, keeps the set as
 // it was and leaves the slot free; nothing escapes it.

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
+#include "platform/recordengine/server_waits.h"
 #include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_dialogs.h"
 
@@ -36,6 +38,11 @@ FamilyMenuWindow::FamilyMenuWindow(session::Session& session, store::Workstation
 }
 
 void FamilyMenuWindow::start() {
+  // Not inside a server wait (the start is posted): once it is over.
+  if (platform::recordengine::serverWaitPumping()) {
+    QTimer::singleShot(0, this, [this] { start(); });
+    return;
+  }
   switch (m_menu.Dispatch()) {
     case FamilyMenu::Start::EndProgram: end(); return;
     case FamilyMenu::Start::WaitInMenu: return;

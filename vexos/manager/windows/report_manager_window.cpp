@@ -14,6 +14,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/process/process.h"
+#include "platform/recordengine/server_waits.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/mnemonic_guard.h"
@@ -300,8 +301,10 @@ void ReportManagerWindow::watchDelayedRun() {
 }
 
 void ReportManagerWindow::retryUnreadList() {
-  // Never in the middle of a command: its dialog may be open on the set.
-  if (m_steps > 0 || m_syncing || !m_quietRetries || !m_manager.ListUnread()) return;
+  // Never in the middle of a command (its dialog may be open on the set), nor
+  // inside a server wait.
+  if (m_steps > 0 || m_syncing || !m_quietRetries || platform::recordengine::serverWaitPumping()) return;
+  if (!m_manager.ListUnread() && !m_manager.AnnotationUnread()) return;
   const auto start = std::chrono::steady_clock::now();
   if (m_manager.RetryUnreadListQuietly()) {
     sync();
@@ -333,6 +336,7 @@ void ReportManagerWindow::sync() {
     m_categories->setCurrentRow(names.empty() ? -1 : m_manager.categories().selected);
   }
   m_memo->setPlainText(toWindowText(m_manager.annotation()).remove('\r'));
+  m_memo->setPlaceholderText(m_manager.AnnotationUnread() ? "The annotation cannot be read at this time." : QString());
   // The strip takes the memo's place and 65 pixels of the list.
   const bool strip = m_manager.stripShown();
   m_strip->setVisible(strip);
@@ -469,12 +473,19 @@ void ReportManagerWindow::run(Command command) {
 }
 
 void ReportManagerWindow::runThen(const std::function<void()>& step) {
+  // A step that a server wait's pump lets through (one the window posted
+  // to itself) is done once the wait is over: the server is busy with the
+  // command that waits.
+  if (platform::recordengine::serverWaitPumping()) {
+    QTimer::singleShot(0, this, [this, step] { runThen(step); });
+    return;
+  }
   {
     ++m_steps;
     const std::unique_ptr<int, void (*)(int*)> running(&m_steps, [](int* steps) { --*steps; });
     step();
   }
-  if (!m_manager.ListUnread()) m_quietRetries = true;
+  if (!m_manager.ListUnread() && !m_manager.AnnotationUnread()) m_quietRetries = true;
   sync();
   if (m_manager.closeRequested() || m_manager.endProgramRequested()) accept();
 }

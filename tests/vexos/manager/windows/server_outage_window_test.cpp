@@ -6,6 +6,7 @@
 // tests have a program of their own.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMetaObject>
 
 #include <atomic>
@@ -86,6 +87,21 @@ TEST_F(ManagerServerOutage, TheListComesBackByItselfOrWithTheNextCommand) {
   EXPECT_EQ(window.reportList()->count(), reports);
   ASSERT_GE(window.reportList()->currentRow(), 0);
   EXPECT_EQ(window.reportList()->currentItem()->text(), selected);
+
+  // A command that found the server gone itself (a rename, which reads the
+  // list again on failing): the report selected before comes back selected.
+  ManagerDialogs dialogs;
+  dialogs.askReportName = [](const std::string&, bool) -> std::optional<store::NameAnswer> {
+    return store::NameAnswer{"Renamed"};
+  };
+  m_manager->setDialogs(dialogs);
+  ASSERT_TRUE(PrivateServer::shared().stopServer());
+  window.action(Command::Rename)->trigger();
+  ASSERT_EQ(window.reportList()->count(), 0);
+  ASSERT_TRUE(PrivateServer::shared().startServer()) << PrivateServer::shared().problem();
+  EXPECT_EVENTUALLY_WITH_EVENTS(window.reportList()->count() == reports);
+  ASSERT_GE(window.reportList()->currentRow(), 0);
+  EXPECT_EQ(window.reportList()->currentItem()->text(), selected);
 }
 
 // The same office behind a proxy that goes silent: the server keeps the
@@ -121,16 +137,21 @@ class ManagerSilentServer : public ManagerWindowTest {
   std::unique_ptr<SilentProxy> m_proxy;
 };
 
-// Counts the paintings of a widget.
-class PaintCount : public QObject {
+// Counts the events of one kind that reach a widget (its paintings, the
+// keys pressed on it).
+class EventCount : public QObject {
  public:
-  int paints = 0;
+  explicit EventCount(QEvent::Type type) : m_type(type) {}
+  int count = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+    if (event->type() == m_type) ++count;
     return false;
   }
+
+ private:
+  QEvent::Type m_type;
 };
 
 TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListComesBack) {
@@ -138,11 +159,13 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
   const int reports = window.reportList()->count();
   ASSERT_GT(reports, 1);
   QWidget* viewport = window.reportList()->viewport();
-  PaintCount counted;
-  viewport->installEventFilter(&counted);
+  EventCount paints(QEvent::Paint);
+  viewport->installEventFilter(&paints);
 
-  // A command meets the silent server: while it waits the window paints
-  // what it is asked to paint (here by a thread of the test's own).
+  // A report selected while the server says nothing: the window paints
+  // what it is asked to paint meanwhile (here by a thread of the test's
+  // own), and the annotation is then said to be unread, not shown as an
+  // empty one.
   m_proxy->goSilent();
   std::atomic<bool> commandRuns{true};
   std::thread asker([&] {
@@ -151,12 +174,41 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  const int paintsBefore = counted.paints;
-  window.button(Command::Modify)->click();
+  // Meanwhile the person presses Return, and a command the window posted to
+  // itself comes due: the key is dropped, and the command waits until the
+  // wait is over, the server being busy with the selection.
+  EventCount keys(QEvent::KeyPress);
+  window.reportList()->installEventFilter(&keys);
+  QCoreApplication::postEvent(window.reportList(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+  QCoreApplication::postEvent(window.reportList(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+  const char kPostedCommandSays[] = "The addendum of excluded dollars is offered";
+  const auto postedCommandSaid = [&] {
+    for (const auto& shown : m_ui.shown())
+      if (shown.text.find(kPostedCommandSays) != std::string::npos) return true;
+    return false;
+  };
+  QMetaObject::invokeMethod(
+      &window, [&window] { window.action(Command::AddendumConfirmation)->trigger(); }, Qt::QueuedConnection);
+  const int paintsBefore = paints.count;
+  clickRow(1);
   commandRuns = false;
   asker.join();
-  EXPECT_GT(counted.paints, paintsBefore);
-  const std::string server = "the database server at 127.0.0.1, port " + std::to_string(m_proxy->port());
+  EXPECT_GT(paints.count, paintsBefore);
+  EXPECT_FALSE(postedCommandSaid());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(keys.count, 0);
+  EXPECT_EVENTUALLY_WITH_EVENTS(postedCommandSaid());
+  EXPECT_NE(window.statusPanel(0)->text().toStdString().find("The annotation of the report"), std::string::npos)
+      << window.statusPanel(0)->text().toStdString();
+  EXPECT_TRUE(window.memo()->toPlainText().isEmpty());
+  EXPECT_FALSE(window.memo()->placeholderText().isEmpty());
+
+  // A command then: it gives up at once, naming the server by its host and
+  // port alone, and the list is said to be unread.
+  m_ui.clear();
+  window.button(Command::Modify)->click();
+  const std::string server = "database server at 127.0.0.1, port " + std::to_string(m_proxy->port());
+  ASSERT_FALSE(m_ui.shown().empty());
   EXPECT_NE(m_ui.lastText().find(server), std::string::npos) << m_ui.lastText();
   for (const auto& shown : m_ui.shown()) {
     EXPECT_EQ(shown.text.find("user=vexo"), std::string::npos) << shown.text;
