@@ -73,10 +73,9 @@ std::string writeTarget(const std::string& path);
 // lock; it is removed again when the lock is given up if it still is that
 // empty file (a writer that put its file in place has replaced it), and
 // noted (made_files.h) so that a writer killed meanwhile leaves it to the
-// next writer of the user to remove. Through
-// a symbolic link, the file the link names is locked. Anything but a plain
-// file under the name is never opened for the lock nor waited for: the lock
-// fails naming it.
+// next writer of the user to remove. Through a symbolic link, the file the
+// link names is locked. Anything but a plain file under the name is never
+// opened for the lock nor waited for: the lock fails naming it.
 class WriteLock {
  public:
   enum class Wait { UntilFree, No };

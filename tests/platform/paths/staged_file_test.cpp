@@ -402,7 +402,8 @@ void PrintTo(const Kill& k, std::ostream* os) { *os << k.Name; }
 class StagedFileKilled : public ::testing::TestWithParam<std::tuple<Kill, bool>> {};
 
 TEST_P(StagedFileKilled, LeavesTheOldContentToTheNextWriter) {
-  const auto& [kill, named] = GetParam();
+  const Kill& kill = std::get<0>(GetParam());
+  const bool named = std::get<1>(GetParam());
   NamedStaging staging(named);
   OwnNotes notes;
   TempFolder dir;
