@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexo::common {
@@ -93,6 +94,10 @@ inline constexpr char kNoProgram[] = "none";
 // Environment variable naming the PDF reader a finished PDF is shown in
 // (empty: the desktop's default program; "none": none).
 inline constexpr char kPdfReaderProgramVariable[] = "VEXO_PDF_READER_PROGRAM";
+// What a PDF reader that did not open the saved PDF `file` leaves said:
+// "Could not launch Acrobat Reader at this time ...", where it was expected
+// (`location`), why not, and where the PDF is, when `why` does not say so.
+std::string PdfReaderFailureText(const std::string& location, const std::string& why, const std::string& file);
 // Host value naming the product's emailer; empty or missing: "vexo-emailer"
 // in the program folder.
 inline constexpr char kEmailerProgramValue[] = "VEXO_EmailerProgram";

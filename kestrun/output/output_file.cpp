@@ -41,7 +41,7 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
       throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
     }
     if (Clock::now() >= deadline) {
-      throw std::runtime_error("The file " + path + " is being written by another report run, which holds its lock " +
+      throw std::runtime_error("The file " + path + " is being written by another report run, which holds its lock on " +
                                lock->lockPath() + ".  Run this report again when that run has ended.");
     }
     std::this_thread::sleep_for(kLockPollInterval);
@@ -53,17 +53,10 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
 OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait, Judge judge)
     : m_path(std::move(path)) {
   m_lock = lockOutput(m_path, wait, judge);
-  // What runs killed before their end left goes first: this file's staging
-  // files and the part of a join it did not finish (its lock is held here),
-  // then the staging files, the main reports kept for an addendum whose print
-  // has ended, and the writers' locks of every other file of the folder that
-  // no run writes now.
-  platform::paths::clearStagingLeftovers(m_path);
+  // The main reports kept for an addendum whose print has ended go first.
   const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
   const std::string folder = parent.empty() ? std::string(".") : parent;
-  platform::paths::clearStagingLeftoversIn(folder);
   vexo::common::RemoveAbandonedAddendumMainReports(folder);
-  platform::paths::removeFreeLockFilesIn(folder);
   std::string error;
   if (judge.Refusal) m_file.judgeWith(std::move(judge.Refusal));
   if (const platform::paths::PlaceSeen* seen = seenAt(judge, m_path)) m_file.holdTo(*seen);

@@ -26,10 +26,9 @@ struct OutputFileWait {
   std::chrono::milliseconds Limit = kOutputFileWaitLimit;
 };
 
-// The file is locked against other runs from the open to the end, and what
-// runs killed before their end left in its folder (their staging files, the
-// part of a join they did not finish) goes first. It is written beside its
-// target and put in place whole (see StagedFile). The run judged the name when
+// The file is locked against other runs from the open to the end (a lock on
+// the file itself: see WriteLock). It is written beside its target and put
+// in place whole (see StagedFile). The run judged the name when
 // it read its run line; `judge` judges the file again as it stands when it is
 // locked, opened and put in place, and holds it to what the run line's check
 // saw at that name, so a link or another file put under its name, or a link

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/addendum_pdf.h"
+#include "common/constants.h"
 #include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/output_file.h"
@@ -105,14 +106,17 @@ void OpenReportViewer(PrintContext& ctx, Delivery& delivery, PageCursor& cursor)
     const std::string file = ctx.ReportTextPath.empty() ? ctx.Run.Line.OutputFileName : ctx.ReportTextPath;
     const std::string& program = delivery.Programs.Viewer;
     if (!delivery.Programs.Start || program == kNoProgram) return;
-    const std::string failure = platform::process::openInDefaultProgram(file, program);
-    if (!failure.empty()) {
+    // A viewer that starts and then fails (the desktop's opener finds no
+    // program for the file) is said once it has ended, as one that cannot
+    // be started is at once.
+    const auto say = [command = commandText(program, file), file](const std::string& failure) {
       platform::ui::showError(
           "The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to launch the required "
           "program was: \r\r" +
-          commandText(program, file) + "\r\r" + "and the error returned was '" + failure + "'" + "\r\r" +
-          ViewerFailureAdvice(file));
-    }
+          command + "\r\r" + "and the error returned was '" + failure + "'" + "\r\r" + ViewerFailureAdvice(file));
+    };
+    const std::string failure = platform::process::openInDefaultProgram(file, program, say);
+    if (!failure.empty()) say(failure);
   } catch (const std::exception& e) {
     platform::ui::showError(kViewerFailureText + std::string(e.what()));
   }
@@ -123,9 +127,8 @@ void LaunchPdfReader(PrintContext& ctx, Delivery& delivery) {
     const std::string& program = delivery.Programs.PdfReader;
     if (!delivery.Programs.Start || program == kNoProgram) return;
     const std::string file = ctx.Run.Line.OutputFileName;
-    const auto say = [location = program.empty() ? std::string("xdg-open") : program](const std::string& why) {
-      platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " +
-                              location + "\r\r" + why);
+    const auto say = [location = program.empty() ? std::string("xdg-open") : program, file](const std::string& why) {
+      platform::ui::showError(vexo::common::PdfReaderFailureText(location, why, file));
     };
     const std::string failure = platform::process::openInDefaultProgram(file, program, say);
     if (!failure.empty()) say(failure);

@@ -271,7 +271,7 @@ bool IniFile::change(Change&& apply) {
     m_lastError = error;
     return false;
   }
-  paths::WriteLock lock(path);
+  paths::WriteLock lock(path, paths::WriteLock::Wait::UntilFree, paths::WriteLock::kSettingsWaitLimit);
   if (!lock.locked()) {
     m_lastError = lock.error();
     return false;

@@ -15,6 +15,11 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return m_fd; }
+  // Closes the descriptor held and holds `fd` instead.
+  void reset(int fd = -1) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
   int release() {
     const int fd = m_fd;
     m_fd = -1;

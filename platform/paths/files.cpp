@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "platform/paths/descriptor.h"
@@ -27,10 +29,10 @@ bool isLockFileOf(int fd, int folder, const std::string& name) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-constexpr std::string_view kLockSuffix = ".lock";
-// A lock file taken and then found replaced is tried this often again: a
-// name that keeps changing under the lock is no lock to wait for.
+// A file locked and then found replaced is tried this often again at once.
 constexpr int kLockAttempts = 8;
+// How often a writer that waits looks at the lock again.
+constexpr std::chrono::milliseconds kLockPollInterval{20};
 
 int openFolder(const std::string& folder) {
   return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,72 +146,109 @@ FileRead readOwnFile(const std::string& path) {
   return readOpened(fd.get(), path, true);
 }
 
-// The lock file is made and opened in the folder held open, never through a
-// link: one put in its place is said, not followed.
-WriteLock::WriteLock(const std::string& filePath, Wait wait) {
+// The file is opened in the folder held open, never through a link: one
+// put in its place is said, not followed. A named pipe or a device is never
+// opened (an open could wait, or act on the device).
+int WriteLock::tryOnce(bool block) {
+  const auto failWith = [this](const std::string& why) {
+    m_error = "Cannot lock " + m_lockPath + ": " + why;
+    return -1;
+  };
+  bool made = false;
+  struct stat st;
+  Fd fd;
+  if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return failWith("a link stands in its place.");
+    if (!S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
+    fd.reset(::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // A file the user may write but not read is locked through a write open,
+    // which changes nothing in it.
+    if (fd.get() < 0 && errno == EACCES) {
+      fd.reset(::openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    }
+    if (fd.get() < 0 && errno == ENOENT) return 0;  // replaced meanwhile: try again
+  } else if (errno == ENOENT) {
+    fd.reset(::openat(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && errno == EEXIST) return 0;  // made by another meanwhile: try again
+    made = fd.get() >= 0;
+  }
+  if (fd.get() < 0) {
+    return failWith(errno == ELOOP ? std::string("a link stands in its place.") : errnoText(errno) + ".");
+  }
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
+  int locked;
+  while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0 && errno == EWOULDBLOCK && block && !made) {
+    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+  }
+  if (locked != 0) {
+    if (errno != EWOULDBLOCK) return failWith(errnoText(errno) + ".");
+    // Another writer locked the file just made before this one could: the
+    // file is theirs to put in place or to leave.
+    m_busy = true;
+    return 0;
+  }
+  // A writer that held the lock may have put its own file in place, or
+  // removed the empty one it made: a lock on a file that no longer stands
+  // under the name guards nothing, and the name is tried again.
+  if (!isLockFileOf(fd.get(), m_folder, m_name)) return 0;
+  m_fd = fd.release();
+  m_made = made;
+  m_busy = false;
+  if (m_made) m_madeNote.note(m_folder, parentFolder(m_lockPath), m_name, {st.st_ino}, true);
+  return 1;
+}
+
+WriteLock::WriteLock(const std::string& filePath, Wait wait, std::chrono::milliseconds limit) {
   const std::string target = writeTarget(filePath);
-  m_name = "." + fileName(target) + std::string(kLockSuffix);
-  m_lockPath = join(parentFolder(target), m_name);
+  m_name = fileName(target);
+  m_lockPath = target;
   m_folder = openFolder(parentFolder(target));
   if (m_folder < 0) {
     m_error = "Cannot lock " + m_lockPath + ": " + errnoText(errno) + ".";
     return;
   }
-  // A writer that waited for the lock may find the name taken afresh by
-  // another meanwhile, as often as writers follow each other; a lock free at
-  // once on a file that is not the one under the name is tried again only
-  // a few times.
-  for (int unwaited = 0; unwaited < kLockAttempts;) {
-    Fd fd(::openat(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-      m_error = "Cannot lock " + m_lockPath + ": " +
-                (errno == ELOOP ? std::string("a link stands in place of the lock file.") : errnoText(errno) + ".");
+  using Clock = std::chrono::steady_clock;
+  const bool limited = limit != kNoLimit;
+  const auto deadline = limited ? Clock::now() + limit : Clock::time_point::max();
+  // A name replaced again and again between the look and the lock is no
+  // lock held by anyone: it is tried again without a pause a few times.
+  for (int unheld = 0;;) {
+    m_busy = false;
+    const int result = tryOnce(wait == Wait::UntilFree && !limited);
+    if (result != 0) return;
+    if (!m_busy && ++unheld < kLockAttempts) continue;
+    if (!m_busy) m_busy = true;
+    if (wait == Wait::No) return;
+    if (Clock::now() >= deadline) {
+      m_busy = false;
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+      m_error = "The file " + m_lockPath + " is being written by another program, which holds its lock: it was " +
+                "waited for " +
+                (seconds > 0 ? std::to_string(seconds) + " seconds" : std::to_string(limit.count()) + " milliseconds") +
+                ".  Please try again when that program has ended.";
       return;
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      m_error = "Cannot lock " + m_lockPath + ": something other than a lock file stands in its place.";
-      return;
-    }
-    bool waited = false;
-    int locked;
-    while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0 && errno == EWOULDBLOCK && wait == Wait::UntilFree) {
-      waited = true;
-      while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-      }
-    }
-    if (locked != 0) {
-      if (errno == EWOULDBLOCK) {
-        m_busy = true;
-      } else {
-        m_error = "Cannot lock " + m_lockPath + ": " + errnoText(errno) + ".";
-      }
-      return;
-    }
-    // The writer before us removes the lock file when it is done: a lock
-    // taken on a file that no longer stands under the name guards nothing,
-    // and the name is tried again.
-    if (isLockFileOf(fd.get(), m_folder, m_name)) {
-      m_fd = fd.release();
-      return;
-    }
-    if (!waited) ++unwaited;
-  }
-  if (wait == Wait::No) {
-    m_busy = true;
-  } else {
-    m_error = "Cannot lock " + m_lockPath + ": the lock file kept being replaced while it was taken.";
+    unheld = 0;
+    std::this_thread::sleep_for(kLockPollInterval);
   }
 }
 
 WriteLock::~WriteLock() {
   if (m_fd >= 0) {
-    // Removed while still held, so that whoever waits on it sees it gone and
-    // takes the name afresh; closing releases the lock. Removed from the
-    // folder it was made in, also when that folder was renamed meanwhile.
-    ::unlinkat(m_folder, m_name.c_str(), 0);
+    // An empty file made for the lock goes while the lock is still held, so
+    // that whoever waits on it sees it gone and takes the name afresh; a
+    // file put in its place, or given content, stays. From the folder it
+    // was made in, also when that folder was renamed meanwhile.
+    struct stat held, named;
+    if (m_made && ::fstat(m_fd, &held) == 0 &&
+        ::fstatat(m_folder, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && S_ISREG(named.st_mode) && named.st_size == 0 && named.st_nlink == 1) {
+      ::unlinkat(m_folder, m_name.c_str(), 0);
+    }
+    m_madeNote.forget();
     ::close(m_fd);
   }
   if (m_folder >= 0) ::close(m_folder);
@@ -217,56 +256,51 @@ WriteLock::~WriteLock() {
 
 void WriteLock::handOver() {
   if (m_fd < 0) return;
-  // Not removed: a file removed under a held lock would let the next writer
-  // take a new one beside it.
+  m_madeNote.leave();
   ::close(m_fd);
   m_fd = -1;
 }
 
-int removeFreeLockFilesIn(const std::string& folderPath) {
-  Fd folder(openFolder(folderPath));
-  if (folder.get() < 0) return 0;
-  int removed = 0;
-  for (const std::string& entry : entryNames(folderPath)) {
-    // ".<name>.lock": the writers' lock files are always empty.
-    if (entry.size() < kLockSuffix.size() + 2 || entry.front() != '.' ||
-        std::string_view(entry).substr(entry.size() - kLockSuffix.size()) != kLockSuffix) {
-      continue;
-    }
-    struct stat st;
-    if (::fstatat(folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size != 0) {
-      continue;
-    }
-    Fd fd(::openat(folder.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    // Held by us now, as a writer would hold it: removed the way a writer
-    // removes it, so one that waited for it takes the name afresh.
-    if (isLockFileOf(fd.get(), folder.get(), entry) && ::unlinkat(folder.get(), entry.c_str(), 0) == 0) ++removed;
-  }
-  return removed;
-}
-
-bool removeIfEmpty(const std::string& path) {
+bool removeIfEmpty(const std::string& path, const FileId* made) {
   struct stat st;
+  const auto removable = [&] {
+    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 &&
+           (!made || (st.st_dev == made->device && st.st_ino == made->inode));
+  };
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  // Only an empty plain file is locked: the lock of a link would be made
-  // beside the file it leads to.
-  if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
+  // Only an empty plain file is locked: the lock of a link would be taken on
+  // the file it leads to.
+  if (!removable()) return false;
   WriteLock lock(path, WriteLock::Wait::No);
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!lock.locked() || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1) return false;
+  if (!lock.locked() || !removable()) return false;
   return ::unlink(path.c_str()) == 0;
 }
 
 FolderAccess folderAccess(const std::string& folder) {
   struct stat st;
-  if (folder.empty() || ::stat(folder.c_str(), &st) != 0)
-    return errno == EACCES ? FolderAccess::NotWritable : FolderAccess::Missing;
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+    return errno == EACCES ? FolderAccess::NotSearchable : FolderAccess::Missing;
+  }
   if (!S_ISDIR(st.st_mode)) return FolderAccess::NotAFolder;
   // The effective user decides, as it does when the file is created.
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return FolderAccess::NotWritable;
+  if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0) return FolderAccess::NotSearchable;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) return FolderAccess::NotWritable;
   return FolderAccess::Writable;
+}
+
+std::string unsearchableFolder(const std::string& folder) {
+  std::string at = !folder.empty() && folder.front() == '/' ? "/" : "";
+  std::size_t from = 0;
+  while (from <= folder.size()) {
+    const std::size_t slash = std::min(folder.find('/', from), folder.size());
+    if (slash > from) {
+      at = join(at, folder.substr(from, slash - from));
+      if (::faccessat(AT_FDCWD, at.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) return at;
+    }
+    from = slash + 1;
+  }
+  return {};
 }
 
 bool makeFolders(const std::string& path, std::string& error) {
@@ -280,13 +314,15 @@ bool makeFolders(const std::string& path, std::string& error) {
   return true;
 }
 
-NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error, FileId* made) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     if (errno == EEXIST) return NewFile::Exists;
     error = "Cannot create " + path + ": " + errnoText(errno) + ".";
     return NewFile::Failed;
   }
+  struct stat st;
+  if (made && ::fstat(fd.get(), &st) == 0) *made = {st.st_dev, st.st_ino};
   int err = writeAll(fd.get(), bytes);
   if (err == 0 && ::close(fd.release()) != 0) err = errno;
   if (err != 0) {

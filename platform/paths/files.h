@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+
+#include "platform/paths/made_files.h"
 
 namespace platform::paths {
 
@@ -60,73 +63,110 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 std::string writeTarget(const std::string& path);
 
 // Holds an exclusive lock for changing the file at `filePath` against every
-// other writer, in this process or another, for the lifetime of the object.
-// The lock lives in a hidden file beside it (".<name>.lock"), so the file
-// itself can be replaced by a rename while the lock is held. Readers need no
-// lock: they see the old file or the new one. The lock file is removed when
-// the lock is given up (a writer that waited for it takes the name afresh),
-// from the folder it was made in; one that a killed writer left is removed
-// by removeFreeLockFilesIn. A link or anything but a plain file in the lock
-// file's place is never followed nor waited for: the lock fails naming it.
+// other writer, in this process or another, of this user or another, for
+// the lifetime of the object. The lock is taken on the file itself, so
+// nothing is made beside it: a writer that puts a new file in its place by
+// a rename holds the lock on the old one until the new one stands there, and
+// a writer that waited and then finds another file under the name takes the
+// lock on that one afresh. Readers need no lock: they see the old file or
+// the new one. Where no file stands yet, an empty one is made to hold the
+// lock; it is removed again when the lock is given up if it still is that
+// empty file (a writer that put its file in place has replaced it), and
+// noted (made_files.h) so that a writer killed meanwhile leaves it to the
+// next writer of the user to remove. Through a symbolic link, the file the
+// link names is locked. Anything but a plain file under the name is never
+// opened for the lock nor waited for: the lock fails naming it.
 class WriteLock {
  public:
   enum class Wait { UntilFree, No };
+  // How long the writers of the settings files wait for another's: they
+  // hold the lock for a moment only.
+  static constexpr std::chrono::milliseconds kSettingsWaitLimit{10000};
+  // A wait that ends only when the lock is free.
+  static constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
 
   // With Wait::No the lock is only taken when it is free at once; busy()
-  // then tells that another writer holds it.
-  explicit WriteLock(const std::string& filePath, Wait wait = Wait::UntilFree);
+  // then tells that another writer holds it. With Wait::UntilFree it is
+  // waited for up to `limit`; a lock still held then fails, with an error
+  // that names the file and that another program holds its lock.
+  explicit WriteLock(const std::string& filePath, Wait wait = Wait::UntilFree,
+                     std::chrono::milliseconds limit = kNoLimit);
   ~WriteLock();
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
   bool locked() const { return m_fd >= 0; }
+  // Another writer held the lock (Wait::No only).
   bool busy() const { return m_busy; }
-  // Why the lock could not be taken (names the lock file); empty when busy.
+  // Why the lock could not be taken (names the file); empty when busy.
   const std::string& error() const { return m_error; }
-  // The lock file's path, for messages.
+  // The path of the file locked (through a link, the file it names), for
+  // messages.
   const std::string& lockPath() const { return m_lockPath; }
 
-  // The open lock file, to hand to a program that holds the lock on for the
-  // holder (platform/process Command::heldDescriptors): the lock belongs to
-  // the open file, so it lasts while any copy of it is open. -1 when not locked.
+  // The open file that holds the lock, to hand to a program that holds the
+  // lock on for the holder (platform/process Command::heldDescriptors): the
+  // lock belongs to the open file, so it lasts while any copy of it is open.
+  // -1 when not locked.
   int descriptor() const { return m_fd; }
   // Leaves the lock to the programs its descriptor was handed to: this
-  // object's copy is closed, the lock file stays (locked until they end,
-  // then removed by removeFreeLockFilesIn or taken by the next writer).
+  // object's copy is closed, and an empty file made for the lock stays (a
+  // file removed under a held lock would let the next writer lock a new one
+  // beside it), noted for a clean-up once they have ended.
   void handOver();
 
  private:
+  // One try: 1 locked, 0 held by another writer or replaced meanwhile
+  // (m_busy tells), -1 failed (m_error set). `block`: a lock held by another
+  // writer is waited for.
+  int tryOnce(bool block);
+
   int m_fd = -1;
-  int m_folder = -1;  // the folder the lock file is made in
+  int m_folder = -1;  // the locked file's folder
   bool m_busy = false;
+  bool m_made = false;  // the file was made empty for the lock
+  MadeFileNote m_madeNote;  // ... and noted, for a kill
   std::string m_error;
-  std::string m_name;  // the lock file's name in m_folder
+  std::string m_name;  // the locked file's name in m_folder
   std::string m_lockPath;
 };
 
-// Removes the writers' lock files (".<name>.lock", empty) in `folder` that no
-// writer holds; the count removed.
-int removeFreeLockFilesIn(const std::string& folder);
+// Which file a name stood for when a program made it: its device and
+// inode (none when both are 0).
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known() const { return device != 0 || inode != 0; }
+  bool operator==(const FileId&) const = default;
+};
 
 // Removes the file at `path` when it is empty, has no other name (hard link)
-// and no other writer holds its WriteLock (a writer puts its content in
-// place while it holds it). True when no file is left under the name; a
-// link, a folder or a file with content is left alone.
-bool removeIfEmpty(const std::string& path);
+// and no writer holds its WriteLock (a writer puts its content in place
+// while it holds it); with `made`, only when it is that file, one the
+// caller made. True when no file is left under the name; a link, a folder,
+// a file with content or another file is left alone.
+bool removeIfEmpty(const std::string& path, const FileId* made = nullptr);
 
 // Creates a new file at `path` holding `bytes`, only when no file (or link)
 // of that name exists: the name is claimed in one step, so two processes
 // never both get it. Exists when the name is taken; Failed with `error`
 // naming the file and the reason otherwise (a file that could not be
-// written whole is removed again).
+// written whole is removed again). `made`, when given, tells which file was
+// created.
 enum class NewFile { Created, Exists, Failed };
-NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error);
+NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error, FileId* made = nullptr);
 
 // Whether new files can be made in `folder`, as the caller's own user:
 // Missing when no folder of that name exists (or a part of the path is
-// missing), NotAFolder when a file stands there, NotWritable when the user may
-// not write in it or its file system is mounted read-only.
-enum class FolderAccess { Writable, Missing, NotAFolder, NotWritable };
+// missing), NotAFolder when a file stands there, NotSearchable when the user
+// may not search it or a folder on the way to it (unsearchableFolder names
+// which), NotWritable when the user may not write in it or its file system
+// is mounted read-only.
+enum class FolderAccess { Writable, Missing, NotAFolder, NotSearchable, NotWritable };
 FolderAccess folderAccess(const std::string& folder);
+
+// The first folder on the way to `folder`, `folder` itself included, that
+// the user may not search (enter); "" when there is none.
+std::string unsearchableFolder(const std::string& folder);
 
 // Creates the folder and its missing parents. False with `error` on failure.
 bool makeFolders(const std::string& path, std::string& error);

@@ -1,8 +1,8 @@
 #include "platform/paths/staged_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -21,6 +21,7 @@
 
 #include "platform/paths/descriptor.h"
 #include "platform/paths/files.h"
+#include "platform/paths/line_fields.h"
 #include "platform/paths/paths.h"
 
 namespace platform::paths {
@@ -28,59 +29,9 @@ namespace {
 
 constexpr std::size_t kStagingBuffer = 64 * 1024;
 constexpr std::string_view kStagedSuffix = ".staged";
-constexpr std::string_view kJoiningSuffix = ".joining";
-constexpr std::size_t kRandomPart = 6;  // mkostemps's XXXXXX
-// New names are tried this often when a clean-up took the one just made.
+constexpr std::size_t kRandomPart = 6;
+// New names are tried this often when the one drawn is taken.
 constexpr int kStagingAttempts = 8;
-
-// A staging file's name, taken apart: the target's name and, during a join,
-// the target's file number and its length before the join.
-struct StagingName {
-  std::string target;
-  bool joining = false;
-  std::uint64_t inode = 0;
-  std::uint64_t length = 0;
-};
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Takes the last ".<digits>" off `text` into `value`.
-bool takeNumber(std::string_view& text, std::uint64_t& value) {
-  const std::size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == text.size() || text.size() - dot > 21) return false;
-  value = 0;
-  for (char c : text.substr(dot + 1)) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  text = text.substr(0, dot);
-  return true;
-}
-
-std::optional<StagingName> parseStagingName(std::string_view name) {
-  if (name.empty() || name.front() != '.') return std::nullopt;
-  StagingName parsed;
-  std::string_view rest = name.substr(1);
-  if (endsWith(rest, kStagedSuffix)) {
-    rest.remove_suffix(kStagedSuffix.size());
-  } else if (endsWith(rest, kJoiningSuffix)) {
-    rest.remove_suffix(kJoiningSuffix.size());
-    parsed.joining = true;
-    if (!takeNumber(rest, parsed.length) || !takeNumber(rest, parsed.inode)) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (rest.size() < kRandomPart + 2 || rest[rest.size() - kRandomPart - 1] != '.') return std::nullopt;
-  for (char c : rest.substr(rest.size() - kRandomPart)) {
-    if (!isAlnum(c)) return std::nullopt;
-  }
-  parsed.target = std::string(rest.substr(0, rest.size() - kRandomPart - 1));
-  return parsed;
-}
 
 // The process's umask, read without changing it (umask() itself would, for a
 // moment, for every thread).
@@ -91,8 +42,8 @@ mode_t currentUmask() {
   return static_cast<mode_t>(std::strtoul(status.bytes.c_str() + at + 7, nullptr, 8));
 }
 
-// A new staging file's name for `name`: ".<name>.XXXXXX.staged", the six
-// letters and digits random.
+// A new hidden name for a file of the writer's beside `name`:
+// ".<name>.XXXXXX.staged", the six letters and digits random.
 std::string newStagingName(const std::string& name) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[kRandomPart];
@@ -107,34 +58,71 @@ std::string newStagingName(const std::string& name) {
   return "." + name + "." + part + std::string(kStagedSuffix);
 }
 
-// Makes and locks a new staging file for `name` in the open folder `folder`;
-// -1 with errno set when none can be made. A clean-up may take a file
-// between its making and its lock: the file is then gone (or about to go),
-// and another name is tried. Where the file system has no locks, the file
-// goes unlocked and the clean-up, which cannot lock it either, leaves it
-// alone.
-int makeStagingFile(int folder, const std::string& name, std::string& entry) {
+// The answers of a file system that cannot do what was asked (make a file
+// without a name, exchange two names), rather than a failure of the call.
+bool notSupported(int err) { return err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == EISDIR; }
+
+// Tests take the way of file systems that cannot make a file without a
+// name: with VEXO_TEST_NAMED_STAGING set, staging files are named.
+bool unnamedFilesTried() { return std::getenv("VEXO_TEST_NAMED_STAGING") == nullptr; }
+
+// Makes a staging file for `name` in the open folder `folder` (reached as
+// `folderPath`): without a name where the file system can (`entry` empty),
+// else under a new hidden name (`entry`), noted in `note`. -1 with errno set
+// when none can be made.
+int makeStagingFile(int folder, const std::string& folderPath, const std::string& name, std::string& entry,
+                    MadeFileNote& note) {
+  entry.clear();
+  if (unnamedFilesTried()) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || !notSupported(errno)) return fd;
+  }
   for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
-    entry = newStagingName(name);
-    Fd fd(::openat(folder, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string candidate = newStagingName(name);
+    Fd fd(::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return -1;
-    if (st.st_nlink == 0) continue;
+    if (::fstat(fd.get(), &st) != 0) {
+      const int err = errno;
+      ::unlinkat(folder, candidate.c_str(), 0);
+      errno = err;
+      return -1;
+    }
+    entry = candidate;
+    note.note(folder, folderPath, entry, {st.st_ino});
     return fd.release();
   }
-  errno = EAGAIN;
+  errno = EEXIST;
   return -1;
+}
+
+// Gives the open file `fd`, made without a name, the name `entry` in the
+// open folder `folder`: 0 or the errno (EEXIST when the name is taken).
+int linkUnnamed(int fd, int folder, const std::string& entry) {
+  if (::linkat(fd, "", folder, entry.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  // Linking by the descriptor itself needs a privilege that users lack; the
+  // file's name under /proc serves them.
+  if (errno != ENOENT && errno != EPERM) return errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), folder, entry.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Removes `entry` from `folder` when it is the file `inode` (a file of the
+// writer's, or the old file it replaced).
+void removeIfInode(int folder, const std::string& entry, ino_t inode) {
+  struct stat st;
+  if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_ino == inode) {
+    ::unlinkat(folder, entry.c_str(), 0);
+  }
 }
 
 // Gives the staging file `fd` the mode and owner of the existing target
 // `existing`, or the usual mode of a new file under the umask; 0 or errno.
 int takeModeAndOwner(int fd, const struct stat* existing) {
-  // mkostemps makes the file private.
+  // The staging file is made private.
   const mode_t mode = existing ? existing->st_mode & 07777 : 0666 & ~currentUmask();
   if (::fchmod(fd, mode) != 0) return errno;
   if (existing && ::geteuid() == 0 && (existing->st_uid != 0 || existing->st_gid != 0)) {
@@ -173,113 +161,22 @@ int copyBytes(int from, off_t size, int to, off_t& at) {
   return 0;
 }
 
-// Tests kill a writer in the middle of a join: with VEXO_TEST_STOP_IN_JOIN
-// set, the writer stops itself there (SIGSTOP) for the test to find.
+// Tests stop a writer at chosen moments (SIGSTOP), to kill it there or to
+// change its folder: with VEXO_TEST_STOP_IN_JOIN set, in the middle of a
+// join; with VEXO_TEST_STOP_BEFORE_PLACING naming the target's file name,
+// before the checks that precede putting the file in place; with
+// VEXO_TEST_STOP_WHILE_PLACING naming it, after them, just before the file
+// takes the target's place (when it has its hidden name for the exchange).
 void stopHereForTests() {
   if (std::getenv("VEXO_TEST_STOP_IN_JOIN")) ::raise(SIGSTOP);
 }
 
-// Tests meet a writer just before it puts its file in place (its checks and
-// rename still to come): with VEXO_TEST_STOP_BEFORE_PLACING naming the
-// target's file name, that writer stops itself there (SIGSTOP).
-void stopBeforePlacingForTests(const std::string& name) {
-  const char* named = std::getenv("VEXO_TEST_STOP_BEFORE_PLACING");
+void stopForTests(const char* variable, const std::string& name) {
+  const char* named = std::getenv(variable);
   if (named && name == named) ::raise(SIGSTOP);
 }
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// True when the `size` bytes of `a` from `atA` are those of `b` from `atB`.
-bool sameBytes(int a, off_t atA, int b, off_t atB, off_t size) {
-  char left[8192], right[8192];
-  while (size > 0) {
-    const size_t want = static_cast<size_t>(std::min<off_t>(size, sizeof left));
-    const ssize_t got = ::pread(a, left, want, atA);
-    if (got <= 0 || ::pread(b, right, static_cast<size_t>(got), atB) != got) return false;
-    if (std::memcmp(left, right, static_cast<size_t>(got)) != 0) return false;
-    atA += got;
-    atB += got;
-    size -= got;
-  }
-  return true;
-}
-
-// Cuts the target back to the note's length where an in-place join of an
-// earlier version was cut short on it. The note is held (`note`, its status
-// `noted`). Only the file the join was made for is cut: the one its number
-// names, changed last after the note came to be (a join writes the file
-// after it names the note; the note's time of change is the system's, which
-// no content of the note sets), and holding past its old length exactly the
-// first bytes of the note's part. Whatever else a note names is left as it
-// is, also where the two times cannot be told apart, and where the note is
-// not the file owner's (or the superuser's): a writer makes its note as the
-// user who writes the file, so another user's note is a forgery steered by
-// what it knows of the file. False when the cut failed (the note is then
-// kept for another try).
-bool cutBackJoin(int folder, const StagingName& join, int note, const struct stat& noted) {
-  Fd fd(::openat(folder, join.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EISDIR;
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != join.inode || st.st_dev != noted.st_dev) {
-    return true;
-  }
-  if (noted.st_uid != st.st_uid && noted.st_uid != 0) return true;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  const auto partSize = static_cast<std::uint64_t>(noted.st_size);
-  if (size <= join.length || size >= join.length + partSize) return true;
-  if (!before(noted.st_ctim, st.st_mtim)) return true;
-  const off_t joined = static_cast<off_t>(size - join.length);
-  if (!sameBytes(fd.get(), static_cast<off_t>(join.length), note, 0, joined)) return true;
-  return ::ftruncate(fd.get(), static_cast<off_t>(join.length)) == 0 && ::fsync(fd.get()) == 0;
-}
-
-// Removes one staging file of the open folder `folder` when its writer has
-// ended (its lock is free and the name still names the file locked: a
-// writer holds its lock until its file is in place), first taking back its
-// unfinished join when `recoverJoin`; a join's note is left alone otherwise.
-// True when the file was removed.
-bool removeIfAbandoned(int folder, const std::string& entry, const StagingName& name, bool recoverJoin) {
-  if (name.joining && !recoverJoin) return false;
-  struct stat st;
-  if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-  Fd fd(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  struct stat held, named;
-  if (::fstat(fd.get(), &held) != 0 || held.st_nlink == 0) return false;
-  if (::fstatat(folder, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(held, named)) return false;
-  if (name.joining && !cutBackJoin(folder, name, fd.get(), held)) return false;
-  return ::unlinkat(folder, entry.c_str(), 0) == 0;
-}
-
-// The names of the entries of the open folder `folder`.
-std::vector<std::string> entryNamesAt(int folder) {
-  std::vector<std::string> names;
-  const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (!dir) {
-    ::close(copy);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return names;
-}
-
-int clearLeftovers(int folder, const std::string& targetName, bool recoverJoins) {
-  int removed = 0;
-  for (const std::string& entry : entryNamesAt(folder)) {
-    const auto name = parseStagingName(entry);
-    if (!name || name->target != targetName) continue;
-    if (removeIfAbandoned(folder, entry, *name, recoverJoins)) ++removed;
-  }
-  return removed;
-}
 
 std::string folderOf(const std::string& path) {
   const std::string folder = parentFolder(path);
@@ -342,43 +239,25 @@ std::string placeText(const PlaceSeen& seen) {
   std::string text = std::to_string(seen.link ? 1 : 0) + " " + std::to_string(static_cast<int>(seen.kind)) + " " +
                      std::to_string(seen.folderDevice) + " " + std::to_string(seen.folderInode) + " " +
                      std::to_string(seen.device) + " " + std::to_string(seen.inode) + " ";
-  for (const std::string* name : {&seen.path, &seen.target}) text += std::to_string(name->size()) + ":" + *name;
-  return text;
+  return text + lengthPrefixed(seen.path) + lengthPrefixed(seen.target);
 }
 
 std::optional<PlaceSeen> placeFromText(std::string_view text) {
-  std::size_t at = 0;
-  const auto number = [&](char end) -> std::optional<std::uint64_t> {
-    std::uint64_t value = 0;
-    std::size_t digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 20; ++at, ++digits) {
-      value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    }
-    if (digits == 0 || at >= text.size() || text[at] != end) return std::nullopt;
-    ++at;
-    return value;
-  };
-  const auto name = [&]() -> std::optional<std::string> {
-    const auto length = number(':');
-    if (!length || *length > text.size() - at) return std::nullopt;
-    std::string value(text.substr(at, *length));
-    at += *length;
-    return value;
-  };
+  LineFields fields(text);
   PlaceSeen seen;
-  const auto link = number(' ');
-  const auto kind = number(' ');
-  const auto folderDevice = number(' ');
-  const auto folderInode = number(' ');
-  const auto device = number(' ');
-  const auto inode = number(' ');
+  const auto link = fields.number();
+  const auto kind = fields.number();
+  const auto folderDevice = fields.number();
+  const auto folderInode = fields.number();
+  const auto device = fields.number();
+  const auto inode = fields.number();
   if (!link || !kind || !folderDevice || !folderInode || !device || !inode || *link > 1 ||
       *kind > static_cast<std::uint64_t>(PlaceSeen::Kind::Other)) {
     return std::nullopt;
   }
-  auto path = name();
-  auto target = path ? name() : std::nullopt;
-  if (!target || at != text.size() || path->empty() || target->empty()) return std::nullopt;
+  auto path = fields.name();
+  auto target = path ? fields.name() : std::nullopt;
+  if (!target || !fields.atEnd() || path->empty() || target->empty()) return std::nullopt;
   seen.link = *link == 1;
   seen.kind = static_cast<PlaceSeen::Kind>(*kind);
   seen.folderDevice = static_cast<dev_t>(*folderDevice);
@@ -452,13 +331,16 @@ bool StagedFile::heldPlace(std::string& error) {
   return true;
 }
 
-bool StagedFile::sameFolder(std::string& error) {
+bool StagedFile::folderInPlace() const {
   struct stat held, named;
-  if (::fstat(m_folder, &held) != 0) return fail(errno, error);
-  if (::stat(folderOf(m_target).c_str(), &named) == 0 && sameInode(held, named)) return true;
+  return ::fstat(m_folder, &held) == 0 && ::stat(folderOf(m_target).c_str(), &named) == 0 && sameInode(held, named);
+}
+
+bool StagedFile::failFolderMoved(bool placing, std::string& error) {
   return failWith(ESTALE,
-                  "Cannot write " + m_path + ": its folder " + folderOf(m_target) +
-                      " was renamed or replaced while the report was made, so the report was not written there.",
+                  "Cannot write " + m_path + ": its folder " + folderOf(m_target) + " was renamed or replaced " +
+                      (placing ? "while the report was put in place" : "while the report was made") +
+                      ", so the report was not written there.",
                   error);
 }
 
@@ -486,19 +368,16 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
                         (S_ISDIR(st.st_mode) ? std::string("it is a folder.") : std::string("it is not a regular file.")),
                     error);
   }
-  // The rename would replace a file its owner made read-only, and the join
-  // would need to write it.
+  // The exchange would replace a file its owner made read-only, and the
+  // join would need to write it.
   if (exists && ::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
 
-  clearLeftovers(m_folder, m_name, false);
-  m_fd = makeStagingFile(m_folder, m_name, m_staging);
-  if (m_fd < 0) {
-    m_staging.clear();
-    return fail(errno, error);
-  }
+  removeFilesLeftByEndedWriters();
+  m_fd = makeStagingFile(m_folder, folderOf(m_target), m_name, m_staging, m_stagingNote);
+  if (m_fd < 0) return fail(errno, error);
   // An existing file keeps its own mode and owner.
   if (const int err = takeModeAndOwner(m_fd, exists ? &st : nullptr)) return fail(err, error);
-  // An empty or missing target is simply replaced: the rename is one step.
+  // An empty or missing target is simply replaced.
   m_append = start == Start::Append && exists && st.st_size > 0;
   return true;
 }
@@ -524,8 +403,6 @@ bool StagedFile::write(std::string_view bytes, std::string& error) {
   return m_buffer.size() < kStagingBuffer || flushBuffer(error);
 }
 
-// The staging file stays open, and so locked, until it is in place: a
-// clean-up of another run never takes it between.
 bool StagedFile::commit(std::string& error) {
   if (m_fd < 0) {
     m_errno = EBADF;
@@ -537,23 +414,21 @@ bool StagedFile::commit(std::string& error) {
     return false;
   }
   if (::fsync(m_fd) != 0) return fail(errno, error);
-  stopBeforePlacingForTests(m_name);
-  if ((m_judge || m_held) && !sameFolder(error)) return false;
+  stopForTests("VEXO_TEST_STOP_BEFORE_PLACING", m_name);
+  if ((m_judge || m_held) && !folderInPlace()) return failFolderMoved(false, error);
   if (m_judge && !judged(true, error)) return false;
   if (m_append) return join(error);
-  if (::renameat(m_folder, m_staging.c_str(), m_folder, m_name.c_str()) != 0) return fail(errno, error);
-  m_staging.clear();
-  // Make the rename itself durable.
-  ::fsync(m_folder);
+  const ino_t expected = m_judge && m_seen.kind == Standing::Kind::File ? m_seen.inode : 0;
+  if (!place(m_fd, m_staging, m_stagingNote, expected, error)) return false;
   abandon();
   return true;
 }
 
 // The old content and then the new part are copied into a second staging
-// file, which takes the target's place by a rename: a reader, and a writer
-// killed at any moment, find the old report or the whole joined one, never a
-// part of the join. (The rename also never writes through a second name of
-// the target, a hard link.) The part's own staging file goes last.
+// file, which takes the target's place: a reader, and a writer killed at any
+// moment, find the old report or the whole joined one, never a part of the
+// join. (Putting a new file in place also never writes through a second
+// name of the target, a hard link.)
 bool StagedFile::join(std::string& error) {
   Fd old(::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -565,7 +440,8 @@ bool StagedFile::join(std::string& error) {
   if (::fstat(m_fd, &part) != 0) return fail(errno, error);
 
   std::string joinedName;
-  Fd joined(makeStagingFile(m_folder, m_name, joinedName));
+  MadeFileNote joinedNote;
+  Fd joined(makeStagingFile(m_folder, folderOf(m_target), m_name, joinedName, joinedNote));
   if (joined.get() < 0) return fail(errno, error);
   int err = takeModeAndOwner(joined.get(), &st);
   off_t to = 0;
@@ -573,23 +449,136 @@ bool StagedFile::join(std::string& error) {
   if (err == 0) stopHereForTests();
   if (err == 0) err = copyBytes(m_fd, part.st_size, joined.get(), to);
   if (err == 0 && ::fsync(joined.get()) != 0) err = errno;
-  if (err == 0 && ::renameat(m_folder, joinedName.c_str(), m_folder, m_name.c_str()) != 0) err = errno;
   if (err != 0) {
-    ::unlinkat(m_folder, joinedName.c_str(), 0);
+    if (!joinedName.empty()) ::unlinkat(m_folder, joinedName.c_str(), 0);
     return fail(err, error);
   }
-  ::fsync(m_folder);
+  // Exchanged only with the file whose content was joined.
+  if (!place(joined.get(), joinedName, joinedNote, st.st_ino, error)) return false;
   abandon();  // the part's staging file
   return true;
 }
 
-// The staging file goes while it is still locked, so that nothing of
+bool StagedFile::place(int fd, std::string& entry, MadeFileNote& note, ino_t expected, std::string& error) {
+  struct stat mine;
+  if (::fstat(fd, &mine) != 0) return fail(errno, error);
+  const bool checked = m_judge || m_held;
+  // Drops the writer's file under `entry`, and its note.
+  const auto dropEntry = [&] {
+    if (!entry.empty()) removeIfInode(m_folder, entry, mine.st_ino);
+    entry.clear();
+    note.forget();
+  };
+  const Standing now = standing();
+  if (now.kind == Standing::Kind::Other) {
+    dropEntry();
+    return failChanged(error);
+  }
+  if (expected != 0 && (now.kind != Standing::Kind::File || now.inode != expected)) {
+    dropEntry();
+    return failChanged(error);
+  }
+  // A new file takes its name in one step, and goes again when its folder
+  // turns out to have been moved meanwhile.
+  if (now.kind == Standing::Kind::Missing && entry.empty()) {
+    stopForTests("VEXO_TEST_STOP_WHILE_PLACING", m_name);
+    const int err = linkUnnamed(fd, m_folder, m_name);
+    if (err == 0) {
+      if (checked && !folderInPlace()) {
+        removeIfInode(m_folder, m_name, mine.st_ino);
+        return failFolderMoved(true, error);
+      }
+      ::fsync(m_folder);
+      return true;
+    }
+    if (err != EEXIST) return fail(err, error);
+    if (expected == 0 && !checked) return place(fd, entry, note, 0, error);  // a file came: exchanged with it
+    return failChanged(error);
+  }
+  // The name the file has for the exchange, noted (with the file it will
+  // hold after the exchange) before it is made.
+  const std::vector<ino_t> noted = now.kind == Standing::Kind::File ? std::vector<ino_t>{mine.st_ino, now.inode}
+                                                                   : std::vector<ino_t>{mine.st_ino};
+  if (entry.empty()) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kStagingAttempts && err == EEXIST; ++attempt) {
+      entry = newStagingName(m_name);
+      note.note(m_folder, folderOf(m_target), entry, noted);
+      err = linkUnnamed(fd, m_folder, entry);
+    }
+    if (err != 0) {
+      entry.clear();
+      note.forget();
+      return fail(err, error);
+    }
+  } else {
+    note.note(m_folder, folderOf(m_target), entry, noted);
+  }
+  stopForTests("VEXO_TEST_STOP_WHILE_PLACING", m_name);
+  if (now.kind == Standing::Kind::File &&
+      ::renameat2(m_folder, entry.c_str(), m_folder, m_name.c_str(), RENAME_EXCHANGE) == 0) {
+    // `entry` now holds the file that stood under the name.
+    struct stat out;
+    const bool outKnown = ::fstatat(m_folder, entry.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool changed = !outKnown || !S_ISREG(out.st_mode) || (expected != 0 && out.st_ino != expected);
+    const bool moved = checked && !folderInPlace();
+    if (changed || moved) {
+      // Back as it stood: the old file under its name, the writer's file gone.
+      if (::renameat2(m_folder, entry.c_str(), m_folder, m_name.c_str(), RENAME_EXCHANGE) == 0) dropEntry();
+      return moved ? failFolderMoved(true, error) : failChanged(error);
+    }
+    removeIfInode(m_folder, entry, out.st_ino);
+    entry.clear();
+    note.forget();
+    ::fsync(m_folder);
+    return true;
+  }
+  const int exchangeErr = now.kind == Standing::Kind::File ? errno : ENOENT;
+  if (exchangeErr != ENOENT && !notSupported(exchangeErr)) {
+    dropEntry();
+    return fail(exchangeErr, error);
+  }
+  // No file to exchange with, or a file system that cannot exchange: a
+  // rename, which takes no file that came under the name meanwhile where
+  // the file system can tell.
+  int renamed = -1;
+  if (now.kind == Standing::Kind::Missing) {
+    renamed = ::renameat2(m_folder, entry.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EEXIST) {
+      dropEntry();
+      return failChanged(error);
+    }
+  }
+  if (renamed != 0 && (now.kind == Standing::Kind::File || notSupported(errno))) {
+    renamed = ::renameat(m_folder, entry.c_str(), m_folder, m_name.c_str());
+  }
+  if (renamed != 0) {
+    const int err = errno;
+    dropEntry();
+    return fail(err, error);
+  }
+  entry.clear();
+  note.forget();
+  ::fsync(m_folder);
+  if (checked && !folderInPlace()) {
+    return failWith(ESTALE,
+                    "Cannot write " + m_path + ": its folder " + folderOf(m_target) +
+                        " was renamed or replaced while the report was put in place, so the report went with that "
+                        "folder, not to " + m_path + ".",
+                    error);
+  }
+  return true;
+}
+
+// A named staging file goes while it is still noted, so that nothing of
 // another writer is ever taken for it.
 void StagedFile::abandon() {
-  if (!m_staging.empty()) {
-    ::unlinkat(m_folder, m_staging.c_str(), 0);
-    m_staging.clear();
+  if (!m_staging.empty() && m_fd >= 0) {
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0) removeIfInode(m_folder, m_staging, st.st_ino);
   }
+  m_staging.clear();
+  m_stagingNote.forget();
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;
@@ -600,33 +589,6 @@ void StagedFile::abandon() {
   }
   m_buffer.clear();
   m_append = false;
-}
-
-// --- Leftovers -----------------------------------------------------------------------
-
-int clearStagingLeftovers(const std::string& target) {
-  const std::string resolved = writeTarget(target);
-  Fd folder(openFolder(folderOf(resolved)));
-  if (folder.get() < 0) return 0;
-  return clearLeftovers(folder.get(), fileName(resolved), true);
-}
-
-int clearStagingLeftoversIn(const std::string& folderPath) {
-  Fd folder(openFolder(folderPath));
-  if (folder.get() < 0) return 0;
-  int removed = 0;
-  for (const std::string& entry : entryNamesAt(folder.get())) {
-    const auto name = parseStagingName(entry);
-    if (!name) continue;
-    if (!name->joining) {
-      if (removeIfAbandoned(folder.get(), entry, *name, false)) ++removed;
-      continue;
-    }
-    // Taking back a join needs the target to itself.
-    WriteLock lock(join(folderPath, name->target), WriteLock::Wait::No);
-    if (lock.locked() && removeIfAbandoned(folder.get(), entry, *name, true)) ++removed;
-  }
-  return removed;
 }
 
 }  // namespace platform::paths

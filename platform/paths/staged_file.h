@@ -1,6 +1,6 @@
 // Files written beside their target and put in place whole (report outputs,
-// settings files), and the clean-up of what a writer that was killed left
-// beside its target.
+// settings files), and what a check saw at a file's name, for a writer to
+// hold to.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/paths/made_files.h"
 
 namespace platform::paths {
 
@@ -48,24 +50,29 @@ std::optional<PlaceSeen> placeFromText(std::string_view text);
 
 // A file written beside its target and put in place when it is complete, so
 // that the target holds its old content or the whole new one, never a part,
-// also after a failure or a full disk.
+// also after a failure, a kill or a full disk.
 //
-// Started Empty, the staging file takes the target's place by a rename at
-// the commit. Started to Append, it holds only the new part while the run
-// writes; the commit copies the old content and then the part into a second
-// staging file that takes the target's place by a rename, so the join too is
-// all or nothing: a kill or a power failure at any moment leaves the old
-// content under the target's name, and a second name of the target (a hard
-// link) is never written through. The target keeps its mode and owner either
-// way (a new one gets the usual mode under the process's umask).
+// The staging file has no name while the run writes (a file made in the
+// target's folder without one, O_TMPFILE), so a writer that is killed
+// leaves nothing behind and no clean-up ever judges a file by its name.
+// Started Empty, it takes the target's place at the commit. Started to
+// Append, it holds only the new part while the run writes; the commit
+// copies the old content and then the part into a second file without a
+// name, which takes the target's place, so the join too is all or nothing
+// and a second name of the target (a hard link) is never written through.
+// The target keeps its mode and owner either way (a new one gets the usual
+// mode under the process's umask).
 //
-// The staging files are hidden files in the target's folder
-// (".<name>.XXXXXX.staged"); each writer holds a lock on its own for as long
-// as it lives, which tells the clean-up which staging files nobody writes any
-// more. (Earlier versions joined in place and left a note of the target's
-// length, ".<name>.XXXXXX.<file>.<length>.joining", by which the clean-up
-// still cuts back a join they left unfinished.) Through a symbolic link, the
-// file the link names is the target.
+// Putting in place: a new target is linked under its name in one step. An
+// existing one is exchanged with the new file, which is given a hidden name
+// for that moment (".<name>.XXXXXX.staged"); the old file, then under that
+// name, is removed once the folder has been found still under its name and
+// what was exchanged is what was judged; otherwise the two are exchanged
+// back, the new file goes and the commit fails. The hidden name is noted
+// first (made_files.h), so a writer killed in that moment leaves it to the
+// next writer of the user to remove. Where the file system cannot make a
+// file without a name, or exchange two, the staging file is named and noted
+// for as long as it lives, and the file is put in place by a rename.
 //
 // A writer whose target was judged before (a report output: where it may go,
 // which files it may never replace) has it judged again when the file is
@@ -74,10 +81,10 @@ std::optional<PlaceSeen> placeFromText(std::string_view text);
 // under the name, or a link put in place of its folder, is never written
 // through.
 //
-// The writer opens the target's folder once and makes, renames and removes
-// its files relative to it: a folder renamed away while the run writes keeps
-// none of them. Its staging file stays locked until it is in place, so no
-// clean-up takes a file whose writer lives.
+// The writer opens the target's folder once and makes, links, exchanges and
+// removes its files relative to it: a folder renamed away while the run
+// writes keeps none of them. Through a symbolic link, the file the link
+// names is the target.
 //
 // States: closed -> open (open) -> closed (commit, abandon, destruction; an
 // open file that is destroyed is abandoned).
@@ -104,8 +111,8 @@ class StagedFile {
   // was replaced since the open; the target is then never written.
   void holdTo(PlaceSeen seen) { m_held = std::move(seen); }
 
-  // Makes the staging file, first removing the staging files of the same
-  // target whose writer has ended. False with `error` (naming `target` and
+  // Makes the staging file, first removing what writers of this user that
+  // were killed left (made_files.h). False with `error` (naming `target` and
   // why) when the target exists and is not a regular file (a folder, a named
   // pipe, a device) or may not be written, or when the staging file cannot
   // be made. With `createFolders` missing folders are made.
@@ -114,10 +121,11 @@ class StagedFile {
   // stays open for commit or abandon, which the caller decides.
   bool write(std::string_view bytes, std::string& error);
   // Writes out what is buffered, flushes it to disk and puts it in place
-  // (the rename, or the join). False with `error` when any step fails: the
-  // staging file is then removed and the target keeps its old content.
+  // (after the join, for an append). False with `error` when any step
+  // fails: the staging file is then dropped and the target keeps its old
+  // content.
   bool commit(std::string& error);
-  // Removes the staging file; the target keeps its old content.
+  // Drops the staging file; the target keeps its old content.
   void abandon();
 
   bool isOpen() const { return m_fd >= 0; }
@@ -130,14 +138,22 @@ class StagedFile {
   bool fail(int err, std::string& error);
   bool flushBuffer(std::string& error);
   bool join(std::string& error);
+  // Puts the complete file `fd` in the target's place. `entry` is its name
+  // in the folder ("" for none yet) and `note` its note; `expected` the
+  // inode the target must be (0: whatever file stands there). Nothing of
+  // the writer's is left under `entry` afterwards. False after failing.
+  bool place(int fd, std::string& entry, MadeFileNote& note, ino_t expected, std::string& error);
   // The judgement of judgeWith; `atCommit` also holds the target to the file
   // open saw. False after failing (the staging file removed).
   bool judged(bool atCommit, std::string& error);
   // The name still leads where it led when m_held was taken, and to the
   // folder open holds. False after failing.
   bool heldPlace(std::string& error);
-  // The target's folder still stands under its name. False after failing.
-  bool sameFolder(std::string& error);
+  // The target's folder still stands under its name.
+  bool folderInPlace() const;
+  // Fails because the folder is not under its name: before the commit, or
+  // (`placing`) while the file was put in place.
+  bool failFolderMoved(bool placing, std::string& error);
   // Fails because what stands under the name is not what was judged.
   bool failChanged(std::string& error);
   bool failWith(int err, std::string message, std::string& error);
@@ -156,7 +172,8 @@ class StagedFile {
   std::string m_path;    // as given, for messages
   std::string m_target;  // the file to replace or append to
   std::string m_name;    // its name in m_folder
-  std::string m_staging;  // the staging file's name in m_folder
+  std::string m_staging;  // the staging file's name in m_folder; "" while it has none
+  MadeFileNote m_stagingNote;
   std::string m_buffer;
   bool m_append = false;
   int m_errno = 0;
@@ -164,19 +181,5 @@ class StagedFile {
   std::optional<PlaceSeen> m_held;
   Standing m_seen;  // at the open's judgement
 };
-
-// Removes the staging files of `target` (through a link, of the file it
-// names) whose writer has ended, and cuts the target back to its old length
-// where such a writer's join was left unfinished: only where the note of
-// that join came to be before the target's last change and the bytes past
-// the old length are the note's own (a note made afterwards, or naming
-// another file's number, is removed and the target left alone). The caller holds the
-// target's WriteLock, so that no join of another writer runs meanwhile.
-// Gives the number of staging files removed.
-int clearStagingLeftovers(const std::string& target);
-
-// The same for every file of `folder`: a target whose WriteLock another
-// writer holds is left for later. Gives the number of staging files removed.
-int clearStagingLeftoversIn(const std::string& folder);
 
 }  // namespace platform::paths

@@ -78,7 +78,7 @@ bool Registry::change(const std::string& what, Change&& apply) {
     m_lastError = error;
     return false;
   }
-  paths::WriteLock lock(m_path);
+  paths::WriteLock lock(m_path, paths::WriteLock::Wait::UntilFree, paths::WriteLock::kSettingsWaitLimit);
   if (!lock.locked()) {
     m_lastError = lock.error();
     return false;

@@ -1,8 +1,8 @@
 // The real processor's output file at the moment it is written, with other
 // processes at work in its folder: another run's clean-up while a run puts
 // its file in place, a link or another folder put in place after the run
-// line's check, lock files and join notes planted beside it, and the files a
-// refused run line leaves.
+// line's check or while the report is put in place, the user's own hidden
+// files beside it, and the files a refused run line leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -93,9 +93,9 @@ void AwaitStopped(platform::process::Child& child) {
 // --- Another run's clean-up while a run puts its file in place ------------------------------
 
 // A run stopped just before it puts its report in place, while another
-// process clears the folder (another run's output, a screen run whose run
-// folder is the data folder, the manager's clean-up): the stopped writer's
-// staging file is its own until it is in place, so nothing is lost.
+// process cleans up (another run's output, a screen run whose run folder is
+// the data folder): the stopped writer's named staging file is its own
+// until it is in place, so nothing is lost.
 struct Sweep {
   const char* Name;
   // What stops (its file's name in `folder`) and what sweeps the folder.
@@ -113,7 +113,10 @@ TEST_P(AnotherProcessClearsTheFolder, WhileARunPutsItsFileInPlace) {
   const Sweep& c = GetParam();
   const std::string folder = c.Folder(DemoOffice::Get().Folder());
   const std::string stoppedPath = folder + "/" + c.StoppedFile;
-  const std::vector<std::pair<std::string, std::string>> stopHere = {{"VEXO_TEST_STOP_BEFORE_PLACING", c.StoppedFile}};
+  // Named staging files, as where the file system cannot make them without
+  // a name: the stopped writer's own stands in the folder.
+  const std::vector<std::pair<std::string, std::string>> stopHere = {{"VEXO_TEST_STOP_BEFORE_PLACING", c.StoppedFile},
+                                                                     {"VEXO_TEST_NAMED_STAGING", "1"}};
   std::string expected;
   platform::process::Child run;
   pid_t writer = -1;
@@ -130,6 +133,7 @@ TEST_P(AnotherProcessClearsTheFolder, WhileARunPutsItsFileInPlace) {
     writer = ::fork();
     if (writer == 0) {
       ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", c.StoppedFile, 1);
+      ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
       bool written = false;
       {
         std::string error;
@@ -279,9 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The print folder renamed away and a link to another folder put in its
-// place while the run puts its file in place: the run fails, and neither the
-// renamed folder nor the other one keeps a staging file or lock of it.
-TEST(PlantedAfterTheOpen, ASwappedPrintFolderKeepsNothingOfTheRun) {
+// place while the run puts its file in place, before its checks or in the
+// moment the report takes the file's place: the run fails saying so, and
+// neither the renamed folder (which keeps its earlier report) nor the other
+// one keeps anything of it.
+class SwappedPrintFolder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SwappedPrintFolder, KeepsNothingOfTheRun) {
   testing_support::TempFolder documents;
   const std::string outside = documents.write("a.txt", "the user's own\r\n");
   const std::string folder = DemoOffice::Get().ReportPath("swapped");
@@ -291,7 +299,7 @@ TEST(PlantedAfterTheOpen, ASwappedPrintFolderKeepsNothingOfTheRun) {
   const std::string file = folder + "/a.txt";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
   const auto run = vexo::runfront::PrepareRun(RequestTo(file));
-  platform::process::Child child = StartRun(run, {{"VEXO_TEST_STOP_BEFORE_PLACING", "a.txt"}});
+  platform::process::Child child = StartRun(run, {{GetParam(), "a.txt"}});
   ASSERT_TRUE(child.started()) << child.error();
   AwaitStopped(child);
   fs::rename(folder, folder + ".old");
@@ -300,6 +308,8 @@ TEST(PlantedAfterTheOpen, ASwappedPrintFolderKeepsNothingOfTheRun) {
   const auto status = child.wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, kExitRunFailed);
+  EXPECT_NE(child.standardError().find("its folder " + folder + " was renamed or replaced"), std::string::npos)
+      << child.standardError();
   EXPECT_EQ(FileBytes(outside), "the user's own\r\n");
   EXPECT_EQ(FileBytes(folder + ".old/a.txt"), "earlier report\r\n");
   EXPECT_EQ(HiddenFilesIn(folder + ".old"), std::vector<std::string>{});
@@ -308,64 +318,56 @@ TEST(PlantedAfterTheOpen, ASwappedPrintFolderKeepsNothingOfTheRun) {
   fs::remove_all(folder + ".old");
 }
 
-// --- Notes planted beside the print file -------------------------------------------------------
+INSTANTIATE_TEST_SUITE_P(Moments, SwappedPrintFolder,
+                         ::testing::Values("VEXO_TEST_STOP_BEFORE_PLACING", "VEXO_TEST_STOP_WHILE_PLACING"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "VEXO_TEST_STOP_BEFORE_PLACING" ? "BeforeItsChecks"
+                                                                                             : "WhileItsReportIsPutInPlace";
+                         });
 
-// A link planted as the print file's lock file (to a missing file, to a
-// settings file of the office): the run fails at once, naming the lock file,
-// and nothing is made, locked or changed where the link leads.
-class PlantedLockFile : public ::testing::TestWithParam<bool> {};
+// --- The user's own files beside the print file ---------------------------------------------
 
-TEST_P(PlantedLockFile, IsNamedNeverFollowed) {
-  const bool toSettings = GetParam();
-  const std::string folder = DemoOffice::Get().ReportPath("locked");
+// The user's own hidden files beside the print file, of the shapes the
+// programs' own files once had (a lock file of the report's name, even a
+// link to a settings file of the office; staging files; a note of a join of
+// an earlier version naming another file), survive runs that replace and
+// append to the report: the runs succeed, follow no link and take nothing.
+TEST(UsersHiddenFiles, SurviveRunsIntoTheirFolder) {
+  const std::string folder = DemoOffice::Get().ReportPath("beside");
   fs::remove_all(folder);  // what a failed run of this test left
   fs::create_directories(folder);
   const std::string settings = DemoOffice::Get().Folder() + "/Qcwfd.ini";
   std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[WFD]\r\n";
-  const std::string missing = folder + "/made-through-a-link.txt";
-  const std::string lock = folder + "/.report.txt.lock";
-  fs::create_symlink(toSettings ? settings : missing, lock);
-  const auto run = vexo::runfront::PrepareRun(RequestTo(folder + "/report.txt"));
-  platform::process::Child child = StartRun(run);
-  ASSERT_TRUE(child.started()) << child.error();
-  // Well within the wait for a busy file, which it is not.
-  const bool ended = vexo::testsupport::Eventually([&] { return child.finished(); }, std::chrono::seconds(60));
-  if (!ended) child.terminate();
-  ASSERT_TRUE(ended) << "the run kept on at the planted lock file";
-  EXPECT_EQ(child.status()->code, kExitRunFailed);
-  EXPECT_NE(child.standardError().find(lock), std::string::npos) << child.standardError();
-  EXPECT_NE(child.standardError().find("a link stands in place of the lock file"), std::string::npos)
-      << child.standardError();
-  EXPECT_FALSE(fs::exists(missing));
-  EXPECT_EQ(FileBytes(settings), "[WFD]\r\n");
-  EXPECT_TRUE(fs::is_symlink(lock));
-  fs::remove_all(folder);
-  fs::remove(settings);
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, PlantedLockFile, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ToASettingsFile" : "ToAMissingFile"; });
-
-// A note of an unfinished join in the earlier form, forged beside another
-// file of the print folder: a run to any name there clears the note and
-// cuts nothing.
-TEST(ForgedJoinNote, CutsNoFileOfTheFolder) {
-  const std::string folder = DemoOffice::Get().ReportPath("noted");
-  fs::remove_all(folder);  // what a failed run of this test left
-  fs::create_directories(folder);
+  fs::create_symlink(settings, folder + "/.report.txt.lock");
   const std::string other = folder + "/other.txt";
   std::ofstream(other, std::ios::binary | std::ios::trunc) << std::string(1000, 'r');
-  // Written an hour before the note is planted.
   const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), earlier, 0), 0);
   struct stat st {};
   ASSERT_EQ(::stat(other.c_str(), &st), 0);
-  std::ofstream(folder + "/.other.txt.Ab12Cd." + std::to_string(st.st_ino) + ".100.joining", std::ios::binary)
-      << std::string(2000, 'r');
-  RunInto(folder + "/report.txt", vexo::runfront::OutputKind::Text);
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {".myapp.lock", ""},
+      {".report.txt.Ab12Cd.staged", "the user's draft\r\n"},
+      {".x.abc123.staged", ""},
+      {".other.txt.Ab12Cd." + std::to_string(st.st_ino) + ".100.joining", std::string(2000, 'r')}};
+  for (const auto& [name, bytes] : own) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+  for (auto existing : {vexo::runfront::ExistingFile::Replace, vexo::runfront::ExistingFile::Append}) {
+    const auto run = vexo::runfront::PrepareRun(RequestTo(folder + "/report.txt", vexo::runfront::OutputKind::Text,
+                                                          existing));
+    platform::process::Child child = StartRun(run);
+    ASSERT_TRUE(child.started()) << child.error();
+    const auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, kExitOk) << child.standardError();
+  }
+  EXPECT_GT(FileBytes(folder + "/report.txt").size(), 2000u);
+  for (const auto& [name, bytes] : own) EXPECT_EQ(FileBytes(folder + "/" + name), bytes) << name;
+  EXPECT_TRUE(fs::is_symlink(folder + "/.report.txt.lock"));
+  EXPECT_EQ(FileBytes(settings), "[WFD]\r\n");
   EXPECT_EQ(FileBytes(other), std::string(1000, 'r'));
-  EXPECT_EQ(HiddenFilesIn(folder), std::vector<std::string>{});
+  EXPECT_EQ(HiddenFilesIn(folder).size(), own.size() + 1);
   fs::remove_all(folder);
+  fs::remove(settings);
 }
 
 // --- What a refused run line leaves ------------------------------------------------------------

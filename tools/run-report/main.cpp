@@ -123,6 +123,8 @@ int prepared(const vexo::runfront::RunRequest& request, const std::string& sched
     const vexo::runfront::PreparedRun run = vexo::runfront::PrepareRun(request, &printers);
     if (!scheduleAt.empty()) return storeSchedule(run, request, scheduleAt);
     if (prepareOnly) {
+      // The processor started with this run line makes its file itself.
+      vexo::manager::RemoveUnmadeReportFile(run.Choices);
       std::cout << "run line: " << run.RunLine << "\n"
                 << "communication file: " << run.CommFilePath << "\n";
       return 0;

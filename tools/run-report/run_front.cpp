@@ -21,6 +21,7 @@
 #include "vexos/designer/run_preparation.h"
 #include "vexos/designer/text_measure.h"
 #include "vexos/manager/comm_file_fields.h"
+#include "vexos/manager/delayed_run_files.h"
 #include "vexos/manager/processor_launch.h"
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/run_dispatch.h"
@@ -269,6 +270,14 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   designer::DesignModel model(design, designer::DesignEnvironment::FromSession(session), definition, measure);
   if (model.show({}, preparer.hook(prepared)) != designer::LoadResult::Shown)
     fault("Report " + std::to_string(request.ReportNumber) + " cannot be shown as the designer loads it." + ui.said());
+  // A preparation that fails from here on leaves no empty print file.
+  struct UnmadeFile {
+    const designer::RunProgramState& state;
+    bool kept = false;
+    ~UnmadeFile() {
+      if (!kept) manager::RemoveUnmadeReportFile(state.choices);
+    }
+  } unmade{state};
   if (!prepared) fault("The run was not prepared." + ui.said());
 
   // The launcher's part: the rest of the Communication file and the command.
@@ -309,6 +318,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   run.CommandText = built.text;
   run.RunLine = run.Arguments.front();
   std::replace(run.RunLine.begin(), run.RunLine.end(), designer::kRunLineBlank, ' ');
+  unmade.kept = true;
   return run;
 }
 

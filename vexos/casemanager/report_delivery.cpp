@@ -28,9 +28,8 @@ bool ShowInViewer(const std::string& file, const HostValueReader& readHostValue)
 bool ShowPdf(const std::string& file) {
   const std::string program = store::Trim(platform::paths::environment(common::kPdfReaderProgramVariable));
   if (program == common::kNoProgram) return true;
-  const auto say = [location = program.empty() ? std::string("xdg-open") : program](const std::string& why) {
-    platform::ui::showError("Could not launch Acrobat Reader at this time  \r\rExpected program location:  " + location +
-                            "\r\r" + why);
+  const auto say = [location = program.empty() ? std::string("xdg-open") : program, file](const std::string& why) {
+    platform::ui::showError(common::PdfReaderFailureText(location, why, file));
   };
   const std::string failure = platform::process::openInDefaultProgram(file, program, say);
   if (failure.empty()) return true;

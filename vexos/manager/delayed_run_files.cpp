@@ -71,7 +71,9 @@ DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string&
 
 void RemoveUnmadeReportFile(const printing::PrintChoices& choices) {
   if (choices.ScreenOutput || choices.PdfRequested || choices.PrintFile.empty()) return;
-  platform::paths::removeIfEmpty(choices.PrintFile);
+  const platform::paths::FileId made{static_cast<dev_t>(choices.MadeFileDevice),
+                                     static_cast<ino_t>(choices.MadeFileInode)};
+  if (made.known()) platform::paths::removeIfEmpty(choices.PrintFile, &made);
 }
 
 void RemoveDelayedRunFiles(const std::string& command, const std::string& dataFolder) {

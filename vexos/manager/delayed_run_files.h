@@ -20,9 +20,11 @@ struct DelayedRunFiles {
 // gives none: it comes from a settings file.
 DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder);
 
-// At scheduling: the run makes its text or data file when it runs, so the
-// empty file the printing choices made for it goes now (a file with content,
-// an earlier report, stays).
+// The empty file the printing choices made for a run that does not happen
+// now (scheduled, stopped before it started, only prepared, failed before
+// the processor ran) goes: only that file, by its device and inode, while
+// it is empty and no run writes it (an earlier report, or a file the user
+// had, stays).
 void RemoveUnmadeReportFile(const printing::PrintChoices& choices);
 
 // Removes the files of a turned-off run: its Communication file, and its

@@ -390,9 +390,11 @@ void RunDispatcher::Dispatch(ReportManager& m, const RunRequest& request) {
       ui::showError(ChangedWhilePreparedText(preparation.reportName, prepared));
       result->outcome = LaunchOutcome::Failed;
     }
-    // A run given back and then not run again (the report is gone, a check
-    // stopped it) leaves no empty report file behind.
-    if (prepared > 1 && (!result || result->outcome == LaunchOutcome::Failed) && preparation.choices.answer())
+    // A run that did not happen (a check stopped it, the launch failed
+    // before the processor ran, a run given back was not run again) leaves
+    // no empty report file behind. A processor that ran has put its report
+    // in the file's place, or removed the file itself.
+    if ((!result || result->outcome == LaunchOutcome::Failed) && preparation.choices.answer())
       RemoveUnmadeReportFile(*preparation.choices.answer());
     if (result && m_services.launched) m_services.launched(*result);
     return;

@@ -14,9 +14,8 @@
 #include "common/kept_files.h"
 #include "common/run_folder.h"
 #include "platform/paths/file_in_use.h"
-#include "platform/paths/files.h"
+#include "platform/paths/made_files.h"
 #include "platform/paths/paths.h"
-#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 
 namespace vexo::manager {
@@ -117,14 +116,12 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 }
 
 int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
-  int count = 0;
+  int count = platform::paths::removeFilesLeftByEndedWriters();
   std::vector<std::string> done;
   for (const std::string& folder : folders) {
     if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
     done.push_back(folder);
-    count += platform::paths::clearStagingLeftoversIn(folder);
     count += common::RemoveAbandonedAddendumMainReports(folder);
-    count += platform::paths::removeFreeLockFilesIn(folder);
   }
   return count;
 }

@@ -2,8 +2,8 @@
 // runs leave in the data folder, deleted unless still held by a running
 // report processor or dated today (a sort work or docket index file whose
 // run is gone is deleted whatever its date: runs hold those while they need
-// them), and the staging and lock files of killed runs beside their outputs
-// in every folder the reports print to.
+// them), and the files that killed runs of this user left beside their
+// outputs, as the runs noted them (never a file judged by its name there).
 #pragma once
 
 #include <string>
@@ -34,13 +34,11 @@ std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId)
 int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
                          const common::Date& today, const common::FormatSettings& format);
 
-// The staging files that report runs killed before their end left beside
-// their outputs in `folders` (see platform/paths/staged_file.h), removed
-// when no run writes them any more; a join such a run left unfinished is
-// taken back first, unless a run is writing that output. The main reports
-// kept for an addendum whose print has ended (common/addendum_pdf.h) and the
-// writers' lock files nobody holds go too (platform/paths/files.h). The
-// count removed.
+// The files that report runs and settings writes of this user killed before
+// their end left beside their outputs, exactly as they noted them
+// (platform/paths/made_files.h), and the main reports kept for an addendum
+// whose print has ended in `folders` (common/addendum_pdf.h). The count
+// removed.
 int DeleteStagingLeftovers(const std::vector<std::string>& folders);
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging

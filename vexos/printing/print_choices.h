@@ -41,6 +41,11 @@ struct PrintChoices {
   // "Delete the existing file": the run's report takes the place of the
   // existing print file when the run succeeds (run line column 9).
   bool ReplaceExisting = false;
+  // The empty print file the dialog made for this run, by device and inode
+  // (0 and 0: it made none): the one file that a run that does not happen
+  // takes away again.
+  std::uint64_t MadeFileDevice = 0;
+  std::uint64_t MadeFileInode = 0;
   bool EmailRequested = false;
   bool ColumnHeadersRequested = false;
   int PrinterIndex = 0;       // kept between calls

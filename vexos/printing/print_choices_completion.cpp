@@ -85,6 +85,7 @@ void PrintChoicesModel::clearOutput() {
   m_choices.PrintFileName.clear();
   m_choices.PrintFileFolder.clear();
   m_choices.ReplaceExisting = false;
+  m_choices.MadeFileDevice = m_choices.MadeFileInode = 0;
 }
 
 // ---- IsAllDone ----------------------------------------------------------------------------------------------
@@ -239,8 +240,12 @@ bool PrintChoicesModel::completeTextOrData(bool replaceExisting) {
   // that fails or is stopped leaves the earlier report.
   std::string error;
   if (!replaceExisting) {
-    switch (platform::paths::createNewFile(path, "", error)) {
-      case platform::paths::NewFile::Created: break;
+    platform::paths::FileId made;
+    switch (platform::paths::createNewFile(path, "", error, &made)) {
+      case platform::paths::NewFile::Created:
+        m_choices.MadeFileDevice = made.device;
+        m_choices.MadeFileInode = made.inode;
+        break;
       case platform::paths::NewFile::Exists: raiseExistsQuestion(); return false;
       case platform::paths::NewFile::Failed:
         ui::showError("Unable to create the file " + path + ".\r\r" + error);

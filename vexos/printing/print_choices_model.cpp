@@ -114,6 +114,7 @@ void PrintChoicesModel::initialize() {
     m_choices.PrintFileName.clear();
     m_choices.PrintFile.clear();
     m_choices.OutputFormat = "N";
+    m_choices.MadeFileDevice = m_choices.MadeFileInode = 0;
   }
   m_view = PrintChoicesView{};
   m_choices.PrinterNumber = "10";

@@ -12,8 +12,8 @@ namespace {
 constexpr char kEntrySeparator[] = "  |  ";
 
 struct AccessTexts {
-  const char* note;
-  const char* advice;
+  std::string note;
+  std::string advice;
 };
 
 constexpr char kNoFolderRefusal[] =
@@ -29,6 +29,13 @@ std::optional<AccessTexts> accessTexts(const std::string& folder) {
       return AccessTexts{"This folder does not exist.", "Please choose an existing folder, or create this one first."};
     case FolderAccess::NotAFolder:
       return AccessTexts{"This is a file, not a folder.", "Please choose the folder the print file goes into."};
+    case FolderAccess::NotSearchable: {
+      // The folder on the way that is closed to the user, as the processor names it.
+      const std::string closed = platform::paths::unsearchableFolder(folder);
+      return AccessTexts{"The folder " + (closed.empty() ? folder : closed) +
+                             " may not be searched by you (it lacks the search permission, x).",
+                         "Please choose a folder you may reach, such as one in your home folder."};
+    }
     case FolderAccess::NotWritable:
       return AccessTexts{"You may not create files in this folder (it is read-only for you).",
                          "Please choose a folder you may write to, such as one in your home folder."};
@@ -51,7 +58,7 @@ std::optional<std::string> FolderAccessNote(const std::string& folder) {
   if (!FolderNamed(folder)) return std::string(kNoFolderNote);
   const auto texts = accessTexts(folder);
   if (!texts) return std::nullopt;
-  return std::string(texts->note);
+  return texts->note;
 }
 
 const std::vector<std::string>& PrintFolderCheck::dataPathList() {

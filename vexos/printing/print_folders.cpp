@@ -25,7 +25,9 @@ std::vector<std::string> listed(const std::string& value) {
 }  // namespace
 
 void RememberPrintFolder(store::WorkstationConfig& config, const std::string& folder) {
-  config.WriteHostValue(common::kDefPrintToFilePathValue, folder);
+  // A registry that could not be written now (said by the write) is not
+  // waited for a second time for the list.
+  if (!config.WriteHostValue(common::kDefPrintToFilePathValue, folder)) return;
   if (folder.empty() || folder.find(kSeparator) != std::string::npos) return;
   // Another workstation's print may add its folder meanwhile: the list is
   // written only while it still holds what it was read as, else read again.

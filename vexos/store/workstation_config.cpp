@@ -41,6 +41,19 @@ void logDetail(const platform::registry::Registry& registry) {
     std::fprintf(stderr, "registry: %s\n", registry.lastError().c_str());
 }
 
+// `text` with `reason` put before the contact line it ends with.
+std::string withReason(const std::string& text, const std::string& reason) {
+  if (reason.empty()) return text;
+  for (const std::string& contact : {std::string(kCallWfdLine), std::string("\r\r") + kContactWfdText,
+                                     std::string(kContactWfdText)}) {
+    if (text.size() >= contact.size() && text.compare(text.size() - contact.size(), contact.size(), contact) == 0) {
+      const std::string lead = contact.rfind("\r\r", 0) == 0 ? "" : "\r\r";
+      return text.substr(0, text.size() - contact.size()) + "\r\r" + reason + lead + contact;
+    }
+  }
+  return text + "\r\r" + reason;
+}
+
 bool beginsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 
 // Where a named setting lives: its key and the value name there.
@@ -103,7 +116,11 @@ bool WorkstationConfig::write(const std::string& key, const std::string& name,
   }
   if (!m_registry.writeString(key, name, text, false)) {
     logDetail(m_registry);
-    platform::ui::showInformation(texts.keyMissing);
+    const std::string why = m_registry.lastError();
+    // A missing key is the message's own case; any other cause (the file
+    // held by another program's write past the wait, no room, no right to
+    // write it) is named before the contact line.
+    platform::ui::showInformation(m_registry.keyExists(key) ? withReason(texts.keyMissing, why) : texts.keyMissing);
     return false;
   }
   return true;

@@ -455,6 +455,9 @@ TEST(Viewers, AViewerThatCannotBeStartedIsReportedWithItsCommand) {
   EXPECT_EQ(ui.shown()[0].text.rfind(
                 "Could not launch Acrobat Reader at this time  \r\rExpected program location:  /nonexistent/reader", 0),
             0u);
+  // No reader at all: the message still says where the PDF is.
+  EXPECT_NE(ui.shown()[0].text.find("The report was saved in the file /tmp/report.pdf"), std::string::npos)
+      << ui.shown()[0].text;
 
   // "none" and unattended runs start nothing and say nothing.
   ui.clear();
@@ -484,6 +487,32 @@ TEST(Viewers, AReaderThatOpensNothingIsReportedWithTheFile) {
                                opener.program() + "\r\rNothing on this computer could open the file /tmp/report.pdf (" +
                                opener.said("/tmp/report.pdf") + ").");
   EXPECT_EQ(ui.shown().size(), 1u);
+}
+
+// A viewer that starts and then fails (xdg-open finding no program for the
+// screen file) is said once it has ended, with the command and where the
+// report is: the window showing the report says nothing else of it.
+TEST(Viewers, AViewerThatFailsOnceStartedIsReportedWithTheFile) {
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  testing_support::FailingOpener opener;
+  ReportFixture r;
+  r.ctx->ReportTextPath = "/tmp/VCABCD01.txt";
+  Delivery delivery;
+  delivery.Programs.Viewer = opener.program();
+  OpenReportViewer(*r.ctx, delivery, r.cursor);
+  EXPECT_TRUE(ui.shown().empty()) << ui.lastText();  // it started
+  EXPECT_EVENTUALLY((platform::process::reportFailedOpens(), !ui.shown().empty()));
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.lastText().rfind("The Quillcastor Report Viewer cannot be accessed at this time. \r\rThe command to "
+                                "launch the required program was: \r\r" +
+                                    opener.program() + " /tmp/VCABCD01.txt\r\rand the error returned was 'Nothing on "
+                                                       "this computer could open the file /tmp/VCABCD01.txt (" +
+                                    opener.said("/tmp/VCABCD01.txt") + ").'",
+                                0),
+            0u)
+      << ui.lastText();
+  EXPECT_NE(ui.lastText().find(ViewerFailureAdvice("/tmp/VCABCD01.txt")), std::string::npos);
 }
 
 }  // namespace

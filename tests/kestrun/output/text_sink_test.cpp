@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/ui/ui.h"
 #include "tests/platform/file_size_limit.h"
+#include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
@@ -161,14 +164,19 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
             1);  // the killed runs' staging files and the lock are gone
 }
 
-TEST(TextSink, ARunIntoAFolderClearsWhatKilledRunsLeftThereUnderAnyName) {
+TEST(TextSink, RunsKilledBesideALiveRunLeaveNothingAndTakeNothing) {
   // A run to "live.txt" is still writing; runs to other files of the folder
-  // were killed while they wrote. A run to a third name clears the killed
-  // runs' staging files and writers' locks, and leaves the live run's.
+  // are killed while they write: they leave nothing beside the files (the
+  // empty file made for a new name's lock goes with the next writer), and
+  // neither they nor a run to a third name take the live run's report or
+  // the user's own hidden files.
+  testing_support::OwnNotes notes;
   testing_support::TempFolder folder;
   const std::string old = "an earlier report\r\n";
   folder.write("fees.txt", old);
   folder.write("cases.txt", old);
+  folder.write(".fees.txt.lock", "");
+  folder.write(".cases.txt.Ab12Cd.staged", "the user's own\r\n");
   TextSink live(folder / "live.txt", nullptr, true);
   PageCursor cursor;
   live.EmitLine("a live run", cursor, 0);
@@ -188,24 +196,29 @@ TEST(TextSink, ARunIntoAFolderClearsWhatKilledRunsLeftThereUnderAnyName) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
   }
-  const auto hidden = [&] {
-    int count = 0;
+  const auto names = [&] {
+    std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-      count += entry.path().filename().string().front() == '.';
+      found.push_back(entry.path().filename().string());
     }
-    return count;
+    std::sort(found.begin(), found.end());
+    return found;
   };
-  ASSERT_EQ(hidden(), 8);  // the killed runs' staging files and locks, the live run's
+  // (The live run holds the lock of its new file on an empty one made for it.)
+  const std::vector<std::string> before = {".cases.txt.Ab12Cd.staged", ".fees.txt.lock", "cases.txt", "fees.txt",
+                                           "live.txt", "new.txt"};
+  ASSERT_EQ(names(), before);
 
   TextSink run(folder / "r.txt", nullptr, false);
   run.EmitLine("this run", cursor, 0);
   run.Close();
-  EXPECT_EQ(hidden(), 2);  // the live run's own
   EXPECT_EQ(fileText(folder / "fees.txt"), old);
   EXPECT_EQ(fileText(folder / "cases.txt"), old);
+  EXPECT_EQ(fileText(folder / ".cases.txt.Ab12Cd.staged"), "the user's own\r\n");
   live.Close();
   EXPECT_EQ(fileText(folder / "live.txt"), "a live run\r\n");
-  EXPECT_EQ(hidden(), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{".cases.txt.Ab12Cd.staged", ".fees.txt.lock", "cases.txt", "fees.txt",
+                                               "live.txt", "r.txt"}));
 }
 
 TEST(TextSink, AFileThatCannotBeWrittenOutFailsTheCloseAndKeepsTheOldContent) {
@@ -292,8 +305,8 @@ TEST(TextSink, ASecondRunGivesUpClearlyWhenTheFileStaysBusy) {
     FAIL() << "the second run wrote a file the first one was writing";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "The file " + path +
-                                         " is being written by another report run, which holds its lock " +
-                                         folder / ".r.txt.lock" + ".  Run this report again when that run has ended.");
+                                         " is being written by another report run, which holds its lock on " +
+                                         path + ".  Run this report again when that run has ended.");
   }
   bool ending = false;
   wait.Limit = kOutputFileWaitLimit;

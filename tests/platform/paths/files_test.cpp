@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 #include "tests/support/eventually.h"
@@ -134,91 +135,149 @@ TEST(WriteLock, ASecondWriterThatWillNotWaitFindsItBusy) {
   EXPECT_FALSE(third.busy());
 }
 
-TEST(WriteLock, TheLockFileGoesWithTheLock) {
+// The lock is the file's own: nothing is made beside it. A file missing
+// until then is made empty for the lock and goes with it, unless a writer
+// put its file in place meanwhile.
+TEST(WriteLock, NothingIsMadeBesideTheFile) {
   TempFolder dir;
-  const std::string file = dir / "fees.txt";
+  const std::string existing = dir.write("fees.txt", "a report\r\n");
   {
-    WriteLock lock(file);
+    WriteLock lock(existing);
     ASSERT_TRUE(lock.locked()) << lock.error();
-    EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
+    EXPECT_EQ(lock.lockPath(), existing);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / ".fees.txt.lock"));
+  EXPECT_EQ(TempFolder::read(existing), "a report\r\n");
+  const std::string missing = dir / "new.txt";
+  {
+    WriteLock lock(missing);
+    ASSERT_TRUE(lock.locked()) << lock.error();
+    EXPECT_EQ(TempFolder::read(missing), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  {
+    WriteLock lock(missing);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(missing, "written\r\n", error)) << error;
+  }
+  EXPECT_EQ(TempFolder::read(missing), "written\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
-// A writer that waited on the lock file its holder removed takes the name
-// afresh: never two writers at once.
+// A writer that waited on a file its holder replaced, or removed, takes the
+// lock on what stands under the name afresh: never two writers at once.
 TEST(WriteLock, AWriterThatWaitedHoldsTheLockUnderTheName) {
-  TempFolder dir;
-  const std::string file = dir / "fees.txt";
-  auto first = std::make_unique<WriteLock>(file);
-  ASSERT_TRUE(first->locked());
-  std::atomic<bool> secondHolds{false};
-  std::atomic<bool> secondMayGo{false};
-  std::thread second([&] {
-    WriteLock lock(file);
-    secondHolds = lock.locked();
-    while (!secondMayGo) std::this_thread::yield();
-  });
-  first.reset();
-  while (!secondHolds) std::this_thread::yield();
-  WriteLock third(file, WriteLock::Wait::No);
-  EXPECT_TRUE(third.busy());
-  secondMayGo = true;
-  second.join();
-  EXPECT_FALSE(std::filesystem::exists(dir / ".fees.txt.lock"));
+  for (const bool replaced : {true, false}) {
+    TempFolder dir;
+    const std::string file = dir / "fees.txt";
+    auto first = std::make_unique<WriteLock>(file);
+    ASSERT_TRUE(first->locked());
+    std::atomic<bool> secondHolds{false};
+    std::atomic<bool> secondMayGo{false};
+    std::thread second([&] {
+      WriteLock lock(file);
+      secondHolds = lock.locked();
+      while (!secondMayGo) std::this_thread::yield();
+    });
+    if (replaced) {
+      std::string error;
+      ASSERT_TRUE(writeFileAtomically(file, "first\r\n", error)) << error;
+    }
+    first.reset();
+    while (!secondHolds) std::this_thread::yield();
+    WriteLock third(file, WriteLock::Wait::No);
+    EXPECT_TRUE(third.busy());
+    secondMayGo = true;
+    second.join();
+    EXPECT_EQ(std::filesystem::exists(file), replaced);
+  }
 }
 
-TEST(WriteLock, TheCleanUpRemovesOnlyLockFilesNobodyHolds) {
+// A writer that waits gives up at its limit, saying which file and why,
+// and makes nothing.
+TEST(WriteLock, AWaitEndsAtItsLimitSayingWhy) {
   TempFolder dir;
-  dir.write(".left.txt.lock", "");            // a killed writer's
-  dir.write(".other.lock", "pid 123\n");       // not one of ours: it holds something
-  dir.write("plain.lock", "");                 // not hidden
-  WriteLock held(dir / "fees.txt");
+  const std::string file = dir / "registry.ini";
+  WriteLock held(file);
   ASSERT_TRUE(held.locked());
-  EXPECT_EQ(removeFreeLockFilesIn(dir.path()), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / ".left.txt.lock"));
-  EXPECT_TRUE(std::filesystem::exists(dir / ".other.lock"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "plain.lock"));
-  EXPECT_TRUE(std::filesystem::exists(dir / ".fees.txt.lock"));
+  WriteLock waiting(file, WriteLock::Wait::UntilFree, std::chrono::milliseconds(200));
+  EXPECT_FALSE(waiting.locked());
+  EXPECT_FALSE(waiting.busy());
+  EXPECT_NE(waiting.error().find(file), std::string::npos) << waiting.error();
+  EXPECT_NE(waiting.error().find("another program, which holds its lock"), std::string::npos) << waiting.error();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-// A link planted as a file's lock file (to a missing file, to a settings
-// file) is never followed: the lock fails at once, naming the lock file and
-// the link, whether the writer would wait or not; nothing is made or
-// locked where the link leads.
-TEST(WriteLock, ALinkInPlaceOfTheLockFileFailsAtOnce) {
+// A named pipe, a device or a folder under the name is never opened for
+// the lock nor waited for: the lock fails at once, naming it; a link put
+// under the name after it was resolved is not followed.
+TEST(WriteLock, NothingButAPlainFileIsLocked) {
   TempFolder dir;
-  const std::string settings = dir.write("Qcwfd.ini", "[WFD]\r\n");
-  for (const std::string& leadsTo : {dir / "missing.txt", settings}) {
-    std::filesystem::remove(dir / ".fees.txt.lock");
-    std::filesystem::create_symlink(leadsTo, dir / ".fees.txt.lock");
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0666), 0);
+  std::filesystem::create_directories(dir / "folder.txt");
+  for (const std::string& path : {dir / "pipe.txt", dir / "folder.txt", std::string("/dev/null")}) {
     for (auto wait : {WriteLock::Wait::No, WriteLock::Wait::UntilFree}) {
       // In a process of its own: a lock that never returns fails the test
       // instead of hanging it.
       const pid_t pid = ::fork();
       if (pid == 0) {
-        WriteLock lock(dir / "fees.txt", wait);
-        const bool said = !lock.locked() && !lock.busy() &&
-                          lock.error().find(".fees.txt.lock") != std::string::npos &&
-                          lock.error().find("link") != std::string::npos;
+        WriteLock lock(path, wait);
+        const bool said = !lock.locked() && !lock.busy() && lock.error().find(path) != std::string::npos &&
+                          lock.error().find("not a plain file") != std::string::npos;
         ::_exit(said ? 0 : 1);
       }
       int status = 0;
-      EXPECT_EVENTUALLY(::waitpid(pid, &status, WNOHANG) == pid) << leadsTo;
+      EXPECT_EVENTUALLY(::waitpid(pid, &status, WNOHANG) == pid) << path;
       if (::kill(pid, 0) == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
       }
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << leadsTo;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".fees.txt.lock"));
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
-  EXPECT_EQ(TempFolder::read(settings), "[WFD]\r\n");
 }
 
-// A lock given up after its folder was renamed is removed from that folder.
-TEST(WriteLock, TheLockFileGoesFromARenamedFolder) {
+// A writer killed while it holds the lock of a file it made for the lock:
+// the empty file goes with the next writer of the user, unless someone has
+// written it or holds its lock meanwhile; a file of the user's is never
+// taken for it.
+TEST(WriteLock, AFileMadeForTheLockOfAKilledWriterGoesWithTheNextWriter) {
+  testing_support::OwnNotes notes;
+  TempFolder dir;
+  const std::string user = dir.write(".myapp.lock", "");
+  const auto killedWhileLocking = [](const std::string& file) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      WriteLock lock(file);
+      if (lock.locked()) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+  for (const char* name : {"new.txt", "written.txt", "held.txt"}) ASSERT_TRUE(killedWhileLocking(dir / name));
+  EXPECT_EQ(TempFolder::read(dir / "new.txt"), "");
+  EXPECT_EQ(notes.Records(), 3);
+  dir.write("written.txt", "a report\r\n");
+  auto held = std::make_unique<WriteLock>(dir / "held.txt");
+  ASSERT_TRUE(held->locked());
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+  EXPECT_EQ(TempFolder::read(dir / "written.txt"), "a report\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "held.txt"));
+  EXPECT_TRUE(std::filesystem::exists(user));
+  EXPECT_EQ(notes.Records(), 1);  // the held file's, for when it is free
+  held.reset();
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "held.txt"));
+  EXPECT_EQ(notes.Records(), 0);
+}
+
+// A file made for a lock given up after its folder was renamed is removed
+// from that folder, and nothing reaches the folder a link in its place
+// leads to.
+TEST(WriteLock, AFileMadeForTheLockGoesFromARenamedFolder) {
   TempFolder dir;
   std::filesystem::create_directories(dir / "reports");
   std::filesystem::create_directories(dir / "documents");
@@ -228,7 +287,7 @@ TEST(WriteLock, TheLockFileGoesFromARenamedFolder) {
     std::filesystem::rename(dir / "reports", dir / "reports.old");
     std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "reports.old/.a.txt.lock"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "reports.old"));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "documents"));
 }
 
@@ -270,11 +329,13 @@ TEST(CreateNewFile, ClaimsANameOnlyOnce) {
 
 // --- FolderAccess -------------------------------------------------------------------------
 
-// A folder that cannot take a new file says why: missing, a file, or not
-// writable for the user.
+// A folder that cannot take a new file says why: missing, a file, closed
+// to the user's search (itself, or a folder on the way, which is named), or
+// not writable for the user.
 TEST(FolderAccess, TellsMissingFromNotWritable) {
   TempFolder dir;
   dir.write("reports/.keep", "");
+  dir.write("closed/reports/.keep", "");
   dir.write("plain.txt", "");
   EXPECT_EQ(folderAccess(dir / "reports"), FolderAccess::Writable);
   EXPECT_EQ(folderAccess(dir / "gone"), FolderAccess::Missing);
@@ -284,6 +345,12 @@ TEST(FolderAccess, TellsMissingFromNotWritable) {
   RunUnprivileged({dir.path()}, [&] {
     ASSERT_EQ(::chmod((dir / "reports").c_str(), 0555), 0);
     EXPECT_EQ(folderAccess(dir / "reports"), FolderAccess::NotWritable);
+    EXPECT_EQ(unsearchableFolder(dir / "reports"), "");
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0600), 0);
+    for (const std::string& folder : {dir / "closed", dir / "closed/reports"}) {
+      EXPECT_EQ(folderAccess(folder), FolderAccess::NotSearchable) << folder;
+      EXPECT_EQ(unsearchableFolder(folder), dir / "closed") << folder;
+    }
   });
 }
 

@@ -1,6 +1,8 @@
-// Files put in place whole: replaced by a rename, appended to by a join
-// that is put in place by a rename too; what failures, full disks and kills leave behind, and
-// the clean-up of what a killed writer left beside its target.
+// Files put in place whole: replaced, or appended to by a join that is put
+// in place whole too; what failures, full disks and kills leave behind, on
+// file systems that make files without a name and on those that cannot
+// (named staging files, noted for the next writer), and that no clean-up
+// takes a file by its name.
 #include "platform/paths/staged_file.h"
 
 #include <fcntl.h>
@@ -20,14 +22,18 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/paths/descriptor.h"
 #include "platform/paths/files.h"
+#include "platform/paths/made_files.h"
 #include "tests/platform/file_size_limit.h"
+#include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
 
 namespace platform::paths {
 namespace {
 
+using testing_support::OwnNotes;
 using testing_support::RunUnprivileged;
 using testing_support::TempFolder;
 
@@ -52,6 +58,7 @@ std::uint64_t InodeOf(const std::string& path) {
 }
 
 // Runs `body` in a child process; the signal that ended it (0: it exited).
+// A child that stops itself (a test stop) is killed there.
 int EndingSignal(const std::function<void()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -59,8 +66,47 @@ int EndingSignal(const std::function<void()>& body) {
     ::_exit(0);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(pid, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// For the scope of a test: staging files are named, as on a file system
+// that cannot make a file without one.
+class NamedStaging {
+ public:
+  explicit NamedStaging(bool named = true) {
+    if (named) ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+  }
+  ~NamedStaging() { ::unsetenv("VEXO_TEST_NAMED_STAGING"); }
+  NamedStaging(const NamedStaging&) = delete;
+  NamedStaging& operator=(const NamedStaging&) = delete;
+};
+
+// The user's own files that look like a writer's: staging files, lock
+// files, join notes of earlier versions, kept reports. No writer and no
+// clean-up ever takes one.
+const std::vector<std::pair<std::string, std::string>> kLookAlikes = {
+    {".journal.txt.Ab12Cd.staged", "the user's notes\n"},
+    {".x.abc123.staged", "the user's own\n"},
+    {".journal.txt.lock", ""},
+    {".myapp.lock", ""},
+    {".journal.txt.Ab12Cd.1.1000.joining", "a note\n"},
+    {".notes.main", "the user's notes of 26 b\n"},
+    {".project.main", ""}};
+
+void PlantLookAlikes(const TempFolder& dir) {
+  for (const auto& [name, bytes] : kLookAlikes) dir.write(name, bytes);
+}
+
+void ExpectLookAlikesKept(const TempFolder& dir) {
+  for (const auto& [name, bytes] : kLookAlikes) {
+    ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(TempFolder::read(dir / name), bytes) << name;
+  }
 }
 
 TEST(StagedFile, TheTargetHoldsTheOldContentUntilTheCommit) {
@@ -100,7 +146,7 @@ TEST(StagedFile, AnAbandonedOrDroppedFileLeavesTheTargetAsItWas) {
     StagedFile staged;
     ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
     ASSERT_TRUE(staged.write(std::string(200000, 'x'), error));
-    EXPECT_EQ(FilesIn(dir.path()), 2);  // the staging file beside the target
+    EXPECT_EQ(FilesIn(dir.path()), 1);  // the staging file has no name
   }  // a run that fails midway drops its file
   EXPECT_EQ(TempFolder::read(file), "old\r\n");
   StagedFile staged;
@@ -177,25 +223,33 @@ TEST(StagedFile, AReadOnlyFileOrFolderIsRefused) {
   });
 }
 
+// Where the staging file must be named, it holds only the new part while
+// the run writes, and goes with the commit as the unnamed one does.
 TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
-  TempFolder dir;
-  const std::string old(300000, 'o');
-  const std::string file = dir.write("journal.txt", old);
-  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
-  ASSERT_TRUE(staged.write(std::string(100000, 'n'), error)) << error;
-  const auto hidden = HiddenFiles(dir.path());
-  ASSERT_EQ(hidden.size(), 1u);
-  // While the run writes, the old content is not copied beside the file.
-  EXPECT_EQ(std::filesystem::file_size(dir / hidden.front()), 100000u);
-  ASSERT_TRUE(staged.commit(error)) << error;
-  EXPECT_EQ(TempFolder::read(file), old + std::string(100000, 'n'));
-  struct stat st;
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(FilesIn(dir.path()), 1);
+  for (const bool named : {false, true}) {
+    NamedStaging staging(named);
+    OwnNotes notes;
+    TempFolder dir;
+    const std::string old(300000, 'o');
+    const std::string file = dir.write("journal.txt", old);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    std::string error;
+    StagedFile staged;
+    ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
+    ASSERT_TRUE(staged.write(std::string(100000, 'n'), error)) << error;
+    const auto hidden = HiddenFiles(dir.path());
+    ASSERT_EQ(hidden.size(), named ? 1u : 0u);
+    // While the run writes, the old content is not copied beside the file.
+    if (named) EXPECT_EQ(std::filesystem::file_size(dir / hidden.front()), 100000u);
+    EXPECT_EQ(notes.Records(), named ? 1 : 0);
+    ASSERT_TRUE(staged.commit(error)) << error;
+    EXPECT_EQ(TempFolder::read(file), old + std::string(100000, 'n'));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FilesIn(dir.path()), 1);
+    EXPECT_EQ(notes.Records(), 0);
+  }
 }
 
 // The join puts a new file in place: a second name of the old one (a hard
@@ -330,63 +384,90 @@ TEST(StagedFile, AJoinThatFailsIsCutBackAtOnce) {
 }
 
 // A writer killed (kill -9, or the file size limit's signal) while it
-// writes its part or while it joins it: the next writer of the same file
-// finds the old content and nothing beside it.
+// writes its part, while it joins it, or while it puts its file in place:
+// the file keeps its old content, and what the writer left beside it (only
+// where it had to name its files, and in the moment of putting one in place)
+// goes with the next writer of the user, while the user's own files of the
+// same shapes stay.
 struct Kill {
   const char* Name;
   std::function<void(StagedFile&, std::string&)> Moment;
   int Signal;
-  std::size_t LeftBeside;  // staging files the kill leaves beside the file
+  std::size_t LeftUnnamed;  // hidden files the kill leaves beside the file
+  std::size_t LeftNamed;    // the same where staging files are named
 };
 
 void PrintTo(const Kill& k, std::ostream* os) { *os << k.Name; }
 
-class StagedFileKilled : public ::testing::TestWithParam<Kill> {};
+class StagedFileKilled : public ::testing::TestWithParam<std::tuple<Kill, bool>> {};
 
 TEST_P(StagedFileKilled, LeavesTheOldContentToTheNextWriter) {
+  const Kill& kill = std::get<0>(GetParam());
+  const bool named = std::get<1>(GetParam());
+  NamedStaging staging(named);
+  OwnNotes notes;
   TempFolder dir;
+  PlantLookAlikes(dir);
   const std::string old(1000, 'o');
   const std::string file = dir.write("journal.txt", old);
   const int signal = EndingSignal([&] {
     std::string error;
     StagedFile staged;
     if (!staged.open(file, StagedFile::Start::Append, error) || !staged.write(std::string(1000, 'n'), error)) return;
-    GetParam().Moment(staged, error);
+    kill.Moment(staged, error);
   });
-  ASSERT_EQ(signal, GetParam().Signal);
+  ASSERT_EQ(signal, kill.Signal);
   // Nobody ever sees a part of the join under the file's name.
   EXPECT_EQ(TempFolder::read(file), old);
-  ASSERT_EQ(HiddenFiles(dir.path()).size(), GetParam().LeftBeside);
-  // The next writer holds the file's lock and clears first.
-  EXPECT_EQ(clearStagingLeftovers(file), static_cast<int>(GetParam().LeftBeside));
+  ASSERT_EQ(HiddenFiles(dir.path()).size(), kLookAlikes.size() + (named ? kill.LeftNamed : kill.LeftUnnamed));
+  // The next writer, of any file, removes what was noted, and only that.
+  std::string error;
+  StagedFile next;
+  ASSERT_TRUE(next.open(dir / "other.txt", StagedFile::Start::Empty, error)) << error;
+  next.abandon();
   EXPECT_EQ(TempFolder::read(file), old);
-  EXPECT_EQ(FilesIn(dir.path()), 1);
+  EXPECT_EQ(HiddenFiles(dir.path()).size(), kLookAlikes.size());
+  ExpectLookAlikesKept(dir);
+  EXPECT_EQ(notes.Records(), 0);
+}
+
+// Stops where the joined file has its hidden name for the exchange, to be
+// killed there.
+void StopWhilePlacing(StagedFile& staged, std::string& error) {
+  ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "journal.txt", 1);
+  staged.commit(error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, StagedFileKilled,
-    ::testing::Values(Kill{"WhileItWritesItsPart",
-                           [](StagedFile& staged, std::string& error) {
-                             staged.write(std::string(100000, 'n'), error);
-                             ::raise(SIGKILL);
-                           },
-                           SIGKILL, 1},
-                      Kill{"WhileItJoinsItsPart",
-                           [](StagedFile& staged, std::string& error) {
-                             // The limit's signal ends the process halfway through the join.
-                             const struct rlimit noCore {0, 0};
-                             ::setrlimit(RLIMIT_CORE, &noCore);
-                             ::signal(SIGXFSZ, SIG_DFL);
-                             const struct rlimit half {1500, 1500};
-                             ::setrlimit(RLIMIT_FSIZE, &half);
-                             staged.commit(error);
-                           },
-                           SIGXFSZ, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    ::testing::Combine(
+        ::testing::Values(Kill{"WhileItWritesItsPart",
+                               [](StagedFile& staged, std::string& error) {
+                                 staged.write(std::string(100000, 'n'), error);
+                                 ::raise(SIGKILL);
+                               },
+                               SIGKILL, 0, 1},
+                          Kill{"WhileItJoinsItsPart",
+                               [](StagedFile& staged, std::string& error) {
+                                 // The limit's signal ends the process halfway through the join.
+                                 const struct rlimit noCore {0, 0};
+                                 ::setrlimit(RLIMIT_CORE, &noCore);
+                                 ::signal(SIGXFSZ, SIG_DFL);
+                                 const struct rlimit half {1500, 1500};
+                                 ::setrlimit(RLIMIT_FSIZE, &half);
+                                 staged.commit(error);
+                               },
+                               SIGXFSZ, 0, 2},
+                          Kill{"WhileItPutsTheJoinInPlace", StopWhilePlacing, SIGKILL, 1, 2}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Named" : "Unnamed");
+    });
 
 // The test stop inside the join: a writer killed there leaves the old
 // content under the file's name, also before any clean-up.
 TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
+  OwnNotes notes;
   TempFolder dir;
   const std::string old(200000, 'o');
   const std::string file = dir.write("journal.txt", old);
@@ -406,105 +487,81 @@ TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(TempFolder::read(file), old);
-  EXPECT_EQ(clearStagingLeftovers(file), 2);
   EXPECT_EQ(FilesIn(dir.path()), 1);
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 0);
 }
 
-// A join's note says how long the file was and which file it was: only a
-// part of the join is ever cut off, and only from the file the note was
-// made for. An earlier version named the note, then wrote the part into the
-// file itself: the note came to be before the file's last change, and what
-// stands past the old length is the note's part. A note made afterwards
-// (forged beside the file, whatever it holds and names) cuts nothing.
-struct Note {
-  const char* Name;
-  std::size_t SizeNow;     // the target's size when the note is found
-  bool OtherFile;          // the target was replaced since the join began
-  bool MadeAfter;          // the note came to be after the file's last change
-  char Joined;             // what stands past the old length ('n': the note's part)
-  std::size_t SizeAfter;   // what the clean-up leaves
-};
-
-void PrintTo(const Note& n, std::ostream* os) { *os << n.Name; }
-
-class JoinNote : public ::testing::TestWithParam<Note> {};
-
-TEST_P(JoinNote, IsTakenBackOnlyWhereThePartIsIncomplete) {
-  const Note& c = GetParam();
+// What a writer noted: the file it named, as one of the noted inodes, in
+// the folder it noted (device and inode), is removed once the writer has
+// ended; a file of another inode under that name, a name in a folder put in
+// the noted one's place, and what a writer that lives noted stay.
+TEST(MadeFiles, OnlyWhatAnEndedWriterNotedGoes) {
+  OwnNotes notes;
   TempFolder dir;
-  const std::string file = dir.write("journal.txt", std::string(1000, 'x'));
-  const std::uint64_t inode = InodeOf(file) + (c.OtherFile ? 1 : 0);
-  const std::string note = ".journal.txt.Ab12Cd." + std::to_string(inode) + ".1000.joining";
-  const auto joinInPlace = [&] {
-    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(c.SizeNow - 1000, c.Joined);
+  const std::string left = dir.write("reports/.a.txt.Ab12Cd.staged", "left by a killed run\n");
+  const std::string mine = dir.write("reports/.b.txt.Ab12Cd.staged", "the user's own\n");
+  const std::string moved = dir.write("moved/.c.txt.Ab12Cd.staged", "in a folder moved away\n");
+  const std::string live = dir.write("reports/.d.txt.Ab12Cd.staged", "a writer at work\n");
+  const auto noteIn = [](const std::string& path, ino_t inode, MadeFileNote& note) {
+    Fd folder(::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY));
+    return note.note(folder.get(), std::filesystem::path(path).parent_path(),
+                     std::filesystem::path(path).filename(), {InodeOf(path) + 1000, inode});
   };
-  // The join of a 500-byte part to the first 1000 bytes.
-  if (c.MadeAfter) {
-    joinInPlace();
-    // The file's last change lies well before the note's making.
-    const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), earlier, 0), 0);
-    dir.write(note, std::string(500, 'n'));
-  } else {
-    dir.write(note, std::string(500, 'n'));
-    joinInPlace();
-    // Later still than the note, on a clock that ticks coarsely.
-    const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+  ASSERT_EQ(EndingSignal([&] {
+              MadeFileNote a, b, c;
+              if (noteIn(left, InodeOf(left), a) && noteIn(mine, InodeOf(mine) + 1, b) &&
+                  noteIn(moved, InodeOf(moved), c)) {
+                ::raise(SIGKILL);
+              }
+            }),
+            SIGKILL);
+  EXPECT_EQ(notes.Records(), 3);
+  // The noted folder renamed away, another of its name in its place.
+  std::filesystem::rename(dir / "moved", dir / "moved.old");
+  dir.write("moved/.c.txt.Ab12Cd.staged", "the user's own\n");
+  MadeFileNote working;
+  ASSERT_TRUE(noteIn(live, InodeOf(live), working));
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_EQ(TempFolder::read(mine), "the user's own\n");
+  EXPECT_EQ(TempFolder::read(dir / "moved/.c.txt.Ab12Cd.staged"), "the user's own\n");
+  EXPECT_EQ(TempFolder::read(dir / "moved.old/.c.txt.Ab12Cd.staged"), "in a folder moved away\n");
+  EXPECT_EQ(TempFolder::read(live), "a writer at work\n");
+  EXPECT_EQ(notes.Records(), 1);
+  working.forget();
+  EXPECT_EQ(notes.Records(), 0);
+}
+
+// Writers and clean-ups take no file of the user's by the shape of its
+// name: look-alikes of staging files, join notes, lock files and kept
+// reports beside the files written stay whole.
+TEST(StagedFile, NoWriterTakesAFileByTheShapeOfItsName) {
+  for (const bool named : {false, true}) {
+    NamedStaging staging(named);
+    OwnNotes notes;
+    TempFolder dir;
+    PlantLookAlikes(dir);
+    const std::string file = dir.write("journal.txt", "old\r\n");
+    for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
+      std::string error;
+      StagedFile staged;
+      ASSERT_TRUE(staged.open(file, start, error)) << error;
+      ASSERT_TRUE(staged.write("new\r\n", error) && staged.commit(error)) << error;
+      WriteLock lock(file);
+      ASSERT_TRUE(lock.locked()) << lock.error();
+      ASSERT_TRUE(writeFileAtomically(dir / "settings.ini", "[Settings]\r\n", error)) << error;
+    }
+    removeFilesLeftByEndedWriters();
+    EXPECT_EQ(TempFolder::read(file), "new\r\nnew\r\n");
+    ExpectLookAlikesKept(dir);
+    EXPECT_EQ(HiddenFiles(dir.path()).size(), kLookAlikes.size());
   }
-  EXPECT_EQ(clearStagingLeftovers(file), 1);
-  EXPECT_EQ(std::filesystem::file_size(file), c.SizeAfter);
-  EXPECT_EQ(FilesIn(dir.path()), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Notes, JoinNote,
-    ::testing::Values(Note{"PartJoined", 1200, false, false, 'n', 1000},
-                      Note{"NothingJoined", 1000, false, false, 'n', 1000},
-                      Note{"AllJoined", 1500, false, false, 'n', 1500},
-                      Note{"FileReplacedSince", 1200, true, false, 'n', 1200},
-                      Note{"ForgedBesideAFileWrittenBefore", 1200, false, true, 'n', 1200},
-                      Note{"ForgedWithAnotherPart", 1200, false, false, 'x', 1200}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
-// A forged note of the earlier form beside a file of the folder: the next
-// writer of any file there (its clean-up of the folder) cuts nothing.
-TEST(JoinNote, AForgedNoteNeverCutsAnotherFile) {
-  TempFolder dir;
-  const std::string other = dir.write("other.txt", std::string(1000, 'r'));
-  const struct timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), earlier, 0), 0);
-  dir.write(".other.txt.Ab12Cd." + std::to_string(InodeOf(other)) + ".100.joining", std::string(2000, 'r'));
-  clearStagingLeftoversIn(dir.path());
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(dir / "report.txt", StagedFile::Start::Empty, error)) << error;
-  ASSERT_TRUE(staged.write("report\r\n", error) && staged.commit(error)) << error;
-  EXPECT_EQ(TempFolder::read(other), std::string(1000, 'r'));
-}
-
-// A note of the earlier form that another user made, whose part the file's
-// owner wrote past the noted length later (a predictable append): the note
-// is not the owner's, so nothing is cut.
-TEST(JoinNote, AnotherUsersNoteNeverCutsTheFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
-  TempFolder dir;
-  const std::string file = dir.write("journal.txt", std::string(1000, 'x'));
-  const std::string note = dir.write(".journal.txt.Ab12Cd." + std::to_string(InodeOf(file)) + ".1000.joining",
-                                     std::string(500, 'n'));
-  constexpr uid_t kNobody = 65534;
-  ASSERT_EQ(::chown(note.c_str(), kNobody, kNobody), 0);
-  std::ofstream(file, std::ios::binary | std::ios::app) << std::string(200, 'n');
-  const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 2, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
-  clearStagingLeftovers(file);
-  EXPECT_EQ(std::filesystem::file_size(file), 1200u);
 }
 
 // A writer stopped just before it puts its file in place (a report, an
-// appended report, a settings file), while another process clears the
-// folder: the writer still holds its staging file, so the clean-up leaves
-// it, and the writer puts it in place when it goes on.
+// appended report, a settings file), named as where the file system cannot
+// make files without a name, while another process cleans up: the writer
+// lives, so its files stay, and it puts its file in place when it goes on.
 struct StoppedWriter {
   const char* Name;
   const char* File;
@@ -518,6 +575,8 @@ class StoppedBeforePlacing : public ::testing::TestWithParam<StoppedWriter> {};
 
 TEST_P(StoppedBeforePlacing, KeepsItsFileThroughAnotherProcesssCleanUp) {
   const StoppedWriter& c = GetParam();
+  NamedStaging staging;
+  OwnNotes notes;
   TempFolder dir;
   const std::string file = dir.write(c.File, "old\r\n");
   const pid_t pid = ::fork();
@@ -529,8 +588,9 @@ TEST_P(StoppedBeforePlacing, KeepsItsFileThroughAnotherProcesssCleanUp) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
-  EXPECT_EQ(clearStagingLeftoversIn(dir.path()), 0);
-  EXPECT_EQ(removeFreeLockFilesIn(dir.path()), 0);
+  ASSERT_FALSE(HiddenFiles(dir.path()).empty());
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 0);
+  EXPECT_FALSE(HiddenFiles(dir.path()).empty());
   ::kill(pid, SIGCONT);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
@@ -688,14 +748,55 @@ TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsMadeKeepsNothingOfIt) {
   EXPECT_EQ(HiddenFiles(dir / "documents"), std::vector<std::string>{});
 }
 
+// The folder renamed away and a link put in its place in the moment the
+// report takes the file's place: the report goes back out of the folder
+// renamed away, which keeps its old file and nothing else, the commit fails
+// saying so, and nothing reaches where the link leads.
+TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsPutInPlaceKeepsNothingOfIt) {
+  for (const bool existing : {true, false}) {
+    for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
+      TempFolder dir;
+      std::filesystem::create_directories(dir / "reports");
+      const std::string file = dir / "reports/a.txt";
+      if (existing) dir.write("reports/a.txt", "earlier report\r\n");
+      const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "a.txt", 1);
+        std::string error;
+        StagedFile staged;
+        staged.holdTo(seePlace(file));
+        const bool written =
+            staged.open(file, start, error) && staged.write("new report\r\n", error) && staged.commit(error);
+        ::_exit(written ? 0 : error.find("while the report was put in place") != std::string::npos ? 1 : 2);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+      std::filesystem::rename(dir / "reports", dir / "reports.old");
+      std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
+      ::kill(pid, SIGCONT);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "existing " << existing;
+      EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
+      EXPECT_EQ(FilesIn(dir / "documents"), 1);
+      EXPECT_EQ(FilesIn(dir / "reports.old"), existing ? 1 : 0);
+      if (existing) EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
+    }
+  }
+}
+
+// A writer at work keeps its named staging file through the clean-up of
+// another writer, while what a killed writer of another file left goes.
 TEST(StagingLeftovers, AWriterStillAtWorkKeepsItsFiles) {
+  NamedStaging staging;
+  OwnNotes notes;
   TempFolder dir;
   const std::string file = dir.write("journal.txt", "old\r\n");
   std::string error;
   StagedFile staged;
   ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
   ASSERT_TRUE(staged.write("new\r\n", error));
-  // A killed writer's file of another target in the same folder goes.
   const std::string other = dir.write("other.txt", "");
   ASSERT_EQ(EndingSignal([&] {
               std::string childError;
@@ -704,12 +805,12 @@ TEST(StagingLeftovers, AWriterStillAtWorkKeepsItsFiles) {
             }),
             SIGKILL);
   EXPECT_EQ(HiddenFiles(dir.path()).size(), 2u);
-  EXPECT_EQ(clearStagingLeftovers(file), 0);
-  EXPECT_EQ(clearStagingLeftoversIn(dir.path()), 1);
+  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
   ASSERT_EQ(HiddenFiles(dir.path()).size(), 1u);
   ASSERT_TRUE(staged.commit(error)) << error;
   EXPECT_EQ(TempFolder::read(file), "old\r\nnew\r\n");
   EXPECT_EQ(FilesIn(dir.path()), 2);
+  EXPECT_EQ(notes.Records(), 0);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(Process, FolderEnvironmentAndDescriptors) {
 TEST(Process, AHeldLockLastsWhileTheChildRuns) {
   TempFolder dir;
   const std::string file = dir / "report.pdf";
-  const std::string lockFile = dir / ".report.pdf.lock";
+  const std::string& lockFile = file;  // the lock is the file's own
   paths::WriteLock lock(file);
   ASSERT_TRUE(lock.locked()) << lock.error();
 

@@ -209,7 +209,7 @@ TEST_F(ProcessorLaunch, BothRunsOfAnAddendumPrintHoldItsLock) {
   input.choices.PdfRequested = true;
   input.choices.PrintFile = data / "fee shares.pdf";
   const std::string lockName = common::AddendumPrintLockName(input.choices.PrintFile);
-  const std::string lockFile = data / "..fee shares.pdf.addendum.lock";
+  const std::string& lockFile = lockName;  // the lock is the file's own
   std::vector<bool> heldAtStart;
   services.start = [&](const platform::process::Command& command) {
     struct stat handed, named;
@@ -289,17 +289,27 @@ TEST_F(ProcessorLaunch, ADelayedRunStoresItsCommandWithoutAPageCountMark) {
 
 // The printing choices made the new report's file empty; the delayed run
 // makes it when it runs. A file with content (an earlier report the run
-// appends to) stays.
+// appends to) stays, and so does an empty file the user had, which the
+// choices did not make.
 TEST_F(ProcessorLaunch, ADelayedRunLeavesNoEmptyReportFileUntilItRuns) {
-  for (const std::string earlier : {"", "earlier report\r\n"}) {
+  struct Case {
+    std::string earlier;
+    bool madeByTheChoices;
+  };
+  for (const Case& c : {Case{"", true}, Case{"earlier report\r\n", false}, Case{"", false}}) {
     ScheduleMemory store;
     const DelayedRunStarter starter = [] { return std::string(); };
     DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
     input.delayed = &delayed;
     input.choices.OutputFormat = "Y";
-    input.choices.PrintFile = data.write("late.txt", earlier);
+    input.choices.PrintFile = data.write("late.txt", c.earlier);
+    struct stat st {};
+    ASSERT_EQ(::stat(input.choices.PrintFile.c_str(), &st), 0);
+    input.choices.MadeFileDevice = c.madeByTheChoices ? st.st_dev : 0;
+    input.choices.MadeFileInode = c.madeByTheChoices ? st.st_ino : 0;
     EXPECT_EQ(launch().outcome, LaunchOutcome::Delayed);
-    EXPECT_EQ(std::filesystem::exists(input.choices.PrintFile), !earlier.empty()) << earlier;
+    EXPECT_EQ(std::filesystem::exists(input.choices.PrintFile), !c.madeByTheChoices) << c.earlier;
+    std::filesystem::remove(input.choices.PrintFile);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -82,6 +83,7 @@ class RunDispatchTest : public ::testing::Test {
     services.launch.start = [this](platform::process::Command command) {
       for (auto& variable : kestrun::testing::RunEnvironment(m_office.registryPath()))
         command.environment.push_back(variable);
+      if (!m_processor.empty()) command.arguments.front() = m_processor;
       return platform::process::start(command);
     };
     services.launched = [this](LaunchResult& result) { m_result = std::move(result); };
@@ -125,6 +127,7 @@ class RunDispatchTest : public ::testing::Test {
   std::unique_ptr<RunDispatcher> m_dispatcher;
   std::unique_ptr<ReportManager> m_manager;
   std::optional<LaunchResult> m_result;
+  std::string m_processor;  // the processor started, when not the real one
 };
 
 TEST_F(RunDispatchTest, TheStackersExecuteCallRunsItsRunLineUnattendedAndEnds) {
@@ -261,6 +264,29 @@ TEST_F(RunDispatchTest, RefusalsAndStoppedChecksStartNothing) {
     EXPECT_TRUE(fs::is_empty(reports()));
     for (const auto& file : fs::directory_iterator(m_office.folder()))
       EXPECT_NE(file.path().extension(), ".txt") << file.path();
+  }
+}
+
+// A print whose processor cannot be started leaves no empty file under
+// the report's name: the one the printing choices made goes, and a file the
+// user had, even an empty one the print would have appended to, stays.
+TEST_F(RunDispatchTest, APrintThatNeverStartsLeavesNoEmptyFileOfItsOwn) {
+  const session::Session session = m_office.started(m_config, {"441231", "1"});
+  for (const bool usersOwn : {false, true}) {
+    runfront::RunRequest request = answers("never.txt");
+    if (usersOwn) {
+      std::ofstream(reports() + "/never.txt");
+      request.Existing = runfront::ExistingFile::Append;
+    }
+    ASSERT_EQ(open(session, ReportFamily::Cases, {}, request), ReportManager::ShowOutcome::Shown);
+    m_processor = "/nonexistent/kestrun";
+    ASSERT_TRUE(m_manager->FindAndHighlightReport("Client List"));
+    m_manager->Print();
+    ASSERT_TRUE(m_result) << m_ui.lastText();
+    EXPECT_EQ(m_result->outcome, LaunchOutcome::Failed) << m_ui.lastText();
+    EXPECT_EQ(fs::exists(reports() + "/never.txt"), usersOwn) << "the user's own: " << usersOwn;
+    fs::remove(reports() + "/never.txt");
+    m_result.reset();
   }
 }
 

@@ -11,12 +11,15 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/addendum_pdf.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/in_use_holder.h"
+#include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vexo::manager {
@@ -126,6 +129,7 @@ TEST(TemporaryFiles, TheWorkstationIdIsNoWildcard) {
 }
 
 TEST(TemporaryFiles, TheCommandSaysHowManyWereDeleted) {
+  testing_support::OwnNotes notes;
   TempFolder data;
   setDate(data.write("a.srt", "x"), {2020, 5, 1});
   platform::ui::ScriptedUi ui;
@@ -136,30 +140,47 @@ TEST(TemporaryFiles, TheCommandSaysHowManyWereDeleted) {
   EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
 }
 
-// The staging files that report runs killed before their end left beside
-// their outputs go too; those of a run still writing stay.
-TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
+// What killed runs left beside their outputs and noted (a staging file,
+// where the file system made them named; the empty file a run made for its
+// lock) goes; the user's own files of those shapes, and the files of a run
+// still writing, stay, whatever their names.
+TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
+  testing_support::OwnNotes notes;
+  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
   TempFolder data;
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
+  const std::vector<std::string> users = {".OLD.TXT.lock", ".myapp.lock", ".FEES.TXT.Ab12Cd.staged",
+                                          ".x.abc123.staged", ".FEES.TXT.Ab12Cd.1.19.joining"};
+  for (const std::string& name : users) reports.write(name, "");
+  // Two runs stop while they write, then are killed: both at once, so that
+  // neither's start cleans up after the other.
+  std::vector<pid_t> killed;
   for (const std::string& output : {fees, reports / "NEW.TXT"}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       std::string error;
+      platform::paths::WriteLock lock(output);
       platform::paths::StagedFile staged;
-      if (staged.open(output, platform::paths::StagedFile::Start::Append, error) &&
+      if (lock.locked() && staged.open(output, platform::paths::StagedFile::Start::Append, error) &&
           staged.write(std::string(100000, 'x'), error)) {
-        ::raise(SIGKILL);
+        ::raise(SIGSTOP);
       }
       ::_exit(1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    killed.push_back(pid);
   }
   std::string error;
+  platform::paths::WriteLock held(reports / "RUNNING.TXT");
   platform::paths::StagedFile running;
   ASSERT_TRUE(running.open(reports / "RUNNING.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  for (const pid_t pid : killed) {
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  }
   const auto hidden = [&] {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(reports.path())) {
@@ -167,33 +188,37 @@ TEST(TemporaryFiles, TheCommandRemovesTheStagingFilesOfKilledRuns) {
     }
     return count;
   };
-  // A killed run's lock file, and the lock of a run still writing.
-  reports.write(".OLD.TXT.lock", "");
-  platform::paths::WriteLock held(reports / "RUNNING.TXT");
-  ASSERT_TRUE(held.locked());
-  ASSERT_EQ(hidden(), 5);
+  // The user's, the two killed runs' staging files, the running one's.
+  ASSERT_EQ(hidden(), static_cast<int>(users.size()) + 3);
+  ASSERT_EQ(TempFolder::read(reports / "NEW.TXT"), "");
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  ::unsetenv("VEXO_TEST_NAMED_STAGING");
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
-  EXPECT_EQ(hidden(), 2);
-  EXPECT_FALSE(std::filesystem::exists(reports / ".OLD.TXT.lock"));
+  EXPECT_EQ(hidden(), static_cast<int>(users.size()) + 1);
+  for (const std::string& name : users) EXPECT_TRUE(std::filesystem::exists(reports / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(reports / "NEW.TXT"));
   EXPECT_EQ(TempFolder::read(fees), "an earlier report\r\n");
+  ASSERT_TRUE(running.write("this run\r\n", error));
   EXPECT_TRUE(running.commit(error)) << error;
+  EXPECT_EQ(TempFolder::read(reports / "RUNNING.TXT"), "this run\r\n");
 }
 
 // A run of another process stopped just before it puts its report in
 // place: the command leaves its staging file and lock, and the run puts its
 // report in place when it goes on.
 TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
+  testing_support::OwnNotes notes;
   TempFolder data;
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", "FEES.TXT", 1);
+    ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
     std::string error;
     platform::paths::WriteLock lock(fees);
     platform::paths::StagedFile staged;
@@ -222,6 +247,7 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
 // ended (nobody holds the print's lock); that of a print under way stays,
 // and so does a link under such a name.
 TEST(TemporaryFiles, TheCommandRemovesTheMainReportsOfEndedAddendumPrints) {
+  testing_support::OwnNotes notes;
   TempFolder data;
   TempFolder reports;
   const std::string ended = reports.write(".SHARE.PDF.main", "%PDF-1.3 the main report");

@@ -348,12 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintChoicesTest, AFolderThatCannotTakeTheFileIsSaidInTheDialog) {
   ws.root.write("data/reports/plain.txt", "");
   ws.root.write("data/free/.keep", "");
+  ws.root.write("data/closed/reports/.keep", "");
   struct Case {
     const char* folder;
     FileFormat format;
     const char* name;
-    const char* note;
-    const char* advice;
+    std::string note;
+    std::string advice;
   };
   const auto check = [&](const Case& c) {
     SCOPED_TRACE(c.folder);
@@ -380,6 +381,12 @@ TEST_F(PrintChoicesTest, AFolderThatCannotTakeTheFileIsSaidInTheDialog) {
     check({"data/reports", FileFormat::Text, "OUT.TXT", note, advice});
     EXPECT_FALSE(fs::exists(ws.reports + "/OUT.TXT"));
     ::chmod(ws.reports.c_str(), 0755);
+    // A folder on the way that the user may not search is named, with why.
+    ASSERT_EQ(::chmod((ws.root / "data/closed").c_str(), 0600), 0);
+    check({"data/closed/reports", FileFormat::Text, "OUT.TXT",
+           "The folder " + ws.root / "data/closed" + " may not be searched by you (it lacks the search permission, x).",
+           "Please choose a folder you may reach, such as one in your home folder."});
+    ::chmod((ws.root / "data/closed").c_str(), 0755);
   });
 }
 

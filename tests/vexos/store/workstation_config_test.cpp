@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/constants.h"
+#include "platform/paths/files.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
 
@@ -167,6 +168,24 @@ TEST_F(WorkstationConfigTest, WritesNeedTheHostKey) {
   EXPECT_TRUE(ui.shown().empty());
   EXPECT_EQ(registry.readString(kHost, "DelayedReport"), "");
   EXPECT_EQ(registry.readString(kHost, "DefPrintToFilePath"), "/srv/out");
+}
+
+// Another program holds the registry file's lock (a write of a program
+// stopped halfway): a write waits its limit, then says which file and why,
+// between the product's message and its contact line; the file is as it was.
+TEST_F(WorkstationConfigTest, AWriteThatFindsTheRegistryHeldGivesUpSayingWhy) {
+  ASSERT_TRUE(registry.createKey(kHost));
+  const std::string before = TempFolder::read(file);
+  platform::paths::WriteLock held(file);
+  ASSERT_TRUE(held.locked());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(config().WriteHostValue("DefPrintToFilePath", "/srv/out"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shownOnce(), "Unable to reset the 'DefPrintToFilePath' value at this time.\r\rThe file " + file +
+                             " is being written by another program, which holds its lock: it was waited for 10 "
+                             "seconds.  Please try again when that program has ended.\r\rPlease call WFD, Inc. for "
+                             "assistance.");
+  EXPECT_EQ(TempFolder::read(file), before);
 }
 
 TEST_F(WorkstationConfigTest, DataPathNames) {

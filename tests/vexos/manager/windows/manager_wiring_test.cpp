@@ -20,7 +20,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +30,7 @@
 
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
+#include "tests/platform/own_notes.h"
 #include "platform/ui/ui.h"
 #include "tests/support/qt_eventually.h"
 #include "vexos/designer/windows/design_dialog_windows.h"
@@ -351,29 +354,41 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
   EXPECT_TRUE(fs::exists(m_office.file("vcsdat01.qf")));
 }
 
-// The staging files of runs killed in any folder the reports printed to go,
-// not only those of the folder remembered last; a run still writing keeps
-// its own.
-TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesClearsEveryFolderReportsPrintedTo) {
-  const std::string first = m_office.folder() + "/reports-first";
-  const std::string last = m_office.folder() + "/reports-last";
-  for (const std::string& folder : {first, last}) fs::create_directories(folder);
-  // Two prints, one to each folder (the printing choices' OK).
-  printing::RememberPrintFolder(m_config, first);
-  printing::RememberPrintFolder(m_config, last);
-  // Runs killed while they wrote left their staging files (nobody holds them).
-  std::ofstream(first + "/.FEES.TXT.a1B2c3.staged") << std::string(1000, 'x');
-  std::ofstream(last + "/.CASES.TXT.d4E5f6.staged") << std::string(1000, 'x');
+// What a run killed in any folder left and noted (its named staging file)
+// goes; the user's own hidden files beside the reports, of whatever name,
+// stay, and a run still writing keeps its own.
+TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesTakesOnlyWhatKilledRunsNoted) {
+  testing_support::OwnNotes notes;
+  const std::string reports = m_office.folder() + "/reports-first";
+  fs::create_directories(reports);
+  const std::string users[] = {reports + "/.FEES.TXT.a1B2c3.staged", reports + "/.myapp.lock",
+                               reports + "/.CASES.TXT.lock"};
+  for (const std::string& file : users) std::ofstream(file) << "the user's";
+  // A run still writing, named as where files cannot be made without a name.
+  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
   std::string error;
   platform::paths::StagedFile running;
-  ASSERT_TRUE(running.open(first + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  ASSERT_TRUE(running.open(reports + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
+  ::unsetenv("VEXO_TEST_NAMED_STAGING");
+  // A run killed while it wrote: its staging file, noted, nobody at work on it.
+  const std::string left = reports + "/.CASES.TXT.d4E5f6.staged";
+  std::ofstream(left) << std::string(1000, 'x');
+  {
+    platform::paths::MadeFileNote note;
+    struct stat st {};
+    ASSERT_EQ(::stat(left.c_str(), &st), 0);
+    const int folder = ::open(reports.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(note.note(folder, reports, ".CASES.TXT.d4E5f6.staged", {st.st_ino}));
+    ::close(folder);
+    note.leave();
+  }
   ReportManagerWindow& window = open(ReportFamily::Cases);
   window.action(Command::DeleteTemporaryFiles)->trigger();
-  EXPECT_EQ(m_ui.lastText(), "2 temporary VEXO report files have been successfully deleted.");
-  EXPECT_FALSE(fs::exists(first + "/.FEES.TXT.a1B2c3.staged"));
-  EXPECT_FALSE(fs::exists(last + "/.CASES.TXT.d4E5f6.staged"));
+  EXPECT_EQ(m_ui.lastText(), "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(fs::exists(left));
+  for (const std::string& file : users) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_TRUE(running.commit(error)) << error;
-  EXPECT_TRUE(fs::exists(first + "/LIVE.TXT"));
+  EXPECT_TRUE(fs::exists(reports + "/LIVE.TXT"));
 }
 
 TEST_F(ManagerWiringTest, AppendedReportIsProcessedFromTheFileDialog) {
