@@ -160,17 +160,6 @@ OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& 
   return dataFolderLeft(path, folders).empty() ? OutputPlaceFault::None : OutputPlaceFault::LeavesDataFolder;
 }
 
-OutputPlaceFault JudgeRunOwnFile(const std::string& path, const ProductFolders& folders) {
-  const std::string folder = fs::path(trimmed(path)).parent_path().string();
-  const OutputPlaceFault fault = JudgeOutputFolder(folder.empty() ? std::string(".") : folder, folders);
-  if (fault != OutputPlaceFault::None) return fault;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OutputPlaceFault::None : OutputPlaceFault::NotAFile;
-  // Not followed: a link here is no file of the run's.
-  if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return OutputPlaceFault::NotAFile;
-  return OutputPlaceFault::None;
-}
-
 std::string ProductFolderMessage(const std::string& programFolder) {
   return "Please do NOT use the Quillcastor Program directory\r    " + programFolder +
          "\r\ror ANY Quillcastor Data directory for reports.\r\rPlease choose another path.";

@@ -38,13 +38,6 @@ OutputPlaceFault JudgeOutputFolder(const std::string& folder, const ProductFolde
 // told by device and inode, so a second mount of a product folder counts.
 OutputPlaceFault JudgeOutputFile(const std::string& path, const ProductFolders& folders);
 
-// A file the run names itself beside an output (the main report that an
-// addendum's first run keeps for the second): its name is the program's, not
-// one a person typed, so only its folder is judged, as an output's folder is.
-// The file itself must be a regular file with no other name, or not exist
-// yet; a link under its name is refused, never followed.
-OutputPlaceFault JudgeRunOwnFile(const std::string& path, const ProductFolders& folders);
-
 // The printing choices' refusal of the program and data folders
 // (`NoPgmOrDataDir`).
 std::string ProductFolderMessage(const std::string& programFolder);

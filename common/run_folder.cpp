@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/digest.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/server_location.h"
 
@@ -38,30 +39,34 @@ std::string runsBase() {
   return platform::paths::join(platform::paths::homeFolder(), ".cache");
 }
 
-// FNV-1a of the location: the folder's name never shows the location
+// The location's digest: the folder's name never shows the location
 // (which may name a user) and is the same for every program.
-std::string locationDigest(const std::string& dataFolder) {
-  uint64_t h = 1469598103934665603ULL;
-  for (const char c : dataFolder) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ULL;
-  }
-  char digest[17];
-  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
-  return digest;
+std::string locationDigest(const std::string& dataFolder) { return DigestText(dataFolder); }
+
+// The location as the digest takes it: a folder without trailing slashes,
+// so both programs name the same folder however the setting ends.
+std::string locationOf(const std::string& dataFolder) {
+  if (platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
+  std::string folder = dataFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 }  // namespace
 
 std::string RunFolder(const std::string& dataFolder) {
   if (!platform::recordengine::isServerLocation(dataFolder)) return dataFolder;
+  return PrivateRunFolder(dataFolder);
+}
+
+std::string PrivateRunFolder(const std::string& dataFolder) {
   const std::string base = runsBase();
   if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
     throw std::runtime_error("The folder " + base + " could not be made: " + std::strerror(errno) + ".");
   }
   const std::string runs = platform::paths::join(base, "vexo-run");
   makePrivateFolder(runs);
-  const std::string folder = platform::paths::join(runs, locationDigest(dataFolder));
+  const std::string folder = platform::paths::join(runs, locationDigest(locationOf(dataFolder)));
   makePrivateFolder(folder);
   return folder;
 }

@@ -2,6 +2,9 @@
 // processor's sort and work files): in the data folder, or for an office
 // whose data lie on a database server, in a folder of the user's own on this
 // machine, since they are nobody else's business and a server keeps no files.
+// What one run keeps for another that nobody else may touch (the main report
+// of a print with an addendum) lies in that folder of the user's own for
+// every office.
 #pragma once
 
 #include <string>
@@ -14,6 +17,11 @@ namespace vexo::common {
 // server location, so two offices' runs never meet. Raises
 // std::runtime_error when that folder cannot be made.
 std::string RunFolder(const std::string& dataFolder);
+
+// The folder "vexo-run/<location's digest>" of the user's own, as RunFolder
+// makes it for a server location, for any office (a folder office too).
+// Raises std::runtime_error when that folder cannot be made.
+std::string PrivateRunFolder(const std::string& dataFolder);
 
 // The folder RunFolder names for `dataFolder`, neither made nor checked for
 // its mode, when a folder of this user's own stands there (not a link): where

@@ -15,10 +15,6 @@
 //     -3     253   the Communication file cannot be opened or read
 //     -4     252   the report's set-up failed (its message was shown)
 //     -5     251   the run was refused (no e-mail settings and the user said No)
-//     -6     250   the run was given back: the stored report is no longer the
-//                  one it was prepared from (common/definition_stamp.h); nothing
-//                  was said or printed, the Communication file is left for the
-//                  launcher, which prepares the run again
 //     -7     249   the run was stopped (Exit, or the window closed) before its end
 //     -8     248   the run failed while it read or printed the records
 //     -9     247   the end-of-run clean-up failed
@@ -26,8 +22,6 @@
 #pragma once
 
 #include <cstdint>
-
-#include "common/definition_stamp.h"
 
 namespace kestrun {
 
@@ -37,7 +31,6 @@ inline constexpr std::int32_t kExitNoRun = -2;
 inline constexpr std::int32_t kExitCommFile = -3;
 inline constexpr std::int32_t kExitSetupFailed = -4;
 inline constexpr std::int32_t kExitRefused = -5;
-inline constexpr std::int32_t kExitHandedBack = vexo::common::kExitRunHandedBack;
 inline constexpr std::int32_t kExitStopped = -7;
 inline constexpr std::int32_t kExitRunFailed = -8;
 inline constexpr std::int32_t kExitCleanupFailed = -9;

@@ -14,6 +14,7 @@
 #include "kestrun/headless_view.h"
 #include "kestrun/process_run.h"
 #include "kestrun/setup/run_line.h"
+#include "kestrun/usage.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
@@ -59,6 +60,7 @@ int handOver(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = kestrun::AnswerUsage(argc, argv)) return *status;
   const std::string parameter2 = argc > 2 ? argv[2] : "";
   if (!withoutDisplay(argc, argv) ||
       (argc > 1 && kestrun::setup::AsksForPrintingDevice(argv[1], parameter2))) {

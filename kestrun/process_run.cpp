@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/registry_file.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/families/financial_hooks.h"
@@ -56,10 +57,14 @@ ProcessRun::~ProcessRun() = default;
 RunController& ProcessRun::Start(RunView& view, std::function<void()> handleEvents, bool closeWhenDone,
                                  output::ReportRun::Options reportOptions) {
   m->Registry = platform::registry::Registry::openDefault();
-  m->ReadSetting = [registry = &*m->Registry](const std::string& name, bool fromAlias) {
-    return setup::ReadRegistrySetting(*registry, name, fromAlias);
+  // Without its file every value would be missing, each said in a box of its
+  // own: the run says once that the file is missing, and makes no run.
+  const auto missing = vexo::common::MissingRegistryText(m->Registry->filePath());
+  m->ReadSetting = [registry = &*m->Registry, quiet = missing.has_value()](const std::string& name, bool fromAlias) {
+    return quiet ? std::string() : setup::ReadRegistrySetting(*registry, name, fromAlias);
   };
   LoadProgramSettings(m_state.Program, m->ReadSetting, platform::paths::programFolder());
+  m_state.Program.MissingRegistry = missing.value_or(std::string());
 
   ControllerOptions options;
   options.CloseWhenDone = closeWhenDone;

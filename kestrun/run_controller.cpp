@@ -2,11 +2,15 @@
 // the run, the closing rules, the clean-up and the exit code.
 #include "kestrun/run_controller.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "common/addendum_pdf.h"
 #include "common/constants.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/run_end_text.h"
@@ -19,6 +23,7 @@
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 
 namespace kestrun {
@@ -31,10 +36,6 @@ constexpr int kNotesSlot = 19;
 constexpr int kCaseDescriptionCode = 5;
 
 std::string captionOf(ReportFamily family) { return "QUILLCASTOR " + vexo::common::FamilyCaption(family); }
-
-// The stored report is no longer the one the run was prepared from: the run
-// goes back to its launcher.
-struct HandedBack {};
 
 void removeIfThere(const std::string& path) {
   std::error_code ec;
@@ -60,8 +61,6 @@ void LoadProgramSettings(setup::ProgramSettings& program, const setup::SettingRe
   program.PdfReaderPath = readSetting("Adobe", false);
   program.TextFileEncoding = setup::Trimmed(readSetting(vexo::common::kTextFileEncodingValue, false));
   program.DeveloperTestFile = setup::Trimmed(platform::paths::environment("KESTRUN_DEVELOPER_TEST_FILE"));
-  program.PreparedDefinitionStamp =
-      setup::Trimmed(platform::paths::environment(vexo::common::kDefinitionStampVariable));
 }
 
 setup::ReportFontKind ReportFontOf(const std::string& vexoFont) {
@@ -157,15 +156,29 @@ std::string RunController::unmadeReportFile() const {
   return fileOutput ? file : std::string();
 }
 
+// A run that ends without its report removes the empty file the printing
+// choices made for it, so that no empty report seems to stand there: only
+// that very file, as the launcher saw it at the report's name when the run
+// began (its device and inode), while it is still empty and no run writes
+// it. Any other file there, an empty one too, is the user's and stays. True
+// when no file stands under the name afterwards.
+bool RunController::dropMadeReportFile(const std::string& file) const {
+  const std::optional<platform::paths::PlaceSeen>& seen = m_state.Line.PrintOutputSeen;
+  if (seen && seen->made && seen->path == file) {
+    const platform::paths::FileId made{seen->device, seen->inode};
+    return platform::paths::removeIfEmpty(file, &made);
+  }
+  struct stat st;
+  return ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 // Exit ends a run without its report: a box says so over the window, which
-// closes after it, and what became of the report file. An empty file under
-// the report's name is the one the printing choices made for this run: it is
-// removed, so no empty report seems to stand there.
+// closes after it, and what became of the report file.
 void RunController::sayStopped() {
   std::string text = "The run was stopped before its end: the report is not complete.";
   if (const std::string file = unmadeReportFile(); !file.empty()) {
-    text += platform::paths::removeIfEmpty(file) ? "\r\rNo file " + file + " was made."
-                                                : "\r\rThe file " + file + " keeps what it held before the run.";
+    text += dropMadeReportFile(file) ? "\r\rNo file " + file + " was made."
+                                     : "\r\rThe file " + file + " keeps what it held before the run.";
   }
   platform::ui::showInformation(text);
 }
@@ -196,6 +209,7 @@ void RunController::FormShow() {
     }
   };
   try {
+    if (!s.Program.MissingRegistry.empty()) throw setup::RunLineError(s.Program.MissingRegistry);
     if (s.Program.DataFolder.empty()) {
       throw setup::RunLineError(
           "Unable to run this report.  The product's data folder is not configured (value \"PhysicalName\" of the "
@@ -244,6 +258,10 @@ bool RunController::setUpFromCommunicationFile() {
     return false;
   }
   progress("...");
+  // The definition the launcher read, in the run's own file beside it.
+  const vexo::common::PreparedDefinition prepared =
+      vexo::common::ReadPreparedDefinition(s.Line.CommFileName, file.bytes);
+  if (!prepared.outputAtStart.empty()) s.Line.PrintOutputSeen = platform::paths::placeFromText(prepared.outputAtStart);
 
   bool ok = false;
   try {
@@ -290,21 +308,23 @@ bool RunController::setUpFromCommunicationFile() {
     s.UsedCodes.clear();
     setup::CollectUsedFieldCodes(s.Comm, s.UsedCodes);
     setup::SetupStages::Run(m_stages.CountFieldsBySource, s);
-    {
+    // The report as the launcher read it when it prepared the run, whatever
+    // was saved since; without its file (a Communication file of another
+    // program's), as the report set holds it now.
+    if (prepared.status == vexo::common::PreparedDefinition::Status::Damaged) {
+      throw setup::ReportSetupError(prepared.error + "  Please print the report again." +
+                                    std::string(vexo::common::kContactWfdLine));
+    }
+    if (prepared.status == vexo::common::PreparedDefinition::Status::Read) {
+      setup::MemoryDefinition definition(prepared.records);
+      setup::LoadReportSetup(s, definition);
+    } else {
       setup::ReportSetFile definition(s.Files, s.Program.DataFolder, family, s.Line.SetNumber);
-      // The Communication file describes the report as the launcher read
-      // it; read in the same snapshot as the definition, the stamp tells
-      // whether a save came in between.
-      const std::string& prepared = s.Program.PreparedDefinitionStamp;
-      if (!prepared.empty()) {
-        if (definition.StampOf(s.Comm.ReportNumber) != prepared) throw HandedBack{};
-        // The run is taken. Its Communication file, read whole already, goes
-        // now (F17 would remove it at the end of set-up): its going tells the
-        // launcher, which waits for it, that the run needs nothing more.
-        deleteCommunicationFile();
-      }
       setup::LoadReportSetup(s, definition);
     }
+    // The main report the first run kept is taken while the run's files
+    // still hold the print's name.
+    takeKeptMainReport();
     progress(".....");
 
     // F11. Run-time record fields.
@@ -337,15 +357,6 @@ bool RunController::setUpFromCommunicationFile() {
     setup::SetupStages::Run(m_stages.BuildColumnHeadings, s);
     if (family == ReportFamily::RevenueAllocation) setup::SetupStages::Run(m_stages.ChooseAllocationKey, s);
     ok = true;
-  } catch (const HandedBack&) {
-    // Nothing is said: the launcher prepares the run again from the report
-    // as it stands now, with a Communication file of its own; this one is
-    // the launcher's to remove, and its going would tell the launcher that
-    // the run was taken.
-    fail(kExitHandedBack);
-    s.Control.Phase = RunPhase::NoRun;
-    terminate();
-    return false;
   } catch (const setup::AlreadyReported&) {
     fail(kExitSetupFailed);
   } catch (const setup::CommFileError& e) {
@@ -382,6 +393,13 @@ void RunController::dropRefusedRunsCommunicationFile() {
   const bool delayed = s.Line.DelayedRun || s.Line.RunLine.rfind("DELAYD", 0) == 0;
   if (s.Line.CommFileName.empty() || delayed || setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
   try {
+    // What the launcher saw at the print file's name tells the empty file
+    // the printing choices made, which the run's end removes (FormDestroy).
+    if (const platform::paths::FileRead comm = platform::paths::readOwnFile(s.Line.CommFileName); comm.ok()) {
+      const std::string seen = vexo::common::ReadPreparedDefinition(s.Line.CommFileName, comm.bytes).outputAtStart;
+      if (!seen.empty()) m_state.Line.PrintOutputSeen = platform::paths::placeFromText(seen);
+    }
+    vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
     removeIfThere(s.Line.CommFileName);
   } catch (const std::exception&) {
     // Left for the report manager's Delete All Temporary Files.
@@ -392,7 +410,33 @@ void RunController::deleteCommunicationFile() {
   const setup::RunState& s = m_state;
   if (s.Line.PageCountPass || s.Line.DelayedRun) return;  // the second run and the delayed program read it again
   if (setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
+  // Its definition first: a Communication file left alone still names a run.
+  vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
   removeIfThere(s.Line.CommFileName);
+}
+
+// The second run of a print with an addendum to a file or the screen takes
+// the main report its first run kept, or fails here, before any record is
+// read, saying why. A main report that printed no page may have kept none.
+// The first run begins with nothing under the print's names: what stands
+// there is a leftover of a print killed before it ended (the print's
+// Communication file name was free when it was claimed).
+void RunController::takeKeptMainReport() {
+  setup::RunState& s = m_state;
+  const setup::RunLineResults& line = s.Line;
+  if (line.DeviceOutput && !line.PdfOutput) return;
+  if (line.PageCountPass) vexo::common::DropKeptMainReport(s.Program.DataFolder, line.CommFileName);
+  if (!line.ExcludedValuesPass) return;
+  try {
+    s.Control.KeptMainReport =
+        vexo::common::KeptMainReport::Take(vexo::common::KeptMainReportFor(s.Program.DataFolder, line.CommFileName));
+  } catch (const std::runtime_error& e) {
+    throw setup::ReportSetupError(e.what());
+  }
+  if (!s.Control.KeptMainReport && s.Page.PageNumber > 0) {
+    throw setup::ReportSetupError("The main report, which its first run keeps for the addendum, is not there."
+                                  "  Please print the report again.");
+  }
 }
 
 void RunController::StartRunWhenIdle() {
@@ -522,20 +566,16 @@ void RunController::FormDestroy() {
   m_destroyed = true;
   setup::RunState& s = m_state;
   // A run that failed made no report: the empty file the printing choices
-  // made for it goes, as after Exit (sayStopped). A run given back leaves it
-  // to the run prepared again.
-  if (m_failure != 0 && m_failure != kExitStopped && m_failure != kExitNotDelivered && m_failure != kExitHandedBack) {
-    if (const std::string file = unmadeReportFile(); !file.empty()) platform::paths::removeIfEmpty(file);
+  // made for it goes, as after Exit (sayStopped).
+  if (m_failure != 0 && m_failure != kExitStopped && m_failure != kExitNotDelivered) {
+    if (const std::string file = unmadeReportFile(); !file.empty()) dropMadeReportFile(file);
   }
   try {
     if (!s.Line.PageCountPass) s.Page.PageNumber = 0;
     cleanUpWorkFiles();
-    // The main report that the first run of a report to a file kept has
-    // served once the addendum's run ends: it is in the output, or the run
+    // The kept main report has served: it is in the output, or the run
     // failed and the output keeps what it held.
-    if (s.Line.ExcludedValuesPass && (!s.Line.DeviceOutput || s.Line.PdfOutput)) {
-      vexo::common::RemoveAddendumMainReport(s.Line.OutputFileName);
-    }
+    s.Control.KeptMainReport.reset();
     if (s.Control.SeparatorsSaved) {
       s.Format.decimalSeparator = s.Control.SavedDecimalSeparator;
       s.Format.thousandSeparator = s.Control.SavedThousandSeparator;

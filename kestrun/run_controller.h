@@ -75,8 +75,10 @@ class RunController {
   void sayStopped();
   void stopped();
   std::string unmadeReportFile() const;
+  bool dropMadeReportFile(const std::string& file) const;
   void dropRefusedRunsCommunicationFile();
   bool setUpFromCommunicationFile();
+  void takeKeptMainReport();
   void deleteCommunicationFile();
   void cleanUpWorkFiles();
 

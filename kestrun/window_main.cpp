@@ -10,6 +10,7 @@
 #include "kestrun/headless_view.h"
 #include "kestrun/process_run.h"
 #include "kestrun/setup/run_line.h"
+#include "kestrun/usage.h"
 #include "kestrun/vexo_prn_window.h"
 #include "platform/paths/paths.h"
 #include "platform/printer/qt_printer_device.h"
@@ -26,6 +27,7 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = kestrun::AnswerUsage(argc, argv)) return *status;
   // The processor's parameters, taken before Qt looks at the command line.
   kestrun::ProcessRun run(argc, argv);
 

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds VEXO into build/ (or $VEXO_BUILD_DIR).
+# usage: scripts/build.sh
+#
+# Configures and builds VEXO into build/ (or $VEXO_BUILD_DIR). The build is
+# told by VEXO_SANITIZE=1 (the sanitizer build), VEXO_DEBUG_INFO=lines (line
+# tables only), VEXO_BUILD_TYPE and VEXO_JOBS (compile steps at once).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/arguments.sh"
+takes_no_words "$@"
 build="${VEXO_BUILD_DIR:-$root/build}"
 launcher=()
 # A compiler cache, where the machine has one, makes rebuilds of other work trees cheap.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+#          TARGET: run_line comm_file definition_records product_records
+#          record_files image metafile (default: all)
+#
 # Runs each fuzz target (fuzz/*_fuzz.cpp) on its seed corpus fuzz/corpus/<target>
 # for SECONDS (default 600), as many at once as there are processors.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      (targets: run_line comm_file ...)
 # The targets come from the sanitizer build (build-asan/, or
 # $VEXO_ASAN_BUILD_DIR), which is made when it lacks them. Inputs that reach
 # new code are kept in <build>/fuzz-corpus/<target>; an input that makes a
@@ -11,12 +14,20 @@
 # target's executions are listed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/arguments.sh"
+answer_help "$@"
 build="${VEXO_ASAN_BUILD_DIR:-$root/build-asan}"
+all_targets=(run_line comm_file definition_records product_records record_files image metafile)
 seconds="${1:-600}"
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || refuse "SECONDS is a whole number of seconds, not \"$seconds\""
 shift || true
 targets=("$@")
+for t in "${targets[@]}"; do
+  # A target of the build that the list does not name yet is taken as well.
+  [[ " ${all_targets[*]} " == *" $t "* ]] || [ -x "$build/fuzz/fuzz_$t" ] || refuse "unknown target \"$t\""
+done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(run_line comm_file definition_records product_records record_files image metafile)
+  targets=("${all_targets[@]}")
 fi
 missing=0
 for t in "${targets[@]}"; do

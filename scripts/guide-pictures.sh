@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
+# usage: scripts/guide-pictures.sh
+#
 # Refreshes the pictures of the user guide (resources/guide/images) from the
 # window tests: each runs its windows offscreen or under a virtual X server
 # and keeps a picture of every window under build/screenshots/<test>/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/arguments.sh"
+takes_no_words "$@"
 build="${VEXO_BUILD_DIR:-$root/build}"
 (cd "$build" && ctest -R 'vexos_acceptance_test|vexo_manager_windows_manager_wiring_test|vexo_manager_windows_printer_queue_test' \
   --output-on-failure)

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
+# usage: scripts/install-deps.sh
+#
 # Installs the Debian packages that building and testing VEXO needs.
 set -euo pipefail
+source "$(dirname "$0")/lib/arguments.sh"
+takes_no_words "$@"
 packages=(
   build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6test6

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# usage: scripts/test.sh
+#
 # Sets up a fresh machine, builds VEXO and runs every test; then the checks
 # that stay in the project: the tests again in the sanitizer build
 # (scripts/sanitized-tests.sh) and a short run of each fuzz target
@@ -7,6 +9,8 @@
 # processor time (user and system) it used.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib/arguments.sh"
+takes_no_words "$@"
 build="${VEXO_BUILD_DIR:-$root/build}"
 
 # processor_seconds sets $processor to the processor time of this script's

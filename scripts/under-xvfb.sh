@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# usage: scripts/under-xvfb.sh PROGRAM [ARGUMENT...]
+#
 # Runs a program under a virtual X server of its own (Xvfb, a 1280x800
 # screen on a free display) with a window manager (openbox), as a desktop
 # has one: the acceptance tests and the key tests drive VEXOS under a real
@@ -6,6 +8,10 @@
 # manager Qt leaves some new windows unpainted and unfocused on Xvfb, which
 # says nothing of the program.
 set -euo pipefail
+source "$(dirname "$0")/lib/arguments.sh"
+answer_help "$@"
+[ $# -gt 0 ] || refuse "no program to run"
+case "$1" in -*) refuse "unknown option \"$1\"" ;; esac
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "xvfb-run is not installed: scripts/install-deps.sh installs it (package xvfb)" >&2
   exit 1

@@ -229,6 +229,9 @@ void RunClientLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks)
         }
       }
       more = next();
+    } catch (const OutputFailure& e) {
+      ReportOutputFailure(window, e);
+      break;
     } catch (const setup::AlreadyReported&) {
       // The allocation has shown its own message; the run ends.
       reportRecordFailure(window, {});
@@ -353,6 +356,9 @@ void RunCaseLoop(LoopRun& run, RunWindow& window, const FinancialHooks& hooks) {
       PumpWindow(window);
       if (WindowTerminating(window)) break;
       more = next();
+    } catch (const OutputFailure& e) {
+      ReportOutputFailure(window, e);
+      break;
     } catch (const setup::AlreadyReported&) {
       reportRecordFailure(window, {});
       if (WindowTerminating(window)) break;

@@ -269,6 +269,10 @@ void RunDocketLoop(LoopRun& run, DocketRowOutput& rows, RunWindow& window) {
       if (WindowTerminating(window)) break;
       calendar->GetNext(files);
       more = !calendar->GetEof() && !pastEnd();
+    } catch (const OutputFailure& e) {
+      ReportOutputFailure(window, e);
+      failed = true;
+      break;
     } catch (const std::exception& e) {
       platform::ui::showPlain("Failure reading CAL.QF.  x=" + std::to_string(fieldNumber) + "  " + e.what() + "\r" +
                               "code is " + progressText);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "kestrun/setup/run_state.h"
@@ -42,6 +43,14 @@ struct LoopState {
   std::shared_ptr<WorkRecordFold> Fold;
 };
 
+// A failure of the output side (the report's file refused or not writable,
+// its lock not had): the loops say it as the output's own message, never as
+// a failure reading the record at hand, and end the run.
+class OutputFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The output side as the loops see it. Implemented by the report run of the
 // output layer; every call may raise, which the loop's record guard reports.
 class LoopOutput {
@@ -53,7 +62,7 @@ class LoopOutput {
   // A cell of the row being printed (print column 1-26, line from 1).
   virtual std::string RowCell(int column, int line) = 0;
   // Prints the loaded row: the report heading first while none is printed,
-  // then the record through the print engine.
+  // then the record through the print engine. Raises OutputFailure.
   virtual void PrintDirectRow() = 0;
   // The per-cent base of a print column (1-26).
   virtual void AddPercentBase(int column, std::int64_t value) = 0;

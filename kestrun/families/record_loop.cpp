@@ -26,6 +26,11 @@ void FailRun(RunWindow& window) {
   PumpWindow(window);
 }
 
+void ReportOutputFailure(RunWindow& window, const OutputFailure& failure) {
+  platform::ui::showError(failure.what());
+  FailRun(window);
+}
+
 std::shared_ptr<vexo::common::TQCFileStructure> OpenStructure(setup::RunState& state, int slot, const char* what) {
   auto structure = state.Files.Structure(slot);
   if (!structure || !state.Files.BtrIsOpen(slot)) {

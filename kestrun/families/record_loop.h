@@ -45,6 +45,8 @@ inline constexpr std::size_t kRecordsBetweenPumps = 4096;
 void ShowProgress(RunWindow& window, const std::string& text);
 // A record failure whose message has been shown: the run fails.
 void FailRun(RunWindow& window);
+// The output failed (OutputFailure): its message is said and the run fails.
+void ReportOutputFailure(RunWindow& window, const OutputFailure& failure);
 
 // --- The files -------------------------------------------------------------------------------
 

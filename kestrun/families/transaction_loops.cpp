@@ -72,6 +72,9 @@ void RunFeeCostTrustLoop(LoopRun& run, TransactionRowOutput& rows, RunWindow& wi
         switchToFees(keys);
       }
     }
+  } catch (const OutputFailure& e) {
+    ReportOutputFailure(window, e);
+    failed = true;
   } catch (const std::exception& e) {
     ReportWalkFailure(window, e.what());
     failed = true;
@@ -104,6 +107,9 @@ void RunBillingTransactionLoop(LoopRun& run, TransactionRowOutput& rows, RunWind
       if (!end) end = WalkTransactionFile(state, window, slot, keys.StartKey, steps);
       if (*end == WalkEnd::Stopped) break;
     }
+  } catch (const OutputFailure& e) {
+    ReportOutputFailure(window, e);
+    failed = true;
   } catch (const std::exception& e) {
     ReportWalkFailure(window, e.what());
     failed = true;

@@ -1,16 +1,15 @@
-// The main report that the first run of a report with an addendum keeps
-// beside its output for the second run (common/addendum_pdf.h): a PDF
-// document, or the lines of a text, data or screen file. The second run
+// The main report that the first run of a print with an addendum keeps for
+// the second run (common/kept_main_report.h), as the output sees it: a PDF
+// document, or the bytes of a text, data or screen file. The second run
 // writes it and the addendum into the output in one step, so the output
-// holds what it held or the whole report, never the main report alone. Its
-// name is the program's own, so it is judged as the run's own file beside
-// the output, never as a name a person typed.
+// holds what it held or the whole report, never the main report alone.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "kestrun/output/output_file.h"
+#include "common/kept_main_report.h"
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::output {
@@ -22,19 +21,13 @@ bool KeepsMainReportForAddendum(const setup::RunLineResults& line);
 // output.
 bool FollowsKeptMainReport(const setup::RunLineResults& line);
 
-// The kept main report of the run's output.
-std::string KeptMainReportPath(const setup::RunState& run);
+// Where the first run keeps the main report of its print. Raises
+// std::runtime_error when the user's private run folder cannot be made.
+vexo::common::KeptMainReportPlace MainReportPlace(const setup::RunState& run);
 
-// The judge of the kept main report of the run's output: its folder as the
-// output's folder (the screen file's: the run's folder), the file a regular
-// file with no other name, never a link.
-OutputFile::Judge KeptMainReportJudge(const setup::RunState& run);
-
-// The kept main report's bytes, for the second run; nothing when the main
-// report printed nothing, and so kept nothing (no file, and no page: a data
-// file has none). Raises std::runtime_error when it is not there after a
-// main report of pages, or cannot be read: the run must not put the addendum
-// in the output alone.
-std::optional<std::string> ReadKeptMainReport(const setup::RunState& run);
+// The kept main report's bytes, for the second run (taken at its set-up);
+// nothing when the main report printed nothing, and so kept nothing. Raises
+// std::runtime_error when they cannot be read whole.
+std::optional<std::string> KeptMainReportBytes(const setup::RunState& run);
 
 }  // namespace kestrun::output

@@ -137,33 +137,37 @@ void PdfSink::EmitGridLine(const std::string& text, PageCursor& cursor, int blan
 
 void PdfSink::NewPage() { CheckPdf(document().AddPage()); }
 
-void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes, OutputFile::Judge judge) {
+void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
   OutputFileWait wait;
   wait.Pump = ctx.Hooks.Pump;
   wait.Terminating = ctx.Hooks.Terminating;
-  OutputFile file(path, OutputFile::Start::Empty, wait, std::move(judge));
+  OutputFile file(path, OutputFile::Start::Empty, wait, RunOutputJudge(ctx.Run));
   file.Write(bytes);
   file.Commit();
 }
 
-void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes) {
-  WriteRunOutputFile(ctx, path, bytes, RunOutputJudge(ctx.Run));
-}
+namespace {
 
-void SavePdfDocument(PrintContext& ctx, const std::string& path, OutputFile::Judge judge) {
+// The run's PDF document as the writer makes it; `what` names it in messages.
+std::string pdfBytes(PrintContext& ctx, const std::string& what) {
   if (!ctx.PdfDocument) throw std::runtime_error("The PDF document of the report has not been created.");
-  // The writer makes the document's bytes; the run puts them in its file, as
-  // it does a text report's.
   platform::com::Variant content;
   CheckPdf(ctx.PdfDocument->GetPDFContent(content.out()));
-  if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + path + ".");
+  if (!content.isByteArray()) throw std::runtime_error("The PDF writer gave no document for " + what + ".");
   const auto bytes = content.bytes();
-  WriteRunOutputFile(ctx, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                     std::move(judge));
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+}  // namespace
+
 void SavePdfDocument(PrintContext& ctx, const std::string& path) {
-  SavePdfDocument(ctx, path, RunOutputJudge(ctx.Run));
+  // The writer makes the document's bytes; the run puts them in its file, as
+  // it does a text report's.
+  WriteRunOutputFile(ctx, path, pdfBytes(ctx, path));
+}
+
+void KeepPdfDocument(PrintContext& ctx, const vexo::common::KeptMainReportPlace& place) {
+  vexo::common::KeepMainReport(place, pdfBytes(ctx, place.report));
 }
 
 }  // namespace kestrun::output

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/kept_main_report.h"
 #include "kestrun/output/output_file.h"
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/print_context.h"
@@ -62,17 +63,18 @@ double PdfRoomFrom(const PageMetrics& metrics, double x);
 double LargestFontHeightWithin(vellum::IPDFDocument& pdf, std::string_view text, double room);
 
 // Writes the run's PDF document to `path` (the finisher's save) as the run's
-// OutputFile, judged when it is opened and put in place (by `judge`, else as
-// the run's output); raises the writer's or the file's message when it fails
-// (the file keeps what it held).
+// OutputFile, judged as the run's output when it is opened and put in place;
+// raises the writer's or the file's message when it fails (the file keeps
+// what it held).
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
-void SavePdfDocument(PrintContext& ctx, const std::string& path, OutputFile::Judge judge);
+// The first run of a PDF report with an addendum: its document is kept for
+// the second run at `place` (common/kept_main_report.h). Raises as above.
+void KeepPdfDocument(PrintContext& ctx, const vexo::common::KeptMainReportPlace& place);
 
-// Writes `bytes` as the whole of the run's file at `path`, judged when it is
-// opened and put in place (by `judge`, else as every output of the run is);
-// raises the file's message when it cannot (the file keeps what it held).
+// Writes `bytes` as the whole of the run's file at `path`, judged as every
+// output of the run is when it is opened and put in place; raises the file's
+// message when it cannot (the file keeps what it held).
 void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes);
-void WriteRunOutputFile(PrintContext& ctx, const std::string& path, std::string_view bytes, OutputFile::Judge judge);
 
 // Moves the cursor as the device sinks do: a line height per line written.
 void AdvanceDeviceLine(PageCursor& cursor, double lineHeight, int blankLines);

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/addendum_pdf.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
 
@@ -53,10 +52,6 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
 OutputFile::OutputFile(std::string path, Start start, const OutputFileWait& wait, Judge judge)
     : m_path(std::move(path)) {
   m_lock = lockOutput(m_path, wait, judge);
-  // The main reports kept for an addendum whose print has ended go first.
-  const std::string parent = platform::paths::parentFolder(platform::paths::writeTarget(m_path));
-  const std::string folder = parent.empty() ? std::string(".") : parent;
-  vexo::common::RemoveAbandonedAddendumMainReports(folder);
   std::string error;
   if (judge.Refusal) m_file.judgeWith(std::move(judge.Refusal));
   if (const platform::paths::PlaceSeen* seen = seenAt(judge, m_path)) m_file.holdTo(*seen);
@@ -101,10 +96,8 @@ OutputFile::Judge RunOutputJudge(const setup::RunState& run) {
   // A run of a print with an addendum holds the file also to what stood at
   // its name when the print began, before the first run (which does not
   // open it): a link put there since is refused as one put after the check.
-  const auto printSeen =
-      platform::paths::placeFromText(platform::paths::environment(vexo::common::kAddendumPrintSeenVariable));
-  if (printSeen && printSeen->path == line.OutputFileName) {
-    judge.Refusal = [refusal = std::move(judge.Refusal), seen = *printSeen](const std::string& path) {
+  if (line.PrintOutputSeen && line.PrintOutputSeen->path == line.OutputFileName) {
+    judge.Refusal = [refusal = std::move(judge.Refusal), seen = *line.PrintOutputSeen](const std::string& path) {
       if (path == seen.path) {
         if (auto changed = platform::paths::placeChangedSince(seen)) return changed;
       }

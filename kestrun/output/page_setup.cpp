@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/addendum_pdf.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/exact_math.h"
 #include "kestrun/output/line_format.h"
@@ -68,32 +67,26 @@ bool isFile(const fs::path& path) {
 }
 
 // The addendum's document goes on from the main report's, which its first
-// run kept beside the output, so that the output holds both as one
-// document. Before NewPDF: the writer numbers the new document after it.
+// run kept for it, so that the output holds both as one document. Before
+// NewPDF: the writer numbers the new document after it. The writer opens the
+// very file the run took at its set-up (common/kept_main_report.h), whatever
+// stands under its name now.
 void continueMainReport(PrintContext& ctx) {
-  const setup::RunLineResults& line = ctx.Run.Line;
   // A main report that printed no page kept no document.
   if (ctx.Page.PageNumber <= 0) return;
-  const std::string main = vexo::common::AddendumMainReportPath(line.OutputFileName);
-  // The run's own file: a link put in its place (to another PDF of as many
-  // pages) is not followed, a named pipe not waited on.
-  std::error_code ec;
-  const fs::file_status kept = fs::symlink_status(main, ec);
-  if (kept.type() != fs::file_type::regular) {
-    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum (" + main +
-                             "), " +
-                             (kept.type() == fs::file_type::not_found ? "is not there"
-                                                                      : "is not a file of the run's own") +
-                             ".  Please print the report again.");
+  const std::optional<vexo::common::KeptMainReport>& kept = ctx.Run.Control.KeptMainReport;
+  if (!kept) {
+    throw std::runtime_error("The main report's PDF document, which its first run keeps for the addendum, is not "
+                             "there.  Please print the report again.");
   }
   platform::com::Variant pages;
   CheckPdf(documentOf(ctx).SendCmd(platform::com::Variant(u"ContinueFile"),
-                                   platform::com::Variant(platform::com::utf8ToUtf16(main)), platform::com::Variant(),
+                                   platform::com::Variant(platform::com::utf8ToUtf16(kept->OpenName())),
                                    platform::com::Variant(), platform::com::Variant(), platform::com::Variant(),
-                                   pages.out()));
+                                   platform::com::Variant(), pages.out()));
   const auto count = pages.asDouble();
   if (!count || *count != ctx.Page.PageNumber) {
-    throw std::runtime_error("The main report's PDF document " + main + " holds " +
+    throw std::runtime_error("The main report's PDF document " + kept->Path() + " holds " +
                              std::to_string(static_cast<long long>(count.value_or(0))) +
                              " pages where the main report ended on page " + std::to_string(ctx.Page.PageNumber) +
                              ".  Please print the report again.");

@@ -3,8 +3,6 @@
 
 #include <stdexcept>
 
-#include "common/addendum_pdf.h"
-#include "common/constants.h"
 #include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/output_file.h"
@@ -144,7 +142,7 @@ bool KeepsPdfForAddendum(const setup::RunLineResults& line) {
 bool PlaceMainReportAlone(PrintContext& ctx) {
   const setup::RunLineResults& line = ctx.Run.Line;
   if (!FollowsKeptMainReport(line)) return false;
-  const std::optional<std::string> kept = ReadKeptMainReport(ctx.Run);
+  const std::optional<std::string> kept = KeptMainReportBytes(ctx.Run);
   if (!kept) return false;
   const std::string& main = *kept;
   if (line.PdfOutput) {
@@ -162,7 +160,6 @@ bool PlaceMainReportAlone(PrintContext& ctx) {
     ctx.ReportTextPath = line.OutputFileName;
     ctx.Run.Control.MainReportRecords = LastPrintedCountOf(main);
   }
-  vexo::common::RemoveAddendumMainReport(line.OutputFileName);
   return true;
 }
 
@@ -179,18 +176,14 @@ void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCurso
   if (line.DeviceOutput) {
     if (!labels && ctx.Sink) EmitLine(ctx, cursor, CountLine(ctx, count), 0);
     if (KeepsPdfForAddendum(line)) {
-      // Whatever stands under the kept document's name (an older one, a
-      // link) goes first: it is this report's own file.
-      vexo::common::RemoveAddendumMainReport(line.OutputFileName);
-      SavePdfDocument(ctx, vexo::common::AddendumMainReportPath(line.OutputFileName), KeptMainReportJudge(ctx.Run));
+      KeepPdfDocument(ctx, MainReportPlace(ctx.Run));
       pump(ctx);
       return;
     }
     if (line.PdfOutput) {
       // The addendum's document went on from the main report's (page set-up):
-      // the output takes both, and the kept document has served.
+      // the output takes both.
       SavePdfDocument(ctx, line.OutputFileName);
-      if (line.ExcludedValuesPass) vexo::common::RemoveAddendumMainReport(line.OutputFileName);
       pump(ctx);
       if (reader == PdfReaderStart::Start) LaunchPdfReader(ctx, delivery);
     } else if (ctx.Device && ctx.Device->Printing()) {

@@ -87,8 +87,8 @@ enum class PdfReaderStart { Start, LeaveClosed };
 // labels), then for PDF the saved file (and its reader when `reader` says
 // so), for the printer the end of the document. Text output is closed by the
 // caller. The first run of a PDF report with an addendum keeps its document
-// beside the output for the second run (common/addendum_pdf.h), which saves
-// both reports into the output.
+// in the user's private run folder for the second run
+// (common/kept_main_report.h), which saves both reports into the output.
 void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor, PdfReaderStart reader);
 
 // True in the first run of a PDF report with an addendum: its document waits

@@ -11,6 +11,8 @@
 #include "kestrun/output/report_finisher.h"
 #include "kestrun/output/report_start.h"
 #include "kestrun/output/second_pass.h"
+#include "kestrun/setup/setup_stages.h"
+#include "platform/ui/ui.h"
 #include "kestrun/output/transaction_rows.h"
 
 namespace kestrun::output {
@@ -127,8 +129,18 @@ std::string ReportRun::RowCell(int column, int line) {
 }
 
 void ReportRun::PrintDirectRow() {
-  if (!m_ctx.HeadingPrinted) PrintReportHeading(m_ctx, m_cursor);
-  PrintRecord(m_ctx, m_cursor, m_state.Setup.PaginateOnBreak);
+  try {
+    if (!m_ctx.HeadingPrinted) PrintReportHeading(m_ctx, m_cursor);
+    PrintRecord(m_ctx, m_cursor, m_state.Setup.PaginateOnBreak);
+  } catch (const platform::ui::SilentAbort&) {
+    throw;
+  } catch (const setup::AlreadyReported&) {
+    throw;
+  } catch (const families::OutputFailure&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw families::OutputFailure(e.what());
+  }
 }
 
 void ReportRun::AddPercentBase(int column, std::int64_t value) {

@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-#include "common/addendum_pdf.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
@@ -194,20 +193,15 @@ void StartTextReport(PrintContext& ctx, PageCursor& cursor, bool& opened) {
   const auto size = std::filesystem::file_size(path, ec);
   const std::uint64_t previewFrom = ec || replace ? 0 : static_cast<std::uint64_t>(size);
   if (KeepsMainReportForAddendum(line)) {
-    // The first run of two keeps the main report beside the file: the
-    // addendum's run writes both into it.
-    const std::string kept = KeptMainReportPath(ctx.Run);
-    vexo::common::RemoveAddendumMainReport(path);
-    ctx.ReportTextPath = kept;
-    ctx.Sink = std::make_unique<TextSink>(kept, ctx.Preview, true, wait, encoding, KeptMainReportJudge(ctx.Run));
+    // The first run of two keeps the main report for the second, which
+    // writes both into the file.
+    ctx.Sink = std::make_unique<TextSink>(MainReportPlace(ctx.Run), ctx.Preview, encoding);
+    ctx.ReportTextPath.clear();
     ctx.Page.PageNumber = 0;
-    if (ctx.Preview) ctx.Preview->SetFile(kept, 0, encoding);
   } else if (line.ExcludedValuesPass) {
     // The main report the first run kept, then this run's pages, go into the
-    // file in one step: it holds what it held, or both whole. The kept
-    // report is read before the file is opened, whose clean-up of the folder
-    // takes a kept report nobody holds.
-    const std::string main = ReadKeptMainReport(ctx.Run).value_or(std::string());
+    // file in one step: it holds what it held, or both whole.
+    const std::string main = KeptMainReportBytes(ctx.Run).value_or(std::string());
     auto sink = std::make_unique<TextSink>(path, ctx.Preview, replace, wait, encoding, RunOutputJudge(ctx.Run));
     sink->WriteBytes(main);
     ctx.Sink = std::move(sink);

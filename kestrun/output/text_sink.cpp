@@ -25,22 +25,53 @@ TextSink::TextSink(std::string path, PreviewTarget* preview, bool recreate, cons
                    platform::text::TextEncoding encoding, OutputFile::Judge judge)
     : m_preview(preview),
       m_encoding(encoding),
-      m_file(std::move(path), recreate ? OutputFile::Start::Empty : OutputFile::Start::Append, wait, std::move(judge)) {}
+      m_file(std::make_unique<OutputFile>(std::move(path),
+                                          recreate ? OutputFile::Start::Empty : OutputFile::Start::Append, wait,
+                                          std::move(judge))) {}
+
+TextSink::TextSink(vexo::common::KeptMainReportPlace place, PreviewTarget* preview,
+                   platform::text::TextEncoding encoding)
+    : m_preview(preview), m_encoding(encoding), m_keep(std::move(place)), m_keeping(true) {}
 
 TextSink::~TextSink() = default;
 
-void TextSink::Close() { m_file.Commit(); }
+void TextSink::Close() {
+  if (m_file) {
+    m_file->Commit();
+    return;
+  }
+  if (!m_keeping) return;
+  m_keeping = false;
+  vexo::common::KeepMainReport(*m_keep, m_kept);
+  m_kept.clear();
+}
 
-void TextSink::Abandon() { m_file.Abandon(); }
+void TextSink::Abandon() {
+  if (m_file) {
+    m_file->Abandon();
+    return;
+  }
+  m_keeping = false;
+  m_kept.clear();
+}
+
+void TextSink::write(std::string_view bytes) {
+  if (m_file) {
+    m_file->Write(bytes);
+    return;
+  }
+  if (!m_keeping) throw std::runtime_error("I/O error 103 writing " + m_keep->report + ": the report is not open");
+  m_kept.append(bytes);
+}
 
 void TextSink::writeLine(const std::string& text) {
   // Windows-1252 files take the core text as it is, without a copy per line.
   if (m_encoding == platform::text::TextEncoding::Utf8) {
-    m_file.Write(platform::text::encodeCoreText(text, m_encoding));
+    write(platform::text::encodeCoreText(text, m_encoding));
   } else {
-    m_file.Write(text);
+    write(text);
   }
-  m_file.Write(kLineEnd);
+  write(kLineEnd);
 }
 
 void TextSink::showInPreview(const std::string& text) {

@@ -2,10 +2,13 @@
 // line goes to the file and, trailing blanks removed, to the window's preview.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/kept_main_report.h"
 #include "kestrun/output/output_file.h"
 #include "kestrun/output/output_sink.h"
 #include "platform/text/text_encoding.h"
@@ -15,7 +18,8 @@ namespace kestrun::output {
 // The report file is an OutputFile: written beside its target and put in
 // place when Close succeeds, so the target holds its old content or the whole
 // report, never a part: a run that fails, is stopped or killed leaves it as
-// it was.
+// it was. The main report of a print with an addendum is kept for the second
+// run instead (common/kept_main_report.h) when Close succeeds.
 class TextSink : public OutputSink {
  public:
   // Opens `path` for appending (the old content, then this run's lines),
@@ -28,6 +32,9 @@ class TextSink : public OutputSink {
   TextSink(std::string path, PreviewTarget* preview, bool recreate, const OutputFileWait& wait = {},
            platform::text::TextEncoding encoding = platform::text::TextEncoding::Windows1252,
            OutputFile::Judge judge = {});
+  // The first run of a print with an addendum: Close keeps the report at
+  // `place` for the second run. Lines are written in `encoding`.
+  TextSink(vexo::common::KeptMainReportPlace place, PreviewTarget* preview, platform::text::TextEncoding encoding);
   ~TextSink() override;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -39,7 +46,7 @@ class TextSink : public OutputSink {
   void NewPage() override {}
   // Adds bytes already in the file's encoding (the main report an addendum's
   // first run kept), not shown in the preview. A write error raises.
-  void WriteBytes(std::string_view bytes) { m_file.Write(bytes); }
+  void WriteBytes(std::string_view bytes) { write(bytes); }
 
   // Ends the report: the file takes its place under the target's name.
   // Raises when it cannot be written out (the target then keeps its old
@@ -47,16 +54,21 @@ class TextSink : public OutputSink {
   void Close();
   // Drops the report: the target keeps its old content.
   void Abandon();
-  bool IsOpen() const { return m_file.IsOpen(); }
-  const std::string& Path() const { return m_file.Path(); }
+  bool IsOpen() const { return m_file ? m_file->IsOpen() : m_keeping; }
+  // The file written, or where the report is kept.
+  const std::string& Path() const { return m_file ? m_file->Path() : m_keep->report; }
 
  private:
+  void write(std::string_view bytes);
   void writeLine(const std::string& text);
   void showInPreview(const std::string& text);
 
   PreviewTarget* m_preview;
   platform::text::TextEncoding m_encoding;
-  OutputFile m_file;
+  std::unique_ptr<OutputFile> m_file;  // null while the report is kept instead
+  std::optional<vexo::common::KeptMainReportPlace> m_keep;
+  std::string m_kept;      // the kept report's bytes so far
+  bool m_keeping = false;  // open: neither kept nor dropped yet
 };
 
 // The lines of a report text file (line ends CR LF or LF) written in

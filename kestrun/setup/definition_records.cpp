@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "common/constants.h"
-#include "common/definition_stamp.h"
 #include "common/delphi_format.h"
 #include "kestrun/setup/text_columns.h"
 #include "platform/paths/paths.h"
@@ -121,21 +120,6 @@ std::optional<std::string> ReportSetFile::Companion(const std::string& key) {
   std::string record = buffer();
   if (!m_files.BtrGetEqual(kReportSetSlot, key, record, false)) return std::nullopt;
   return record;
-}
-
-std::string ReportSetFile::StampOf(int reportNumber) {
-  vexo::common::DefinitionStamp stamp;
-  for (const vexo::common::KeyRange& range : vexo::common::DefinitionKeyRanges(reportNumber)) {
-    std::string record = buffer();
-    bool eof = false;
-    bool found = m_files.BtrGetByKey(kReportSetSlot, range.first, record, eof, 3);
-    while (found && !eof && CopyOf(record, 5, 3) <= range.last) {
-      stamp.AddRecord(record);
-      record = buffer();
-      m_files.BtrGetNext(kReportSetSlot, record, eof, false);
-    }
-  }
-  return stamp.Text();
 }
 
 std::vector<std::string> MemoryDefinition::ReportRecords(const std::string& key) {

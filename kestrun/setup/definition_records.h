@@ -69,16 +69,14 @@ class ReportSetFile : public DefinitionSource {
   ~ReportSetFile() override;
   std::vector<std::string> ReportRecords(const std::string& key) override;
   std::optional<std::string> Companion(const std::string& key) override;
-  // The stamp of report `reportNumber`'s definition as this read sees it
-  // (common/definition_stamp.h).
-  std::string StampOf(int reportNumber);
 
  private:
   std::string buffer() const;
   vexo::common::BtrFileTable& m_files;
 };
 
-// A definition held in memory (tests, and runs prepared without a file).
+// A definition held in memory: the one the launcher prepared the run from
+// (common/prepared_definition.h), and tests.
 class MemoryDefinition : public DefinitionSource {
  public:
   // Records in key order, each a whole record with its key at 5-7.

@@ -341,10 +341,14 @@ void LoadReportSetup(RunState& state, DefinitionSource& source) {
       if (family == ReportFamily::RevenueAllocation) setup.SubtotalOnly = true;
     }
   } catch (const std::runtime_error& e) {
-    const std::string text = e.what();
-    if (StartsWith(text, "Find error")) {
-      throw ReportSetupError("Unable to process report setup information. " +
-                             (family == ReportFamily::DocketCalendar ? "" : text) + vexo::common::kContactWfdLine);
+    // A field the Communication file does not name: the report was saved
+    // with other fields after the run was set up from it (the Communication
+    // file of a peer, which hands no definition on). It is not run as another
+    // report than the one set up.
+    if (StartsWith(e.what(), "Find error")) {
+      throw ReportSetupError("The report " + Trimmed(state.Comm.ReportTitle) +
+                             " was changed after this run was set up: its fields are no longer the ones the run "
+                             "was set up with, so it cannot run as set up.\r\rPlease print it again.");
     }
     throw;
   }

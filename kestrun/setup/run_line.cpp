@@ -269,16 +269,6 @@ std::optional<std::string> OutputFileRefusal(const std::string& path, const Prog
   return placeRefusal(path, program, what);
 }
 
-std::optional<std::string> RunOwnFileRefusal(const std::string& path, const ProgramSettings& program,
-                                             const char* what) {
-  if (auto refusal = vexo::common::KeptFileRefusal(path, what)) return refusal;
-  const vexo::common::ProductFolders folders = productFolders(program);
-  const auto place = vexo::common::JudgeRunOwnFile(path, folders);
-  if (place == vexo::common::OutputPlaceFault::None) return std::nullopt;
-  return std::string("The ") + what + " " + path + " may not be written.\r\r" +
-         vexo::common::OutputPlaceMessage(place, path, folders);
-}
-
 std::optional<std::string> RunFolderFileRefusal(const std::string& path, const std::string& runFolder,
                                                 const char* what) {
   if (auto inside = platform::paths::checkInside(runFolder, path); !inside.ok()) return inside.error;

@@ -87,12 +87,6 @@ std::string CheckedOutputPath(const std::string& name, const ProgramSettings& pr
 // and puts it in place: why `path` may not be written, or nothing.
 std::optional<std::string> OutputFileRefusal(const std::string& path, const ProgramSettings& program,
                                              const char* what);
-// The judgement of a file the run names itself beside its output (the main
-// report an addendum's first run keeps): its folder as an output's folder,
-// the file a regular file with no other name, not a link, not a file the
-// programs keep. Why `path` may not be written, or nothing.
-std::optional<std::string> RunOwnFileRefusal(const std::string& path, const ProgramSettings& program,
-                                             const char* what);
 // The judgement of a file of the run's own folder (the screen file): inside
 // `runFolder`, not a link, not a file the programs keep, a regular file or a
 // new name.

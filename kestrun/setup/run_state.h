@@ -14,6 +14,7 @@
 #include "common/btr_file_table.h"
 #include "common/date.h"
 #include "common/format_settings.h"
+#include "common/kept_main_report.h"
 #include "common/product_structures.h"
 #include "common/report_family.h"
 #include "kestrun/setup/period_slot_state.h"
@@ -42,10 +43,9 @@ struct ProgramSettings {
   // "vcdel297.txt"); empty keeps the developer shortcuts off. Set only from
   // the environment variable KESTRUN_DEVELOPER_TEST_FILE.
   std::string DeveloperTestFile;
-  // The stamp of the definition the launcher prepared the run from
-  // (common/definition_stamp.h); empty: the report is read as last saved,
-  // unchecked (a delayed run, a run of another starter).
-  std::string PreparedDefinitionStamp;
+  // Why no run can be made when the registry file is missing
+  // (common/registry_file.h); empty when it is there.
+  std::string MissingRegistry;
 };
 
 enum class ReportFontKind : std::uint8_t { CourierNew = 0, Consolas = 1, UbuntuMono = 2 };
@@ -92,6 +92,13 @@ struct RunLineResults {
   // What the run line's check saw at OutputFileName, which the run holds its
   // output to; nothing for a printer.
   std::optional<platform::paths::PlaceSeen> OutputSeen;
+  // What stood at OutputFileName when the print began, as the launcher
+  // handed it on with the prepared definition (common/prepared_definition.h)
+  // for a print that starts at once (for a print in two runs, the first of
+  // which does not open the file, too); held to as well. It tells the empty
+  // file the printing choices made, the one file a run that ends without its
+  // report removes.
+  std::optional<platform::paths::PlaceSeen> PrintOutputSeen;
   // A text or data file run whose report takes the file's place (column 9);
   // otherwise the report follows the file's content.
   bool ReplaceOutput = false;
@@ -228,6 +235,10 @@ struct RunControl {
   bool Emailed = false;
   bool EmailComposed = false;
   std::string EmailedTo;
+  // The excluded-values pass of a file or the screen: the main report its
+  // first run kept (common/kept_main_report.h), taken at set-up and held open
+  // to the end of the run; nothing when that run kept none.
+  std::optional<vexo::common::KeptMainReport> KeptMainReport;
 };
 
 // --- The whole run ---------------------------------------------------------------------------------

@@ -254,13 +254,6 @@ WriteLock::~WriteLock() {
   if (m_folder >= 0) ::close(m_folder);
 }
 
-void WriteLock::handOver() {
-  if (m_fd < 0) return;
-  m_madeNote.leave();
-  ::close(m_fd);
-  m_fd = -1;
-}
-
 bool removeIfEmpty(const std::string& path, const FileId* made) {
   struct stat st;
   const auto removable = [&] {

@@ -103,17 +103,6 @@ class WriteLock {
   // messages.
   const std::string& lockPath() const { return m_lockPath; }
 
-  // The open file that holds the lock, to hand to a program that holds the
-  // lock on for the holder (platform/process Command::heldDescriptors): the
-  // lock belongs to the open file, so it lasts while any copy of it is open.
-  // -1 when not locked.
-  int descriptor() const { return m_fd; }
-  // Leaves the lock to the programs its descriptor was handed to: this
-  // object's copy is closed, and an empty file made for the lock stays (a
-  // file removed under a held lock would let the next writer lock a new one
-  // beside it), noted for a clean-up once they have ended.
-  void handOver();
-
  private:
   // One try: 1 locked, 0 held by another writer or replaced meanwhile
   // (m_busy tells), -1 failed (m_error set). `block`: a lock held by another

@@ -185,6 +185,15 @@ std::string folderOf(const std::string& path) {
 
 int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
+// `path` with every link resolved; "" when it cannot be resolved.
+std::string canonicalPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string text = resolved;
+  ::free(resolved);
+  return text;
+}
+
 }  // namespace
 
 // --- What a check saw ------------------------------------------------------------------
@@ -233,12 +242,14 @@ std::optional<std::string> placeChangedSince(const PlaceSeen& seen) {
   return std::nullopt;
 }
 
-// The numbers first, then the two names, each after its length:
-// "<link> <kind> <folder device> <folder inode> <device> <inode> <length>:<path><length>:<target>".
+// The numbers first, then the two names, each after its length: "<link>
+// <kind> <folder device> <folder inode> <device> <inode> <made>
+// <length>:<path><length>:<target>".
 std::string placeText(const PlaceSeen& seen) {
   std::string text = std::to_string(seen.link ? 1 : 0) + " " + std::to_string(static_cast<int>(seen.kind)) + " " +
                      std::to_string(seen.folderDevice) + " " + std::to_string(seen.folderInode) + " " +
-                     std::to_string(seen.device) + " " + std::to_string(seen.inode) + " ";
+                     std::to_string(seen.device) + " " + std::to_string(seen.inode) + " " +
+                     std::to_string(seen.made ? 1 : 0) + " ";
   return text + lengthPrefixed(seen.path) + lengthPrefixed(seen.target);
 }
 
@@ -251,10 +262,13 @@ std::optional<PlaceSeen> placeFromText(std::string_view text) {
   const auto folderInode = fields.number();
   const auto device = fields.number();
   const auto inode = fields.number();
-  if (!link || !kind || !folderDevice || !folderInode || !device || !inode || *link > 1 ||
+  const auto made = fields.number();
+  if (!link || !kind || !folderDevice || !folderInode || !device || !inode || !made || *link > 1 || *made > 1 ||
       *kind > static_cast<std::uint64_t>(PlaceSeen::Kind::Other)) {
     return std::nullopt;
   }
+  // Only a file can be one the looker made.
+  if (*made == 1 && (*kind != static_cast<std::uint64_t>(PlaceSeen::Kind::File) || *link == 1)) return std::nullopt;
   auto path = fields.name();
   auto target = path ? fields.name() : std::nullopt;
   if (!target || !fields.atEnd() || path->empty() || target->empty()) return std::nullopt;
@@ -264,6 +278,7 @@ std::optional<PlaceSeen> placeFromText(std::string_view text) {
   seen.folderInode = static_cast<ino_t>(*folderInode);
   seen.device = static_cast<dev_t>(*device);
   seen.inode = static_cast<ino_t>(*inode);
+  seen.made = *made == 1;
   seen.path = std::move(*path);
   seen.target = std::move(*target);
   return seen;
@@ -331,9 +346,13 @@ bool StagedFile::heldPlace(std::string& error) {
   return true;
 }
 
+// The folder is looked at by its name's canonical path too: a folder renamed
+// away with a link to it put in its place is the same folder by device and
+// inode, but no longer the one the run was given.
 bool StagedFile::folderInPlace() const {
   struct stat held, named;
-  return ::fstat(m_folder, &held) == 0 && ::stat(folderOf(m_target).c_str(), &named) == 0 && sameInode(held, named);
+  return ::fstat(m_folder, &held) == 0 && ::stat(folderOf(m_target).c_str(), &named) == 0 && sameInode(held, named) &&
+         canonicalPath(folderOf(m_target)) == m_folderPath;
 }
 
 bool StagedFile::failFolderMoved(bool placing, std::string& error) {
@@ -353,6 +372,7 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   if (createFolders && !makeFolders(parentFolder(m_target), error)) return false;
   m_folder = openFolder(folderOf(m_target));
   if (m_folder < 0) return fail(errno, error);
+  m_folderPath = canonicalPath(folderOf(m_target));
   if (m_held && !heldPlace(error)) return false;
   if (m_judge && !judged(false, error)) return false;
 

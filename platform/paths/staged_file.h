@@ -29,10 +29,14 @@ struct PlaceSeen {
   Kind kind = Kind::Missing;
   dev_t device = 0;
   ino_t inode = 0;
+  // The file seen is the empty one the looker made under the name for the
+  // report to take its place: a writer that ends without its report may
+  // remove it while it is still that empty file, and no other.
+  bool made = false;
   bool operator==(const PlaceSeen&) const = default;
 };
 
-// What stands at `path` now.
+// What stands at `path` now (never marked made).
 PlaceSeen seePlace(const std::string& path);
 
 // Why `path` may not be written as what was seen there: a link put under
@@ -169,6 +173,7 @@ class StagedFile {
 
   int m_fd = -1;
   int m_folder = -1;     // the target's folder, open from open to the end
+  std::string m_folderPath;  // its canonical path when opened
   std::string m_path;    // as given, for messages
   std::string m_target;  // the file to replace or append to
   std::string m_name;    // its name in m_folder

@@ -80,12 +80,10 @@ std::string makePrivateFile(const char* stem, const char* what, std::string& err
   return path;
 }
 
-// Releases the spawn objects (and our copies of the descriptors the child
-// holds) on every way out.
+// Releases the spawn objects on every way out.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  std::vector<int> copies;
   SpawnSetup() {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
@@ -93,8 +91,6 @@ struct SpawnSetup {
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    for (int fd : copies)
-      if (fd >= 0) ::close(fd);
   }
 };
 
@@ -106,19 +102,8 @@ pid_t spawn(const Command& command, const std::string& exitCodeFile, const std::
   }
   const std::string& program = command.arguments[0];
   SpawnSetup setup;
-  // The child gets no descriptor of ours beyond standard input and output
-  // and those it is to hold, which become its 3, 4, ...: copied above those
-  // numbers first, so that none is overwritten before it is moved.
-  const int held = static_cast<int>(command.heldDescriptors.size());
-  for (int fd : command.heldDescriptors) {
-    setup.copies.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3 + held));
-    if (setup.copies.back() < 0) {
-      error = "Cannot start " + program + ": " + paths::errnoText(errno) + ".";
-      return -1;
-    }
-  }
-  for (int n = 0; n < held; ++n) posix_spawn_file_actions_adddup2(&setup.actions, setup.copies[n], 3 + n);
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3 + held);
+  // The child gets no descriptor of ours beyond standard input and output.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   if (!standardErrorFile.empty())
     posix_spawn_file_actions_addopen(&setup.actions, 2, standardErrorFile.c_str(), O_WRONLY | O_TRUNC, 0);
   if (!command.workingFolder.empty())

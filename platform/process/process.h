@@ -41,10 +41,6 @@ struct Command {
   // into one, and may outlive us, leaving one behind. Its 8-bit status is
   // its code.
   bool reportsExitCode = true;
-  // Open descriptors of ours that the child keeps, as its descriptors 3, 4,
-  // ... in this order (a lock it holds on for us); every other one beyond
-  // standard error is closed in the child.
-  std::vector<int> heldDescriptors{};
 };
 
 struct ExitStatus {

@@ -8,6 +8,7 @@
 // one PDF, its pages numbered on.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -111,16 +112,18 @@ TEST_P(EveryDemoReport, PrintsToPdfAsToTextWithNoWordOverAnother) {
   const std::string name = std::string("every-") + r.Family + std::to_string(r.Number);
   const std::vector<std::string> more =
       r.Labels ? std::vector<std::string>{"--mail-labels"} : std::vector<std::string>{};
-  const testing::ToolRun text =
-      testing::RunWithTool(folder, r.Family, r.Number, "text", DemoOffice::Get().ReportPath(name + ".txt"),
-                           r.Addendum, more);
-  ASSERT_EQ(text.Status, kExitOk);
+  // The text and the PDF run side by side: each waits mostly for its processes.
+  auto textRun = std::async(std::launch::async, testing::RunWithTool, folder, r.Family, r.Number, "text",
+                            DemoOffice::Get().ReportPath(name + ".txt"), r.Addendum, more);
   const std::string pdfPath = DemoOffice::Get().ReportPath(name + ".pdf");
   const testing::ToolRun pdf = testing::RunWithTool(folder, r.Family, r.Number, "pdf", pdfPath, r.Addendum, more);
+  const testing::ToolRun text = textRun.get();
+  ASSERT_EQ(text.Status, kExitOk);
   ASSERT_EQ(pdf.Status, kExitOk);
 
-  EXPECT_EQ(vellum::testing::overlappingWords(pdfPath), std::vector<std::string>{});
-  EXPECT_EQ(vellum::testing::wordsPastThePageEdge(vellum::testing::wordBoxes(pdfPath)), std::vector<std::string>{});
+  const std::vector<vellum::testing::WordBox> words = vellum::testing::wordBoxes(pdfPath);
+  EXPECT_EQ(vellum::testing::overlappingWords(words), std::vector<std::string>{});
+  EXPECT_EQ(vellum::testing::wordsPastThePageEdge(words), std::vector<std::string>{});
   // The text file is in the office's Windows-1252; pdftotext gives UTF-8. An
   // addendum's count line says "excluded" in a text file and "printed" in a
   // PDF, as the printed page does.

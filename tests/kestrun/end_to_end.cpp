@@ -8,6 +8,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "common/prepared_definition.h"
+#include "common/run_folder.h"
 #include "platform/process/process.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "vexos/store/record_text.h"
@@ -171,12 +173,28 @@ void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::Prep
   for (const char* extension : extensions) EXPECT_FALSE(std::filesystem::exists(stem + extension)) << extension;
 }
 
+std::vector<std::string> KeptMainReportsLeft(const std::string& dataFolder) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(vexo::common::PrivateRunFolder(dataFolder))) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".main" || extension == ".seal") left.push_back(entry.path().filename().string());
+  }
+  return left;
+}
+
 void AskForColumnHeaders(const vexo::runfront::PreparedRun& run) {
   std::string text = run.CommFileText;
   ASSERT_GE(text.size(), 3u);
   ASSERT_EQ(text.substr(text.size() - 3), "N\r\n");
   text[text.size() - 3] = 'Y';
+  // The definition handed on beside it is tied to the file's content: tied
+  // to the new content, as a launcher that asked for the header would write it.
+  const vexo::common::PreparedDefinition handed = vexo::common::ReadPreparedDefinition(run.CommFilePath, run.CommFileText);
+  ASSERT_EQ(handed.status, vexo::common::PreparedDefinition::Status::Read) << handed.error;
+  vexo::common::RemovePreparedDefinition(run.CommFilePath);
   std::ofstream(run.CommFilePath, std::ios::binary | std::ios::trunc) << text;
+  std::string error;
+  ASSERT_TRUE(vexo::common::WritePreparedDefinition(run.CommFilePath, text, handed.records, error)) << error;
 }
 
 void CopyOffice(const std::string& from, const std::string& to) {

@@ -88,6 +88,11 @@ std::string PdfText(const std::string& pdf);
 void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::PreparedRun& run,
                            const std::string& setNumber, std::initializer_list<const char*> extensions);
 
+// The names of the main reports (and their seals) that prints with an
+// addendum of the office in `dataFolder` keep in the user's private run
+// folder (common/kept_main_report.h): none once every print has ended.
+std::vector<std::string> KeptMainReportsLeft(const std::string& dataFolder);
+
 // Asks the processor of a prepared run for a header line on its data file,
 // as the Communication file's last line does. The printing choices offer
 // the header only for reports whose fields lie on one line; the processor

@@ -15,9 +15,12 @@
 #include <chrono>
 #include <thread>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "platform/paths/files.h"
 #include "platform/process/process.h"
@@ -55,6 +58,20 @@ class KestrunProcess : public ::testing::Test {
     return values;
   }
   void SetUp() override { std::filesystem::remove(StateFile()); }
+  // vexo-run-report on the demo office with `words` after its data folder:
+  // its exit status, and what it said in `said`.
+  int RunTool(const std::vector<std::string>& words, std::string& said) const {
+    platform::process::Command command;
+    command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder()};
+    command.arguments.insert(command.arguments.end(), words.begin(), words.end());
+    command.environment = Environment();
+    command.captureStandardError = true;
+    auto child = platform::process::start(command);
+    EXPECT_TRUE(child.started()) << child.error();
+    const auto status = child.wait();
+    said = child.standardError();
+    return status ? status->code : -1;
+  }
 };
 
 TEST_F(KestrunProcess, ADemoReportRunsToItsEndAndTheWindowSaysSo) {
@@ -135,17 +152,18 @@ INSTANTIATE_TEST_SUITE_P(DemoReports, FamilySetUp,
                                            FamilyRun{'W', 1, kExitOk, "Processing complete."},
                                            FamilyRun{'W', 2, kExitOk, "Processing complete."}));
 
-// The main report is kept beside a file where a user keeps files, below the
-// home folder: a hidden name of the run's own, not one of the home's settings.
+// The main report is kept in the user's private run folder, nothing beside
+// the file where the user keeps files, below the home folder.
 TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
   auto request = DemoOffice::Get().Request('C', 1);
   request.Output = vexo::runfront::OutputKind::Pdf;
   const std::string pdf = DemoOffice::Get().ReportPath("kestrun-process-test.pdf");
-  const std::string kept = DemoOffice::Get().ReportPath(".kestrun-process-test.pdf.main");
   ASSERT_EQ(pdf.rfind(std::string(std::getenv("HOME")) + "/", 0), 0u) << pdf << " does not lie below the home folder";
   request.OutputPath = pdf;
   request.PageCountPass = true;
   const auto run = vexo::runfront::PrepareRun(request);
+  const vexo::common::KeptMainReportPlace kept =
+      vexo::common::KeptMainReportFor(DemoOffice::Get().Folder(), run.CommFilePath);
   // The first run of a two-run report ends with its last page number.
   EXPECT_EQ(vexo::runfront::StartProcessor(kKestrun, run, Environment()), 1) << Window()["destination"];
   const auto window = Window();
@@ -157,10 +175,13 @@ TEST_F(KestrunProcess, PdfOutputHidesThePreviewAndPageCountPassKeepsTheFile) {
             std::string::npos)
       << window.at("destination");
   EXPECT_FALSE(std::filesystem::exists(pdf));
-  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(DemoOffice::Get().ReportPath(".kestrun-process-test.pdf.main")));
+  EXPECT_TRUE(std::filesystem::exists(kept.report));
+  EXPECT_TRUE(std::filesystem::exists(kept.seal));
   EXPECT_TRUE(std::filesystem::exists(run.CommFilePath));
+  vexo::common::DropKeptMainReport(DemoOffice::Get().Folder(), run.CommFilePath);
+  vexo::common::RemovePreparedDefinition(run.CommFilePath);
   std::filesystem::remove(run.CommFilePath);
-  std::filesystem::remove(kept);
 }
 
 TEST_F(KestrunProcess, BadRunLineIsNoRun) {
@@ -583,20 +604,39 @@ TEST_F(KestrunProcess, ToolTellsAPageCountAsAPageCount) {
   const std::string counter = DemoOffice::Get().Folder() + "/count-256-pages";
   std::ofstream(counter) << "#!/bin/sh\nprintf '256\\n' > \"$VEXO_EXIT_CODE_FILE\"\nexit 0\n";
   std::filesystem::permissions(counter, std::filesystem::perms::owner_all);
-  platform::process::Command command;
-  command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", DemoOffice::Get().Folder(),
-                       "--family", "c", "--report", "1", "--set", "01", "--output", "text", "--path",
-                       DemoOffice::Get().ReportPath("counted.txt"), "--replace", "--unattended", "--page-count",
-                       "--kestrun", counter};
-  command.environment = Environment();
-  command.captureStandardError = true;
-  auto child = platform::process::start(command);
-  ASSERT_TRUE(child.started()) << child.error();
-  const auto status = child.wait();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(child.standardError().find("exit code"), std::string::npos) << child.standardError();
+  std::string said;
+  EXPECT_EQ(RunTool({"--family", "c", "--report", "1", "--set", "01", "--output", "text", "--path",
+                     DemoOffice::Get().ReportPath("counted.txt"), "--replace", "--unattended", "--page-count",
+                     "--kestrun", counter},
+                    said),
+            0);
+  EXPECT_EQ(said.find("exit code"), std::string::npos) << said;
   std::filesystem::remove(counter);
+}
+
+// A delayed run the tool cannot store (here: a time it cannot read) leaves
+// none of the run's files: no empty file under the report's name, and no
+// Communication file with its definition in the data folder.
+TEST_F(KestrunProcess, AScheduleNotStoredLeavesNoFileOfTheRun) {
+  const std::string path = DemoOffice::Get().ReportPath("never-scheduled.txt");
+  std::filesystem::remove(path);
+  const auto runFiles = [] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(DemoOffice::Get().Folder())) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".txt" || extension == ".def") names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> before = runFiles();
+  std::string said;
+  EXPECT_EQ(RunTool({"--family", "c", "--report", "1", "--set", "01", "--output", "text", "--path", path,
+                     "--schedule", "at no time"},
+                    said),
+            2)
+      << said;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(runFiles(), before);
 }
 
 // A run nobody watches, unattended or delayed to a set time, starts neither

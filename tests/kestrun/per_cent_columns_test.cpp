@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/addendum_pdf.h"
+#include "common/kept_main_report.h"
 #include "kestrun/exit_codes.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/vellumpress/pdf_test_support.h"
@@ -226,7 +226,7 @@ TEST_F(PerCentColumns, APdfFileHoldsTheMainReportAndThenItsAddendum) {
   };
 
   run("Pdf Addendum", {RangeChoice::Include, "5", "99.99", true}, lines, true, "pdf");
-  EXPECT_FALSE(std::filesystem::exists(vexo::common::AddendumMainReportPath(m_output)));
+  EXPECT_EQ(testing::KeptMainReportsLeft(DemoOffice::Get().Folder()), std::vector<std::string>{});
   const auto count = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find(" records printed.") != std::string::npos;
   });
@@ -246,7 +246,7 @@ TEST_F(PerCentColumns, APdfFileHoldsTheMainReportAndThenItsAddendum) {
 
   // Every record passes the range: the addendum's page lists none.
   run("Pdf None Out", {RangeChoice::Include, "0", "99.99", true}, lines, true, "pdf");
-  EXPECT_FALSE(std::filesystem::exists(vexo::common::AddendumMainReportPath(m_output)));
+  EXPECT_EQ(testing::KeptMainReportsLeft(DemoOffice::Get().Folder()), std::vector<std::string>{});
   EXPECT_EQ(rowsOf(lines.begin(), lines.end()).size(), all.size());
   std::vector<std::string> counts;
   for (const std::string& line : lines)
@@ -256,7 +256,10 @@ TEST_F(PerCentColumns, APdfFileHoldsTheMainReportAndThenItsAddendum) {
 }
 
 // A failed addendum run leaves the PDF file as it was and no document of the
-// main report behind: no file that looks like the whole report.
+// main report behind: no file that looks like the whole report. The second
+// run, started as the launcher starts it (the first run's Communication file,
+// its run line marked with the page to go on from), finds the kept document
+// changed since its first run wrote it and fails before it reads a record.
 TEST_F(PerCentColumns, AFailedAddendumRunLeavesThePdfFileAsItWas) {
   std::vector<std::string> lines;
   run("Pdf Failing", {RangeChoice::Include, "5", "99.99", true}, lines);
@@ -267,19 +270,22 @@ TEST_F(PerCentColumns, AFailedAddendumRunLeavesThePdfFileAsItWas) {
   request.PageCountPass = true;
   const std::string kestrun = std::string(VEXO_BIN_DIR) + "/kestrun";
   const auto environment = testing::RunEnvironment(DemoOffice::Get().Registry());
-  const std::int32_t last = vexo::runfront::StartProcessor(kestrun, vexo::runfront::PrepareRun(request), environment);
+  const vexo::runfront::PreparedRun first = vexo::runfront::PrepareRun(request);
+  const std::int32_t last = vexo::runfront::StartProcessor(kestrun, first, environment);
   ASSERT_GE(last, 1);
-  const std::string kept = vexo::common::AddendumMainReportPath(request.OutputPath);
+  const std::string kept = vexo::common::KeptMainReportFor(DemoOffice::Get().Folder(), first.CommFilePath).report;
   ASSERT_TRUE(std::filesystem::exists(kept));
   EXPECT_EQ(vellum::testing::readFile(request.OutputPath), "the report of last week");
   // The kept document is damaged before the addendum's run.
   std::filesystem::resize_file(kept, std::filesystem::file_size(kept) / 2);
-  request.PageCountPass = false;
-  request.ExcludedValuesStartPage = last;
-  EXPECT_EQ(vexo::runfront::StartProcessor(kestrun, vexo::runfront::PrepareRun(request), environment),
-            kExitRunFailed);
+  vexo::runfront::PreparedRun second = first;
+  ASSERT_EQ(second.Arguments.at(0).back(), ',');
+  second.Arguments.at(0).back() = ';';
+  second.Arguments.at(0) += std::to_string(last) + ";";
+  EXPECT_EQ(vexo::runfront::StartProcessor(kestrun, second, environment), kExitSetupFailed);
   EXPECT_EQ(vellum::testing::readFile(request.OutputPath), "the report of last week");
-  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(testing::KeptMainReportsLeft(DemoOffice::Get().Folder()), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(first.CommFilePath));
 }
 
 // A revenue allocation report whose per-cent column has a range applied to

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "common/addendum_pdf.h"
 #include "common/constants.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/default_stages.h"
@@ -102,7 +104,9 @@ class ReportRunTest : public ::testing::Test {
           if (pump) pump();
         },
         controllerOptions);
+    if (beforeShow) beforeShow();
     controller->FormShow();
+    if (beforeRun) beforeRun();
     controller->StartRunWhenIdle();
     controller->FormDestroy();
     return controller->ExitCode();
@@ -145,6 +149,8 @@ class ReportRunTest : public ::testing::Test {
     return texts;
   }
 
+  std::function<void()> beforeShow;  // between the preparation and the processor's start
+  std::function<void()> beforeRun;  // between the set-up and the run's first record
   std::string output = DemoOffice::Get().ReportPath("report-run.txt");
   std::string earlierReport;  // what the output file holds before the run (none when empty)
   std::unique_ptr<platform::registry::Registry> registry;
@@ -231,6 +237,48 @@ TEST_F(ReportRunTest, AFailingFinancialPartEndsTheRunAsFailed) {
   EXPECT_EQ(plain[0].rfind("Failure reading YCASE.  x=", 0), 0u) << plain[0];
   EXPECT_NE(plain[0].find("the fee file is damaged\rcase sfx is "), std::string::npos) << plain[0];
   EXPECT_FALSE(WorkFilesLeft());
+}
+
+// The report printed directly opens its file with its first record: a link
+// put under the file's name after the run checked it is refused, and the
+// refusal is said as the output's, not as a failure reading the client.
+TEST_F(ReportRunTest, AnOutputRefusedAtItsFirstRecordIsSaidAsSuch) {
+  testing_support::TempFolder documents;
+  const std::string outside = documents.write("notes.txt", "the user's own\r\n");
+  beforeRun = [&] {
+    std::filesystem::create_symlink(outside, output + ".planted");
+    std::filesystem::rename(output + ".planted", output);
+  };
+  EXPECT_EQ(RunReport(Request(1)), kExitRunFailed);
+  EXPECT_EQ(Shown(platform::ui::Kind::Plain), std::vector<std::string>{});
+  const auto errors = Shown(platform::ui::Kind::Error);
+  ASSERT_EQ(errors.size(), 1u) << ui.lastText();
+  EXPECT_NE(errors[0].find(output), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find("Failure reading"), std::string::npos) << errors[0];
+  EXPECT_EQ(testing_support::TempFolder::read(outside), "the user's own\r\n");
+  std::filesystem::remove(output);
+}
+
+// A link put in place of the empty file the printing choices made, after
+// they made it and before the processor looks, is never written through,
+// though it leads where a report may go (another report of the folder): the
+// run fails naming the file, and the report the link leads to keeps what it
+// held.
+TEST_F(ReportRunTest, ALinkPutInPlaceOfTheNewReportsFileBeforeTheRunIsNotFollowed) {
+  const std::string other = DemoOffice::Get().ReportPath("report-run-other.txt");
+  std::ofstream(other, std::ios::binary | std::ios::trunc) << "another report\r\n";
+  beforeShow = [&] {
+    ASSERT_TRUE(std::filesystem::exists(output));  // made by the printing choices
+    std::filesystem::create_symlink(other, output + ".planted");
+    std::filesystem::rename(output + ".planted", output);
+  };
+  EXPECT_EQ(RunReport(Request(1)), kExitRunFailed);
+  const auto errors = Shown(platform::ui::Kind::Error);
+  ASSERT_EQ(errors.size(), 1u) << ui.lastText();
+  EXPECT_NE(errors[0].find(output + ": a link was put under its name"), std::string::npos) << errors[0];
+  EXPECT_EQ(testing_support::TempFolder::read(other), "another report\r\n");
+  std::filesystem::remove(output);
+  std::filesystem::remove(other);
 }
 
 // --- The output file holds its old content or the whole report -------------------------------------
@@ -431,14 +479,14 @@ TEST_F(ReportRunTest, UnattendedScreenRunStartsNoViewer) {
   std::filesystem::remove(state->Line.OutputFileName);
 }
 
-// The first run of a report with an addendum keeps the main report beside
-// the file for the second run, which writes both into it.
+// The first run of a report with an addendum keeps the main report for the
+// second run, which writes both into the file.
 TEST_F(ReportRunTest, PageCountPassPadsItsLastPageAndEndsWithItsPageNumber) {
   auto request = Request();
   request.PageCountPass = true;
   request.PageLength = 30;
   const std::int32_t code = RunReport(request);
-  const std::string kept = vexo::common::AddendumMainReportPath(output);
+  const std::string kept = vexo::common::KeptMainReportFor(state->Program.DataFolder, prepared.CommFilePath).report;
   std::vector<std::string> lines;
   std::ifstream in(kept, std::ios::binary);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -447,8 +495,9 @@ TEST_F(ReportRunTest, PageCountPassPadsItsLastPageAndEndsWithItsPageNumber) {
   EXPECT_EQ(static_cast<int>(lines.size()), code * 30);
   EXPECT_EQ(Text(), "");  // the empty file the printing choices made for the report
   EXPECT_GE(view.Closed, 1);
+  vexo::common::DropKeptMainReport(state->Program.DataFolder, prepared.CommFilePath);
+  vexo::common::RemovePreparedDefinition(prepared.CommFilePath);
   std::filesystem::remove(prepared.CommFilePath);
-  std::filesystem::remove(kept);
 }
 
 TEST_F(ReportRunTest, DelayedRunClosesItsWindowAtTheEnd) {

@@ -12,15 +12,19 @@
 
 #include "common/constants.h"
 #include "common/qc_file_structure.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/setup/comm_file.h"
 #include "kestrun/setup/registry_settings.h"
+#include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "kestrun/setup/calc_fields.h"
 #include "platform/ui/ui.h"
 #include "tests/kestrun/demo_office_run.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/vexos/store/report_builder.h"
 
 namespace kestrun {
@@ -594,8 +598,14 @@ TEST_F(RunControllerTest, ExcludedValuesPassStartsAtItsPageAndEndsWithZero) {
             firstPage = s.Page.PageNumber;
             s.Page.PageNumber = 15;
           }), true);
+  // The main report its first run kept, taken at the set-up.
+  const vexo::common::KeptMainReportPlace kept = vexo::common::KeptMainReportFor(office->Folder(), run.CommFilePath);
+  vexo::common::KeepMainReport(kept, "the main report\r\n");
   controller->FormShow();
   EXPECT_FALSE(CommFileExists());
+  ASSERT_TRUE(state->Control.KeptMainReport) << ui.lastText();
+  EXPECT_EQ(state->Control.KeptMainReport->Bytes(), "the main report\r\n");
+  EXPECT_FALSE(std::filesystem::exists(kept.report));
   controller->StartRunWhenIdle();
   EXPECT_EQ(firstPage, 12);
   controller->FormDestroy();
@@ -670,20 +680,49 @@ TEST_F(RunControllerTest, WindowClosedBeforeTheRunStartsIsNoSuccess) {
   EXPECT_FALSE(StoppedText(ui).empty());
 }
 
-// An earlier report under the name stays as it was, and the box says so.
-TEST_F(RunControllerTest, ExitKeepsAnEarlierReport) {
-  auto request = office->Request('C', 1);
-  std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
-  request.Existing = vexo::runfront::ExistingFile::Append;
-  Prepare(request, CasesLoop([](setup::RunState&, families::RunWindow&) { FAIL(); }));
-  controller->FormShow();
-  controller->Button1Click();
-  controller->FormDestroy();
-  std::ifstream in(request.OutputPath, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier report\r\n");
-  EXPECT_EQ(StoppedText(ui), "The run was stopped before its end: the report is not complete.\r\rThe file " +
-                                 request.OutputPath + " keeps what it held before the run.");
-  std::filesystem::remove(request.OutputPath);
+// What stood under the report's name before the run is the user's and stays
+// as it was when the run ends without its report, stopped by Exit or
+// failing, and the box of a stop says so: an earlier report, and an empty
+// file of the user's too, chosen to be replaced or followed. Only the empty
+// file the printing choices made goes (above).
+TEST_F(RunControllerTest, AFileOfTheUsersUnderTheNameStaysWhenTheRunEndsWithoutItsReport) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    vexo::runfront::ExistingFile existing;
+    bool fails;  // else stopped
+  };
+  using vexo::runfront::ExistingFile;
+  for (const Case& c : {Case{"an earlier report followed", "earlier report\r\n", ExistingFile::Append, false},
+                        Case{"an empty file to be replaced", "", ExistingFile::Replace, false},
+                        Case{"an empty file to be followed", "", ExistingFile::Append, false},
+                        Case{"an empty file, the run failing", "", ExistingFile::Replace, true}}) {
+    SCOPED_TRACE(c.name);
+    ui.clear();
+    auto request = office->Request('C', 1);
+    std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << c.bytes;
+    request.Existing = c.existing;
+    Prepare(request, CasesLoop([&](setup::RunState&, families::RunWindow&) {
+              if (!c.fails) FAIL();
+              throw std::runtime_error("Unable to read the client file.");
+            }));
+    controller->FormShow();
+    if (c.fails) {
+      controller->StartRunWhenIdle();
+    } else {
+      controller->Button1Click();
+    }
+    controller->FormDestroy();
+    EXPECT_EQ(controller->ExitCode(), c.fails ? kExitRunFailed : kExitStopped);
+    ASSERT_TRUE(std::filesystem::exists(request.OutputPath));
+    EXPECT_EQ(platform::paths::readWholeFile(request.OutputPath).bytes, c.bytes);
+    if (!c.fails) {
+      EXPECT_EQ(StoppedText(ui), "The run was stopped before its end: the report is not complete.\r\rThe file " +
+                                     request.OutputPath + " keeps what it held before the run.");
+    }
+    controller.reset();
+    std::filesystem::remove(request.OutputPath);
+  }
 }
 
 TEST_F(RunControllerTest, LoopFailureIsReportedAndFails) {
@@ -703,20 +742,84 @@ TEST_F(RunControllerTest, LoopFailureIsReportedAndFails) {
 
 TEST_F(RunControllerTest, SetUpFailureAfterTheFileWasReadStillDeletesIt) {
   Prepare(office->Request('C', 1));
-  // The Communication file names a field the definition does not hold.
+  // A Communication file that hands no definition on (a peer's) names a
+  // field the stored report does not hold.
+  ASSERT_TRUE(std::filesystem::remove(vexo::common::PreparedDefinitionPath(run.CommFilePath)));
   ASSERT_TRUE(EditCommFile("A09\r\n", "A10\r\n"));
   controller->FormShow();
   EXPECT_EQ(controller->Phase(), RunPhase::Closing);
   EXPECT_TRUE(controller->Terminating());
   EXPECT_FALSE(CommFileExists());
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].rfind("Unable to process report setup information. Find error: A09", 0), 0u) << Errors()[0];
+  EXPECT_NE(Errors()[0].find("was changed after this run was set up"), std::string::npos) << Errors()[0];
   controller->FormDestroy();
   EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
 }
 
+// The set-up takes the report as it was prepared, from the file handed on
+// beside the Communication file, never from the report set: the set may lose
+// the report meanwhile. The handed-on file goes with the Communication file.
+TEST_F(RunControllerTest, SetUpTakesTheDefinitionThatWasPreparedNotTheReportSet) {
+  Prepare(office->Request('C', 1));
+  const std::string handed = vexo::common::PreparedDefinitionPath(run.CommFilePath);
+  ASSERT_TRUE(std::filesystem::exists(handed));
+  // The report set the definition came from cannot be read now.
+  const std::string set = office->Folder() + "/vcsdat01.qf";
+  const std::string aside = office->Folder() + "/vcsdat01.aside";
+  std::filesystem::rename(set, aside);
+  controller->FormShow();
+  std::filesystem::rename(aside, set);
+  EXPECT_EQ(controller->Phase(), RunPhase::Pending) << ui.lastText();
+  EXPECT_TRUE(Errors().empty()) << ui.lastText();
+  EXPECT_FALSE(CommFileExists());
+  EXPECT_FALSE(std::filesystem::exists(handed));
+}
+
+// A handed-on definition that is damaged, or was written for another
+// Communication file than the run's, is said plainly; nothing is run from the
+// report set in its place, and a file that cannot be shown to be the run's
+// own is left where it is.
+TEST_F(RunControllerTest, ADamagedPreparedDefinitionIsASetUpError) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& handed)> spoil;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"cut short",
+       [](const std::string& handed) {
+         std::string text = testing_support::TempFolder::read(handed);
+         text.resize(text.size() / 2);
+         std::filesystem::remove(handed);
+         std::ofstream(handed, std::ios::binary) << text;
+       },
+       ", is not whole."},
+      {"another run's", [this](const std::string&) { ASSERT_TRUE(EditCommFile("\r\n  1\r\n", "\r\n 99\r\n")); },
+       ", was written for another run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.clear();
+    Prepare(office->Request('C', 1));
+    const std::string handed = vexo::common::PreparedDefinitionPath(run.CommFilePath);
+    c.spoil(handed);
+    controller->FormShow();
+    EXPECT_EQ(controller->Phase(), RunPhase::Closing);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("The definition this run was prepared with, " + handed + c.says), std::string::npos)
+        << Errors()[0];
+    EXPECT_FALSE(CommFileExists());
+    EXPECT_TRUE(std::filesystem::exists(handed));
+    std::filesystem::remove(handed);
+    controller->FormDestroy();
+    EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);
+  }
+}
+
 TEST_F(RunControllerTest, ReportNumberTheSetDoesNotHoldIsASetUpError) {
   Prepare(office->Request('C', 1));
+  // A peer's Communication file, which hands no definition on.
+  ASSERT_TRUE(std::filesystem::remove(vexo::common::PreparedDefinitionPath(run.CommFilePath)));
   ASSERT_TRUE(EditCommFile("\r\n  1\r\n", "\r\n 99\r\n"));
   controller->FormShow();
   EXPECT_TRUE(controller->Terminating());

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/constants.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/platform/private_server.h"
 #include "tests/platform/silent_proxy.h"
@@ -84,10 +87,12 @@ TEST(ServerOffice, SampleReportsPrintTheSameBytesAsFromTheFolder) {
     const int number = ++numbers[family];
     if (family == "m") continue;  // case manager reports run inside VEXOS
     const std::string stem = family + std::to_string(number);
+    // The two offices' runs side by side: each waits mostly for its processes.
+    auto serverRun = std::async(std::launch::async, RunReport, serverSettings.path(), location, family, number,
+                                outputs / (stem + "-server.txt"));
     const ReportRun fromFolder =
         RunReport(folderOffice.path(), folderOffice.path(), family, number, outputs / (stem + "-folder.txt"));
-    const ReportRun fromServer =
-        RunReport(serverSettings.path(), location, family, number, outputs / (stem + "-server.txt"));
+    const ReportRun fromServer = serverRun.get();
     EXPECT_EQ(fromServer.status, fromFolder.status) << report.name;
     EXPECT_FALSE(fromFolder.output.empty()) << report.name;
     EXPECT_TRUE(fromServer.output == fromFolder.output) << report.name << ": the outputs differ";
@@ -119,6 +124,7 @@ TEST(ServerOffice, ALocationThatCannotBeUsedIsReportedWithItsCause) {
        "The database server cannot be reached: "},
   };
   TempFolder settings, outputs;
+  settings.write("registry.ini", "");  // the workstation's settings, none of them set
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::process::Command command;
@@ -174,6 +180,7 @@ TEST(ServerOffice, NeitherABadDataFolderNorAWrongPasswordShowsTheUserOrThePasswo
   if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
   ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
   TempFolder settings, outputs;
+  settings.write("registry.ini", "");  // the workstation's settings, none of them set
 
   // Key/value pairs, as libpq takes them, in the place of a folder.
   const ToolOutcome keyValue =
@@ -224,9 +231,16 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
   ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
   testing_support::SilentProxy proxy(server.socketPath());
   ASSERT_NE(proxy.port(), 0);
-  const std::string location = server.throughPort(server.freshLocation(), proxy.port());
+  const std::string direct = server.freshLocation();
+  const std::string location = server.throughPort(direct, proxy.port());
   TempFolder settings, outputs{TempFolder::ShortPath{}};
-  WriteOffice(settings.path(), location);
+  // The office is written straight into the server (row by row through the
+  // proxy it took several times as long); its settings then name the way
+  // through the proxy, which every run takes.
+  WriteOffice(settings.path(), direct);
+  platform::registry::Registry registry(settings / "registry.ini");
+  ASSERT_TRUE(registry.writeString(vexo::common::kDataAliasKey, vexo::common::kPhysicalNameValue, location));
+  ASSERT_TRUE(registry.writeString(vexo::common::kHDataKey, "H_1", location));
   const std::vector<std::pair<std::string, std::string>> limits = {{"VEXO_SERVER_CONNECT_SECONDS", "2"},
                                                                    {"VEXO_SERVER_ANSWER_SECONDS", "2"}};
   const std::string named = "127.0.0.1, port " + std::to_string(proxy.port());

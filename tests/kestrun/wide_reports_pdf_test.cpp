@@ -207,13 +207,12 @@ TEST_P(WideReportPdf, ItsGridTakesOneCharacterWidthAndNoWordPassesThePageEdge) {
   const std::string pdfPath = DemoOffice::Get().ReportPath(name + ".pdf");
   const testing::ToolRun pdf = testing::RunWithTool(folder, r.Family, number, "pdf", pdfPath);
   ASSERT_EQ(pdf.Status, kExitOk);
-  EXPECT_EQ(vellum::testing::overlappingWords(pdfPath), std::vector<std::string>{});
+  const std::vector<WordBox> words = vellum::testing::wordBoxes(pdfPath);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(vellum::testing::overlappingWords(words), std::vector<std::string>{});
 
   const auto grid = GridLines(text.Lines);
   ASSERT_GT(grid.size(), 10u);
-
-  const std::vector<WordBox> words = vellum::testing::wordBoxes(pdfPath);
-  ASSERT_FALSE(words.empty());
   EXPECT_EQ(vellum::testing::wordsPastThePageEdge(words), std::vector<std::string>{});
 
   // Every grid word, its character's place and where the PDF drew it.

@@ -1,9 +1,8 @@
 // The demo job's report runs (scripts/demo-reports.sh): on a demo office
 // every sample report runs and its output is whole (the per-cent column of
 // Share of Owed holds every record's share); the same job on the demo office
-// written into a database server writes the same outputs; a report that
-// fails, or whose set-up fails, or whose output lacks its count line, fails
-// the job. The failing runs come from a stand-in run tool.
+// written into a database server writes the same outputs. What the job does
+// with failing runs and with the files it finds is demo_reports_job_test.cpp's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,11 +25,7 @@ using testing_support::TempFolder;
 
 const std::string kScript = std::string(VEXO_SOURCE_DIR) + "/scripts/demo-reports.sh";
 
-int Count(const std::string& text, const std::string& word) {
-  int n = 0;
-  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
-  return n;
-}
+using vellum::testing::occurrences;
 
 // The demo office written into `office` (its records into `server` when
 // given), and the demo job run on it.
@@ -98,12 +93,12 @@ TEST_F(DemoReports, EverySampleReportRunsAndItsOutputIsWhole) {
   ASSERT_EQ(office.rfind(std::string(std::getenv("HOME")) + "/", 0), 0u) << office;
   const auto& run = s_folderRun;
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(Count(run.out, "FAILED"), 0) << run.out;
-  EXPECT_EQ(Count(run.out, "  ok  "), 15) << run.out;
+  EXPECT_EQ(occurrences(run.out, "FAILED"), 0) << run.out;
+  EXPECT_EQ(occurrences(run.out, "  ok  "), 15) << run.out;
   // The addendum follows the main report in the text file and in the PDF file.
-  EXPECT_EQ(Count(run.out, "in the addendum, pages 1 2"), 2) << run.out;
+  EXPECT_EQ(occurrences(run.out, "in the addendum, pages 1 2"), 2) << run.out;
   // A report written twice holds the same records both times.
-  EXPECT_EQ(Count(run.out, "  same     "), 3) << run.out;
+  EXPECT_EQ(occurrences(run.out, "  same     "), 3) << run.out;
   EXPECT_NE(run.out.find("cases-by-atty.txt and cases-by-atty.pdf hold"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("share-of-owed.txt and share-of-owed.pdf hold"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("client-list.txt and client-list-delayed.txt hold"), std::string::npos) << run.out;
@@ -122,13 +117,14 @@ TEST_F(DemoReports, OnAServerOfficeTheOutputsAreTheFolderOfficesOutputs) {
   ASSERT_FALSE(s_location.empty());
   ASSERT_FALSE(s_shortFolder.empty());
   EXPECT_EQ(s_serverRun.exitCode, 0) << s_serverRun.out << s_serverRun.err;
-  EXPECT_EQ(Count(s_serverRun.out, "FAILED"), 0) << s_serverRun.out;
+  EXPECT_EQ(occurrences(s_serverRun.out, "FAILED"), 0) << s_serverRun.out;
   // Nothing of the office's records lies in the server office's folder.
   EXPECT_FALSE(std::filesystem::exists(serverOffice() + "/Fee.qf"));
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folderOffice() + "/reports")) {
     const std::string name = entry.path().filename().string();
-    if (entry.path().extension() == ".log") continue;
+    // Logs, and the job's list of what it wrote there (whose files differ by inode and time).
+    if (entry.path().extension() == ".log" || name == ".vexo-demo-job") continue;
     const std::string fromFolder = entry.path().string();
     const std::string fromServer = serverOffice() + "/reports/" + name;
     ASSERT_TRUE(std::filesystem::exists(fromServer)) << name << " is missing from the server office's run";
@@ -142,64 +138,5 @@ TEST_F(DemoReports, OnAServerOfficeTheOutputsAreTheFolderOfficesOutputs) {
   }
   EXPECT_GE(compared, 15);  // the outputs and the files a run leaves beside them
 }
-
-// A run tool that ends every run with `status` after writing `output` (a
-// shell printf format) to the path it was given.
-std::string StandIn(const TempFolder& folder, int status, const std::string& output) {
-  folder.write("vexo-run-report",
-               "#!/bin/sh\n"
-               "while [ $# -gt 0 ]; do [ \"$1\" = --path ] && path=\"$2\"; shift; done\n"
-               "printf '" + output + "' > \"$path\"\n"
-               "exit " + std::to_string(status) + "\n");
-  std::filesystem::permissions(folder / "vexo-run-report", std::filesystem::perms::owner_all);
-  return folder.path();
-}
-
-struct Fault {
-  const char* Name;
-  int Status;
-  const char* Output;
-  int Failed;        // of the fifteen runs (the delayed run needs the delayed-run program too)
-  const char* Says;  // why, for `Saying` of them
-  int Saying;
-};
-
-void PrintTo(const Fault& f, std::ostream* os) { *os << f.Name; }
-
-class FailingReports : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(FailingReports, FailTheJob) {
-  const Fault& f = GetParam();
-  TempFolder bin, office;
-  const auto run = vellum::testing::runTool({"bash", kScript, StandIn(bin, f.Status, f.Output), office.path()});
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_EQ(Count(run.out, "FAILED"), f.Failed) << run.out;
-  EXPECT_EQ(Count(run.out, f.Says), f.Saying) << run.out;
-  EXPECT_EQ(run.out.find("skipped"), std::string::npos) << run.out;
-}
-
-// A server office's print files carry their whole paths, at most 42
-// characters: a reports folder too long for them fails the job at once,
-// saying why, instead of failing report after report.
-TEST(ServerOfficeReports, AFolderTooLongForThePrintFilesFailsTheJobBeforeAnyRun) {
-  TempFolder bin, office;
-  const std::string longOffice = office / "an-office-folder-much-too-long";
-  const std::string tool = StandIn(bin, 0, "Client List\\r\\n1 records printed.\\r\\n");
-  const auto run = vellum::testing::runTool({"bash", kScript, tool, longOffice, "service=office"});
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find("folder and name together may have at most 42 characters"), std::string::npos) << run.out;
-  EXPECT_EQ(Count(run.out, "  ok  "), 0) << run.out;
-  EXPECT_FALSE(std::filesystem::exists(longOffice + "/reports"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    StandIns, FailingReports,
-    ::testing::Values(Fault{"SetUpFailed", 252, "", 15, "status 252", 15},
-                      Fault{"RunFailed", 248, "", 15, "status 248", 15}, Fault{"NoOutput", 0, "", 15, "no output", 14},
-                      // Six text reports and the addendum report lack their count line, five PDF
-                      // files are none; the labels and the data file hold no count line anyway.
-                      Fault{"NoCountLine", 0, "Client List\\r\\nJones\\r\\n", 13, "no count line at its end", 6},
-                      Fault{"NoPdf", 0, "Client List\\r\\nJones\\r\\n", 13, "qpdf --check finds faults", 5}),
-    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

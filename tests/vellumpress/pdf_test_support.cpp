@@ -54,6 +54,12 @@ ToolResult runTool(const std::vector<std::string>& argv) {
   return result;
 }
 
+int occurrences(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
 std::string qpdfProblems(const std::string& path) {
   const ToolResult r = runTool({"qpdf", "--check", path});
   const std::string all = r.out + r.err;
@@ -151,8 +157,7 @@ std::vector<std::string> wordsPastThePageEdge(const std::vector<WordBox>& words)
   return past;
 }
 
-std::vector<std::string> overlappingWords(const std::string& path) {
-  const std::vector<WordBox> words = wordBoxes(path);
+std::vector<std::string> overlappingWords(const std::vector<WordBox>& words) {
   std::vector<std::string> found;
   for (std::size_t i = 0; i < words.size(); ++i) {
     for (std::size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {

@@ -17,6 +17,8 @@ struct ToolResult {
 
 // Runs `argv[0]` (looked up in PATH) with the arguments and collects its output.
 ToolResult runTool(const std::vector<std::string>& argv);
+// How often `word` stands in `text` (what a tool said).
+int occurrences(const std::string& text, const std::string& word);
 
 // "qpdf --check": empty when the file passes with no warning, else the report.
 std::string qpdfProblems(const std::string& path);
@@ -38,7 +40,7 @@ std::vector<WordBox> wordBoxes(const std::string& path);
 // box's ascent and descent may reach into the lines beside it, so a
 // vertical overlap counts from 40 % of the lower box's height). One entry
 // per pair ("page 1: 'witness' and '====...'"); empty when none overlap.
-std::vector<std::string> overlappingWords(const std::string& path);
+std::vector<std::string> overlappingWords(const std::vector<WordBox>& words);
 // The words that lie past their page's left or right edge, or on a page of
 // no known width, each as "page 1: 'word' from x to x pt, the page w pt
 // wide"; empty when every word is inside its page.

@@ -75,10 +75,14 @@ bool reportAgrees(const std::string& path, const QueryResult& query) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = bench::Options(argc, argv);
-  const int runs = std::max(1, std::atoi(bench::Option(options, "--runs", "1").c_str()));
+  constexpr char kUsage[] =
+      "usage: bench_cases_report [--office DIR] [--runs N]\n"
+      "A sorted, subtotalled cases report of the large demo office through the processor (text and\n"
+      "PDF) beside one SQLite query. The office is generated into DIR when missing and kept.\n";
+  const bench::CommandLine options = bench::ReadCommandLine(argc, argv, kUsage, {"--office", "--runs"});
+  const int runs = static_cast<int>(bench::PositiveNumber(options.option("--runs", "1"), "--runs", kUsage));
   try {
-    const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-cases", "YCase.qf");
+    const bench::BenchOffice office(options.option("--office", ""), "bench-cases", "YCase.qf");
     const int number = bench::AddCaseBudgetsReport(office);
     const QueryResult query = sqliteQuery(office.Folder());
     std::printf("cases: %ld (fee budgets %lld.%02lld, cost budgets %lld.%02lld)\n", query.Rows,

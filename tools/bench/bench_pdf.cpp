@@ -21,6 +21,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/fonts/fonts.h"
+#include "tools/bench/bench_common.h"
 #include "tools/bench/vellum_instance.h"
 
 namespace {
@@ -156,15 +157,20 @@ constexpr double kSizeTarget = 1.05;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+  constexpr char kUsage[] =
+      "usage: bench_pdf [PAGES [FOLDER [ROUNDS]]]   (default 1000 pages, the temporary folder, 7 rounds)\n"
+      "Writes the same report with VELLUMPRESS and with libharu into FOLDER and compares time and size.\n";
+  const bench::CommandLine line = bench::ReadCommandLine(argc, argv, kUsage, {}, 3);
+  const int pages = line.words.empty() ? 1000 : static_cast<int>(bench::PositiveNumber(line.words[0], "PAGES", kUsage));
   const std::filesystem::path folder =
-      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
+      line.words.size() > 1 ? std::filesystem::path(line.words[1]) : std::filesystem::temp_directory_path();
   const auto ttf = platform::fonts::findFontFile("Cour.ttf");
   if (!ttf) {
     std::fprintf(stderr, "No TrueType font for Cour.ttf is installed.\n");
     return 1;
   }
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  const int rounds =
+      line.words.size() > 2 ? static_cast<int>(bench::PositiveNumber(line.words[2], "ROUNDS", kUsage)) : 7;
   const auto lines = reportLines(pages);
   std::printf("%d pages, %d lines of %d characters a page; TrueType font %s\n", pages,
               kLinesPerPage, kLineWidth, ttf->c_str());

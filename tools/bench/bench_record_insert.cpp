@@ -101,7 +101,11 @@ double insertPlain(const std::string& path, const std::vector<char>& rows, long 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+  constexpr char kUsage[] =
+      "usage: bench_record_insert [RECORDS]   (default 1,000,000)\n"
+      "Inserts RECORDS rows into a sort work file through the engine and into plain SQLite.\n";
+  const bench::CommandLine line = bench::ReadCommandLine(argc, argv, kUsage, {}, 1);
+  const long count = line.words.empty() ? 1000000 : bench::PositiveNumber(line.words[0], "RECORDS", kUsage);
   const std::vector<char> rows = makeRows(count);
   double bestEngine = 1e9, bestPlain = 1e9;
   for (int round = 0; round < 3; ++round) {

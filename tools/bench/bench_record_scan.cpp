@@ -111,9 +111,16 @@ double scanPlain(const std::string& path, long& rows, uint64_t& sum) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+  constexpr char kUsage[] =
+      "usage: bench_record_scan [RECORDS [READ_AHEAD]]   (default 1,000,000 records, read-ahead 1: on)\n"
+      "Walks RECORDS records through the engine (Get First, Get Next) and plain SQLite.\n";
+  const bench::CommandLine line = bench::ReadCommandLine(argc, argv, kUsage, {}, 2);
+  const long count = line.words.empty() ? 1000000 : bench::PositiveNumber(line.words[0], "RECORDS", kUsage);
   re::Settings settings;
-  if (argc > 2) settings.readAhead = std::atoi(argv[2]) != 0;
+  if (line.words.size() > 1) {
+    if (line.words[1] != "0" && line.words[1] != "1") bench::Refuse("READ_AHEAD is 0 or 1", kUsage);
+    settings.readAhead = line.words[1] == "1";
+  }
   bench::Scratch dir("bench-scan");
   const std::string path = dir.file("Scan.qf");
   const auto start = std::chrono::steady_clock::now();

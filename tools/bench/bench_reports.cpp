@@ -125,21 +125,16 @@ double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::printf("usage: bench_reports [--office DIR] [--rounds N] [--only NAME]\n"
-                  "Runs four reports of the large demo office against plain SQLite programs doing the\n"
-                  "same work. The office in DIR is generated when missing; the benchmark adds its own\n"
-                  "report to the office's cases set and writes its print files to DIR/reports.\n");
-      return 0;
-    }
-  }
-  const auto options = bench::Options(argc, argv);
-  const int rounds = std::max(1, std::atoi(bench::Option(options, "--rounds", "3").c_str()));
-  const std::string only = bench::Option(options, "--only", "");
+  constexpr char kUsage[] =
+      "usage: bench_reports [--office DIR] [--rounds N] [--only NAME]\n"
+      "Runs four reports of the large demo office against plain SQLite programs doing the\n"
+      "same work. The office in DIR is generated when missing; the benchmark adds its own\n"
+      "report to the office's cases set and writes its print files to DIR/reports.\n";
+  const bench::CommandLine options = bench::ReadCommandLine(argc, argv, kUsage, {"--office", "--rounds", "--only"});
+  const int rounds = static_cast<int>(bench::PositiveNumber(options.option("--rounds", "3"), "--rounds", kUsage));
+  const std::string only = options.option("--only", "");
   try {
-    const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-reports", "Fee.qf");
+    const bench::BenchOffice office(options.option("--office", ""), "bench-reports", "Fee.qf");
     const std::string folder = office.Folder();
     const std::string from = "440101", to = "441231";  // the demo office's year, 2024
     using F = vexo::store::ReportFamily;

@@ -179,21 +179,16 @@ Measured measure(const std::function<Tally()>& walk) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string office, location;
-  int rounds = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds") {
-      rounds = std::max(1, std::atoi(argv[i + 1]));
-    } else if (arg == "--office") {
-      office = argv[i + 1];
-    } else if (arg == "--server") {
-      location = argv[i + 1];
-    } else {
-      fail("unknown option " + arg);
-    }
-  }
-  if (office.empty()) fail("usage: bench_server_engine --office FOLDER [--server LOCATION]");
+  constexpr char kUsage[] =
+      "usage: bench_server_engine --office FOLDER [--server LOCATION] [--rounds N]\n"
+      "Walks the Fee Journal's and the Billing List's files of the demo office in FOLDER through the\n"
+      "server engine, a plain libpq program and the SQLite engine (a private server without --server),\n"
+      "best of N rounds (default 3).\n";
+  const bench::CommandLine line = bench::ReadCommandLine(argc, argv, kUsage, {"--office", "--server", "--rounds"});
+  const std::string office = line.option("--office", "");
+  std::string location = line.option("--server", "");
+  const int rounds = static_cast<int>(bench::PositiveNumber(line.option("--rounds", "3"), "--rounds", kUsage));
+  if (office.empty()) bench::Refuse("--office is needed", kUsage);
   if (location.empty()) {
     auto& server = testing_support::PrivateServer::shared();
     if (!server.available()) fail(server.problem());

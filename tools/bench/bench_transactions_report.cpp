@@ -49,14 +49,19 @@ std::string peerEnd(const bench::PeerResult& peer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = bench::Options(argc, argv);
-  const int runs = std::max(1, std::atoi(bench::Option(options, "--runs", "1").c_str()));
+  constexpr char kUsage[] =
+      "usage: bench_transactions_report [--office DIR] [--runs N] [--from YYMMDD] [--to YYMMDD]\n"
+      "A fee transactions report of the large demo office through the processor against a plain\n"
+      "SQLite peer. The office is generated into DIR when missing and kept.\n";
+  const bench::CommandLine options =
+      bench::ReadCommandLine(argc, argv, kUsage, {"--office", "--runs", "--from", "--to"});
+  const int runs = static_cast<int>(bench::PositiveNumber(options.option("--runs", "1"), "--runs", kUsage));
   bench::FeeListing listing;
   listing.Journal = false;
-  listing.From = bench::Option(options, "--from", "430101");
-  listing.To = bench::Option(options, "--to", "441231");
+  listing.From = options.option("--from", "430101");
+  listing.To = options.option("--to", "441231");
   try {
-    const bench::BenchOffice office(bench::Option(options, "--office", ""), "bench-transactions", "Fee.qf");
+    const bench::BenchOffice office(options.option("--office", ""), "bench-transactions", "Fee.qf");
     const int number = bench::AddFeeTransactionsReport(office, listing.From, listing.To);
     const std::string reportPath = office.Folder() + "/reports/bench-transactions.txt";
     const std::string peerPath = office.Folder() + "/bench-transactions-peer.txt";

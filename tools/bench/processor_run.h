@@ -25,19 +25,6 @@
 
 namespace bench {
 
-// The "--name value" pairs of the command line, by name.
-inline std::map<std::string, std::string> Options(int argc, char** argv) {
-  std::map<std::string, std::string> options;
-  for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-  return options;
-}
-
-inline std::string Option(const std::map<std::string, std::string>& options, const std::string& name,
-                          const std::string& fallback) {
-  const auto it = options.find(name);
-  return it == options.end() ? fallback : it->second;
-}
-
 // The large demo office of a report benchmark: the folder given, generated
 // into it when it has no `marker` file yet (and kept for the next run), or a
 // temporary one removed at the end. Its registry is the one runs read.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/constants.h"
+#include "common/prepared_definition.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"
@@ -120,8 +121,8 @@ namespace {
 
 // Empties the three stored values when they still hold `done`, judged under
 // the registry's write lock, so a schedule the manager stores meanwhile stays.
-// The run's Communication file, kept by the processor for a run that may be
-// started again, goes with them: nothing starts this run again.
+// The run's Communication file and its definition, kept by the processor for
+// a run that may be started again, go with them: nothing starts this run again.
 void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done, std::ostream& log) {
   platform::registry::Registry registry(options.registryPath);
   bool written = false;
@@ -141,6 +142,7 @@ void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done,
   const std::string dataFolder = kestrun::setup::DataFolderOf(
       kestrun::setup::ReadRegistrySetting(registry, common::kPhysicalNameValue, true));
   const std::string commFile = manager::DelayedRunFilesOf(done.command, dataFolder).commFile;
+  if (!commFile.empty()) common::RemovePreparedDefinition(commFile);
   if (!commFile.empty() && ::unlink(commFile.c_str()) != 0 && errno != ENOENT) {
     say(log) << "The run's Communication file " << commFile << " could not be removed: " << std::strerror(errno)
              << "\n";

@@ -7,10 +7,15 @@
 // password or service file) and DIR keeps the settings and reports.
 // --second-workstation adds workstation 02's report sets and, where the
 // program folder has no wsname.qc yet, names both workstations there.
+// DIR must be new, empty, or a demo office this program wrote before: a
+// folder it makes carries its mark, and any other folder is left as it is.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/recordengine/server_location.h"
@@ -18,12 +23,49 @@
 
 namespace {
 
-int Usage(const char* message) {
-  if (message) std::fprintf(stderr, "vexo-demo-office: %s\n", message);
-  std::fprintf(stderr,
-               "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n"
-               "                        [--second-workstation]\n");
+namespace fs = std::filesystem;
+
+constexpr char kUsage[] =
+    "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n"
+    "                        [--second-workstation]\n"
+    "Writes a demo law office into DIR: a new or empty folder, or a demo office written before.\n";
+
+// The mark of a folder this program made (scripts/lib/demo-office.sh knows
+// it too): only such a folder is written over.
+constexpr char kOfficeMark[] = ".vexo-demo-office";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "vexo-demo-office: %s\n%s", message.c_str(), kUsage);
   return 2;
+}
+
+// Empty when `folder` may take a demo office (nothing there, an empty folder,
+// or one with the mark); else what is in the way.
+std::string InTheWay(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(folder, ec).type();
+  if (type == fs::file_type::not_found) return {};
+  if (ec) return "cannot be looked at (" + ec.message() + ")";
+  if (type == fs::file_type::symlink) return "is a link";
+  if (type != fs::file_type::directory) return "is not a folder";
+  if (fs::symlink_status(folder / kOfficeMark, ec).type() == fs::file_type::regular) return {};
+  const bool empty = fs::is_empty(folder, ec);
+  if (ec) return "cannot be read (" + ec.message() + ")";
+  if (!empty) return std::string("holds files that no demo office put there (it has no ") + kOfficeMark + ")";
+  return {};
+}
+
+// Makes `folder` and marks it as a demo office before anything else goes in,
+// so that an office cut short is still known as one.
+void MarkOffice(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw std::runtime_error("The folder " + folder.string() + " could not be created: " + ec.message());
+  const fs::path mark = folder / kOfficeMark;
+  if (fs::exists(mark)) return;
+  std::ofstream out(mark);
+  out << "This folder holds a demo office written by vexo-demo-office, which writes it anew when asked.\n";
+  if (!out.flush()) throw std::runtime_error("The mark " + mark.string() + " could not be written.");
 }
 
 }  // namespace
@@ -32,12 +74,18 @@ int main(int argc, char** argv) {
   demo_office::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--second-workstation") {
       options.SecondWorkstation = true;
       continue;
     }
-    if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+    if (arg != "--out" && arg != "--server" && arg != "--seed" && arg != "--size") {
+      return Usage("unknown option " + arg);
+    }
+    if (i + 1 >= argc) return Usage("missing value after " + arg);
     const std::string value = argv[++i];
     if (arg == "--out") {
       options.OutDir = value;
@@ -50,17 +98,23 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       options.Seed = std::strtoull(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || value[0] == '-') return Usage("the seed is not a whole number");
-    } else if (arg == "--size") {
+    } else {
       auto size = demo_office::ParseOfficeSize(value);
       if (!size) return Usage("the size is small, medium or large");
       options.Size = *size;
-    } else {
-      return Usage(("unknown option " + arg).c_str());
     }
   }
   if (options.OutDir.empty()) return Usage("--out is required");
+  if (const std::string why = InTheWay(options.OutDir); !why.empty()) {
+    std::fprintf(stderr,
+                 "vexo-demo-office: %s %s. Nothing was changed: a demo office is written only into a new or empty "
+                 "folder, or over a demo office written before. Name another folder.\n",
+                 options.OutDir.c_str(), why.c_str());
+    return 1;
+  }
   try {
     const auto start = std::chrono::steady_clock::now();
+    MarkOffice(options.OutDir);
     const auto summary = demo_office::GenerateDemoOffice(options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

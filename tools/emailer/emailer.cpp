@@ -8,8 +8,6 @@
 namespace emailer {
 namespace {
 
-constexpr char kUsage[] = "Usage: vexo-emailer FILE SUBJECT ADDRESS [BODY]";
-
 bool isBlank(const std::string& text) { return Trimmed(text).empty(); }
 
 std::string serverName(const ServerSettings& server) { return server.Host + ":" + std::to_string(server.Port); }

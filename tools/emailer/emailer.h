@@ -34,6 +34,14 @@ inline constexpr int kEmailerFailed = 9;          // anything else (the words sa
 
 inline constexpr char kDefaultSubject[] = "VEXO Report";
 
+inline constexpr char kUsage[] =
+    "Usage: vexo-emailer FILE SUBJECT ADDRESS [BODY]\n"
+    "Sends the report FILE as an attachment, with BODY as the text, to ADDRESS through the office's\n"
+    "mail server (the Host values VEXO_AutoEmailHost, VEXO_AutoEmailPort and VEXO_AutoEmailFrom in\n"
+    "the registry file that VEXO_REGISTRY names; a login in the credentials file). A blank SUBJECT\n"
+    "is \"VEXO Report\". Exit status: 0 the server accepted the message; 1 command line, 2 settings,\n"
+    "3 report file, 4 server not reached, 5 refused, 6 login refused, 7 time-out, 8 TLS, 9 other.";
+
 // Sends the report as `arguments` (the command line after the program name)
 // ask; every failure is told on `errors` in one paragraph naming the server
 // and its reply. Returns the exit status. `send` stands in for the mail

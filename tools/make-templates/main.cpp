@@ -9,13 +9,24 @@
 #include <filesystem>
 #include <string>
 
+#include "common/usage.h"
 #include "platform/paths/paths.h"
 #include "vexos/printing/print_table.h"
 #include "vexos/store/report_set.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vexo-make-templates PROGRAM-FOLDER\n"
+    "Writes the template report sets (vcsdat01.clo ...) and the printing defaults' template\n"
+    "(Print.clo) into the program folder, as the build does.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto status = vexo::common::AnswerUsage(argc, argv, "vexo-make-templates", kUsage, 2)) return *status;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+    std::fprintf(stderr, "vexo-make-templates: one program folder is needed\n%s", kUsage);
     return 2;
   }
   const std::string folder = argv[1];

@@ -45,13 +45,18 @@ constexpr char kUsage[] =
     "does; --addendum answers Yes when it offers the addendum of a report with per-cent columns\n"
     "and a financial range (two runs, the second numbering its pages on). --page-count,\n"
     "--excluded-values, --delayed, --title and --prepare-only prepare the one pass they name\n"
-    "instead.\n"
+    "instead; a pass leaves none of its run's files behind (--prepare-only leaves them for a\n"
+    "processor started with the run line it shows). --excluded-values PAGE above 0 goes to a\n"
+    "printer only: to a file or the screen the addendum's run goes on from the main report its\n"
+    "first run kept (--addendum).\n"
     "--schedule stores a delayed run of the report for TIME (\"9:30:00 PM\") as the report\n"
     "manager does (VEXO_REGISTRY); vexo-delayed-run then runs it. Nothing is started.\n"
     "The run carries the office's system options (Sysop.qc) and the report's annotation;\n"
     "--day-first and --label-tabs take the place of the stored options.\n"
     "Exit status: the processor's (see kestrun/exit_codes.h); 2 when no run was made (a bad\n"
     "request, or an error of the report manager's start-up, such as a Sysop.qc it cannot read).\n";
+
+constexpr char kScheduleTimeNeeded[] = "--schedule needs a time of day, as 9:30:00 PM or 21:30";
 
 // A whole number of decimal digits (a leading minus allowed).
 std::optional<int> toInteger(const std::string& text) {
@@ -70,8 +75,12 @@ int usage(const std::string& why) {
 // Stores the delayed run's schedule: command, time and name in one write.
 int storeSchedule(const vexo::runfront::PreparedRun& run, const vexo::runfront::RunRequest& request,
                   const std::string& time) {
+  // A schedule not stored leaves nothing of its run behind.
   const auto parsed = vexo::manager::ParseLongTime(time, {});
-  if (!parsed) return usage("--schedule needs a time of day, as 9:30:00 PM or 21:30");
+  if (!parsed) {
+    vexo::runfront::DropRunFiles(run);
+    return usage(kScheduleTimeNeeded);
+  }
   const bool revenue = request.Family == 'W' || request.Family == 'r';
   std::string name = vexo::store::Trim(revenue ? run.ReportName.substr(0, 17) : run.ReportName);
   const char letter = revenue ? 'r' : static_cast<char>(std::tolower(static_cast<unsigned char>(request.Family)));
@@ -88,11 +97,13 @@ int storeSchedule(const vexo::runfront::PreparedRun& run, const vexo::runfront::
   });
   earlier.load();
   if (!earlier.values().name.empty() && !earlier.turnOff()) {
+    vexo::runfront::DropRunFiles(run);
     std::cerr << "vexo-run-report: the earlier schedule could not be turned off\n";
     return 2;
   }
   const std::string text = vexo::manager::LongTimeText(*parsed, {});
   if (!store.write({run.CommandText, text, letter + name})) {
+    vexo::runfront::DropRunFiles(run);
     std::cerr << "vexo-run-report: the schedule could not be stored\n";
     return 2;
   }
@@ -129,7 +140,22 @@ int prepared(const vexo::runfront::RunRequest& request, const std::string& sched
                 << "communication file: " << run.CommFilePath << "\n";
       return 0;
     }
-    const std::int32_t code = vexo::runfront::StartProcessor(request.Processor, run);
+    // A delayed run and a page-count pass keep their files for a program
+    // that starts them again or for a second run: here none follows.
+    std::int32_t code = 0;
+    try {
+      code = vexo::runfront::StartProcessor(request.Processor, run);
+    } catch (const std::exception&) {
+      vexo::runfront::DropRunFiles(run);
+      throw;
+    }
+    if (request.Delayed || request.PageCountPass) {
+      vexo::runfront::DropRunFiles(run);
+    } else {
+      // The empty file the printing choices made goes where no report took
+      // its place (a run that failed, or was killed).
+      vexo::manager::RemoveUnmadeReportFile(run.Choices);
+    }
     // A page-count pass that ran to its end gives its last page number, no fault.
     if (request.PageCountPass && code >= 0) {
       std::cout << "page count: the report ends on page " << code << "\n";
@@ -240,8 +266,10 @@ int main(int argc, char** argv) {
         request.Processor = value();
       } else if (arg == "--prepare-only") {
         prepareOnly = true;
+        request.PrepareOnly = true;
       } else if (arg == "--schedule") {
         scheduleAt = value();
+        if (!vexo::manager::ParseLongTime(scheduleAt, {})) return usage(kScheduleTimeNeeded);
         request.Delayed = true;
       } else if (arg == "--help" || arg == "-h") {
         std::cout << kUsage;
@@ -256,6 +284,13 @@ int main(int argc, char** argv) {
   if (request.DataFolder.empty() || request.ReportNumber == 0 || request.SetNumber.empty()) {
     return usage("--data, --report and --set are needed");
   }
+
+  // The addendum's own run to a file or the screen goes on from the main
+  // report its first run kept, which a pass of its own never has.
+  if (request.ExcludedValuesStartPage.value_or(0) > 0 && request.Output != OutputKind::Printer)
+    return usage("--excluded-values with a page above 0 goes on from the main report that the report's first run "
+                 "kept for a file or the screen, and a pass of its own has none: give 0 (the addendum alone, "
+                 "its pages from 1), print to a printer, or print the report with --addendum (both runs)");
 
   // Single passes and scheduling prepare the run here; every other run goes
   // through the report manager's own Print.

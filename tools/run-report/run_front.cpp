@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/constants.h"
 #include "common/file_date.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "common/report_family.h"
 #include "platform/paths/files.h"
 #include "common/run_folder.h"
@@ -36,15 +40,24 @@ namespace {
 
 using store::ReportFamily;
 
-// Passes every message on and keeps the last one that said something went
-// wrong, so a refused preparation can say why.
+// Passes every question on; the messages that need no answer, any of which
+// may be the reason the run front makes no run, are held and said once:
+// in that reason (said()), or when the run goes on, at the end.
 class RecordingUi : public platform::ui::Ui {
  public:
   RecordingUi(platform::ui::Ui& next, const RunRequest* request = nullptr) : m_next(next), m_request(request) {}
+  ~RecordingUi() override {
+    for (const Held& held : m_held) m_next.message(held.kind, held.text, platform::ui::Buttons::Ok);
+  }
+  RecordingUi(const RecordingUi&) = delete;
+  RecordingUi& operator=(const RecordingUi&) = delete;
   bool errorShown() const { return m_errorShown; }
-  // What was said last, its line breaks as a terminal shows them.
-  std::string said() const {
-    std::string text = m_last.empty() ? std::string() : "\n" + m_last;
+  // The messages held so far, each on lines of its own as a terminal shows
+  // them; they are not passed on again.
+  std::string said() {
+    std::string text;
+    for (const Held& held : m_held) text += "\n" + held.text;
+    m_held.clear();
     std::replace(text.begin(), text.end(), '\r', '\n');
     return text;
   }
@@ -58,19 +71,26 @@ class RecordingUi : public platform::ui::Ui {
       if (text.rfind(kAddendumQuestionStart, 0) == 0) return answer(m_request->Addendum);
       if (text.rfind(kMailLabelsQuestionStart, 0) == 0) return answer(m_request->MailLabels);
     }
-    if (kind != platform::ui::Kind::Confirmation) m_last = text;
     if (kind == platform::ui::Kind::Error) m_errorShown = true;
+    if (kind != platform::ui::Kind::Confirmation && buttons == platform::ui::Buttons::Ok) {
+      m_held.push_back({kind, text});
+      return platform::ui::Answer::Ok;
+    }
     return m_next.message(kind, text, buttons);
   }
   void showProgress(const std::string& text) override { m_next.progress(text); }
 
  private:
+  struct Held {
+    platform::ui::Kind kind;
+    std::string text;
+  };
   static platform::ui::Answer answer(bool yes) { return yes ? platform::ui::Answer::Yes : platform::ui::Answer::No; }
   static constexpr char kAddendumQuestionStart[] = "Percentage calculations on this report";
   static constexpr char kMailLabelsQuestionStart[] = "Since you have requested Mailing Labels";
   platform::ui::Ui& m_next;
   const RunRequest* m_request;
-  std::string m_last;
+  std::vector<Held> m_held;
   bool m_errorShown = false;
 };
 
@@ -80,7 +100,7 @@ class RecordingUi : public platform::ui::Ui {
 // cannot be read leaves the office's system options empty) once its user
 // has seen the box. Here nobody sees it, and the run would not be the one
 // the office's settings ask for: it is not made.
-void refuseAfterStartUpErrors(const RecordingUi& ui) {
+void refuseAfterStartUpErrors(RecordingUi& ui) {
   if (ui.errorShown()) fault("The run cannot be prepared as the report manager would prepare it." + ui.said());
 }
 
@@ -111,13 +131,15 @@ session::Session startSession(const RunRequest& request, store::WorkstationConfi
   s.startup.dataFolder = dataFolder;
   s.startup.programFolder = programFolder;
   s.startup.workstationId = request.SetNumber;
-  // A missing registry file is said as such (its values are not read, which
-  // would only say each of them cannot be); the start-up's errors refuse the run.
-  const auto missingRegistry = session::MissingRegistryText(config);
-  s.startup.useBillingEmployee =
-      !missingRegistry && config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
+  // A missing registry file is said as such, once, and nothing else is read
+  // (its values would only say each of them cannot be); the start-up's
+  // errors refuse the run.
+  if (auto missingRegistry = session::MissingRegistryText(config)) {
+    std::replace(missingRegistry->begin(), missingRegistry->end(), '\r', '\n');
+    fault(*missingRegistry);
+  }
+  s.startup.useBillingEmployee = config.ReadConfigValue(common::kUseBEmpForRevDistrValue) == "Y";
   s.systemOptions = session::ReadSystemOptions(dataFolder, programFolder);
-  if (missingRegistry) platform::ui::showError(*missingRegistry);
   s.format = session::FixFormats(s.systemOptions, common::FormatSettings{});
   if (request.MonthFirstDates) s.systemOptions.monthFirst = *request.MonthFirstDates;
   if (request.LabelTabs) {
@@ -257,6 +279,8 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   design.annotation = store::Trim(set.ReportAnnotation);
   design.use = designer::DesignUse::Print;
   design.mailLabels = request.MailLabels;
+  // The report is read once: the processor takes it as read from here.
+  const std::vector<std::string> records = set.LoadedDefinitionRecords();
   set.Close();
   if (store::FamilyHasTypeDigit(family) && design.transactionType < 0)
     fault("The report's type is not known (its directory entry has no type digit).");
@@ -283,6 +307,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   // The launcher's part: the rest of the Communication file and the command.
   PreparedRun run;
   run.CommFilePath = platform::paths::join(vexo::common::RunFolder(dataFolder), prepared->commFileName);
+  run.DataFolder = dataFolder;
   run.ReportName = prepared->reportName;
   run.Choices = state.choices;
   manager::LaunchInput launch;
@@ -300,6 +325,12 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     const platform::paths::FileRead written = platform::paths::readWholeFile(run.CommFilePath);
     if (!written.ok()) fault("The Communication file " + run.CommFilePath + " cannot be read back.");
     run.CommFileText = written.bytes;
+    // A run the processor takes up now holds its print file to what stands
+    // at its name (the empty file the printing choices made, marked so).
+    const std::string outputAtStart =
+        request.Delayed || request.PrepareOnly ? std::string() : manager::PrintFileAtStart(state.choices);
+    if (!vexo::common::WritePreparedDefinition(run.CommFilePath, run.CommFileText, records, error, outputAtStart))
+      fault(error);
   } catch (const std::exception& e) {
     std::filesystem::remove(run.CommFilePath);
     fault(e.what());
@@ -333,6 +364,18 @@ std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
   auto status = child.wait();
   if (!status) throw RunFrontError("The processor did not end.");
   return status->code;
+}
+
+void DropRunFiles(const PreparedRun& run) {
+  // Only while the Communication file is the one written here: a name the
+  // processor freed may hold another run's by now.
+  if (!run.CommFilePath.empty() && platform::paths::readWholeFile(run.CommFilePath).bytes == run.CommFileText) {
+    vexo::common::DropKeptMainReport(run.DataFolder, run.CommFilePath);
+    vexo::common::RemovePreparedDefinition(run.CommFilePath);
+    std::error_code ignored;
+    std::filesystem::remove(run.CommFilePath, ignored);
+  }
+  manager::RemoveUnmadeReportFile(run.Choices);
 }
 
 LaunchedRun LaunchRun(const RunRequest& request, store::PrinterSource* printers) {

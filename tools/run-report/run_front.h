@@ -48,6 +48,7 @@ struct RunRequest {
   std::string EmailAddress;
   bool Unattended = false;     // "##" in columns 19-20, as the report stacker writes
   bool Delayed = false;        // "DELAYD" in columns 1-6
+  bool PrepareOnly = false;    // prepared for a processor started later, by someone else
   bool PageCountPass = false;  // end mark ","
   std::optional<int> ExcludedValuesStartPage;  // end mark ";" + page + ";"
   std::optional<std::string> Title;            // the report's name as the run carries it
@@ -73,7 +74,8 @@ class RunFrontError : public std::runtime_error {
 
 struct PreparedRun {
   std::string RunLine;          // with blanks, end mark included
-  std::string CommFilePath;     // in the data folder
+  std::string CommFilePath;     // in the run folder (common/run_folder.h)
+  std::string DataFolder;       // the office's, as the registry names it
   std::string CommFileText;     // the file's bytes as written
   std::vector<std::string> Arguments;  // the processor's parameters (the run line as sent, with 0x84)
   std::string Program;                 // the processor
@@ -92,6 +94,14 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
 // be started.
 std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
                             const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// The files of a run that nothing will start again, once its processor has
+// ended or could not be started: a delayed run and a page-count pass keep
+// the Communication file with the definition beside it (and a page-count
+// pass the main report, for its second run), which a pass started on its own
+// hands to no one. They go, and so does the report file the printing
+// choices made while it is still empty; a file of the user's stays.
+void DropRunFiles(const PreparedRun& run);
 
 // What a run through the report manager's own Print gave.
 struct LaunchedRun {

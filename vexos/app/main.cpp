@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/constants.h"
+#include "common/usage.h"
 #include "platform/inifile/ini_file.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -22,6 +23,22 @@
 #include "vexos/store/workstation_config.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: vexos YYMMDD [FAMILY [CATEGORY] [OUTPUT | ADDRESS]]\n"
+    "       vexos YYMMDD\"REPORT NAME\" DIGIT X [OUTPUT | ADDRESS]\n"
+    "VEXOS, the report manager and designer, as the product's main menu starts it:\n"
+    "  YYMMDD    the working date as a file date, YY = year - 1980 (441231: 31 December 2024)\n"
+    "  FAMILY    1 cases, 2 transactions, 3 revenue allocation, 4 docket calendar, 5 case manager\n"
+    "            (CATEGORY: its category); without it the family menu waits for a choice\n"
+    "  REPORT NAME, DIGIT and X: run that report at once and end (DIGIT: 1 cases, 2 docket\n"
+    "            calendar, 3 transactions, 4 revenue allocation)\n"
+    "  OUTPUT | ADDRESS: handed on to the processor: an output path (\".PDF\": a PDF file) or an\n"
+    "            e-mail address\n"
+    "The report stacker starts it with the family digit, its action (A, M or X), the stack file\n"
+    "(.X99), the entry number and the report name in one argument, and for X the run line.\n"
+    "The office's settings: the registry file that VEXO_REGISTRY names and the Qcwfd.ini in\n"
+    "VEXO_WINDOWS_DIR (default: both in ~/.config/vexo/).\n";
 
 // The desktop's short date format where it is all numbers (day, month and
 // year joined by one separator), else the product's usual M/d/yyyy.
@@ -63,6 +80,8 @@ int run(const std::vector<std::string>& arguments, QApplication& app, platform::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the window toolkit, which needs a display.
+  if (const auto status = vexo::common::AnswerUsage(argc, argv, "vexos", kUsage, 2)) return *status;
   // The start-up's arguments as the main menu gave them, before Qt reads its own.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   vexo::app::GuardedApplication app(argc, argv);

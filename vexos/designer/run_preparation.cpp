@@ -1,7 +1,10 @@
 #include "vexos/designer/run_preparation.h"
 
+#include <filesystem>
+
 #include "common/constants.h"
 #include "common/delphi_format.h"
+#include "common/prepared_definition.h"
 #include "common/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -149,8 +152,14 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
     platform::ui::showError("Unable to write the Communication file of this report.\r\r" + std::string(e.what()));
     return fail(model);
   }
+  // The definition the launcher hands on beside it takes the same name: a
+  // name whose definition file stands (a run's that went wrong) is not free.
   const printing::ClaimedFile comm = printing::ClaimTimeNamedFile(
-      runFolder, [&](const std::string& timeName) { return kindCode + timeName + ".txt"; }, head, m_clock);
+      runFolder, [&](const std::string& timeName) { return kindCode + timeName + ".txt"; }, head, m_clock, {},
+      [](const std::string& path) {
+        std::error_code ignored;  // a name that cannot be looked at is the launcher's to say
+        return std::filesystem::exists(std::filesystem::symlink_status(common::PreparedDefinitionPath(path), ignored));
+      });
   if (!comm.claimed) {
     platform::ui::showError("Unable to write the Communication file of this report.\r\r" + comm.error);
     return fail(model);

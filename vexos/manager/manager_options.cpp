@@ -16,16 +16,7 @@ namespace vexo::manager {
 namespace ui = platform::ui;
 
 void ReportManager::DeleteTemporaryFiles() {
-  // Staging files lie beside the outputs: in every folder the reports print
-  // to, and in the run folder for the screen files.
-  const std::string& dataFolder = m_session.startup.dataFolder;
-  std::vector<std::string> folders{dataFolder};
-  try {
-    folders.push_back(common::RunFolder(dataFolder));
-  } catch (const std::runtime_error&) {
-  }
-  for (std::string& folder : printing::RememberedPrintFolders(m_config)) folders.push_back(std::move(folder));
-  DeleteAllScratchFiles(dataFolder, m_session.startup.workstationId, m_session.format, folders);
+  DeleteAllScratchFiles(m_session.startup.dataFolder, m_session.startup.workstationId, m_session.format);
 }
 
 void ReportManager::ProcessAppendedReportFile() {

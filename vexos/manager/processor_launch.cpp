@@ -1,17 +1,13 @@
 #include "vexos/manager/processor_launch.h"
 
-#include <chrono>
 #include <filesystem>
-#include <memory>
-#include <thread>
 
-#include "common/addendum_pdf.h"
 #include "common/constants.h"
-#include "common/definition_stamp.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "common/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
-#include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/comm_file_fields.h"
 #include "vexos/manager/delayed_run_files.h"
@@ -35,48 +31,48 @@ std::string commFilePath(const session::Session& session, const LaunchInput& inp
   return platform::paths::join(common::RunFolder(session.startup.dataFolder), input.prepared.commFileName);
 }
 
-// The run was given up before a processor took the file: it goes again.
+// The run was given up before a processor took its files: they go again.
 void dropCommFile(const session::Session& session, const LaunchInput& input) {
   if (input.prepared.commFileName.empty()) return;
+  const std::string comm = commFilePath(session, input);
+  common::RemovePreparedDefinition(comm);
   std::error_code ignored;
-  std::filesystem::remove(commFilePath(session, input), ignored);
+  std::filesystem::remove(comm, ignored);
 }
 
-// The print file beside which an addendum's first run keeps the main report
-// (a PDF, text or data file); "" for the printer and the screen.
-std::string keptBesideFile(const printing::PrintChoices& choices) {
-  if (choices.ScreenOutput || choices.PrintFile == printing::kScreenPrintFile) return {};
-  return choices.PrintFile;
+// The first run of an addendum report keeps the main report for the second
+// run, which writes both into the file or the screen file; to the printer
+// it prints the main report itself.
+bool keepsMainReport(const printing::PrintChoices& choices) {
+  return choices.DestinationCode != printing::kPrinterOrPdf || choices.PdfRequested;
 }
 
-// An addendum's first run that gave no page to go on from starts no second
-// run: the main report it may have kept for that run goes too.
+// The file beside the Communication file that hands the processor the
+// definition the run was prepared from (and, for a print of a file that
+// starts now, what stood at the file's name as the print began: the runs
+// hold the file to that as well as to their own check, and only the empty
+// file the printing choices made may go again); nothing to write when the
+// run came without one. False, the user told why, when it cannot be written.
+bool handDefinitionOn(const session::Session& session, const LaunchInput& input) {
+  if (input.definition.empty()) return true;
+  const std::string comm = commFilePath(session, input);
+  const platform::paths::FileRead written = platform::paths::readWholeFile(comm);
+  std::string error = written.error;
+  const std::string outputAtStart = input.delayed ? std::string() : PrintFileAtStart(input.choices);
+  if (written.ok() &&
+      common::WritePreparedDefinition(comm, written.bytes, input.definition, error, outputAtStart))
+    return true;
+  if (error.empty()) error = "The Communication file " + comm + " cannot be read back.";
+  ui::showError("This VEXO report cannot be printed: " + error + common::kContactWfdLine);
+  return false;
+}
+
+// A print with an addendum ended before its second run took the main report
+// its first run kept (common/kept_main_report.h): its files go.
 void dropAddendumRun(const session::Session& session, const LaunchInput& input) {
+  if (!input.prepared.commFileName.empty())
+    common::DropKeptMainReport(session.startup.dataFolder, commFilePath(session, input));
   dropCommFile(session, input);
-  common::RemoveAddendumMainReport(keptBesideFile(input.choices));
-}
-
-// The lock of a print with an addendum to `file` (common/addendum_pdf.h),
-// taken when another such print of the file has ended; the wait asks the
-// waiter between tries. Nothing, the user told why, when the lock cannot be
-// made or the user stopped the wait.
-std::unique_ptr<platform::paths::WriteLock> takePrintLock(const std::string& file, const LaunchServices& services) {
-  using platform::paths::WriteLock;
-  const std::string name = common::AddendumPrintLockName(file);
-  for (;;) {
-    auto lock = std::make_unique<WriteLock>(name, services.waiter ? WriteLock::Wait::No : WriteLock::Wait::UntilFree);
-    if (lock->locked()) return lock;
-    if (!lock->busy()) {
-      ui::showError("This VEXO report cannot be printed: " + lock->error() + common::kContactWfdLine);
-      return nullptr;
-    }
-    if (!services.waiter->keepWaiting()) {
-      ui::showInformation("Another print of " + file +
-                          " with its addendum has not ended yet.\r\rThis report was not printed.");
-      return nullptr;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 LaunchResult failed(LaunchResult result = {}) {
@@ -84,61 +80,13 @@ LaunchResult failed(LaunchResult result = {}) {
   return result;
 }
 
-// A run of a print with an addendum: the print's lock, held on by the run,
-// and what stood at the print file's name when the print began.
-struct PrintHold {
-  const platform::paths::WriteLock* lock = nullptr;
-  std::string seen;  // platform::paths::placeText; "" for none
-};
-
-platform::process::Child startRun(const LaunchInput& input, const LaunchServices& services,
-                                   const std::vector<std::string>& arguments, const PrintHold& held) {
+platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
-  if (held.lock) command.heldDescriptors.push_back(held.lock->descriptor());
-  if (!held.seen.empty()) command.environment.emplace_back(common::kAddendumPrintSeenVariable, held.seen);
-  if (!input.definitionStamp.empty() && input.useReportProcessor)
-    command.environment.emplace_back(common::kDefinitionStampVariable, input.definitionStamp);
   return services.start ? services.start(command) : platform::process::start(command);
-}
-
-// What became of a run just started.
-enum class Takeover { Taken, HandedBack, Ended };
-
-bool handedBack(const platform::process::ExitStatus& status) {
-  return status.signal == 0 && status.reported && status.code == common::kExitRunHandedBack;
-}
-
-// Waits until the processor has taken the run: its Communication file is
-// gone once it has found the stored report to be the one prepared. A run it
-// gives back ends with its own exit code instead and leaves the file. A
-// waiter that stops the wait leaves the run to go on, as does a run
-// without a stamp, which is never given back.
-Takeover awaitTakeover(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                       platform::process::Child& child) {
-  if (input.definitionStamp.empty()) return Takeover::Taken;
-  const std::string comm = commFilePath(session, input);
-  const auto began = std::chrono::steady_clock::now();
-  const auto status = child.wait(
-      [&] {
-        if (!platform::paths::exists(comm)) return false;
-        if (!services.waiter) return true;
-        return services.waiter->keepWaitingForTake(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began));
-      },
-      std::chrono::milliseconds(10));
-  if (!status) return Takeover::Taken;
-  return handedBack(*status) ? Takeover::HandedBack : Takeover::Ended;
-}
-
-// The run goes back to the dispatch, its Communication file with it.
-LaunchResult handBack(const session::Session& session, const LaunchInput& input, LaunchResult result) {
-  dropCommFile(session, input);
-  result.outcome = LaunchOutcome::HandedBack;
-  return result;
 }
 
 // Why a finished first run gives no page number to go on from; "" when it gives one.
@@ -157,13 +105,11 @@ std::string firstRunText(const std::string& why, bool mainReportKept) {
          common::kContactWfdLine;
 }
 
-// Starts one run into `child`, holding `held` on for the launch when given;
-// a start that fails is said, and the run given up with its Communication
-// file.
+// Starts one run into `child`; a start that fails is said, and the run given
+// up with its files.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                const std::vector<std::string>& arguments, platform::process::Child& child,
-                const PrintHold& held = {}) {
-  child = startRun(input, services, arguments, held);
+                const std::vector<std::string>& arguments, platform::process::Child& child) {
+  child = startRun(services, arguments);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
   dropCommFile(session, input);
@@ -172,9 +118,8 @@ bool startOrSay(const session::Session& session, const LaunchInput& input, const
 
 // The run started last: the launch ends with it.
 LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
-                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome,
-                     const PrintHold& held = {}) {
-  if (!startOrSay(session, input, services, arguments, result.lastRun, held)) return failed(std::move(result));
+                     LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
+  if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
   result.outcome = outcome;
   return result;
 }
@@ -214,77 +159,42 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   if (!addendum) {
     const ProcessorCommand command = ProcessorCommandOf(session, input, {});
     result.commands.push_back(command.text);
-    result = lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
-    if (result.outcome == LaunchOutcome::Started &&
-        awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack)
-      return handBack(session, input, std::move(result));
-    return result;
+    return lastRun(session, input, services, std::move(result), command.arguments, LaunchOutcome::Started);
   }
 
-  // Two prints of one file take turns across both runs: the print's lock is
-  // held from before the first run, which keeps the main report beside the
-  // file, to the end of the second, which writes both into it; each run
-  // holds it on, so that it lasts while a run lives whatever becomes of the
-  // launch.
-  // The first run does not open the file: what stands at its name now, once
-  // the print holds it, is what the second run holds the file to, so a link
-  // put under the name meanwhile is never written through.
-  std::unique_ptr<platform::paths::WriteLock> printLock;
-  PrintHold hold;
-  if (const std::string file = keptBesideFile(input.choices); !file.empty()) {
-    printLock = takePrintLock(file, services);
-    if (!printLock) {
-      dropCommFile(session, input);
-      return failed(std::move(result));
-    }
-    hold = {printLock.get(), platform::paths::placeText(platform::paths::seePlace(file))};
-  }
-
-  // The first run counts the pages; its last page number comes back whole
-  // through the exit-code file.
+  // The first run counts the pages (and keeps the main report of a file or
+  // the screen for the second); its last page number comes back whole
+  // through the exit-code file. Two prints of one file need no turns: each
+  // second run writes its main report and addendum into the file in one
+  // step, through the output's own lock.
+  const bool kept = keepsMainReport(input.choices);
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
   result.commands.push_back(first.text);
   platform::process::Child counting;
-  if (!startOrSay(session, input, services, first.arguments, counting, hold)) {
-    return failed(std::move(result));
-  }
+  if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
   std::function<bool()> pump;
   if (services.waiter) pump = [&services] { return services.waiter->keepWaiting(); };
   const auto status = counting.wait(pump);
   if (!status) {
+    // Ended (and waited for) before its files go, so nothing it keeps is left.
     counting.terminate();
     dropAddendumRun(session, input);
-    ui::showInformation(firstRunText("it was stopped", !keptBesideFile(input.choices).empty()));
+    ui::showInformation(firstRunText("it was stopped", kept));
     return failed(std::move(result));
-  }
-  if (handedBack(*status)) {
-    // Given back before it printed anything: the whole run is prepared again.
-    dropAddendumRun(session, input);
-    result.outcome = LaunchOutcome::HandedBack;
-    return result;
   }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
     dropAddendumRun(session, input);
-    ui::showError(firstRunText(why, !keptBesideFile(input.choices).empty()));
+    ui::showError(firstRunText(why, kept));
     return failed(std::move(result));
   }
   result.pageCount = status->code;
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
-  result = lastRun(session, input, services, std::move(result), second.arguments, LaunchOutcome::AddendumRun, hold);
-  if (result.outcome == LaunchOutcome::AddendumRun &&
-      awaitTakeover(session, input, services, result.lastRun) == Takeover::HandedBack) {
-    // The main report has been made from the report as it was: an addendum
-    // of another design would not belong to it. Neither goes into the file.
+  if (!startOrSay(session, input, services, second.arguments, result.lastRun)) {
     dropAddendumRun(session, input);
-    ui::showError(AddendumHandedBackText(input.prepared.reportName, !keptBesideFile(input.choices).empty()));
     return failed(std::move(result));
   }
-  if (result.outcome != LaunchOutcome::AddendumRun) {
-    common::RemoveAddendumMainReport(keptBesideFile(input.choices));
-  } else if (printLock) {
-    printLock->handOver();  // the second run holds the lock on until it ends
-  }
+  result.outcome = LaunchOutcome::AddendumRun;
   return result;
 }
 
@@ -292,13 +202,6 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
 
 std::string CannotPrintText() {
   return std::string("This VEXO report cannot be printed at this time.") + common::kContactWfdLine;
-}
-
-std::string AddendumHandedBackText(const std::string& reportName, bool mainReportKept) {
-  return "The report " + store::TrimRight(reportName) +
-         " was changed by another workstation between the runs of its main report and its addendum: " +
-         (mainReportKept ? "the report was not printed." : "its addendum was not printed.") +
-         "\r\rPlease print the report again.";
 }
 
 std::string BridgePathArgument(const std::string& folder) {
@@ -387,10 +290,16 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
   // processor's own runs started now (a delayed or stacked run carries no
   // page-count mark).
   const bool startsNow = input.useReportProcessor && !input.delayed && !input.stackerRun;
-  std::optional<bool> answer;
-  if (startsNow && completion.perCentColumns && completion.financialRange)
-    answer = input.addendumAnswer ? *input.addendumAnswer : ui::askYesNo(kAddendumQuestion);
-  const bool addendum = answer.value_or(false);
+  const bool addendum =
+      startsNow && completion.perCentColumns && completion.financialRange && ui::askYesNo(kAddendumQuestion);
+
+  // The processor's runs, now or at their time, take the definition along
+  // (a file that stood under its name already is not this run's to remove).
+  if (input.useReportProcessor && !input.stackerRun && !handDefinitionOn(session, input)) {
+    std::error_code ignored;
+    std::filesystem::remove(commFilePath(session, input), ignored);
+    return failed();
+  }
 
   if (input.delayed) {
     // Nothing stands under the report's name before the run runs, nor after a turn-off.
@@ -412,9 +321,7 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
     result.outcome = written ? LaunchOutcome::Stacked : LaunchOutcome::Failed;
     return result;
   }
-  LaunchResult result = startProcessor(session, input, services, addendum);
-  result.addendumAnswer = answer;
-  return result;
+  return startProcessor(session, input, services, addendum);
 }
 
 }  // namespace vexo::manager

@@ -10,15 +10,12 @@
 // logic runs headless. Its last page number comes back through the full
 // 32-bit exit-code channel of platform/process.
 //
-// A run carries the stamp of the definition it was prepared from
-// (common/definition_stamp.h). Each run started is waited for until the
-// processor has taken it (its Communication file is gone, a moment as a
-// rule) or has given it back because the stored report is no longer the
-// one prepared: the launch then ends HandedBack, for the run dispatch to
-// prepare the run again from the report as it stands.
+// A run started now or later (delayed) takes the definition it was prepared
+// from with it, in the file of its own beside its Communication file
+// (common/prepared_definition.h): the processor prints that report whatever
+// is saved meanwhile.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,13 +42,6 @@ class LaunchWaiter {
   // Processes pending window events; false when the user stopped the wait
   // or the program is ending.
   virtual bool keepWaiting() = 0;
-  // Called between the polls of the wait until a run just started is taken
-  // by the processor, which has waited `waited` so far; false stops the
-  // wait (the run goes on). By default the wait goes on.
-  virtual bool keepWaitingForTake(std::chrono::milliseconds waited) {
-    (void)waited;
-    return true;
-  }
 };
 
 // The parts of a launch that reach outside; each has a default.
@@ -81,12 +71,10 @@ struct LaunchInput {
   DelayedLaunch* delayed = nullptr;       // a delayed run
   bool stackerRun = false;                // the run is stored in the stack file
   std::string processor;                  // the report processor; empty: the one beside VEXOS
-  // The stamp of the definition the run was prepared from; empty: the
-  // processor reads the report as last saved, unchecked.
-  std::string definitionStamp;
-  // The answer to the addendum question given for an earlier preparation of
-  // this run; nothing: asked when the report has an addendum.
-  std::optional<bool> addendumAnswer;
+  // The definition records the run was prepared from (whole, as the report
+  // set held them: store::ReportSet::LoadedDefinitionRecords), which the
+  // processor takes; empty: it reads the report as last saved.
+  std::vector<std::string> definition;
 };
 
 enum class LaunchOutcome {
@@ -96,8 +84,6 @@ enum class LaunchOutcome {
   Stacked,         // the stack entry was written
   CaseManagerRun,  // the case manager report was run inside VEXOS
   Failed,          // nothing (more) was started; the user was told why
-  HandedBack,      // the processor found the stored report changed since the preparation and printed
-                   // nothing; nothing was said, the Communication file is gone
 };
 
 struct LaunchResult {
@@ -105,14 +91,7 @@ struct LaunchResult {
   platform::process::Child lastRun;  // the run started last, when one was started
   std::optional<std::int32_t> pageCount;  // the addendum's first run: its last page number
   std::vector<std::string> commands;      // the command text of each run started or handed on
-  std::optional<bool> addendumAnswer;     // the answer to the addendum question, when it was asked
 };
-
-// What the launch says when the processor gave back the addendum's run: the
-// report changed after its main report was made. A file takes both in the
-// addendum's run (`mainReportKept`): neither is in it; the printer or the
-// screen has the main report already.
-std::string AddendumHandedBackText(const std::string& reportName, bool mainReportKept);
 
 // The text of a start that failed.
 std::string CannotPrintText();

@@ -4,9 +4,8 @@
 // by the designer's run preparation (which opens no window for a run) and
 // handed to the processor launch. The questions of the preparation and the
 // launch's services come from the front (the windows, or a headless run), so
-// every front runs this same code. A run the processor gives back (the
-// stored report changed after it was read for the run) is prepared again
-// from the report as it stands, with the answers the dialogs gave.
+// every front runs this same code. The report is read once: the run takes
+// the definition as read with it (processor_launch.h).
 #pragma once
 
 #include <functional>
@@ -37,12 +36,6 @@ struct RunDispatchServices {
 // The printing choices of a case manager run.
 casemanager::CaseManagerPrintChoices CaseManagerChoicesOf(const printing::PrintChoices& choices,
                                                           const std::string& emailAddress);
-
-// How many times a run is prepared at most while the processor gives it back
-// because another workstation saved the report after it was read for the run.
-inline constexpr int kPreparationsAtMost = 4;
-// What is said when the last of those preparations was given back too.
-std::string ChangedWhilePreparedText(const std::string& reportName, int preparations);
 
 class RunDispatcher {
  public:

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "common/abandoned_work_files.h"
-#include "common/addendum_pdf.h"
 #include "common/kept_files.h"
+#include "common/kept_main_report.h"
 #include "common/run_folder.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/made_files.h"
@@ -115,19 +115,10 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
   return count;
 }
 
-int DeleteStagingLeftovers(const std::vector<std::string>& folders) {
-  int count = platform::paths::removeFilesLeftByEndedWriters();
-  std::vector<std::string> done;
-  for (const std::string& folder : folders) {
-    if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
-    done.push_back(folder);
-    count += common::RemoveAbandonedAddendumMainReports(folder);
-  }
-  return count;
-}
+int DeleteStagingLeftovers() { return platform::paths::removeFilesLeftByEndedWriters(); }
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format, const std::vector<std::string>& outputFolders) {
+                           const common::FormatSettings& format) {
   // The work files lie in the run folder: the data folder, or a local
   // folder for a server office (one that cannot be made holds nothing).
   int count = 0;
@@ -135,7 +126,12 @@ void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& wor
     count = DeleteTemporaryFiles(common::RunFolder(dataFolder), workstationId, common::Date::today(), format);
   } catch (const std::runtime_error&) {
   }
-  count += DeleteStagingLeftovers(outputFolders);
+  // The main reports that prints killed between their runs kept in the
+  // user's private run folder, unless dated today (a print may be under way).
+  const std::string today = common::DateToStr(common::Date::today(), format);
+  count += common::ClearKeptMainReports(
+      dataFolder, [&](const std::string& path) { return IsFileDated(today, path, format); });
+  count += DeleteStagingLeftovers();
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
 }
 

@@ -36,15 +36,14 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 
 // The files that report runs and settings writes of this user killed before
 // their end left beside their outputs, exactly as they noted them
-// (platform/paths/made_files.h), and the main reports kept for an addendum
-// whose print has ended in `folders` (common/addendum_pdf.h). The count
-// removed.
-int DeleteStagingLeftovers(const std::vector<std::string>& folders);
+// (platform/paths/made_files.h). The count removed.
+int DeleteStagingLeftovers();
 
-// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today (the staging
-// files in `outputFolders`, each folder once), then the information box with
-// the count.
+// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today, what killed
+// runs and writes left, and the main reports of prints
+// killed between their runs (common/kept_main_report.h) not dated today, then
+// the information box with the count.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format, const std::vector<std::string>& outputFolders = {});
+                           const common::FormatSettings& format);
 
 }  // namespace vexo::manager

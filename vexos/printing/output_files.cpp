@@ -18,7 +18,8 @@ constexpr int kMaxAttempts = 100000;
 }  // namespace
 
 ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameOf, const std::string& bytes,
-                               NameClock& clock, const std::function<bool(std::string&)>& accept) {
+                               NameClock& clock, const std::function<bool(std::string&)>& accept,
+                               const std::function<bool(const std::string& path)>& taken) {
   ClaimedFile result;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     result.timeName = GetTimeName(clock.tickCount(), clock);
@@ -28,6 +29,7 @@ ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameO
       return result;
     }
     result.path = platform::paths::join(folder, name);
+    if (taken && taken(result.path)) continue;
     switch (platform::paths::createNewFile(result.path, bytes, result.error)) {
       case platform::paths::NewFile::Created:
         result.claimed = true;

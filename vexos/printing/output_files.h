@@ -21,10 +21,13 @@ struct ClaimedFile {
 // Makes new time names from `clock` until `nameOf(timeName)` is free in
 // `folder`, and creates that file holding `bytes`. Gives up on a name that
 // `accept` refuses (it has said why), on a creation that fails for another
-// reason than an existing file, or when no free name turns up.
+// reason than an existing file, or when no free name turns up. A name for
+// which `taken` says yes (given the file's path: a file that goes with it
+// stands already) counts as one in use.
 using FileNamer = std::function<std::string(const std::string& timeName)>;
 ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameOf, const std::string& bytes,
-                               NameClock& clock, const std::function<bool(std::string&)>& accept = {});
+                               NameClock& clock, const std::function<bool(std::string&)>& accept = {},
+                               const std::function<bool(const std::string& path)>& taken = {});
 
 // Where `DoViewer` makes the screen file.
 struct ScreenFilePlace {

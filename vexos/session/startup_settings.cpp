@@ -1,6 +1,7 @@
 #include "vexos/session/startup_settings.h"
 
 #include "common/constants.h"
+#include "common/registry_file.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/session/system_options.h"
@@ -68,11 +69,7 @@ std::optional<StartupSettings> LoadStartupSettings(store::WorkstationConfig& con
 }
 
 std::optional<std::string> MissingRegistryText(const store::WorkstationConfig& config) {
-  const std::string& file = config.RegistryFile();
-  if (platform::paths::exists(file)) return std::nullopt;
-  return "The registry file " + file +
-         " is missing: this workstation's settings for the office cannot be read.\r\rSet VEXO_REGISTRY to the "
-         "office's registry file and VEXO_WINDOWS_DIR to the folder of its " + std::string(c::kIniFileName) + ".";
+  return common::MissingRegistryText(config.RegistryFile());
 }
 
 std::optional<store::UserRightFlags> LoadReportRights(store::WorkstationConfig& config) {

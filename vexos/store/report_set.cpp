@@ -13,7 +13,7 @@
 
 #include "common/btr_file_layer.h"
 #include "common/constants.h"
-#include "common/definition_stamp.h"
+#include "common/prepared_definition.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/record_engine.h"
@@ -569,8 +569,8 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
       platform::ui::showWarning(GoneElsewhereText(entry.name));
       return LoadOutcome::NotFound;
     }
-    std::string stamp;
-    const std::string stored = storedDefinitionRecords(*number, &stamp);
+    std::vector<std::string> whole;
+    const std::string stored = storedDefinitionRecords(*number, &whole);
     const std::vector<std::string> records = readOwnRecords(*number);
     ReadDefinitionRecords(definition, m_family, *number, records,
                           [this](const std::string& key) { return readRecord(key); }, options, m_settings);
@@ -581,7 +581,7 @@ LoadOutcome ReportSet::FileToFields(ReportDefinition& definition, int index, con
       m_annotationUnread = false;
       m_annotationReason.clear();
     }
-    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt, stamp};
+    m_loaded = LoadedReport{*number, entry.name, stored, std::nullopt, std::move(whole)};
     m_foundChanged.reset();
     restrictToDirectory();
     return LoadOutcome::Loaded;
@@ -612,24 +612,23 @@ void ReportSet::deleteReportRecords(int number, bool companions) {
     m_table->deleteKeys(HexKey(number, 'A'), HexKey(number, 't'));
 }
 
-std::string ReportSet::storedDefinitionRecords(int number, std::string* stamp) {
+std::string ReportSet::storedDefinitionRecords(int number, std::vector<std::string>* whole) {
   std::string stored;
-  common::DefinitionStamp stamped;
+  if (whole) whole->clear();
   // A damaged record is counted, not read: the loader and the save meet it
   // themselves where they need it.
   int unreadable = 0;
   Table();
-  // The ranges and their order are the processor's too (the stamp).
+  // The records a run takes (common/prepared_definition.h), in its order.
   for (const common::KeyRange& range : common::DefinitionKeyRanges(number)) {
     m_table->setIndex("1");
     m_table->setRange(range.first, range.last);
     for (bool found = m_table->firstReadable(unreadable); found; found = m_table->nextReadable(unreadable)) {
       stored += m_table->field("rptnum") + m_table->field("rptdata") + '\n';
-      stamped.AddRecord(m_table->record());
+      if (whole) whole->push_back(m_table->record());
     }
   }
   restrictToDirectory();
-  if (stamp) *stamp = stamped.Text();
   return stored + std::to_string(unreadable);
 }
 
@@ -639,9 +638,9 @@ bool ReportSet::changedSinceLoad(int number, bool writesAnnotation) {
   if (!m_loaded || m_loaded->number != number ||
       ComparableReportName(m_loaded->name) != ComparableReportName(CurrentReportName))
     return false;
-  std::string stamp;
-  std::string records = storedDefinitionRecords(number, &stamp);
-  LoadedReport now{number, m_loaded->name, std::move(records), ReadAnnotation(number), std::move(stamp)};
+  std::vector<std::string> whole;
+  std::string records = storedDefinitionRecords(number, &whole);
+  LoadedReport now{number, m_loaded->name, std::move(records), ReadAnnotation(number), std::move(whole)};
   // An annotation this save leaves alone may have changed: it stays as the
   // other process wrote it, so nothing of it is lost.
   const bool changed =
@@ -655,6 +654,28 @@ void ReportSet::TakeStoredAsLoaded() {
   if (!m_foundChanged) return;
   m_loaded = std::move(m_foundChanged);
   m_foundChanged.reset();
+}
+
+std::vector<std::string> ReportSet::RecordsAsSaved(const ReportDefinition& definition) {
+  if (!m_loaded) throw std::logic_error("no report is loaded");
+  ReportDefinition working = definition;
+  const std::vector<StoredRecord> formed = FormDefinitionRecords(working, m_family, m_loaded->number, Options, m_settings);
+  // In key order, as the file gives them back (records of one key in the
+  // order they are written).
+  std::vector<StoredRecord> taken;
+  for (const common::KeyRange& range : common::DefinitionKeyRanges(m_loaded->number)) {
+    const auto first = taken.size();
+    for (const StoredRecord& record : formed) {
+      if (record.rptnum >= range.first && record.rptnum <= range.last) taken.push_back(record);
+    }
+    std::stable_sort(taken.begin() + static_cast<std::ptrdiff_t>(first), taken.end(),
+                     [](const StoredRecord& a, const StoredRecord& b) { return a.rptnum < b.rptnum; });
+  }
+  std::vector<std::string> whole;
+  Table();
+  for (const StoredRecord& record : taken)
+    whole.push_back(m_table->newRecord({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}}));
+  return whole;
 }
 
 SaveOutcome ReportSet::FieldsToFile(ReportDefinition& definition) { return save(definition, nullptr); }
@@ -696,7 +717,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   std::optional<SaveRefusal> refusal;
   SaveConflict found = SaveConflict::None;
   std::string storedRecords;
-  std::string storedStamp;
+  std::vector<std::string> storedWhole;
   try {
     // Under the write lock nobody else changes the set: what the save relies
     // on is read again here, and holds until the commit.
@@ -742,7 +763,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
       for (const StoredRecord& record : records)
         m_table->insert({{"rptnum", record.rptnum}, {"rptdata", record.rptdata}});
       if (writeAnnotation) WriteAnnotationRecords(DesignAnnotation, number);
-      storedRecords = storedDefinitionRecords(number, &storedStamp);
+      storedRecords = storedDefinitionRecords(number, &storedWhole);
       transaction.commit();
     }
   } catch (const std::exception& e) {
@@ -765,7 +786,7 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   if (writeAnnotation || newReport) annotationBase = writeAnnotation ? DesignAnnotation : std::string();
   else if (m_loaded && m_loaded->number == number) annotationBase = m_loaded->annotation;
   m_loaded = LoadedReport{number, CurrentReportName, std::move(storedRecords), std::move(annotationBase),
-                          std::move(storedStamp)};
+                          std::move(storedWhole)};
   m_foundChanged.reset();
   if (newReport) NewReportNumber = number;
   if (writeAnnotation) ReportAnnotation = DesignAnnotation;
@@ -773,24 +794,6 @@ SaveOutcome ReportSet::save(ReportDefinition& definition, SaveConflict* conflict
   // the same report (a cleared one would store a report without fields).
   definition = std::move(working);
   return SaveOutcome::Saved;
-}
-
-WritersHeld::WritersHeld(const ReportSet& set)
-    : m_set(set.family(), set.dataFolder(), set.programFolder(), set.wsid(), set.settings()) {
-  try {
-    if (m_set.OpenExisting() != OpenResult::Opened) return;
-    m_set.Table().beginTransaction();
-    m_held = true;
-  } catch (const std::exception&) {
-    m_set.Close();
-  }
-}
-
-void WritersHeld::release() {
-  if (!m_held) return;
-  m_held = false;
-  m_set.Table().abortTransaction();
-  m_set.Close();
 }
 
 }  // namespace vexo::store

@@ -103,7 +103,6 @@ class ReportSet {
   ReportFamily family() const { return m_family; }
   const std::string& wsid() const { return m_wsid; }
   const std::string& dataFolder() const { return m_dataFolder; }
-  const std::string& programFolder() const { return m_programFolder; }
   const common::FormatSettings& settings() const { return m_settings; }
   // The set's file (data folder + stem + WSID + ".qf", found whatever its
   // case) and the template it is first copied from.
@@ -255,10 +254,18 @@ class ReportSet {
   // counts as the one loaded, so the next save replaces it (the user chose
   // to overwrite the other change knowingly); any later change is found again.
   void TakeStoredAsLoaded();
-  // The stamp (common/definition_stamp.h) of the definition records that
-  // FileToFields loaded, or that the last save stored, as read in the same
-  // read or write transaction; "" when none is loaded.
-  std::string LoadedDefinitionStamp() const { return m_loaded ? m_loaded->stamp : std::string(); }
+  // The definition records (whole, as the file holds them, in the order of
+  // common/prepared_definition.h) that FileToFields loaded, or that the last
+  // save stored, as read in the same read or write transaction: what a run
+  // prepared from the loaded definition takes. Empty when none is loaded.
+  std::vector<std::string> LoadedDefinitionRecords() const {
+    return m_loaded ? m_loaded->whole : std::vector<std::string>{};
+  }
+  // The definition records a save of `definition` as the loaded report would
+  // store now, with this workstation's Options (whole records, in that
+  // order), without storing them. Raises DefinitionError when it cannot be
+  // stored; std::logic_error when no report is loaded.
+  std::vector<std::string> RecordsAsSaved(const ReportDefinition& definition);
 
   // ---- The manager's state that the catalogue and the save read ---------------------------------
   WriteOptions Options;                 // OmitDblSlashText from the Host key
@@ -303,12 +310,12 @@ class ReportSet {
     std::string name;
     std::string records;
     std::optional<std::string> annotation;
-    std::string stamp;  // of `records`
+    std::vector<std::string> whole;  // the records themselves, whole
   };
   // The definition records of report `number` (its own and the companions a
-  // save rewrites) as the file holds them, keys and texts in key order; their
-  // stamp in `stamp` when given.
-  std::string storedDefinitionRecords(int number, std::string* stamp = nullptr);
+  // save rewrites) as the file holds them, keys and texts in key order; the
+  // whole records in `whole` when given.
+  std::string storedDefinitionRecords(int number, std::vector<std::string>* whole = nullptr);
   // Whether the report a save of `number` is about to replace is no more the
   // one loaded: its records, or (`writesAnnotation`) its annotation, differ.
   // What it found is kept for TakeStoredAsLoaded.
@@ -333,29 +340,6 @@ class ReportSet {
   std::string m_annotationReason;  // the engine's reason why the selection could not read it
   std::optional<LoadedReport> m_loaded;
   std::optional<LoadedReport> m_foundChanged;  // the report as the last conflicting save found it
-};
-
-// Keeps the other writers of a report set (another workstation's save)
-// waiting while it is held: a write transaction that writes nothing, on a
-// connection of its own, so that the set stays as a reader reads it now
-// until it is let go. Readers, of this process and of others, read on.
-// Taking it waits as any write does; when it cannot be taken (the set
-// cannot be opened, another writer holds it and the wait is not continued)
-// it is not held, and the set is left to change.
-class WritersHeld {
- public:
-  explicit WritersHeld(const ReportSet& set);
-  ~WritersHeld() { release(); }
-  WritersHeld(const WritersHeld&) = delete;
-  WritersHeld& operator=(const WritersHeld&) = delete;
-
-  bool held() const { return m_held; }
-  // Lets the writers go on; nothing was written.
-  void release();
-
- private:
-  ReportSet m_set;
-  bool m_held = false;
 };
 
 }  // namespace vexo::store

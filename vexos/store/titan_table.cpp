@@ -275,12 +275,17 @@ int TitanTable::write(int op, std::string& record) {
       m_path);
 }
 
-std::int32_t TitanTable::insert(const FieldValues& values) {
+std::string TitanTable::newRecord(const FieldValues& values) const {
   std::string record(static_cast<std::size_t>(m_def.recordLength), ' ');
   for (const TableField& f : m_def.fields)
     if (f.type == TableField::Type::AutoIncrement)
       record.replace(static_cast<std::size_t>(f.offset - 1), 4, std::string(4, '\0'));
   for (const auto& [name, value] : values) setFieldIn(record, name, value);
+  return record;
+}
+
+std::int32_t TitanTable::insert(const FieldValues& values) {
+  std::string record = newRecord(values);
   const int status = write(re::kOpInsert, record);
   if (status != re::status::kOk)
     throw TableError("This record could not be written to " + m_path + ".\r" + statusText(status), status);

@@ -105,6 +105,9 @@ class TitanTable {
   std::int32_t autoIncOf(const std::string& name) const;
 
   // ---- Writing ---------------------------------------------------------------------------
+  // The record insert() would write for `values` (its autoincrement field
+  // zero, every other field not given blank), without writing it.
+  std::string newRecord(const FieldValues& values) const;
   // Inserts a record and makes it current; answers the value the file gave
   // its autoincrement field (0 when it has none).
   std::int32_t insert(const FieldValues& values);

@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/addendum_pdf.h"
+#include "common/kept_main_report.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/page_setup.h"
 #include "kestrun/output/report_delivery.h"
@@ -202,8 +203,8 @@ TEST_F(PdfReport, ALineWiderThanThePageStaysOnItsLineOverNoOtherWords) {
     r->finish();
     const std::string path = save(*r);
     EXPECT_EQ(vellum::testing::qpdfProblems(path), "");
-    EXPECT_EQ(vellum::testing::overlappingWords(path), std::vector<std::string>{});
     const std::vector<vellum::testing::WordBox> words = vellum::testing::wordBoxes(path);
+    EXPECT_EQ(vellum::testing::overlappingWords(words), std::vector<std::string>{});
     auto box = [&words](const std::string& text) {
       const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == text; });
       return it == words.end() ? vellum::testing::WordBox{} : *it;
@@ -282,7 +283,7 @@ TEST_F(PdfReport, AnAddendumThatSelectsNothingPutsTheKeptMainReportInPlace) {
   loop.RecordsCounted = 1;
   FinishClientCaseReport(*first->ctx, delivery, loop, first->cursor);
   const std::string output = first->run.Line.OutputFileName;
-  const std::string kept = vexo::common::AddendumMainReportPath(output);
+  const std::string kept = MainReportPlace(first->run).report;
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_EQ(vellum::testing::qpdfProblems(kept), "");
   EXPECT_TRUE(ui.shown().empty());  // no reader on a report not yet there
@@ -291,7 +292,9 @@ TEST_F(PdfReport, AnAddendumThatSelectsNothingPutsTheKeptMainReportInPlace) {
   auto second = report();
   second->run.Line.OutputFileName = output;
   second->run.Line.ExcludedValuesPass = true;
+  second->run.Line.CommFileName = first->run.Line.CommFileName;
   second->run.Page.PageNumber = first->run.Page.PageNumber;
+  second->run.Control.KeptMainReport = vexo::common::KeptMainReport::Take(MainReportPlace(second->run));
   loop.RecordsCounted = 0;
   FinishClientCaseReport(*second->ctx, delivery, loop, second->cursor);
   EXPECT_EQ(vellum::testing::readFile(output), main);

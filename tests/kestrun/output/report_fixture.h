@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/kept_main_report.h"
+#include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/column_headings.h"
 #include "kestrun/output/print_context.h"
 #include "kestrun/output/print_record.h"
@@ -81,6 +83,9 @@ class ReportFixture {
     std::filesystem::create_directories(folder / "reports");
     run.Line.OutputFileName = folder / "reports/report.txt";
     run.Line.DestinationText = "Printing to file " + run.Line.OutputFileName;
+    // A Communication file's name of this report's own, which names what a
+    // first run keeps for the second.
+    run.Line.CommFileName = folder / ("VC" + folder.path().substr(folder.path().size() - 4) + ".txt");
     run.Page.LinesPerPage = 66;
     run.Page.PageLength = 66;
     run.Comm.ReportTitle = "Fee Summary";
@@ -91,6 +96,14 @@ class ReportFixture {
     run.Setup.MaxLines = 1;
     run.Setup.RowBufferLines = 2;
     ctx = std::make_unique<PrintContext>(run);
+  }
+
+  // The main report a first run kept for this run (the second of its
+  // print), taken as the run's set-up takes it.
+  void keptMainReport(const std::string& bytes) {
+    const vexo::common::KeptMainReportPlace place = MainReportPlace(run);
+    vexo::common::KeepMainReport(place, bytes);
+    run.Control.KeptMainReport = vexo::common::KeptMainReport::Take(place);
   }
 
   // Adds a report field (the next RunFields entry); returns its index.

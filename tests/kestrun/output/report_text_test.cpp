@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/addendum_pdf.h"
 #include "kestrun/output/group_totals.h"
 #include "kestrun/output/window_preview.h"
 #include "platform/ui/ui.h"
@@ -302,7 +301,7 @@ TEST(ReportText, PerCentColumnsRelateEachRecordToItsBase) {
   EXPECT_NE(r.text().find("2 records printed."), std::string::npos);
 }
 
-// The main report the first run kept beside the file, then the addendum's
+// The main report the first run kept, then the addendum's
 // pages, are added to the file in one step (here appended to an earlier
 // report); the preview shows the main report and then the addendum.
 TEST(ReportText, TheExcludedValuesPassWritesTheKeptMainReportAndItsPages) {
@@ -314,7 +313,7 @@ TEST(ReportText, TheExcludedValuesPassWritesTheKeptMainReportAndItsPages) {
   r.ctx->Preview = &window;
   r.run.Line.ExcludedValuesPass = true;
   r.run.Page.PageNumber = 3;  // the first run's last page
-  std::ofstream(vexo::common::AddendumMainReportPath(r.run.Line.OutputFileName), std::ios::binary) << "first run\r\n";
+  r.keptMainReport("first run\r\n");
   std::ofstream(r.run.Line.OutputFileName, std::ios::binary) << "earlier report\r\n";
   r.start();
   r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
@@ -337,8 +336,7 @@ TEST(ReportText, TheExcludedValuesPassTakesTheMainReportsCount) {
   ClientReport r('-');
   r.run.Line.ExcludedValuesPass = true;
   r.run.Page.PageNumber = 1;
-  std::ofstream(vexo::common::AddendumMainReportPath(r.run.Line.OutputFileName), std::ios::binary)
-      << "ADAMS\r\n\r\n9 records printed.\r\n\r\n\r\n";
+  r.keptMainReport("ADAMS\r\n\r\n9 records printed.\r\n\r\n\r\n");
   r.start();
   r.row({{1, "ADAMS"}, {2, "Adams"}, {3, "100"}});
   r.finish(false);

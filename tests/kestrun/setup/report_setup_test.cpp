@@ -194,16 +194,31 @@ TEST_F(ReportSetupTest, NumericRangeInHundredthsAndSwappedInTheExcludedValuesPas
   EXPECT_EQ(F("F14").RangeKind, 'E');
 }
 
+// A field the Communication file does not name: the report was saved with
+// other fields after the run was set up (a peer's Communication file, read
+// against the report as last saved). Said plainly.
+constexpr char kChangedAfterSetUp[] =
+    "The report Cases by Atty was changed after this run was set up: its fields are no longer the ones the run was "
+    "set up with, so it cannot run as set up.\r\rPlease print it again.";
+
 TEST_F(ReportSetupTest, FieldMissingFromTheCommunicationFileEndsSetUp) {
   Family(ReportFamily::Cases);
+  state.Comm.ReportTitle = "Cases by Atty ";
   Printed("A01", "Client code");
   Record("A01").Set("Column", " 1").Set("Row", " 1");
   Record("B02").Set("Column", " 2").Set("Row", " 1");
   const LoadFailure failure = FailedLoad();
   EXPECT_TRUE(failure.SetupError);
-  EXPECT_EQ(failure.Text,
-            "Unable to process report setup information. Find error: B02  (field not found)\r\rPlease contact "
-            "WFD, Inc. for assistance.");
+  EXPECT_EQ(failure.Text, kChangedAfterSetUp);
+}
+
+TEST_F(ReportSetupTest, FieldMissingFromADocketCommunicationFileIsSaidTheSame) {
+  Family(ReportFamily::DocketCalendar);
+  state.Comm.ReportTitle = "Cases by Atty ";
+  Record("F01").Set("Column", " 1");
+  const LoadFailure failure = FailedLoad();
+  EXPECT_TRUE(failure.SetupError);
+  EXPECT_EQ(failure.Text, kChangedAfterSetUp);
 }
 
 TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
@@ -213,14 +228,6 @@ TEST_F(ReportSetupTest, ReportWithoutDefinitionRecordsIsRefused) {
   const LoadFailure failure = FailedLoad();
   EXPECT_FALSE(failure.SetupError) << "wrong error";
   EXPECT_EQ(failure.Text, "The report set VCSDAT01.QF holds no definition of report 7.");
-}
-
-TEST_F(ReportSetupTest, DocketMessageLeavesTheErrorTextOut) {
-  Family(ReportFamily::DocketCalendar);
-  Record("F01").Set("Column", " 1");
-  const LoadFailure failure = FailedLoad();
-  EXPECT_TRUE(failure.SetupError);
-  EXPECT_EQ(failure.Text, "Unable to process report setup information. \r\rPlease contact WFD, Inc. for assistance.");
 }
 
 struct BadRecord {

@@ -692,67 +692,6 @@ TEST_F(RunLineTest, TheHomeFoldersHiddenSettingsAreNoOutput) {
   }
 }
 
-// The main report an addendum's first run keeps beside its output has a
-// hidden name the program chose: below the home folder it is the run's own
-// file, not one of the home folder's settings. Its folder is judged as the
-// output's, and only a plain file of one name, or none yet, is written.
-TEST_F(RunLineTest, TheRunsOwnFileBesideAnOutputIsJudgedByItsFolder) {
-  const std::string home = (m_folder / "out/home").string();
-  std::filesystem::create_directories(home + "/reports");
-  std::filesystem::create_directories(home + "/.config");
-  std::ofstream(home + "/.profile") << "settings";
-  const char* saved = ::getenv("HOME");
-  const std::string savedHome = saved ? saved : "";
-  ::setenv("HOME", home.c_str(), 1);
-  struct Case {
-    const char* name;
-    std::function<std::string()> make;  // the kept file's path
-    const char* why;                    // a part of the refusal; "" when it may be written
-  };
-  const Case cases[] = {
-      {"BesideAReportBelowHome", [&] { return home + "/reports/.share.pdf.main"; }, ""},
-      {"AnEarlierOneStandsThere",
-       [&] {
-         std::ofstream(home + "/reports/.old.pdf.main") << "%PDF-1.3";
-         return home + "/reports/.old.pdf.main";
-       },
-       ""},
-      {"InAHiddenFolderOfHome", [&] { return home + "/.config/.x.pdf.main"; }, "hidden settings of the home folder"},
-      {"BesideAReportInTheDataFolderItself", [&] { return Data(".r.pdf.main"); }, "ANY Quillcastor Data directory"},
-      {"ALinkToTheHomeFoldersSettings",
-       [&] {
-         std::filesystem::create_symlink(home + "/.profile", home + "/reports/.l.pdf.main");
-         return home + "/reports/.l.pdf.main";
-       },
-       "is not a file a report can be written to"},
-      {"ASecondNameOfTheHomeFoldersSettings",
-       [&] {
-         std::filesystem::create_hard_link(home + "/.profile", home + "/reports/.h.pdf.main");
-         return home + "/reports/.h.pdf.main";
-       },
-       "is not a file a report can be written to"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto refusal = RunOwnFileRefusal(c.make(), state->Program, "main report kept for the addendum");
-    if (std::string(c.why).empty()) {
-      EXPECT_FALSE(refusal) << *refusal;
-    } else {
-      ASSERT_TRUE(refusal);
-      EXPECT_NE(refusal->find(c.why), std::string::npos) << *refusal;
-    }
-  }
-  // A name from outside is judged as ever.
-  const std::string line = Encoded(BuildRunLine(With([](RunLineSpec& s) { s.Destination = "255"; })));
-  EXPECT_THROW(Parse(line, home + "/reports/.share.pdf"), RunLineError);
-  EXPECT_EQ(Parse(line, home + "/reports/share.pdf"), ParseOutcome::Run);
-  if (saved) {
-    ::setenv("HOME", savedHome.c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-}
-
 TEST_F(RunLineTest, ColumnsNeverReadPastTheEndOfALine) {
   EXPECT_EQ(ColumnsOf("abc", 2, 10), "bc");
   EXPECT_EQ(ColumnsOf("abc", 4, 10), "");

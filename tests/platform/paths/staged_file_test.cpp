@@ -240,7 +240,9 @@ TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
     const auto hidden = HiddenFiles(dir.path());
     ASSERT_EQ(hidden.size(), named ? 1u : 0u);
     // While the run writes, the old content is not copied beside the file.
-    if (named) EXPECT_EQ(std::filesystem::file_size(dir / hidden.front()), 100000u);
+    if (named) {
+      EXPECT_EQ(std::filesystem::file_size(dir / hidden.front()), 100000u);
+    }
     EXPECT_EQ(notes.Records(), named ? 1 : 0);
     ASSERT_TRUE(staged.commit(error)) << error;
     EXPECT_EQ(TempFolder::read(file), old + std::string(100000, 'n'));
@@ -705,8 +707,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return NameWithStart(info.param); });
 
 // What a check saw, handed to a process started later as text: a link to a
-// file of another folder, named with spaces, colons and a line break, comes
-// back as it was seen; text that is not such a line gives nothing.
+// file of another folder, named with spaces, colons and a line break, and
+// an empty file the looker made come back as they were seen; text that is
+// not such a line (a link or no file marked made) gives nothing.
 TEST(PlaceText, ComesBackAsSeenAndNothingElseDoes) {
   TempFolder dir;
   const std::string outside = dir.write("documents/tt.txt", "the user's own\r\n");
@@ -714,74 +717,91 @@ TEST(PlaceText, ComesBackAsSeenAndNothingElseDoes) {
   std::filesystem::create_directories(dir / "reports: 12");
   const std::string linked = dir / "reports: 12/a 1:2.txt";
   std::filesystem::create_symlink(outside, linked);
-  for (const std::string& path : {linked, file}) {
-    const PlaceSeen seen = seePlace(path);
+  PlaceSeen made = seePlace(dir.write("reports: 12/made.txt", ""));
+  made.made = true;
+  for (const PlaceSeen& seen : {seePlace(linked), seePlace(file), made}) {
     EXPECT_EQ(placeFromText(placeText(seen)), seen) << placeText(seen);
   }
+  PlaceSeen linkMade = seePlace(linked), missingMade = seePlace(file);
+  linkMade.made = missingMade.made = true;
   const std::string good = placeText(seePlace(linked));
-  for (const std::string& bad : {std::string(), std::string("1 1 2 3 4 5"), good.substr(0, good.size() - 1),
-                                 good + "x", "2" + good.substr(1), "1 3" + good.substr(3),
-                                 "1 1 2 3 4 5 99999999999999999999999:" + good.substr(good.find(':') + 1)}) {
+  for (const std::string& bad : {std::string(), std::string("1 1 2 3 4 5 0"), good.substr(0, good.size() - 1),
+                                 good + "x", "2" + good.substr(1), "1 3" + good.substr(3), placeText(linkMade),
+                                 placeText(missingMade),
+                                 "1 1 2 3 4 5 0 99999999999999999999999:" + good.substr(good.find(':') + 1)}) {
     EXPECT_EQ(placeFromText(bad), std::nullopt) << bad;
   }
 }
+
+// Where the link put in place of a folder renamed away leads: another
+// folder, or the renamed folder itself (the name still reaches a folder of
+// that device and inode, but not under the name the run was given).
+const std::vector<const char*> kSwappedFolderLinks = {"documents", "reports.old"};
 
 // The folder renamed away and a link put in its place while the writer
 // writes: the commit fails, and neither the renamed folder nor the one the
 // link leads to keeps a staging file.
 TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsMadeKeepsNothingOfIt) {
-  TempFolder dir;
-  const std::string file = dir.write("reports/a.txt", "earlier report\r\n");
-  const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
-  std::string error;
-  StagedFile staged;
-  staged.holdTo(seePlace(file));
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::Empty, error)) << error;
-  ASSERT_TRUE(staged.write("new report\r\n", error));
-  std::filesystem::rename(dir / "reports", dir / "reports.old");
-  std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
-  EXPECT_FALSE(staged.commit(error));
-  EXPECT_NE(error.find("its folder"), std::string::npos) << error;
-  EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
-  EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
-  EXPECT_EQ(HiddenFiles(dir / "reports.old"), std::vector<std::string>{});
-  EXPECT_EQ(HiddenFiles(dir / "documents"), std::vector<std::string>{});
+  for (const char* leadsTo : kSwappedFolderLinks) {
+    TempFolder dir;
+    const std::string file = dir.write("reports/a.txt", "earlier report\r\n");
+    const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
+    std::string error;
+    StagedFile staged;
+    staged.holdTo(seePlace(file));
+    ASSERT_TRUE(staged.open(file, StagedFile::Start::Empty, error)) << error;
+    ASSERT_TRUE(staged.write("new report\r\n", error));
+    std::filesystem::rename(dir / "reports", dir / "reports.old");
+    std::filesystem::create_directory_symlink(dir / leadsTo, dir / "reports");
+    EXPECT_FALSE(staged.commit(error)) << "a link to " << leadsTo;
+    EXPECT_NE(error.find("its folder"), std::string::npos) << error;
+    EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
+    EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
+    EXPECT_EQ(HiddenFiles(dir / "reports.old"), std::vector<std::string>{});
+    EXPECT_EQ(HiddenFiles(dir / "documents"), std::vector<std::string>{});
+  }
 }
 
 // The folder renamed away and a link put in its place in the moment the
 // report takes the file's place: the report goes back out of the folder
 // renamed away, which keeps its old file and nothing else, the commit fails
-// saying so, and nothing reaches where the link leads.
+// saying so, and nothing reaches where the link leads (another folder, or
+// the renamed folder itself).
 TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsPutInPlaceKeepsNothingOfIt) {
-  for (const bool existing : {true, false}) {
-    for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
-      TempFolder dir;
-      std::filesystem::create_directories(dir / "reports");
-      const std::string file = dir / "reports/a.txt";
-      if (existing) dir.write("reports/a.txt", "earlier report\r\n");
-      const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "a.txt", 1);
-        std::string error;
-        StagedFile staged;
-        staged.holdTo(seePlace(file));
-        const bool written =
-            staged.open(file, start, error) && staged.write("new report\r\n", error) && staged.commit(error);
-        ::_exit(written ? 0 : error.find("while the report was put in place") != std::string::npos ? 1 : 2);
+  for (const char* leadsTo : kSwappedFolderLinks) {
+    for (const bool existing : {true, false}) {
+      for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
+        TempFolder dir;
+        std::filesystem::create_directories(dir / "reports");
+        const std::string file = dir / "reports/a.txt";
+        if (existing) dir.write("reports/a.txt", "earlier report\r\n");
+        const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "a.txt", 1);
+          std::string error;
+          StagedFile staged;
+          staged.holdTo(seePlace(file));
+          const bool written =
+              staged.open(file, start, error) && staged.write("new report\r\n", error) && staged.commit(error);
+          ::_exit(written ? 0 : error.find("while the report was put in place") != std::string::npos ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+        std::filesystem::rename(dir / "reports", dir / "reports.old");
+        std::filesystem::create_directory_symlink(dir / leadsTo, dir / "reports");
+        ::kill(pid, SIGCONT);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "a link to " << leadsTo << ", existing " << existing;
+        EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
+        EXPECT_EQ(FilesIn(dir / "documents"), 1);
+        EXPECT_EQ(FilesIn(dir / "reports.old"), existing ? 1 : 0);
+        if (existing) {
+          EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
+        }
       }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-      ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
-      std::filesystem::rename(dir / "reports", dir / "reports.old");
-      std::filesystem::create_directory_symlink(dir / "documents", dir / "reports");
-      ::kill(pid, SIGCONT);
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "existing " << existing;
-      EXPECT_EQ(TempFolder::read(outside), "the user's own\r\n");
-      EXPECT_EQ(FilesIn(dir / "documents"), 1);
-      EXPECT_EQ(FilesIn(dir / "reports.old"), existing ? 1 : 0);
-      if (existing) EXPECT_EQ(TempFolder::read(dir / "reports.old/a.txt"), "earlier report\r\n");
     }
   }
 }

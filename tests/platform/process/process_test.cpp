@@ -144,36 +144,6 @@ TEST(Process, FolderEnvironmentAndDescriptors) {
   EXPECT_EQ(text.find("leak-marker"), std::string::npos) << text;
 }
 
-// A lock handed to a child lasts while the child runs, whatever becomes of
-// the starter's own hold on it; the child gets it and no other descriptor.
-TEST(Process, AHeldLockLastsWhileTheChildRuns) {
-  TempFolder dir;
-  const std::string file = dir / "report.pdf";
-  const std::string& lockFile = file;  // the lock is the file's own
-  paths::WriteLock lock(file);
-  ASSERT_TRUE(lock.locked()) << lock.error();
-
-  const std::string out = dir / "dump.txt";
-  Command dump = helper({"dump", out});
-  dump.heldDescriptors.push_back(lock.descriptor());
-  ASSERT_EQ(run(dump).code, 0);
-  const std::string text = TempFolder::read(out);
-  EXPECT_NE(text.find("fd:" + std::filesystem::canonical(lockFile).string()), std::string::npos) << text;
-
-  const std::string done = dir / "done";
-  Command holding = helper({"await", done, "0"});
-  holding.heldDescriptors.push_back(lock.descriptor());
-  Child child = start(holding);
-  ASSERT_TRUE(child.started()) << child.error();
-  lock.handOver();
-  EXPECT_FALSE(lock.locked());
-  EXPECT_TRUE(paths::WriteLock(file, paths::WriteLock::Wait::No).busy());
-  std::ofstream(done) << "done\n";
-  ASSERT_TRUE(child.wait());
-  paths::WriteLock after(file, paths::WriteLock::Wait::No);
-  EXPECT_TRUE(after.locked()) << after.error();
-}
-
 TEST(Process, AnInheritedExitCodeFileIsNotPassedOn) {
   TempFolder dir;
   std::string parentsFile = dir.write("parents-exit-code", "");

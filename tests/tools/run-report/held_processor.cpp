@@ -1,5 +1,5 @@
 // Started in the report processor's place by tests of what happens between
-// the launcher's read of a report and the processor's own. It says that it
+// the launcher's read of a report and the processor's start. It says that it
 // has been started (it makes the file "held" in HELD_PROCESSOR_FOLDER),
 // waits until the test lets it go on (the file "go" there; both are removed
 // then), and then becomes the real processor (HELD_PROCESSOR_PROGRAM) with

@@ -302,6 +302,8 @@ TEST_F(RunFront, NoRunWhenTheSystemOptionsCannotBeRead) {
       } catch (const RunFrontError& e) {
         EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << c.label << ": " << e.what();
       }
+      // The reason is said once: in the refusal, not also as a message.
+      for (const auto& shown : ui.shown()) EXPECT_EQ(shown.text.find(c.said), std::string::npos) << c.label;
       EXPECT_EQ(CommFiles(copy.string()), std::set<std::string>{}) << c.label;
     }
   }

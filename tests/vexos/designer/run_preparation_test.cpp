@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -318,6 +319,35 @@ TEST_F(RunPreparationTest, TheCommunicationFileHoldsTheNameAndTheCommentWithTheA
   // A byte above 128 travels as a blank; 128 itself stays.
   EXPECT_EQ(run->reportName, "Clients  \x80 x  ");
   EXPECT_EQ(header.calls, 1);
+}
+
+// The launcher hands the definition on under the Communication file's name
+// (".def"): a name whose definition file stands, as a run that went wrong
+// left it (a damaged file, a link), is not taken, and that file stays as it is.
+TEST_F(RunPreparationTest, ANameWhoseDefinitionFileStandsIsNotTaken) {
+  const auto first = prepare();
+  ASSERT_TRUE(first) << ui.lastText();
+  const std::string named = first->commFileName.substr(0, 6);
+  fs::remove(dataFolder + "/" + first->commFileName);
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a damaged file");
+    const std::string left = dataFolder + "/" + named + ".def";
+    if (link) {
+      fs::create_symlink(folder / "nowhere", left);
+    } else {
+      std::ofstream(left) << "VEXO prepared definition 1\ncomm";
+    }
+    clock = printing::testing::SteppingClock{46656 * 20};  // the same name comes first again
+    const auto run = prepare();
+    ASSERT_TRUE(run) << ui.lastText();
+    EXPECT_NE(run->commFileName.substr(0, 6), named);
+    EXPECT_EQ(fs::is_symlink(left), link);
+    if (!link) {
+      EXPECT_EQ(testing_support::TempFolder::read(left), "VEXO prepared definition 1\ncomm");
+    }
+    fs::remove(dataFolder + "/" + run->commFileName);
+    fs::remove(left);
+  }
 }
 
 TEST_F(RunPreparationTest, RevenueAllocationNamesTheAllocationAndLabelsSendTheirMarker) {

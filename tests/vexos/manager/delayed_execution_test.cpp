@@ -300,16 +300,11 @@ TEST(DelayedRunFiles, OnlyTheFormsTheLauncherWritesAreTheRunsFiles) {
     return "\"/opt/vexo dir/kestrun\" " + line;
   };
   const std::string data = "/srv/office";
-  EXPECT_EQ(DelayedRunFilesOf(command("reports/late.txt", "VCAB12"), data).printFile, data + "/reports/late.txt");
   EXPECT_EQ(DelayedRunFilesOf(command("reports/late.txt", "VCAB12"), data).commFile, data + "/VCAB12.txt");
-  EXPECT_EQ(DelayedRunFilesOf(command("/home/a/late.txt", "VCAB12"), data).printFile, "/home/a/late.txt");
-  // Not a Communication file's name, a way out of the data folder, the
-  // printer, the screen, and a run line too short to hold the columns.
+  EXPECT_EQ(DelayedRunFilesOf(command("Office LaserJet", "VCAB12", "255"), data).commFile, data + "/VCAB12.txt");
+  // Not a Communication file's name, and a run line too short to hold the
+  // columns.
   EXPECT_EQ(DelayedRunFilesOf(command("late.txt", "../x/y"), data).commFile, "");
-  EXPECT_EQ(DelayedRunFilesOf(command("../late.txt", "VCAB12"), data).printFile, "");
-  EXPECT_EQ(DelayedRunFilesOf(command("/home/a/../late.txt", "VCAB12"), data).printFile, "");
-  EXPECT_EQ(DelayedRunFilesOf(command("Office LaserJet", "VCAB12", "255"), data).printFile, "");
-  EXPECT_EQ(DelayedRunFilesOf(command("NONE (PRINTING TO SCREEN)", "VCAB12"), data).printFile, "");
   EXPECT_EQ(DelayedRunFilesOf("/opt/vexo/kestrun DELAYD", data).commFile, "");
 }
 

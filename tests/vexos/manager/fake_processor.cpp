@@ -7,9 +7,7 @@
 //   crash    is ended by SIGABRT
 //   hang     waits until it is stopped
 //   silent   ends with 0 without reporting its code
-// Every other run reports 0, except with
-//   handback gives every run back (-6, the stored report is not the one
-//            prepared), leaving its Communication file
+// Every other run reports 0.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -26,10 +24,6 @@ int main(int argc, char** argv) {
   const char* given = std::getenv("FAKE_PROCESSOR_MODE");
   const std::string mode = given ? given : "";
   int code = 0;
-  if (mode == "handback") {
-    platform::process::reportExitCode(-6);
-    return -6 & 0xFF;
-  }
   if (!runLine.empty() && runLine.back() == ',') {
     if (mode.rfind("pages:", 0) == 0 || mode.rfind("fail:", 0) == 0) {
       code = std::stoi(mode.substr(mode.find(':') + 1));

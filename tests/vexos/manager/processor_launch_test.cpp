@@ -1,9 +1,9 @@
 // The processor launch with a stand-in processor: the Communication file
-// completed, one run or the two runs of an addendum report with the first
-// run's page count handed over whole (259 and 300 pages included), a first
-// run that crashes, fails, reports nothing or is stopped by the user
-// starting no second run, and the delayed, stacked, legacy and case manager
-// branches.
+// completed and the definition handed on beside it, one run or the two runs
+// of an addendum report with the first run's page count handed over whole
+// (259 and 300 pages included), a first run that crashes, fails, reports
+// nothing or is stopped by the user starting no second run, and the delayed,
+// stacked, legacy and case manager branches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,8 +12,10 @@
 #include <functional>
 #include <fstream>
 
-#include "common/addendum_pdf.h"
+#include "common/kept_main_report.h"
+#include "common/prepared_definition.h"
 #include "platform/paths/files.h"
+#include "platform/paths/staged_file.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
@@ -28,6 +30,12 @@ using testing_support::TempFolder;
 
 const std::string kFake = std::string(VEXO_BINARY_DIR) + "/tests/vexo-fake-processor";
 constexpr char kCommFile[] = "VC4711.txt";
+// A record's bytes, NUL bytes included.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 constexpr char kRunLine[] = "441231VC\x84\x84\x84\x84" "01N";  // enough for the stand-in
 
 // Counts the polls of the wait and stops it after `stopAfter` (0: never).
@@ -171,13 +179,13 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
   // A PDF report: what its first run may have kept for the addendum goes too.
   input.choices.PdfRequested = true;
   input.choices.PrintFile = data / "fee shares.pdf";
-  const std::string kept = common::AddendumMainReportPath(input.choices.PrintFile);
+  const common::KeptMainReportPlace kept = common::KeptMainReportFor(data.path(), commPath());
   for (const Case& c : {Case{"crash", "ended abnormally (signal 6)"}, Case{"fail:-8", "it failed (exit code -8)"},
                         Case{"silent", "it reported no page count"}}) {
     SCOPED_TRACE(c.mode);
     std::filesystem::remove(log());
     std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
-    std::ofstream(kept, std::ios::binary) << "%PDF-1.3 of the main report";
+    common::KeepMainReport(kept, "%PDF-1.3 of the main report");
     ::setenv("FAKE_PROCESSOR_MODE", c.mode, 1);
     ui.clear();
     ui.queueAnswer(Answer::Yes);
@@ -188,10 +196,12 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
     // The main report of a file waits beside it for its addendum: neither was printed.
     EXPECT_NE(ui.lastText().find("The report was not printed."), std::string::npos) << ui.lastText();
     EXPECT_FALSE(std::filesystem::exists(commPath()));
-    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(kept.report));
+    EXPECT_FALSE(std::filesystem::exists(kept.seal));
   }
 
   // On a printer the first run printed the main report: the addendum alone is missing.
+  input.choices.DestinationCode = printing::kPrinterOrPdf;
   input.choices.PdfRequested = false;
   input.choices.PrintFile.clear();
   std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
@@ -202,45 +212,83 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
   EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos) << ui.lastText();
 }
 
-// A print of a file with an addendum holds its print's lock from before the
-// first run to the end of the second: each run is started holding it, and
-// it is free once the last run has ended.
-TEST_F(ProcessorLaunch, BothRunsOfAnAddendumPrintHoldItsLock) {
+// The definition the run was prepared from goes with it in a file of its own
+// beside the Communication file, tied to that file's content; nothing is
+// handed through the environment. A launch that fails takes both away.
+TEST_F(ProcessorLaunch, TheRunTakesItsDefinitionInAFileOfItsOwn) {
+  input.definition = {Bytes("\0\0\0\x01  7A01C 1 1"), Bytes("\0\0\0\x02  7F14N 2 1\r\n")};
+  input.choices.DestinationCode = printing::kPrinterOrPdf;
   input.choices.PdfRequested = true;
   input.choices.PrintFile = data / "fee shares.pdf";
-  const std::string lockName = common::AddendumPrintLockName(input.choices.PrintFile);
-  const std::string& lockFile = lockName;  // the lock is the file's own
-  std::vector<bool> heldAtStart;
+  std::vector<std::vector<std::pair<std::string, std::string>>> environments;
   services.start = [&](const platform::process::Command& command) {
-    struct stat handed, named;
-    const bool isTheLock = command.heldDescriptors.size() == 1 &&
-                           ::fstat(command.heldDescriptors.front(), &handed) == 0 &&
-                           ::lstat(lockFile.c_str(), &named) == 0 && handed.st_ino == named.st_ino;
-    heldAtStart.push_back(isTheLock && platform::paths::WriteLock(lockName, platform::paths::WriteLock::Wait::No).busy());
+    environments.push_back(command.environment);
     return platform::process::start(command);
   };
   ui.queueAnswer(Answer::Yes);
   ASSERT_EQ(launch().outcome, LaunchOutcome::AddendumRun) << ui.lastText();
-  EXPECT_EQ(heldAtStart, (std::vector<bool>{true, true}));
-  EXPECT_TRUE(platform::paths::WriteLock(lockName, platform::paths::WriteLock::Wait::No).locked());
+  ASSERT_EQ(environments.size(), 2u);
+  for (const auto& environment : environments) EXPECT_TRUE(environment.empty());
+  const common::PreparedDefinition handed =
+      common::ReadPreparedDefinition(commPath(), TempFolder::read(commPath()));
+  ASSERT_EQ(handed.status, common::PreparedDefinition::Status::Read) << handed.error;
+  EXPECT_EQ(handed.records, input.definition);
+  // Both runs hold the PDF file to what stood at its name as the print began.
+  EXPECT_EQ(handed.outputAtStart, platform::paths::placeText(platform::paths::seePlace(input.choices.PrintFile)));
+
+  std::filesystem::remove(common::PreparedDefinitionPath(commPath()));
+  std::ofstream(commPath(), std::ios::binary) << "Fee Shares    \r\n\r\n";
+  input.processor = data / "no-such-kestrun";
+  ui.clear();
+  ui.queueAnswer(Answer::No);
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
+  EXPECT_FALSE(std::filesystem::exists(common::PreparedDefinitionPath(commPath())));
 }
 
-// While another print of the file with its addendum is under way, the launch
-// waits for it; stopped by the user, it starts nothing and says why.
-TEST_F(ProcessorLaunch, AnAddendumPrintWaitsForAnotherPrintOfTheFile) {
-  input.choices.PrintFile = data / "FEES.TXT";
-  platform::paths::WriteLock other(common::AddendumPrintLockName(input.choices.PrintFile));
-  ASSERT_TRUE(other.locked()) << other.error();
-  CountingWaiter stopping(5);
-  services.waiter = &stopping;
-  ui.queueAnswer(Answer::Yes);
-  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
-  EXPECT_EQ(stopping.polls, 5);
-  EXPECT_TRUE(runs().empty());
-  EXPECT_NE(ui.lastText().find("Another print of " + input.choices.PrintFile + " with its addendum has not ended"),
-            std::string::npos)
-      << ui.lastText();
-  EXPECT_FALSE(std::filesystem::exists(commPath()));
+// A text print that starts now, with or without its addendum, hands on what
+// stood at its file's name: the empty file the printing choices made is
+// marked so (the one file a run that ends without its report may remove),
+// an empty file of the user's is not. A delayed run, which runs long after,
+// hands on nothing of the sort.
+TEST_F(ProcessorLaunch, APrintThatStartsNowHandsOnWhatStoodAtItsFilesName) {
+  input.definition = {Bytes("\0\0\0\x01  7A01C 1 1")};
+  input.choices.OutputFormat = "Y";
+  struct Case {
+    const char* name;
+    bool madeByTheChoices;
+    bool addendum;
+  };
+  for (const Case& c : {Case{"made", true, false}, Case{"the user's", false, false}, Case{"made", true, true}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.addendum ? ", with its addendum" : ""));
+    std::ofstream(commPath(), std::ios::binary | std::ios::trunc) << "Fee Shares    \r\n\r\n";
+    input.choices.PrintFile = data.write("now.txt", "");
+    struct stat st {};
+    ASSERT_EQ(::stat(input.choices.PrintFile.c_str(), &st), 0);
+    input.choices.MadeFileDevice = c.madeByTheChoices ? st.st_dev : 0;
+    input.choices.MadeFileInode = c.madeByTheChoices ? st.st_ino : 0;
+    ui.clear();
+    ui.queueAnswer(c.addendum ? Answer::Yes : Answer::No);
+    ASSERT_NE(launch().outcome, LaunchOutcome::Failed) << ui.lastText();
+    const common::PreparedDefinition handed = common::ReadPreparedDefinition(commPath(), TempFolder::read(commPath()));
+    ASSERT_EQ(handed.status, common::PreparedDefinition::Status::Read) << handed.error;
+    const auto seen = platform::paths::placeFromText(handed.outputAtStart);
+    ASSERT_TRUE(seen) << handed.outputAtStart;
+    EXPECT_EQ(seen->path, input.choices.PrintFile);
+    EXPECT_EQ(seen->inode, st.st_ino);
+    EXPECT_EQ(seen->made, c.madeByTheChoices);
+    common::RemovePreparedDefinition(commPath());
+  }
+
+  ScheduleMemory store;
+  const DelayedRunStarter starter = [] { return std::string(); };
+  DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
+  input.delayed = &delayed;
+  std::ofstream(commPath(), std::ios::binary | std::ios::trunc) << "Fee Shares    \r\n\r\n";
+  ASSERT_EQ(launch().outcome, LaunchOutcome::Delayed) << ui.lastText();
+  const common::PreparedDefinition handed = common::ReadPreparedDefinition(commPath(), TempFolder::read(commPath()));
+  ASSERT_EQ(handed.status, common::PreparedDefinition::Status::Read) << handed.error;
+  EXPECT_EQ(handed.outputAtStart, "");
 }
 
 TEST_F(ProcessorLaunch, AHangingFirstRunStoppedByTheUserIsEnded) {
@@ -287,6 +335,19 @@ TEST_F(ProcessorLaunch, ADelayedRunStoresItsCommandWithoutAPageCountMark) {
   EXPECT_TRUE(std::filesystem::exists(commPath()));  // the delayed run reads it
 }
 
+// A delayed run takes the definition as it was when the run was scheduled.
+TEST_F(ProcessorLaunch, ADelayedRunKeepsItsDefinitionForItsTime) {
+  ScheduleMemory store;
+  const DelayedRunStarter starter = [] { return std::string(); };
+  DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
+  input.delayed = &delayed;
+  input.definition = {Bytes("\0\0\0\x01  7A01C 1 1")};
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Delayed);
+  const common::PreparedDefinition handed =
+      common::ReadPreparedDefinition(commPath(), TempFolder::read(commPath()));
+  EXPECT_EQ(handed.records, input.definition);
+}
+
 // The printing choices made the new report's file empty; the delayed run
 // makes it when it runs. A file with content (an earlier report the run
 // appends to) stays, and so does an empty file the user had, which the
@@ -318,10 +379,12 @@ TEST_F(ProcessorLaunch, ADelayedRunThatCannotBeScheduledLeavesNoCommunicationFil
   const DelayedRunStarter starter = [] { return std::string("the delayed-run program is missing"); };
   DelayedLaunch delayed(store, starter, {"", "11:30:00 PM", "cFee Shares"});
   input.delayed = &delayed;
+  input.definition = {Bytes("\0\0\0\x01  7A01C 1 1")};
   EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
   EXPECT_FALSE(ui.shown().empty());  // the failed start is said
   EXPECT_TRUE(runs().empty());
   EXPECT_FALSE(std::filesystem::exists(commPath()));
+  EXPECT_FALSE(std::filesystem::exists(common::PreparedDefinitionPath(commPath())));
 }
 
 TEST_F(ProcessorLaunch, StackedAndCaseManagerRunsStartNoProcessor) {

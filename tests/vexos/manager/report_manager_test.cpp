@@ -693,8 +693,10 @@ std::string DelayedCommand(const std::string& printFile, const std::string& comm
   return "/opt/vexo/kestrun " + line;
 }
 
-// A run turned off, or gone with its report, before it ran leaves neither
-// its Communication file nor an empty report file; an earlier report stays.
+// A run turned off, or gone with its report, before it ran leaves no
+// Communication file. Scheduling left no file at its print file's name, so
+// what stands there is the user's and stays as it is: an earlier report, or
+// an empty file the user made there meanwhile.
 TEST_F(ReportManagerTest, ATurnedOffDelayedRunLeavesNoFilesOfItsOwn) {
   std::filesystem::create_directories(m_office.file("reports"));
   m_office.setHostValue(kDelayedRunProgramValue, "/bin/true");
@@ -724,7 +726,8 @@ TEST_F(ReportManagerTest, ATurnedOffDelayedRunLeavesNoFilesOfItsOwn) {
     }
     EXPECT_EQ(m_office.registry().readString(c::kHostKey, c::kDelayedReportValue).value_or(""), "");
     EXPECT_FALSE(std::filesystem::exists(m_office.file("VCLATE.txt"))) << c.printFile;
-    EXPECT_EQ(std::filesystem::exists(m_office.file(c.printFile)), std::string(c.earlier).size() > 0) << c.printFile;
+    ASSERT_TRUE(std::filesystem::exists(m_office.file(c.printFile))) << c.printFile;
+    EXPECT_EQ(platform::paths::readWholeFile(m_office.file(c.printFile)).bytes, c.earlier) << c.printFile;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -32,10 +33,12 @@ class CountedHeaderComment : public designer::HeaderCommentSource {
   explicit CountedHeaderComment(std::string comment) : m_comment(std::move(comment)) {}
   designer::HeaderCommentAnswer ask(const std::string&) override {
     ++asked;
+    if (whileAsked) whileAsked();
     return {m_comment, dontAsk, false};
   }
   int asked = 0;
   bool dontAsk = false;  // "Don't bother me about this - I don't use header comments"
+  std::function<void()> whileAsked;  // what happens elsewhere while the user answers
 
  private:
   std::string m_comment;
@@ -81,6 +84,7 @@ class RunDispatchTest : public ::testing::Test {
     services.clock = &m_clock;
     services.state = &m_state;
     services.launch.start = [this](platform::process::Command command) {
+      if (m_beforeStart) m_beforeStart();
       for (auto& variable : kestrun::testing::RunEnvironment(m_office.registryPath()))
         command.environment.push_back(variable);
       if (!m_processor.empty()) command.arguments.front() = m_processor;
@@ -128,6 +132,7 @@ class RunDispatchTest : public ::testing::Test {
   std::unique_ptr<ReportManager> m_manager;
   std::optional<LaunchResult> m_result;
   std::string m_processor;  // the processor started, when not the real one
+  std::function<void()> m_beforeStart;  // what happens elsewhere just before a processor starts
 };
 
 TEST_F(RunDispatchTest, TheStackersExecuteCallRunsItsRunLineUnattendedAndEnds) {
@@ -308,6 +313,52 @@ TEST_F(RunDispatchTest, PrintingAFeeTextReportCarriesTheDoubleSlashOption) {
     EXPECT_EQ(finished(), 0);
     EXPECT_NE(output(file).find("records printed."), std::string::npos) << output(file);
     EXPECT_EQ(output(file).find("//Internal") == std::string::npos, omit);
+  }
+}
+
+// Another workstation saves the report, with its own choice of the option,
+// while the header comment is asked or as the processor starts: the run is
+// prepared once (the header asked once) and prints the report as this
+// manager read it, following this workstation's choice; the other's save
+// stays stored.
+TEST_F(RunDispatchTest, AFeeTextReportSavedElsewhereMeanwhileCarriesThisWorkstationsOption) {
+  const session::Session session = m_office.started(m_config, {"441231", "3"});
+  for (const bool atStart : {false, true}) {
+    for (const bool omit : {true, false}) {
+      SCOPED_TRACE(std::string(omit ? "option turned on" : "option turned off") +
+                   (atStart ? ", saved as the processor starts" : ", saved while the header is asked"));
+      m_ui.clear();
+      const std::string file = std::string(omit ? "omitted" : "kept") + (atStart ? "-at-start.txt" : "-here.txt");
+      ASSERT_EQ(open(session, ReportFamily::Transactions, {}, answers(file)), ReportManager::ShowOutcome::Shown);
+      if (m_manager->settings().omitDoubleSlashText != omit) m_manager->Run(Command::OmitDoubleSlashText);
+      ASSERT_EQ(m_manager->settings().omitDoubleSlashText, omit);
+      ASSERT_TRUE(m_manager->FindAndHighlightReport("Fee Journal"));
+      int savedThere = 0;
+      const std::function<void()> saveThere = [&] {
+        store::ReportSet there(ReportFamily::Transactions, m_office.folder(), VEXO_BIN_DIR, "01");
+        there.Options.OmitDblSlashText = !omit;
+        ASSERT_EQ(there.Open(), store::OpenResult::Opened);
+        const auto index = there.FindReport("Fee Journal");
+        ASSERT_TRUE(index.has_value());
+        there.Select(static_cast<int>(*index));
+        store::ReportDefinition loaded;
+        ASSERT_EQ(there.FileToFields(loaded, *index, {}), store::LoadOutcome::Loaded);
+        there.CurrentReportName = there.Reports()[*index].name;
+        there.DesignAnnotation = there.ReportAnnotation;
+        if (there.FieldsToFile(loaded) == store::SaveOutcome::Saved) ++savedThere;
+      };
+      (atStart ? m_beforeStart : m_header->whileAsked) = saveThere;
+      m_result.reset();
+      m_manager->Print();
+      m_beforeStart = {};
+      EXPECT_GE(savedThere, 1) << m_ui.lastText();
+      EXPECT_EQ(m_header->asked, 1);
+      ASSERT_TRUE(m_result) << m_ui.lastText();
+      EXPECT_EQ(finished(), 0);
+      EXPECT_NE(output(file).find("records printed."), std::string::npos) << output(file);
+      EXPECT_EQ(output(file).find("//Internal") == std::string::npos, omit);
+      EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+    }
   }
 }
 

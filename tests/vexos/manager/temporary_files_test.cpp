@@ -11,10 +11,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "common/addendum_pdf.h"
+#include "common/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
@@ -194,7 +195,7 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
-  DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  DeleteAllScratchFiles(data.path(), "01", {});
   ::unsetenv("VEXO_TEST_NAMED_STAGING");
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
@@ -233,7 +234,7 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
-  DeleteAllScratchFiles(data.path(), "01", {}, {data.path(), reports.path()});
+  DeleteAllScratchFiles(data.path(), "01", {});
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, "0 temporary VEXO report files have been successfully deleted.");
 
@@ -243,30 +244,46 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   EXPECT_EQ(TempFolder::read(fees), "this run's report\r\n");
 }
 
-// The main report a killed run kept for its addendum goes once the print has
-// ended (nobody holds the print's lock); that of a print under way stays,
-// and so does a link under such a name.
-TEST(TemporaryFiles, TheCommandRemovesTheMainReportsOfEndedAddendumPrints) {
-  testing_support::OwnNotes notes;
+// A file of the user's named like a kept main report (".<name>.main") beside
+// the reports is the user's own: no print keeps anything in a user's folder.
+TEST(TemporaryFiles, TheCommandLeavesTheUsersMainFilesAlone) {
+  testing_support::OwnNotes ownNotes;
   TempFolder data;
   TempFolder reports;
-  const std::string ended = reports.write(".SHARE.PDF.main", "%PDF-1.3 the main report");
-  const std::string earlier = reports.write("SHARE.PDF", "%PDF-1.3 an earlier report");
-  const std::string live = reports.write(".LIVE.TXT.main", "the main report");
-  const std::string link = reports / ".LINK.PDF.main";
-  std::filesystem::create_symlink(earlier, link);
-  platform::paths::WriteLock print(common::AddendumPrintLockName(reports / "LIVE.TXT"));
-  ASSERT_TRUE(print.locked()) << print.error();
+  const std::string notes = reports.write(".notes.main", "the user's own notes\n");
+  const std::string share = reports.write(".SHARE.PDF.main", "%PDF-1.3 not a run's");
+  reports.write("SHARE.PDF", "%PDF-1.3 an earlier report");
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
-  DeleteAllScratchFiles(data.path(), "01", {}, {reports.path()});
+  DeleteAllScratchFiles(data.path(), "01", {});
   ASSERT_EQ(ui.shown().size(), 1u);
-  EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
-  EXPECT_FALSE(std::filesystem::exists(ended));
-  EXPECT_EQ(TempFolder::read(live), "the main report");
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(TempFolder::read(earlier), "%PDF-1.3 an earlier report");
+  EXPECT_EQ(ui.shown()[0].text, "0 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(TempFolder::read(notes), "the user's own notes\n");
+  EXPECT_EQ(TempFolder::read(share), "%PDF-1.3 not a run's");
+}
+
+// What a print killed between its runs kept in the user's private run folder
+// goes once it is not of today; today's may be a print under way and stays.
+TEST(TemporaryFiles, TheCommandRemovesOldKeptMainReportsOfThePrivateRunFolder) {
+  testing_support::OwnNotes ownNotes;
+  TempFolder data;
+  const std::string folder = common::PrivateRunFolder(data.path());
+  const std::string old = folder + "/VCAB12.main", oldSeal = folder + "/VCAB12.seal";
+  const std::string live = folder + "/VTCD34.main", other = folder + "/notes.main";
+  for (const std::string& path : {old, oldSeal, live, other}) std::ofstream(path) << "x";
+  for (const std::string& path : {old, oldSeal, other}) setDate(path, {2024, 3, 14});
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_FALSE(std::filesystem::exists(oldSeal));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(other)) << "not a name a print keeps";
+  for (const std::string& path : {live, other}) std::filesystem::remove(path);
 }
 
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {

@@ -7,33 +7,15 @@
 
 namespace vexo::manager::windows {
 
-namespace {
-
-// How long the windows wait for a run to be taken before they say so.
-constexpr std::chrono::milliseconds kQuietTake{2000};
-
-}  // namespace
-
 bool WindowLaunchWaiter::keepWaiting() {
-  return pumpWithProgress(QObject::tr("The report counts its pages for the addendum..."));
-}
-
-bool WindowLaunchWaiter::keepWaitingForTake(std::chrono::milliseconds waited) {
-  if (waited >= kQuietTake) return pumpWithProgress(QObject::tr("The report processor sets out on the report..."));
-  // A moment: the windows repaint, and no click starts anything meanwhile.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-  return !QApplication::closingDown();
-}
-
-bool WindowLaunchWaiter::pumpWithProgress(const QString& text) {
   if (!m_progress) {
-    m_progress = new QProgressDialog(text, QObject::tr("&Stop"), 0, 0, m_parent);
+    m_progress = new QProgressDialog(QObject::tr("The report counts its pages for the addendum..."),
+                                     QObject::tr("&Stop"), 0, 0, m_parent);
     m_progress->setWindowTitle(QObject::tr("VEXO Processing"));
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
     m_progress->show();
   }
-  m_progress->setLabelText(text);
   QApplication::processEvents(QEventLoop::AllEvents, 50);
   return !m_progress->wasCanceled() && !QApplication::closingDown();
 }

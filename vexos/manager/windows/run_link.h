@@ -1,10 +1,7 @@
 // Joins the run dispatch to a report manager in the windows: the header
 // comment and printing choices dialogs answer the run preparation, and the
 // wait for an addendum's first run keeps the windows alive behind a small
-// progress window whose Stop ends the wait. The moment a run takes the
-// processor to set out, the windows repaint and take no input; a wait that
-// lasts longer (the processor asks something first) shows the progress
-// window too.
+// progress window whose Stop ends the wait.
 #pragma once
 
 #include <QPointer>
@@ -18,20 +15,17 @@
 
 namespace vexo::manager::windows {
 
-// Pumps the window events while the first run counts its pages, and while a
-// run just started is taken by the processor.
+// Pumps the window events while the first run counts its pages.
 class WindowLaunchWaiter : public LaunchWaiter {
  public:
   explicit WindowLaunchWaiter(QWidget* parent) : m_parent(parent) {}
   ~WindowLaunchWaiter() override { done(); }
   bool keepWaiting() override;
-  bool keepWaitingForTake(std::chrono::milliseconds waited) override;
   // The wait is over: the progress window goes.
   void done();
   QProgressDialog* progress() const { return m_progress; }
 
  private:
-  bool pumpWithProgress(const QString& text);
   QWidget* m_parent;
   QPointer<QProgressDialog> m_progress;
 };

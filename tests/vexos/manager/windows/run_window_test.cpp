@@ -60,9 +60,11 @@ TEST_F(RunWindowTest, PrintInTheManagerWindowRunsKestrunToTheChosenFile) {
   EXPECT_NE(text.find("Year end"), std::string::npos) << text;
   EXPECT_NE(text.find("records printed."), std::string::npos) << text;
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
-  // The Communication file was the processor's to remove.
-  for (const auto& entry : fs::directory_iterator(m_office.folder()))
+  // The Communication file and the definition beside it were the processor's to remove.
+  for (const auto& entry : fs::directory_iterator(m_office.folder())) {
     EXPECT_NE(entry.path().extension(), ".txt") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".def") << entry.path();
+  }
 }
 
 TEST_F(RunWindowTest, AnAddendumReportWaitsForItsFirstRunWithTheWindowsAlive) {
@@ -101,9 +103,9 @@ TEST_F(RunWindowTest, AnAddendumReportWaitsForItsFirstRunWithTheWindowsAlive) {
 }
 
 // Another workstation saves the report after the launcher read it, before
-// the processor reads it: the processor gives the run back, and the run
-// prepared again with the dialogs' answers prints the report as saved.
-TEST_F(RunWindowTest, AReportSavedAsTheRunSetsOutIsPreparedAgainWithoutAskingAgain) {
+// the processor starts: the run prints the report as the launcher read it,
+// whole, once, with the dialogs' answers.
+TEST_F(RunWindowTest, AReportSavedAsTheRunSetsOutIsPrintedAsRead) {
   WindowRunDispatch runs(nullptr, m_session, m_config, &m_printers);
   answerDialogs(runs, "atty.txt");
   ReportManagerWindow& window = open(store::ReportFamily::Cases, {}, [&](ReportManager& m) { runs.Join(m); });
@@ -135,14 +137,14 @@ TEST_F(RunWindowTest, AReportSavedAsTheRunSetsOutIsPreparedAgainWithoutAskingAga
 
   ASSERT_EQ(m_launched.outcome, LaunchOutcome::Started) << m_ui.lastText();
   EXPECT_EQ(finished(), 0);
-  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(starts, 1);
   EXPECT_EQ(m_launched.headerCommentsShown, 1);
   EXPECT_EQ(m_launched.printingChoicesShown, 1);
   EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
   const std::string text = output("ATTY.TXT");
   EXPECT_NE(text.find("records printed."), std::string::npos) << text;
-  EXPECT_EQ(text.find("Opened"), std::string::npos) << "the columns as saved are gone:\n" << text;
-  EXPECT_EQ(text.find("Case description"), std::string::npos) << text;
+  EXPECT_NE(text.find("Opened"), std::string::npos) << "the columns as read are there:\n" << text;
+  EXPECT_NE(text.find("Case description"), std::string::npos) << text;
   EXPECT_NE(text.find("Resp attorney 1 name"), std::string::npos) << text;
 }
 

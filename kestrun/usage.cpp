@@ -1,0 +1,36 @@
+#include "kestrun/usage.h"
+
+#include "common/usage.h"
+#include "kestrun/exit_codes.h"
+#include "platform/process/process.h"
+
+namespace kestrun {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kestrun RUN-LINE [OUTPUT | ADDRESS] [ADDRESS | @]\n"
+    "Kestrun, the report processor, runs one report. The report manager (vexos), vexo-run-report\n"
+    "and vexo-delayed-run start it with the command line they prepare: RUN-LINE names the report\n"
+    "set, the Communication file, the output and the page format in fixed columns, every blank\n"
+    "sent as the byte 0x84 (\",\" at its end asks for a page-count pass, \";PAGE;\" for the excluded\n"
+    "values numbered on from PAGE); then the PDF file, or the output path or e-mail address given\n"
+    "to the report manager; then an e-mail address, or \"@\" for the configured sender's.\n"
+    "To run a stored report yourself, use vexo-run-report (vexo-run-report --help).\n"
+    "The office's settings come from the registry file that VEXO_REGISTRY names (default\n"
+    "~/.config/vexo/registry.ini).\n"
+    "Exit status: 0 the report ran to its end (a page-count pass: its last page number); 254 no run\n"
+    "(the command line or run line cannot be run), 253 the Communication file cannot be read,\n"
+    "252 the set-up failed, 251 refused, 249 stopped, 248 the run failed, 247 the clean-up failed,\n"
+    "246 not e-mailed, 255 an unexpected failure. The full code also goes to the file that\n"
+    "VEXO_EXIT_CODE_FILE names.\n";
+
+}  // namespace
+
+std::optional<int> AnswerUsage(int argc, char** argv) {
+  const auto status = vexo::common::AnswerUsage(argc, argv, "kestrun", kUsage, ProcessStatus(kExitNoRun));
+  // Whoever started the processor reads a refused command line's code.
+  if (status && *status != 0) platform::process::reportExitCode(kExitNoRun);
+  return status;
+}
+
+}  // namespace kestrun
