@@ -95,9 +95,11 @@ class Sandbox {
   std::string log() const { return m_folder / "called.log"; }
   std::string script(const std::string& name) const { return m_folder / ("root/scripts/" + name); }
 
-  vellum::testing::ToolResult run(const std::string& program, const std::vector<std::string>& words) const {
+  // `settings`: more variables of the environment ("NAME=value").
+  vellum::testing::ToolResult run(const std::string& program, const std::vector<std::string>& words,
+                                  const std::vector<std::string>& settings = {}) const {
     std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                  "-C", m_folder / "run"};
+                                  "-u", "VEXO_COMPILER", "-u", "VEXO_SANITIZE", "-C", m_folder / "run"};
     for (const auto& [name, value] : {std::pair<std::string, std::string>{"PATH", "stand-ins"},
                                       {"HOME", "home"},
                                       {"XDG_CONFIG_HOME", "home/.config"},
@@ -108,6 +110,7 @@ class Sandbox {
                                       {"VEXO_ASAN_BUILD_DIR", "root/build-asan"}}) {
       argv.push_back(name + "=" + (m_folder / value) + (name == "PATH" ? ":/usr/bin:/bin" : ""));
     }
+    argv.insert(argv.end(), settings.begin(), settings.end());
     argv.push_back(program);
     argv.insert(argv.end(), words.begin(), words.end());
     return vellum::testing::runTool(argv);
@@ -190,6 +193,36 @@ TEST(CommandLine, TheUsageNamesWhatIsTaken) {
   for (const Case& c : cases) {
     const auto run = sandbox.run(c.program, {"--help"});
     EXPECT_NE(run.out.find(c.says), std::string::npos) << c.program << ": " << run.out;
+  }
+}
+
+// The build's compiler: clang where the machine has it, gcc when asked;
+// a compiler it does not know, or gcc for the sanitizer build, is refused
+// before anything is configured.
+TEST(CommandLine, TheBuildTakesClangOrGccAndRefusesAnyOther) {
+  struct Case {
+    std::vector<std::string> settings;
+    int status;            // the configure stand-in fails with 1
+    const char* compiler;  // what cmake was given, or nullptr: cmake never called
+    const char* says;
+  } const cases[] = {
+      {{}, 1, "-DCMAKE_CXX_COMPILER=clang++", ""},
+      {{"VEXO_COMPILER=gcc"}, 1, "-DCMAKE_CXX_COMPILER=g++", ""},
+      {{"VEXO_COMPILER=icc"}, 2, nullptr, "VEXO_COMPILER is clang or gcc, not \"icc\""},
+      {{"VEXO_COMPILER=gcc", "VEXO_SANITIZE=1"}, 2, nullptr, "the sanitizer build needs clang"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.empty() ? std::string("no setting") : c.settings.back());
+    Sandbox sandbox;
+    const auto run = sandbox.run(sandbox.script("build.sh"), {}, c.settings);
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    const std::string called = TempFolder::read(sandbox.log());
+    if (c.compiler == nullptr) {
+      EXPECT_EQ(called, "");
+    } else {
+      EXPECT_NE(called.find(c.compiler), std::string::npos) << called;
+    }
   }
 }
 
