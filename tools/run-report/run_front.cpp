@@ -325,6 +325,7 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     const platform::paths::FileRead written = platform::paths::readWholeFile(run.CommFilePath);
     if (!written.ok()) fault("The Communication file " + run.CommFilePath + " cannot be read back.");
     run.CommFileText = written.bytes;
+    run.CommFileStamp = written.stamp;
     // A run the processor takes up now holds its print file to what stands
     // at its name (the empty file the printing choices made, marked so).
     const std::string outputAtStart =
@@ -367,9 +368,9 @@ std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
 }
 
 void DropRunFiles(const PreparedRun& run) {
-  // Only while the Communication file is the one written here: a name the
-  // processor freed may hold another run's by now.
-  if (!run.CommFilePath.empty() && platform::paths::readWholeFile(run.CommFilePath).bytes == run.CommFileText) {
+  // Only while the Communication file is the very file written here: a name
+  // the processor freed may hold another run's by now.
+  if (!run.CommFilePath.empty() && platform::paths::unchangedSince(run.CommFilePath, run.CommFileStamp)) {
     vexo::common::DropKeptMainReport(run.DataFolder, run.CommFilePath);
     vexo::common::RemovePreparedDefinition(run.CommFilePath);
     std::error_code ignored;

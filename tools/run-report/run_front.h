@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths/files.h"
 #include "vexos/printing/print_choices.h"
 #include "vexos/store/workstation_config.h"
 
@@ -77,6 +78,9 @@ struct PreparedRun {
   std::string CommFilePath;     // in the run folder (common/run_folder.h)
   std::string DataFolder;       // the office's, as the registry names it
   std::string CommFileText;     // the file's bytes as written
+  // The version written: once the processor has freed the name, another run
+  // may hold a file under it, which is never this run's to remove.
+  platform::paths::FileStamp CommFileStamp;
   std::vector<std::string> Arguments;  // the processor's parameters (the run line as sent, with 0x84)
   std::string Program;                 // the processor
   std::string CommandText;             // program and parameters as a delayed run stores them

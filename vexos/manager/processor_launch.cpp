@@ -68,10 +68,16 @@ bool handDefinitionOn(const session::Session& session, const LaunchInput& input)
 }
 
 // A print with an addendum ended before its second run took the main report
-// its first run kept (common/kept_main_report.h): its files go.
-void dropAddendumRun(const session::Session& session, const LaunchInput& input) {
-  if (!input.prepared.commFileName.empty())
-    common::DropKeptMainReport(session.startup.dataFolder, commFilePath(session, input));
+// its first run kept (common/kept_main_report.h): its files go, while its
+// Communication file is still the very file `given` to the first run (one
+// that refuses its run line frees the name, which another run may hold by
+// now).
+void dropAddendumRun(const session::Session& session, const LaunchInput& input,
+                     const platform::paths::FileStamp& given) {
+  if (input.prepared.commFileName.empty()) return;
+  const std::string comm = commFilePath(session, input);
+  if (!platform::paths::unchangedSince(comm, given)) return;
+  common::DropKeptMainReport(session.startup.dataFolder, comm);
   dropCommFile(session, input);
 }
 
@@ -169,6 +175,8 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   // step, through the output's own lock.
   const bool kept = keepsMainReport(input.choices);
   const ProcessorCommand first = ProcessorCommandOf(session, input, {false, PageCountMark::FirstRun});
+  platform::paths::FileStamp given;
+  if (struct stat st; ::stat(commFilePath(session, input).c_str(), &st) == 0) given = platform::paths::FileStamp::of(st);
   result.commands.push_back(first.text);
   platform::process::Child counting;
   if (!startOrSay(session, input, services, first.arguments, counting)) return failed(std::move(result));
@@ -178,12 +186,12 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   if (!status) {
     // Ended (and waited for) before its files go, so nothing it keeps is left.
     counting.terminate();
-    dropAddendumRun(session, input);
+    dropAddendumRun(session, input, given);
     ui::showInformation(firstRunText("it was stopped", kept));
     return failed(std::move(result));
   }
   if (const std::string why = firstRunFault(*status); !why.empty()) {
-    dropAddendumRun(session, input);
+    dropAddendumRun(session, input, given);
     ui::showError(firstRunText(why, kept));
     return failed(std::move(result));
   }
@@ -191,7 +199,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
   const ProcessorCommand second = ProcessorCommandOf(session, input, {false, PageCountMark::SecondRun, status->code});
   result.commands.push_back(second.text);
   if (!startOrSay(session, input, services, second.arguments, result.lastRun)) {
-    dropAddendumRun(session, input);
+    dropAddendumRun(session, input, given);
     return failed(std::move(result));
   }
   result.outcome = LaunchOutcome::AddendumRun;

@@ -212,6 +212,24 @@ TEST_F(ProcessorLaunch, AFailedFirstRunStartsNoSecondRunAndSaysSo) {
   EXPECT_NE(ui.lastText().find("The addendum was not printed."), std::string::npos) << ui.lastText();
 }
 
+// A first run that gives up frees the Communication file's name, which
+// another run may claim before the launcher ends the print: that run's file
+// stays.
+TEST_F(ProcessorLaunch, AFailedFirstRunLeavesAnotherRunsFileUnderItsName) {
+  input.choices.PdfRequested = true;
+  input.choices.PrintFile = data / "fee shares.pdf";
+  ::setenv("FAKE_PROCESSOR_MODE", "fail:-8", 1);
+  services.start = [&](const platform::process::Command& command) {
+    platform::process::Child child = platform::process::start(command);
+    std::filesystem::remove(commPath());
+    std::ofstream(commPath(), std::ios::binary) << "Another run's    \r\n\r\n";
+    return child;
+  };
+  ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(launch().outcome, LaunchOutcome::Failed);
+  EXPECT_EQ(TempFolder::read(commPath()), "Another run's    \r\n\r\n");
+}
+
 // The definition the run was prepared from goes with it in a file of its own
 // beside the Communication file, tied to that file's content; nothing is
 // handed through the environment. A launch that fails takes both away.
