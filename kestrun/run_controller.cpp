@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "common/constants.h"
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
 #include "common/report_file_encoding.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/run_end_text.h"

@@ -1,5 +1,5 @@
 // The main report that the first run of a print with an addendum keeps for
-// the second run (common/kept_main_report.h), as the output sees it: a PDF
+// the second run (common/run_files/kept_main_report.h), as the output sees it: a PDF
 // document, or the bytes of a text, data or screen file. The second run
 // writes it and the addendum into the output in one step, so the output
 // holds what it held or the whole report, never the main report alone.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/setup/run_state.h"
 
 namespace kestrun::output {

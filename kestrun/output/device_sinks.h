@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/output/output_file.h"
 #include "kestrun/output/output_sink.h"
 #include "kestrun/output/print_context.h"
@@ -68,7 +68,7 @@ double LargestFontHeightWithin(vellum::IPDFDocument& pdf, std::string_view text,
 // what it held).
 void SavePdfDocument(PrintContext& ctx, const std::string& path);
 // The first run of a PDF report with an addendum: its document is kept for
-// the second run at `place` (common/kept_main_report.h). Raises as above.
+// the second run at `place` (common/run_files/kept_main_report.h). Raises as above.
 void KeepPdfDocument(PrintContext& ctx, const vexo::common::KeptMainReportPlace& place);
 
 // Writes `bytes` as the whole of the run's file at `path`, judged as every

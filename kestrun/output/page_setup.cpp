@@ -69,7 +69,7 @@ bool isFile(const fs::path& path) {
 // The addendum's document goes on from the main report's, which its first
 // run kept for it, so that the output holds both as one document. Before
 // NewPDF: the writer numbers the new document after it. The writer opens the
-// very file the run took at its set-up (common/kept_main_report.h), whatever
+// very file the run took at its set-up (common/run_files/kept_main_report.h), whatever
 // stands under its name now.
 void continueMainReport(PrintContext& ctx) {
   // A main report that printed no page kept no document.

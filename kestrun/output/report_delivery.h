@@ -88,7 +88,7 @@ enum class PdfReaderStart { Start, LeaveClosed };
 // so), for the printer the end of the document. Text output is closed by the
 // caller. The first run of a PDF report with an addendum keeps its document
 // in the user's private run folder for the second run
-// (common/kept_main_report.h), which saves both reports into the output.
+// (common/run_files/kept_main_report.h), which saves both reports into the output.
 void EndReportOutput(PrintContext& ctx, Delivery& delivery, int count, PageCursor& cursor, PdfReaderStart reader);
 
 // True in the first run of a PDF report with an addendum: its document waits

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/output/output_file.h"
 #include "kestrun/output/output_sink.h"
 #include "platform/text/text_encoding.h"
@@ -19,7 +19,7 @@ namespace kestrun::output {
 // place when Close succeeds, so the target holds its old content or the whole
 // report, never a part: a run that fails, is stopped or killed leaves it as
 // it was. The main report of a print with an addendum is kept for the second
-// run instead (common/kept_main_report.h) when Close succeeds.
+// run instead (common/run_files/kept_main_report.h) when Close succeeds.
 class TextSink : public OutputSink {
  public:
   // Opens `path` for appending (the old content, then this run's lines),

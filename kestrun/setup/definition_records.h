@@ -76,7 +76,7 @@ class ReportSetFile : public DefinitionSource {
 };
 
 // A definition held in memory: the one the launcher prepared the run from
-// (common/prepared_definition.h), and tests.
+// (common/run_files/prepared_definition.h), and tests.
 class MemoryDefinition : public DefinitionSource {
  public:
   // Records in key order, each a whole record with its key at 5-7.

@@ -9,10 +9,10 @@
 
 #include "common/constants.h"
 #include "common/file_date.h"
-#include "common/kept_files.h"
-#include "common/output_places.h"
+#include "common/run_files/kept_files.h"
+#include "common/run_files/output_places.h"
 #include "kestrun/setup/text_columns.h"
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 

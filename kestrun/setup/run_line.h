@@ -73,9 +73,9 @@ int ExportDelimiterOf(const std::string& quotePipe);
 // An output path taken from the run line or the command line: a full Linux
 // path without "." or ".." parts, or a relative one that is then placed
 // inside the data folder. Windows drive names, files the programs keep (see
-// common/kept_files.h), anything but a regular file or a new name (a
+// common/run_files/kept_files.h), anything but a regular file or a new name (a
 // folder, a named pipe, a device, a link that leads nowhere) and the places
-// the printing choices refuse (common/output_places.h: the program folder,
+// the printing choices refuse (common/run_files/output_places.h: the program folder,
 // the data folder itself, the home folder's hidden settings; links
 // resolved) are refused. Raises RunLineError. With `seen`, what stands at
 // the path is looked at on both sides of its judgement and given there (a

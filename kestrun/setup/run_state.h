@@ -14,7 +14,7 @@
 #include "common/btr_file_table.h"
 #include "common/date.h"
 #include "common/format_settings.h"
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "common/product_structures.h"
 #include "common/report_family.h"
 #include "kestrun/setup/period_slot_state.h"
@@ -93,7 +93,7 @@ struct RunLineResults {
   // output to; nothing for a printer.
   std::optional<platform::paths::PlaceSeen> OutputSeen;
   // What stood at OutputFileName when the print began, as the launcher
-  // handed it on with the prepared definition (common/prepared_definition.h)
+  // handed it on with the prepared definition (common/run_files/prepared_definition.h)
   // for a print that starts at once (for a print in two runs, the first of
   // which does not open the file, too); held to as well. It tells the empty
   // file the printing choices made, the one file a run that ends without its
@@ -236,7 +236,7 @@ struct RunControl {
   bool EmailComposed = false;
   std::string EmailedTo;
   // The excluded-values pass of a file or the screen: the main report its
-  // first run kept (common/kept_main_report.h), taken at set-up and held open
+  // first run kept (common/run_files/kept_main_report.h), taken at set-up and held open
   // to the end of the run; nothing when that run kept none.
   std::optional<vexo::common::KeptMainReport> KeptMainReport;
 };

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/abandoned_work_files.h"
+#include "common/run_files/abandoned_work_files.h"
 #include "common/constants.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/setup_stages.h"
 #include "kestrun/setup/text_columns.h"
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "common/kept_main_report.h"
-#include "common/run_folder.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/run_folder.h"
 #include "common/constants.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/output/email_delivery.h"

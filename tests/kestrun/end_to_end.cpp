@@ -8,8 +8,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "common/prepared_definition.h"
-#include "common/run_folder.h"
+#include "common/run_files/prepared_definition.h"
+#include "common/run_files/run_folder.h"
 #include "platform/process/process.h"
 #include "tests/vellumpress/pdf_test_support.h"
 #include "vexos/store/record_text.h"

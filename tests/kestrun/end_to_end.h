@@ -90,7 +90,7 @@ void ExpectNoWorkFilesLeft(const std::string& folder, const vexo::runfront::Prep
 
 // The names of the main reports (and their seals) that prints with an
 // addendum of the office in `dataFolder` keep in the user's private run
-// folder (common/kept_main_report.h): none once every print has ended.
+// folder (common/run_files/kept_main_report.h): none once every print has ended.
 std::vector<std::string> KeptMainReportsLeft(const std::string& dataFolder);
 
 // Asks the processor of a prepared run for a header line on its data file,

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "platform/paths/files.h"
 #include "platform/process/process.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/exit_codes.h"
 #include "tests/kestrun/end_to_end.h"
 #include "tests/vellumpress/pdf_test_support.h"

@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "common/constants.h"
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/client_case_loops.h"
 #include "kestrun/families/default_stages.h"

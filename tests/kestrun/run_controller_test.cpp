@@ -12,8 +12,8 @@
 
 #include "common/constants.h"
 #include "common/qc_file_structure.h"
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
 #include "kestrun/exit_codes.h"
 #include "kestrun/families/default_stages.h"
 #include "kestrun/setup/comm_file.h"

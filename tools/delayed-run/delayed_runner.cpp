@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "common/constants.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/prepared_definition.h"
 #include "kestrun/setup/registry_settings.h"
 #include "kestrun/setup/run_line.h"
 #include "platform/paths/paths.h"

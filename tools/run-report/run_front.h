@@ -75,7 +75,7 @@ class RunFrontError : public std::runtime_error {
 
 struct PreparedRun {
   std::string RunLine;          // with blanks, end mark included
-  std::string CommFilePath;     // in the run folder (common/run_folder.h)
+  std::string CommFilePath;     // in the run folder (common/run_files/run_folder.h)
   std::string DataFolder;       // the office's, as the registry names it
   std::string CommFileText;     // the file's bytes as written
   // The version written: once the processor has freed the name, another run

@@ -2,7 +2,7 @@
 
 #include "common/constants.h"
 #include "common/report_file_encoding.h"
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/paths/paths.h"

@@ -4,8 +4,8 @@
 
 #include "common/constants.h"
 #include "common/delphi_format.h"
-#include "common/prepared_definition.h"
-#include "common/run_folder.h"
+#include "common/run_files/prepared_definition.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
 #include "vexos/designer/run_line.h"

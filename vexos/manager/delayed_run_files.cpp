@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "common/kept_files.h"
-#include "common/prepared_definition.h"
-#include "common/run_folder.h"
+#include "common/run_files/kept_files.h"
+#include "common/run_files/prepared_definition.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/staged_file.h"

@@ -1,6 +1,6 @@
 // The files the launcher makes for a run before a processor takes them: the
 // scheduled run's Communication file and the definition beside it
-// (common/prepared_definition.h), which the run reads when it starts, and
+// (common/run_files/prepared_definition.h), which the run reads when it starts, and
 // the empty print file the printing choices made, which goes again when no
 // run of the report happens now. A run that is turned off (or replaced)
 // before it ran leaves none of them behind; a file at the print file's name

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/constants.h"
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/appended_report.h"
 #include "vexos/manager/report_manager.h"

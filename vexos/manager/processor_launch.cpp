@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/constants.h"
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
-#include "common/run_folder.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
@@ -68,7 +68,7 @@ bool handDefinitionOn(const session::Session& session, const LaunchInput& input)
 }
 
 // A print with an addendum ended before its second run took the main report
-// its first run kept (common/kept_main_report.h): its files go, while its
+// its first run kept (common/run_files/kept_main_report.h): its files go, while its
 // Communication file is still the very file `given` to the first run (one
 // that refuses its run line frees the name, which another run may hold by
 // now).

@@ -12,7 +12,7 @@
 //
 // A run started now or later (delayed) takes the definition it was prepared
 // from with it, in the file of its own beside its Communication file
-// (common/prepared_definition.h): the processor prints that report whatever
+// (common/run_files/prepared_definition.h): the processor prints that report whatever
 // is saved meanwhile.
 #pragma once
 

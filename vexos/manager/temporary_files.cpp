@@ -9,10 +9,10 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "common/abandoned_work_files.h"
-#include "common/kept_files.h"
-#include "common/kept_main_report.h"
-#include "common/run_folder.h"
+#include "common/run_files/abandoned_work_files.h"
+#include "common/run_files/kept_files.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/made_files.h"
 #include "platform/paths/paths.h"

@@ -29,8 +29,8 @@ std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId)
 // Deletes every plain file of `dataFolder` whose name matches a pattern
 // (without regard to case; a "?" never stands for a point) unless a running
 // report holds it, it is dated `today` and is not an abandoned work file
-// (common/abandoned_work_files.h), or it is a file the office keeps other
-// than a run's work file (common/kept_files.h); the count of files deleted.
+// (common/run_files/abandoned_work_files.h), or it is a file the office keeps other
+// than a run's work file (common/run_files/kept_files.h); the count of files deleted.
 int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
                          const common::Date& today, const common::FormatSettings& format);
 
@@ -41,7 +41,7 @@ int DeleteStagingLeftovers();
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today, what killed
 // runs and writes left, and the main reports of prints
-// killed between their runs (common/kept_main_report.h) not dated today, then
+// killed between their runs (common/run_files/kept_main_report.h) not dated today, then
 // the information box with the count.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format);

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/constants.h"
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"

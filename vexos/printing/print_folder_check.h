@@ -1,14 +1,14 @@
 // The print folder check: print files stay out of the program folder and
 // out of every data folder of the product (the data-path list of the
 // registry's H_Data key), also through links, so a report never lands among
-// the product's files (common/output_places.h).
+// the product's files (common/run_files/output_places.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/output_places.h"
+#include "common/run_files/output_places.h"
 #include "vexos/store/workstation_config.h"
 
 namespace vexo::printing {

@@ -13,7 +13,7 @@
 
 #include "common/btr_file_layer.h"
 #include "common/constants.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/prepared_definition.h"
 #include "common/delphi_format.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/record_engine.h"
@@ -619,7 +619,7 @@ std::string ReportSet::storedDefinitionRecords(int number, std::vector<std::stri
   // themselves where they need it.
   int unreadable = 0;
   Table();
-  // The records a run takes (common/prepared_definition.h), in its order.
+  // The records a run takes (common/run_files/prepared_definition.h), in its order.
   for (const common::KeyRange& range : common::DefinitionKeyRanges(number)) {
     m_table->setIndex("1");
     m_table->setRange(range.first, range.last);

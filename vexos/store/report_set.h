@@ -255,7 +255,7 @@ class ReportSet {
   // to overwrite the other change knowingly); any later change is found again.
   void TakeStoredAsLoaded();
   // The definition records (whole, as the file holds them, in the order of
-  // common/prepared_definition.h) that FileToFields loaded, or that the last
+  // common/run_files/prepared_definition.h) that FileToFields loaded, or that the last
   // save stored, as read in the same read or write transaction: what a run
   // prepared from the loaded definition takes. Empty when none is loaded.
   std::vector<std::string> LoadedDefinitionRecords() const {

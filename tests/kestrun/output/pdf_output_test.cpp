@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/device_sinks.h"
 #include "kestrun/output/page_setup.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 #include "kestrun/output/addendum_main_report.h"
 #include "kestrun/output/column_headings.h"
 #include "kestrun/output/print_context.h"

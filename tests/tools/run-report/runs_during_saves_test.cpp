@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "common/constants.h"
-#include "common/prepared_definition.h"
-#include "common/run_folder.h"
+#include "common/run_files/prepared_definition.h"
+#include "common/run_files/run_folder.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"

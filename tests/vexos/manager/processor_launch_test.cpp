@@ -12,8 +12,8 @@
 #include <functional>
 #include <fstream>
 
-#include "common/kept_main_report.h"
-#include "common/prepared_definition.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/prepared_definition.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/process/process.h"

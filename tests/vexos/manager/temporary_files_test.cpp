@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "platform/ui/ui.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/printing/output_files.h"

@@ -1,7 +1,7 @@
 // The definition a run was prepared from, handed on beside its Communication
 // file: read back as written, tied to that file's content, never through a
 // link or a pipe, and said plainly when it is damaged.
-#include "common/prepared_definition.h"
+#include "common/run_files/prepared_definition.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

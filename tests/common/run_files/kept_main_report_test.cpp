@@ -1,7 +1,7 @@
 // The main report a print's first run keeps for the second: in the user's
 // private run folder under the print's own name, taken by the second run
 // only as the very file the first run wrote, whatever stands there instead.
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vexo::common {

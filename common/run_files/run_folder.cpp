@@ -1,4 +1,4 @@
-#include "common/run_folder.h"
+#include "common/run_files/run_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Work files whose run is gone.
-#include "common/abandoned_work_files.h"
+#include "common/run_files/abandoned_work_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <ctime>
 
-#include "common/kept_files.h"
+#include "common/run_files/kept_files.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 

@@ -1,5 +1,5 @@
 // Where a report output may go.
-#include "common/output_places.h"
+#include "common/run_files/output_places.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

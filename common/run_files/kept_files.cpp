@@ -1,5 +1,5 @@
 // The files the programs keep.
-#include "common/kept_files.h"
+#include "common/run_files/kept_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "common/prepared_definition.h"
+#include "common/run_files/prepared_definition.h"
 
 #include <unistd.h>
 

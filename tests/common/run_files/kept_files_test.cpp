@@ -1,6 +1,6 @@
 // The files the programs keep: by name, by the registry in use, by content,
 // and through a link; and the Communication file's own name form.
-#include "common/kept_files.h"
+#include "common/run_files/kept_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

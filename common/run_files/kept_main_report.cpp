@@ -1,4 +1,4 @@
-#include "common/kept_main_report.h"
+#include "common/run_files/kept_main_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "common/digest.h"
-#include "common/kept_files.h"
-#include "common/run_folder.h"
+#include "common/run_files/kept_files.h"
+#include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 

@@ -5,7 +5,7 @@
 // writes it with the addendum into the output in one step.
 //
 // It is kept where only the program writes: the user's private run folder
-// (common/run_folder.h PrivateRunFolder, mode 0700), under the name of the
+// (common/run_files/run_folder.h PrivateRunFolder, mode 0700), under the name of the
 // print's Communication file ("VCAB12.main"), which both runs read from their
 // run line and no other print holds while it exists. Beside it lies its seal
 // ("VCAB12.seal"): the device, inode, size and times of the file the first run

@@ -19,7 +19,7 @@ bool IsMarkedWorkFileName(const std::string& name);
 
 // True when `path` is a plain file of that kind, no process marks it as in
 // use, it is not one that a run has just made, and it is no file the office
-// keeps (common/kept_files.h).
+// keeps (common/run_files/kept_files.h).
 bool IsAbandonedWorkFile(const std::string& path);
 
 // Removes every abandoned work file of `folder`; the count removed.
