@@ -30,7 +30,7 @@ install(CODE "
     file(CREATE_LINK ${vexo_commands_link}/\${command} \"\${root}/${CMAKE_INSTALL_BINDIR}/\${command}\" SYMBOLIC)
   endforeach()")
 
-# cpack -G DEB (see README): the package takes its library dependencies from
+# cpack -G DEB (see docs/setup.md): the package takes its library dependencies from
 # the programs themselves; the fonts and the desktop's helpers are what the
 # programs find at run time.
 set(CPACK_GENERATOR DEB)

@@ -33,8 +33,8 @@ void WriteSettings(const std::string& folder, const std::string& data, Summary& 
   Write(registry, c::kCaseManagerAliasKey, c::kPhysicalNameValue, localFolder);
   Write(registry, c::kHostKey, c::kVexoFontValue, "Courier");
   // E-mailed runs go through the emailer (method "E", the report's header
-  // comment as the body) to a test mail server on this machine; the README
-  // says how to name the office's real one.
+  // comment as the body) to a test mail server on this machine; the guide
+  // (docs/using-vexo.md, "The office's mail server") says how to name the real one.
   Write(registry, c::kHostKey, c::kVexoEmailValue, kDemoVexoEmail);
   Write(registry, c::kHostKey, c::kAutoEmailFromValue, "billing@demo-law.example");
   Write(registry, c::kHostKey, c::kAutoEmailHostValue, kDemoMailHost);
