@@ -18,13 +18,13 @@ mkdir -p "$images"
 while read -r picture source; do
   cp "$shots/$source.png" "$images/$picture.png"
 done <<'LIST'
-manager VexosSession/manager-cases
-designer VexosSession/fees-designed
-header-comment VexosSession/text-header-comment
-printing-choices-pdf VexosSession/pdf-printing-choices
+manager InAFolder/VexosSession/manager-cases
+designer InAFolder/VexosSession/fees-designed
+header-comment InAFolder/VexosSession/text-header-comment
+printing-choices-pdf InAFolder/VexosSession/pdf-printing-choices
 printing-choices-printer PrinterQueueTest/printing-choices-print-queue
-delayed-time VexosSession/delayed-time
-manager-scheduled VexosSession/manager-scheduled
+delayed-time InAFolder/VexosSession/delayed-time
+manager-scheduled InAFolder/VexosSession/manager-scheduled
 email-settings ManagerWiringTest/email-settings
 LIST
 echo "resources/guide/images refreshed from $shots"
