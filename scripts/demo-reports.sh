@@ -287,11 +287,14 @@ echo "== A delayed run"
 # delayed-run program waits for the time, runs the report and ends.
 delayed="$reports/$delayed_name"
 rm -f "$delayed"
-at="$(date -d '+5 seconds' '+%-I:%M:%S %p')"
+# The 24-hour form: a locale without AM and PM would print no %p, and the
+# time would be read as the morning's. A schedule that took longer than its
+# margin would wait until the same time tomorrow: the wait is bounded.
+at="$(LC_ALL=C date -d '+5 seconds' '+%H:%M:%S')"
 status=0
 { "$bin/vexo-run-report" --data "$data" --set 01 --family c --report 1 --output text \
       --path "$delayed" --schedule "$at" &&
-  "$bin/vexo-delayed-run"; } >"$delayed.log" 2>&1 || status=$?
+  timeout 300 "$bin/vexo-delayed-run"; } >"$delayed.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "  FAILED   Client List at $at (status $status; see $delayed.log)"
   failed=1
