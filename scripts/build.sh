@@ -40,8 +40,10 @@ if [ "$compiler" = clang ] && ! { command -v clang >/dev/null 2>&1 && command -v
     asked="VEXO_COMPILER=clang asks for it"
     packages=clang
   fi
+  as_root=""
+  if [ "$(id -u)" -ne 0 ]; then as_root="sudo "; fi
   echo "$(basename "$0"): clang is not installed, and $asked. scripts/install-deps.sh installs it with" \
-       "everything else the build needs (or: sudo apt-get install $packages). Nothing was configured or built." >&2
+       "everything else the build needs (or: ${as_root}apt-get install $packages). Nothing was configured or built." >&2
   exit 1
 fi
 checks=()

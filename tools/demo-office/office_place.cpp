@@ -10,6 +10,7 @@
 #include "platform/recordengine/record_engine.h"
 #include "platform/recordengine/server_location.h"
 #include "platform/recordengine/whole_files.h"
+#include "tools/demo-office/product_files.h"
 
 namespace demo_office {
 namespace {
@@ -79,12 +80,7 @@ void MarkServer(const std::string& location) {
   const std::string text = kMarkText;
   re::FileSpec spec;
   spec.recordLength = static_cast<uint16_t>(4 + text.size());
-  re::KeySegmentSpec number;
-  number.position = 1;
-  number.length = 4;
-  number.flags = re::kKeyFlagExtendedType;
-  number.type = re::kKeyTypeAutoIncrement;
-  spec.segments.push_back(number);
+  spec.segments.push_back(RecordNumberKey());
   std::string layout = re::encodeSpec(spec);
   uint32_t length = static_cast<uint32_t>(layout.size());
   re::PositionBlock creator;
