@@ -210,7 +210,7 @@ mkdir -p "$reports"
 # Whatever ends the job, the list holds what it leaves.
 list_what_the_job_left() {
   local list name left=()
-  demo_job_names
+  demo_job_gather_names
   for name in "${demo_job_names[@]}"; do
     if [ -f "$reports/$name" ] && [ ! -L "$reports/$name" ]; then left+=("$name"); fi
   done

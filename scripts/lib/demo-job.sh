@@ -39,11 +39,11 @@ demo_job_reports() {
       --addendum
 }
 
-# demo_job_names: every name the job writes in the reports folder (each
+# demo_job_gather_names: every name the job writes in the reports folder (each
 # output and its log, the delayed run's too), in $demo_job_names.
 demo_job_names=()
 demo_job_note_names() { demo_job_names+=("$2" "$2.log"); }
-demo_job_names() {
+demo_job_gather_names() {
   demo_job_names=()
   demo_job_reports demo_job_note_names
   demo_job_names+=("$demo_job_delayed" "$demo_job_delayed.log")
@@ -66,7 +66,7 @@ demo_job_outputs_free() {
   if [ -L "$reports" ] || { [ -e "$reports" ] && [ ! -d "$reports" ]; }; then
     in_the_way+=("$reports")
   elif [ -d "$reports" ]; then
-    demo_job_names
+    demo_job_gather_names
     for name in "${demo_job_names[@]}" "$demo_job_list"; do
       file="$reports/$name"
       if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
