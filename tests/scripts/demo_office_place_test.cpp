@@ -175,6 +175,23 @@ INSTANTIATE_TEST_SUITE_P(
              kNothing}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A report of the user's put under an output name while the job built stops
+// it before the office is written, and the job says what it did.
+TEST(DemoJobs, AReportPutInTheWayDuringTheBuildStopsTheJobBeforeTheOffice) {
+  Sandbox sandbox;
+  const std::string office = sandbox.path("folder/office");
+  sandbox.standIn("root/scripts/build.sh", "#!/bin/sh\necho \"build.sh\" >> \"" + sandbox.log() + "\"\nmkdir -p \"" +
+                                               office + "/reports\"\necho mine > \"" + office +
+                                               "/reports/fee-journal.txt\"\n");
+  const auto run = sandbox.run("demo.sh", {sandbox.path("folder")});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find(office + "/reports/fee-journal.txt"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("VEXO was built; the demo office was not written and no report was run."), std::string::npos)
+      << run.out;
+  EXPECT_EQ(sandbox.called(), "install-deps.sh \nbuild.sh\n");
+  EXPECT_EQ(TempFolder::read(office + "/reports/fee-journal.txt"), "mine\n");
+}
+
 // Two demo jobs on one folder: while the first one installs, the second ends
 // at once, saying another job holds the office, and calls nothing; once the
 // first has ended, a job runs there again.
