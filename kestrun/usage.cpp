@@ -2,13 +2,15 @@
 
 #include "common/usage.h"
 #include "kestrun/exit_codes.h"
+#include "kestrun/process_run.h"
 #include "platform/process/process.h"
 
 namespace kestrun {
 namespace {
 
+// After "usage: <program>".
 constexpr char kUsage[] =
-    "usage: kestrun RUN-LINE [OUTPUT | ADDRESS] [ADDRESS | @]\n"
+    " RUN-LINE [OUTPUT | ADDRESS] [ADDRESS | @]\n"
     "Kestrun, the report processor, runs one report. The report manager (vexos), vexo-run-report\n"
     "and vexo-delayed-run start it with the command line they prepare: RUN-LINE names the report\n"
     "set, the Communication file, the output and the page format in fixed columns, every blank\n"
@@ -24,10 +26,18 @@ constexpr char kUsage[] =
     "246 not e-mailed, 255 an unexpected failure. The full code also goes to the file that\n"
     "VEXO_EXIT_CODE_FILE names.\n";
 
+// What the window program is, after its usage line.
+constexpr char kWindowProgram[] =
+    "kestrun-window is Kestrun's window program: kestrun hands it the runs that show the processor's\n"
+    "window or print on a device, with the same command line; run kestrun itself, which chooses.\n";
+
 }  // namespace
 
-std::optional<int> AnswerUsage(int argc, char** argv) {
-  const auto status = vexo::common::AnswerUsage(argc, argv, "kestrun", kUsage, ProcessStatus(kExitNoRun));
+std::optional<int> AnswerUsage(int argc, char** argv, const std::string& program) {
+  std::string usage = "usage: " + program + kUsage;
+  if (program == kWindowProgramName) usage.insert(usage.find('\n') + 1, kWindowProgram);
+  const auto status =
+      vexo::common::AnswerUsage(argc, argv, program.c_str(), usage.c_str(), ProcessStatus(kExitNoRun));
   // Whoever started the processor reads a refused command line's code.
   if (status && *status != 0) platform::process::reportExitCode(kExitNoRun);
   return status;

@@ -27,7 +27,7 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = kestrun::AnswerUsage(argc, argv)) return *status;
+  if (const auto status = kestrun::AnswerUsage(argc, argv, kestrun::kWindowProgramName)) return *status;
   // The processor's parameters, taken before Qt looks at the command line.
   kestrun::ProcessRun run(argc, argv);
 

@@ -8,7 +8,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib/arguments.sh"
+source "$root/scripts/lib/build-settings.sh"
 takes_no_words "$@"
+refuse_build_settings
 build="${VEXO_BUILD_DIR:-$root/build}"
 launcher=()
 # A compiler cache, where the machine has one, makes rebuilds of other work trees cheap.
@@ -23,22 +25,34 @@ fi
 # installs it), else gcc. clang builds VEXO in half the processor time gcc
 # takes, which keeps a first build and CI short on a busy machine; both
 # build it without a warning.
-compiler="${VEXO_COMPILER:-}"
-if [ -z "$compiler" ]; then
-  if command -v clang++ >/dev/null 2>&1; then compiler=clang; else compiler=gcc; fi
-fi
 # VEXO_SANITIZE=1: the sanitizer build (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets); see scripts/sanitized-tests.sh.
-checks=()
-if [ "${VEXO_SANITIZE:-0}" = 1 ]; then
-  [ "$compiler" = clang ] || refuse "the sanitizer build needs clang (VEXO_COMPILER=clang), not \"$compiler\""
-  checks=(-DVEXO_SANITIZE=ON -DVEXO_FUZZ=ON)
+sanitize="${VEXO_SANITIZE:-0}"
+compiler="${VEXO_COMPILER:-}"
+if [ -z "$compiler" ]; then
+  if [ "$sanitize" = 1 ] || command -v clang++ >/dev/null 2>&1; then compiler=clang; else compiler=gcc; fi
 fi
-case "$compiler" in
-  clang) tools=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  gcc) tools=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
-  *) refuse "VEXO_COMPILER is clang or gcc, not \"$compiler\"" ;;
-esac
+if [ "$compiler" = clang ] && ! { command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; }; then
+  if [ "$sanitize" = 1 ]; then
+    asked="the sanitizer build (VEXO_SANITIZE=1) needs it"
+    packages="clang libclang-rt-14-dev llvm-14"
+  else
+    asked="VEXO_COMPILER=clang asks for it"
+    packages=clang
+  fi
+  as_root=""
+  if [ "$(id -u)" -ne 0 ]; then as_root="sudo "; fi
+  echo "$(basename "$0"): clang is not installed, and $asked. scripts/install-deps.sh installs it with" \
+       "everything else the build needs (or: ${as_root}apt-get install $packages). Nothing was configured or built." >&2
+  exit 1
+fi
+checks=()
+if [ "$sanitize" = 1 ]; then checks=(-DVEXO_SANITIZE=ON -DVEXO_FUZZ=ON); fi
+if [ "$compiler" = clang ]; then
+  tools=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+else
+  tools=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+fi
 # VEXO_DEBUG_INFO=lines: line tables only (-g1), as CI builds: a third less
 # compiling and linking; stack traces and sanitizer reports still name file
 # and line, a debugger no longer shows variables.

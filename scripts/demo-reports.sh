@@ -18,6 +18,7 @@
 # 2 for words it does not take.
 set -euo pipefail
 source "$(dirname "$0")/lib/arguments.sh"
+source "$(dirname "$0")/lib/demo-job.sh"
 answer_help "$@"
 refuse_options "$@"
 if [ $# -ne 2 ] && [ $# -ne 3 ]; then refuse "BIN and OFFICE are needed, and SERVER at most besides"; fi
@@ -28,7 +29,7 @@ reports="$office/reports"
 # A print file outside the data folder (every one of a server office's)
 # carries its whole path in the run line, at most 42 characters: a reports
 # folder too long for the longest output name fails the job before any run.
-longest=client-list-delayed.txt
+longest="$demo_job_delayed"
 if [ $# -eq 3 ] && [ $(( ${#reports} + 1 + ${#longest} )) -gt 42 ]; then
   echo "The reports folder $reports is too long for a server office's print files: a print file's" \
        "folder and name together may have at most 42 characters ($longest needs a folder of at most" \
@@ -164,17 +165,10 @@ shares() {
 }
 
 # run LABEL FILE KIND ARGUMENTS...: one report through vexo-run-report (the
-# manager's Print with the dialogs answered by the arguments). While the job
-# plans, it only notes the files the run writes.
-planning=0
-planned=()
+# manager's Print with the dialogs answered by the arguments).
 run() {
   local label="$1" file="$2" kind="$3"
   shift 3
-  if [ "$planning" = 1 ]; then
-    planned+=("$file" "$file.log")
-    return 0
-  fi
   local path="$reports/$file" status=0 found
   rm -f "$path"  # the job's own (checked below); a text report is appended to an existing file
   "$bin/vexo-run-report" --data "$data" --set 01 --unattended --work-date "$workdate" \
@@ -206,86 +200,38 @@ same_count() {
   fi
 }
 
-sample_reports() {
-  run "Client List, a text file"                 client-list.txt   text      --family c --report 1 --output text
-  run "Cases by Atty (sorted, subtotalled), PDF" cases-by-atty.pdf pdf       --family c --report 2 --output pdf
-  run "Cases by Atty, a text file"               cases-by-atty.txt text      --family c --report 2 --output text
-  run "Mail Labels, a text file"                 mail-labels.txt   labels    --family c --report 5 --output text \
-      --mail-labels
-  run "Mail Labels, PDF"                         mail-labels.pdf   pdf-labels --family c --report 5 --output pdf \
-      --mail-labels
-  run "Week Calendar (hearings), a text file"   week-calendar.txt text      --family d --report 1 --output text
-  run "Atty Calendar (joined entries), PDF"      atty-calendar.pdf pdf       --family d --report 2 --output pdf
-  run "Fee Journal (fees of the year), text"     fee-journal.txt   text      --family t --report 1 --output text
-  run "Billing List (invoices of the year), PDF" billing-list.pdf  pdf       --family t --report 4 --output pdf
-  run "Receivables (one line each), data"        receivables.csv   delimited --family c --report 4 --output delimited \
-      --export-headers
-  run "Fee Revenue (paid fees per atty), text"   fee-revenue.txt   text      --family r --report 1 --output text
-  run "Cost Revenue (paid costs per group), text" cost-revenue.txt  text      --family r --report 2 --output text
-  run "Share of Owed (with its addendum), text"  share-of-owed.txt shares    --family c --report 6 --output text \
-      --addendum
-  run "Share of Owed (with its addendum), PDF"   share-of-owed.pdf pdf-shares --family c --report 6 --output pdf \
-      --addendum
-}
-
-# The files the job writes in the reports folder are its own only as it left
-# them: it lists each with its device, inode, size and time in $made, and
-# removes or writes over a file under one of its names only when the list
-# holds it so. Anything else there is the user's, and the job runs nothing.
-made="$reports/.vexo-demo-job"
-made_heading="# The outputs scripts/demo-reports.sh wrote here, as it left them"
-delayed_name=client-list-delayed.txt
-planning=1
-sample_reports
-planning=0
-planned+=("$delayed_name" "$delayed_name.log")
-# identities NAMES...: "name device inode size time" of each (a file of the
-# reports folder), in one call.
-identities() { (cd "$reports" && stat -c '%n %d %i %s %Y' -- "$@"); }
-in_the_way=()
-present=()
-for name in "${planned[@]}" .vexo-demo-job; do
-  file="$reports/$name"
-  if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
-    in_the_way+=("$file")
-  elif [ -e "$file" ] && [ "$name" != .vexo-demo-job ]; then
-    present+=("$name")
-  fi
-done
-if [ -f "$made" ] && [ ! -L "$made" ] && [ "$(head -n 1 "$made")" != "$made_heading" ]; then in_the_way+=("$made"); fi
-if [ ${#present[@]} -gt 0 ]; then
-  while read -r name _; do
-    in_the_way+=("$reports/$name")
-  done < <(identities "${present[@]}" | grep -vxF -f <(if [ -f "$made" ]; then tail -n +2 "$made"; fi))
-fi
-if [ ${#in_the_way[@]} -gt 0 ]; then
-  echo "The job writes its outputs under these names in $reports, and it did not write what stands there now:"
-  printf '  %s\n' "${in_the_way[@]}"
-  echo "Nothing was run or changed. Move these files away, or run the job on another office."
+# What stands under the job's names in the reports folder stops it before any run.
+if ! demo_job_outputs_free "$reports"; then
+  echo "No report was run, and nothing in $reports was changed." \
+       "Move these files away, or run the job on another office."
   exit 1
 fi
 mkdir -p "$reports"
 # Whatever ends the job, the list holds what it leaves.
 list_what_the_job_left() {
   local list name left=()
-  for name in "${planned[@]}"; do
+  demo_job_gather_names
+  for name in "${demo_job_names[@]}"; do
     if [ -f "$reports/$name" ] && [ ! -L "$reports/$name" ]; then left+=("$name"); fi
   done
-  list="$(mktemp "$made.XXXXXX")"
-  { echo "$made_heading"; if [ ${#left[@]} -gt 0 ]; then identities "${left[@]}"; fi; } >"$list"
-  mv -f "$list" "$made"
+  list="$(mktemp "$reports/$demo_job_list.XXXXXX")"
+  {
+    echo "$demo_job_list_heading"
+    if [ ${#left[@]} -gt 0 ]; then demo_job_identities "$reports" "${left[@]}"; fi
+  } >"$list"
+  mv -f "$list" "$reports/$demo_job_list"
 }
 trap list_what_the_job_left EXIT
 
 echo "== Sample reports"
-sample_reports
+demo_job_reports run
 same_count cases-by-atty.txt cases-by-atty.pdf
 same_count share-of-owed.txt share-of-owed.pdf
 
 echo "== A delayed run"
 # Scheduled a few seconds ahead as the report manager schedules it; the
 # delayed-run program waits for the time, runs the report and ends.
-delayed="$reports/$delayed_name"
+delayed="$reports/$demo_job_delayed"
 rm -f "$delayed"
 # The 24-hour form: a locale without AM and PM would print no %p, and the
 # time would be read as the morning's. A schedule that took longer than its
@@ -306,7 +252,7 @@ else
   outputs+=("$delayed")
   note_count "$delayed" "$found"
   rm -f "$delayed.log"
-  same_count client-list.txt client-list-delayed.txt
+  same_count client-list.txt "$demo_job_delayed"
 fi
 
 echo "== The outputs are in $reports"

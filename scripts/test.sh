@@ -10,7 +10,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib/arguments.sh"
+source "$root/scripts/lib/build-settings.sh"
 takes_no_words "$@"
+# Both builds' settings are looked at before the first is installed or built.
+if [ "${VEXO_CHECKS:-1}" != 0 ]; then refuse_build_settings sanitizer; else refuse_build_settings; fi
 build="${VEXO_BUILD_DIR:-$root/build}"
 
 # processor_seconds sets $processor to the processor time of this script's

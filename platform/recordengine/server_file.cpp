@@ -300,6 +300,26 @@ bool ServerFile::exists(const ServerPath& where) {
          PQntuples(r.get()) == 1;
 }
 
+int ServerFile::list(const std::string& conninfo, std::vector<std::string>& names) {
+  names.clear();
+  ServerConnection db;
+  int st = db.connect(conninfo, 1000);
+  if (st != status::kOk) return st;
+  // The catalog of the schema that create writes into: another schema's
+  // further along the search path lists another office.
+  Result catalog;
+  st = db.exec("SELECT to_regclass(quote_ident(current_schema()) || '.vexo_record_files') IS NOT NULL",
+               Params(), &catalog);
+  if (st != status::kOk) return st;
+  // No schema (nothing can be there yet) or no catalog: no record file.
+  if (PQgetisnull(catalog.get(), 0, 0) || !columnBool(catalog.get(), 0, 0)) return status::kOk;
+  Result rows;
+  st = db.exec("SELECT name FROM vexo_record_files ORDER BY name", Params(), &rows);
+  if (st != status::kOk) return st;
+  for (int row = 0; row < PQntuples(rows.get()); ++row) names.emplace_back(columnBytes(rows.get(), row, 0));
+  return status::kOk;
+}
+
 ServerFile::~ServerFile() { close(); }
 
 int ServerFile::close() {

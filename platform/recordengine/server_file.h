@@ -57,6 +57,9 @@ class ServerFile final : public OpenFile {
   static int open(const ServerPath& where, int mode, const Settings& settings, std::unique_ptr<OpenFile>& out);
   // Whether the location holds the file (false also when it cannot be reached).
   static bool exists(const ServerPath& where);
+  // The record files the location `conninfo` holds, by table name in name
+  // order: answers 0, or the status why the location could not be read.
+  static int list(const std::string& conninfo, std::vector<std::string>& names);
   ~ServerFile() override;
   ServerFile(const ServerFile&) = delete;
   ServerFile& operator=(const ServerFile&) = delete;

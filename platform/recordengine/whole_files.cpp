@@ -18,6 +18,10 @@ bool recordFileExists(const std::string& path) {
   return ::stat(platform::paths::resolveCase(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int serverRecordFiles(const std::string& location, std::vector<std::string>& names) {
+  return ServerFile::list(location, names);
+}
+
 int copyRecordFile(const std::string& source, const std::string& target) {
   BtrieveCall from;
   int st = from.open(source, {}, kModeReadOnly);

@@ -38,8 +38,7 @@ std::vector<Command> Programs() {
        {"kestrun", "vexos", "vexo-run-report", "vexo-delayed-run", "vexo-emailer", "vexo-demo-office"}) {
     programs.push_back({name, bin + "/" + name});
   }
-  // The processor's window program, which it hands runs to, answers as the processor.
-  programs.push_back({"kestrun-window", bin + "/kestrun-window", "kestrun"});
+  programs.push_back({"kestrun-window", bin + "/kestrun-window"});
   programs.push_back({"vexo-make-templates", std::string(VEXO_BINARY_DIR) + "/tools/vexo-make-templates"});
 #if VEXO_BENCHMARKS_BUILT
   for (const char* name : {"bench_pdf", "bench_record_scan", "bench_record_insert", "bench_cases_report",
@@ -78,16 +77,31 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
 
 // A sandbox: the scripts copied into root/scripts, stand-ins for the tools
 // they start in a folder first on the PATH, and an empty run folder, home
-// and temporary folder.
+// and temporary folder. A machine without clang has on its PATH, besides the
+// other stand-ins, only the few programs the build script needs to look.
 class Sandbox {
  public:
-  Sandbox() {
+  enum class Machine { WithClang, WithoutClang };
+  explicit Sandbox(Machine machine = Machine::WithClang) {
     fs::create_directories(m_folder / "root");
     fs::copy(std::string(VEXO_SOURCE_DIR) + "/scripts", m_folder / "root/scripts", fs::copy_options::recursive);
     for (const char* tool : {"cmake", "ctest", "ninja", "apt-get", "sudo", "dpkg-query", "xvfb-run", "openbox",
                              "xdotool", "qpdf", "pdftotext", "clang", "clang++"}) {
+      if (machine == Machine::WithoutClang && std::string(tool).rfind("clang", 0) == 0) continue;
       m_folder.write(std::string("stand-ins/") + tool, "#!/bin/sh\necho \"$0 $*\" >> \"" + log() + "\"\nexit 1\n");
       fs::permissions(m_folder / (std::string("stand-ins/") + tool), fs::perms::owner_all);
+    }
+    if (machine == Machine::WithoutClang) {
+      m_system = m_folder / "system";
+      fs::create_directories(m_system);
+      for (const char* tool : {"bash", "dirname", "basename", "sed", "cat"}) {
+        for (const char* dir : {"/usr/bin/", "/bin/"}) {
+          if (fs::exists(std::string(dir) + tool)) {
+            fs::create_symlink(std::string(dir) + tool, m_system + "/" + tool);
+            break;
+          }
+        }
+      }
     }
     for (const char* folder : {"run", "home", "tmp"}) fs::create_directories(m_folder / folder);
   }
@@ -108,7 +122,8 @@ class Sandbox {
                                       {"VEXO_WINDOWS_DIR", "home"},
                                       {"VEXO_BUILD_DIR", "root/build"},
                                       {"VEXO_ASAN_BUILD_DIR", "root/build-asan"}}) {
-      argv.push_back(name + "=" + (m_folder / value) + (name == "PATH" ? ":/usr/bin:/bin" : ""));
+      const std::string system = m_system.empty() ? ":/usr/bin:/bin" : ":" + m_system;
+      argv.push_back(name + "=" + (m_folder / value) + (name == "PATH" ? system : ""));
     }
     argv.insert(argv.end(), settings.begin(), settings.end());
     argv.push_back(program);
@@ -131,6 +146,7 @@ class Sandbox {
 
  private:
   TempFolder m_folder;
+  std::string m_system;  // the system's programs for a machine without clang, or "": /usr/bin and /bin
 };
 
 // Each command three times: --help and -h answer with the usage, an unknown
@@ -196,24 +212,34 @@ TEST(CommandLine, TheUsageNamesWhatIsTaken) {
   }
 }
 
-// The build's compiler: clang where the machine has it, gcc when asked;
-// a compiler it does not know, or gcc for the sanitizer build, is refused
-// before anything is configured.
+// The build's compiler: clang where the machine has it, gcc when asked (or
+// where it has no clang); a compiler it does not know, or gcc for the
+// sanitizer build, is refused before anything is configured, and clang asked
+// for where it is missing is said to be missing, with how to install it.
 TEST(CommandLine, TheBuildTakesClangOrGccAndRefusesAnyOther) {
+  using Machine = Sandbox::Machine;
   struct Case {
+    const char* name;
+    Machine machine;
     std::vector<std::string> settings;
     int status;            // the configure stand-in fails with 1
     const char* compiler;  // what cmake was given, or nullptr: cmake never called
     const char* says;
   } const cases[] = {
-      {{}, 1, "-DCMAKE_CXX_COMPILER=clang++", ""},
-      {{"VEXO_COMPILER=gcc"}, 1, "-DCMAKE_CXX_COMPILER=g++", ""},
-      {{"VEXO_COMPILER=icc"}, 2, nullptr, "VEXO_COMPILER is clang or gcc, not \"icc\""},
-      {{"VEXO_COMPILER=gcc", "VEXO_SANITIZE=1"}, 2, nullptr, "the sanitizer build needs clang"},
+      {"NoSetting", Machine::WithClang, {}, 1, "-DCMAKE_CXX_COMPILER=clang++", ""},
+      {"Gcc", Machine::WithClang, {"VEXO_COMPILER=gcc"}, 1, "-DCMAKE_CXX_COMPILER=g++", ""},
+      {"Icc", Machine::WithClang, {"VEXO_COMPILER=icc"}, 2, nullptr, "VEXO_COMPILER is clang or gcc, not \"icc\""},
+      {"GccSanitized", Machine::WithClang, {"VEXO_COMPILER=gcc", "VEXO_SANITIZE=1"}, 2, nullptr,
+       "the sanitizer build needs clang"},
+      {"NoSettingWithoutClang", Machine::WithoutClang, {}, 1, "-DCMAKE_CXX_COMPILER=g++", ""},
+      {"ClangWithoutClang", Machine::WithoutClang, {"VEXO_COMPILER=clang"}, 1, nullptr,
+       "clang is not installed, and VEXO_COMPILER=clang asks for it. scripts/install-deps.sh installs it"},
+      {"SanitizedWithoutClang", Machine::WithoutClang, {"VEXO_SANITIZE=1"}, 1, nullptr,
+       "clang is not installed, and the sanitizer build (VEXO_SANITIZE=1) needs it"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.settings.empty() ? std::string("no setting") : c.settings.back());
-    Sandbox sandbox;
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox(c.machine);
     const auto run = sandbox.run(sandbox.script("build.sh"), {}, c.settings);
     EXPECT_EQ(run.exitCode, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -223,6 +249,34 @@ TEST(CommandLine, TheBuildTakesClangOrGccAndRefusesAnyOther) {
     } else {
       EXPECT_NE(called.find(c.compiler), std::string::npos) << called;
     }
+  }
+}
+
+// The desk (scripts/vexos-demo.sh) refuses a family it does not know, as
+// VEXOS would open its family menu for it without a word, and says that
+// VEXOS needs a display where there is none: before it installs, builds or
+// writes anything.
+TEST(CommandLine, TheDeskRefusesAnUnknownFamilyAndSaysItNeedsADisplay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    const char* says;
+  } const cases[] = {
+      {"ALetter", {"x"}, 2, "unknown family \"x\": FAMILY_DIGIT is 1, 2, 3, 4 or 5"},
+      {"ADigitOfNoFamily", {"9"}, 2, "unknown family \"9\""},
+      {"FreshWithNoFamily", {"--fresh", "0"}, 2, "unknown family \"0\""},
+      {"TwoDigits", {"12"}, 2, "unknown family \"12\""},
+      {"NoDisplay", {}, 1, "needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"AFamilyWithoutADisplay", {"5", "Intake"}, 1, "scripts/under-xvfb.sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    const auto run = sandbox.run(sandbox.script("vexos-demo.sh"), c.words);
+    EXPECT_EQ(run.exitCode, c.status) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(sandbox.doneBesides(), "");
   }
 }
 

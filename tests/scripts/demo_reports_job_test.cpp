@@ -62,7 +62,7 @@ TEST(ServerOfficeReports, AFolderTooLongForThePrintFilesFailsTheJobBeforeAnyRun)
   TempFolder bin, office;
   const std::string longOffice = office / "an-office-folder-much-too-long";
   const std::string tool = StandIn(bin, 0, "Client List\\r\\n1 records printed.\\r\\n");
-  const auto run = vellum::testing::runTool({"bash", kScript, tool, longOffice, "service=office"});
+  const auto run = vellum::testing::runTool({"bash", kScript, tool, longOffice, "service=vexo-demo"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("folder and name together may have at most 42 characters"), std::string::npos) << run.out;
   EXPECT_EQ(occurrences(run.out, "  ok  "), 0) << run.out;
@@ -81,7 +81,9 @@ TEST(DemoReportsOutputs, AreWrittenOverOnlyAsTheJobLeftThem) {
   const auto refused = job();
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
   EXPECT_NE(refused.out.find("  " + users + "\n"), std::string::npos) << refused.out;
-  EXPECT_NE(refused.out.find("Nothing was run or changed"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("No report was run, and nothing in " + office.path() + "/reports was changed"),
+            std::string::npos)
+      << refused.out;
   EXPECT_EQ(occurrences(refused.out, "  ok  ") + occurrences(refused.out, "FAILED"), 0) << refused.out;
   EXPECT_EQ(TempFolder::read(users), "the user's own fee journal\n");
 

@@ -89,4 +89,34 @@ INSTANTIATE_TEST_SUITE_P(
                            2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The emailer answers a command line it cannot send before it looks for its
+// settings: the usage or the fault in its words, never the registry file.
+TEST(WithoutRegistry, TheEmailerAnswersItsWordsFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    const char* says;
+  } const cases[] = {
+      {"NoWords", {}, 1, "FILE, SUBJECT and ADDRESS are needed, and BODY at most besides (0 words were given)"},
+      {"OneWord", {"report.txt"}, 1, "(1 word was given)"},
+      {"FiveWords", {"report.txt", " ", "client@example-law.com", "body", "more"}, 1, "(5 words were given)"},
+      {"NoRecipient", {"report.txt", " ", "@"}, 1, "No recipient was given"},
+      {"TwoRecipients", {"report.txt", " ", "a@example-law.com,b@example-law.com"}, 1, "is not one address"},
+      {"Help", {"--help"}, 0, "Usage: vexo-emailer FILE SUBJECT ADDRESS [BODY]"},
+      {"AnOption", {"--to"}, 1, "unknown option --to"},
+  };
+  TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                  "VEXO_REGISTRY=" + (temp / "office/registry.ini"), kBin + "/vexo-emailer"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const auto run = vellum::testing::runTool(argv);
+    EXPECT_EQ(run.exitCode, c.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    EXPECT_EQ((run.out + run.err).find(" is missing"), std::string::npos) << run.out << run.err;
+  }
+}
+
 }  // namespace

@@ -7,65 +7,31 @@
 // password or service file) and DIR keeps the settings and reports.
 // --second-workstation adds workstation 02's report sets and, where the
 // program folder has no wsname.qc yet, names both workstations there.
-// DIR must be new, empty, or a demo office this program wrote before: a
-// folder it makes carries its mark, and any other folder is left as it is.
+// DIR must be new, empty, or a demo office this program wrote before, and so
+// must LOCATION: each carries its mark (office_place.h), and any other place
+// is left as it is.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "platform/recordengine/server_location.h"
 #include "tools/demo-office/demo_office.h"
+#include "tools/demo-office/office_place.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
     "usage: vexo-demo-office --out DIR [--server LOCATION] [--seed N] [--size small|medium|large]\n"
     "                        [--second-workstation]\n"
-    "Writes a demo law office into DIR: a new or empty folder, or a demo office written before.\n";
-
-// The mark of a folder this program made (scripts/lib/demo-office.sh knows
-// it too): only such a folder is written over.
-constexpr char kOfficeMark[] = ".vexo-demo-office";
+    "Writes a demo law office into DIR: a new or empty folder, or a demo office written before.\n"
+    "With --server its record files go to LOCATION: one that holds no record file yet, or a demo\n"
+    "office written before.\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "vexo-demo-office: %s\n%s", message.c_str(), kUsage);
   return 2;
-}
-
-// Empty when `folder` may take a demo office (nothing there, an empty folder,
-// or one with the mark); else what is in the way.
-std::string InTheWay(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_type type = fs::symlink_status(folder, ec).type();
-  if (type == fs::file_type::not_found) return {};
-  if (ec) return "cannot be looked at (" + ec.message() + ")";
-  if (type == fs::file_type::symlink) return "is a link";
-  if (type != fs::file_type::directory) return "is not a folder";
-  if (fs::symlink_status(folder / kOfficeMark, ec).type() == fs::file_type::regular) return {};
-  const bool empty = fs::is_empty(folder, ec);
-  if (ec) return "cannot be read (" + ec.message() + ")";
-  if (!empty) return std::string("holds files that no demo office put there (it has no ") + kOfficeMark + ")";
-  return {};
-}
-
-// Makes `folder` and marks it as a demo office before anything else goes in,
-// so that an office cut short is still known as one.
-void MarkOffice(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw std::runtime_error("The folder " + folder.string() + " could not be created: " + ec.message());
-  const fs::path mark = folder / kOfficeMark;
-  if (fs::exists(mark)) return;
-  std::ofstream out(mark);
-  out << "This folder holds a demo office written by vexo-demo-office, which writes it anew when asked.\n";
-  if (!out.flush()) throw std::runtime_error("The mark " + mark.string() + " could not be written.");
 }
 
 }  // namespace
@@ -105,16 +71,28 @@ int main(int argc, char** argv) {
     }
   }
   if (options.OutDir.empty()) return Usage("--out is required");
-  if (const std::string why = InTheWay(options.OutDir); !why.empty()) {
+  // Both places are looked at before anything is written to either.
+  if (const std::string why = demo_office::FolderInTheWay(options.OutDir); !why.empty()) {
     std::fprintf(stderr,
                  "vexo-demo-office: %s %s. Nothing was changed: a demo office is written only into a new or empty "
                  "folder, or over a demo office written before. Name another folder.\n",
                  options.OutDir.c_str(), why.c_str());
     return 1;
   }
+  if (!options.Server.empty()) {
+    if (const std::string why = demo_office::ServerInTheWay(options.Server); !why.empty()) {
+      std::fprintf(stderr,
+                   "vexo-demo-office: The server location %s %s. Nothing was changed: a demo office's record files "
+                   "go only where no record file is yet, or over a demo office written before.\n",
+                   platform::recordengine::describeServer(options.Server).c_str(),
+                   platform::recordengine::hideServerLocations(why).c_str());
+      return 1;
+    }
+  }
   try {
     const auto start = std::chrono::steady_clock::now();
-    MarkOffice(options.OutDir);
+    demo_office::MarkFolder(options.OutDir);
+    if (!options.Server.empty()) demo_office::MarkServer(options.Server);
     const auto summary = demo_office::GenerateDemoOffice(options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -150,15 +150,19 @@ const ProductFileDef& DemoProductFile(const std::string& fileName) {
   throw std::out_of_range("No product file named " + fileName + ".");
 }
 
+re::KeySegmentSpec RecordNumberKey() {
+  re::KeySegmentSpec number;
+  number.position = 1;
+  number.length = 4;
+  number.flags = re::kKeyFlagExtendedType;
+  number.type = re::kKeyTypeAutoIncrement;
+  return number;
+}
+
 re::FileSpec SpecOf(const ProductFileDef& def) {
   re::FileSpec spec;
   spec.recordLength = static_cast<uint16_t>(def.Format->RecordLength);
-  re::KeySegmentSpec autoKey;
-  autoKey.position = 1;
-  autoKey.length = 4;
-  autoKey.flags = re::kKeyFlagExtendedType;
-  autoKey.type = re::kKeyTypeAutoIncrement;
-  spec.segments.push_back(autoKey);
+  spec.segments.push_back(RecordNumberKey());
   for (const KeyDef& key : def.Keys) {
     for (std::size_t i = 0; i < key.Parts.size(); ++i) {
       re::KeySegmentSpec segment;

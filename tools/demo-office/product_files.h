@@ -38,6 +38,10 @@ const std::vector<ProductFileDef>& DemoProductFiles();
 // file raises std::out_of_range.
 const ProductFileDef& DemoProductFile(const std::string& fileName);
 
+// Key 0 of the demo office's files: the 4-byte autoincrement number at the
+// record's start.
+platform::recordengine::KeySegmentSpec RecordNumberKey();
+
 // The engine's layout of the file (key 0 the autoincrement number).
 platform::recordengine::FileSpec SpecOf(const ProductFileDef& def);
 

@@ -27,14 +27,14 @@ int failure(std::ostream& errors, int status, const std::string& text) {
 
 }  // namespace
 
-int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader& readHostValue, std::ostream& errors,
-               const Sender& send) {
-  if (arguments.size() < 3 || arguments.size() > 4) return failure(errors, kEmailerUsage, kUsage);
-  const std::string& file = arguments[0];
-  const std::string subject = isBlank(arguments[1]) ? std::string(kDefaultSubject) : arguments[1];
+std::optional<int> RefuseCommandLine(const std::vector<std::string>& arguments, std::ostream& errors) {
+  if (arguments.size() < 3 || arguments.size() > 4) {
+    return failure(errors, kEmailerUsage,
+                   "vexo-emailer: FILE, SUBJECT and ADDRESS are needed, and BODY at most besides (" +
+                       std::to_string(arguments.size()) + (arguments.size() == 1 ? " word was" : " words were") +
+                       " given).\n" + kUsage);
+  }
   const std::string address = Trimmed(arguments[2]);
-  const std::string body = arguments.size() > 3 ? arguments[3] : std::string();
-
   // Nobody is there to pick a recipient from a list or type one in.
   if (address.empty() || address == "@" || address == "list") {
     return failure(errors, kEmailerUsage,
@@ -46,6 +46,16 @@ int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader&
                    "The address \"" + address + "\" is not one address of the form name@domain. The report was not "
                    "sent.");
   }
+  return std::nullopt;
+}
+
+int RunEmailer(const std::vector<std::string>& arguments, const HostValueReader& readHostValue, std::ostream& errors,
+               const Sender& send) {
+  if (const auto refused = RefuseCommandLine(arguments, errors)) return *refused;
+  const std::string& file = arguments[0];
+  const std::string subject = isBlank(arguments[1]) ? std::string(kDefaultSubject) : arguments[1];
+  const std::string address = Trimmed(arguments[2]);
+  const std::string body = arguments.size() > 3 ? arguments[3] : std::string();
 
   ServerSettings server;
   std::string error;

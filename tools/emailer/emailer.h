@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,8 +43,14 @@ inline constexpr char kUsage[] =
     "is \"VEXO Report\". Exit status: 0 the server accepted the message; 1 command line, 2 settings,\n"
     "3 report file, 4 server not reached, 5 refused, 6 login refused, 7 time-out, 8 TLS, 9 other.";
 
+// The exit status for a command line that cannot be used (too few or too
+// many words, no single recipient), its reason told on `errors`; nothing for
+// one to send. It needs no settings: the program answers it before it reads
+// them.
+std::optional<int> RefuseCommandLine(const std::vector<std::string>& arguments, std::ostream& errors);
+
 // Sends the report as `arguments` (the command line after the program name)
-// ask; every failure is told on `errors` in one paragraph naming the server
+// ask (refused first as RefuseCommandLine refuses); every failure is told on `errors` in one paragraph naming the server
 // and its reply. Returns the exit status. `send` stands in for the mail
 // server in tests.
 using Sender = std::function<SendResult(const ServerSettings& server, const std::string& from, const std::string& to,

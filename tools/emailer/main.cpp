@@ -19,6 +19,12 @@ int main(int argc, char** argv) {
     return *status;
   }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The words first: a command line that cannot be sent is told so whatever
+  // the settings are.
+  if (const auto refused = emailer::RefuseCommandLine(arguments, std::cerr)) {
+    platform::process::reportExitCode(*refused);
+    return *refused;
+  }
   const platform::registry::Registry registry = platform::registry::Registry::openDefault();
   // Without the settings file no mail server can be named: a set-up to mend.
   if (const auto missing = vexo::common::MissingRegistryText(registry.filePath())) {
