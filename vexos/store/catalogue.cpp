@@ -74,21 +74,22 @@ CatalogueOutcome refuseChanged(ReportSet& set, const std::string& text) {
   return CatalogueOutcome::Refused;
 }
 
-// Refuses a name the set holds. The file is read, not only the list: another
-// workstation may have added the name since the list was read, and the list
-// then shows it.
+// Refuses a name the set holds. The file is read, not only the list: a
+// name another workstation added since the list was read is said to be
+// that, and the list is shown again with it.
 bool refuseUsedName(ReportSet& set, const std::string& name) {
-  bool used = set.NameInUse(name);
-  if (!used) {
-    try {
-      used = set.NameStored(name);
-    } catch (const std::exception&) {
-      // Unknown for now: the save reads the names again before it writes.
-    }
-    if (used) reshow(set);
+  if (set.NameInUse(name)) {
+    ui::showInformation(name + " already used");
+    return true;
   }
-  if (used) ui::showInformation(name + " already used");
-  return used;
+  bool addedElsewhere = false;
+  try {
+    addedElsewhere = set.NameStored(name);
+  } catch (const std::exception&) {
+    // Unknown for now: the save reads the names again before it writes.
+  }
+  if (addedElsewhere) refuseChanged(set, AddedElsewhereText(name));
+  return addedElsewhere;
 }
 
 // Refuses a name of letters outside plain ASCII, with the rule.

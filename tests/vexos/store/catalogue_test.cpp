@@ -561,14 +561,29 @@ TEST_F(CatalogueTest, DeleteOfAReportGoneFromItsDirectoryRecordIsRefused) {
 
 // ---- Another workstation changes the set meanwhile --------------------------------------------------
 
+// A name another workstation added after the list was read is said to be
+// that, and the list is shown again with it; one the list shows is "...
+// already used".
 TEST_F(CatalogueTest, NamesAreCheckedAgainstTheFileNotOnlyTheList) {
   add("Client List");
   addedElsewhere("Exported", "A05");  // after this list was read
   m_names.push_back({"Exported"});
   EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Exported"));
   EXPECT_EQ(m_designerShown, 1);  // the first add's only
   EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported"}));
+  m_names.push_back({"Exported"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+
+  // A copy named as a report added elsewhere since.
+  addedElsewhere("Copy By V3", "A03");
+  select("Client List");
+  m_names.push_back({"Copy By V3"});
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Copy By V3"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Copy By V3", "Exported"}));
+  EXPECT_EQ(loaded("Copy By V3"), oneField("A03"));
 
   // A rename to a name taken while its dialog was open.
   select("Client List");
@@ -577,8 +592,8 @@ TEST_F(CatalogueTest, NamesAreCheckedAgainstTheFileNotOnlyTheList) {
     return NameAnswer{"Taken"};
   };
   EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Taken already used");
-  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported", "Taken"}));
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Taken"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Copy By V3", "Exported", "Taken"}));
 }
 
 TEST_F(CatalogueTest, NewReportWhoseNameIsTakenWhileTheDesignerIsOpenIsRefused) {

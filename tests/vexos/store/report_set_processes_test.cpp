@@ -189,7 +189,7 @@ TEST_P(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
   std::deque<std::string> asked{"Exported"};
   ReportDefinition def;
   EXPECT_EQ(AddReport(*set, def, dialogs(asked, signed_(5))), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Exported"));
   EXPECT_EQ(names(*set), (std::vector<std::string>{"Client List", "Exported"}));
 
   // The export lands while the designer is open on a report of that name.
