@@ -92,6 +92,7 @@ store::CatalogueDialogs ReportManager::catalogueDialogs() {
   dialogs.askReportName = m_dialogs.askReportName;
   dialogs.askNewReport = m_dialogs.askNewReport;
   dialogs.editAnnotation = m_dialogs.editAnnotation;
+  dialogs.endAnnotation = m_dialogs.endAnnotation;
   dialogs.showDesigner = [this](store::ReportDefinition& definition, store::ReportSet& set) {
     return m_designer(definition, set);
   };

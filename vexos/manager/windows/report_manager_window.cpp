@@ -32,6 +32,8 @@ constexpr int kEndWatchInterval = 1000;
 // How often a list that could not be read (its database server gone) is read again (ms).
 constexpr int kUnreadListRetryInterval = 2000;
 constexpr std::chrono::milliseconds kSlowRetry{500};
+// What the memo says while the selected report's annotation is read.
+constexpr char kReadingAnnotation[] = "Reading the annotation ...";
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -150,6 +152,11 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
     // The window never gets smaller than it was at the user's first choice.
     if (!m_minimumFixed) setMinimumSize(size());
     m_minimumFixed = true;
+    // The annotation shown is the selected report's: until the new one is
+    // read (a server may be slow to answer), the memo says that it is read.
+    m_memo->clear();
+    m_memo->setPlaceholderText(kReadingAnnotation);
+    m_memo->setEnabled(false);
     runThen([this, row] { m_manager.Select(row); });
   });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
@@ -337,6 +344,7 @@ void ReportManagerWindow::sync() {
   }
   m_memo->setPlainText(toWindowText(m_manager.annotation()).remove('\r'));
   m_memo->setPlaceholderText(m_manager.AnnotationUnread() ? "The annotation cannot be read at this time." : QString());
+  m_memo->setEnabled(true);
   // The strip takes the memo's place and 65 pixels of the list.
   const bool strip = m_manager.stripShown();
   m_strip->setVisible(strip);
@@ -443,9 +451,13 @@ void ReportManagerWindow::installDialogs() {
     return ReportNameDialog::ask(this, caption, offer);
   };
   dialogs.askNewReport = [this](store::ReportFamily family) { return AddReportDialog::ask(this, family); };
+  // One dialog for the whole Annotate: a text that could not be saved is
+  // offered again where it was typed.
   dialogs.editAnnotation = [this](const std::string& caption, const std::string& text) {
-    return AnnotationDialog::ask(this, caption, text);
+    if (!m_annotationDialog) m_annotationDialog = std::make_unique<AnnotationDialog>(this);
+    return m_annotationDialog->edit(caption, text);
   };
+  dialogs.endAnnotation = [this] { m_annotationDialog.reset(); };
   dialogs.askImportExportName = [this](const store::DuplicateNamePrompt& prompt) -> std::optional<std::string> {
     DuplicateNameChoice choice(prompt);
     DuplicateNameDialog dialog(choice, this);
