@@ -207,7 +207,7 @@ TEST_F(ReportManagerTest, SelectionSetsCaptionsAnnotationAndStatus) {
   EXPECT_EQ(manager->selectedName(), "Cost Detail");
   const SelectionCaptions captions = manager->selectionCaptions();
   EXPECT_EQ(captions.modify, "&Modify 'Cost Detail'");
-  EXPECT_EQ(captions.rename, "Change name of  'Cost Detail'");
+  EXPECT_EQ(captions.rename, "Chan&ge name of  'Cost Detail'");
   EXPECT_EQ(captions.mailLabels, "Mailing La&bels for 'Cost Detail'");
   EXPECT_EQ(manager->statusText(), "Cost Detail");
   EXPECT_EQ(manager->workstationText(), "WSID: 01");
