@@ -152,10 +152,15 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
     if (!m_minimumFixed) setMinimumSize(size());
     m_minimumFixed = true;
     // The annotation shown is the selected report's: until the new one is
-    // read (a server may be slow to answer), the memo says that it is read.
+    // read (a server may be slow to answer), the memo says that it is read,
+    // under the newly selected report's name.
     m_memo->clear();
     m_memo->setPlaceholderText(kReadingAnnotation);
     m_memo->setEnabled(false);
+    const auto& texts = m_manager.lists().listTexts;
+    if (row >= 0 && row < static_cast<int>(texts.size()))
+      m_panels[0]->setText(toWindowText(
+          store::TrimRight(EntryName(texts[static_cast<std::size_t>(row)], m_manager.family()))));
     runThen([this, row] { m_manager.Select(row); });
   });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {

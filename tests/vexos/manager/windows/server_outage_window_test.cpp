@@ -157,33 +157,42 @@ class EventCount : public QObject {
 };
 
 // What the annotation memo shows each time it is painted.
+// What the annotation memo shows each time it is painted, and the status
+// bar's report name then.
 class MemoPaints : public QObject {
  public:
-  explicit MemoPaints(QPlainTextEdit* memo) : m_memo(memo) { memo->viewport()->installEventFilter(this); }
+  explicit MemoPaints(ReportManagerWindow& window) : m_window(window) {
+    window.memo()->viewport()->installEventFilter(this);
+  }
   struct Shown {
     QString text;
     QString placeholder;
+    QString status;
   };
   std::vector<Shown> shown;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) shown.push_back({m_memo->toPlainText(), m_memo->placeholderText()});
+    if (event->type() == QEvent::Paint)
+      shown.push_back({m_window.memo()->toPlainText(), m_window.memo()->placeholderText(),
+                       m_window.statusPanel(0)->text()});
     return false;
   }
 
  private:
-  QPlainTextEdit* m_memo;
+  ReportManagerWindow& m_window;
 };
 
 // While a newly selected report's annotation is read from a server that
 // says nothing, the memo never shows the report selected before: it is
-// empty and says that the annotation is being read.
+// empty and says that the annotation is being read, and the status bar
+// names the new report.
 TEST_F(ManagerSilentServer, WhileTheSelectedReportsAnnotationIsReadTheMemoSaysSo) {
   ReportManagerWindow& window = open(store::ReportFamily::Cases);
   const QString before = window.memo()->toPlainText();
   ASSERT_FALSE(before.isEmpty());
-  MemoPaints painted(window.memo());
+  MemoPaints painted(window);
+  const QString selected = window.reportList()->item(1)->text().trimmed();
   m_proxy->goSilent();
   std::atomic<bool> waits{true};
   std::thread asker([&] {
@@ -200,6 +209,7 @@ TEST_F(ManagerSilentServer, WhileTheSelectedReportsAnnotationIsReadTheMemoSaysSo
   for (const MemoPaints::Shown& shown : painted.shown) {
     EXPECT_NE(shown.text, before);
     EXPECT_TRUE(shown.text.isEmpty()) << shown.text.toStdString();
+    EXPECT_EQ(shown.status, selected);
   }
   EXPECT_EQ(painted.shown.front().placeholder, "Reading the annotation ...");
   // Then it is said to be unread.
