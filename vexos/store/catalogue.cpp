@@ -54,7 +54,7 @@ void rebuildAndSelect(ReportSet& set, int number) {
 void reshow(ReportSet& set) { rebuildAndSelect(set, set.Selected() ? set.Selected()->number : 0); }
 
 // An annotation the selection could not read is said so: nothing may
-// stand in for it. True when it was read.
+// stand in for it. True when it was unread (and said so).
 bool unreadAnnotationSaid(const ReportSet& set) {
   if (!set.AnnotationUnread()) return false;
   const ReportEntry* selected = set.Selected();

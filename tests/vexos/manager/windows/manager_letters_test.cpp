@@ -1,9 +1,9 @@
 // The letters (mnemonics) of the report manager's windows and menus and of
 // the designer: in each window or menu no two items a person can reach
 // share a letter, and every item a person looks for by its letter has one.
-// Two pairs keep the letter the specification gives both of them, where a
-// repeated key only moves between the two ("&Go to ..." and "Le&gacy
-// Print", "VEXO for Case &Manager" and "&Main Menu").
+// Two pairs keep the one letter both of their items carry, where a repeated
+// key only moves between the two and starts nothing ("&Go to ..." and
+// "Le&gacy Print", "VEXO for Case &Manager" and "&Main Menu").
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
