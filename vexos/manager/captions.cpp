@@ -18,7 +18,7 @@ SelectionCaptions CaptionsForSelection(const std::string& trimmedName) {
   captions.modify = "&Modify" + quoted;
   captions.copy = "&Copy" + quoted;
   captions.print = "&Print" + quoted;
-  captions.rename = "Change name of " + quoted;
+  captions.rename = "Chan&ge name of " + quoted;
   captions.remove = "De&lete" + quoted;
   captions.annotate = "A&nnotate" + quoted;
   captions.mailLabels = "Mailing La&bels for" + quoted;

@@ -20,7 +20,7 @@ struct SelectionCaptions {
   std::string modify = "&Modify";
   std::string copy = "&Copy";
   std::string print = "&Print";
-  std::string rename = "Change Report Name";
+  std::string rename = "Chan&ge Report Name";
   std::string remove = "De&lete";
   std::string annotate = "A&nnotate Report";
   std::string mailLabels = "Mail La&bels";

@@ -9,6 +9,7 @@
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/delayed_run_notice.h"
+#include "vexos/store/record_text.h"
 
 namespace vexo::manager {
 
@@ -67,6 +68,13 @@ bool DelayedExecution::isScheduled(store::ReportFamily family, const std::string
 std::string DelayedExecution::statusText(store::ReportFamily family, const std::string& entryName) const {
   if (!isScheduled(family, entryName)) return entryName;
   return entryName + " is scheduled to execute at " + m_values.time;
+}
+
+std::string DelayedExecution::savedDesignNote(store::ReportFamily family, const std::string& entryName) const {
+  if (!isScheduled(family, entryName)) return {};
+  return "The delayed run of " + store::TrimRight(entryName) + " at " + m_values.time +
+         " prints the report as it was when the run was scheduled, without the changes just saved. "
+         "Schedule it again to print them.";
 }
 
 bool DelayedExecution::turnOff() {

@@ -104,6 +104,11 @@ class DelayedExecution {
   // Status panel 0 for the entry: its name, for the scheduled report followed
   // by " is scheduled to execute at " + the time.
   std::string statusText(store::ReportFamily family, const std::string& entryName) const;
+  // What the person is told when the report `entryName` of `family` was
+  // just saved while it is the scheduled report: its run prints the
+  // definition it was prepared with, not the saved changes. "" for any
+  // other report.
+  std::string savedDesignNote(store::ReportFamily family, const std::string& entryName) const;
 
   // `TVEXOF.Turnoffdelayedprintingof1Click`: empties the three values, clears
   // the window's values, removes the run's files (setRunFilesRemover) and

@@ -92,6 +92,7 @@ store::CatalogueDialogs ReportManager::catalogueDialogs() {
   dialogs.askReportName = m_dialogs.askReportName;
   dialogs.askNewReport = m_dialogs.askNewReport;
   dialogs.editAnnotation = m_dialogs.editAnnotation;
+  dialogs.endAnnotation = m_dialogs.endAnnotation;
   dialogs.showDesigner = [this](store::ReportDefinition& definition, store::ReportSet& set) {
     return m_designer(definition, set);
   };
@@ -161,10 +162,19 @@ void ReportManager::DispatchModify(ModifyCall call) {
     ui::showInformation("No report name selected");
     return;
   }
+  const std::string name = selectedName();
   const DesignResult result = m_modify(*this);
   // A design saved as a new report (the report was changed elsewhere
   // meanwhile) is selected in the set: the list shows it selected.
   if (result == DesignResult::Saved && m_set->SelectedIndex() >= 0) m_selectedIndex = m_set->SelectedIndex();
+  // The scheduled report saved anew: its delayed run prints it as it was
+  // scheduled, which the person learns while the run can still be set up
+  // again. The schedule is read as stored now (the run may have ended).
+  const store::ReportEntry* saved = m_set->Selected();
+  if (result == DesignResult::Saved && saved && store::TrimRight(saved->name) == name) {
+    m_delayed.load();
+    if (const std::string note = m_delayed.savedDesignNote(m_family, name); !note.empty()) ui::showInformation(note);
+  }
   // The annotation may have changed, and a save rebuilds nothing by itself.
   Rebuild();
   if (m_mode.stackerCall && m_mode.stackAction == 'M') finishStackModify(result);

@@ -106,6 +106,7 @@ struct ManagerDialogs {
   decltype(store::CatalogueDialogs::askReportName) askReportName;
   decltype(store::CatalogueDialogs::askNewReport) askNewReport;
   decltype(store::CatalogueDialogs::editAnnotation) editAnnotation;
+  decltype(store::CatalogueDialogs::endAnnotation) endAnnotation;
   store::AskImportExportName askImportExportName;
   // The file to process; nothing (or "") when none was chosen.
   std::function<std::optional<std::string>()> chooseAppendedReport;

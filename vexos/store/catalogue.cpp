@@ -53,18 +53,37 @@ void rebuildAndSelect(ReportSet& set, int number) {
 // the set; the selected report stays selected while it is there.
 void reshow(ReportSet& set) { rebuildAndSelect(set, set.Selected() ? set.Selected()->number : 0); }
 
-// The selected report's annotation can be shown and edited: one its
-// selection could not read is read again now (the server may answer again);
-// else it is said so, and nothing may stand in for it.
-bool annotationRead(ReportSet& set) {
-  if (!set.AnnotationUnread()) return true;
-  set.Select(set.SelectedIndex());
-  if (!set.AnnotationUnread()) return true;
+// An annotation the selection could not read is said so: nothing may
+// stand in for it. True when it was unread (and said so).
+bool unreadAnnotationSaid(const ReportSet& set) {
+  if (!set.AnnotationUnread()) return false;
   const ReportEntry* selected = set.Selected();
   ui::showError(UnreadAnnotationText(selected ? selected->name : std::string()) +
                 common::BtrReasonLines(set.AnnotationReason()));
-  return false;
+  return true;
 }
+
+// The selected report's annotation can be shown and edited: one its
+// selection could not read is read again now (the server may answer again);
+// else it is said so.
+bool annotationRead(ReportSet& set) {
+  if (set.AnnotationUnread()) set.Select(set.SelectedIndex());
+  return !unreadAnnotationSaid(set);
+}
+
+// Tells the dialogs, however an Annotate ends, that its editing is over.
+class AnnotationEnding {
+ public:
+  explicit AnnotationEnding(const CatalogueDialogs& dialogs) : m_dialogs(dialogs) {}
+  ~AnnotationEnding() {
+    if (m_dialogs.endAnnotation) m_dialogs.endAnnotation();
+  }
+  AnnotationEnding(const AnnotationEnding&) = delete;
+  AnnotationEnding& operator=(const AnnotationEnding&) = delete;
+
+ private:
+  const CatalogueDialogs& m_dialogs;
+};
 
 // A change refused because another process changed the set: says so and
 // shows the list as it is now.
@@ -74,21 +93,22 @@ CatalogueOutcome refuseChanged(ReportSet& set, const std::string& text) {
   return CatalogueOutcome::Refused;
 }
 
-// Refuses a name the set holds. The file is read, not only the list: another
-// workstation may have added the name since the list was read, and the list
-// then shows it.
+// Refuses a name the set holds. The file is read, not only the list: a
+// name another workstation added since the list was read is said to be
+// that, and the list is shown again with it.
 bool refuseUsedName(ReportSet& set, const std::string& name) {
-  bool used = set.NameInUse(name);
-  if (!used) {
-    try {
-      used = set.NameStored(name);
-    } catch (const std::exception&) {
-      // Unknown for now: the save reads the names again before it writes.
-    }
-    if (used) reshow(set);
+  if (set.NameInUse(name)) {
+    ui::showInformation(name + " already used");
+    return true;
   }
-  if (used) ui::showInformation(name + " already used");
-  return used;
+  bool addedElsewhere = false;
+  try {
+    addedElsewhere = set.NameStored(name);
+  } catch (const std::exception&) {
+    // Unknown for now: the save reads the names again before it writes.
+  }
+  if (addedElsewhere) refuseChanged(set, AddedElsewhereText(name));
+  return addedElsewhere;
 }
 
 // Refuses a name of letters outside plain ASCII, with the rule.
@@ -364,21 +384,21 @@ CatalogueOutcome RenameReport(ReportSet& set, const CatalogueDialogs& dialogs, M
 CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs) {
   if (!isOpen(set)) return CatalogueOutcome::Failed;
   if (!set.Selected()) return CatalogueOutcome::Refused;
-  if (!annotationRead(set)) return CatalogueOutcome::Failed;
   ReportEntry entry = *set.Selected();
-  // The report's definition as it stands now: a report that another
-  // workstation renames keeps it, one put in its number's place has its own.
   // A report no longer under its listed name (renamed or replaced since it
-  // was selected) is known by its definition as it stood then. Nothing when
-  // it cannot be read (if it is gone after the editing, it then counts as
-  // replaced).
+  // was selected) is known by its definition as it stood then.
   std::optional<std::string> definition = set.SelectedDefinition();
-  try {
-    TableSnapshot snapshot(set.Table());
-    if (set.StoredNumberOf(entry)) definition = set.StoredDefinition(entry.number);
-  } catch (const std::exception&) {
-  }
+  // The annotation as stored now, not as it was when the report was
+  // selected: another workstation may have written it since. Selecting it
+  // again reads it, and the report's definition as it stands now (a report
+  // that another workstation renames keeps it, one put in its number's
+  // place has its own); if it is gone after the editing without a known
+  // definition, it counts as replaced.
+  set.Select(set.SelectedIndex());
+  if (set.SelectedDefinition()) definition = set.SelectedDefinition();
+  if (unreadAnnotationSaid(set)) return CatalogueOutcome::Failed;
   const auto caption = [&entry] { return "Full description of " + entry.paddedName(); };
+  const AnnotationEnding ending(dialogs);
   auto text = dialogs.editAnnotation(caption(), set.ReportAnnotation);
   if (!text) return CatalogueOutcome::Cancelled;
   // The annotation the text was edited from: one another process wrote
@@ -402,8 +422,12 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
         transaction.commit();
       }
     } catch (const std::exception& e) {
+      // Not saved (the server silent, a lock the user would not wait for):
+      // the typed words go back to the user, to save again or to copy.
       ui::showError(std::string("Unable to save the annotation at this time.\r\r") + e.what() + kContact);
-      return CatalogueOutcome::Failed;
+      text = dialogs.editAnnotation(caption(), *text);
+      if (!text) return CatalogueOutcome::Cancelled;
+      continue;
     }
     if (gone && !renamed) {
       // Deleted (or replaced) meanwhile: nothing to keep the text with, so
@@ -427,9 +451,10 @@ CatalogueOutcome AnnotateReport(ReportSet& set, const CatalogueDialogs& dialogs)
     }
     if (!changed) break;
     // The question is answered with the transaction ended. Either way the
-    // other text has been seen: Yes writes over it, No edits the text again.
+    // other text has been seen: its default, Yes, keeps it and edits the
+    // typed text again; No writes over it.
     editedFrom = *changed;
-    if (!ui::askYesNo(AnnotationConflictQuestion(entry.name, *changed))) {
+    if (ui::askYesNo(AnnotationConflictQuestion(entry.name, *changed))) {
       text = dialogs.editAnnotation(caption(), *text);
       if (!text) {
         reshow(set);  // the annotation as the other process left it
@@ -468,7 +493,7 @@ std::string AnnotationGoneText(const std::string& reportName, const std::string&
 std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText) {
   return "The annotation of the report " + TrimRight(reportName) +
          " was changed by another workstation since you opened it. It reads now:\r\r" + storedText +
-         "\r\rYes replaces it with yours, No goes back to yours.";
+         "\r\rKeep it? Yes keeps it and goes back to yours, No replaces it with yours.";
 }
 
 namespace {

@@ -36,9 +36,14 @@ struct CatalogueDialogs {
   // The designer, shown modally on the definition; true when it closed with
   // its changes kept.
   std::function<bool(ReportDefinition& definition, ReportSet& set)> showDesigner;
-  // The annotation dialog: the edited text, or nothing for Cancel.
+  // The annotation dialog: the edited text, or nothing for Cancel. One
+  // Annotate asks it again with the typed text whenever that text was not
+  // saved (the save failed, or the person went back to it), so a window may
+  // keep one dialog open from the first call until endAnnotation.
   std::function<std::optional<std::string>(const std::string& caption, const std::string& text)>
       editAnnotation;
+  // Called once as an Annotate that showed the annotation dialog ends.
+  std::function<void()> endAnnotation;
   // The selected case manager category (family m).
   std::function<std::string()> selectedCategoryCode;
 };
@@ -58,10 +63,14 @@ enum class CatalogueOutcome {
 // report's slot and number, the used names, the free number) again inside
 // its write transaction, and when that changed it is Refused with
 // ChangedElsewhereText or AddedElsewhereText and the list is built again.
-// An annotation never loses the typed text that way: for a report renamed
-// meanwhile (its number and definition under another name) it asks
-// (AnnotationRenamedQuestion) and saves the text for the report under its
-// new name or offers it again for editing; for one deleted or replaced
+// Annotate starts from the annotation as stored when it is chosen (one
+// that cannot be read then is never offered), and never loses the typed
+// text: a save that fails says why and offers the text again for editing;
+// over an annotation another process wrote meanwhile it asks
+// (AnnotationConflictQuestion, whose Yes keeps the other text); for a
+// report renamed meanwhile (its number and definition under another name)
+// it asks (AnnotationRenamedQuestion) and saves the text for the report
+// under its new name or offers it again; for one deleted or replaced
 // meanwhile the refusal shows the text (AnnotationGoneText). Delete and
 // rename read the stack files, and rename updates the directory, through
 // the manager's record-file layer `files` (slots 224 and 213).
@@ -85,7 +94,9 @@ CatalogueOutcome SaveModifiedReport(ReportSet& set, ReportDefinition& definition
                                     const std::string& annotation, const CatalogueDialogs& dialogs);
 // The question of a report changed or gone since it was loaded.
 std::string SaveConflictQuestion(const std::string& reportName, SaveConflict conflict, bool nameFree);
-// The question of an annotation changed since it was shown, with the text it holds now.
+// The question of an annotation changed since it was shown, with the text
+// it holds now: Yes (the default) keeps that text and goes back to the
+// typed one, No replaces it with the typed one.
 std::string AnnotationConflictQuestion(const std::string& reportName, const std::string& storedText);
 // The question of an annotation whose report another workstation renamed
 // `newName` while it was typed, and the refusal for one it deleted or

@@ -207,7 +207,7 @@ TEST_F(ReportManagerTest, SelectionSetsCaptionsAnnotationAndStatus) {
   EXPECT_EQ(manager->selectedName(), "Cost Detail");
   const SelectionCaptions captions = manager->selectionCaptions();
   EXPECT_EQ(captions.modify, "&Modify 'Cost Detail'");
-  EXPECT_EQ(captions.rename, "Change name of  'Cost Detail'");
+  EXPECT_EQ(captions.rename, "Chan&ge name of  'Cost Detail'");
   EXPECT_EQ(captions.mailLabels, "Mailing La&bels for 'Cost Detail'");
   EXPECT_EQ(manager->statusText(), "Cost Detail");
   EXPECT_EQ(manager->workstationText(), "WSID: 01");
@@ -341,6 +341,44 @@ TEST_F(ReportManagerTest, RenameCarriesTheScheduleAndTheMainMenuEntryAndDeleteTa
   EXPECT_EQ(platform::paths::readWholeFile(list).bytes, "3Fee Journal\r\n1Receivables\r\n");
   for (const char* name : {c::kDelayedReportValue, c::kDelayedReportTimeValue, c::kDelayedReportNameValue})
     EXPECT_EQ(host(name), "") << name;
+}
+
+// The scheduled report saved in the designer: its delayed run prints the
+// report as it was scheduled, and the person is told at once, while the
+// run can still be scheduled again. A report without the schedule, a design
+// closed unchanged, and a design saved as another report say nothing.
+TEST_F(ReportManagerTest, SavingTheScheduledReportSaysThatItsRunPrintsItAsScheduled) {
+  m_office.setHostValue(c::kDelayedReportValue, "kestrun DELAYD-run-line");
+  m_office.setHostValue(c::kDelayedReportTimeValue, "11:30:00 PM");
+  m_office.setHostValue(c::kDelayedReportNameValue, "cClient List");
+  const std::string note =
+      "The delayed run of Client List at 11:30:00 PM prints the report as it was when the run was scheduled, "
+      "without the changes just saved. Schedule it again to print them.";
+  struct Case {
+    const char* name;
+    const char* report;
+    DesignResult result;
+    const char* savedAs;  // the report the set selects after the save
+    bool told;
+  };
+  const Case cases[] = {
+      {"the scheduled report saved", "Client List", DesignResult::Saved, "Client List", true},
+      {"another report saved", "Cases by Atty", DesignResult::Saved, "Cases by Atty", false},
+      {"the scheduled report closed unchanged", "Client List", DesignResult::Unchanged, "Client List", false},
+      {"the scheduled report saved as another", "Client List", DesignResult::Saved, "Receivables", false},
+  };
+  const auto manager = open(ReportFamily::Cases);
+  for (const Case& c : cases) {
+    manager->Select(static_cast<int>(*manager->reportSet().FindReport(c.report)));
+    manager->setModifyHook([&c](ReportManager& m) {
+      m.reportSet().Select(static_cast<int>(*m.reportSet().FindReport(c.savedAs)));
+      return c.result;
+    });
+    m_ui.clear();
+    manager->Modify();
+    EXPECT_EQ(m_ui.lastText(), c.told ? note : "") << c.name;
+    if (c.told) EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Information) << c.name;
+  }
 }
 
 TEST_F(ReportManagerTest, ANewReportTakesNoScheduleLeftByAGoneReportOfItsName) {

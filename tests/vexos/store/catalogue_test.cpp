@@ -561,14 +561,29 @@ TEST_F(CatalogueTest, DeleteOfAReportGoneFromItsDirectoryRecordIsRefused) {
 
 // ---- Another workstation changes the set meanwhile --------------------------------------------------
 
+// A name another workstation added after the list was read is said to be
+// that, and the list is shown again with it; one the list shows is "...
+// already used".
 TEST_F(CatalogueTest, NamesAreCheckedAgainstTheFileNotOnlyTheList) {
   add("Client List");
   addedElsewhere("Exported", "A05");  // after this list was read
   m_names.push_back({"Exported"});
   EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Exported"));
   EXPECT_EQ(m_designerShown, 1);  // the first add's only
   EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported"}));
+  m_names.push_back({"Exported"});
+  EXPECT_EQ(AddReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+
+  // A copy named as a report added elsewhere since.
+  addedElsewhere("Copy By V3", "A03");
+  select("Client List");
+  m_names.push_back({"Copy By V3"});
+  EXPECT_EQ(CopyReport(*m_set, m_def, m_dialogs), CatalogueOutcome::Refused);
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Copy By V3"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Copy By V3", "Exported"}));
+  EXPECT_EQ(loaded("Copy By V3"), oneField("A03"));
 
   // A rename to a name taken while its dialog was open.
   select("Client List");
@@ -577,8 +592,8 @@ TEST_F(CatalogueTest, NamesAreCheckedAgainstTheFileNotOnlyTheList) {
     return NameAnswer{"Taken"};
   };
   EXPECT_EQ(RenameReport(*m_set, m_dialogs, m_files), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Taken already used");
-  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Exported", "Taken"}));
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Taken"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Client List", "Copy By V3", "Exported", "Taken"}));
 }
 
 TEST_F(CatalogueTest, NewReportWhoseNameIsTakenWhileTheDesignerIsOpenIsRefused) {
@@ -674,6 +689,48 @@ TEST_F(CatalogueTest, AnnotateStoresTheConfirmedText) {
   EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), CatalogueOutcome::Cancelled);
   EXPECT_EQ(m_annotationShown, "First text");
   EXPECT_EQ(m_set->ReadAnnotation(1), "First text");
+}
+
+// An annotation that cannot be saved (the file fails, the server is gone,
+// a lock the user would not wait for) is offered again with the typed
+// text: saved on the next OK, or dropped only by the user's Cancel. The
+// dialog is told once that the command ended.
+TEST_F(CatalogueTest, AnAnnotationThatCannotBeSavedIsOfferedAgainWithTheTypedText) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> secondAnswer;  // the dialog's answer when offered again
+    CatalogueOutcome outcome;
+    const char* storedAfter;
+  };
+  const Case cases[] = {
+      {"saved on the next OK", std::string("Typed words"), CatalogueOutcome::Done, "Typed words"},
+      {"cancelled by the user", std::nullopt, CatalogueOutcome::Cancelled, "Stored words"},
+  };
+  add("Noted");
+  for (const Case& c : cases) {
+    m_set->WriteAnnotationRecords("Stored words", 1);
+    select("Noted");
+    std::vector<std::string> offered;
+    int ended = 0;
+    m_dialogs.editAnnotation = [&](const std::string&, const std::string& text) -> std::optional<std::string> {
+      offered.push_back(text);
+      if (offered.size() == 1) {
+        m_set->Table().setFaultHook([](int op) { return op == re::kOpInsert ? re::status::kDiskFull : 0; });
+        return std::string("Typed words");
+      }
+      m_set->Table().setFaultHook(nullptr);
+      return c.secondAnswer;
+    };
+    m_dialogs.endAnnotation = [&] { ++ended; };
+    m_ui.clear();
+    EXPECT_EQ(AnnotateReport(*m_set, m_dialogs), c.outcome) << c.name;
+    EXPECT_EQ(offered, (std::vector<std::string>{"Stored words", "Typed words"})) << c.name;
+    ASSERT_FALSE(m_ui.shown().empty()) << c.name;
+    EXPECT_EQ(m_ui.shown().front().text.rfind("Unable to save the annotation at this time.\r\r", 0), 0u)
+        << c.name << ": " << m_ui.shown().front().text;
+    EXPECT_EQ(ended, 1) << c.name;
+    EXPECT_EQ(m_set->ReadAnnotation(1), c.storedAfter) << c.name;
+  }
 }
 
 TEST_F(CatalogueTest, AbandonedAddOrCopyLeavesTheSelectedReportsAnnotationToItsNextSave) {

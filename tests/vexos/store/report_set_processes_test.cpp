@@ -189,7 +189,7 @@ TEST_P(TwoProcessesTest, ReportsExportedIntoAnOpenManagerAreSeenByItsAdd) {
   std::deque<std::string> asked{"Exported"};
   ReportDefinition def;
   EXPECT_EQ(AddReport(*set, def, dialogs(asked, signed_(5))), CatalogueOutcome::Refused);
-  EXPECT_EQ(m_ui.lastText(), "Exported already used");
+  EXPECT_EQ(m_ui.lastText(), AddedElsewhereText("Exported"));
   EXPECT_EQ(names(*set), (std::vector<std::string>{"Client List", "Exported"}));
 
   // The export lands while the designer is open on a report of that name.
@@ -355,13 +355,15 @@ TEST_P(TwoProcessesTest, TwoPeopleChangingOneReportAreAskedBeforeEitherIsWritten
   EXPECT_EQ(load(*window(), "Cases by Atty"), signed_(7));
   EXPECT_EQ(fieldsOf(load(*window(), "Mine")), fieldsOf(withColumn6(signed_(2), "A03")));
 
-  // Annotate against annotate.
+  // Annotate against annotate: the other annotates while this one types.
   select(*set, "Client List");
-  ask('n');
   m_ui.clear();
-  m_ui.queueAnswer(Answer::Yes);
+  m_ui.queueAnswer(Answer::No);  // replace theirs
   CatalogueDialogs d;
-  d.editAnnotation = [](const std::string&, const std::string&) { return std::optional<std::string>("Mine"); };
+  d.editAnnotation = [&](const std::string&, const std::string&) {
+    ask('n');
+    return std::optional<std::string>("Mine");
+  };
   EXPECT_EQ(AnnotateReport(*set, d), CatalogueOutcome::Done);
   EXPECT_EQ(m_ui.lastText(), AnnotationConflictQuestion("Client List", "Theirs"));
   auto fresh = window();

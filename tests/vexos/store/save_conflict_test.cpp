@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "platform/ui/ui.h"
 #include "store_test_support.h"
@@ -74,6 +75,7 @@ class SaveConflictTest : public ::testing::Test {
       return true;
     };
     d.editAnnotation = [this](const std::string&, const std::string& text) -> std::optional<std::string> {
+      if (m_whileEditing) std::exchange(m_whileEditing, nullptr)();
       m_annotationShown.push_back(text);
       if (m_annotations.empty()) return std::nullopt;
       std::string answer = m_annotations.front();
@@ -138,6 +140,7 @@ class SaveConflictTest : public ::testing::Test {
   std::vector<std::string> m_asked;
   std::deque<std::string> m_annotations;
   std::vector<std::string> m_annotationShown;
+  std::function<void()> m_whileEditing;  // done once, as the annotation dialog is next shown
 };
 
 // ---- What a save finds -----------------------------------------------------------------------------
@@ -347,6 +350,8 @@ TEST_F(SaveConflictTest, ReplacingKnowinglyReplacesOnlyTheChangeThatWasShown) {
 
 // ---- Annotate against annotate --------------------------------------------------------------------------
 
+// The other window annotates the report while this one's annotation dialog
+// is open.
 TEST_F(SaveConflictTest, AnAnnotationWrittenMeanwhileIsReplacedOnlyOnceSeen) {
   struct Case {
     const char* name;
@@ -355,17 +360,21 @@ TEST_F(SaveConflictTest, AnAnnotationWrittenMeanwhileIsReplacedOnlyOnceSeen) {
     CatalogueOutcome outcome;
     const char* storedAfter;
   };
+  // Yes, the answer Enter gives, keeps the other text.
   const Case cases[] = {
-      {"replaced", Answer::Yes, {}, CatalogueOutcome::Done, "Mine"},
-      {"edited again", Answer::No, {"Mine, after theirs"}, CatalogueOutcome::Done, "Mine, after theirs"},
-      {"given up", Answer::No, {}, CatalogueOutcome::Cancelled, "Theirs"},
+      {"replaced", Answer::No, {}, CatalogueOutcome::Done, "Mine"},
+      {"edited again", Answer::Yes, {"Mine, after theirs"}, CatalogueOutcome::Done, "Mine, after theirs"},
+      {"given up", Answer::Yes, {}, CatalogueOutcome::Cancelled, "Theirs"},
   };
   for (const Case& c : cases) {
     fresh();
     select(*m_mine, "Cases by Atty");
     select(*m_theirs, "Cases by Atty");
-    m_annotations = {"Theirs"};
-    ASSERT_EQ(AnnotateReport(*m_theirs, dialogs()), CatalogueOutcome::Done);
+    m_whileEditing = [this] {
+      CatalogueDialogs theirs;
+      theirs.editAnnotation = [](const std::string&, const std::string&) { return std::optional<std::string>("Theirs"); };
+      ASSERT_EQ(AnnotateReport(*m_theirs, theirs), CatalogueOutcome::Done);
+    };
     m_ui.clear();
     m_ui.queueAnswer(c.answer);
     m_annotations = {"Mine"};
@@ -375,15 +384,32 @@ TEST_F(SaveConflictTest, AnAnnotationWrittenMeanwhileIsReplacedOnlyOnceSeen) {
     ASSERT_EQ(m_ui.shown().size(), 1u) << c.name;
     EXPECT_EQ(m_ui.shown()[0].text,
               "The annotation of the report Cases by Atty was changed by another workstation since you opened it. "
-              "It reads now:\r\rTheirs\r\rYes replaces it with yours, No goes back to yours.")
+              "It reads now:\r\rTheirs\r\rKeep it? Yes keeps it and goes back to yours, No replaces it with yours.")
         << c.name;
     // Going back shows the user's own text again.
-    if (c.answer == Answer::No) {
+    if (c.answer == Answer::Yes) {
       EXPECT_EQ(m_annotationShown.back(), "Mine") << c.name;
     }
     EXPECT_EQ(storedAnnotation("Cases by Atty"), c.storedAfter) << c.name;
     EXPECT_EQ(m_mine->ReportAnnotation, c.storedAfter) << c.name;
   }
+}
+
+// Annotate starts from the annotation as stored when it is chosen, not as
+// it was read when the report was selected: the other window's newer text
+// is offered for editing, and saving asks nothing.
+TEST_F(SaveConflictTest, AnnotateStartsFromTheAnnotationStoredWhenItIsChosen) {
+  select(*m_mine, "Cases by Atty");
+  select(*m_theirs, "Cases by Atty");
+  m_annotations = {"Theirs"};
+  ASSERT_EQ(AnnotateReport(*m_theirs, dialogs()), CatalogueOutcome::Done);
+  m_ui.clear();
+  m_annotations = {"Theirs, and mine"};
+  m_annotationShown.clear();
+  EXPECT_EQ(AnnotateReport(*m_mine, dialogs()), CatalogueOutcome::Done);
+  EXPECT_EQ(m_annotationShown, std::vector<std::string>{"Theirs"});
+  EXPECT_TRUE(m_ui.shown().empty()) << m_ui.lastText();
+  EXPECT_EQ(storedAnnotation("Cases by Atty"), "Theirs, and mine");
 }
 
 }  // namespace

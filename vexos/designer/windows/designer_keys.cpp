@@ -113,6 +113,10 @@ void TEditVEXOF::pageChanged(int index) {
   }
   m_page = index;
   closeCellEditor(true);
+  // "Rest&ore defaults" shares its letter with "D&one with Ranges" and the
+  // calculated-field editor's "&OK": the page in front keeps the letter.
+  BitBtnRestoreAll->setShortcut(onRangesTab() || onCalculatedTab() ? QKeySequence()
+                                                                   : QKeySequence::mnemonic(BitBtnRestoreAll->text()));
   if (onRangesTab()) {
     if (m_model.rangeCount() == 0) KeepBitBtn->setFocus();
     else StringGridRO->setCurrentCell(0, 1);

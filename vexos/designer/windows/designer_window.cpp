@@ -201,7 +201,7 @@ QWidget* TEditVEXOF::buildHeader() {
   QFont bold = Panel4Caption->font();
   bold.setBold(true);
   Panel4Caption->setFont(bold);
-  BitBtnRestoreAll = new QPushButton("Restore defaults", panel);
+  BitBtnRestoreAll = new QPushButton("Rest&ore defaults", panel);
   BitBtnRestoreAll->setFixedWidth(kTemplateBoxWidth);
   BitBtnRestoreAll->setAutoDefault(false);
   connect(BitBtnRestoreAll, &QPushButton::clicked, this, [this] { BitBtnRestoreAllClick(); });

@@ -78,7 +78,7 @@ TimedRunDialog::TimedRunDialog(TimedRunChoice& choice, QWidget* parent)
   auto* form = new QFormLayout;
   form->addRow("Name of Report:", new QLabel(shown(choice.reportName), this));
   form->addRow("Run at:", m_time);
-  auto* buttons = okCancel(this, "OK", "Cancel");
+  auto* buttons = okCancel(this, "&OK", "&Cancel");
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     const QTime time = m_time->time();
     m_choice.time = {time.hour(), time.minute(), time.second()};
@@ -110,7 +110,7 @@ DuplicateNameDialog::DuplicateNameDialog(DuplicateNameChoice& choice, QWidget* p
   auto* form = new QFormLayout;
   form->addRow(shown(choice.prompt()), m_edit);
   form->addRow(QString(), LimitReportNameEdit(m_edit, this));
-  auto* buttons = okCancel(this, "OK", "Cancel");
+  auto* buttons = okCancel(this, "&OK", "&Cancel");
   connect(buttons, &QDialogButtonBox::accepted, this, &DuplicateNameDialog::okClicked);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(explanation);

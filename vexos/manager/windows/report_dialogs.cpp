@@ -155,17 +155,21 @@ std::optional<store::NewReportAnswer> AddReportDialog::ask(QWidget* parent, stor
 
 // ---- Annotation ---------------------------------------------------------------------------------
 
-AnnotationDialog::AnnotationDialog(const QString& caption, const QString& text, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(caption);
+AnnotationDialog::AnnotationDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("AnnoF");
+  setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
   m_memo = new QPlainTextEdit(this);
   m_memo->setObjectName("Memo1");
-  m_memo->setPlainText(QString(text).remove('\r'));
   layout->addWidget(m_memo);
   // Reached by keys: Tab or Ctrl+Tab from the text, or Alt and the letter.
   designer::windows::TabLeavesText(m_memo);
+  m_saving = new QLabel("Saving the annotation ...", this);
+  m_saving->setObjectName("savingNote");
+  m_saving->hide();
+  layout->addWidget(m_saving);
   auto* buttons = new QDialogButtonBox(this);
+  m_buttons = buttons;
   auto* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok->setDefault(true);
   auto* cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
@@ -177,14 +181,33 @@ AnnotationDialog::AnnotationDialog(const QString& caption, const QString& text, 
   resize(520, 260);
 }
 
-std::optional<std::string> AnnotationDialog::ask(QWidget* parent, const std::string& caption,
-                                                 const std::string& text) {
-  AnnotationDialog dialog(toWindowText(caption), toWindowText(text), parent);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  // Line breaks are stored as the product's memos store them: CR LF.
-  QString edited = dialog.memo()->toPlainText();
-  edited.replace("\n", "\r\n");
-  return fromWindowText(edited);
+std::optional<std::string> AnnotationDialog::edit(const std::string& caption, const std::string& text) {
+  setWindowTitle(toWindowText(caption));
+  const QString shown = toWindowText(text).remove('\r');
+  if (m_memo->toPlainText() != shown) m_memo->setPlainText(shown);
+  m_saving->hide();
+  m_buttons->setEnabled(true);
+  m_memo->setReadOnly(false);
+  if (!isVisible()) show();
+  raise();
+  activateWindow();
+  m_memo->setFocus();
+  QEventLoop answer;
+  m_answer = &answer;
+  const int result = answer.exec(QEventLoop::DialogExec);
+  m_answer = nullptr;
+  if (result != QDialog::Accepted) return std::nullopt;
+  m_saving->show();
+  m_buttons->setEnabled(false);
+  m_memo->setReadOnly(true);
+  QString typed = m_memo->toPlainText();
+  typed.replace("\n", "\r\n");
+  return fromWindowText(typed);
+}
+
+void AnnotationDialog::done(int result) {
+  setResult(result);
+  if (m_answer) m_answer->exit(result);
 }
 
 }  // namespace vexo::manager::windows

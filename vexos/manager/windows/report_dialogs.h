@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,16 +55,33 @@ class AddReportDialog : public QDialog {
   std::vector<std::pair<QRadioButton*, int>> m_types;
 };
 
-// `TAnnoF`: the report's full description.
+// `TAnnoF`: the report's full description. It stays open while its text
+// is saved (the buttons waiting, "Saving the annotation ..." shown), so a
+// text that could not be saved is offered again where it was typed; its
+// owner closes it once the annotation is done with.
 class AnnotationDialog : public QDialog {
  public:
-  AnnotationDialog(const QString& caption, const QString& text, QWidget* parent = nullptr);
+  explicit AnnotationDialog(QWidget* parent = nullptr);
   QPlainTextEdit* memo() const { return m_memo; }
+  QLabel* savingNote() const { return m_saving; }
 
-  static std::optional<std::string> ask(QWidget* parent, const std::string& caption, const std::string& text);
+  // Shows the dialog (modal) with `caption` and `text` (Windows-1252, line
+  // breaks CR LF) and waits for the person: the typed text for OK (CR LF
+  // line breaks, as the product's memos store them), nothing for Cancel. A
+  // text the dialog shows already stays as it is, cursor and all. After OK
+  // the dialog waits as the save runs.
+  std::optional<std::string> edit(const std::string& caption, const std::string& text);
+
+  // OK, Cancel, Escape and the close box end the wait for the person; the
+  // dialog never closes itself (while the text is saved none of them does
+  // anything).
+  void done(int result) override;
 
  private:
   QPlainTextEdit* m_memo;
+  QLabel* m_saving;
+  QWidget* m_buttons;
+  QEventLoop* m_answer = nullptr;  // the wait for the person, while it runs
 };
 
 // Keeps a report name edit to 14 characters and says so on the note label it

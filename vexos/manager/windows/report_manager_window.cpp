@@ -32,6 +32,8 @@ constexpr int kEndWatchInterval = 1000;
 // How often a list that could not be read (its database server gone) is read again (ms).
 constexpr int kUnreadListRetryInterval = 2000;
 constexpr std::chrono::milliseconds kSlowRetry{500};
+// What the memo says while the selected report's annotation is read.
+constexpr char kReadingAnnotation[] = "Reading the annotation ...";
 
 // The fixed-pitch face of the list: Courier New where it is installed, else
 // the face the fonts map puts in its place.
@@ -95,7 +97,6 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
                               [this](int row) { runThen([this, row] { m_manager.SelectOther(row); }); }, this);
   m_strip->list()->setFont(listFont());
   m_strip->list()->installEventFilter(this);
-  m_strip->button(Command::StripPrint)->installEventFilter(this);
   // A click takes a side even where the window is not active and gets no focus events.
   connect(m_list, &QListWidget::itemPressed, this, [this] { setSide(true); });
   connect(m_strip->list(), &QListWidget::itemPressed, this, [this] { setSide(false); });
@@ -150,6 +151,16 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
     // The window never gets smaller than it was at the user's first choice.
     if (!m_minimumFixed) setMinimumSize(size());
     m_minimumFixed = true;
+    // The annotation shown is the selected report's: until the new one is
+    // read (a server may be slow to answer), the memo says that it is read,
+    // under the newly selected report's name.
+    m_memo->clear();
+    m_memo->setPlaceholderText(kReadingAnnotation);
+    m_memo->setEnabled(false);
+    const auto& texts = m_manager.lists().listTexts;
+    if (row >= 0 && row < static_cast<int>(texts.size()))
+      m_panels[0]->setText(toWindowText(
+          store::TrimRight(EntryName(texts[static_cast<std::size_t>(row)], m_manager.family()))));
     runThen([this, row] { m_manager.Select(row); });
   });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
@@ -204,7 +215,7 @@ void ReportManagerWindow::buildMenus(QMenuBar* bar) {
   addCommand(options, "De&lete Report", Command::Delete);
   addCommand(options, "Add Report To &Stack", Command::AddToStack);
   addCommand(options, "A&nnotate Report", Command::Annotate);
-  addCommand(options, "Change Report Name", Command::Rename);
+  addCommand(options, "Chan&ge Report Name", Command::Rename);
   options->addSeparator();
   addCommand(options, "Suppress &Header Record Prompt", Command::SuppressHeaderPrompt)->setCheckable(true);
   addCommand(options, "&Delete All Temporary Files", Command::DeleteTemporaryFiles);
@@ -215,18 +226,22 @@ void ReportManagerWindow::buildMenus(QMenuBar* bar) {
   addCommand(options, "&Refresh PDF registry settings", Command::RefreshPdfRegistry);
   addCommand(options, "Modify &Email options", Command::EmailOptions);
   addCommand(options, "&View/Modify list of reports executable from main menu", Command::MainMenuListEdit);
-  QMenu* fonts = options->addMenu("Set Font");
+  QMenu* fonts = options->addMenu("Set &Font");
   auto* fontGroup = new QActionGroup(this);
-  for (ReportFont font : {ReportFont::Courier, ReportFont::Ubuntu, ReportFont::Consolata}) {
-    QAction* item = fonts->addAction(QString::fromStdString(ReportFontName(font)), this, [this, font] {
+  // Each font by its own letter.
+  const std::pair<ReportFont, const char*> fontItems[] = {
+      {ReportFont::Courier, "&Courier"}, {ReportFont::Ubuntu, "&Ubuntu"}, {ReportFont::Consolata, "C&onsolata"}};
+  for (const auto& [each, text] : fontItems) {
+    const ReportFont font = each;
+    QAction* item = fonts->addAction(text, this, [this, font] {
       runThen([this, font] { m_manager.SetFont(font); });
     });
     item->setCheckable(true);
     fontGroup->addAction(item);
     m_fonts.emplace(font, item);
   }
-  addCommand(options, "Tam&rix Interrupt", Command::TamrixInterrupt)->setCheckable(true);
-  addCommand(options, "Process appended report", Command::ProcessAppendedReport);
+  addCommand(options, "Tamrix &Interrupt", Command::TamrixInterrupt)->setCheckable(true);
+  addCommand(options, "Process appended repor&t", Command::ProcessAppendedReport);
   options->addSeparator();
   options->addAction("E&xit", this, [this] { run(Command::Exit); });
 
@@ -266,7 +281,7 @@ void ReportManagerWindow::buildButtons(QWidget* panel) {
     }
     m_buttons.emplace(command, button);
   }
-  auto* stack = new DropButton("&Add to Stack", panel);
+  auto* stack = new DropButton("Add to &Stack", panel);
   stack->setObjectName("StackAddBitBtn");
   connect(stack, &QPushButton::clicked, this, [this] { run(Command::AddToStack); });
   m_buttons.emplace(Command::AddToStack, stack);
@@ -337,6 +352,7 @@ void ReportManagerWindow::sync() {
   }
   m_memo->setPlainText(toWindowText(m_manager.annotation()).remove('\r'));
   m_memo->setPlaceholderText(m_manager.AnnotationUnread() ? "The annotation cannot be read at this time." : QString());
+  m_memo->setEnabled(true);
   // The strip takes the memo's place and 65 pixels of the list.
   const bool strip = m_manager.stripShown();
   m_strip->setVisible(strip);
@@ -443,9 +459,13 @@ void ReportManagerWindow::installDialogs() {
     return ReportNameDialog::ask(this, caption, offer);
   };
   dialogs.askNewReport = [this](store::ReportFamily family) { return AddReportDialog::ask(this, family); };
+  // One dialog for the whole Annotate: a text that could not be saved is
+  // offered again where it was typed.
   dialogs.editAnnotation = [this](const std::string& caption, const std::string& text) {
-    return AnnotationDialog::ask(this, caption, text);
+    if (!m_annotationDialog) m_annotationDialog = std::make_unique<AnnotationDialog>(this);
+    return m_annotationDialog->edit(caption, text);
   };
+  dialogs.endAnnotation = [this] { m_annotationDialog.reset(); };
   dialogs.askImportExportName = [this](const store::DuplicateNamePrompt& prompt) -> std::optional<std::string> {
     DuplicateNameChoice choice(prompt);
     DuplicateNameDialog dialog(choice, this);
@@ -549,26 +569,15 @@ void ReportManagerWindow::reject() {
 bool ReportManagerWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == m_list || watched == m_strip->list()) && event->type() == QEvent::FocusIn)
     setSide(watched == m_list);
-  // Tab and Shift+Tab from the strip's Print go back to the own report
-  // list; from the strip's list to Import (while Import can take it).
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    // Shift+F10 opens the list's popup as the Menu key does (Qt knows only
-    // the Menu key), at the selected report.
-    if (watched == m_list && key == Qt::Key_F10 &&
-        (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+  // Shift+F10 opens the list's popup as the Menu key does (Qt knows only
+  // the Menu key), at the selected report. Tab and Shift+Tab take the
+  // window's order: the lists, the strip's buttons, the window's buttons.
+  if (watched == m_list && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
       const QRect item = m_list->currentItem() ? m_list->visualItemRect(m_list->currentItem()) : QRect();
       showPopup(item.isValid() ? item.center() : QPoint(0, 0));
       return true;
-    }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-      QWidget* next = watched == m_strip->button(Command::StripPrint) ? static_cast<QWidget*>(m_list)
-                      : watched == m_strip->list()                    ? m_strip->button(Command::StripImport)
-                                                                      : nullptr;
-      if (next && next->isEnabled()) {
-        next->setFocus(Qt::TabFocusReason);
-        return true;
-      }
     }
   }
   if (watched == m_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -14,9 +14,11 @@
 #include <QStatusBar>
 
 #include <map>
+#include <memory>
 
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/windows/choice_dialogs.h"
+#include "vexos/manager/windows/report_dialogs.h"
 #include "vexos/manager/windows/report_list_view.h"
 #include "vexos/manager/windows/transfer_strip.h"
 
@@ -92,6 +94,8 @@ class ReportManagerWindow : public QDialog {
   QMenu* m_transferMenu = nullptr;
   TransferStrip* m_strip = nullptr;
   TimedRunPrompter m_runTimePrompter{this};
+  // The annotation dialog of the Annotate that runs, open until it ends.
+  std::unique_ptr<AnnotationDialog> m_annotationDialog;
   std::map<Command, DropButton*> m_buttons;
   std::map<Command, QAction*> m_actions;
   std::map<ReportFont, QAction*> m_fonts;

@@ -28,10 +28,10 @@ struct StripButton {
 
 // Import and Export at the left, View and Print at the right.
 const StripButton kStripButtons[] = {
-    {Command::StripImport, "&Import", "ImportBitBtn", kStripListSource},
+    {Command::StripImport, "Impo&rt", "ImportBitBtn", kStripListSource},
     {Command::StripExport, "&Export", "ExportBitBtn", kReportListSource},
     {Command::StripView, "&View", "ViewBitBtn", kStripListSource},
-    {Command::StripPrint, "&Print", "PrintImpBitBtn", kStripListSource},
+    {Command::StripPrint, "Pri&nt", "PrintImpBitBtn", kStripListSource},
 };
 
 QString shown(const std::string& text) { return platform::ui::fromWindows1252(text); }

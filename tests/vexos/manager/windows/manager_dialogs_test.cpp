@@ -153,13 +153,13 @@ TEST_F(ManagerDialogsTest, TimedRunDialog) {
   EXPECT_EQ(dialog.timeEdit()->time(), QTime(21, 30, 0));
   screenshot(dialog, "timed_run");
   dialog.timeEdit()->setTime(QTime(6, 15, 0));
-  QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+  QTest::mouseClick(button(dialog, "&OK"), Qt::LeftButton);
   EXPECT_TRUE(choice.accepted);
   EXPECT_EQ(choice.time, (TimeOfDay{6, 15, 0}));
 
   TimedRunDialog cancelled(choice);
   cancelled.show();
-  QTest::mouseClick(button(cancelled, "Cancel"), Qt::LeftButton);
+  QTest::mouseClick(button(cancelled, "&Cancel"), Qt::LeftButton);
   EXPECT_FALSE(choice.accepted);
 }
 
@@ -173,12 +173,12 @@ TEST_F(ManagerDialogsTest, DuplicateNameDialogRefusesABlankName) {
   EXPECT_EQ(dialog.windowTitle(), "VEXO Import & Export");
   screenshot(dialog, "duplicate_name");
   QTest::keyClicks(dialog.nameEdit(), "   ");
-  QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+  QTest::mouseClick(button(dialog, "&OK"), Qt::LeftButton);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(choice.given());
   EXPECT_EQ(ui.lastText(), "You must supply a new name for the report\ror click on Cancel to end this operation.");
   dialog.nameEdit()->setText("Fee Journal 2");
-  QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+  QTest::mouseClick(button(dialog, "&OK"), Qt::LeftButton);
   EXPECT_TRUE(choice.given());
   EXPECT_EQ(choice.newName(), "Fee Journal 2");
 }

@@ -16,13 +16,16 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/qt_ui.h"
 #include "tests/support/qt_eventually.h"
 #include "tests/support/x_keys.h"
 #include "manager_window_fixture.h"
+#include "vexos/manager/windows/choice_dialogs.h"
 #include "vexos/manager/windows/report_dialogs.h"
+#include "vexos/manager/windows/transfer_strip.h"
 
 namespace vexo::manager::windows {
 namespace {
@@ -128,6 +131,49 @@ TEST_F(ManagerKeysTest, TheImportAndExportMenuByKeys) {
   ASSERT_TRUE(PressKeys("Return"));
   ASSERT_EVENTUALLY_WITH_EVENTS(window.strip()->isVisible());
   EXPECT_EQ(window.strip()->workstation()->text(), "02  Partner desk");
+}
+
+// With the strip open and the focus in its list, Alt+I opens the Import
+// and Export menu as everywhere in the window (the strip's Import has a
+// letter of its own, R), and Alt+R imports; the name dialog's OK answers
+// Alt+O.
+TEST_F(ManagerKeysTest, InTheStripsListAltIOpensTheMenuAndAltRImports) {
+  ReportManagerWindow& window = openActive(ReportFamily::Cases);
+  QMenu* menu = window.transferMenu();
+  TransferStrip* strip = window.strip();
+  menu->findChild<QPushButton*>("ImportMenuItem0")->click();
+  ASSERT_TRUE(strip->isVisible());
+  clickRow(rowOf(window.reportList(), "Client List"));
+  strip->button(Command::StripExport)->click();
+  ASSERT_EQ(strip->list()->count(), 1);
+  const int reports = window.reportList()->count();
+  clickRow(0, strip->list());
+  ASSERT_EVENTUALLY_WITH_EVENTS(strip->list()->hasFocus());
+
+  ASSERT_TRUE(PressKeys("alt+i"));
+  EXPECT_EVENTUALLY_WITH_EVENTS(menu->isVisible()) << "the focus went to "
+                                                   << (QApplication::focusWidget()
+                                                           ? QApplication::focusWidget()->objectName().toStdString()
+                                                           : std::string("nothing"));
+  testsupport::SaveScreenPicture(kPictures, "strip-list-alt-i");
+  EXPECT_EQ(window.reportList()->count(), reports);
+  ASSERT_TRUE(PressKeys("Escape"));
+  ASSERT_EVENTUALLY_WITH_EVENTS(!menu->isVisible());
+  strip->list()->setFocus();
+
+  // Alt+R: the strip's Import; the name is taken here, so it asks for another.
+  WhenActive<DuplicateNameDialog>([](DuplicateNameDialog& dialog) {
+    dialog.nameEdit()->setFocus();
+    ASSERT_TRUE(testsupport::TypeKeys("Imported by R"));
+    ASSERT_EVENTUALLY_WITH_EVENTS(dialog.nameEdit()->text() == "Imported by R");
+    testsupport::SaveScreenPicture(kPictures, "import-name-by-keys");
+    ASSERT_TRUE(PressKeys("alt+o"));
+  });
+  ASSERT_TRUE(PressKeys("alt+r"));
+  EXPECT_EVENTUALLY_WITH_EVENTS(window.reportList()->count() == reports + 1);
+  EXPECT_EVENTUALLY_WITH_EVENTS(!QApplication::activeModalWidget());
+  const std::vector<std::string> names = storedNames(ReportFamily::Cases);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Imported by R"), names.end());
 }
 
 // Alt+I, Up and Enter with no workstation open: Up has no item of the

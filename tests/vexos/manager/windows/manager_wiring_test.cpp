@@ -27,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
@@ -179,7 +180,7 @@ class ImportExportTest : public windows::testing::SecondWorkstationTest {
     dialog.nameEdit()->setText(name);
     SaveScreenshot(dialog, shot);
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text() == "OK") button->click();
+      if (button->text() == "&OK") button->click();
   }
 };
 
@@ -285,9 +286,12 @@ TEST_F(ImportExportTest, ExportImportViewAndClearWithDuplicateNames) {
   EXPECT_FALSE(window.action(Command::StripImport)->isEnabled());
 }
 
-// Tab and Shift+Tab from the strip's Print go back to the own report list,
-// not on to the buttons beside it; from the strip's list they go to Import.
-TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
+// With the strip open, Tab and Shift+Tab go round the whole window: the
+// strip's list, its buttons, the window's buttons, the own list. Tab from
+// the strip's list goes to Import; the strip offers the buttons of the list
+// the person was on last (Export after the own list, Import, View and Print
+// after the strip's), and the disabled ones are passed over.
+TEST_F(ImportExportTest, TabAndShiftTabGoRoundTheStripAndTheWindowsButtons) {
   ReportManagerWindow& window = open(ReportFamily::Cases);
   window.transferMenu()->findChild<QPushButton*>("ImportMenuItem0")->click();
   TransferStrip* strip = window.strip();
@@ -296,22 +300,50 @@ TEST_F(ImportExportTest, TabFromTheStripsPrintGoesBackToTheReportList) {
   ASSERT_EQ(strip->list()->count(), 1);
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window, vexo::testsupport::kEventualLimitMs));
-  QPushButton* print = strip->button(Command::StripPrint);
-  for (const Qt::KeyboardModifiers modifiers :
-       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
-    // The strip's report chosen: its buttons are the ones enabled.
+  const std::map<QWidget*, std::string> names = {
+      {window.reportList(), "own list"},
+      {strip->list(), "strip's list"},
+      {strip->button(Command::StripImport), "Import"},
+      {strip->button(Command::StripExport), "Export"},
+      {strip->button(Command::StripView), "View"},
+      {strip->button(Command::StripPrint), "strip's Print"},
+      {window.button(Command::Modify), "Modify"},
+      {window.button(Command::Add), "Add"},
+      {window.button(Command::Copy), "Copy"},
+      {window.button(Command::Print), "Print"},
+      {window.button(Command::MailLabels), "Mail Labels"},
+      {window.button(Command::Delete), "Delete"},
+      {window.button(Command::Exit), "Exit"}};
+  const auto focused = [&names] {
+    const auto found = names.find(QApplication::focusWidget());
+    return found == names.end() ? std::string("something else") : found->second;
+  };
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> round;  // from the strip's list back to it
+  };
+  const Case cases[] = {
+      {"Tab",
+       Qt::NoModifier,
+       {"strip's list", "Import", "View", "strip's Print", "Modify", "Add", "Copy", "Print", "Mail Labels", "Delete",
+        "Exit", "own list", "strip's list"}},
+      {"Shift+Tab",
+       Qt::ShiftModifier,
+       {"strip's list", "own list", "Exit", "Delete", "Mail Labels", "Print", "Copy", "Add", "Modify", "Export",
+        "strip's list"}},
+  };
+  for (const Case& c : cases) {
     clickRow(0, strip->list());
-    ASSERT_TRUE(print->isEnabled());
-    print->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), print);
-    QTest::keyClick(print, Qt::Key_Tab, modifiers);
-    EXPECT_EQ(QApplication::focusWidget(), window.reportList()) << int(modifiers);
-    clickRow(0, strip->list());
-    ASSERT_EQ(QApplication::focusWidget(), strip->list());
-    QTest::keyClick(strip->list(), Qt::Key_Tab, modifiers);
-    EXPECT_EQ(QApplication::focusWidget(), strip->button(Command::StripImport)) << int(modifiers);
+    ASSERT_EQ(QApplication::focusWidget(), strip->list()) << c.name;
+    std::vector<std::string> went = {focused()};
+    while (went.size() < c.round.size() + 2 && (went.size() == 1 || went.back() != "strip's list")) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, c.modifiers);
+      went.push_back(focused());
+    }
+    EXPECT_EQ(went, c.round) << c.name;
   }
-  SaveScreenshot(window, "strip-print-tab");
+  SaveScreenshot(window, "strip-tab-round");
 }
 
 TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {

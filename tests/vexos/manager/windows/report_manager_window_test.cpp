@@ -3,6 +3,7 @@
 // menus, dialogs and drops, then read the report set file afresh.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDragEnterEvent>
@@ -19,6 +20,7 @@
 
 #include "common/constants.h"
 #include "platform/process/file_opener.h"
+#include "platform/recordengine/record_engine.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/failing_opener.h"
 #include "tests/support/qt_eventually.h"
@@ -426,6 +428,46 @@ TEST_F(ReportManagerWindowTest, HelpSaysWhenNothingOpensTheGuide) {
   EXPECT_EQ(m_ui.lastText(), "The user guide " + guide + " could not be opened.\r\rNothing on this computer could open "
                              "the file " + guide + " (" + opener.said(guide) + ").");
   EXPECT_EQ(m_ui.shown().back().kind, platform::ui::Kind::Information);
+}
+
+// An annotation whose save fails stays in its dialog, typed as it was: the
+// failure is said over it, and OK saves it once the file takes it again.
+// The dialog closes as Annotate ends.
+TEST_F(ReportManagerWindowTest, AnAnnotationThatCannotBeSavedStaysInItsDialog) {
+  ReportManagerWindow& window = open(ReportFamily::Cases);
+  const std::string report = m_manager->selectedName();
+  const QString typed = "Words typed as the file failed";
+  store::TitanTable& table = m_manager->reportSet().Table();
+  AnnotationDialog* first = nullptr;
+  int offers = 0;
+  AnswerNextDialog<AnnotationDialog>(
+      [&](AnnotationDialog& d) {
+        first = &d;
+        d.memo()->setPlainText(typed);
+        table.setFaultHook([](int op) { return op == platform::recordengine::kOpInsert ? platform::recordengine::status::kDiskFull : 0; });
+        // Offered again: the same dialog, the same words, the failure said.
+        AnswerNextDialog<AnnotationDialog>(
+            [&](AnnotationDialog& again) {
+              EXPECT_EQ(&again, first);
+              EXPECT_TRUE(again.isVisible());
+              EXPECT_EQ(again.memo()->toPlainText(), typed);
+              EXPECT_FALSE(again.memo()->isReadOnly());
+              const auto* note = again.findChild<QLabel*>("savingNote");
+              EXPECT_TRUE(note && !note->isVisible());
+              EXPECT_EQ(m_ui.lastText().rfind("Unable to save the annotation at this time.", 0), 0u) << m_ui.lastText();
+              SaveScreenshot(again, "annotation-not-saved");
+              table.setFaultHook(nullptr);
+              again.accept();
+            },
+            &offers);
+        d.accept();
+      },
+      &offers);
+  window.action(Command::Annotate)->trigger();
+  EXPECT_EQ(offers, 2);
+  EXPECT_EQ(storedAnnotation(ReportFamily::Cases, report), typed.toStdString());
+  EXPECT_EQ(window.memo()->toPlainText(), typed);
+  EXPECT_TRUE(window.findChildren<AnnotationDialog*>().isEmpty());
 }
 
 TEST_F(ReportManagerWindowTest, CaseManagerShowsItsCategories) {

@@ -8,11 +8,13 @@
 
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "manager_window_fixture.h"
 #include "platform/recordengine/server_waits.h"
@@ -153,6 +155,68 @@ class EventCount : public QObject {
  private:
   QEvent::Type m_type;
 };
+
+// What the annotation memo shows each time it is painted.
+// What the annotation memo shows each time it is painted, and the status
+// bar's report name then.
+class MemoPaints : public QObject {
+ public:
+  explicit MemoPaints(ReportManagerWindow& window) : m_window(window) {
+    window.memo()->viewport()->installEventFilter(this);
+  }
+  struct Shown {
+    QString text;
+    QString placeholder;
+    QString status;
+  };
+  std::vector<Shown> shown;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      shown.push_back({m_window.memo()->toPlainText(), m_window.memo()->placeholderText(),
+                       m_window.statusPanel(0)->text()});
+    return false;
+  }
+
+ private:
+  ReportManagerWindow& m_window;
+};
+
+// While a newly selected report's annotation is read from a server that
+// says nothing, the memo never shows the report selected before: it is
+// empty and says that the annotation is being read, and the status bar
+// names the new report.
+TEST_F(ManagerSilentServer, WhileTheSelectedReportsAnnotationIsReadTheMemoSaysSo) {
+  ReportManagerWindow& window = open(store::ReportFamily::Cases);
+  const QString before = window.memo()->toPlainText();
+  ASSERT_FALSE(before.isEmpty());
+  MemoPaints painted(window);
+  const QString selected = window.reportList()->item(1)->text().trimmed();
+  m_proxy->goSilent();
+  std::atomic<bool> waits{true};
+  std::thread asker([&] {
+    while (waits) {
+      QMetaObject::invokeMethod(window.memo(), [&window] { window.memo()->viewport()->update(); },
+                                Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  clickRow(1);
+  waits = false;
+  asker.join();
+  ASSERT_FALSE(painted.shown.empty());
+  for (const MemoPaints::Shown& shown : painted.shown) {
+    EXPECT_NE(shown.text, before);
+    EXPECT_TRUE(shown.text.isEmpty()) << shown.text.toStdString();
+    EXPECT_EQ(shown.status, selected);
+  }
+  EXPECT_EQ(painted.shown.front().placeholder, "Reading the annotation ...");
+  // Then it is said to be unread.
+  EXPECT_TRUE(window.memo()->toPlainText().isEmpty());
+  EXPECT_EQ(window.memo()->placeholderText(), "The annotation cannot be read at this time.");
+  EXPECT_TRUE(window.memo()->isEnabled());
+}
 
 TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListComesBack) {
   ReportManagerWindow& window = open(store::ReportFamily::Cases);
