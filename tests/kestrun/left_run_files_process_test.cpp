@@ -3,7 +3,8 @@
 // data folder (its Communication file, definition, work files, whatever
 // stood at the moment of the kill) goes with the next run, whatever its
 // date; while the run is under way, another run's clean-up takes nothing of
-// it; the user's own files stay.
+// it; the user's own files stay. The next run comes at once: no age of a
+// file is waited for.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/run_files/left_run_files.h"
 #include "kestrun/exit_codes.h"
 #include "platform/process/process.h"
 #include "tests/kestrun/demo_office_run.h"
@@ -53,18 +55,15 @@ std::string ReadAll(const std::string& path) {
 
 // The child process of `parent` (its processor), 0 while there is none.
 pid_t ChildOf(pid_t parent) {
+  const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
   pid_t found = 0;
-  DIR* proc = ::opendir("/proc");
-  while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-    const std::string name = entry->d_name;
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadAll("/proc/" + name + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    // ") S <ppid> ..."
-    if (std::stol(stat.substr(close + 4)) == parent) found = static_cast<pid_t>(std::stol(name));
+  while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string children = ReadAll(tasks + "/" + entry->d_name + "/children");
+    if (!children.empty()) found = static_cast<pid_t>(std::stol(children));
   }
-  if (proc) ::closedir(proc);
+  if (dir) ::closedir(dir);
   return found;
 }
 
@@ -140,15 +139,11 @@ TEST_P(KilledRun, WhatItLeftGoesWithTheNextRunAndNothingElse) {
   }
   ASSERT_TRUE(stopped) << "the run never stopped at the point";
 
-  // Held where it stands: another run's clean-up leaves all of it.
+  // Held where it stands: another run's clean-up (a stopped reader may
+  // hold a product file, so the clean-up alone) leaves all of it.
   const std::set<std::string> left = FilesOfRun(stem);
   ASSERT_FALSE(left.empty());
-  const std::string otherFile = DemoOffice::Get().ReportPath("other-run.txt");
-  platform::process::Child other = platform::process::start(ToolRun(otherFile));
-  ASSERT_TRUE(other.started());
-  const auto otherEnded = other.wait();
-  ASSERT_TRUE(otherEnded);
-  EXPECT_EQ(otherEnded->code, kExitOk);
+  vexo::common::RemoveLeftRunFiles(folder);
   EXPECT_EQ(FilesOfRun(stem), left);
 
   // kill -9, in the case's order.
@@ -157,10 +152,8 @@ TEST_P(KilledRun, WhatItLeftGoesWithTheNextRunAndNothingElse) {
   if (!point.LauncherFirst) ::kill(launcher.pid(), SIGKILL);
   launcher.wait();
   ASSERT_TRUE(Until([&] { return ProcessState(processor) == 'Z' || ProcessState(processor) == '?'; }));
-  // Three days ago by the clock, or a minute: the date decides nothing.
-  for (const std::string& name : FilesOfRun(stem))
-    fs::last_write_time(folder + "/" + name, fs::file_time_type::clock::now() - std::chrono::hours(72));
 
+  const std::string otherFile = DemoOffice::Get().ReportPath("other-run.txt");
   platform::process::Child next = platform::process::start(ToolRun(otherFile));
   ASSERT_TRUE(next.started());
   const auto ended = next.wait();
@@ -175,12 +168,17 @@ TEST_P(KilledRun, WhatItLeftGoesWithTheNextRunAndNothingElse) {
   fs::remove(otherFile);
 }
 
+// The processor has not yet read its Communication file (or has kept it).
+bool CommunicationFileStands(const std::string& stem) {
+  return fs::exists(DemoOffice::Get().Folder() + "/" + stem + ".txt") &&
+         !fs::exists(DemoOffice::Get().Folder() + "/" + stem + "01.SRT");
+}
 bool SortFileStands(const std::string& stem) { return fs::exists(DemoOffice::Get().Folder() + "/" + stem + "01.SRT"); }
 
 INSTANTIATE_TEST_SUITE_P(
     LauncherAndProcessor, KilledRun,
-    ::testing::Values(KillPoint{"AsTheProcessorStarts", [](const std::string&) { return true; }, false},
-                      KillPoint{"AsTheProcessorStartsLauncherFirst", [](const std::string&) { return true; }, true},
+    ::testing::Values(KillPoint{"BeforeItReadsItsRun", CommunicationFileStands, false},
+                      KillPoint{"BeforeItReadsItsRunLauncherFirst", CommunicationFileStands, true},
                       KillPoint{"WhileItSorts", SortFileStands, false},
                       KillPoint{"WhileItSortsLauncherFirst", SortFileStands, true}),
     [](const auto& info) { return std::string(info.param.Name); });
