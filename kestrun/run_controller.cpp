@@ -424,21 +424,14 @@ void RunController::deleteCommunicationFile() {
   setup::RunState& s = m_state;
   if (s.Line.PageCountPass || s.Line.DelayedRun) return;  // the second run and the delayed program read it again
   if (setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
-  // The definition goes with it, also one this run refused (any file the
-  // launcher made: a claim, a changed or damaged one); a file of another
-  // kind under that name stays. The Communication file first: a kill
-  // between leaves the definition alone, which a clean-up takes.
-  platform::paths::InUseLock& definition = s.Control.DefinitionHold;
-  const platform::paths::FileRead held = definition.held() ? platform::paths::readOwnFile(definition.path())
-                                                           : platform::paths::FileRead{};
-  const bool definitionOurs = held.ok() && vexo::common::IsPreparedDefinitionText(held.bytes);
   if (s.Control.CommFileHold.held()) {
-    s.Control.CommFileHold.removeFile();
+    vexo::common::RemoveHeldRunFiles(s.Control.CommFileHold, s.Control.DefinitionHold);
   } else {
-    if (!definitionOurs) vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
+    // A Communication file this run could not hold (a peer's on a file
+    // system without locks): by its name, as the launcher's are removed.
+    vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
     removeIfThere(s.Line.CommFileName);
   }
-  if (definitionOurs) definition.removeFile();
 }
 
 // The second run of a print with an addendum to a file or the screen takes

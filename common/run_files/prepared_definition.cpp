@@ -240,6 +240,13 @@ void RemovePreparedDefinition(const std::string& commFilePath) {
   if (comm.ok() && definitionOfComm(commFilePath, comm.bytes)) ::unlink(PreparedDefinitionPath(commFilePath).c_str());
 }
 
+void RemoveHeldRunFiles(platform::paths::InUseLock& comm, platform::paths::InUseLock& definition) {
+  const platform::paths::FileRead held =
+      definition.held() ? platform::paths::readOwnFile(definition.path()) : platform::paths::FileRead{};
+  comm.removeFile();
+  if (held.ok() && IsPreparedDefinitionText(held.bytes)) definition.removeFile();
+}
+
 void RemoveRunFiles(const std::string& commFilePath) {
   if (commFilePath.empty()) return;
   const platform::paths::FileRead comm = platform::paths::readWholeFile(commFilePath);

@@ -98,6 +98,13 @@ KeptFor KeptForOf(std::string_view bytes);
 // Quietly when there is none.
 void RemovePreparedDefinition(const std::string& commFilePath);
 
+// The processor's removal of its run files, which it holds: the
+// Communication file, then the definition beside it when the launcher made
+// it (it begins as one: a claim, a damaged or changed one that the run
+// refused too); a file of another kind under that name stays. Each goes
+// only while its name still names the file held.
+void RemoveHeldRunFiles(platform::paths::InUseLock& comm, platform::paths::InUseLock& definition);
+
 // Removes a launcher's run files of the Communication file at `commFilePath`:
 // the Communication file, then its prepared definition when it is one
 // RemovePreparedDefinition would remove (read before the Communication file
