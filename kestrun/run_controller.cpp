@@ -21,6 +21,7 @@
 #include "kestrun/setup/runtime_fields.h"
 #include "kestrun/setup/source_files.h"
 #include "kestrun/setup/text_columns.h"
+#include "platform/paths/file_in_use.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/staged_file.h"
@@ -232,6 +233,7 @@ void RunController::FormShow() {
     return;
   }
   m_view.SetDestination(s.Line.DestinationText);
+  holdRunFiles();
   progress("..");
 
   // F6.
@@ -399,20 +401,37 @@ void RunController::dropRefusedRunsCommunicationFile() {
       const std::string seen = vexo::common::ReadPreparedDefinition(s.Line.CommFileName, comm.bytes).outputAtStart;
       if (!seen.empty()) m_state.Line.PrintOutputSeen = platform::paths::placeFromText(seen);
     }
-    vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
-    removeIfThere(s.Line.CommFileName);
+    vexo::common::RemoveRunFiles(s.Line.CommFileName);
   } catch (const std::exception&) {
-    // Left for the report manager's Delete All Temporary Files.
+    // Left for the next run's clean-up and the report manager's Delete All
+    // Temporary Files.
   }
 }
 
+// The run's Communication file, the definition beside it and its screen file
+// are held from here to the end of the run, whoever started it: a clean-up
+// meanwhile leaves them alone, and the run removes exactly those files.
+void RunController::holdRunFiles() {
+  setup::RunState& s = m_state;
+  if (s.Line.CommFileName.empty()) return;
+  s.Control.CommFileHold = platform::paths::InUseLock(s.Line.CommFileName);
+  s.Control.DefinitionHold =
+      platform::paths::InUseLock(vexo::common::PreparedDefinitionPath(s.Line.CommFileName));
+  if (s.Line.ScreenOutput != 0) s.Control.ScreenFileHold = platform::paths::InUseLock(s.Line.OutputFileName);
+}
+
 void RunController::deleteCommunicationFile() {
-  const setup::RunState& s = m_state;
+  setup::RunState& s = m_state;
   if (s.Line.PageCountPass || s.Line.DelayedRun) return;  // the second run and the delayed program read it again
   if (setup::IsDeveloperFile(s.Program, s.Line.CommFileName)) return;
-  // Its definition first: a Communication file left alone still names a run.
-  vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
-  removeIfThere(s.Line.CommFileName);
+  if (s.Control.CommFileHold.held()) {
+    vexo::common::RemoveHeldRunFiles(s.Control.CommFileHold, s.Control.DefinitionHold);
+  } else {
+    // A Communication file this run could not hold (a peer's on a file
+    // system without locks): by its name, as the launcher's are removed.
+    vexo::common::RemovePreparedDefinition(s.Line.CommFileName);
+    removeIfThere(s.Line.CommFileName);
+  }
 }
 
 // The second run of a print with an addendum to a file or the screen takes

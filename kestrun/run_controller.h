@@ -77,6 +77,7 @@ class RunController {
   std::string unmadeReportFile() const;
   bool dropMadeReportFile(const std::string& file) const;
   void dropRefusedRunsCommunicationFile();
+  void holdRunFiles();
   bool setUpFromCommunicationFile();
   void takeKeptMainReport();
   void deleteCommunicationFile();

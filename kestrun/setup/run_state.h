@@ -239,6 +239,11 @@ struct RunControl {
   // first run kept (common/run_files/kept_main_report.h), taken at set-up and held open
   // to the end of the run; nothing when that run kept none.
   std::optional<vexo::common::KeptMainReport> KeptMainReport;
+  // The run's own files, held while it runs (platform/paths/file_in_use.h):
+  // its Communication file, the prepared definition beside it and its screen
+  // file. A run removes them through these holds, so only the very files it
+  // was given.
+  platform::paths::InUseLock CommFileHold, DefinitionHold, ScreenFileHold;
 };
 
 // --- The whole run ---------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/run_files/abandoned_work_files.h"
+#include "common/run_files/left_run_files.h"
 #include "common/constants.h"
 #include "common/qc_file_structure.h"
 #include "kestrun/setup/setup_stages.h"
@@ -128,9 +128,10 @@ std::string WorkFileName(const RunState& state, const std::string& extension) {
 
 void CreateWorkFiles(RunState& state) {
   WorkFileState& work = state.Work;
-  // What killed runs left goes first: a work file no run holds is nobody's.
+  // What gone runs left in the run folder goes first: a run's file that
+  // nothing holds is nobody's any more.
   try {
-    vexo::common::RemoveAbandonedWorkFiles(vexo::common::RunFolder(state.Program.DataFolder));
+    vexo::common::RemoveLeftRunFiles(vexo::common::RunFolder(state.Program.DataFolder));
   } catch (const std::runtime_error&) {
     // No run folder: nothing was left in it; WorkFileName says why below.
   }

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <memory>
 #include <mutex>
+#include <random>
+#include <string_view>
 #include <thread>
 
+#include "platform/paths/descriptor.h"
 #include "platform/paths/files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/file_opener.h"
@@ -24,18 +28,20 @@ namespace {
 // Children left to run by a Child that went away, with their exit-code files.
 struct Orphan {
   pid_t pid;
-  std::string exitCodeFile;
+  paths::InUseLock exitCodeFile;
 };
 std::mutex g_orphanMutex;
 std::vector<Orphan> g_orphans;
 
-void adopt(pid_t pid, std::string exitCodeFile) {
+void adopt(pid_t pid, paths::InUseLock exitCodeFile) {
   std::lock_guard<std::mutex> guard(g_orphanMutex);
   g_orphans.push_back({pid, std::move(exitCodeFile)});
 }
 
-void removeFile(const std::string& path) {
-  if (!path.empty()) ::unlink(path.c_str());
+// Removes a file this side made and holds, and lets it go.
+void removeFile(paths::InUseLock& file) {
+  file.removeFile();
+  file.release();
 }
 
 std::string variableName(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
@@ -67,17 +73,53 @@ std::string runtimeFolder() {
   return "/tmp";
 }
 
-// A new, empty, private file for one child's exit code or standard error.
-std::string makePrivateFile(const char* stem, const char* what, std::string& error) {
-  std::string path = paths::join(runtimeFolder(), std::string(stem) + "-XXXXXX");
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": " +
-            paths::errnoText(errno) + ".";
-    return {};
+constexpr char kExitCodeStem[] = "vexo-exit-";
+constexpr char kStandardErrorStem[] = "vexo-stderr-";
+constexpr std::size_t kRandomLetters = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// True for the names makePrivateFile gives: a stem and six letters or digits.
+bool isPrivateFileName(std::string_view name) {
+  for (std::string_view stem : {std::string_view(kExitCodeStem), std::string_view(kStandardErrorStem)}) {
+    if (name.size() != stem.size() + kRandomLetters || name.substr(0, stem.size()) != stem) continue;
+    return name.substr(stem.size()).find_first_not_of(kLetters) == std::string_view::npos;
   }
-  ::close(fd);
-  return path;
+  return false;
+}
+
+// A new, empty, private file for one child's exit code or standard error,
+// held from the moment it is made until this side has read it (or the
+// child has ended): one a killed starter left is held by nothing.
+paths::InUseLock makePrivateFile(const char* stem, const char* what, std::string& error) {
+  thread_local std::mt19937_64 chance{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  paths::InUseLock file;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[letter(chance)];
+    std::string why;
+    const paths::NewFile made = paths::createHeldFile(paths::join(runtimeFolder(), name), "", file, why, 0600);
+    if (made == paths::NewFile::Created) break;
+    if (made == paths::NewFile::Failed) {
+      error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": " + why;
+      break;
+    }
+  }
+  if (!file.held() && error.empty())
+    error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": no free name.";
+  return file;
+}
+
+// The exit-code and standard error files of this user's children whose
+// starters were killed before they could remove them: nothing holds them.
+void removeLeftPrivateFiles() {
+  const std::string folder = runtimeFolder();
+  const uid_t self = ::geteuid();
+  for (const std::string& name : paths::entryNames(folder)) {
+    if (!isPrivateFileName(name)) continue;
+    paths::removeUnheld(paths::join(folder, name),
+                        [self](int, const struct stat& st) { return st.st_uid == self && st.st_nlink == 1; });
+  }
 }
 
 // Releases the spawn objects on every way out.
@@ -102,8 +144,20 @@ pid_t spawn(const Command& command, const std::string& exitCodeFile, const std::
   }
   const std::string& program = command.arguments[0];
   SpawnSetup setup;
-  // The child gets no descriptor of ours beyond standard input and output.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  // The held files the child takes on become its descriptors 3, 4, ...:
+  // copies above that range first, so that no copy lands on another's place.
+  const int firstFree = 3 + static_cast<int>(command.heldFiles.size());
+  std::vector<std::unique_ptr<paths::Fd>> copies;
+  for (std::size_t i = 0; i < command.heldFiles.size(); ++i) {
+    copies.push_back(std::make_unique<paths::Fd>(::fcntl(command.heldFiles[i], F_DUPFD_CLOEXEC, firstFree)));
+    if (copies.back()->get() < 0) {
+      error = "Cannot hand a held file to " + program + ": " + paths::errnoText(errno) + ".";
+      return -1;
+    }
+    posix_spawn_file_actions_adddup2(&setup.actions, copies.back()->get(), 3 + static_cast<int>(i));
+  }
+  // The child gets no other descriptor of ours beyond standard input and output.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstFree);
   if (!standardErrorFile.empty())
     posix_spawn_file_actions_addopen(&setup.actions, 2, standardErrorFile.c_str(), O_WRONLY | O_TRUNC, 0);
   if (!command.workingFolder.empty())
@@ -166,8 +220,6 @@ Child::Child(Child&& other) noexcept
       m_error(std::move(other.m_error)),
       m_status(std::move(other.m_status)) {
   other.m_pid = -1;
-  other.m_exitCodeFile.clear();
-  other.m_standardErrorFile.clear();
 }
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -179,8 +231,6 @@ Child& Child::operator=(Child&& other) noexcept {
     m_error = std::move(other.m_error);
     m_status = std::move(other.m_status);
     other.m_pid = -1;
-    other.m_exitCodeFile.clear();
-    other.m_standardErrorFile.clear();
   }
   return *this;
 }
@@ -196,8 +246,6 @@ void Child::release() {
   // A child still writing keeps its open file; nobody reads it any more.
   removeFile(m_standardErrorFile);
   m_pid = -1;
-  m_exitCodeFile.clear();
-  m_standardErrorFile.clear();
 }
 
 void Child::collect(int waitStatus) {
@@ -208,14 +256,13 @@ void Child::collect(int waitStatus) {
   } else {
     status.code = WEXITSTATUS(waitStatus);
     // The file counts only when the child then exited as it said it would.
-    std::optional<int32_t> reported = readReportedCode(m_exitCodeFile);
+    std::optional<int32_t> reported = readReportedCode(m_exitCodeFile.path());
     if (reported && (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(status.code)) {
       status.code = *reported;
       status.reported = true;
     }
   }
   removeFile(m_exitCodeFile);
-  m_exitCodeFile.clear();
   m_status = status;
 }
 
@@ -232,7 +279,6 @@ bool Child::finished() {
     // Someone else reaped it: it has ended, but how is unknown.
     m_error = "The end of process " + std::to_string(m_pid) + " was collected elsewhere; its exit code is unknown.";
     removeFile(m_exitCodeFile);
-    m_exitCodeFile.clear();
     m_status = ExitStatus{-1, false, 0};
     return true;
   }
@@ -278,8 +324,8 @@ std::optional<ExitStatus> Child::terminate(std::chrono::milliseconds grace) {
 }
 
 std::string Child::standardError(std::size_t limit) const {
-  if (m_standardErrorFile.empty()) return {};
-  paths::FileRead read = paths::readWholeFile(m_standardErrorFile);
+  if (!m_standardErrorFile.held()) return {};
+  paths::FileRead read = paths::readWholeFile(m_standardErrorFile.path());
   if (!read.ok()) return {};
   if (read.bytes.size() > limit) read.bytes.erase(0, read.bytes.size() - limit);
   return read.bytes;
@@ -287,24 +333,27 @@ std::string Child::standardError(std::size_t limit) const {
 
 Child start(const Command& command) {
   reapFinished();
+  removeLeftPrivateFiles();
   Child child;
-  std::string exitCodeFile;
+  paths::InUseLock exitCodeFile;
   if (command.reportsExitCode) {
-    exitCodeFile = makePrivateFile("vexo-exit", "the exit code", child.m_error);
-    if (exitCodeFile.empty()) return child;
+    exitCodeFile = makePrivateFile(kExitCodeStem, "the exit code", child.m_error);
+    if (!exitCodeFile.held()) return child;
   }
-  std::string standardErrorFile;
+  paths::InUseLock standardErrorFile;
   if (command.captureStandardError) {
-    standardErrorFile = makePrivateFile("vexo-stderr", "standard error", child.m_error);
-    if (standardErrorFile.empty()) {
+    standardErrorFile = makePrivateFile(kStandardErrorStem, "standard error", child.m_error);
+    if (!standardErrorFile.held()) {
       removeFile(exitCodeFile);
       return child;
     }
   }
-  child.m_pid = spawn(command, exitCodeFile, standardErrorFile, command.ownSession, child.m_error);
+  child.m_pid = spawn(command, exitCodeFile.held() ? exitCodeFile.path() : std::string(),
+                      standardErrorFile.held() ? standardErrorFile.path() : std::string(), command.ownSession,
+                      child.m_error);
   if (child.m_pid > 0) {
-    child.m_exitCodeFile = exitCodeFile;
-    child.m_standardErrorFile = standardErrorFile;
+    child.m_exitCodeFile = std::move(exitCodeFile);
+    child.m_standardErrorFile = std::move(standardErrorFile);
   } else {
     removeFile(exitCodeFile);
     removeFile(standardErrorFile);
@@ -315,7 +364,9 @@ Child start(const Command& command) {
 std::string startDetached(const Command& command) {
   reapFinished();
   std::string error;
-  pid_t pid = spawn(command, {}, {}, true, error);
+  Command detached = command;
+  detached.heldFiles.clear();
+  pid_t pid = spawn(detached, {}, {}, true, error);
   if (pid > 0) adopt(pid, {});
   return error;
 }

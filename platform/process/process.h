@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths/file_in_use.h"
+
 namespace platform::process {
 
 // The environment variable that names the file a child reports its exit code in.
@@ -41,6 +43,10 @@ struct Command {
   // into one, and may outlive us, leaving one behind. Its 8-bit status is
   // its code.
   bool reportsExitCode = true;
+  // Open files whose holds (platform/paths/file_in_use.h) the child takes on:
+  // it inherits them (as its descriptors 3, 4, ...), so the files stay held
+  // until it ends, also when its starter is gone (start() only).
+  std::vector<int> heldFiles = {};
 };
 
 struct ExitStatus {
@@ -99,13 +105,18 @@ class Child {
   void release();
 
   pid_t m_pid = -1;
-  std::string m_exitCodeFile;
-  std::string m_standardErrorFile;
+  // The files this side makes for the child, held while the child may still
+  // use them: what a killed starter leaves goes with the next start.
+  paths::InUseLock m_exitCodeFile;
+  paths::InUseLock m_standardErrorFile;
   std::string m_error;
   std::optional<ExitStatus> m_status;
 };
 
 // Starts the program with an exit-code file. Check started() on the result.
+// The exit-code and standard error files that starters of this user, killed
+// before their child ended, left in the runtime folder ($XDG_RUNTIME_DIR,
+// else $TMPDIR or /tmp) go first, once nothing holds them.
 Child start(const Command& command);
 // Starts the program and lets it run on its own (a viewer, a mail program);
 // it is reaped when it ends. "" when started, else why not.

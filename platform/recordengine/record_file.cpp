@@ -11,8 +11,10 @@
 #include <thread>
 #include <utility>
 
+#include "platform/paths/file_in_use.h"
 #include "platform/paths/paths.h"
 #include "platform/recordengine/lock_owner.h"
+#include "platform/recordengine/shared_files.h"
 #include "platform/recordengine/network_folder.h"
 
 namespace platform::recordengine {
@@ -241,7 +243,11 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
       folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_tempSerial) + ".new";
   const int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return (errno == EACCES || errno == EPERM) ? status::kPermissionError : status::kCreateError;
-  ::close(fd);
+  // Held from its making: a file of a create killed halfway is held by
+  // nothing, and a work file keeps the hold under its real name until its
+  // run holds it (SharedFiles::keepHold).
+  paths::InUseLock hold;
+  if (!hold.adopt(fd, temp)) return status::kCreateError;
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(sqliteName(temp).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -261,6 +267,9 @@ int RecordFile::create(const std::string& path, const void* specBytes, std::size
     return (err == EACCES || err == EPERM) ? status::kPermissionError : status::kCreateError;
   }
   if (synced) syncFolder(target);
+  struct stat made;
+  if ((spec.fileFlags & kFileFlagWorkFile) && ::fstat(hold.descriptor(), &made) == 0)
+    SharedFiles::keepHold(made.st_dev, made.st_ino, std::move(hold));
   return status::kOk;
 }
 

@@ -13,6 +13,7 @@ struct Entry {
   std::shared_ptr<SharedFile> file;
   int handles = 0;
   bool exclusive = false;
+  paths::InUseLock madeHold;
 };
 
 struct Table {
@@ -46,6 +47,12 @@ void SharedFiles::detach(dev_t dev, ino_t ino, bool exclusive) {
   if (it == t.entries.end()) return;
   if (exclusive) it->second.exclusive = false;
   if (--it->second.handles <= 0) t.entries.erase(it);
+}
+
+void SharedFiles::keepHold(dev_t dev, ino_t ino, paths::InUseLock hold) {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.entries[{dev, ino}].madeHold = std::move(hold);
 }
 
 bool SharedFiles::isOpen(dev_t dev, ino_t ino) {

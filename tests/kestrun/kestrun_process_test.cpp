@@ -421,6 +421,9 @@ TEST_F(KestrunProcess, TwoRunsWritingOneFileWriteOneWholeReportAfterTheOther) {
     for (const auto& variable : Environment()) {
       if (variable.first != "KESTRUN_WINDOW_STATE") command.environment.push_back(variable);
     }
+    // As every launcher does: the run's files stay held from their making to
+    // the processor's end (the other run's clean-up leaves them alone).
+    for (const auto& hold : run.Holds) command.heldFiles.push_back(hold->descriptor());
     children.push_back(platform::process::start(command));
     ASSERT_TRUE(children.back().started()) << children.back().error();
   }

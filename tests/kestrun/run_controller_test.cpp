@@ -775,27 +775,42 @@ TEST_F(RunControllerTest, SetUpTakesTheDefinitionThatWasPreparedNotTheReportSet)
   EXPECT_FALSE(std::filesystem::exists(handed));
 }
 
-// A handed-on definition that is damaged, or was written for another
-// Communication file than the run's, is said plainly; nothing is run from the
-// report set in its place, and a file that cannot be shown to be the run's
-// own is left where it is.
+// A handed-on definition that is damaged, changed, or was written for
+// another Communication file than the run's, is said plainly; nothing is run
+// from the report set in its place. The refused file goes with the
+// Communication file when it is one the launcher made (it begins as one);
+// any other file under the name is left where it is.
 TEST_F(RunControllerTest, ADamagedPreparedDefinitionIsASetUpError) {
+  auto rewrite = [](const std::string& handed, const std::function<void(std::string&)>& change) {
+    std::string text = testing_support::TempFolder::read(handed);
+    change(text);
+    std::filesystem::remove(handed);
+    std::ofstream(handed, std::ios::binary) << text;
+  };
   struct Case {
     const char* name;
     std::function<void(const std::string& handed)> spoil;
     const char* says;
+    bool removed;
   };
   const Case cases[] = {
-      {"cut short",
-       [](const std::string& handed) {
-         std::string text = testing_support::TempFolder::read(handed);
-         text.resize(text.size() / 2);
-         std::filesystem::remove(handed);
-         std::ofstream(handed, std::ios::binary) << text;
-       },
-       ", is not whole."},
+      {"cut short", [&](const std::string& handed) { rewrite(handed, [](std::string& t) { t.resize(t.size() / 2); }); },
+       ", is not whole.", true},
       {"another run's", [this](const std::string&) { ASSERT_TRUE(EditCommFile("\r\n  1\r\n", "\r\n 99\r\n")); },
-       ", was written for another run"},
+       ", was written for another run", true},
+      // One byte of the first record changed to another digit: another report.
+      {"a record byte changed",
+       [&](const std::string& handed) {
+         rewrite(handed, [](std::string& t) {
+           std::size_t at = 0;
+           for (int line = 0; line < 3; ++line) at = t.find('\n', at) + 1;
+           t[at + 7] = t[at + 7] == '1' ? '2' : '1';
+         });
+       },
+       ", was changed after it was written.", true},
+      {"a file of another kind",
+       [&](const std::string& handed) { rewrite(handed, [](std::string& t) { t = "Dear Sir,\n"; }); },
+       ", is not a file of that kind.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -809,7 +824,7 @@ TEST_F(RunControllerTest, ADamagedPreparedDefinitionIsASetUpError) {
     EXPECT_NE(Errors()[0].find("The definition this run was prepared with, " + handed + c.says), std::string::npos)
         << Errors()[0];
     EXPECT_FALSE(CommFileExists());
-    EXPECT_TRUE(std::filesystem::exists(handed));
+    EXPECT_EQ(std::filesystem::exists(handed), !c.removed);
     std::filesystem::remove(handed);
     controller->FormDestroy();
     EXPECT_EQ(controller->ExitCode(), kExitSetupFailed);

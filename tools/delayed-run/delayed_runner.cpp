@@ -1,5 +1,6 @@
 #include "tools/delayed-run/delayed_runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,11 +143,10 @@ void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done,
   const std::string dataFolder = kestrun::setup::DataFolderOf(
       kestrun::setup::ReadRegistrySetting(registry, common::kPhysicalNameValue, true));
   const std::string commFile = manager::DelayedRunFilesOf(done.command, dataFolder).commFile;
-  if (!commFile.empty()) common::RemovePreparedDefinition(commFile);
-  if (!commFile.empty() && ::unlink(commFile.c_str()) != 0 && errno != ENOENT) {
-    say(log) << "The run's Communication file " << commFile << " could not be removed: " << std::strerror(errno)
-             << "\n";
-  }
+  if (commFile.empty()) return;
+  common::RemoveRunFiles(commFile);
+  if (struct stat st; ::lstat(commFile.c_str(), &st) == 0)
+    say(log) << "The run's Communication file " << commFile << " could not be removed.\n";
 }
 
 }  // namespace

@@ -310,6 +310,8 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
   run.DataFolder = dataFolder;
   run.ReportName = prepared->reportName;
   run.Choices = state.choices;
+  for (const auto& hold : {prepared->commHold, prepared->definitionHold, state.choices.ScreenFileHold})
+    if (hold && hold->held()) run.Holds.push_back(hold);
   manager::LaunchInput launch;
   launch.family = family;
   launch.prepared = *prepared;
@@ -330,10 +332,16 @@ PreparedRun PrepareRun(const RunRequest& request, store::PrinterSource* printers
     // at its name (the empty file the printing choices made, marked so).
     const std::string outputAtStart =
         request.Delayed || request.PrepareOnly ? std::string() : manager::PrintFileAtStart(state.choices);
-    if (!vexo::common::WritePreparedDefinition(run.CommFilePath, run.CommFileText, records, error, outputAtStart))
+    // A run prepared for its caller, or for a schedule, is kept for it when
+    // nothing holds it meanwhile.
+    const vexo::common::KeptFor kept = request.PrepareOnly ? vexo::common::KeptFor::Caller
+                                       : request.Delayed   ? vexo::common::KeptFor::Schedule
+                                                           : vexo::common::KeptFor::None;
+    if (!vexo::common::WritePreparedDefinition(run.CommFilePath, run.CommFileText, records, error, outputAtStart,
+                                               kept, prepared->definitionHold.get()))
       fault(error);
   } catch (const std::exception& e) {
-    std::filesystem::remove(run.CommFilePath);
+    vexo::common::RemoveRunFiles(run.CommFilePath);
     fault(e.what());
   }
 
@@ -360,6 +368,8 @@ std::int32_t StartProcessor(const std::string& kestrun, const PreparedRun& run,
   command.arguments.push_back(kestrun);
   command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
   command.environment = environment;
+  for (const auto& hold : run.Holds)
+    if (hold->held()) command.heldFiles.push_back(hold->descriptor());
   platform::process::Child child = platform::process::start(command);
   if (!child.started()) throw RunFrontError(child.error());
   auto status = child.wait();
@@ -372,9 +382,7 @@ void DropRunFiles(const PreparedRun& run) {
   // the processor freed may hold another run's by now.
   if (!run.CommFilePath.empty() && platform::paths::unchangedSince(run.CommFilePath, run.CommFileStamp)) {
     vexo::common::DropKeptMainReport(run.DataFolder, run.CommFilePath);
-    vexo::common::RemovePreparedDefinition(run.CommFilePath);
-    std::error_code ignored;
-    std::filesystem::remove(run.CommFilePath, ignored);
+    vexo::common::RemoveRunFiles(run.CommFilePath);
   }
   manager::RemoveUnmadeReportFile(run.Choices);
 }

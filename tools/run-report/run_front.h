@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/paths/file_in_use.h"
 #include "platform/paths/files.h"
 #include "vexos/printing/print_choices.h"
 #include "vexos/store/workstation_config.h"
@@ -86,6 +88,10 @@ struct PreparedRun {
   std::string CommandText;             // program and parameters as a delayed run stores them
   std::string ReportName;              // line 1 of the Communication file
   printing::PrintChoices Choices;
+  // The run's files held from their making (Communication file, prepared
+  // definition, screen file): handed to the processor StartProcessor starts,
+  // and held here until it has ended.
+  std::vector<std::shared_ptr<platform::paths::InUseLock>> Holds;
 };
 
 // Prepares the run. `printers` lists the installed printers unless the

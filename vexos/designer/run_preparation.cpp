@@ -1,9 +1,13 @@
 #include "vexos/designer/run_preparation.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <stdexcept>
 
 #include "common/constants.h"
 #include "common/delphi_format.h"
+#include "common/run_files/kept_main_report.h"
+#include "common/run_files/left_run_files.h"
 #include "common/run_files/prepared_definition.h"
 #include "common/run_files/run_folder.h"
 #include "platform/paths/paths.h"
@@ -21,6 +25,23 @@ using store::ReportFamily;
 
 constexpr char kMailLabelsMarker[] = "\xFE\xFD\xFE\xFD";
 constexpr char kAnnotationMark[] = "!@#";
+
+// "VCAB12" of ".../VCAB12.txt".
+std::string stemOf(const std::string& commPath) {
+  const std::string name = platform::paths::fileName(commPath);
+  return name.substr(0, name.rfind('.'));
+}
+
+// The main report a print of this name keeps for its second run stands.
+bool keptMainReportStands(const std::string& dataFolder, const std::string& commPath) {
+  try {
+    const common::KeptMainReportPlace place = common::KeptMainReportFor(dataFolder, commPath);
+    struct stat st;
+    return ::lstat(place.report.c_str(), &st) == 0 || ::lstat(place.seal.c_str(), &st) == 0;
+  } catch (const std::runtime_error&) {
+    return false;  // no private folder: nothing is kept in it
+  }
+}
 
 // Some used slot before the first empty one lies on line 2 or 3.
 bool multiLineLayout(const store::ReportDefinition& definition) {
@@ -152,18 +173,22 @@ std::optional<PreparedRun> RunPreparer::PrepareRun(DesignModel& model) {
     platform::ui::showError("Unable to write the Communication file of this report.\r\r" + std::string(e.what()));
     return fail(model);
   }
-  // The definition the launcher hands on beside it takes the same name: a
-  // name whose definition file stands (a run's that went wrong) is not free.
+  // The name is the run's only while none of its files stand (a run whose
+  // Communication file its processor freed may still have its work files);
+  // its prepared definition is claimed first, held, as the sign that the
+  // files of this name are the program's (common/run_files/left_run_files.h).
   const printing::ClaimedFile comm = printing::ClaimTimeNamedFile(
       runFolder, [&](const std::string& timeName) { return kindCode + timeName + ".txt"; }, head, m_clock, {},
-      [](const std::string& path) {
-        std::error_code ignored;  // a name that cannot be looked at is the launcher's to say
-        return std::filesystem::exists(std::filesystem::symlink_status(common::PreparedDefinitionPath(path), ignored));
+      [&](const std::string& path) { return common::RunStemInUse(runFolder, stemOf(path)) || keptMainReportStands(m_context.dataFolder, path); },
+      [](const std::string& path, platform::paths::InUseLock& hold, std::string& error) {
+        return common::ClaimPreparedDefinition(path, hold, error);
       });
   if (!comm.claimed) {
     platform::ui::showError("Unable to write the Communication file of this report.\r\r" + comm.error);
     return fail(model);
   }
+  run.commHold = comm.hold;
+  run.definitionHold = comm.firstHold;
   run.commFileName = platform::paths::fileName(comm.path);
   run.reportName = head.substr(0, head.find('\r'));
   run.fieldSpecs = FieldSpecs(model.definition(), family);

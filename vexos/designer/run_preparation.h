@@ -9,8 +9,11 @@
 // and DesignPrintMode cleared and no Communication file left behind.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/paths/file_in_use.h"
 
 #include "vexos/designer/design_model.h"
 #include "vexos/designer/field_specs.h"
@@ -59,6 +62,10 @@ struct RunPreparationContext {
 struct PreparedRun {
   std::string runLine;       // as the launcher sends it: blanks as 0x84, except for a stacker run
   std::string commFileName;  // in the data folder, holding lines 1-2
+  // The holds of the Communication file and of the prepared definition
+  // claimed before it (common/run_files/prepared_definition.h), from their
+  // making until the launcher hands them to the processor.
+  std::shared_ptr<platform::paths::InUseLock> commHold, definitionHold;
   FieldSpecTable fieldSpecs;
   std::string reportName;    // line 1 as written (CurrentReportName)
 };

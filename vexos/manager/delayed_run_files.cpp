@@ -28,7 +28,7 @@ platform::paths::FileId madeFileOf(const printing::PrintChoices& choices) {
 
 }  // namespace
 
-DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder) {
+std::string DelayedRunCommFileName(const std::string& command) {
   std::string error;
   const auto words = SplitCommandLine(command, error);
   if (!words || words->size() < 2) return {};
@@ -36,10 +36,15 @@ DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string&
   for (char& c : line) {
     if (c == designer::kRunLineBlank) c = ' ';
   }
-  DelayedRunFiles files;
-  if (line.size() < kCommNameColumn - 1 + kCommNameWidth) return files;
+  if (line.size() < kCommNameColumn - 1 + kCommNameWidth) return {};
   const std::string name = line.substr(kCommNameColumn - 1, kCommNameWidth) + ".txt";
-  if (!common::IsCommunicationFileName(name)) return files;
+  return common::IsCommunicationFileName(name) ? name : std::string();
+}
+
+DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder) {
+  DelayedRunFiles files;
+  const std::string name = DelayedRunCommFileName(command);
+  if (name.empty()) return files;
   try {
     files.commFile = platform::paths::join(common::RunFolder(dataFolder), name);
   } catch (const std::runtime_error&) {
@@ -66,9 +71,7 @@ std::string PrintFileAtStart(const printing::PrintChoices& choices) {
 
 void RemoveDelayedRunFiles(const std::string& command, const std::string& dataFolder) {
   const DelayedRunFiles files = DelayedRunFilesOf(command, dataFolder);
-  if (files.commFile.empty()) return;
-  common::RemovePreparedDefinition(files.commFile);
-  ::unlink(files.commFile.c_str());
+  common::RemoveRunFiles(files.commFile);
 }
 
 }  // namespace vexo::manager

@@ -23,6 +23,9 @@ struct DelayedRunFiles {
 // command that names them in no form the launcher writes gives none: it
 // comes from a settings file.
 DelayedRunFiles DelayedRunFilesOf(const std::string& command, const std::string& dataFolder);
+// The name of that Communication file in the run folder ("VCAB12.txt"), ""
+// when the command names none.
+std::string DelayedRunCommFileName(const std::string& command);
 
 // The empty file the printing choices made for a run that does not happen
 // now (scheduled, stopped before it started, only prepared, failed before

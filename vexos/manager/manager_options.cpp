@@ -7,6 +7,7 @@
 #include "common/run_files/run_folder.h"
 #include "platform/ui/ui.h"
 #include "vexos/manager/appended_report.h"
+#include "vexos/manager/delayed_schedule.h"
 #include "vexos/manager/report_manager.h"
 #include "vexos/manager/temporary_files.h"
 #include "vexos/printing/print_folders.h"
@@ -16,7 +17,11 @@ namespace vexo::manager {
 namespace ui = platform::ui;
 
 void ReportManager::DeleteTemporaryFiles() {
-  DeleteAllScratchFiles(m_session.startup.dataFolder, m_session.startup.workstationId, m_session.format);
+  // The stored schedule tells which delayed run's files are still wanted.
+  std::optional<std::string> scheduled;
+  if (const std::optional<DelayedSchedule> schedule = ReadDelayedSchedule(m_config.registry()))
+    scheduled = schedule->command;
+  DeleteAllScratchFiles(m_session.startup.dataFolder, m_session.startup.workstationId, m_session.format, scheduled);
 }
 
 void ReportManager::ProcessAppendedReportFile() {

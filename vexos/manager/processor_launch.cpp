@@ -31,13 +31,37 @@ std::string commFilePath(const session::Session& session, const LaunchInput& inp
   return platform::paths::join(common::RunFolder(session.startup.dataFolder), input.prepared.commFileName);
 }
 
+// The run's files the launcher holds from their making (its Communication
+// file, the prepared definition claimed before it, its screen file): the
+// processor it starts takes the holds on, so they stay held until the last
+// run has ended, also when the launcher is gone by then.
+std::vector<std::shared_ptr<platform::paths::InUseLock>> holdsOf(const LaunchInput& input) {
+  std::vector<std::shared_ptr<platform::paths::InUseLock>> holds;
+  for (const auto& hold : {input.prepared.commHold, input.prepared.definitionHold, input.choices.ScreenFileHold})
+    if (hold && hold->held()) holds.push_back(hold);
+  return holds;
+}
+
+// The launcher's part is over (the processor holds on, or nothing runs).
+void releaseHolds(const LaunchInput& input) {
+  for (const auto& hold : holdsOf(input)) hold->release();
+}
+
 // The run was given up before a processor took its files: they go again.
 void dropCommFile(const session::Session& session, const LaunchInput& input) {
   if (input.prepared.commFileName.empty()) return;
-  const std::string comm = commFilePath(session, input);
-  common::RemovePreparedDefinition(comm);
-  std::error_code ignored;
-  std::filesystem::remove(comm, ignored);
+  common::RemoveRunFiles(commFilePath(session, input));
+  releaseHolds(input);
+}
+
+// No definition goes with this run (the legacy engine, the stacker, a run
+// that reads the report as saved): the claim made for it goes, and the
+// Communication file stands alone as a peer's would.
+void dropDefinitionClaim(const LaunchInput& input) {
+  const auto& claim = input.prepared.definitionHold;
+  if (!claim || !claim->held()) return;
+  claim->removeFile();
+  claim->release();
 }
 
 // The first run of an addendum report keeps the main report for the second
@@ -54,13 +78,18 @@ bool keepsMainReport(const printing::PrintChoices& choices) {
 // file the printing choices made may go again); nothing to write when the
 // run came without one. False, the user told why, when it cannot be written.
 bool handDefinitionOn(const session::Session& session, const LaunchInput& input) {
-  if (input.definition.empty()) return true;
+  if (input.definition.empty()) {
+    dropDefinitionClaim(input);
+    return true;
+  }
   const std::string comm = commFilePath(session, input);
   const platform::paths::FileRead written = platform::paths::readWholeFile(comm);
   std::string error = written.error;
   const std::string outputAtStart = input.delayed ? std::string() : PrintFileAtStart(input.choices);
-  if (written.ok() &&
-      common::WritePreparedDefinition(comm, written.bytes, input.definition, error, outputAtStart))
+  // A scheduled run's files wait for its time, held by nothing meanwhile.
+  const common::KeptFor kept = input.delayed ? common::KeptFor::Schedule : common::KeptFor::None;
+  if (written.ok() && common::WritePreparedDefinition(comm, written.bytes, input.definition, error, outputAtStart,
+                                                      kept, input.prepared.definitionHold.get()))
     return true;
   if (error.empty()) error = "The Communication file " + comm + " cannot be read back.";
   ui::showError("This VEXO report cannot be printed: " + error + common::kContactWfdLine);
@@ -81,17 +110,21 @@ void dropAddendumRun(const session::Session& session, const LaunchInput& input,
   dropCommFile(session, input);
 }
 
-LaunchResult failed(LaunchResult result = {}) {
+LaunchResult failed(LaunchResult result = {});
+
+LaunchResult failed(LaunchResult result) {
   result.outcome = LaunchOutcome::Failed;
   return result;
 }
 
-platform::process::Child startRun(const LaunchServices& services, const std::vector<std::string>& arguments) {
+platform::process::Child startRun(const LaunchInput& input, const LaunchServices& services,
+                                   const std::vector<std::string>& arguments) {
   platform::process::Command command;
   // The processor's window is shown, not minimised: on a desktop without a
   // task bar a minimised window would hide that the run ended and where its
   // report went.
   command.arguments = arguments;
+  for (const auto& hold : holdsOf(input)) command.heldFiles.push_back(hold->descriptor());
   return services.start ? services.start(command) : platform::process::start(command);
 }
 
@@ -115,7 +148,7 @@ std::string firstRunText(const std::string& why, bool mainReportKept) {
 // up with its files.
 bool startOrSay(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
                 const std::vector<std::string>& arguments, platform::process::Child& child) {
-  child = startRun(services, arguments);
+  child = startRun(input, services, arguments);
   if (child.started()) return true;
   ui::showError(CannotPrintText());
   dropCommFile(session, input);
@@ -126,6 +159,7 @@ bool startOrSay(const session::Session& session, const LaunchInput& input, const
 LaunchResult lastRun(const session::Session& session, const LaunchInput& input, const LaunchServices& services,
                      LaunchResult result, const std::vector<std::string>& arguments, LaunchOutcome outcome) {
   if (!startOrSay(session, input, services, arguments, result.lastRun)) return failed(std::move(result));
+  releaseHolds(input);
   result.outcome = outcome;
   return result;
 }
@@ -202,6 +236,7 @@ LaunchResult startProcessor(const session::Session& session, const LaunchInput& 
     dropAddendumRun(session, input, given);
     return failed(std::move(result));
   }
+  releaseHolds(input);
   result.outcome = LaunchOutcome::AddendumRun;
   return result;
 }
@@ -303,9 +338,10 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
 
   // The processor's runs, now or at their time, take the definition along
   // (a file that stood under its name already is not this run's to remove).
-  if (input.useReportProcessor && !input.stackerRun && !handDefinitionOn(session, input)) {
-    std::error_code ignored;
-    std::filesystem::remove(commFilePath(session, input), ignored);
+  if (!input.useReportProcessor || input.stackerRun) {
+    dropDefinitionClaim(input);
+  } else if (!handDefinitionOn(session, input)) {
+    dropCommFile(session, input);
     return failed();
   }
 
@@ -316,6 +352,7 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
     LaunchResult result;
     result.commands.push_back(command.text);
     if (input.delayed->launch(command.text)) {
+      releaseHolds(input);
       result.outcome = LaunchOutcome::Delayed;
       return result;
     }
@@ -326,10 +363,15 @@ LaunchResult LaunchVEXO2(const session::Session& session, const LaunchInput& inp
   if (input.stackerRun) {
     LaunchResult result;
     const bool written = services.writeStackEntry && services.writeStackEntry(input.prepared, input.choices);
+    releaseHolds(input);
     result.outcome = written ? LaunchOutcome::Stacked : LaunchOutcome::Failed;
     return result;
   }
-  return startProcessor(session, input, services, addendum);
+  // Whatever came of it, the launcher's holds end here: a processor started
+  // took them on.
+  LaunchResult result = startProcessor(session, input, services, addendum);
+  releaseHolds(input);
+  return result;
 }
 
 }  // namespace vexo::manager

@@ -14,6 +14,13 @@
 // from with it, in the file of its own beside its Communication file
 // (common/run_files/prepared_definition.h): the processor prints that report whatever
 // is saved meanwhile.
+//
+// The run's files (Communication file, definition, screen file) are held
+// from their making (platform/paths/file_in_use.h); the launch hands the
+// holds to each processor it starts, which holds them on until it ends,
+// and lets its own go once the last run has started (a print with an
+// addendum holds them across both runs). A delayed run's files are kept
+// for its schedule instead.
 #pragma once
 
 #include <cstdint>

@@ -9,18 +9,21 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "common/run_files/abandoned_work_files.h"
 #include "common/run_files/kept_files.h"
+#include "common/run_files/left_run_files.h"
 #include "common/run_files/kept_main_report.h"
 #include "common/run_files/run_folder.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/made_files.h"
 #include "platform/paths/paths.h"
 #include "platform/ui/ui.h"
+#include "vexos/manager/delayed_run_files.h"
 
 namespace vexo::manager {
 
 namespace {
+
+constexpr char kCaseManagerSortStem[] = "RVCM1";
 
 // `text` with the pattern characters escaped, so it matches only itself.
 std::string literal(const std::string& text) {
@@ -88,29 +91,48 @@ bool IsFileDated(const std::string& dateText, const std::string& path, const com
 }
 
 std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId) {
-  return {"*.srt", "v??dat??.tmp", "V?????" + literal(workstationId), "VD*.idx"};
+  return {"vcsdat??.tmp", "vdcdat??.tmp", "vtrdat??.tmp", "vradat??.tmp", "vcmdat??.tmp",
+          "V?????" + literal(workstationId)};
 }
 
-int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
-                         const common::Date& today, const common::FormatSettings& format) {
+int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workstationId,
+                         const common::Date& today, const common::FormatSettings& format,
+                         const std::optional<std::string>& scheduledCommand) {
+  common::LeftRunFilesRules rules;
+  if (scheduledCommand) {
+    // A run kept for a schedule goes once the stored schedule names another
+    // run (it was turned off or replaced, and its files stayed): only the
+    // user's own, since another user's schedule is not known here.
+    const std::string scheduled = DelayedRunCommFileName(*scheduledCommand);
+    rules.scheduleDropped = [scheduled](const std::string& commFile, const struct stat& st) {
+      return st.st_uid == ::geteuid() && platform::paths::fileName(commFile) != scheduled;
+    };
+  }
+  int count = common::RemoveLeftRunFiles(runFolder, rules);
+
   const std::string todayText = common::DateToStr(today, format);
-  int count = 0;
   for (const std::string& pattern : TemporaryFilePatterns(workstationId)) {
-    for (const std::string& name : plainFiles(dataFolder)) {
+    for (const std::string& name : plainFiles(runFolder)) {
       if (!nameMatches(pattern, name)) continue;
-      const std::string path = platform::paths::join(dataFolder, name);
+      const std::string path = platform::paths::join(runFolder, name);
       if (!isRunFile(path)) continue;
-      // A file that a running processor holds belongs to it. A work file
-      // that runs hold for as long as they need it, held by none, is a gone
-      // run's, whatever its date; any other file of today may belong to a run
-      // that is still going.
-      if (platform::paths::isInUse(path)) continue;
-      if (common::IsMarkedWorkFileName(name) ? !common::IsAbandonedWorkFile(path)
-                                             : IsFileDated(todayText, path, format)) {
-        continue;
-      }
-      if (::unlink(path.c_str()) == 0) ++count;
+      // A screen output is one of the program's own names; a report set copy
+      // of today, or a screen output, may belong to a run still going.
+      const auto own = common::RunFileNameOf(name);
+      const bool screen = pattern.front() == 'V';
+      if (screen && (!own || own->kind != common::RunFileKind::ScreenFile)) continue;
+      if (IsFileDated(todayText, path, format)) continue;
+      count += platform::paths::removeUnheld(path) == platform::paths::Removal::Removed;
     }
+  }
+  // The case manager's sort file, which the report manager makes anew for
+  // each such report: a handle on it holds its shared-memory file.
+  for (const std::string& name : plainFiles(runFolder)) {
+    if (!platform::paths::equalsIgnoreCase(name, kCaseManagerSortStem + workstationId + ".SRT")) continue;
+    const std::string path = platform::paths::join(runFolder, name);
+    if (platform::paths::isInUse(path + "-shm")) continue;
+    count += platform::paths::removeUnheld(path, [](int, const struct stat& st) { return st.st_nlink == 1; }) ==
+             platform::paths::Removal::Removed;
   }
   return count;
 }
@@ -118,19 +140,23 @@ int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& works
 int DeleteStagingLeftovers() { return platform::paths::removeFilesLeftByEndedWriters(); }
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format) {
-  // The work files lie in the run folder: the data folder, or a local
+                           const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand) {
+  // The run's files lie in the run folder: the data folder, or a local
   // folder for a server office (one that cannot be made holds nothing).
   int count = 0;
+  std::string runFolder;
   try {
-    count = DeleteTemporaryFiles(common::RunFolder(dataFolder), workstationId, common::Date::today(), format);
+    runFolder = common::RunFolder(dataFolder);
+    count = DeleteTemporaryFiles(runFolder, workstationId, common::Date::today(), format, scheduledCommand);
   } catch (const std::runtime_error&) {
   }
   // The main reports that prints killed between their runs kept in the
-  // user's private run folder, unless dated today (a print may be under way).
-  const std::string today = common::DateToStr(common::Date::today(), format);
-  count += common::ClearKeptMainReports(
-      dataFolder, [&](const std::string& path) { return IsFileDated(today, path, format); });
+  // user's private run folder: a print under way holds its Communication
+  // file from its first run to its second.
+  count += common::ClearKeptMainReports(dataFolder, [&runFolder](const std::string& path) {
+    const std::string stem = platform::paths::fileName(path).substr(0, platform::paths::fileName(path).rfind('.'));
+    return !runFolder.empty() && platform::paths::isInUse(platform::paths::join(runFolder, stem + ".txt"));
+  });
   count += DeleteStagingLeftovers();
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
 }

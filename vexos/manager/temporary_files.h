@@ -1,11 +1,15 @@
-// The manager's "Delete All Temporary Files": the work files that report
-// runs leave in the data folder, deleted unless still held by a running
-// report processor or dated today (a sort work or docket index file whose
-// run is gone is deleted whatever its date: runs hold those while they need
-// them), and the files that killed runs of this user left beside their
-// outputs, as the runs noted them (never a file judged by its name there).
+// The manager's "Delete All Temporary Files": what runs left in the run
+// folder (the data folder, or a server office's folder of the user's own)
+// that nothing holds any more, whatever its date
+// (common/run_files/left_run_files.h); the report set copies and screen
+// outputs of the program's own names, held by nothing and not dated today; the case manager's sort file when nothing
+// holds it; the main reports of prints killed between their runs, once
+// nothing holds the print (its Communication file); and the files that
+// killed runs of this user left beside their outputs, as the runs noted them.
+// Never a file judged by its name or its date alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,29 +25,35 @@ std::string FileDateText(const std::string& path, const common::FormatSettings& 
 // `IsFileDated`: true when the file's date, as a short date text, equals `dateText`.
 bool IsFileDated(const std::string& dateText, const std::string& path, const common::FormatSettings& format);
 
-// The name patterns in the order they are cleaned: sort work files, report
-// set file copies, this workstation's screen output and run files, docket
-// index files. The workstation id stands for itself, never as a wildcard.
+// The name patterns of the files that go by their date: report
+// set copies of any set, this workstation's screen outputs (a screen file's
+// own name besides: common/run_files/left_run_files.h). The workstation id
+// stands for itself, never as a wildcard.
 std::vector<std::string> TemporaryFilePatterns(const std::string& workstationId);
 
-// Deletes every plain file of `dataFolder` whose name matches a pattern
-// (without regard to case; a "?" never stands for a point) unless a running
-// report holds it, it is dated `today` and is not an abandoned work file
-// (common/run_files/abandoned_work_files.h), or it is a file the office keeps other
-// than a run's work file (common/run_files/kept_files.h); the count of files deleted.
-int DeleteTemporaryFiles(const std::string& dataFolder, const std::string& workstationId,
-                         const common::Date& today, const common::FormatSettings& format);
+// The clean-up of the run folder `runFolder`: what gone runs left and nothing
+// holds (a run kept for a schedule only when `scheduledCommand`, the stored
+// delayed run's processor command, names another run and its files are the
+// user's; with no schedule known, such runs stay), the files of the date
+// patterns that nothing holds and that are not dated `today`, and the case
+// manager's sort file of this workstation when nothing holds it. Never a
+// file the office keeps (common/run_files/kept_files.h) other than a run's
+// work file. The count of files deleted.
+int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workstationId,
+                         const common::Date& today, const common::FormatSettings& format,
+                         const std::optional<std::string>& scheduledCommand = std::nullopt);
 
 // The files that report runs and settings writes of this user killed before
 // their end left beside their outputs, exactly as they noted them
 // (platform/paths/made_files.h). The count removed.
 int DeleteStagingLeftovers();
 
-// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today, what killed
-// runs and writes left, and the main reports of prints
-// killed between their runs (common/run_files/kept_main_report.h) not dated today, then
-// the information box with the count.
+// `TVEXOF.DeleteAllScratchFiles1Click`: the above for today in the office's
+// run folder, what killed runs and writes left, and the main reports of
+// prints that nothing holds any more (common/run_files/kept_main_report.h),
+// then the information box with the count. `scheduledCommand` as above.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format);
+                           const common::FormatSettings& format,
+                           const std::optional<std::string>& scheduledCommand = std::nullopt);
 
 }  // namespace vexo::manager

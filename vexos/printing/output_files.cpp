@@ -19,8 +19,11 @@ constexpr int kMaxAttempts = 100000;
 
 ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameOf, const std::string& bytes,
                                NameClock& clock, const std::function<bool(std::string&)>& accept,
-                               const std::function<bool(const std::string& path)>& taken) {
+                               const std::function<bool(const std::string& path)>& taken, const FirstClaim& first) {
+  using platform::paths::NewFile;
   ClaimedFile result;
+  auto hold = std::make_shared<platform::paths::InUseLock>();
+  auto firstHold = std::make_shared<platform::paths::InUseLock>();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     result.timeName = GetTimeName(clock.tickCount(), clock);
     std::string name = nameOf(result.timeName);
@@ -30,15 +33,24 @@ ClaimedFile ClaimTimeNamedFile(const std::string& folder, const FileNamer& nameO
     }
     result.path = platform::paths::join(folder, name);
     if (taken && taken(result.path)) continue;
-    switch (platform::paths::createNewFile(result.path, bytes, result.error)) {
-      case platform::paths::NewFile::Created:
-        result.claimed = true;
-        return result;
-      case platform::paths::NewFile::Failed:
-        return result;
-      case platform::paths::NewFile::Exists:
-        break;
+    if (first) {
+      const NewFile claimed = first(result.path, *firstHold, result.error);
+      if (claimed == NewFile::Exists) continue;
+      if (claimed == NewFile::Failed) return result;
     }
+    const NewFile made = platform::paths::createHeldFile(result.path, bytes, *hold, result.error);
+    if (made == NewFile::Created) {
+      result.claimed = true;
+      result.hold = std::move(hold);
+      if (first) result.firstHold = std::move(firstHold);
+      return result;
+    }
+    // The name is not free after all: what was claimed before it goes again.
+    if (first) {
+      firstHold->removeFile();
+      firstHold->release();
+    }
+    if (made == NewFile::Failed) return result;
   }
   result.error = "Cannot create " + result.path + ": no free name was found.";
   return result;
@@ -75,9 +87,11 @@ bool DoViewer(PrintChoices& choices, const ScreenFilePlace& place, NameClock& cl
     choices.ScreenOutput = false;
     choices.DestinationCode = kNoOutput;
     choices.TimeName.clear();
+    choices.ScreenFileHold.reset();
     return false;
   }
   choices.TimeName = file.timeName;
+  choices.ScreenFileHold = file.hold;
   choices.PrintFile = kScreenPrintFile;
   choices.ScreenOutput = true;
   choices.DestinationCode = kFileOrScreen;

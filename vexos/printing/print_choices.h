@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/paths/file_in_use.h"
 
 namespace vexo::printing {
 
@@ -29,6 +32,9 @@ struct PrintChoices {
   int DialogMode = 0;         // 0 interactive, 1 a stack entry, 2 as passed for a stack entry
   bool ScreenOutput = false;
   std::string TimeName;       // the screen file's time name; empty otherwise
+  // The screen file's hold from its making, handed to the run's processor
+  // (platform/paths/file_in_use.h); none when no screen file was made here.
+  std::shared_ptr<platform::paths::InUseLock> ScreenFileHold;
   std::string OutputFormat = "N";  // "N" printer or screen, "Y" text (or PDF) file, "D" data file
   std::string PrinterNumber = "10";  // run line columns 19-20
   std::string PrinterName;

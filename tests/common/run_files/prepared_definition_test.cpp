@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/digest.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vexo::common {
@@ -75,6 +76,13 @@ TEST(PreparedDefinition, ThatIsDamagedOrNoFileIsSaidSo) {
   for (int line = 0; line < 3; ++line) firstRecord = whole.find('\n', firstRecord) + 1;
   std::string notHex = whole;
   notHex[firstRecord] = 'x';
+  // One byte of a record changed to another valid one: another report.
+  std::string recordByte = whole;
+  recordByte[firstRecord + 9] = recordByte[firstRecord + 9] == '4' ? '5' : '4';
+  // The same with the digest made anew over the changed bytes, but a record
+  // line that is no hex: read as damaged all the same.
+  const std::string body = notHex.substr(0, notHex.find("digest "));
+  const std::string redigested = body + "digest " + DigestText(body) + "\nend\n";
   struct Case {
     const char* name;
     std::string bytes;
@@ -83,11 +91,15 @@ TEST(PreparedDefinition, ThatIsDamagedOrNoFileIsSaidSo) {
   const Case cases[] = {
       {"cut short", whole.substr(0, whole.size() / 2), "is not whole"},
       {"no end", whole.substr(0, whole.rfind("end")), "is not whole"},
-      {"a record that is no hex", notHex, "damaged record"},
+      {"a record that is no hex", notHex, "was changed after it was written"},
+      {"one record byte changed", recordByte, "was changed after it was written"},
+      {"a record that is no hex, digest made anew", redigested, "damaged record"},
       {"another kind of file", "Dear Sir,\n", "is not a file of that kind"},
       {"too many records said", whole.substr(0, whole.find("records ")) + "records 9999" +
                                     whole.substr(whole.find('\n', whole.find("records "))),
-       "is not whole"},
+       "was changed after it was written"},
+      {"a claim never filled", "VEXO prepared definition 2\nclaimed\n", "is not whole"},
+      {"an earlier version's file", "VEXO prepared definition 1\ncomm 0\nrecords 0\nend\n", "earlier version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +123,41 @@ TEST(PreparedDefinition, ThatIsDamagedOrNoFileIsSaidSo) {
   std::filesystem::remove(run / "VCAB12.def");
   ASSERT_EQ(::mkfifo((run / "VCAB12.def").c_str(), 0600), 0);
   EXPECT_EQ(ReadPreparedDefinition(comm, TempFolder::read(comm)).status, PreparedDefinition::Status::Damaged);
+}
+
+// The launcher claims the name with the file before the Communication file
+// and fills it in place; what keeps the run for later is read back.
+TEST(PreparedDefinition, AClaimIsFilledInPlaceAndSaysWhoKeepsTheRun) {
+  TempFolder run;
+  const std::string comm = run / "VTQR34.txt";
+  struct Case {
+    const char* name;
+    KeptFor kept;
+  };
+  for (const Case c : {Case{"started now", KeptFor::None}, Case{"for its caller", KeptFor::Caller},
+                       Case{"for a schedule", KeptFor::Schedule}}) {
+    SCOPED_TRACE(c.name);
+    platform::paths::InUseLock claim;
+    std::string error;
+    ASSERT_EQ(ClaimPreparedDefinition(comm, claim, error), platform::paths::NewFile::Created) << error;
+    platform::paths::InUseLock second;
+    EXPECT_EQ(ClaimPreparedDefinition(comm, second, error), platform::paths::NewFile::Exists);
+    ASSERT_TRUE(claim.held());
+    EXPECT_TRUE(platform::paths::isInUse(run / "VTQR34.def"));
+    EXPECT_TRUE(IsPreparedDefinitionText(TempFolder::read(run / "VTQR34.def")));
+    const std::string bytes = "Fees          \r\n\r\n  2\r\n";
+    std::ofstream(comm, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(WritePreparedDefinition(comm, bytes, kRecords, error, {}, c.kept, &claim)) << error;
+    EXPECT_TRUE(claim.namesHeldFile()) << "filled in place, still held";
+    const PreparedDefinition read = ReadPreparedDefinition(comm, bytes);
+    ASSERT_EQ(read.status, PreparedDefinition::Status::Read) << read.error;
+    EXPECT_EQ(read.records, kRecords);
+    EXPECT_EQ(read.kept, c.kept);
+    EXPECT_EQ(KeptForOf(TempFolder::read(run / "VTQR34.def")), c.kept);
+    RemoveRunFiles(comm);
+    EXPECT_FALSE(std::filesystem::exists(comm));
+    EXPECT_FALSE(std::filesystem::exists(run / "VTQR34.def"));
+  }
 }
 
 TEST(DefinitionKeyRanges, TheReportsOwnKeyThenItsCompanionsBelow256) {

@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "tests/kestrun/setup/source_fixture.h"
 #include "tests/platform/in_use_holder.h"
+#include "tests/platform/left_work_file.h"
 
 namespace kestrun::setup {
 namespace {
@@ -135,7 +136,8 @@ TEST_F(WorkFilesTest, AFileAnotherRunHoldsIsNotDeleted) {
 }
 
 // Work files of runs that were killed go at the next run, whatever their
-// date; one a running report holds stays.
+// date; one a running report holds stays, and so does every file of the
+// user's, whatever its extension and age.
 TEST_F(WorkFilesTest, TheNextRunRemovesTheWorkFilesNoRunHolds) {
   SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);
@@ -145,8 +147,13 @@ TEST_F(WorkFilesTest, TheNextRunRemovesTheWorkFilesNoRunHolds) {
   const std::string running = office.Path("VCLIVE01.SRT");
   const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const std::string& path : {killed, killedIndex, running}) {
-    std::ofstream(path) << "a run's work file";
+    ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(path)) << path;
     fs::last_write_time(path, anHourAgo);
+  }
+  const std::vector<std::string> users = {"deposition.srt", "work1.srt", "notes.idx", "VCAB12.SR2"};
+  for (const std::string& name : users) {
+    std::ofstream(office.Path(name)) << "the user's own";
+    fs::last_write_time(office.Path(name), anHourAgo);
   }
   testing_support::InUseHolder otherRun(running);
   ASSERT_TRUE(otherRun.holding());
@@ -156,9 +163,11 @@ TEST_F(WorkFilesTest, TheNextRunRemovesTheWorkFilesNoRunHolds) {
   EXPECT_FALSE(fs::exists(killedIndex));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(office.state->Work.SortFileName));
+  for (const std::string& name : users) EXPECT_TRUE(fs::exists(office.Path(name))) << name;
 }
 
-// The manager's clean-up of old work files skips files a run holds.
+// The manager's clean-up of old work files skips files a run holds: from
+// their making, and until the run has closed them and ended.
 TEST_F(WorkFilesTest, TheRunMarksEachWorkFileInUse) {
   SourceOffice office(ReportFamily::Cases);
   const int fees = office.AddField("F12", 1);
@@ -169,7 +178,10 @@ TEST_F(WorkFilesTest, TheRunMarksEachWorkFileInUse) {
   ASSERT_FALSE(work.SecondSortFileName.empty());
   EXPECT_TRUE(platform::paths::isInUse(work.SortFileName));
   EXPECT_TRUE(platform::paths::isInUse(work.SecondSortFileName));
-  office.state->Work.InUse.clear();  // what the end of the process does
+  // What the end of the process does: the files closed, the run's holds gone.
+  for (int slot : {kSortWorkSlot, kSecondSortSlot}) office.state->Files.BtrCloseFile(slot);
+  EXPECT_TRUE(platform::paths::isInUse(work.SortFileName)) << "the run holds it to its end";
+  office.state->Work.InUse.clear();
   EXPECT_FALSE(platform::paths::isInUse(work.SortFileName));
 }
 

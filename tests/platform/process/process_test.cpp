@@ -13,6 +13,9 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/paths/file_in_use.h"
+#include "tests/platform/in_use_holder.h"
+#include "tests/platform/recordengine/child_process.h"
 #include "tests/platform/temp_folder.h"
 
 namespace platform::process {
@@ -272,6 +275,57 @@ TEST(Process, ExitCodeFilesAreRemovedOnceRead) {
     reapFinished();
     return filesIn(runtime.path()) == 0u;
   }));
+}
+
+// A starter killed before its child ended leaves its child's exit-code file:
+// held by nothing, it goes with the next start in that runtime folder. While
+// its starter lives it stays, as does any file of another name or held.
+TEST(Process, ExitCodeFilesOfAKilledStarterGoWithTheNextStart) {
+  TempFolder runtime;
+  const std::string saved = savedEnv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  vexo::testsupport::Child starter([&](vexo::testsupport::Child& self) {
+    // The child ends at once; its starter, killed before it read the code,
+    // never removes the file.
+    Child child = start(helper({"sleep", "0"}));
+    self.send(child.started() ? 'y' : 'n');
+    self.receive();
+    return 0;
+  });
+  ASSERT_EQ(starter.receive(), 'y');
+  const std::string others[] = {runtime.write("vexo-exit-notes", "mine"), runtime.write("vexo-exit-AbC12", "")};
+  runtime.write("vexo-exit-HELD01", "");
+  testing_support::InUseHolder held(runtime / "vexo-exit-HELD01");
+  ASSERT_TRUE(held.holding());
+  ASSERT_EQ(filesIn(runtime.path()), 4u);
+  // The starter lives: its file stays.
+  EXPECT_EQ(run(Command{{"true"}, {}, {}}).code, 0);
+  EXPECT_EQ(filesIn(runtime.path()), 4u);
+  starter.killNow();
+  starter.reap();
+  EXPECT_EQ(run(Command{{"true"}, {}, {}}).code, 0);
+  restoreEnv("XDG_RUNTIME_DIR", saved);
+  EXPECT_EQ(filesIn(runtime.path()), 3u);
+  for (const std::string& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
+  EXPECT_TRUE(std::filesystem::exists(runtime / "vexo-exit-HELD01"));
+}
+
+// A file handed to a child stays held while the child runs, also once its
+// starter has let go of it; the child's end releases it.
+TEST(Process, AHeldFileHandedToAChildStaysHeldUntilItEnds) {
+  TempFolder dir;
+  const std::string file = dir.write("VCAB12.txt", "Client List   \r\n");
+  paths::InUseLock hold(file);
+  ASSERT_TRUE(hold.held()) << hold.error();
+  Command command = helper({"await", dir / "done", "0"});
+  command.heldFiles.push_back(hold.descriptor());
+  Child child = start(command);
+  ASSERT_TRUE(child.started()) << child.error();
+  hold.release();
+  EXPECT_TRUE(paths::isInUse(file));
+  dir.write("done", "");
+  ASSERT_TRUE(child.wait().has_value());
+  EXPECT_FALSE(paths::isInUse(file));
 }
 
 TEST(Process, ChildrenLeftToRunAreReaped) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/paths/file_in_use.h"
 #include "platform/recordengine/currency.h"
 #include "platform/recordengine/network_folder.h"
 #include "platform/recordengine/server_location.h"
@@ -462,6 +463,31 @@ TEST_F(SqliteFiles, NetworkFolderIsRefused) {
   EXPECT_NE(text.find("PhysicalName"), std::string::npos);
   // The real probe knows a local folder as local.
   EXPECT_EQ(networkFileSystemOf(dir.path()), "");
+}
+
+// A work file is held from its making (also under the name it is made
+// under, before it takes its own) until the last handle of the process that
+// made it closes: a clean-up of another run never takes it meanwhile. A
+// product file is no run's: nothing holds it.
+TEST_F(SqliteFiles, AWorkFileIsHeldFromItsMakingUntilItsHandlesClose) {
+  const std::string work = dir.file("VCAB1201.SRT");
+  ASSERT_EQ(createFile(work, makeSpec(16, {seg(1, 4, kKeyFlagDuplicates)}, kFileFlagWorkFile)), status::kOk);
+  EXPECT_TRUE(platform::paths::isInUse(work));
+  {
+    Handle first, second;
+    ASSERT_EQ(first.open(work), status::kOk);
+    ASSERT_EQ(second.open(work), status::kOk);
+    first.close();
+    EXPECT_TRUE(platform::paths::isInUse(work)) << "a handle still has it open";
+  }
+  EXPECT_FALSE(platform::paths::isInUse(work));
+  const std::string product = dir.file("Fee.qf");
+  ASSERT_EQ(createFile(product, makeSpec(16, {seg(1, 4)})), status::kOk);
+  EXPECT_FALSE(platform::paths::isInUse(product));
+  // Nothing of the making is left beside them.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);
 }
 
 TEST_F(SqliteFiles, ForeignAndDamagedFilesAreNotRecordFiles) {

@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
+#include "common/run_files/kept_main_report.h"
 #include "platform/ui/ui.h"
+#include "tests/platform/in_use_holder.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/vexos/designer/designer_test_support.h"
 #include "tests/vexos/printing/printing_test_support.h"
 #include "vexos/designer/run_line.h"
@@ -324,30 +328,67 @@ TEST_F(RunPreparationTest, TheCommunicationFileHoldsTheNameAndTheCommentWithTheA
 // The launcher hands the definition on under the Communication file's name
 // (".def"): a name whose definition file stands, as a run that went wrong
 // left it (a damaged file, a link), is not taken, and that file stays as it is.
-TEST_F(RunPreparationTest, ANameWhoseDefinitionFileStandsIsNotTaken) {
+// A time name is claimed only while none of its run's files stand: its
+// definition (whatever it holds, a link too), its work files with any set
+// number (a run whose processor freed the Communication file's name still
+// writes them), a work file in making, the main report a print keeps. The
+// claim draws another name and leaves what stands alone.
+TEST_F(RunPreparationTest, ANameIsTakenOnlyWhileNoneOfItsFilesStand) {
   const auto first = prepare();
   ASSERT_TRUE(first) << ui.lastText();
   const std::string named = first->commFileName.substr(0, 6);
   fs::remove(dataFolder + "/" + first->commFileName);
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link" : "a damaged file");
-    const std::string left = dataFolder + "/" + named + ".def";
-    if (link) {
+  fs::remove(dataFolder + "/" + named + ".def");
+  struct Case {
+    const char* name;
+    std::string file;  // what stands, in the data folder
+    bool held;         // a running report holds it
+    bool link;
+  };
+  const Case cases[] = {
+      {"a damaged definition", named + ".def", false, false},
+      {"a link in the definition's place", named + ".def", false, true},
+      {"a held sort work file", named + "01.SRT", true, false},
+      {"a work file of another set", named + "xy.SR2", false, false},
+      {"a docket index file", named + "01.IDX", false, false},
+      {"a work file in making", "." + named + "01.SRT.4711-1.new", true, false},
+      {"the main report a print keeps", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string left;
+    if (c.file.empty()) {
+      left = common::KeptMainReportFor(dataFolder, dataFolder + "/" + named + ".txt").report;
+      std::ofstream(left) << "%PDF-1.3 the main report";
+    } else if (c.link) {
+      left = dataFolder + "/" + c.file;
       fs::create_symlink(folder / "nowhere", left);
     } else {
+      left = dataFolder + "/" + c.file;
       std::ofstream(left) << "VEXO prepared definition 1\ncomm";
+    }
+    std::unique_ptr<testing_support::InUseHolder> running;
+    if (c.held) {
+      running = std::make_unique<testing_support::InUseHolder>(left);
+      ASSERT_TRUE(running->holding());
     }
     clock = printing::testing::SteppingClock{46656 * 20};  // the same name comes first again
     const auto run = prepare();
     ASSERT_TRUE(run) << ui.lastText();
     EXPECT_NE(run->commFileName.substr(0, 6), named);
-    EXPECT_EQ(fs::is_symlink(left), link);
-    if (!link) {
-      EXPECT_EQ(testing_support::TempFolder::read(left), "VEXO prepared definition 1\ncomm");
-    }
+    EXPECT_EQ(fs::is_symlink(left), c.link);
+    if (!c.link) EXPECT_EQ(testing_support::TempFolder::read(left).substr(0, 4), c.file.empty() ? "%PDF" : "VEXO");
+    EXPECT_FALSE(fs::exists(dataFolder + "/" + named + ".txt"));
     fs::remove(dataFolder + "/" + run->commFileName);
+    fs::remove(dataFolder + "/" + run->commFileName.substr(0, 6) + ".def");
+    running.reset();
     fs::remove(left);
   }
+  // With nothing of its run standing, the name is taken again.
+  clock = printing::testing::SteppingClock{46656 * 20};
+  const auto again = prepare();
+  ASSERT_TRUE(again) << ui.lastText();
+  EXPECT_EQ(again->commFileName.substr(0, 6), named);
 }
 
 TEST_F(RunPreparationTest, RevenueAllocationNamesTheAllocationAndLabelsSendTheirMarker) {
@@ -425,7 +466,10 @@ TEST_F(RunPreparationTest, ACaseManagerReportToTheScreenKeepsTheScreenFileTheCho
   std::set<std::string> files;
   for (const auto& entry : fs::directory_iterator(dataFolder))
     if (entry.is_regular_file()) files.insert(entry.path().filename().string());
-  ASSERT_EQ(files, (std::set<std::string>{screenFile, run->commFileName}));
+  // The definition claimed with the Communication file goes with it when the
+  // report runs inside the manager (the launch).
+  const std::string claim = run->commFileName.substr(0, run->commFileName.rfind('.')) + ".def";
+  ASSERT_EQ(files, (std::set<std::string>{screenFile, run->commFileName, claim}));
   EXPECT_EQ(fs::file_size(dataFolder + "/" + screenFile), 0u);
 }
 

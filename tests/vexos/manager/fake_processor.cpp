@@ -7,7 +7,8 @@
 //   crash    is ended by SIGABRT
 //   hang     waits until it is stopped
 //   silent   ends with 0 without reporting its code
-// Every other run reports 0.
+// Every other run reports 0, once the file FAKE_PROCESSOR_AWAIT names (when
+// set) exists.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     } else if (mode == "silent") {
       return 0;
+    }
+  }
+  if (runLine.empty() || runLine.back() != ',') {
+    if (const char* await = std::getenv("FAKE_PROCESSOR_AWAIT")) {
+      while (!std::ifstream(await)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   platform::process::reportExitCode(code);

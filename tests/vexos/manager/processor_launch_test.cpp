@@ -7,19 +7,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 
 #include "common/run_files/kept_main_report.h"
 #include "common/run_files/prepared_definition.h"
+#include "platform/paths/file_in_use.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/temp_folder.h"
 #include "vexos/manager/processor_launch.h"
+#include "vexos/manager/temporary_files.h"
 
 namespace vexo::manager {
 namespace {
@@ -147,6 +151,63 @@ TEST_F(ProcessorLaunch, TheAddendumRunsTwiceAndHandsOverThePageCountWhole) {
   // The Communication file stays for the processor's second run, completed.
   const std::string comm = TempFolder::read(commPath());
   EXPECT_NE(comm.find("\r\n  7\r\nF14N\r\nBillable fee $\r\n"), std::string::npos) << comm;
+}
+
+// A print holds its Communication file and definition from their making to
+// the end of its last run: the launcher while it waits for the first run and
+// between the runs, then the second run, which takes the holds on. So Delete
+// All Temporary Files, whenever it comes and whatever the clock says, keeps
+// the main report the first run kept for the second.
+TEST_F(ProcessorLaunch, APrintHoldsItsFilesFromTheirMakingToItsLastRunsEnd) {
+  std::filesystem::remove(commPath());
+  std::string error;
+  auto definition = std::make_shared<platform::paths::InUseLock>();
+  auto comm = std::make_shared<platform::paths::InUseLock>();
+  ASSERT_EQ(common::ClaimPreparedDefinition(commPath(), *definition, error), platform::paths::NewFile::Created);
+  ASSERT_EQ(platform::paths::createHeldFile(commPath(), "Fee Shares    \r\n\r\n", *comm, error),
+            platform::paths::NewFile::Created);
+  input.prepared.commHold = comm;
+  input.prepared.definitionHold = definition;
+  input.definition = {Bytes("\0\0\0\x07  7A01C 1 1")};
+  const std::string kept = common::KeptMainReportFor(data.path(), commPath()).report;
+  const std::string secondMayEnd = data / "second-may-end";
+  ::setenv("FAKE_PROCESSOR_AWAIT", secondMayEnd.c_str(), 1);
+  int cleanUps = 0;
+  auto deleteAll = [&] {
+    // The main report the first run kept, dated long ago.
+    std::ofstream(kept) << "%PDF-1.3 the main report";
+    std::filesystem::last_write_time(kept, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    DeleteAllScratchFiles(data.path(), "01", {});
+    ++cleanUps;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "clean-up " << cleanUps;
+    EXPECT_TRUE(std::filesystem::exists(commPath())) << "clean-up " << cleanUps;
+    EXPECT_TRUE(std::filesystem::exists(data / "VC4711.def")) << "clean-up " << cleanUps;
+  };
+  struct CleaningWaiter : LaunchWaiter {
+    std::function<void()> each;
+    bool keepWaiting() override {
+      each();
+      return true;
+    }
+  } cleaning;
+  cleaning.each = deleteAll;
+  services.waiter = &cleaning;
+  ui.queueAnswer(Answer::Yes);
+  LaunchResult result = LaunchVEXO2(session, input, services);
+  ASSERT_EQ(result.outcome, LaunchOutcome::AddendumRun) << ui.lastText();
+  EXPECT_GT(cleanUps, 0);
+  // The launcher has let go; the second run, still under way, holds on.
+  EXPECT_FALSE(comm->held());
+  EXPECT_FALSE(definition->held());
+  deleteAll();
+  std::ofstream(secondMayEnd) << "";
+  ASSERT_TRUE(result.lastRun.wait());
+  ::unsetenv("FAKE_PROCESSOR_AWAIT");
+  // The print is over: nothing holds its files any more.
+  EXPECT_FALSE(platform::paths::isInUse(commPath()));
+  DeleteAllScratchFiles(data.path(), "01", {});
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(commPath()));
 }
 
 TEST_F(ProcessorLaunch, WithoutTheAddendumTheReportRunsOnceUnmarked) {

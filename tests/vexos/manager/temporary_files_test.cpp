@@ -12,14 +12,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/run_files/prepared_definition.h"
 #include "common/run_files/run_folder.h"
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/ui/ui.h"
+#include "platform/paths/file_in_use.h"
 #include "tests/platform/in_use_holder.h"
+#include "tests/platform/left_work_file.h"
 #include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 
@@ -49,34 +53,43 @@ TEST(TemporaryFiles, DeletesWorkFilesNoRunHoldsAndKeepsHeldAndOtherFiles) {
   struct File {
     const char* name;
     common::Date date;
+    bool engine;  // a work file of the record engine's (else a file holding "x")
     bool deleted;
   };
   const File files[] = {
-      {"VTAB1201.SRT", yesterday, true},   // a sort work file
-      {"vcold101.srt", yesterday, true},   // names match whatever their case
-      {"VCTODY01.SRT", kToday, true},      // dated today, but no run holds it: its run is gone
-      {"VDTODY01.IDX", kToday, true},      // the same for a docket index file
-      {"VDSCRT01", kToday, false},         // a screen file of today: its run may not have started
-      {"VTHELD01.SRT", yesterday, false},  // held by a running report (below)
-      {"vcsdat01.tmp", yesterday, true},   // a report set file copy
-      {"VDSCRN01", yesterday, true},       // this workstation's screen output
-      {"VDSCRN02", yesterday, false},      // another workstation's
-      {"VDSCRN01.txt", yesterday, false},  // a Communication file is no work file
-      {"VDAB1201.IDX", yesterday, true},   // a docket index file
-      {"notes.txt", yesterday, false},
+      {"VTAB1201.SRT", yesterday, true, true},   // a sort work file
+      {"vcold101.srt", yesterday, true, true},   // names match whatever their case
+      {"VCTODY01.SRT", kToday, true, true},      // dated today, but no run holds it: its run is gone
+      {"VDTODY01.IDX", kToday, true, true},      // the same for a docket index file
+      {"VDSCRT01", kToday, false, false},        // a screen file of today: its report may be on view
+      {"VTHELD01.SRT", yesterday, true, false},  // held by a running report (below)
+      {"vcsdat01.tmp", yesterday, false, true},  // a report set file copy
+      {"VDSCRN01", yesterday, false, true},      // this workstation's screen output
+      {"VDSCRN02", yesterday, false, false},     // another workstation's
+      {"VDSCRN01.txt", yesterday, false, false}, // a Communication file is no work file
+      {"VDAB1201.IDX", yesterday, true, true},   // a docket index file
+      {"notes.txt", yesterday, false, false},
+      {"VCNEW101.SRT", yesterday, false, false}, // named as a run's, but no file of the engine's
+      {"deposition.srt", yesterday, false, false},  // the user's own files
+      {"work1.srt", yesterday, false, false},
+      {"notes.idx", yesterday, false, false},
+      {"vdnotes.idx", yesterday, false, false},
   };
-  for (const File& f : files) setDate(data.write(f.name, "x"), f.date);
+  for (const File& f : files) {
+    if (f.engine) {
+      ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(data / f.name)) << f.name;
+    } else {
+      data.write(f.name, "x");
+    }
+    setDate(data / f.name, f.date);
+  }
   std::filesystem::create_directory(data / "old.srt");
   testing_support::InUseHolder running(data / "VTHELD01.SRT");
   ASSERT_TRUE(running.holding());
 
-  // A sort work file a run has only just made, before it could hold it.
-  data.write("VCNEW101.SRT", "x");
-
   EXPECT_EQ(DeleteTemporaryFiles(data.path(), "01", kToday, {}), 7);
   for (const File& f : files) EXPECT_EQ(std::filesystem::exists(data / f.name), !f.deleted) << f.name;
   EXPECT_TRUE(std::filesystem::is_directory(data / "old.srt"));
-  EXPECT_TRUE(std::filesystem::exists(data / "VCNEW101.SRT"));
 }
 
 // Every kind of file the office keeps, two days old like the run files
@@ -86,7 +99,7 @@ TEST(TemporaryFiles, TheCleanUpNeverTouchesAKeptFile) {
   const std::string sqlite("SQLite format 3\0\x10\0\x01\x01", 20);
   struct File {
     const char* name;
-    std::string bytes;
+    std::string bytes;  // "": a work file of the record engine's
     bool deleted;
   };
   const File files[] = {
@@ -108,12 +121,19 @@ TEST(TemporaryFiles, TheCleanUpNeverTouchesAKeptFile) {
       {"VCDB9901", sqlite, false},      // a record file named like a screen file
       {"VCA.BC01", "x", false},          // "?" never stands for a point
       {"VCAB1201", "report\r\n", true},  // this workstation's screen output
-      {"VTAB1201.SRT", sqlite, true},    // a sort work file
+      {"VTAB1201.SRT", "", true},        // a sort work file
       {"RVCM101.SRT", sqlite, true},     // the case manager sort file
       {"vcsdat01.tmp", sqlite, true},    // a report set copy
-      {"VDAB1201.IDX", sqlite, true},    // a docket index file
+      {"VDAB1201.IDX", "", true},        // a docket index file
   };
-  for (const File& f : files) setDate(data.write(f.name, f.bytes), {2025, 3, 12});
+  for (const File& f : files) {
+    if (f.bytes.empty()) {
+      ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(data / f.name)) << f.name;
+    } else {
+      data.write(f.name, f.bytes);
+    }
+    setDate(data / f.name, {2025, 3, 12});
+  }
   ::setenv("VEXO_REGISTRY", (data / "VREGIS01").c_str(), 1);
   const int deleted = DeleteTemporaryFiles(data.path(), "01", kToday, {});
   ::unsetenv("VEXO_REGISTRY");
@@ -124,7 +144,7 @@ TEST(TemporaryFiles, TheCleanUpNeverTouchesAKeptFile) {
 TEST(TemporaryFiles, TheWorkstationIdIsNoWildcard) {
   TempFolder data;
   setDate(data.write("VTAB12XY", "x"), {2025, 1, 2});
-  EXPECT_EQ(TemporaryFilePatterns("*?")[2], "V?????\\*\\?");
+  EXPECT_EQ(TemporaryFilePatterns("*?").back(), "V?????\\*\\?");
   EXPECT_EQ(DeleteTemporaryFiles(data.path(), "*?", kToday, {}), 0);
   EXPECT_TRUE(std::filesystem::exists(data / "VTAB12XY"));
 }
@@ -132,13 +152,65 @@ TEST(TemporaryFiles, TheWorkstationIdIsNoWildcard) {
 TEST(TemporaryFiles, TheCommandSaysHowManyWereDeleted) {
   testing_support::OwnNotes notes;
   TempFolder data;
-  setDate(data.write("a.srt", "x"), {2020, 5, 1});
+  ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(data / "VCAB1201.SRT"));
+  setDate(data / "VCAB1201.SRT", {2020, 5, 1});
+  data.write("a.srt", "the user's own");
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].kind, platform::ui::Kind::Information);
   EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_TRUE(std::filesystem::exists(data / "a.srt"));
+}
+
+// The runs that killed processors and launchers left in the data folder go,
+// whatever their date; a run kept for its schedule stays while the stored
+// schedule names it, and one prepared for its caller stays.
+TEST(TemporaryFiles, TheCommandRemovesTheRunsNothingHoldsAndKeepsTheScheduledOne) {
+  testing_support::OwnNotes notes;
+  TempFolder data;
+  struct Run {
+    const char* stem;
+    common::KeptFor kept;
+    bool deleted;
+  };
+  const Run runs[] = {
+      {"VCDEAD", common::KeptFor::None, true},       // a killed processor's
+      {"VTSCHD", common::KeptFor::Schedule, false},  // the scheduled run (below)
+      {"VTOLDS", common::KeptFor::Schedule, true},   // a schedule turned off whose files stayed
+      {"VCPREP", common::KeptFor::Caller, false},    // prepared for its caller
+  };
+  for (const Run& r : runs) {
+    const std::string comm = data / (std::string(r.stem) + ".txt");
+    platform::paths::InUseLock claim;
+    std::string error;
+    ASSERT_EQ(common::ClaimPreparedDefinition(comm, claim, error), platform::paths::NewFile::Created) << error;
+    std::ofstream(comm, std::ios::binary) << "Fees          \r\n\r\n  2\r\n";
+    ASSERT_TRUE(common::WritePreparedDefinition(comm, TempFolder::read(comm), {std::string("\0\0\0\x02  2", 8)},
+                                                error, {}, r.kept, &claim))
+        << error;
+    for (const char* extension : {".txt", ".def"}) setDate(data / (std::string(r.stem) + extension), {2025, 3, 11});
+  }
+  std::string runLine(150, '\x84');
+  runLine.replace(0, 6, "DELAYD");
+  runLine.replace(138, 6, "VTSCHD");
+  const std::string schedule = "/opt/vexo/kestrun " + runLine;
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, schedule);
+  EXPECT_EQ(ui.shown().at(0).text, "4 temporary VEXO report files have been successfully deleted.");
+  for (const Run& r : runs) {
+    for (const char* extension : {".txt", ".def"}) {
+      const std::string name = std::string(r.stem) + extension;
+      EXPECT_EQ(std::filesystem::exists(data / name), !r.deleted) << name;
+    }
+  }
+  // With no schedule known, no scheduled run's files go.
+  ui.clear();
+  DeleteAllScratchFiles(data.path(), "01", {});
+  EXPECT_EQ(ui.shown().at(0).text, "0 temporary VEXO report files have been successfully deleted.");
 }
 
 // What killed runs left beside their outputs and noted (a staging file,
@@ -264,26 +336,53 @@ TEST(TemporaryFiles, TheCommandLeavesTheUsersMainFilesAlone) {
 }
 
 // What a print killed between its runs kept in the user's private run folder
-// goes once it is not of today; today's may be a print under way and stays.
-TEST(TemporaryFiles, TheCommandRemovesOldKeptMainReportsOfThePrivateRunFolder) {
+// goes once nothing holds the print (its launcher holds its Communication
+// file from the first run to the second), whatever its date: across
+// midnight, or with the clock set back or forward, a print under way keeps
+// its main report.
+TEST(TemporaryFiles, TheCommandRemovesKeptMainReportsOfPrintsNothingHolds) {
   testing_support::OwnNotes ownNotes;
   TempFolder data;
   const std::string folder = common::PrivateRunFolder(data.path());
-  const std::string old = folder + "/VCAB12.main", oldSeal = folder + "/VCAB12.seal";
-  const std::string live = folder + "/VTCD34.main", other = folder + "/notes.main";
-  for (const std::string& path : {old, oldSeal, live, other}) std::ofstream(path) << "x";
-  for (const std::string& path : {old, oldSeal, other}) setDate(path, {2024, 3, 14});
+  struct Kept {
+    const char* stem;
+    common::Date date;
+    bool printUnderWay;
+    bool deleted;
+  };
+  const Kept kept[] = {
+      {"VCAB12", {2024, 3, 14}, false, true},   // killed long ago
+      {"VCTODY", common::Date::today(), false, true},  // killed today
+      {"VTCD34", {2024, 3, 14}, true, false},   // under way, begun "yesterday" by the clock
+      {"VTEF56", {2031, 1, 1}, true, false},    // under way, the clock set back since
+  };
+  std::vector<std::unique_ptr<testing_support::InUseHolder>> prints;
+  for (const Kept& k : kept) {
+    for (const char* extension : {".main", ".seal"}) {
+      const std::string path = folder + "/" + k.stem + extension;
+      std::ofstream(path) << "x";
+      setDate(path, k.date);
+    }
+    if (!k.printUnderWay) continue;
+    prints.push_back(std::make_unique<testing_support::InUseHolder>(data.write(std::string(k.stem) + ".txt", "x")));
+    ASSERT_TRUE(prints.back()->holding());
+  }
+  const std::string other = folder + "/notes.main";
+  std::ofstream(other) << "x";
+  setDate(other, {2024, 3, 14});
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
   ASSERT_EQ(ui.shown().size(), 1u);
-  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
-  EXPECT_FALSE(std::filesystem::exists(old));
-  EXPECT_FALSE(std::filesystem::exists(oldSeal));
-  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_EQ(ui.shown()[0].text, "4 temporary VEXO report files have been successfully deleted.");
+  for (const Kept& k : kept) {
+    for (const char* extension : {".main", ".seal"})
+      EXPECT_EQ(std::filesystem::exists(folder + "/" + k.stem + extension), !k.deleted) << k.stem << extension;
+  }
   EXPECT_TRUE(std::filesystem::exists(other)) << "not a name a print keeps";
-  for (const std::string& path : {live, other}) std::filesystem::remove(path);
+  prints.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
 }
 
 TEST(IsFileDated, ComparesTheShortDateTextOfTheFile) {

@@ -31,6 +31,8 @@
 
 #include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
+#include "tests/platform/in_use_holder.h"
+#include "tests/platform/left_work_file.h"
 #include "tests/platform/own_notes.h"
 #include "platform/ui/ui.h"
 #include "tests/support/qt_eventually.h"
@@ -367,22 +369,36 @@ TEST_F(ImportExportTest, ReportsDraggedBetweenTheListsAreCopied) {
 
 // ---- The Options menu -----------------------------------------------------------------------------------
 
-TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsTodays) {
+TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesKeepsWhatRunsHoldAndTodaysScreens) {
   const auto yesterday = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  const std::pair<const char*, bool> files[] = {
-      {"VTAB1201.SRT", true}, {"vcsdat01.tmp", true}, {"VDSCRN01", true}, {"VDAB1201.IDX", true},
-      {"VDSCRN02", false},  // another workstation's screen output
-      {"notes.txt", false}};
-  for (const auto& [name, old] : files) {
-    std::ofstream(m_office.file(name)) << "x";
-    fs::last_write_time(m_office.file(name), yesterday);
+  struct File {
+    const char* name;
+    bool workFile;  // a work file of the record engine's
+    bool deleted;
+  };
+  const File files[] = {
+      {"VTAB1201.SRT", true, true}, {"vcsdat01.tmp", false, true}, {"VDSCRN01", false, true},
+      {"VDAB1201.IDX", true, true},
+      {"VDSCRN02", false, false},  // another workstation's screen output
+      {"notes.txt", false, false},  {"deposition.srt", false, false}};
+  for (const File& f : files) {
+    if (f.workFile) {
+      ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(m_office.file(f.name))) << f.name;
+    } else {
+      std::ofstream(m_office.file(f.name)) << "x";
+    }
+    fs::last_write_time(m_office.file(f.name), yesterday);
   }
-  std::ofstream(m_office.file("VTODAY01.SRT")) << "x";  // dated today: a run may use it
+  std::ofstream(m_office.file("VDTODY01")) << "x";  // a screen output of today: its report may be on view
+  ASSERT_TRUE(testing_support::LeaveWorkFileOfAGoneRun(m_office.file("VTLIVE01.SRT")));
+  testing_support::InUseHolder running(m_office.file("VTLIVE01.SRT"));  // a run under way
+  ASSERT_TRUE(running.holding());
   ReportManagerWindow& window = open(ReportFamily::Cases);
   window.action(Command::DeleteTemporaryFiles)->trigger();
   EXPECT_EQ(m_ui.lastText(), "4 temporary VEXO report files have been successfully deleted.");
-  for (const auto& [name, deleted] : files) EXPECT_EQ(fs::exists(m_office.file(name)), !deleted) << name;
-  EXPECT_TRUE(fs::exists(m_office.file("VTODAY01.SRT")));
+  for (const File& f : files) EXPECT_EQ(fs::exists(m_office.file(f.name)), !f.deleted) << f.name;
+  EXPECT_TRUE(fs::exists(m_office.file("VDTODY01")));
+  EXPECT_TRUE(fs::exists(m_office.file("VTLIVE01.SRT")));
   EXPECT_TRUE(fs::exists(m_office.file("vcsdat01.qf")));
 }
 
