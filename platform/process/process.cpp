@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,12 +66,28 @@ std::vector<std::string> childEnvironment(const Command& command, const std::str
   return out;
 }
 
-std::string runtimeFolder() {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    std::string folder = paths::environment(variable);
-    if (!folder.empty() && paths::isFolder(folder)) return folder;
+// A folder of the user's own that only these programs make and write:
+// "vexo-run/children" under $XDG_RUNTIME_DIR (or, without one, ~/.cache),
+// made with mode 0700. The children's files lie there, never in a folder
+// others share, so the clean-up below never meets a file of anyone else's,
+// nor one of the user's own under a name of the same shape. "" when it is
+// not a folder of this user's alone.
+std::string childFilesFolder() {
+  std::string base = paths::environment("XDG_RUNTIME_DIR");
+  if (base.empty() || !paths::isFolder(base)) base = paths::join(paths::homeFolder(), ".cache");
+  std::string ignored;
+  if (!paths::isFolder(base) && !paths::makeFolders(base, ignored)) return {};
+  std::string folder = base;
+  for (const char* part : {"vexo-run", "children"}) {
+    folder = paths::join(folder, part);
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0) {
+      return {};
+    }
   }
-  return "/tmp";
+  return folder;
 }
 
 constexpr char kExitCodeStem[] = "vexo-exit-";
@@ -94,26 +111,34 @@ paths::InUseLock makePrivateFile(const char* stem, const char* what, std::string
   thread_local std::mt19937_64 chance{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
   paths::InUseLock file;
+  const std::string folder = childFilesFolder();
+  if (folder.empty()) {
+    error = std::string("Cannot create a file for ") + what +
+            ": the folder vexo-run/children of the user's own (under $XDG_RUNTIME_DIR or ~/.cache) cannot be made, "
+            "or is not the user's alone.";
+    return file;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = stem;
     for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[letter(chance)];
     std::string why;
-    const paths::NewFile made = paths::createHeldFile(paths::join(runtimeFolder(), name), "", file, why, 0600);
+    const paths::NewFile made = paths::createHeldFile(paths::join(folder, name), "", file, why, 0600);
     if (made == paths::NewFile::Created) break;
     if (made == paths::NewFile::Failed) {
-      error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": " + why;
+      error = std::string("Cannot create a file for ") + what + " in " + folder + ": " + why;
       break;
     }
   }
   if (!file.held() && error.empty())
-    error = std::string("Cannot create a file for ") + what + " in " + runtimeFolder() + ": no free name.";
+    error = std::string("Cannot create a file for ") + what + " in " + folder + ": no free name.";
   return file;
 }
 
 // The exit-code and standard error files of this user's children whose
 // starters were killed before they could remove them: nothing holds them.
 void removeLeftPrivateFiles() {
-  const std::string folder = runtimeFolder();
+  const std::string folder = childFilesFolder();
+  if (folder.empty()) return;
   const uid_t self = ::geteuid();
   for (const std::string& name : paths::entryNames(folder)) {
     if (!isPrivateFileName(name)) continue;

@@ -256,9 +256,14 @@ TEST(Process, TerminatingEndsAProgramEvenOneThatIgnoresSigterm) {
 
 size_t filesIn(const std::string& folder) {
   size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.exists() ? 1 : 0;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) count += entry.exists() ? 1 : 0;
   return count;
 }
+
+// Where the children's exit-code and standard error files lie for the
+// runtime folder `runtime`: a folder of the programs' own below it.
+std::string childFilesOf(const TempFolder& runtime) { return runtime / "vexo-run/children"; }
 
 TEST(Process, ExitCodeFilesAreRemovedOnceRead) {
   TempFolder runtime;
@@ -268,12 +273,12 @@ TEST(Process, ExitCodeFilesAreRemovedOnceRead) {
   Child left = start(helper({"sleep", "50"}));
   restoreEnv("XDG_RUNTIME_DIR", saved);
   ASSERT_TRUE(waited.started() && left.started());
-  EXPECT_EQ(filesIn(runtime.path()), 2u);
+  EXPECT_EQ(filesIn(childFilesOf(runtime)), 2u);
   ASSERT_TRUE(waited.wait().has_value());
   left = Child();  // left to run, reaped once it has ended
   EXPECT_TRUE(waitUntil([&] {
     reapFinished();
-    return filesIn(runtime.path()) == 0u;
+    return filesIn(childFilesOf(runtime)) == 0u;
   }));
 }
 
@@ -293,21 +298,26 @@ TEST(Process, ExitCodeFilesOfAKilledStarterGoWithTheNextStart) {
     return 0;
   });
   ASSERT_EQ(starter.receive(), 'y');
-  const std::string others[] = {runtime.write("vexo-exit-notes", "mine"), runtime.write("vexo-exit-AbC12", "")};
-  runtime.write("vexo-exit-HELD01", "");
-  testing_support::InUseHolder held(runtime / "vexo-exit-HELD01");
+  const std::string children = childFilesOf(runtime);
+  const std::string others[] = {runtime.write("vexo-run/children/vexo-exit-notes", "mine"),
+                                runtime.write("vexo-run/children/vexo-exit-AbC12", ""),
+                                // The user's own files beside the programs' folder, under the very
+                                // name shape of the children's files, are never theirs.
+                                runtime.write("vexo-exit-AbC123", ""), runtime.write("vexo-stderr-Xy9Z01", "")};
+  runtime.write("vexo-run/children/vexo-exit-HELD01", "");
+  testing_support::InUseHolder held(runtime / "vexo-run/children/vexo-exit-HELD01");
   ASSERT_TRUE(held.holding());
-  ASSERT_EQ(filesIn(runtime.path()), 4u);
+  ASSERT_EQ(filesIn(children), 4u);
   // The starter lives: its file stays.
   EXPECT_EQ(run(Command{{"true"}, {}, {}}).code, 0);
-  EXPECT_EQ(filesIn(runtime.path()), 4u);
+  EXPECT_EQ(filesIn(children), 4u);
   starter.killNow();
   starter.reap();
   EXPECT_EQ(run(Command{{"true"}, {}, {}}).code, 0);
   restoreEnv("XDG_RUNTIME_DIR", saved);
-  EXPECT_EQ(filesIn(runtime.path()), 3u);
+  EXPECT_EQ(filesIn(children), 3u);
   for (const std::string& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
-  EXPECT_TRUE(std::filesystem::exists(runtime / "vexo-exit-HELD01"));
+  EXPECT_TRUE(std::filesystem::exists(runtime / "vexo-run/children/vexo-exit-HELD01"));
 }
 
 // A file handed to a child stays held while the child runs, also once its
@@ -380,7 +390,7 @@ TEST(Process, AViewerLeftOpenKeepsNoExitCodeFile) {
       << TempFolder::read(file + ".opened");
   // The viewer is still open.
   EXPECT_FALSE(std::filesystem::exists(file + ".close"));
-  EXPECT_EQ(filesIn(runtime.path()), 0u);
+  EXPECT_EQ(filesIn(childFilesOf(runtime)), 0u);
   dir.write("report.txt.held.close", "");
 }
 

@@ -8,7 +8,8 @@
 //   hang     waits until it is stopped
 //   silent   ends with 0 without reporting its code
 // Every other run reports 0, once the file FAKE_PROCESSOR_AWAIT names (when
-// set) exists.
+// set) exists. The first run reports only once the file
+// FAKE_PROCESSOR_FIRST_AWAIT names (when set) exists.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +26,13 @@ int main(int argc, char** argv) {
   const char* given = std::getenv("FAKE_PROCESSOR_MODE");
   const std::string mode = given ? given : "";
   int code = 0;
+  const auto awaitFile = [](const char* variable) {
+    if (const char* await = std::getenv(variable)) {
+      while (!std::ifstream(await)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
   if (!runLine.empty() && runLine.back() == ',') {
+    awaitFile("FAKE_PROCESSOR_FIRST_AWAIT");
     if (mode.rfind("pages:", 0) == 0 || mode.rfind("fail:", 0) == 0) {
       code = std::stoi(mode.substr(mode.find(':') + 1));
     } else if (mode == "crash") {
@@ -36,11 +43,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (runLine.empty() || runLine.back() != ',') {
-    if (const char* await = std::getenv("FAKE_PROCESSOR_AWAIT")) {
-      while (!std::ifstream(await)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  if (runLine.empty() || runLine.back() != ',') awaitFile("FAKE_PROCESSOR_AWAIT");
   platform::process::reportExitCode(code);
   return code & 0xFF;
 }

@@ -93,8 +93,10 @@ class ProcessorLaunch : public ::testing::Test {
     services.waiter = &waiter;
   }
   ~ProcessorLaunch() override {
-    ::unsetenv("FAKE_PROCESSOR_LOG");
-    ::unsetenv("FAKE_PROCESSOR_MODE");
+    for (const char* variable :
+         {"FAKE_PROCESSOR_LOG", "FAKE_PROCESSOR_MODE", "FAKE_PROCESSOR_AWAIT", "FAKE_PROCESSOR_FIRST_AWAIT"}) {
+      ::unsetenv(variable);
+    }
   }
 
   std::string commPath() const { return data / kCommFile; }
@@ -171,7 +173,10 @@ TEST_F(ProcessorLaunch, APrintHoldsItsFilesFromTheirMakingToItsLastRunsEnd) {
   input.definition = {Bytes("\0\0\0\x07  7A01C 1 1")};
   const std::string kept = common::KeptMainReportFor(data.path(), commPath()).report;
   const std::string secondMayEnd = data / "second-may-end";
+  const std::string firstMayEnd = data / "first-may-end";
   ::setenv("FAKE_PROCESSOR_AWAIT", secondMayEnd.c_str(), 1);
+  // The first run ends only once a clean-up has come while it ran.
+  ::setenv("FAKE_PROCESSOR_FIRST_AWAIT", firstMayEnd.c_str(), 1);
   int cleanUps = 0;
   auto deleteAll = [&] {
     // The main report the first run kept, dated long ago.
@@ -190,7 +195,10 @@ TEST_F(ProcessorLaunch, APrintHoldsItsFilesFromTheirMakingToItsLastRunsEnd) {
       return true;
     }
   } cleaning;
-  cleaning.each = deleteAll;
+  cleaning.each = [&] {
+    deleteAll();
+    std::ofstream(firstMayEnd) << "";
+  };
   services.waiter = &cleaning;
   ui.queueAnswer(Answer::Yes);
   LaunchResult result = LaunchVEXO2(session, input, services);
@@ -202,7 +210,6 @@ TEST_F(ProcessorLaunch, APrintHoldsItsFilesFromTheirMakingToItsLastRunsEnd) {
   deleteAll();
   std::ofstream(secondMayEnd) << "";
   ASSERT_TRUE(result.lastRun.wait());
-  ::unsetenv("FAKE_PROCESSOR_AWAIT");
   // The print is over: nothing holds its files any more.
   EXPECT_FALSE(platform::paths::isInUse(commPath()));
   DeleteAllScratchFiles(data.path(), "01", {});
