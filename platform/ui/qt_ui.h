@@ -37,9 +37,11 @@ void CentreWhenShown(QWidget& dialog, QWidget* over);
 // While the calling (window) thread waits for a database server, its windows
 // keep painting (platform/recordengine/server_waits.h): the wait's pump
 // handles every event but timers and socket notifiers, whose work may want
-// the server too, and drops the person's keys and clicks (and the close
-// box) given meanwhile, under the wait cursor; none of them acts later, on
-// a dialog the person has not seen yet (server_wait_pump.cpp).
+// the server too. The person's keys and clicks given meanwhile are kept and
+// act, in order, once the wait is over; a wait that goes on shows the wait
+// cursor, and what is given under it is dropped, as is the close box; kept
+// input never acts on a window that a question shown since stands in front
+// of (server_wait_pump.cpp).
 void RepaintWhileServersWait();
 
 // Modal QMessageBox per message: error, warning, information, confirmation

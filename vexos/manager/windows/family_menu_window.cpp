@@ -4,9 +4,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 
-#include "platform/recordengine/server_waits.h"
+#include "platform/ui/server_wait_pump.h"
 #include "vexos/manager/windows/designer_link.h"
 #include "vexos/manager/windows/report_dialogs.h"
 
@@ -38,11 +37,12 @@ FamilyMenuWindow::FamilyMenuWindow(session::Session& session, store::Workstation
 }
 
 void FamilyMenuWindow::start() {
-  // Not inside a server wait (the start is posted): once it is over.
-  if (platform::recordengine::serverWaitPumping()) {
-    QTimer::singleShot(0, this, [this] { start(); });
-    return;
-  }
+  // The start is posted: one let through inside a server wait runs once
+  // the wait is over.
+  platform::ui::AfterServerWait(this, [this] { dispatch(); });
+}
+
+void FamilyMenuWindow::dispatch() {
   switch (m_menu.Dispatch()) {
     case FamilyMenu::Start::EndProgram: end(); return;
     case FamilyMenu::Start::WaitInMenu: return;

@@ -49,6 +49,7 @@ class FamilyMenuWindow : public QMainWindow {
   QAction* familyAction(int tag) const { return m_familyActions.at(tag); }
 
  private:
+  void dispatch();
   FamilyMenu::Closed showManager(store::ReportFamily family, const OpeningMode& mode);
   void end();
 

@@ -14,7 +14,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/process/process.h"
-#include "platform/recordengine/server_waits.h"
+#include "platform/ui/server_wait_pump.h"
 #include "vexos/manager/windows/email_settings_dialog.h"
 #include "vexos/manager/windows/main_menu_list_dialog.h"
 #include "vexos/manager/windows/mnemonic_guard.h"
@@ -143,7 +143,15 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
   endWatch->start();
   auto* unreadListRetry = new QTimer(this);
   unreadListRetry->setInterval(kUnreadListRetryInterval);
-  connect(unreadListRetry, &QTimer::timeout, this, [this] { retryUnreadList(); });
+  // Never inside a server wait: once it is over, once.
+  connect(unreadListRetry, &QTimer::timeout, this, [this] {
+    if (m_retryDue) return;
+    m_retryDue = true;
+    platform::ui::AfterServerWait(this, [this] {
+      m_retryDue = false;
+      retryUnreadList();
+    });
+  });
   unreadListRetry->start();
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -316,9 +324,8 @@ void ReportManagerWindow::watchDelayedRun() {
 }
 
 void ReportManagerWindow::retryUnreadList() {
-  // Never in the middle of a command (its dialog may be open on the set), nor
-  // inside a server wait.
-  if (m_steps > 0 || m_syncing || !m_quietRetries || platform::recordengine::serverWaitPumping()) return;
+  // Never in the middle of a command (its dialog may be open on the set).
+  if (m_steps > 0 || m_syncing || !m_quietRetries) return;
   if (!m_manager.ListUnread() && !m_manager.AnnotationUnread()) return;
   const auto start = std::chrono::steady_clock::now();
   if (m_manager.RetryUnreadListQuietly()) {
@@ -496,10 +503,10 @@ void ReportManagerWindow::runThen(const std::function<void()>& step) {
   // A step that a server wait's pump lets through (one the window posted
   // to itself) is done once the wait is over: the server is busy with the
   // command that waits.
-  if (platform::recordengine::serverWaitPumping()) {
-    QTimer::singleShot(0, this, [this, step] { runThen(step); });
-    return;
-  }
+  platform::ui::AfterServerWait(this, [this, step] { runStep(step); });
+}
+
+void ReportManagerWindow::runStep(const std::function<void()>& step) {
   {
     ++m_steps;
     const std::unique_ptr<int, void (*)(int*)> running(&m_steps, [](int* steps) { --*steps; });

@@ -67,7 +67,10 @@ class ReportManagerWindow : public QDialog {
   void buildButtons(QWidget* panel);
   QAction* addCommand(QMenu* menu, const QString& text, Command command);
   void run(Command command);
+  // Runs `step` as a command of the window, then shows the model again;
+  // inside a server wait, once the wait is over.
   void runThen(const std::function<void()>& step);
+  void runStep(const std::function<void()>& step);
   void fillList();
   void layoutButtons();
   void updateTransferMenu();
@@ -103,6 +106,7 @@ class ReportManagerWindow : public QDialog {
   bool m_syncing = false;
   int m_steps = 0;  // commands running (a dialog of one may be open)
   bool m_quietRetries = true;
+  bool m_retryDue = false;  // a retry waits for the end of a server wait
   bool m_minimumFixed = false;
   bool m_ownSide = false;  // the own list, not the strip's, had the focus last
 };

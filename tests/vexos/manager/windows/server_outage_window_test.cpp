@@ -20,6 +20,7 @@
 #include "platform/recordengine/server_waits.h"
 #include "platform/recordengine/whole_files.h"
 #include "platform/ui/qt_ui.h"
+#include "platform/ui/server_wait_pump.h"
 #include "tests/platform/private_server.h"
 #include "tests/platform/silent_proxy.h"
 
@@ -231,20 +232,27 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
   // own), and the annotation is then said to be unread, not shown as an
   // empty one.
   m_proxy->goSilent();
+  // Meanwhile the person presses Return once the window shows that it waits,
+  // and a command the window posted to itself comes due: the key is
+  // dropped, and the command waits until the wait is over, the server being
+  // busy with the selection.
+  EventCount keys(QEvent::KeyPress);
+  window.reportList()->installEventFilter(&keys);
   std::atomic<bool> commandRuns{true};
+  std::atomic<bool> pressed{false};
   std::thread asker([&] {
     while (commandRuns) {
       QMetaObject::invokeMethod(viewport, [viewport] { viewport->update(); }, Qt::QueuedConnection);
+      if (!pressed && platform::ui::BusyNoticeShown()) {
+        QCoreApplication::postEvent(window.reportList(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(window.reportList(),
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        pressed = true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  // Meanwhile the person presses Return, and a command the window posted to
-  // itself comes due: the key is dropped, and the command waits until the
-  // wait is over, the server being busy with the selection.
-  EventCount keys(QEvent::KeyPress);
-  window.reportList()->installEventFilter(&keys);
-  QCoreApplication::postEvent(window.reportList(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-  QCoreApplication::postEvent(window.reportList(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
   const char kPostedCommandSays[] = "The addendum of excluded dollars is offered";
   const auto postedCommandSaid = [&] {
     for (const auto& shown : m_ui.shown())
@@ -257,6 +265,7 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
   clickRow(1);
   commandRuns = false;
   asker.join();
+  EXPECT_TRUE(pressed) << "the window never showed that it waits";
   EXPECT_GT(paints.count, paintsBefore);
   EXPECT_FALSE(postedCommandSaid());
   QCoreApplication::sendPostedEvents();
