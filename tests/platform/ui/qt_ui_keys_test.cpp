@@ -10,6 +10,9 @@
 // appeared during the wait.
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QScreen>
+#include <set>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -396,6 +399,98 @@ TEST(WaitKeys, OnlyKeysGivenUnderTheBusyNoticeAreDroppedAndNoneGoesToAWindowThat
   // drops it too.)
   EXPECT_EQ(edit->text().toStdString(), aBeforeNotice ? "az" : "z");
   EXPECT_EQ(appearedEdit->text().toStdString(), "");
+}
+
+// ---- The boxes paint -------------------------------------------------------------------------
+
+// Whether the screen, where `box` shows its client area, shows painted text:
+// more than a few colours, dark strokes among them (not one black or grey
+// area). Taken from the X server, as a person sees it.
+bool ShowsPaintedText(const QWidget& box) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const QRect area(box.mapToGlobal(QPoint(0, 0)), box.size());
+  const QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+  std::set<QRgb> colours;
+  int dark = 0;
+  int light = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor colour = picture.pixelColor(x, y);
+      colours.insert(colour.rgb());
+      if (colour.lightness() < 80) ++dark;
+      if (colour.lightness() > 160) ++light;
+    }
+  const int all = picture.width() * picture.height();
+  return colours.size() > 8 && dark > 0 && dark < all / 2 && light > all / 4;
+}
+
+// A question shown over the window the person works in, at once or just
+// after a wait for a server in which keys were kept: the screen shows its
+// text (once painted, within the limit), and the person answers it.
+TEST(BoxesPaint, AQuestionShowsItsTextOnTheScreen) {
+  vexo::testsupport::TestApp();
+  if (!vexo::testsupport::XdotoolInstalled())
+    GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it) or reaches no X server.";
+  RepaintWhileServersWait();
+  QDialog owner;
+  owner.setWindowTitle("VEXO for Cases");
+  auto* edit = new QLineEdit(&owner);
+  (new QVBoxLayout(&owner))->addWidget(edit);
+  owner.resize(700, 400);
+  owner.setWindowModality(Qt::ApplicationModal);
+  owner.show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, vexo::testsupport::kEventualLimitMs));
+  edit->setFocus();
+  StandInServer server;
+
+  for (const bool afterAWait : {false, true}) {
+    SCOPED_TRACE(afterAWait ? "after a wait" : "at once");
+    if (afterAWait) {
+      class Watch : public QObject {
+       public:
+        explicit Watch(StandInServer& server) : m_server(server) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+          if (event->type() == QEvent::KeyRelease && event->spontaneous()) m_server.answer();
+          return false;
+        }
+
+       private:
+        StandInServer& m_server;
+      } watch(server);
+      QApplication::instance()->installEventFilter(&watch);
+      std::thread person([] { EXPECT_TRUE(PressKeys("x")); });
+      EXPECT_TRUE(server.wait());
+      person.join();
+      QApplication::instance()->removeEventFilter(&watch);
+    }
+    bool painted = false;
+    auto* look = new QTimer(&owner);
+    QObject::connect(look, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || QApplication::activeWindow() != box) return;
+      if (!ShowsPaintedText(*box)) return;
+      look->stop();
+      painted = true;
+      vexo::testsupport::SaveScreenPicture("platform_ui", afterAWait ? "question-after-a-wait" : "question");
+      EXPECT_TRUE(PressKeys("n"));
+    });
+    const auto shown = std::chrono::steady_clock::now();
+    QTimer::singleShot(vexo::testsupport::kEventualLimitMs, &owner, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    look->start(20);
+    QtUi ui(&owner);
+    EXPECT_EQ(ui.message(Kind::Confirmation, "Delete Cases by Atty?", Buttons::YesNo), Answer::No);
+    look->stop();
+    EXPECT_TRUE(painted) << "the question's client area never showed its text within "
+                         << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - shown).count()
+                         << " s";
+  }
+  // The key given during the wait did not answer the question, nor act
+  // behind it.
+  EXPECT_EQ(edit->text().toStdString(), "");
 }
 
 }  // namespace
