@@ -244,7 +244,6 @@ void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 class KeysAtAPersonsPace : public ::testing::TestWithParam<PaceCase> {
  protected:
   void SetUp() override {
-    vexo::testsupport::TestApp();
     if (!vexo::testsupport::XdotoolInstalled())
       GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it) or reaches no X server.";
     RepaintWhileServersWait();
@@ -260,6 +259,7 @@ class KeysAtAPersonsPace : public ::testing::TestWithParam<PaceCase> {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_owner, vexo::testsupport::kEventualLimitMs));
   }
 
+  QApplication& m_app = vexo::testsupport::TestApp();  // before the windows
   QDialog m_owner;
   StandInServer m_server;
 };
@@ -321,6 +321,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"In100ms", std::chrono::milliseconds(100), std::chrono::milliseconds(50)},
                       PaceCase{"In300ms", std::chrono::milliseconds(300), std::chrono::milliseconds(100)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A click given while the window waits is kept too: a report clicked (its
+// annotation read from the server) and Delete clicked at once after it
+// delete that report.
+TEST_F(KeysAtAPersonsPace, AClickGivenDuringTheWaitActsOnceItIsOver) {
+  auto* layout = new QVBoxLayout(&m_owner);
+  auto* list = new QListWidget(&m_owner);
+  list->addItems({"Cases by Atty", "Client List", "Fees by Atty", "Mail Labels"});
+  list->setCurrentRow(0);
+  auto* remove = new QPushButton("De&lete", &m_owner);
+  layout->addWidget(list);
+  layout->addWidget(remove);
+  std::vector<QString> deleted;
+  bool answered = true;
+  QObject::connect(list, &QListWidget::currentRowChanged,
+                   [&] { answered = m_server.ask(std::chrono::milliseconds(300)) && answered; });
+  QObject::connect(remove, &QPushButton::clicked, [&] { deleted.push_back(list->currentItem()->text()); });
+  show();
+  const QPoint row = list->viewport()->mapToGlobal(list->visualItemRect(list->item(3)).center());
+  const QPoint button = remove->mapToGlobal(remove->rect().center());
+
+  std::thread person([&] {
+    EXPECT_TRUE(vexo::testsupport::RunXdotool({"mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y()),
+                                               "click", "1", "mousemove", "--sync", std::to_string(button.x()),
+                                               std::to_string(button.y()), "click", "1"}));
+  });
+  const bool done = vexo::testsupport::EventuallyWithEvents([&] { return !deleted.empty(); });
+  person.join();
+  EXPECT_TRUE(done) << "the click on Delete was lost";
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted.front().toStdString(), "Mail Labels");
+}
 
 // A wait that goes on shows the wait cursor: a key pressed before it showed
 // acts once the wait is over, one pressed under it is dropped, and a window
