@@ -41,14 +41,14 @@ std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer);
 std::string limitText(std::chrono::milliseconds limit);
 
 // Runs on the calling thread every few hundredths of a second while this
-// thread waits for a server (a window program repaints its windows); empty
-// turns it off. `ended` runs once such a wait is over, after a wait in which
-// the pump ran (the window takes input again). Neither is called inside
-// itself: a wait that their work starts simply waits.
+// thread waits for a server (a window program repaints its windows and keeps
+// the person's input); empty turns it off. `ended` runs once such a wait is
+// over, after a wait in which the pump ran (kept input acts then). Neither
+// is called inside itself: a wait that their work starts simply waits.
 void setServerWaitPump(std::function<void()> pump, std::function<void()> ended = {});
 // True on this thread while its pump (or `ended`) runs: work that they let
 // through (an event the window posted to itself) leaves the server alone
-// then, and is done once the wait is over.
+// then, and is done once the wait is over (platform/ui's AfterServerWait).
 bool serverWaitPumping();
 
 // True while `server` (host and port, as ServerWait names it) has let a
