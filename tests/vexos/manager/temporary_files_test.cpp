@@ -219,7 +219,7 @@ TEST(TemporaryFiles, TheCommandRemovesTheRunsNothingHoldsAndKeepsTheScheduledOne
 // still writing, stay, whatever their names.
 TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   testing_support::OwnNotes notes;
-  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+  ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
   TempFolder data;
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
@@ -268,7 +268,7 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
-  ::unsetenv("VEXO_TEST_NAMED_STAGING");
+  ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
   EXPECT_EQ(hidden(), static_cast<int>(users.size()) + 1);
@@ -290,8 +290,8 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", "FEES.TXT", 1);
-    ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+    ::setenv("VEXO_SHIM_STOP", "fsync:FEES.TXT", 1);
+    ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
     std::string error;
     platform::paths::WriteLock lock(fees);
     platform::paths::StagedFile staged;
