@@ -375,10 +375,12 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   // join would need to write it.
   if (exists && ::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
 
-  removeFilesLeftByEndedWriters();
   // What appenders killed in this folder left half appended is cut back
-  // before anything is added (an appender holds its file's writers' lock).
+  // before anything is added (an appender holds its file's writers' lock);
+  // first, so that a file made empty for a lock and cut back to empty goes
+  // with the other leftovers.
   cutBackAppendsLeftByEndedWriters(m_folder, start == Start::Append ? m_name : std::string());
+  removeFilesLeftByEndedWriters();
   m_append = start == Start::Append && exists;
   if (m_append && !appendable(error)) return false;
   m_fd = makeStagingFile(m_folder, folderOf(m_target), m_name, m_staging, m_stagingNote);

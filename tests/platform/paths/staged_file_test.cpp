@@ -702,6 +702,41 @@ INSTANTIATE_TEST_SUITE_P(
                 kDeleteAll, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A run appending to a new name appends to the empty file its lock made
+// there; killed with its part in, it leaves nothing under the name once the
+// next writer in the folder has cut the part back.
+TEST(StagedFile, AKilledAppendToANewNameLeavesNoFileThere) {
+  OwnNotes notes;
+  TempFolder dir;
+  const std::string file = dir / "new.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", "new.txt").c_str(), 1);
+    std::string error;
+    WriteLock lock(file);
+    StagedFile staged;
+    if (lock.locked() && staged.open(file, StagedFile::Start::Append, error) &&
+        staged.write(std::string(5000, 'n'), error)) {
+      staged.commit(error);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+  ASSERT_EQ(TempFolder::read(file), std::string(5000, 'n'));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  std::string error;
+  StagedFile next;
+  ASSERT_TRUE(next.open(dir / "other.txt", StagedFile::Start::Empty, error)) << error;
+  next.abandon();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(FilesIn(dir.path()), 0);
+  EXPECT_EQ(AppendNotes(), 0);
+  EXPECT_EQ(notes.Records(), 0);
+}
+
 // What a writer noted: the file it named, as one of the noted inodes, in
 // the folder it noted (device and inode), is removed once the writer has
 // ended; a file of another inode under that name, a name in a folder put in
