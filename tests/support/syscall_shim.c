@@ -16,6 +16,10 @@
 // VEXO_SHIM_FULL_DISK=<folder>
 //   makes write, pwrite, writev, copy_file_range and fallocate to a file in
 //   <folder> (its path as the kernel shows it) fail with ENOSPC.
+// VEXO_SHIM_CHANGES_SUFFIX=<suffix>
+//   gives the record engine's change counters in shared memory
+//   ("/vexo-record-changes-<uid>") the name "...-<suffix>": a process with
+//   counters of its own, as if it ran on another machine.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -26,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -252,4 +257,16 @@ int ftruncate(int fd, off_t size) {
   REAL(ftruncate);
   stop_if_fd("ftruncate", fd);
   return real_ftruncate(fd, size);
+}
+
+int shm_open(const char* name, int flags, mode_t mode) {
+  REAL(shm_open);
+  static const char counters[] = "/vexo-record-changes-";
+  const char* suffix = getenv("VEXO_SHIM_CHANGES_SUFFIX");
+  char own[NAME_MAX + 1];
+  if (suffix && *suffix && strncmp(name, counters, sizeof counters - 1) == 0 &&
+      snprintf(own, sizeof own, "%s-%s", name, suffix) < (int)sizeof own) {
+    return real_shm_open(own, flags, mode);
+  }
+  return real_shm_open(name, flags, mode);
 }
