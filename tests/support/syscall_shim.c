@@ -69,14 +69,14 @@ static int names(const char* file, const char* name, size_t length) {
 
 // Stops the process when `call` on `file` is the one VEXO_SHIM_STOP names.
 static void stop_if(const char* call, const char* file) {
-  const char* spec = getenv("VEXO_SHIM_STOP");
-  if (!spec || !file) return;
-  const char* colon = strchr(spec, ':');
+  const char* setting = getenv("VEXO_SHIM_STOP");
+  if (!setting || !file) return;
+  const char* colon = strchr(setting, ':');
   if (!colon) return;
   // The call among the listed ones.
   const size_t callLength = strlen(call);
   int listed = 0;
-  for (const char* at = spec; at < colon;) {
+  for (const char* at = setting; at < colon;) {
     const char* comma = memchr(at, ',', (size_t)(colon - at));
     const char* end = comma ? comma : colon;
     if ((size_t)(end - at) == callLength && strncmp(at, call, callLength) == 0) listed = 1;
