@@ -397,6 +397,13 @@ bool StagedFile::appendable(std::string& error) {
   struct stat st;
   if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno, error);
   if (st.st_nlink > 1) return failWith(EMLINK, secondNameRefusal(m_path), error);
+  // The note holds a digest of the file's last bytes, to know the file again.
+  if (::faccessat(m_folder, m_name.c_str(), R_OK, AT_EACCESS) != 0) {
+    return failWith(errno,
+                    "Cannot append to " + m_path + ": it cannot be read (" + errnoText(errno) +
+                        "), and a run stopped halfway could then leave a part of its report in it for good.",
+                    error);
+  }
   std::string why;
   if (!m_appendNote.prepare(why)) {
     return failWith(EPERM,

@@ -239,6 +239,23 @@ TEST(StagedFile, AReadOnlyFileOrFolderIsRefused) {
   });
 }
 
+// A file that may be written but not read is not appended to: the note of
+// its length could not know it again. It is refused at the open, whole.
+TEST(StagedFile, AnAppendToAFileThatCannotBeReadIsRefusedAtTheOpen) {
+  OwnNotes notes;
+  TempFolder dir;
+  const std::string writeOnly = dir.write("drop.txt", "kept\r\n");
+  RunUnprivileged({dir.path()}, [&] {
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0200), 0);
+    std::string error;
+    StagedFile staged;
+    EXPECT_FALSE(staged.open(writeOnly, StagedFile::Start::Append, error));
+    EXPECT_NE(error.find("it cannot be read"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0600), 0);
+    EXPECT_EQ(TempFolder::read(writeOnly), "kept\r\n");
+  });
+}
+
 // Where the staging file must be named, it holds only the new part while
 // the run writes, and goes with the commit as the unnamed one does.
 TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
