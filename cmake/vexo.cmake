@@ -33,7 +33,8 @@ function(vexo_test_flags target)
   target_compile_definitions(${target} PRIVATE
     VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    VEXO_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VEXO_SYSCALL_SHIM="${CMAKE_BINARY_DIR}/tests/libvexo_syscall_shim.so")
 endfunction()
 
 # A test's time-out only catches a hang: it is scaled in the sanitizer

@@ -63,7 +63,7 @@ OutputFile::~OutputFile() = default;
 void OutputFile::Write(std::string_view bytes) {
   if (!m_file.isOpen()) throw std::runtime_error("I/O error 103 writing " + m_path + ": the file is not open");
   std::string error;
-  if (!m_file.write(bytes, error)) throw std::runtime_error(error);
+  if (!m_file.write(bytes, error)) throw OutputWriteError(error, m_file.lastErrno());
 }
 
 void OutputFile::Commit() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,18 @@ struct OutputFileWait {
   std::function<void()> Pump;         // default: nothing
   std::function<bool()> Terminating;  // default: false
   std::chrono::milliseconds Limit = kOutputFileWaitLimit;
+};
+
+// A write to a run's output file failed (a full disk, a failing one):
+// what() names the file and the system's reason, in the words the PDF
+// writer's message uses ("Cannot write F: No space left on device.").
+class OutputWriteError : public std::runtime_error {
+ public:
+  OutputWriteError(const std::string& message, int err) : std::runtime_error(message), m_errno(err) {}
+  int Errno() const { return m_errno; }
+
+ private:
+  int m_errno;
 };
 
 // The file is locked against other runs from the open to the end (a lock on
@@ -53,7 +66,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Adds bytes; raises on a write error (the file stays open for Abandon).
+  // Adds bytes; raises OutputWriteError on a write error (the file stays
+  // open for Abandon).
   void Write(std::string_view bytes);
   // Puts the file in place and gives up the lock. Raises when it cannot be
   // written out or the judge refuses it now: the target keeps its old

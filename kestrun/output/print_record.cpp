@@ -7,6 +7,7 @@
 
 #include "common/constants.h"
 #include "kestrun/output/group_totals.h"
+#include "kestrun/output/output_file.h"
 #include "kestrun/output/page_layout.h"
 #include "kestrun/output/value_format.h"
 #include "platform/ui/ui.h"
@@ -263,7 +264,10 @@ void engineCall(PrintContext& ctx, PageCursor& cursor, int recordCount, bool pag
       cells = ctx.RowBuffer.at(1, 1) + "   " + ctx.RowBuffer.at(2, 1) + "  " + ctx.RowBuffer.at(3, 1);
     } catch (const std::exception&) {
     }
-    platform::ui::showError(kPrintFailedText + cells);
+    // The record is not at fault when the output file cannot be written (a
+    // full disk): the box says so, as the PDF output's does.
+    const auto* written = dynamic_cast<const OutputWriteError*>(&e);
+    platform::ui::showError(kPrintFailedText + cells + (written ? std::string("\r\r") + written->what() : ""));
     if (ctx.Hooks.Terminate) ctx.Hooks.Terminate();
   }
 }

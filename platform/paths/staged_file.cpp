@@ -1,7 +1,6 @@
 #include "platform/paths/staged_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -62,10 +61,6 @@ std::string newStagingName(const std::string& name) {
 // without a name, exchange two names), rather than a failure of the call.
 bool notSupported(int err) { return err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == EISDIR; }
 
-// Tests take the way of file systems that cannot make a file without a
-// name: with VEXO_TEST_NAMED_STAGING set, staging files are named.
-bool unnamedFilesTried() { return std::getenv("VEXO_TEST_NAMED_STAGING") == nullptr; }
-
 // Makes a staging file for `name` in the open folder `folder` (reached as
 // `folderPath`): without a name where the file system can (`entry` empty),
 // else under a new hidden name (`entry`), noted in `note`. -1 with errno set
@@ -73,10 +68,8 @@ bool unnamedFilesTried() { return std::getenv("VEXO_TEST_NAMED_STAGING") == null
 int makeStagingFile(int folder, const std::string& folderPath, const std::string& name, std::string& entry,
                     MadeFileNote& note) {
   entry.clear();
-  if (unnamedFilesTried()) {
-    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || !notSupported(errno)) return fd;
-  }
+  const int unnamed = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0 || !notSupported(errno)) return unnamed;
   for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
     const std::string candidate = newStagingName(name);
     Fd fd(::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -161,19 +154,9 @@ int copyBytes(int from, off_t size, int to, off_t& at) {
   return 0;
 }
 
-// Tests stop a writer at chosen moments (SIGSTOP), to kill it there or to
-// change its folder: with VEXO_TEST_STOP_IN_JOIN set, in the middle of a
-// join; with VEXO_TEST_STOP_BEFORE_PLACING naming the target's file name,
-// before the checks that precede putting the file in place; with
-// VEXO_TEST_STOP_WHILE_PLACING naming it, after them, just before the file
-// takes the target's place (when it has its hidden name for the exchange).
-void stopHereForTests() {
-  if (std::getenv("VEXO_TEST_STOP_IN_JOIN")) ::raise(SIGSTOP);
-}
-
-void stopForTests(const char* variable, const std::string& name) {
-  const char* named = std::getenv(variable);
-  if (named && name == named) ::raise(SIGSTOP);
+// Why an append to `path`, a file with a second name, is refused.
+std::string secondNameRefusal(const std::string& path) {
+  return "Cannot append to " + path + ": the file has another name too (a hard link), which would get the report as well.";
 }
 
 bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -392,13 +375,43 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   // join would need to write it.
   if (exists && ::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
 
+  // What appenders killed in this folder left half appended is cut back
+  // before anything is added (an appender holds its file's writers' lock);
+  // first, so that a file made empty for a lock and cut back to empty goes
+  // with the other leftovers.
+  cutBackAppendsLeftByEndedWriters(m_folder, start == Start::Append ? m_name : std::string());
   removeFilesLeftByEndedWriters();
+  m_append = start == Start::Append && exists;
+  if (m_append && !appendable(error)) return false;
   m_fd = makeStagingFile(m_folder, folderOf(m_target), m_name, m_staging, m_stagingNote);
   if (m_fd < 0) return fail(errno, error);
   // An existing file keeps its own mode and owner.
   if (const int err = takeModeAndOwner(m_fd, exists ? &st : nullptr)) return fail(err, error);
-  // An empty or missing target is simply replaced.
-  m_append = start == Start::Append && exists && st.st_size > 0;
+  return true;
+}
+
+// An append goes into the file itself: a file with a second name would get
+// the report under that name too, and without a note of its old length a
+// kill could leave a part of the report in it for good.
+bool StagedFile::appendable(std::string& error) {
+  struct stat st;
+  if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno, error);
+  if (st.st_nlink > 1) return failWith(EMLINK, secondNameRefusal(m_path), error);
+  // The note holds a digest of the file's last bytes, to know the file again.
+  if (::faccessat(m_folder, m_name.c_str(), R_OK, AT_EACCESS) != 0) {
+    return failWith(errno,
+                    "Cannot append to " + m_path + ": it cannot be read (" + errnoText(errno) +
+                        "), and a run stopped halfway could then leave a part of its report in it for good.",
+                    error);
+  }
+  std::string why;
+  if (!m_appendNote.prepare(why)) {
+    return failWith(EPERM,
+                    "Cannot append to " + m_path + ": " + why +
+                        ". Without a note of its length, a run stopped halfway could leave a part of its report "
+                        "in the file.",
+                    error);
+  }
   return true;
 }
 
@@ -434,7 +447,6 @@ bool StagedFile::commit(std::string& error) {
     return false;
   }
   if (::fsync(m_fd) != 0) return fail(errno, error);
-  stopForTests("VEXO_TEST_STOP_BEFORE_PLACING", m_name);
   if ((m_judge || m_held) && !folderInPlace()) return failFolderMoved(false, error);
   if (m_judge && !judged(true, error)) return false;
   if (m_append) return join(error);
@@ -444,37 +456,41 @@ bool StagedFile::commit(std::string& error) {
   return true;
 }
 
-// The old content and then the new part are copied into a second staging
-// file, which takes the target's place: a reader, and a writer killed at any
-// moment, find the old report or the whole joined one, never a part of the
-// join. (Putting a new file in place also never writes through a second
-// name of the target, a hard link.)
+// The new part goes into the file itself, after its content, so the file
+// keeps its owner, group, mode, ACL entries and inode. Its old length is
+// noted first (append_note.h): a failure cuts the file back at once, and a
+// writer killed meanwhile leaves it to the next writer in its folder, or to
+// Delete All Temporary Files, to cut back.
 bool StagedFile::join(std::string& error) {
-  Fd old(::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd file(::openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (old.get() < 0 || ::fstat(old.get(), &st) != 0) return fail(errno, error);
+  if (file.get() < 0 && errno == ELOOP) return failChanged(error);
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0) return fail(errno, error);
   if (!S_ISREG(st.st_mode)) return fail(EINVAL, error);
-  // The content joined is the judged file's.
+  // The file appended to is the judged one.
   if (m_judge && (st.st_dev != m_seen.device || st.st_ino != m_seen.inode)) return failChanged(error);
+  if (st.st_nlink > 1) return failWith(EMLINK, secondNameRefusal(m_path), error);
   struct stat part;
   if (::fstat(m_fd, &part) != 0) return fail(errno, error);
-
-  std::string joinedName;
-  MadeFileNote joinedNote;
-  Fd joined(makeStagingFile(m_folder, folderOf(m_target), m_name, joinedName, joinedNote));
-  if (joined.get() < 0) return fail(errno, error);
-  int err = takeModeAndOwner(joined.get(), &st);
-  off_t to = 0;
-  if (err == 0) err = copyBytes(old.get(), st.st_size, joined.get(), to);
-  if (err == 0) stopHereForTests();
-  if (err == 0) err = copyBytes(m_fd, part.st_size, joined.get(), to);
-  if (err == 0 && ::fsync(joined.get()) != 0) err = errno;
-  if (err != 0) {
-    if (!joinedName.empty()) ::unlinkat(m_folder, joinedName.c_str(), 0);
-    return fail(err, error);
+  std::string why;
+  if (!m_appendNote.note(m_folder, folderOf(m_target), m_name, file.get(), st.st_size, why)) {
+    return failWith(EIO, "Cannot append to " + m_path + ": " + why + ".", error);
   }
-  // Exchanged only with the file whose content was joined.
-  if (!place(joined.get(), joinedName, joinedNote, st.st_ino, error)) return false;
+  off_t at = st.st_size;
+  int err = copyBytes(m_fd, part.st_size, file.get(), at);
+  if (err == 0 && ::fsync(file.get()) != 0) err = errno;
+  const bool moved = err == 0 && (m_judge || m_held) && !folderInPlace();
+  if (err != 0 || moved) {
+    // Back to its old length; where even that fails, the note stays for a
+    // later clean-up.
+    if (::ftruncate(file.get(), st.st_size) == 0 && ::fsync(file.get()) == 0) {
+      m_appendNote.forget();
+    } else {
+      m_appendNote.leave();
+    }
+    return moved ? failFolderMoved(true, error) : fail(err, error);
+  }
+  m_appendNote.forget();
   abandon();  // the part's staging file
   return true;
 }
@@ -501,7 +517,6 @@ bool StagedFile::place(int fd, std::string& entry, MadeFileNote& note, ino_t exp
   // A new file takes its name in one step, and goes again when its folder
   // turns out to have been moved meanwhile.
   if (now.kind == Standing::Kind::Missing && entry.empty()) {
-    stopForTests("VEXO_TEST_STOP_WHILE_PLACING", m_name);
     const int err = linkUnnamed(fd, m_folder, m_name);
     if (err == 0) {
       if (checked && !folderInPlace()) {
@@ -534,7 +549,6 @@ bool StagedFile::place(int fd, std::string& entry, MadeFileNote& note, ino_t exp
   } else {
     note.note(m_folder, folderOf(m_target), entry, noted);
   }
-  stopForTests("VEXO_TEST_STOP_WHILE_PLACING", m_name);
   if (now.kind == Standing::Kind::File &&
       ::renameat2(m_folder, entry.c_str(), m_folder, m_name.c_str(), RENAME_EXCHANGE) == 0) {
     // `entry` now holds the file that stood under the name.
@@ -609,6 +623,7 @@ void StagedFile::abandon() {
   }
   m_buffer.clear();
   m_append = false;
+  m_appendNote.forget();
 }
 
 }  // namespace platform::paths

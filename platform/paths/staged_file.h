@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths/append_note.h"
 #include "platform/paths/made_files.h"
 
 namespace platform::paths {
@@ -59,13 +60,15 @@ std::optional<PlaceSeen> placeFromText(std::string_view text);
 // The staging file has no name while the run writes (a file made in the
 // target's folder without one, O_TMPFILE), so a writer that is killed
 // leaves nothing behind and no clean-up ever judges a file by its name.
-// Started Empty, it takes the target's place at the commit. Started to
-// Append, it holds only the new part while the run writes; the commit
-// copies the old content and then the part into a second file without a
-// name, which takes the target's place, so the join too is all or nothing
-// and a second name of the target (a hard link) is never written through.
-// The target keeps its mode and owner either way (a new one gets the usual
-// mode under the process's umask).
+// Started Empty, it takes the target's place at the commit, with the
+// target's mode and owner (a new one gets the usual mode under the process's
+// umask). Started to Append to an existing file, it holds only the new part
+// while the run writes; the commit adds the part to the file itself, which
+// so keeps its owner, group, mode, ACL entries and inode, after noting its
+// old length (append_note.h): a failure cuts it back at once, a kill leaves
+// it to the next writer in its folder to cut back. The caller of an append
+// holds the file's WriteLock from open to commit. A file with a second name
+// (a hard link) is not appended to, nor is one whose length cannot be noted.
 //
 // Putting in place: a new target is linked under its name in one step. An
 // existing one is exchanged with the new file, which is given a hidden name
@@ -142,6 +145,9 @@ class StagedFile {
   bool fail(int err, std::string& error);
   bool flushBuffer(std::string& error);
   bool join(std::string& error);
+  // The target may be appended to in place (one name, a note prepared).
+  // False after failing.
+  bool appendable(std::string& error);
   // Puts the complete file `fd` in the target's place. `entry` is its name
   // in the folder ("" for none yet) and `note` its note; `expected` the
   // inode the target must be (0: whatever file stands there). Nothing of
@@ -179,6 +185,7 @@ class StagedFile {
   std::string m_name;    // its name in m_folder
   std::string m_staging;  // the staging file's name in m_folder; "" while it has none
   MadeFileNote m_stagingNote;
+  AppendNote m_appendNote;  // an append's note of the file's old length
   std::string m_buffer;
   bool m_append = false;
   int m_errno = 0;

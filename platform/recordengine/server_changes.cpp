@@ -14,22 +14,8 @@ namespace {
 
 constexpr std::size_t kSlots = 4096;
 
-// The counters' name: the user's, with the suffix VEXO_RECORD_CHANGES_NAME
-// gives (letters, digits, '-' and '_', up to 32). Processes with different
-// suffixes share no counters, as processes on two machines do not: a test
-// makes a writer "another machine" so. Any other value is not used.
-std::string countersName() {
-  std::string name = "/vexo-record-changes-" + std::to_string(::getuid());
-  const char* suffix = std::getenv("VEXO_RECORD_CHANGES_NAME");
-  if (suffix == nullptr || *suffix == '\0') return name;
-  const std::string text(suffix);
-  if (text.size() > 32) return name;
-  for (const char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!plain && c != '-' && c != '_') return name;
-  }
-  return name + "-" + text;
-}
+// The counters' name: the user's.
+std::string countersName() { return "/vexo-record-changes-" + std::to_string(::getuid()); }
 
 // The shared counters: a file of the user's own in shared memory, mapped
 // once per process. Without it (no /dev/shm) a process counts its own

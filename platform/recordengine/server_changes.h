@@ -3,8 +3,7 @@
 // call that made it returns, so a process that hears of the change by any
 // means afterwards finds the count moved (the read-ahead's freshness check,
 // with no round trip to the server). Changes made elsewhere reach a handle
-// through the server's notices (server_file.h); VEXO_RECORD_CHANGES_NAME
-// gives a process counters of its own, as if on another machine.
+// through the server's notices (server_file.h).
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@
 #include "tests/kestrun/output/mail_stand_ins.h"
 #include "tests/support/eventually.h"
 #include "tests/support/process_state.h"
+#include "tests/support/syscall_shim.h"
 
 namespace kestrun {
 namespace {
@@ -468,36 +469,55 @@ std::vector<std::string> HiddenFilesOf(const std::string& name) {
   return names;
 }
 
-// A processor killed in the middle of an Append's join leaves the earlier
-// report under the file's name, never a part of the join; the next run
-// clears what it left and appends its whole report, and nothing stays
-// beside the file.
-TEST_F(KestrunProcess, AKilledAppendLeavesTheEarlierReportWhole) {
+// Starts the processor on `run` and waits for it to end or to stop itself
+// (a bound only keeps a broken run from hanging the test), with
+// `environment` and `extra` set: true when it stopped, with `child` then
+// still there to be killed or let go on.
+bool StartsAndStops(platform::process::Child& child, const vexo::runfront::PreparedRun& run,
+                    std::vector<std::pair<std::string, std::string>> environment,
+                    const std::vector<std::pair<std::string, std::string>>& extra) {
+  platform::process::Command command;
+  command.arguments.push_back(kKestrun);
+  command.arguments.insert(command.arguments.end(), run.Arguments.begin(), run.Arguments.end());
+  command.environment = std::move(environment);
+  command.environment.insert(command.environment.end(), extra.begin(), extra.end());
+  child = platform::process::start(command);
+  if (!child.started()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  char state = ProcessState(child.pid());
+  while (state != 'T' && state != 'Z' && state != '?' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state = ProcessState(child.pid());
+  }
+  return state == 'T';
+}
+
+// A processor killed while it appends (its report in the file, not yet on
+// disk) leaves the file longer; the next run cuts it back to the earlier
+// report before it appends its own whole report, and keeps the file itself
+// (its inode); nothing stays beside the file.
+TEST_F(KestrunProcess, AKilledAppendIsCutBackByTheNextRun) {
   auto request = DemoOffice::Get().Request('T', 1);
   request.OutputPath = DemoOffice::Get().ReportPath("joined.txt");
   request.Unattended = true;
   const std::string earlier = "an earlier report\r\n";
   std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << earlier;
+  struct stat before {};
+  ASSERT_EQ(::stat(request.OutputPath.c_str(), &before), 0);
   request.Existing = vexo::runfront::ExistingFile::Append;
 
   const auto killed = vexo::runfront::PrepareRun(request);
-  platform::process::Command command;
-  command.arguments.push_back(kKestrun);
-  command.arguments.insert(command.arguments.end(), killed.Arguments.begin(), killed.Arguments.end());
-  command.environment = Environment();
-  command.environment.emplace_back("VEXO_TEST_STOP_IN_JOIN", "1");
-  platform::process::Child child = platform::process::start(command);
-  ASSERT_TRUE(child.started()) << child.error();
-  // The processor stops itself inside the join (a run of the demo office
-  // takes seconds; the bound only keeps a broken run from hanging the test).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (ProcessState(child.pid()) != 'T' && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(ProcessState(child.pid()), 'T') << "the processor did not reach the join";
+  platform::process::Child child;
+  ASSERT_TRUE(StartsAndStops(child, killed, Environment(),
+                             testing_support::ShimEnvironment(
+                                 {{"VEXO_SHIM_STOP", testing_support::ShimStop("fsync", "joined.txt")}})))
+      << "the processor did not stop in its append";
   ::kill(child.pid(), SIGKILL);
   child.wait();
-  EXPECT_EQ(FileBytes(request.OutputPath), earlier);
+  const std::string left = FileBytes(request.OutputPath);
+  ASSERT_GT(left.size(), earlier.size());
+  ASSERT_EQ(left.substr(0, earlier.size()), earlier);
+  const std::size_t part = left.size() - earlier.size();
   std::filesystem::remove(killed.CommFilePath);
 
   const auto run = vexo::runfront::PrepareRun(request);
@@ -505,7 +525,41 @@ TEST_F(KestrunProcess, AKilledAppendLeavesTheEarlierReportWhole) {
   const std::string joined = FileBytes(request.OutputPath);
   EXPECT_EQ(joined.substr(0, earlier.size()), earlier);
   EXPECT_GT(joined.size(), earlier.size() + 1000);
+  // One report after the earlier one, not the killed run's part and then it.
+  EXPECT_LT(joined.size(), earlier.size() + part + part / 2) << "the killed run's part stayed";
+  struct stat st {};
+  ASSERT_EQ(::stat(request.OutputPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, before.st_ino);
   EXPECT_EQ(HiddenFilesOf("joined.txt"), std::vector<std::string>{});
+  std::filesystem::remove(request.OutputPath);
+}
+
+// The variables that tests once used to stop a writer mean nothing to the
+// shipped processor: set in a user's environment, even empty, an appending
+// print runs through.
+TEST_F(KestrunProcess, TestStopVariablesInTheEnvironmentChangeNothing) {
+  auto request = DemoOffice::Get().Request('T', 1);
+  request.OutputPath = DemoOffice::Get().ReportPath("stops.txt");
+  request.Unattended = true;
+  const std::string earlier = "an earlier report\r\n";
+  std::ofstream(request.OutputPath, std::ios::binary | std::ios::trunc) << earlier;
+  request.Existing = vexo::runfront::ExistingFile::Append;
+  const auto run = vexo::runfront::PrepareRun(request);
+  platform::process::Child child;
+  const bool stopped = StartsAndStops(child, run, Environment(),
+                                      {{"VEXO_TEST_STOP_IN_JOIN", ""},
+                                       {"VEXO_TEST_STOP_BEFORE_PLACING", "stops.txt"},
+                                       {"VEXO_TEST_STOP_WHILE_PLACING", "stops.txt"},
+                                       {"VEXO_TEST_NAMED_STAGING", "1"}});
+  if (stopped) ::kill(child.pid(), SIGKILL);
+  const auto status = child.wait();
+  ASSERT_FALSE(stopped) << "the processor stopped itself";
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, kExitOk);
+  const std::string joined = FileBytes(request.OutputPath);
+  EXPECT_EQ(joined.substr(0, earlier.size()), earlier);
+  EXPECT_GT(joined.size(), earlier.size() + 1000);
+  EXPECT_EQ(HiddenFilesOf("stops.txt"), std::vector<std::string>{});
   std::filesystem::remove(request.OutputPath);
 }
 

@@ -25,6 +25,7 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/process_state.h"
+#include "tests/support/syscall_shim.h"
 
 namespace kestrun {
 namespace {
@@ -115,8 +116,8 @@ TEST_P(AnotherProcessClearsTheFolder, WhileARunPutsItsFileInPlace) {
   const std::string stoppedPath = folder + "/" + c.StoppedFile;
   // Named staging files, as where the file system cannot make them without
   // a name: the stopped writer's own stands in the folder.
-  const std::vector<std::pair<std::string, std::string>> stopHere = {{"VEXO_TEST_STOP_BEFORE_PLACING", c.StoppedFile},
-                                                                     {"VEXO_TEST_NAMED_STAGING", "1"}};
+  const std::vector<std::pair<std::string, std::string>> stopHere = testing_support::ShimEnvironment(
+      {{"VEXO_SHIM_STOP", testing_support::ShimStop("fsync", c.StoppedFile)}, {"VEXO_SHIM_NO_UNNAMED_FILES", "1"}});
   std::string expected;
   platform::process::Child run;
   pid_t writer = -1;
@@ -132,8 +133,8 @@ TEST_P(AnotherProcessClearsTheFolder, WhileARunPutsItsFileInPlace) {
     expected = FileBytes(stoppedPath);
     writer = ::fork();
     if (writer == 0) {
-      ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", c.StoppedFile, 1);
-      ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+      ::setenv("VEXO_SHIM_STOP", testing_support::ShimStop("fsync", c.StoppedFile).c_str(), 1);
+      ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
       bool written = false;
       {
         std::string error;
@@ -299,7 +300,15 @@ TEST_P(SwappedPrintFolder, KeepsNothingOfTheRun) {
   const std::string file = folder + "/a.txt";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
   const auto run = vexo::runfront::PrepareRun(RequestTo(file));
-  platform::process::Child child = StartRun(run, {{GetParam(), "a.txt"}});
+  // Stopped before the checks that precede putting the report in place (at
+  // the flush of its staging file, named for that), or in that moment.
+  const bool beforeChecks = std::string(GetParam()) == "BeforeItsChecks";
+  platform::process::Child child = StartRun(
+      run, testing_support::ShimEnvironment(
+               beforeChecks ? std::vector<std::pair<std::string, std::string>>{{"VEXO_SHIM_STOP", testing_support::ShimStop("fsync", "a.txt")},
+                                                                              {"VEXO_SHIM_NO_UNNAMED_FILES", "1"}}
+                            : std::vector<std::pair<std::string, std::string>>{
+                                  {"VEXO_SHIM_STOP", testing_support::ShimStop("linkat,renameat2", "a.txt")}}));
   ASSERT_TRUE(child.started()) << child.error();
   AwaitStopped(child);
   fs::rename(folder, folder + ".old");
@@ -319,11 +328,54 @@ TEST_P(SwappedPrintFolder, KeepsNothingOfTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, SwappedPrintFolder,
-                         ::testing::Values("VEXO_TEST_STOP_BEFORE_PLACING", "VEXO_TEST_STOP_WHILE_PLACING"),
-                         [](const auto& info) {
-                           return std::string(info.param) == "VEXO_TEST_STOP_BEFORE_PLACING" ? "BeforeItsChecks"
-                                                                                             : "WhileItsReportIsPutInPlace";
-                         });
+                         ::testing::Values("BeforeItsChecks", "WhileItsReportIsPutInPlace"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// --- A full disk -----------------------------------------------------------------------------
+
+// A run whose print folder's disk is full (the stand-in makes every write
+// there fail with ENOSPC): a text or data run, like a PDF run, fails saying
+// the disk has no room and naming the file, which keeps its old content.
+struct FullDiskCase {
+  const char* Name;
+  vexo::runfront::OutputKind Kind;
+  vexo::runfront::ExistingFile Existing;
+  const char* File;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.Name; }
+
+class DiskFull : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(DiskFull, TheRunSaysSo) {
+  const FullDiskCase& c = GetParam();
+  const std::string folder = DemoOffice::Get().ReportPath("full");
+  fs::remove_all(folder);  // what a failed run of this test left
+  fs::create_directories(folder);
+  const std::string file = folder + "/" + c.File;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "earlier report\r\n";
+  const auto run = vexo::runfront::PrepareRun(RequestTo(file, c.Kind, c.Existing));
+  platform::process::Child child =
+      StartRun(run, testing_support::ShimEnvironment({{"VEXO_SHIM_FULL_DISK", fs::canonical(folder).string()}}));
+  ASSERT_TRUE(child.started()) << child.error();
+  const auto status = child.wait();
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->code, kExitOk);
+  const std::string said = child.standardError();
+  EXPECT_NE(said.find("Cannot write " + file + ": No space left on device."), std::string::npos) << said;
+  EXPECT_EQ(FileBytes(file), "earlier report\r\n");
+  EXPECT_EQ(HiddenFilesIn(folder), std::vector<std::string>{});
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, DiskFull,
+    ::testing::Values(
+        FullDiskCase{"Text", vexo::runfront::OutputKind::Text, vexo::runfront::ExistingFile::Replace, "r.txt"},
+        FullDiskCase{"TextAppended", vexo::runfront::OutputKind::Text, vexo::runfront::ExistingFile::Append, "r.txt"},
+        FullDiskCase{"Data", vexo::runfront::OutputKind::Delimited, vexo::runfront::ExistingFile::Replace, "r.txt"},
+        FullDiskCase{"Pdf", vexo::runfront::OutputKind::Pdf, vexo::runfront::ExistingFile::Replace, "r.PDF"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- The user's own files beside the print file ---------------------------------------------
 

@@ -66,7 +66,17 @@ std::optional<int> PageLengthLines(const std::string& pageLength) {
 TextFileWriter::TextFileWriter(std::string path, bool append, platform::text::TextEncoding encoding)
     : m_path(std::move(path)), m_encoding(encoding) {
   using platform::paths::StagedFile;
+  using platform::paths::WriteLock;
   std::string error;
+  if (append) {
+    m_lock = std::make_unique<WriteLock>(m_path, WriteLock::Wait::No);
+    if (m_lock->busy()) {
+      throw std::runtime_error("The file " + m_path +
+                               " is being written by another report run.  Run this report again when that run has "
+                               "ended.");
+    }
+    if (!m_lock->locked()) throw std::runtime_error("The file " + m_path + " could not be opened: " + m_lock->error());
+  }
   if (!m_file.open(m_path, append ? StagedFile::Start::Append : StagedFile::Start::Empty, error)) {
     throw std::runtime_error("The file " + m_path + " could not be opened: " + error);
   }
@@ -88,7 +98,9 @@ void TextFileWriter::write(int extra, double, double& y, const std::string& text
 void TextFileWriter::close() {
   if (!m_file.isOpen()) return;
   std::string error;
-  if (!m_file.commit(error)) throw std::runtime_error("The file " + m_path + " could not be written: " + error);
+  const bool written = m_file.commit(error);
+  m_lock.reset();
+  if (!written) throw std::runtime_error("The file " + m_path + " could not be written: " + error);
 }
 
 // ---- Printer and PDF -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/com/com.h"
+#include "platform/paths/files.h"
 #include "platform/paths/staged_file.h"
 #include "platform/printer/printer_device.h"
 #include "platform/text/text_encoding.h"
@@ -33,7 +34,9 @@ class LineWriter {
 // output, following its content (see platform/paths/staged_file.h); until
 // then the file holds what it held, and a writer dropped unclosed leaves it
 // so. Lines are the core's Windows-1252 text; the file gets them in
-// `encoding`. Failures raise std::runtime_error naming the file.
+// `encoding`. Failures raise std::runtime_error naming the file. An append
+// holds the file's writers' lock from the open to the close, and is refused
+// at once when another writer holds it.
 class TextFileWriter : public LineWriter {
  public:
   TextFileWriter(std::string path, bool append, platform::text::TextEncoding encoding);
@@ -45,6 +48,7 @@ class TextFileWriter : public LineWriter {
   void line(const std::string& text);
   std::string m_path;
   platform::text::TextEncoding m_encoding;
+  std::unique_ptr<platform::paths::WriteLock> m_lock;  // an append's, to the close
   platform::paths::StagedFile m_file;
 };
 

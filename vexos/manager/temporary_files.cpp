@@ -13,6 +13,7 @@
 #include "common/run_files/left_run_files.h"
 #include "common/run_files/kept_main_report.h"
 #include "common/run_files/run_folder.h"
+#include "platform/paths/append_note.h"
 #include "platform/paths/file_in_use.h"
 #include "platform/paths/made_files.h"
 #include "platform/paths/paths.h"
@@ -137,7 +138,10 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
   return count;
 }
 
-int DeleteStagingLeftovers() { return platform::paths::removeFilesLeftByEndedWriters(); }
+int DeleteStagingLeftovers() {
+  platform::paths::cutBackAppendsLeftByEndedWriters();
+  return platform::paths::removeFilesLeftByEndedWriters();
+}
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand) {

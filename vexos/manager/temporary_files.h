@@ -45,7 +45,9 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
 
 // The files that report runs and settings writes of this user killed before
 // their end left beside their outputs, exactly as they noted them
-// (platform/paths/made_files.h). The count removed.
+// (platform/paths/made_files.h). The count removed. Files that appends
+// killed halfway left longer are cut back to their old length first
+// (platform/paths/append_note.h); they are not counted, since none goes.
 int DeleteStagingLeftovers();
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today in the office's

@@ -124,11 +124,11 @@ TEST(TextSink, ARunThatEndsWithoutClosingLeavesTheFileAsItWas) {
 
 TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
   // Two runs are killed: one while it writes its report, one halfway
-  // through joining it to the file (the file size limit's signal ends it);
-  // neither leaves a part of its report in the file.
+  // through adding it to the file (the file size limit's signal ends it);
+  // the next run cuts back what the second left before it adds its own.
   testing_support::TempFolder folder;
-  // The report (4,000 bytes) is staged whole below the limit; the join
-  // passes it.
+  // The report (4,000 bytes) is staged whole below the limit; adding it to
+  // the file passes it.
   const std::string old(6000, 'o');
   const std::string path = folder.write("r.txt", old);
   for (const bool inTheJoin : {false, true}) {
@@ -153,8 +153,8 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
   }
-  // A join is all or nothing: the file still holds the old content alone.
-  EXPECT_EQ(fileText(path), old);
+  // The old content stands whole; a part of a report may follow it.
+  EXPECT_EQ(fileText(path).substr(0, old.size()), old);
   PageCursor cursor;
   TextSink next(path, nullptr, false);
   next.EmitLine("next run", cursor, 0);

@@ -9,11 +9,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/paths/append_note.h"
 #include "platform/paths/descriptor.h"
 #include "platform/paths/files.h"
 #include "platform/paths/made_files.h"
@@ -29,12 +35,15 @@
 #include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
+#include "tests/support/syscall_shim.h"
 
 namespace platform::paths {
 namespace {
 
 using testing_support::OwnNotes;
 using testing_support::RunUnprivileged;
+using testing_support::ShimSetting;
+using testing_support::ShimStop;
 using testing_support::TempFolder;
 
 int FilesIn(const std::string& folder) {
@@ -49,6 +58,13 @@ std::vector<std::string> HiddenFiles(const std::string& folder) {
     if (name.front() == '.') names.push_back(name);
   }
   return names;
+}
+
+// How many notes of appends in place there are.
+int AppendNotes() {
+  const std::string folder = appendNotesFolder();
+  if (!std::filesystem::exists(folder)) return 0;
+  return FilesIn(folder);
 }
 
 std::uint64_t InodeOf(const std::string& path) {
@@ -79,9 +95,9 @@ int EndingSignal(const std::function<void()>& body) {
 class NamedStaging {
  public:
   explicit NamedStaging(bool named = true) {
-    if (named) ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+    if (named) ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
   }
-  ~NamedStaging() { ::unsetenv("VEXO_TEST_NAMED_STAGING"); }
+  ~NamedStaging() { ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES"); }
   NamedStaging(const NamedStaging&) = delete;
   NamedStaging& operator=(const NamedStaging&) = delete;
 };
@@ -223,6 +239,23 @@ TEST(StagedFile, AReadOnlyFileOrFolderIsRefused) {
   });
 }
 
+// A file that may be written but not read is not appended to: the note of
+// its length could not know it again. It is refused at the open, whole.
+TEST(StagedFile, AnAppendToAFileThatCannotBeReadIsRefusedAtTheOpen) {
+  OwnNotes notes;
+  TempFolder dir;
+  const std::string writeOnly = dir.write("drop.txt", "kept\r\n");
+  RunUnprivileged({dir.path()}, [&] {
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0200), 0);
+    std::string error;
+    StagedFile staged;
+    EXPECT_FALSE(staged.open(writeOnly, StagedFile::Start::Append, error));
+    EXPECT_NE(error.find("it cannot be read"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0600), 0);
+    EXPECT_EQ(TempFolder::read(writeOnly), "kept\r\n");
+  });
+}
+
 // Where the staging file must be named, it holds only the new part while
 // the run writes, and goes with the commit as the unnamed one does.
 TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
@@ -254,19 +287,123 @@ TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
   }
 }
 
-// The join puts a new file in place: a second name of the old one (a hard
-// link, say to a settings file) keeps what it held.
-TEST(StagedFile, AnAppendNeverWritesThroughASecondName) {
+// The ACL of `path` as its extended attribute holds it ("" for none).
+std::string AclOf(const std::string& path) {
+  char bytes[512];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+  return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Gives `path` an ACL with an entry for the user `uid` (read and write), on
+// top of its mode `mode` (owner, group and others); false where the file
+// system keeps no ACLs.
+bool GiveAcl(const std::string& path, uid_t uid, mode_t mode) {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t undefined = 0xffffffffu;
+  const Entry entries[] = {{0x01, static_cast<std::uint16_t>((mode >> 6) & 7), undefined},
+                           {0x02, 6, static_cast<std::uint32_t>(uid)},
+                           {0x04, static_cast<std::uint16_t>((mode >> 3) & 7), undefined},
+                           {0x10, 6, undefined},
+                           {0x20, static_cast<std::uint16_t>(mode & 7), undefined}};
+  std::string value(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(value.data(), &version, 4);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return ::setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
+}
+
+// An append adds to the file itself: it keeps its inode, mode and ACL
+// entries. As root, another user (in the file's group) appends to a file of
+// a third user in a shared folder (mode 1777), which keeps its owner and
+// group too; the folder's stickiness would refuse putting another file in
+// its place.
+TEST(StagedFile, AnAppendKeepsTheFileItself) {
+  OwnNotes notes;
   TempFolder dir;
-  const std::string settings = dir.write("Qcwfd.ini", "[Settings]\r\n");
-  const std::string file = dir / "h.txt";
-  ASSERT_EQ(::link(settings.c_str(), file.c_str()), 0);
-  std::string error;
-  StagedFile staged;
-  ASSERT_TRUE(staged.open(file, StagedFile::Start::Append, error)) << error;
-  ASSERT_TRUE(staged.write("report\r\n", error) && staged.commit(error)) << error;
-  EXPECT_EQ(TempFolder::read(settings), "[Settings]\r\n");
-  EXPECT_EQ(TempFolder::read(file), "[Settings]\r\nreport\r\n");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);  // the other user passes through
+  const std::string shared = dir / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string file = dir.write("shared/journal.txt", "old\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const bool acl = GiveAcl(file, 12345, 0664);
+  const bool otherUser = ::geteuid() == 0;
+  // The appender: the daemon user owns the file, nobody appends as a member
+  // of its group.
+  const passwd* nobody = otherUser ? ::getpwnam("nobody") : nullptr;
+  if (otherUser) {
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(file.c_str(), 1, nobody->pw_gid), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string aclBefore = AclOf(file);
+  const std::string state = dir / "state";
+  std::filesystem::create_directory(state);
+  ASSERT_EQ(::chmod(state.c_str(), 0700), 0);
+  if (otherUser) ASSERT_EQ(::chown(state.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    if (otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) {
+      ::_exit(3);
+    }
+    std::string error;
+    WriteLock lock(file);
+    StagedFile staged;
+    const bool written = lock.locked() && staged.open(file, StagedFile::Start::Append, error) &&
+                         staged.write("new\r\n", error) && staged.commit(error);
+    if (!written) std::fprintf(stderr, "%s%s\n", error.c_str(), lock.error().c_str());
+    ::_exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the append failed";
+  EXPECT_EQ(TempFolder::read(file), "old\r\nnew\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (acl) {
+    EXPECT_EQ(AclOf(file), aclBefore);
+  }
+  EXPECT_EQ(FilesIn(shared), 1);
+  if (!otherUser) GTEST_LOG_(INFO) << "not root: the append by another user was not tried";
+  if (!acl) GTEST_LOG_(INFO) << "the file system keeps no ACLs: they were not checked";
+}
+
+// An append goes into the file itself: a file with a second name (a hard
+// link, say to a settings file) is refused, when it is opened or when a
+// second name came meanwhile, and neither name changes.
+TEST(StagedFile, AnAppendNeverWritesThroughASecondName) {
+  for (const bool linkedBefore : {true, false}) {
+    OwnNotes notes;
+    TempFolder dir;
+    const std::string settings = dir.write("Qcwfd.ini", "[Settings]\r\n");
+    const std::string file = dir / "h.txt";
+    if (linkedBefore) ASSERT_EQ(::link(settings.c_str(), file.c_str()), 0);
+    if (!linkedBefore) dir.write("h.txt", "report 1\r\n");
+    std::string error;
+    StagedFile staged;
+    bool written = staged.open(file, StagedFile::Start::Append, error);
+    if (!linkedBefore) {
+      ASSERT_TRUE(written) << error;
+      ASSERT_EQ(::unlink(settings.c_str()), 0);
+      ASSERT_EQ(::link(file.c_str(), settings.c_str()), 0);
+      written = staged.write("report\r\n", error) && staged.commit(error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("hard link"), std::string::npos) << error;
+    const std::string before = linkedBefore ? "[Settings]\r\n" : "report 1\r\n";
+    EXPECT_EQ(TempFolder::read(settings), before);
+    EXPECT_EQ(TempFolder::read(file), before);
+    EXPECT_EQ(AppendNotes(), 0);
+  }
 }
 
 // A case of a table whose cases each run replacing and appending: its
@@ -412,6 +549,7 @@ TEST_P(StagedFileKilled, LeavesTheOldContentToTheNextWriter) {
   PlantLookAlikes(dir);
   const std::string old(1000, 'o');
   const std::string file = dir.write("journal.txt", old);
+  const std::uint64_t inode = InodeOf(file);
   const int signal = EndingSignal([&] {
     std::string error;
     StagedFile staged;
@@ -419,24 +557,34 @@ TEST_P(StagedFileKilled, LeavesTheOldContentToTheNextWriter) {
     kill.Moment(staged, error);
   });
   ASSERT_EQ(signal, kill.Signal);
-  // Nobody ever sees a part of the join under the file's name.
-  EXPECT_EQ(TempFolder::read(file), old);
+  // The part goes into the file itself: a kill may leave some of it there.
+  const std::string left = TempFolder::read(file);
+  ASSERT_EQ(left.substr(0, old.size()), old);
+  EXPECT_EQ(left.find_first_not_of('n', old.size()), std::string::npos);
   ASSERT_EQ(HiddenFiles(dir.path()).size(), kLookAlikes.size() + (named ? kill.LeftNamed : kill.LeftUnnamed));
-  // The next writer, of any file, removes what was noted, and only that.
+  // The next writer in the folder, of any file, cuts the file back and
+  // removes what was noted, and only that.
   std::string error;
   StagedFile next;
   ASSERT_TRUE(next.open(dir / "other.txt", StagedFile::Start::Empty, error)) << error;
   next.abandon();
   EXPECT_EQ(TempFolder::read(file), old);
+  EXPECT_EQ(InodeOf(file), inode);
   EXPECT_EQ(HiddenFiles(dir.path()).size(), kLookAlikes.size());
   ExpectLookAlikesKept(dir);
   EXPECT_EQ(notes.Records(), 0);
+  EXPECT_EQ(AppendNotes(), 0);
 }
 
-// Stops where the joined file has its hidden name for the exchange, to be
-// killed there.
-void StopWhilePlacing(StagedFile& staged, std::string& error) {
-  ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "journal.txt", 1);
+// Stops just before the part goes into the file, to be killed there.
+void StopBeforeThePartGoesIn(StagedFile& staged, std::string& error) {
+  ::setenv("VEXO_SHIM_STOP", ShimStop("copy_file_range,pwrite", "journal.txt").c_str(), 1);
+  staged.commit(error);
+}
+
+// Stops when the whole part is in the file, before it is on disk.
+void StopWhenThePartIsIn(StagedFile& staged, std::string& error) {
+  ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", "journal.txt").c_str(), 1);
   staged.commit(error);
 }
 
@@ -449,9 +597,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  ::raise(SIGKILL);
                                },
                                SIGKILL, 0, 1},
-                          Kill{"WhileItJoinsItsPart",
+                          Kill{"BeforeItsPartGoesIn", StopBeforeThePartGoesIn, SIGKILL, 0, 1},
+                          Kill{"WhileItsPartGoesIn",
                                [](StagedFile& staged, std::string& error) {
-                                 // The limit's signal ends the process halfway through the join.
+                                 // The limit's signal ends the process halfway through the append.
                                  const struct rlimit noCore {0, 0};
                                  ::setrlimit(RLIMIT_CORE, &noCore);
                                  ::signal(SIGXFSZ, SIG_DFL);
@@ -459,38 +608,150 @@ INSTANTIATE_TEST_SUITE_P(
                                  ::setrlimit(RLIMIT_FSIZE, &half);
                                  staged.commit(error);
                                },
-                               SIGXFSZ, 0, 2},
-                          Kill{"WhileItPutsTheJoinInPlace", StopWhilePlacing, SIGKILL, 1, 2}),
+                               SIGXFSZ, 0, 1},
+                          Kill{"WhenItsPartIsIn", StopWhenThePartIsIn, SIGKILL, 0, 1}),
         ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Named" : "Unnamed");
     });
 
-// The test stop inside the join: a writer killed there leaves the old
-// content under the file's name, also before any clean-up.
-TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
+// An appender killed with its whole part in the file (not yet on disk): the
+// file is cut back to its old length by the next writer in its folder (of
+// it or of another file) or by the clean-up of Delete All, and keeps its
+// inode; but not while the appender lives, and not when the file is no
+// longer the one noted: replaced by another, cut shorter, or its old part
+// written over since.
+struct CutBack {
+  const char* Name;
+  // Changes the file after the kill; empty: nothing changes.
+  std::function<void(const std::string& file)> Change;
+  // The clean-up: the next writer, or Delete All's.
+  std::function<void(const TempFolder& dir)> CleanUp;
+  bool CutToOld;  // the file holds its old content afterwards
+};
+
+void PrintTo(const CutBack& c, std::ostream* os) { *os << c.Name; }
+
+const auto kNextAppenderOfTheFile = [](const TempFolder& dir) {
+  // An appender waits for the file's writers' lock (here: does not wait).
+  WriteLock lock(dir / "journal.txt", WriteLock::Wait::No);
+  if (!lock.locked()) return;
+  std::string error;
+  StagedFile next;
+  ASSERT_TRUE(next.open(dir / "journal.txt", StagedFile::Start::Append, error)) << error;
+  next.abandon();
+};
+const auto kNextWriterInTheFolder = [](const TempFolder& dir) {
+  std::string error;
+  StagedFile next;
+  ASSERT_TRUE(next.open(dir / "other.txt", StagedFile::Start::Empty, error)) << error;
+  next.abandon();
+};
+const auto kDeleteAll = [](const TempFolder&) { cutBackAppendsLeftByEndedWriters(); };
+
+class KilledAppend : public ::testing::TestWithParam<CutBack> {};
+
+TEST_P(KilledAppend, IsCutBackOnlyWhileTheFileIsTheOneNoted) {
+  const CutBack& c = GetParam();
   OwnNotes notes;
   TempFolder dir;
   const std::string old(200000, 'o');
   const std::string file = dir.write("journal.txt", old);
+  const std::uint64_t inode = InodeOf(file);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("VEXO_TEST_STOP_IN_JOIN", "1", 1);
+    ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", "journal.txt").c_str(), 1);
     std::string error;
+    WriteLock lock(file);
     StagedFile staged;
-    if (staged.open(file, StagedFile::Start::Append, error) && staged.write(std::string(200000, 'n'), error)) {
+    if (lock.locked() && staged.open(file, StagedFile::Start::Append, error) &&
+        staged.write(std::string(200000, 'n'), error)) {
       staged.commit(error);
     }
     ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping in the join";
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+  const std::string whole = old + std::string(200000, 'n');
+  ASSERT_EQ(TempFolder::read(file), whole);
+  // While the appender lives, nothing is cut.
+  c.CleanUp(dir);
+  EXPECT_EQ(TempFolder::read(file), whole);
+  EXPECT_EQ(AppendNotes(), 1);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
-  EXPECT_EQ(TempFolder::read(file), old);
+  if (c.Change) c.Change(file);
+  const std::string before = TempFolder::read(file);
+  c.CleanUp(dir);
+  if (c.CutToOld) {
+    EXPECT_EQ(TempFolder::read(file), old);
+    EXPECT_EQ(InodeOf(file), inode);
+  } else {
+    EXPECT_EQ(TempFolder::read(file), before);
+  }
+  EXPECT_EQ(AppendNotes(), 0);
   EXPECT_EQ(FilesIn(dir.path()), 1);
-  EXPECT_EQ(removeFilesLeftByEndedWriters(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CleanUps, KilledAppend,
+    ::testing::Values(
+        CutBack{"ByTheNextAppenderOfTheFile", {}, kNextAppenderOfTheFile, true},
+        CutBack{"ByTheNextWriterInItsFolder", {}, kNextWriterInTheFolder, true},
+        CutBack{"ByDeleteAll", {}, kDeleteAll, true},
+        CutBack{"NotWhenAnotherFileTookItsName",
+                [](const std::string& file) {
+                  const std::string other = file + ".new";
+                  std::ofstream(other) << std::string(200000, 'o') << std::string(1000, 'u');
+                  std::filesystem::rename(other, file);
+                },
+                kDeleteAll, false},
+        CutBack{"NotWhenItWasCutShorter",
+                [](const std::string& file) { std::filesystem::resize_file(file, 1000); }, kNextWriterInTheFolder,
+                false},
+        CutBack{"NotWhenItsOldPartWasWrittenOver",
+                [](const std::string& file) {
+                  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+                  out.seekp(199990);
+                  out << "the user's";
+                },
+                kDeleteAll, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A run appending to a new name appends to the empty file its lock made
+// there; killed with its part in, it leaves nothing under the name once the
+// next writer in the folder has cut the part back.
+TEST(StagedFile, AKilledAppendToANewNameLeavesNoFileThere) {
+  OwnNotes notes;
+  TempFolder dir;
+  const std::string file = dir / "new.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", "new.txt").c_str(), 1);
+    std::string error;
+    WriteLock lock(file);
+    StagedFile staged;
+    if (lock.locked() && staged.open(file, StagedFile::Start::Append, error) &&
+        staged.write(std::string(5000, 'n'), error)) {
+      staged.commit(error);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
+  ASSERT_EQ(TempFolder::read(file), std::string(5000, 'n'));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  std::string error;
+  StagedFile next;
+  ASSERT_TRUE(next.open(dir / "other.txt", StagedFile::Start::Empty, error)) << error;
+  next.abandon();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(FilesIn(dir.path()), 0);
+  EXPECT_EQ(AppendNotes(), 0);
+  EXPECT_EQ(notes.Records(), 0);
 }
 
 // What a writer noted: the file it named, as one of the noted inodes, in
@@ -583,7 +844,7 @@ TEST_P(StoppedBeforePlacing, KeepsItsFileThroughAnotherProcesssCleanUp) {
   const std::string file = dir.write(c.File, "old\r\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", c.File, 1);
+    ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", c.File).c_str(), 1);
     std::string error;
     ::_exit(c.Write(file, error) ? 0 : 1);
   }
@@ -778,7 +1039,7 @@ TEST(HeldToTheCheck, AFolderSwappedWhileTheReportIsPutInPlaceKeepsNothingOfIt) {
         const std::string outside = dir.write("documents/a.txt", "the user's own\r\n");
         const pid_t pid = ::fork();
         if (pid == 0) {
-          ::setenv("VEXO_TEST_STOP_WHILE_PLACING", "a.txt", 1);
+          ::setenv("VEXO_SHIM_STOP", ShimStop("linkat,renameat2,copy_file_range,pwrite", "a.txt").c_str(), 1);
           std::string error;
           StagedFile staged;
           staged.holdTo(seePlace(file));

@@ -1,7 +1,8 @@
 // A walk over a server file sees a change committed on another machine
 // before it serves its next row. One host stands in for two machines: the
-// writer counts its changes in counters of its own (VEXO_RECORD_CHANGES_NAME),
-// so only the server's notice carries its commit to the walk.
+// writer counts its changes in counters of its own (the system-call
+// stand-in names them apart), so only the server's notice carries its
+// commit to the walk.
 //
 // The change counters are chosen once per process, at the first use of a
 // server file: this program holds this one test, and the writer is forked
@@ -53,7 +54,7 @@ TEST_P(OtherMachine, AWalkSeesItsCommitBeforeServingTheNextRow) {
   const std::string counters = "other-machine-" + std::to_string(::getpid());
   Child writer([&](Child& self) {
     if (self.receive() != 'c') return 1;
-    ::setenv("VEXO_RECORD_CHANGES_NAME", counters.c_str(), 1);
+    ::setenv("VEXO_SHIM_CHANGES_SUFFIX", counters.c_str(), 1);
     Handle h;
     std::string r;
     if (h.open(path) != 0) return 2;
@@ -106,7 +107,10 @@ TEST_P(OtherMachine, AWalkSeesItsCommitBeforeServingTheNextRow) {
   PQfinish(ear);
   writer.send('x');
   EXPECT_EQ(writer.reap(), 0);
-  ::shm_unlink(("/vexo-record-changes-" + std::to_string(::getuid()) + "-" + counters).c_str());
+  // The writer counted in counters of its own.
+  const std::string own = "/vexo-record-changes-" + std::to_string(::getuid()) + "-" + counters;
+  EXPECT_EQ(::access(("/dev/shm" + own).c_str(), F_OK), 0) << "the writer counted in the shared counters";
+  ::shm_unlink(own.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, OtherMachine, ::testing::Values(Engine::Server), engineName);

@@ -219,7 +219,7 @@ TEST(TemporaryFiles, TheCommandRemovesTheRunsNothingHoldsAndKeepsTheScheduledOne
 // still writing, stay, whatever their names.
 TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   testing_support::OwnNotes notes;
-  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+  ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
   TempFolder data;
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
@@ -268,7 +268,7 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
-  ::unsetenv("VEXO_TEST_NAMED_STAGING");
+  ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
   ASSERT_EQ(ui.shown().size(), 1u);
   EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
   EXPECT_EQ(hidden(), static_cast<int>(users.size()) + 1);
@@ -278,6 +278,46 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   ASSERT_TRUE(running.write("this run\r\n", error));
   EXPECT_TRUE(running.commit(error)) << error;
   EXPECT_EQ(TempFolder::read(reports / "RUNNING.TXT"), "this run\r\n");
+}
+
+// A run killed while it appended (its report in the file, not yet on
+// disk): the command cuts the file back to the earlier report, the file
+// itself (its inode) staying, and counts no deleted file for it.
+TEST(TemporaryFiles, TheCommandCutsBackWhatAKilledAppendLeft) {
+  testing_support::OwnNotes notes;
+  TempFolder data;
+  TempFolder reports;
+  const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(fees.c_str(), &before), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("VEXO_SHIM_STOP", "fsync:FEES.TXT", 1);
+    std::string error;
+    platform::paths::WriteLock lock(fees);
+    platform::paths::StagedFile staged;
+    if (lock.locked() && staged.open(fees, platform::paths::StagedFile::Start::Append, error) &&
+        staged.write("this run's report\r\n", error)) {
+      staged.commit(error);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run did not stop in its append";
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  ASSERT_EQ(TempFolder::read(fees), "an earlier report\r\nthis run's report\r\n");
+
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {});
+  ASSERT_EQ(ui.shown().size(), 1u);
+  EXPECT_EQ(ui.shown()[0].text, "0 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(TempFolder::read(fees), "an earlier report\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(fees.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // A run of another process stopped just before it puts its report in
@@ -290,8 +330,8 @@ TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", "FEES.TXT", 1);
-    ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+    ::setenv("VEXO_SHIM_STOP", "fsync:FEES.TXT", 1);
+    ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
     std::string error;
     platform::paths::WriteLock lock(fees);
     platform::paths::StagedFile staged;

@@ -413,11 +413,11 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesTakesOnlyWhatKilledRunsNoted) {
                                reports + "/.CASES.TXT.lock"};
   for (const std::string& file : users) std::ofstream(file) << "the user's";
   // A run still writing, named as where files cannot be made without a name.
-  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+  ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
   std::string error;
   platform::paths::StagedFile running;
   ASSERT_TRUE(running.open(reports + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
-  ::unsetenv("VEXO_TEST_NAMED_STAGING");
+  ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
   // A run killed while it wrote: its staging file, noted, nobody at work on it.
   const std::string left = reports + "/.CASES.TXT.d4E5f6.staged";
   std::ofstream(left) << std::string(1000, 'x');
