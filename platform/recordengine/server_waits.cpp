@@ -237,6 +237,10 @@ std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer) {
   return std::clamp<std::chrono::milliseconds>(answer / 10, kLeastAnswerMargin, kMostAnswerMargin);
 }
 
+std::chrono::milliseconds idleInTransactionLimit(std::chrono::milliseconds answer) {
+  return answer + 2 * answerMargin(answer);
+}
+
 bool markedSilent(const std::string& server) {
   SilentServers& silent = silentServers();
   if (silent.count.load(std::memory_order_relaxed) == 0) return false;

@@ -8,7 +8,9 @@
 //   ends one that runs past it, which fails as a slow answer; the answer
 //   is waited for a little longer (answerMargin) before a server that has
 //   said nothing by then is taken for silent. The connection's TCP
-//   keepalives and user timeout follow the same limit.
+//   keepalives and user timeout follow the same limit, on both ends, and
+//   the server ends a session left idle in a transaction for longer than
+//   a program of ours leaves one (idleInTransactionLimit).
 // Seconds, a fraction allowed ("0.5"). A server that lets a limit pass is
 // given up: the operation answers 2 (12 for a connection) and the engine's
 // reason names the server by host and port. From then on, until the server
@@ -37,6 +39,12 @@ ServerLimits serverLimits();
 // past the limit itself and says so, which is a slow answer, not a silent
 // server; only a server that has said nothing by then is taken for silent.
 std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer);
+// How long the server lets a session sit idle inside a transaction before it
+// ends the session (its transaction and locks with it): the answer limit and
+// two margins, longer than a program ever leaves one idle (one wait on the
+// server inside it, and its own work between statements), so that only a
+// workstation that is gone meets it.
+std::chrono::milliseconds idleInTransactionLimit(std::chrono::milliseconds answer);
 // A limit as messages tell it ("1.5 seconds", "1 second").
 std::string limitText(std::chrono::milliseconds limit);
 
