@@ -214,16 +214,45 @@ ServerWait::~ServerWait() {
 }
 
 std::string ServerWait::passed(const std::string& location) const {
-  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
   SilentServers& silent = silentServers();
   {
     std::lock_guard<std::mutex> lock(silent.mutex);
-    if (silent.silent.insert(m_server).second) silent.count.fetch_add(1, std::memory_order_relaxed);
-    if (silent.watched.insert(m_server).second) {
+    if (!m_shortened && silent.silent.insert(m_server).second) silent.count.fetch_add(1, std::memory_order_relaxed);
+    // A server another program of the print found silent has no look yet:
+    // the first wait that gives up on it here begins one.
+    if (silent.silent.count(m_server) > 0 && silent.watched.insert(m_server).second) {
       startLooker([server = m_server, location] { watchSilentServer(server, location); });
     }
   }
+  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
   return "the database server at " + m_server + ", did not answer within " + limitText(m_limit);
+}
+
+namespace {
+constexpr std::string_view kSilentLine = "silent database server: ";
+}  // namespace
+
+std::string silentServersNote() {
+  SilentServers& silent = silentServers();
+  if (silent.count.load(std::memory_order_relaxed) == 0) return {};
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  std::string note;
+  for (const std::string& server : silent.silent) note += std::string(kSilentLine) + server + "\n";
+  return note;
+}
+
+void takeSilentServers(const std::string& note) {
+  SilentServers& silent = silentServers();
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  for (std::size_t at = 0; at < note.size();) {
+    std::size_t end = note.find('\n', at);
+    if (end == std::string::npos) end = note.size();
+    const std::string_view line(note.data() + at, end - at);
+    at = end + 1;
+    if (line.substr(0, kSilentLine.size()) != kSilentLine || line.size() == kSilentLine.size()) continue;
+    if (silent.silent.emplace(line.substr(kSilentLine.size())).second)
+      silent.count.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 std::string limitText(std::chrono::milliseconds limit) {

@@ -63,6 +63,16 @@ bool serverWaitPumping();
 // limit pass and not answered since.
 bool markedSilent(const std::string& server);
 
+// What one program of a print tells the others (platform/process's notes):
+// the servers this process takes for silent now, one line each, and the
+// same taken from another program's note (its other lines are not ours).
+// A server taken so is given up within half a second by this process's
+// waits too, until a look (begun by the first wait that gives up on it)
+// finds it answering: the print waits for a silent server once, not once
+// per program.
+std::string silentServersNote();
+void takeSilentServers(const std::string& note);
+
 // Asks, on a thread of its own, whether the server of a location (a data
 // folder) answers now: connects, with the whole limits above, and ends the
 // session. Never holds its caller; dropped before its answer, the thread

@@ -282,5 +282,80 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
   }
 }
 
+// A print waits for a silent server once: what one of its programs learned
+// (the server gave no answer, a location's first host is silent) holds for
+// the others, so the run tool and the processor it starts never each wait a
+// limit of their own for the same silence. Each run ends within one limit
+// (and the run's own time) of its start, with room for a loaded machine
+// that is less than a second limit.
+TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
+  PrivateServer& server = PrivateServer::shared();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
+  testing_support::SilentProxy first(server.socketPath()), standby(server.socketPath());
+  ASSERT_NE(first.port(), 0);
+  ASSERT_NE(standby.port(), 0);
+  const std::string direct = server.freshLocation();
+  const std::string one = server.throughPort(direct, first.port());
+  std::string two = one;
+  const std::string firstHost = "127.0.0.1:" + std::to_string(first.port());
+  two.replace(two.find(firstHost), firstHost.size(),
+              firstHost + ",127.0.0.1:" + std::to_string(standby.port()));
+  TempFolder settings, outputs{TempFolder::ShortPath{}};
+  WriteOffice(settings.path(), direct);
+  platform::registry::Registry registry(settings / "registry.ini");
+  const std::string named = "127.0.0.1, port " + std::to_string(first.port());
+
+  struct Case {
+    const char* name;
+    const std::string& location;
+    const char* connectSeconds;
+    const char* answerSeconds;
+    double limit;          // the one wait of the print, in seconds
+    bool processorFails;   // else the print goes on to the standby
+  };
+  const Case cases[] = {
+      // The fee journal reads long after the run tool's part: its
+      // processor meets the silence, then the tool ends its own sessions.
+      {"silent while the processor runs", one, "2", "2", 2 + 2, true},
+      {"a silent first host, a standby after it", two, "4", "30", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(registry.writeString(vexo::common::kDataAliasKey, vexo::common::kPhysicalNameValue, c.location));
+    ASSERT_TRUE(registry.writeString(vexo::common::kHDataKey, "H_1", c.location));
+    const std::vector<std::pair<std::string, std::string>> limits = {
+        {"VEXO_SERVER_CONNECT_SECONDS", c.connectSeconds}, {"VEXO_SERVER_ANSWER_SECONDS", c.answerSeconds}};
+    const std::string path = outputs / "report.txt";
+    std::filesystem::remove(path);
+    double whole = 0;
+    if (c.processorFails) {
+      const long long before = first.answered();
+      const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, "T");
+      ASSERT_EQ(run.status, 0) << run.said;
+      whole = run.seconds;
+      std::filesystem::remove(path);
+      first.goSilentAt(first.answered() + (first.answered() - before) * 3 / 4);
+    } else {
+      first.goSilent();
+    }
+    const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, c.processorFails ? "T" : "C");
+    std::printf("%s: ended after %.1f s (a whole run %.1f s) with %d\n%s\n", c.name, run.seconds, whole,
+                run.status, run.said.c_str());
+    if (c.processorFails) {
+      EXPECT_NE(run.said.find("the processor ended with exit code -"), std::string::npos) << run.said;
+      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
+          << run.said;
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(run.status, 0) << run.said;
+      EXPECT_FALSE(TempFolder::read(path).empty());
+      EXPECT_GE(first.accepted(), 1);
+    }
+    EXPECT_LT(run.seconds, whole + c.limit + 3) << run.said;
+    first.speak();
+  }
+}
+
 }  // namespace
 }  // namespace kestrun
