@@ -49,6 +49,7 @@ ProcessRun::EngineSettings::EngineSettings() {
   // the print waits for it once.
   platform::process::setProcessNotes(platform::recordengine::silentServersNote,
                                      platform::recordengine::takeSilentServers);
+  platform::recordengine::setSilentServerHook([] { platform::process::tellStarter(); });
 }
 
 ProcessRun::ProcessRun(int argc, char** argv) : m(std::make_unique<Parts>()) {

@@ -30,6 +30,7 @@ namespace {
 struct Orphan {
   pid_t pid;
   paths::InUseLock exitCodeFile;
+  std::string heard;  // its note heard last, told again only when it changes
 };
 std::mutex g_orphanMutex;
 std::vector<Orphan> g_orphans;
@@ -60,7 +61,7 @@ void hear(const std::string& note) {
 
 void adopt(pid_t pid, paths::InUseLock exitCodeFile) {
   std::lock_guard<std::mutex> guard(g_orphanMutex);
-  g_orphans.push_back({pid, std::move(exitCodeFile)});
+  g_orphans.push_back({pid, std::move(exitCodeFile), {}});
 }
 
 // Removes a file this side made and holds, and lets it go.
@@ -452,6 +453,13 @@ void reapFinished() {
     int waitStatus = 0;
     pid_t result = ::waitpid(g_orphans[i].pid, &waitStatus, WNOHANG);
     if (result == 0 || (result < 0 && errno == EINTR)) {
+      // Running on, it may have told something already (tellStarter).
+      std::string note;
+      if (result == 0 && !readReportedCode(g_orphans[i].exitCodeFile.path(), &note) && !note.empty() &&
+          note != g_orphans[i].heard) {
+        g_orphans[i].heard = note;
+        notes.push_back(std::move(note));
+      }
       ++i;
       continue;
     }
@@ -460,23 +468,34 @@ void reapFinished() {
     const std::optional<int32_t> reported =
         result > 0 ? readReportedCode(g_orphans[i].exitCodeFile.path(), &note) : std::nullopt;
     if (reported && WIFEXITED(waitStatus) &&
-        (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(WEXITSTATUS(waitStatus)))
+        (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(WEXITSTATUS(waitStatus)) &&
+        note != g_orphans[i].heard)
       notes.push_back(std::move(note));
     removeFile(g_orphans[i].exitCodeFile);
     g_orphans.erase(g_orphans.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
-bool reportExitCode(int32_t code) {
+namespace {
+
+// Writes the exit-code file: `codeLine` (empty while the program runs on),
+// then the note.
+bool writeExitCodeFile(const std::string& codeLine) {
   const char* file = std::getenv(kExitCodeFileVariable);
   if (!file || !*file) return false;
   // The parent made the file; never create one where the variable points.
   int fd = ::open(file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string text = std::to_string(code) + "\n" + noteToTell();
+  std::string text = codeLine + "\n" + noteToTell();
   const bool ok = platform::paths::writeAll(fd, text) == 0;
   return ::close(fd) == 0 && ok;
 }
+
+}  // namespace
+
+bool reportExitCode(int32_t code) { return writeExitCodeFile(std::to_string(code)); }
+
+bool tellStarter() { return writeExitCodeFile({}); }
 
 bool startMinimised() {
   const char* value = getenv(kStartMinimisedVariable);

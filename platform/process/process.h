@@ -150,6 +150,13 @@ void reapFinished();
 // written.
 bool reportExitCode(int32_t code);
 
+// Tells the starter now, in the exit-code file, what the process would tell
+// it at its exit (setProcessNotes): the starter hears it while this
+// program goes on (a window that says the run failed, left open for the
+// person). reportExitCode at the exit writes the file anew. False when no
+// file is named or it cannot be written.
+bool tellStarter();
+
 // What the programs of one piece of work (a print: its launcher and each
 // processor run) learn and tell each other, as lines of text that each
 // reader takes what it knows of from: `tell` gives what this process knows
@@ -157,7 +164,8 @@ bool reportExitCode(int32_t code);
 // with an exit-code file is told in VEXO_STARTER_NOTE; what it tells back,
 // at its normal exit, is heard once its end is collected (a wait, or the
 // reaping of one left to run). What this process's own starter told it is
-// heard here at once. Either may be empty.
+// heard here at once; so is what a program left to run (its Child gone)
+// tells while it runs (tellStarter), at reapFinished. Either may be empty.
 void setProcessNotes(std::function<std::string()> tell, std::function<void(const std::string&)> heard);
 // The child's side: true when its starter asked for a minimised window.
 bool startMinimised();

@@ -72,6 +72,10 @@ bool markedSilent(const std::string& server);
 // per program.
 std::string silentServersNote();
 void takeSilentServers(const std::string& note);
+// Called (on the waiting thread) each time a wait of this process takes a
+// server for silent: a processor tells its starter at once, while it goes on
+// to say so in its window. Null: none.
+void setSilentServerHook(void (*told)());
 
 // Asks, on a thread of its own, whether the server of a location (a data
 // folder) answers now: connects, with the whole limits above, and ends the

@@ -100,6 +100,37 @@ TEST(Process, NotesCrossBetweenAStarterAndItsChild) {
   EXPECT_EQ(heard, std::vector<std::string>{"the child heard: starter's note\n"});
 }
 
+// A program left to run (its window open for the person) tells its starter
+// while it runs; its starter hears it once, not again at its end.
+TEST(Process, AChildLeftToRunIsHeardWhileItRuns) {
+  std::vector<std::string> heard;
+  setProcessNotes({}, [&heard](const std::string& note) { heard.push_back(note); });
+  struct Reset {
+    ~Reset() { setProcessNotes({}, {}); }
+  } reset;
+  TempFolder folder;
+  const std::string go = folder / "go";
+  pid_t pid = -1;
+  {
+    Child left = start(helper({"tell-early", go}));
+    ASSERT_TRUE(left.started()) << left.error();
+    pid = left.pid();
+  }
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return !heard.empty();
+  }));
+  EXPECT_EQ(::kill(pid, 0), 0);  // still running
+  EXPECT_EQ(heard, std::vector<std::string>{"told while running\n"});
+  std::ofstream(go) << "go\n";
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return ::kill(pid, 0) != 0;
+  }));
+  reapFinished();
+  EXPECT_EQ(heard, std::vector<std::string>{"told while running\n"});
+}
+
 TEST(Process, FullExitCodesCrossTheFile) {
   struct Case {
     const char* label;
