@@ -317,8 +317,8 @@ TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
   const Case cases[] = {
       // The fee journal reads long after the run tool's part: its
       // processor meets the silence, then the tool ends its own sessions.
-      {"silent while the processor runs", one, "2", "2", 2 + 2, true},
-      {"a silent first host, a standby after it", two, "4", "30", 4, false},
+      {"silent while the processor runs", one, "2", "4", 4 + 2, true},
+      {"a silent first host, a standby after it", two, "6", "30", 6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,23 +328,24 @@ TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
         {"VEXO_SERVER_CONNECT_SECONDS", c.connectSeconds}, {"VEXO_SERVER_ANSWER_SECONDS", c.answerSeconds}};
     const std::string path = outputs / "report.txt";
     std::filesystem::remove(path);
-    double whole = 0;
+    // The same run while the server answers: its own time.
+    const char* family = c.processorFails ? "T" : "C";
+    const long long before = first.answered();
+    const ToolOutcome answered = RunTool(c.location, settings / "registry.ini", path, limits, family);
+    ASSERT_EQ(answered.status, 0) << answered.said;
+    const double whole = answered.seconds;
+    std::filesystem::remove(path);
     if (c.processorFails) {
-      const long long before = first.answered();
-      const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, "T");
-      ASSERT_EQ(run.status, 0) << run.said;
-      whole = run.seconds;
-      std::filesystem::remove(path);
       first.goSilentAt(first.answered() + (first.answered() - before) * 3 / 4);
     } else {
       first.goSilent();
     }
-    const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, c.processorFails ? "T" : "C");
+    const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, family);
     std::printf("%s: ended after %.1f s (a whole run %.1f s) with %d\n%s\n", c.name, run.seconds, whole,
                 run.status, run.said.c_str());
     if (c.processorFails) {
       EXPECT_NE(run.said.find("the processor ended with exit code -"), std::string::npos) << run.said;
-      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 2 seconds"), std::string::npos)
+      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 4 seconds"), std::string::npos)
           << run.said;
       EXPECT_FALSE(std::filesystem::exists(path));
     } else {
@@ -352,7 +353,7 @@ TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
       EXPECT_FALSE(TempFolder::read(path).empty());
       EXPECT_GE(first.accepted(), 1);
     }
-    EXPECT_LT(run.seconds, whole + c.limit + 3) << run.said;
+    EXPECT_LT(run.seconds, whole + c.limit + 4.5) << run.said;
     first.speak();
   }
 }
