@@ -156,11 +156,12 @@ struct ToolOutcome {
 // The run tool on the demo office's first report of `family` (the cases
 // report unless told) to `path`, unattended.
 ToolOutcome RunTool(const std::string& data, const std::string& registry, const std::string& path,
-                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C") {
+                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C",
+                    const std::string& processor = std::string(VEXO_BIN_DIR) + "/kestrun") {
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", data, "--family", family, "--report",
                        "1", "--set", demo_office::kDemoWorkstationId, "--output", "text", "--path", path,
-                       "--unattended", "--work-date", "441231", "--kestrun", std::string(VEXO_BIN_DIR) + "/kestrun"};
+                       "--unattended", "--work-date", "441231", "--kestrun", processor};
   command.environment = testing::RunEnvironment(registry);
   for (auto& variable : more) command.environment.push_back(std::move(variable));
   command.captureStandardError = true;
@@ -306,19 +307,21 @@ TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
   platform::registry::Registry registry(settings / "registry.ini");
   const std::string named = "127.0.0.1, port " + std::to_string(first.port());
 
+  enum class Silent { WhileTheProcessorRuns, AsTheProcessorConnects, FirstHostWithAStandby };
   struct Case {
     const char* name;
+    Silent silent;
     const std::string& location;
     const char* connectSeconds;
     const char* answerSeconds;
-    double limit;          // the one wait of the print, in seconds
-    bool processorFails;   // else the print goes on to the standby
+    double limit;  // the one wait of the print, in seconds
   };
   const Case cases[] = {
       // The fee journal reads long after the run tool's part: its
       // processor meets the silence, then the tool ends its own sessions.
-      {"silent while the processor runs", one, "2", "4", 4 + 2, true},
-      {"a silent first host, a standby after it", two, "6", "30", 6, false},
+      {"silent while the processor runs", Silent::WhileTheProcessorRuns, one, "2", "4", 4 + 2},
+      {"silent as the processor connects", Silent::AsTheProcessorConnects, one, "6", "4", 6},
+      {"a silent first host, a standby after it", Silent::FirstHostWithAStandby, two, "6", "30", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,23 +332,39 @@ TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
     const std::string path = outputs / "report.txt";
     std::filesystem::remove(path);
     // The same run while the server answers: its own time.
-    const char* family = c.processorFails ? "T" : "C";
+    const bool processorFails = c.silent != Silent::FirstHostWithAStandby;
+    const char* family = processorFails ? "T" : "C";
     const long long before = first.answered();
     const ToolOutcome answered = RunTool(c.location, settings / "registry.ini", path, limits, family);
     ASSERT_EQ(answered.status, 0) << answered.said;
     const double whole = answered.seconds;
     std::filesystem::remove(path);
-    if (c.processorFails) {
-      first.goSilentAt(first.answered() + (first.answered() - before) * 3 / 4);
-    } else {
-      first.goSilent();
+    switch (c.silent) {
+      case Silent::WhileTheProcessorRuns:
+        first.goSilentAt(first.answered() + (first.answered() - before) * 3 / 4);
+        break;
+      case Silent::AsTheProcessorConnects: {
+        // The run tool's own connections: those of a run whose processor
+        // makes none.
+        const int started = first.accepted();
+        const ToolOutcome alone = RunTool(c.location, settings / "registry.ini", path, limits, family, "/bin/false");
+        ASSERT_NE(alone.status, 0) << alone.said;
+        std::filesystem::remove(path);  // the empty file the printing choices made
+        first.goSilentAtConnection(first.accepted() + (first.accepted() - started) + 1);
+        break;
+      }
+      case Silent::FirstHostWithAStandby:
+        first.goSilent();
+        break;
     }
     const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, family);
     std::printf("%s: ended after %.1f s (a whole run %.1f s) with %d\n%s\n", c.name, run.seconds, whole,
                 run.status, run.said.c_str());
-    if (c.processorFails) {
+    if (processorFails) {
       EXPECT_NE(run.said.find("the processor ended with exit code -"), std::string::npos) << run.said;
-      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within 4 seconds"), std::string::npos)
+      const std::string limit = c.silent == Silent::AsTheProcessorConnects ? "6" : "4";
+      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within " + limit + " seconds"),
+                std::string::npos)
           << run.said;
       EXPECT_FALSE(std::filesystem::exists(path));
     } else {
