@@ -16,6 +16,7 @@
 #include "platform/paths/paths.h"
 #include "platform/process/process.h"
 #include "platform/recordengine/record_engine.h"
+#include "platform/recordengine/server_waits.h"
 #include "platform/registry/registry.h"
 
 namespace kestrun {
@@ -44,6 +45,11 @@ ProcessRun::EngineSettings::EngineSettings() {
   // transactions up whenever it handles events and when the run is over.
   platform::recordengine::limitCacheMemory(kRecordCacheBytes);
   platform::recordengine::setReadsHeld(true);
+  // The programs of one print tell each other of a server that fell silent:
+  // the print waits for it once.
+  platform::process::setProcessNotes(platform::recordengine::silentServersNote,
+                                     platform::recordengine::takeSilentServers);
+  platform::recordengine::setSilentServerHook([] { platform::process::tellStarter(); });
 }
 
 ProcessRun::ProcessRun(int argc, char** argv) : m(std::make_unique<Parts>()) {

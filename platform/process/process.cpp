@@ -30,13 +30,38 @@ namespace {
 struct Orphan {
   pid_t pid;
   paths::InUseLock exitCodeFile;
+  std::string heard;  // its note heard last, told again only when it changes
 };
 std::mutex g_orphanMutex;
 std::vector<Orphan> g_orphans;
 
+// What this process tells the programs it starts and hears from them.
+std::mutex g_notesMutex;
+std::function<std::string()> g_tell;
+std::function<void(const std::string&)> g_heard;
+
+std::string noteToTell() {
+  std::function<std::string()> tell;
+  {
+    std::lock_guard<std::mutex> guard(g_notesMutex);
+    tell = g_tell;
+  }
+  return tell ? tell() : std::string();
+}
+
+void hear(const std::string& note) {
+  if (note.empty()) return;
+  std::function<void(const std::string&)> heard;
+  {
+    std::lock_guard<std::mutex> guard(g_notesMutex);
+    heard = g_heard;
+  }
+  if (heard) heard(note);
+}
+
 void adopt(pid_t pid, paths::InUseLock exitCodeFile) {
   std::lock_guard<std::mutex> guard(g_orphanMutex);
-  g_orphans.push_back({pid, std::move(exitCodeFile)});
+  g_orphans.push_back({pid, std::move(exitCodeFile), {}});
 }
 
 // Removes a file this side made and holds, and lets it go.
@@ -51,7 +76,7 @@ std::string variableName(std::string_view entry) { return std::string(entry.subs
 // file named by whoever started us never passes on: only the child we start
 // with its own file may report into one.
 std::vector<std::string> childEnvironment(const Command& command, const std::string& exitCodeFile) {
-  std::vector<std::string> replaced{kExitCodeFileVariable};
+  std::vector<std::string> replaced{kExitCodeFileVariable, kStarterNoteVariable};
   for (const auto& [name, value] : command.environment) replaced.push_back(name);
   std::vector<std::string> out;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -61,8 +86,13 @@ std::vector<std::string> childEnvironment(const Command& command, const std::str
     if (keep) out.emplace_back(*entry);
   }
   for (const auto& [name, value] : command.environment)
-    if (name != kExitCodeFileVariable) out.push_back(name + "=" + value);
-  if (!exitCodeFile.empty()) out.push_back(std::string(kExitCodeFileVariable) + "=" + exitCodeFile);
+    if (name != kExitCodeFileVariable && name != kStarterNoteVariable) out.push_back(name + "=" + value);
+  if (!exitCodeFile.empty()) {
+    out.push_back(std::string(kExitCodeFileVariable) + "=" + exitCodeFile);
+    // Only a program of ours, which reports into its file, reads a note.
+    if (const std::string note = noteToTell(); !note.empty())
+      out.push_back(std::string(kStarterNoteVariable) + "=" + note);
+  }
   return out;
 }
 
@@ -223,11 +253,17 @@ pid_t spawn(const Command& command, const std::string& exitCodeFile, const std::
   return pid;
 }
 
-std::optional<int32_t> readReportedCode(const std::string& file) {
+// The code a child reported on its file's first line; what it tells its
+// starter, the lines after it, in `note`.
+std::optional<int32_t> readReportedCode(const std::string& file, std::string* note = nullptr) {
   if (file.empty()) return std::nullopt;
   paths::FileRead read = paths::readWholeFile(file);
   if (!read.ok()) return std::nullopt;
   std::string_view text = read.bytes;
+  if (const std::size_t lineEnd = text.find('\n'); lineEnd != std::string_view::npos) {
+    if (note != nullptr) note->assign(text.substr(lineEnd + 1));
+    text = text.substr(0, lineEnd + 1);
+  }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.remove_suffix(1);
   int32_t value = 0;
@@ -281,10 +317,12 @@ void Child::collect(int waitStatus) {
   } else {
     status.code = WEXITSTATUS(waitStatus);
     // The file counts only when the child then exited as it said it would.
-    std::optional<int32_t> reported = readReportedCode(m_exitCodeFile.path());
+    std::string note;
+    std::optional<int32_t> reported = readReportedCode(m_exitCodeFile.path(), &note);
     if (reported && (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(status.code)) {
       status.code = *reported;
       status.reported = true;
+      hear(note);
     }
   }
   removeFile(m_exitCodeFile);
@@ -403,33 +441,74 @@ std::string openInDefaultProgram(const std::string& file, const std::string& pro
 void reportFailedOpens() { currentOpener().reportFailures(); }
 
 void reapFinished() {
+  std::vector<std::string> notes;
+  struct Heard {
+    std::vector<std::string>& notes;
+    ~Heard() {
+      for (const std::string& note : notes) hear(note);
+    }
+  } heardAfterwards{notes};  // outside the lock: the hearer may start programs
   std::lock_guard<std::mutex> guard(g_orphanMutex);
   for (size_t i = 0; i < g_orphans.size();) {
     int waitStatus = 0;
     pid_t result = ::waitpid(g_orphans[i].pid, &waitStatus, WNOHANG);
     if (result == 0 || (result < 0 && errno == EINTR)) {
+      // Running on, it may have told something already (tellStarter).
+      std::string note;
+      if (result == 0 && !readReportedCode(g_orphans[i].exitCodeFile.path(), &note) && !note.empty() &&
+          note != g_orphans[i].heard) {
+        g_orphans[i].heard = note;
+        notes.push_back(std::move(note));
+      }
       ++i;
       continue;
     }
+    // One that ended as it reported tells its note here too.
+    std::string note;
+    const std::optional<int32_t> reported =
+        result > 0 ? readReportedCode(g_orphans[i].exitCodeFile.path(), &note) : std::nullopt;
+    if (reported && WIFEXITED(waitStatus) &&
+        (static_cast<uint32_t>(*reported) & 0xFFu) == static_cast<uint32_t>(WEXITSTATUS(waitStatus)) &&
+        note != g_orphans[i].heard)
+      notes.push_back(std::move(note));
     removeFile(g_orphans[i].exitCodeFile);
     g_orphans.erase(g_orphans.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
-bool reportExitCode(int32_t code) {
+namespace {
+
+// Writes the exit-code file: `codeLine` (empty while the program runs on),
+// then the note.
+bool writeExitCodeFile(const std::string& codeLine) {
   const char* file = std::getenv(kExitCodeFileVariable);
   if (!file || !*file) return false;
   // The parent made the file; never create one where the variable points.
   int fd = ::open(file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string text = std::to_string(code) + "\n";
+  std::string text = codeLine + "\n" + noteToTell();
   const bool ok = platform::paths::writeAll(fd, text) == 0;
   return ::close(fd) == 0 && ok;
 }
 
+}  // namespace
+
+bool reportExitCode(int32_t code) { return writeExitCodeFile(std::to_string(code)); }
+
+bool tellStarter() { return writeExitCodeFile({}); }
+
 bool startMinimised() {
   const char* value = getenv(kStartMinimisedVariable);
   return value != nullptr && std::string(value) == "1";
+}
+
+void setProcessNotes(std::function<std::string()> tell, std::function<void(const std::string&)> heard) {
+  {
+    std::lock_guard<std::mutex> guard(g_notesMutex);
+    g_tell = std::move(tell);
+    g_heard = std::move(heard);
+  }
+  if (const char* told = std::getenv(kStarterNoteVariable); told != nullptr) hear(told);
 }
 
 }  // namespace platform::process

@@ -23,6 +23,10 @@ inline constexpr char kExitCodeFileVariable[] = "VEXO_EXIT_CODE_FILE";
 // minimised start of the original did); the child reads startMinimised().
 inline constexpr char kStartMinimisedVariable[] = "VEXO_START_MINIMISED";
 
+// The environment variable that carries what a starter tells the program it
+// starts (setProcessNotes).
+inline constexpr char kStarterNoteVariable[] = "VEXO_STARTER_NOTE";
+
 struct Command {
   // arguments[0] is the program: a path, or a bare name looked up in PATH.
   // Every argument reaches the program as it is: blanks, quotes and other
@@ -139,10 +143,30 @@ void reportFailedOpens();
 // it now and then.
 void reapFinished();
 
-// The child's side: writes `code` to the file named by VEXO_EXIT_CODE_FILE.
-// Call it just before exiting with the same code. False when no file is
-// named (the program was not started by start()) or it cannot be written.
+// The child's side: writes `code` to the file named by VEXO_EXIT_CODE_FILE,
+// with what the process tells its starter (setProcessNotes) on the lines
+// after it. Call it just before exiting with the same code. False when no
+// file is named (the program was not started by start()) or it cannot be
+// written.
 bool reportExitCode(int32_t code);
+
+// Tells the starter now, in the exit-code file, what the process would tell
+// it at its exit (setProcessNotes): the starter hears it while this
+// program goes on (a window that says the run failed, left open for the
+// person). reportExitCode at the exit writes the file anew. False when no
+// file is named or it cannot be written.
+bool tellStarter();
+
+// What the programs of one piece of work (a print: its launcher and each
+// processor run) learn and tell each other, as lines of text that each
+// reader takes what it knows of from: `tell` gives what this process knows
+// now, `heard` takes what another told it. A program this process starts
+// with an exit-code file is told in VEXO_STARTER_NOTE; what it tells back,
+// at its normal exit, is heard once its end is collected (a wait, or the
+// reaping of one left to run). What this process's own starter told it is
+// heard here at once; so is what a program left to run (its Child gone)
+// tells while it runs (tellStarter), at reapFinished. Either may be empty.
+void setProcessNotes(std::function<std::string()> tell, std::function<void(const std::string&)> heard);
 // The child's side: true when its starter asked for a minimised window.
 bool startMinimised();
 

@@ -63,6 +63,7 @@ char* PQuser(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQuser)(conn); }
 void PQfinish(PGconn* conn) { VEXO_LIBPQ_TARGET(PQfinish)(conn); }
 ConnStatusType PQstatus(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQstatus)(conn); }
 PGTransactionStatusType PQtransactionStatus(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQtransactionStatus)(conn); }
+int PQserverVersion(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQserverVersion)(conn); }
 char* PQerrorMessage(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQerrorMessage)(conn); }
 int PQsocket(const PGconn* conn) { VEXO_LIBPQ_TARGET(PQsocket)(conn); }
 PGPing PQping(const char* conninfo) { VEXO_LIBPQ_TARGET(PQping)(conninfo); }

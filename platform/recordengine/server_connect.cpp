@@ -180,17 +180,24 @@ std::string serverOf(const PGconn* conn) {
   return shown;
 }
 
+// How often an idle connection is probed, in whole seconds: three probes
+// unanswered end it within about the answer limit.
+constexpr int kKeepaliveProbes = 3;
+long long keepaliveSeconds(std::chrono::milliseconds answer) {
+  const long long seconds = std::max<long long>(1, (answer.count() + 999) / 1000);
+  return std::max<long long>(1, seconds / 4);
+}
+
 // Starts a connection with `options` and our own settings where the
 // location gives none: a network that drops what is sent is noticed within
 // the answer limit, an idle session's too.
 PGconn* startConnection(const Options& options, const ServerLimits& limits) {
   Options all = options;
-  const long long seconds = std::max<long long>(1, (limits.answer.count() + 999) / 1000);
-  const std::string probeEvery = std::to_string(std::max<long long>(1, seconds / 4));
+  const std::string probeEvery = std::to_string(keepaliveSeconds(limits.answer));
   const std::pair<const char*, std::string> ours[] = {{"keepalives", "1"},
                                                       {"keepalives_idle", probeEvery},
                                                       {"keepalives_interval", probeEvery},
-                                                      {"keepalives_count", "3"},
+                                                      {"keepalives_count", std::to_string(kKeepaliveProbes)},
                                                       {"tcp_user_timeout", std::to_string(limits.answer.count())}};
   for (const auto& [keyword, value] : ours)
     if (valueOf(all, keyword) == nullptr) all.push_back({keyword, value});
@@ -316,11 +323,39 @@ int ServerConnection::openSession(const std::string& conninfo, int lockWaitMs) {
   // statement that runs past the answer limit itself, so what it holds goes
   // with it, and the statement's answer says so (a slow answer, not a
   // silent server).
+  //
+  // The server's side of the session follows the same limit, so that a
+  // workstation that is gone (a laptop off the network, a VPN dropped) holds
+  // none of its locks for long: its keepalives and user timeout end a
+  // session on a cut link, and a session left idle inside a transaction
+  // ends with its transaction (and the writer lock it holds) once idle for
+  // longer than a program of ours ever leaves one: one other wait on the
+  // server inside it (the answer limit and its margin) and its own work
+  // between statements (one margin more). A program never holds a write
+  // transaction open while it asks the person anything: a write that waits
+  // for a lock holds none, and a refusal is shown once it has ended.
+  const long long probeEvery = keepaliveSeconds(limits.answer);
   Params p;
   p.text(std::to_string(lockWaitMs < 1 ? 1 : lockWaitMs) + "ms");
   p.text(std::to_string(limits.answer.count()) + "ms");
-  st = exec("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)", p);
-  if (st == status::kOk) st = exec("SET client_min_messages = warning");
+  p.text(std::to_string(probeEvery) + "s");
+  p.text(std::to_string(kKeepaliveProbes));
+  p.text(std::to_string(idleInTransactionLimit(limits.answer).count()) + "ms");
+  st = exec(
+      "SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false),"
+      " set_config('tcp_user_timeout', $2, false), set_config('tcp_keepalives_idle', $3, false),"
+      " set_config('tcp_keepalives_interval', $3, false), set_config('tcp_keepalives_count', $4, false),"
+      " set_config('idle_in_transaction_session_timeout', $5, false),"
+      " set_config('client_min_messages', 'warning', false)",
+      p);
+  // A server that can look for a gone client during a statement (version
+  // 14 on, on the systems that tell it) does so as often as it probes an
+  // idle one; one that cannot refuses the setting, which changes nothing.
+  if (st == status::kOk && PQserverVersion(m_conn) >= 140000) {
+    const int checked = exec("SELECT set_config('client_connection_check_interval', $1, false)",
+                             Params().text(std::to_string(probeEvery) + "s"));
+    if (checked != status::kOk && broken()) st = checked;
+  }
   return st;
 }
 

@@ -69,8 +69,9 @@ class ServerWait {
  private:
   std::string m_server;
   std::chrono::milliseconds m_limit;
-  std::chrono::steady_clock::time_point m_deadline;
-  bool m_shortened = false;
+  // Shortened by until() once the server is taken for silent meanwhile.
+  mutable std::chrono::steady_clock::time_point m_deadline;
+  mutable bool m_shortened = false;
   mutable bool m_pumped = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/recordengine/record_form.h"
 #include "platform/recordengine/server_changes.h"
+#include "platform/recordengine/server_waits.h"
 
 namespace platform::recordengine {
 namespace {
@@ -324,8 +325,11 @@ ServerFile::~ServerFile() { close(); }
 
 int ServerFile::close() {
   if (m_processKey.empty() && !m_db.connected()) return status::kNotOpen;
-  // A session the server already ended holds nothing more to let go of.
-  if (m_db.lost()) {
+  // A session the server already ended holds nothing more to let go of,
+  // and one on a server taken for silent is ended without a word: the
+  // server lets its locks go as it notices the end (or that this
+  // workstation is gone), and nothing waits for a server that says nothing.
+  if (m_db.lost() || markedSilent(m_db.server())) {
     m_explicitTxn = m_readTxn = m_ownTxn = m_cutTxn = false;
     m_lockedPos = 0;
     m_db.disconnect();

@@ -34,6 +34,9 @@ constexpr std::chrono::milliseconds kPumpSlice{40};
 // How long a wait on a server that let a limit pass, and has not answered
 // since, goes on.
 constexpr std::chrono::milliseconds kSilentGrace{500};
+// How often a wait without a pump looks whether its server was taken for
+// silent meanwhile.
+constexpr std::chrono::milliseconds kMarkLookSlice{250};
 // How often a silent server is asked again whether it answers.
 constexpr std::chrono::milliseconds kWatchEvery{1000};
 // How long the process's exit waits for its lookers to stop.
@@ -135,6 +138,7 @@ SilentServers& silentServers() {
 }
 
 std::atomic<void (*)(const std::string&)> watchEndHook{nullptr};
+std::atomic<void (*)()> silentServerTold{nullptr};
 
 // Until the server answers again, a connection made with `location`, once
 // a second at most. The first that does not end at its limit (made, refused
@@ -192,11 +196,17 @@ ServerWait::ServerWait(const std::string& server, std::chrono::milliseconds limi
 bool ServerWait::until(int socket, short events) const {
   if (socket < 0) return true;  // libpq's next call says what is wrong
   for (;;) {
-    const auto now = Clock::now();
+    auto now = Clock::now();
+    // Taken for silent meanwhile (by another wait of the process, or as
+    // another program of the print told): this wait gives up soon as well.
+    if (!m_shortened && !t_looksForOthers && markedSilent(m_server) && now + kSilentGrace < m_deadline) {
+      m_deadline = now + kSilentGrace;
+      m_shortened = true;
+    }
     if (now >= m_deadline) return false;
     auto slice = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now);
     const bool pumps = t_pump && !t_pumping;
-    if (pumps) slice = std::min(slice, kPumpSlice);
+    slice = std::min(slice, pumps ? kPumpSlice : kMarkLookSlice);
     // A looker's wait ends when the process exits.
     pollfd waiting[2] = {{socket, events, 0}, {t_looksForOthers ? lookers().stop : -1, POLLIN, 0}};
     const int ready = ::poll(waiting, 2, static_cast<int>(slice.count()));
@@ -214,16 +224,54 @@ ServerWait::~ServerWait() {
 }
 
 std::string ServerWait::passed(const std::string& location) const {
-  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
   SilentServers& silent = silentServers();
+  bool newlySilent = false;
   {
     std::lock_guard<std::mutex> lock(silent.mutex);
-    if (silent.silent.insert(m_server).second) silent.count.fetch_add(1, std::memory_order_relaxed);
-    if (silent.watched.insert(m_server).second) {
+    if (!m_shortened && silent.silent.insert(m_server).second) {
+      silent.count.fetch_add(1, std::memory_order_relaxed);
+      newlySilent = true;
+    }
+    // A server another program of the print found silent has no look yet:
+    // the first wait that gives up on it here begins one.
+    if (silent.silent.count(m_server) > 0 && silent.watched.insert(m_server).second) {
       startLooker([server = m_server, location] { watchSilentServer(server, location); });
     }
   }
+  if (newlySilent)
+    if (auto told = silentServerTold.load()) told();
+  if (m_shortened) return "the database server at " + m_server + ", still does not answer";
   return "the database server at " + m_server + ", did not answer within " + limitText(m_limit);
+}
+
+void setSilentServerHook(void (*told)()) { silentServerTold.store(told); }
+
+namespace {
+constexpr std::string_view kSilentLine = "silent database server: ";
+}  // namespace
+
+std::string silentServersNote() {
+  SilentServers& silent = silentServers();
+  if (silent.count.load(std::memory_order_relaxed) == 0) return {};
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  std::string note;
+  for (const std::string& server : silent.silent) note += std::string(kSilentLine) + server + "\n";
+  return note;
+}
+
+void takeSilentServers(const std::string& note) {
+  SilentServers& silent = silentServers();
+  std::lock_guard<std::mutex> lock(silent.mutex);
+  // Whole lines only: a note read as its program writes it may end short.
+  for (std::size_t at = 0; at < note.size();) {
+    const std::size_t end = note.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string_view line(note.data() + at, end - at);
+    at = end + 1;
+    if (line.substr(0, kSilentLine.size()) != kSilentLine || line.size() == kSilentLine.size()) continue;
+    if (silent.silent.emplace(line.substr(kSilentLine.size())).second)
+      silent.count.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 std::string limitText(std::chrono::milliseconds limit) {
@@ -235,6 +283,10 @@ std::string limitText(std::chrono::milliseconds limit) {
 
 std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer) {
   return std::clamp<std::chrono::milliseconds>(answer / 10, kLeastAnswerMargin, kMostAnswerMargin);
+}
+
+std::chrono::milliseconds idleInTransactionLimit(std::chrono::milliseconds answer) {
+  return answer + 2 * answerMargin(answer);
 }
 
 bool markedSilent(const std::string& server) {

@@ -8,7 +8,9 @@
 //   ends one that runs past it, which fails as a slow answer; the answer
 //   is waited for a little longer (answerMargin) before a server that has
 //   said nothing by then is taken for silent. The connection's TCP
-//   keepalives and user timeout follow the same limit.
+//   keepalives and user timeout follow the same limit, on both ends, and
+//   the server ends a session left idle in a transaction for longer than
+//   a program of ours leaves one (idleInTransactionLimit).
 // Seconds, a fraction allowed ("0.5"). A server that lets a limit pass is
 // given up: the operation answers 2 (12 for a connection) and the engine's
 // reason names the server by host and port. From then on, until the server
@@ -37,6 +39,12 @@ ServerLimits serverLimits();
 // past the limit itself and says so, which is a slow answer, not a silent
 // server; only a server that has said nothing by then is taken for silent.
 std::chrono::milliseconds answerMargin(std::chrono::milliseconds answer);
+// How long the server lets a session sit idle inside a transaction before it
+// ends the session (its transaction and locks with it): the answer limit and
+// two margins, longer than a program ever leaves one idle (one wait on the
+// server inside it, and its own work between statements), so that only a
+// workstation that is gone meets it.
+std::chrono::milliseconds idleInTransactionLimit(std::chrono::milliseconds answer);
 // A limit as messages tell it ("1.5 seconds", "1 second").
 std::string limitText(std::chrono::milliseconds limit);
 
@@ -54,6 +62,20 @@ bool serverWaitPumping();
 // True while `server` (host and port, as ServerWait names it) has let a
 // limit pass and not answered since.
 bool markedSilent(const std::string& server);
+
+// What one program of a print tells the others (platform/process's notes):
+// the servers this process takes for silent now, one line each, and the
+// same taken from another program's note (its other lines are not ours).
+// A server taken so is given up within half a second by this process's
+// waits too, until a look (begun by the first wait that gives up on it)
+// finds it answering: the print waits for a silent server once, not once
+// per program.
+std::string silentServersNote();
+void takeSilentServers(const std::string& note);
+// Called (on the waiting thread) each time a wait of this process takes a
+// server for silent: a processor tells its starter at once, while it goes on
+// to say so in its window. Null: none.
+void setSilentServerHook(void (*told)());
 
 // Asks, on a thread of its own, whether the server of a location (a data
 // folder) answers now: connects, with the whole limits above, and ends the

@@ -156,11 +156,12 @@ struct ToolOutcome {
 // The run tool on the demo office's first report of `family` (the cases
 // report unless told) to `path`, unattended.
 ToolOutcome RunTool(const std::string& data, const std::string& registry, const std::string& path,
-                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C") {
+                    std::vector<std::pair<std::string, std::string>> more = {}, const char* family = "C",
+                    const std::string& processor = std::string(VEXO_BIN_DIR) + "/kestrun") {
   platform::process::Command command;
   command.arguments = {std::string(VEXO_BIN_DIR) + "/vexo-run-report", "--data", data, "--family", family, "--report",
                        "1", "--set", demo_office::kDemoWorkstationId, "--output", "text", "--path", path,
-                       "--unattended", "--work-date", "441231", "--kestrun", std::string(VEXO_BIN_DIR) + "/kestrun"};
+                       "--unattended", "--work-date", "441231", "--kestrun", processor};
   command.environment = testing::RunEnvironment(registry);
   for (auto& variable : more) command.environment.push_back(std::move(variable));
   command.captureStandardError = true;
@@ -279,6 +280,100 @@ TEST(ServerOffice, ARunWhoseServerFallsSilentEndsAtTheLimitAndWritesNothing) {
     EXPECT_EQ(run.said.find("search_path"), std::string::npos) << run.said;
     EXPECT_FALSE(std::filesystem::exists(path));
     proxy.speak();
+  }
+}
+
+// A print waits for a silent server once: what one of its programs learned
+// (the server gave no answer, a location's first host is silent) holds for
+// the others, so the run tool and the processor it starts never each wait a
+// limit of their own for the same silence. Each run ends within one limit
+// (and the run's own time) of its start, with room for a loaded machine
+// that is less than a second limit.
+TEST(ServerOffice, APrintWaitsForASilentServerOnce) {
+  PrivateServer& server = PrivateServer::shared();
+  if (server.programsMissing()) GTEST_SKIP() << "no PostgreSQL server for the server office: " << server.problem();
+  ASSERT_TRUE(server.available()) << "the test's PostgreSQL server did not start: " << server.problem();
+  testing_support::SilentProxy first(server.socketPath()), standby(server.socketPath());
+  ASSERT_NE(first.port(), 0);
+  ASSERT_NE(standby.port(), 0);
+  const std::string direct = server.freshLocation();
+  const std::string one = server.throughPort(direct, first.port());
+  std::string two = one;
+  const std::string firstHost = "127.0.0.1:" + std::to_string(first.port());
+  two.replace(two.find(firstHost), firstHost.size(),
+              firstHost + ",127.0.0.1:" + std::to_string(standby.port()));
+  TempFolder settings, outputs{TempFolder::ShortPath{}};
+  WriteOffice(settings.path(), direct);
+  platform::registry::Registry registry(settings / "registry.ini");
+  const std::string named = "127.0.0.1, port " + std::to_string(first.port());
+
+  enum class Silent { WhileTheProcessorRuns, AsTheProcessorConnects, FirstHostWithAStandby };
+  struct Case {
+    const char* name;
+    Silent silent;
+    const std::string& location;
+    const char* connectSeconds;
+    const char* answerSeconds;
+    double limit;  // the one wait of the print, in seconds
+  };
+  const Case cases[] = {
+      // The fee journal reads long after the run tool's part: its
+      // processor meets the silence, then the tool ends its own sessions.
+      {"silent while the processor runs", Silent::WhileTheProcessorRuns, one, "2", "4", 4 + 2},
+      {"silent as the processor connects", Silent::AsTheProcessorConnects, one, "6", "4", 6},
+      {"a silent first host, a standby after it", Silent::FirstHostWithAStandby, two, "6", "30", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(registry.writeString(vexo::common::kDataAliasKey, vexo::common::kPhysicalNameValue, c.location));
+    ASSERT_TRUE(registry.writeString(vexo::common::kHDataKey, "H_1", c.location));
+    const std::vector<std::pair<std::string, std::string>> limits = {
+        {"VEXO_SERVER_CONNECT_SECONDS", c.connectSeconds}, {"VEXO_SERVER_ANSWER_SECONDS", c.answerSeconds}};
+    const std::string path = outputs / "report.txt";
+    std::filesystem::remove(path);
+    // The same run while the server answers: its own time.
+    const bool processorFails = c.silent != Silent::FirstHostWithAStandby;
+    const char* family = processorFails ? "T" : "C";
+    const long long before = first.answered();
+    const ToolOutcome answered = RunTool(c.location, settings / "registry.ini", path, limits, family);
+    ASSERT_EQ(answered.status, 0) << answered.said;
+    const double whole = answered.seconds;
+    std::filesystem::remove(path);
+    switch (c.silent) {
+      case Silent::WhileTheProcessorRuns:
+        first.goSilentAt(first.answered() + (first.answered() - before) * 3 / 4);
+        break;
+      case Silent::AsTheProcessorConnects: {
+        // The run tool's own connections: those of a run whose processor
+        // makes none.
+        const int started = first.accepted();
+        const ToolOutcome alone = RunTool(c.location, settings / "registry.ini", path, limits, family, "/bin/false");
+        ASSERT_NE(alone.status, 0) << alone.said;
+        std::filesystem::remove(path);  // the empty file the printing choices made
+        first.goSilentAtConnection(first.accepted() + (first.accepted() - started) + 1);
+        break;
+      }
+      case Silent::FirstHostWithAStandby:
+        first.goSilent();
+        break;
+    }
+    const ToolOutcome run = RunTool(c.location, settings / "registry.ini", path, limits, family);
+    std::printf("%s: ended after %.1f s (a whole run %.1f s) with %d\n%s\n", c.name, run.seconds, whole,
+                run.status, run.said.c_str());
+    if (processorFails) {
+      EXPECT_NE(run.said.find("the processor ended with exit code -"), std::string::npos) << run.said;
+      const std::string limit = c.silent == Silent::AsTheProcessorConnects ? "6" : "4";
+      EXPECT_NE(run.said.find("atabase server at " + named + ", did not answer within " + limit + " seconds"),
+                std::string::npos)
+          << run.said;
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(run.status, 0) << run.said;
+      EXPECT_FALSE(TempFolder::read(path).empty());
+      EXPECT_GE(first.accepted(), 1);
+    }
+    EXPECT_LT(run.seconds, whole + c.limit + 4.5) << run.said;
+    first.speak();
   }
 }
 

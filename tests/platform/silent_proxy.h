@@ -62,6 +62,7 @@ class SilentProxy {
   }
   void speak() {
     m_silentAt = -1;
+    m_silentAtConnection = -1;
     m_silent = false;
     wake();
   }
@@ -72,6 +73,10 @@ class SilentProxy {
   int accepted() const { return m_accepted; }
   // Bytes passed from the server to its clients so far.
   long long answered() const { return m_answered; }
+  // Goes silent as it takes its `n`th connection (counting from the start):
+  // that connection is kept and answered nothing, as a server stopped just
+  // as a program connects.
+  void goSilentAtConnection(int n) { m_silentAtConnection = n; }
   // Goes silent once the server's bytes passed reach `bytes` (a run that has
   // read that far: in the middle of its work).
   void goSilentAt(long long bytes) {
@@ -167,7 +172,7 @@ class SilentProxy {
       if (fds[1].revents & POLLIN) {
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
-          ++m_accepted;
+          if (++m_accepted == m_silentAtConnection) m_silent = true;
           const int server = connectServer();
           if (server < 0) {
             ::close(client);
@@ -204,6 +209,7 @@ class SilentProxy {
   std::atomic<int> m_accepted{0};
   std::atomic<long long> m_answered{0};
   std::atomic<long long> m_silentAt{-1};
+  std::atomic<int> m_silentAtConnection{-1};
   std::atomic<long long> m_answerDelay{0};
   std::thread m_thread;
 };

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
 #include "platform/recordengine/server_location.h"
+#include "platform/recordengine/server_waits.h"
 #include "platform/registry/registry.h"
 #include "tools/run-report/run_front.h"
 #include "vexos/designer/windows/run_preparation_windows.h"
@@ -188,6 +190,10 @@ int launch(const vexo::runfront::RunRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The programs of one print tell each other of a server that fell silent:
+  // the print waits for it once.
+  platform::process::setProcessNotes(platform::recordengine::silentServersNote,
+                                     platform::recordengine::takeSilentServers);
   vexo::runfront::RunRequest request;
   request.Processor = platform::paths::join(platform::paths::programFolder(), "kestrun");
   bool prepareOnly = false;

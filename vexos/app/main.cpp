@@ -14,6 +14,8 @@
 #include "common/usage.h"
 #include "platform/inifile/ini_file.h"
 #include "platform/paths/paths.h"
+#include "platform/process/process.h"
+#include "platform/recordengine/server_waits.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/qt_ui.h"
 #include "vexos/app/guarded_application.h"
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
   platform::ui::QtUi ui;
   platform::ui::install(&ui);
   platform::ui::RepaintWhileServersWait();
+  // The programs of one print tell each other of a server that fell silent:
+  // the print waits for it once.
+  platform::process::setProcessNotes(platform::recordengine::silentServersNote,
+                                     platform::recordengine::takeSilentServers);
   int code = 1;
   try {
     code = run(arguments, app, ui);

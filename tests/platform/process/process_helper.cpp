@@ -22,6 +22,23 @@ int main(int argc, char** argv) {
     platform::process::reportExitCode(code);
     return code;
   }
+  if (mode == "relay") {  // relay <code> [<file>]: tells back what its starter told it, once the file is there
+    std::string heard;
+    platform::process::setProcessNotes([&heard] { return "the child heard: " + heard; },
+                                       [&heard](const std::string& note) { heard += note; });
+    if (argc > 3)
+      while (::access(argv[3], F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int32_t code = static_cast<int32_t>(number(2));
+    platform::process::reportExitCode(code);
+    return code;
+  }
+  if (mode == "tell-early") {  // tell-early <file>: tells its starter at once, ends once the file is there
+    platform::process::setProcessNotes([] { return std::string("told while running\n"); }, {});
+    if (!platform::process::tellStarter()) return 3;
+    while (::access(argv[2], F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::process::reportExitCode(0);
+    return 0;
+  }
   if (mode == "unreported") return static_cast<int>(number(2));
   if (mode == "mismatch") {  // reports one code, exits with another
     platform::process::reportExitCode(static_cast<int32_t>(number(2)));

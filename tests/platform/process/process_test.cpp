@@ -68,6 +68,69 @@ bool appears(const std::string& file) {
   return waitUntil([&] { return std::filesystem::exists(file); });
 }
 
+// A starter and the program it starts tell each other what they learned (a
+// print's programs, of a server that fell silent): the starter's note goes
+// with the start, the child's comes back at its end beside its full exit
+// code, also from a child left to run.
+TEST(Process, NotesCrossBetweenAStarterAndItsChild) {
+  std::vector<std::string> heard;
+  setProcessNotes([] { return std::string("starter's note\n"); },
+                  [&heard](const std::string& note) { heard.push_back(note); });
+  struct Reset {
+    ~Reset() { setProcessNotes({}, {}); }
+  } reset;
+
+  const ExitStatus waited = run(helper({"relay", "1234"}));
+  EXPECT_EQ(waited.code, 1234);
+  EXPECT_TRUE(waited.reported);
+  EXPECT_EQ(heard, std::vector<std::string>{"the child heard: starter's note\n"});
+
+  heard.clear();
+  TempFolder folder;
+  const std::string go = folder / "go";
+  {
+    Child left = start(helper({"relay", "5", go}));
+    ASSERT_TRUE(left.started()) << left.error();
+  }
+  std::ofstream(go) << "go\n";
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return !heard.empty();
+  }));
+  EXPECT_EQ(heard, std::vector<std::string>{"the child heard: starter's note\n"});
+}
+
+// A program left to run (its window open for the person) tells its starter
+// while it runs; its starter hears it once, not again at its end.
+TEST(Process, AChildLeftToRunIsHeardWhileItRuns) {
+  std::vector<std::string> heard;
+  setProcessNotes({}, [&heard](const std::string& note) { heard.push_back(note); });
+  struct Reset {
+    ~Reset() { setProcessNotes({}, {}); }
+  } reset;
+  TempFolder folder;
+  const std::string go = folder / "go";
+  pid_t pid = -1;
+  {
+    Child left = start(helper({"tell-early", go}));
+    ASSERT_TRUE(left.started()) << left.error();
+    pid = left.pid();
+  }
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return !heard.empty();
+  }));
+  EXPECT_EQ(::kill(pid, 0), 0);  // still running
+  EXPECT_EQ(heard, std::vector<std::string>{"told while running\n"});
+  std::ofstream(go) << "go\n";
+  EXPECT_TRUE(waitUntil([&] {
+    reapFinished();
+    return ::kill(pid, 0) != 0;
+  }));
+  reapFinished();
+  EXPECT_EQ(heard, std::vector<std::string>{"told while running\n"});
+}
+
 TEST(Process, FullExitCodesCrossTheFile) {
   struct Case {
     const char* label;

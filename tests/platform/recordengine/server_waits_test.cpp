@@ -308,5 +308,62 @@ TEST_F(SilentServer, AStatementEndedAtTheLimitIsASlowAnswerNotASilentServer) {
   EXPECT_EQ(other.exec("SELECT pg_sleep(0.8)"), 0) << lastFailureReason();
 }
 
+// Another program of the print tells, while this one waits, that the server
+// is silent (a processor's note, heard as the window handles its events):
+// the wait gives up within a moment, not at its own limit.
+TEST_F(SilentServer, AWaitGivesUpOnceAnotherProgramTellsTheServerIsSilent) {
+  ::setenv("VEXO_SERVER_ANSWER_SECONDS", "60", 1);
+  Handle h;
+  ASSERT_EQ(h.open(path), 0) << lastFailureReason();
+  const std::string server = "127.0.0.1, port " + std::to_string(proxy->port());
+  bool told = false;
+  setServerWaitPump([&] {
+    if (!told) takeSilentServers("silent database server: " + server + "\n");
+    told = true;
+  });
+  proxy->goSilent();
+  std::string r;
+  int st = -1;
+  const auto waited = timed([&] { st = h.read(kOpGetFirst, r); });
+  EXPECT_TRUE(told);
+  EXPECT_EQ(st, status::kIoError);
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  EXPECT_NE(lastFailureReason().find("the database server at " + server + ", still does not answer"),
+            std::string::npos)
+      << lastFailureReason();
+  // Its look finds it answering once it speaks: waited for in full again.
+  setServerWaitPump({});
+  proxy->speak();
+  EXPECT_EVENTUALLY(!markedSilent(server));
+  EXPECT_EQ(h.read(kOpGetFirst, r), status::kEndOfFile) << lastFailureReason();
+}
+
+// A workstation whose link goes silent in the middle of a transaction (a
+// laptop off the network, a VPN dropped): the server ends its session once
+// it has sat idle in the transaction longer than a program leaves one, so
+// its writer lock goes with it, and a colleague's writes, straight to the
+// server, go through while that link stays silent. What it wrote is gone
+// with its transaction.
+TEST_F(SilentServer, AWorkstationGoneSilentInATransactionHoldsUpNoColleague) {
+  Handle gone;
+  ASSERT_EQ(gone.open(path), 0) << lastFailureReason();
+  ASSERT_EQ(gone.run(kOpBeginTransaction), 0) << lastFailureReason();
+  ASSERT_EQ(gone.insert(rec("Gggggggggg", kLength)), 0) << lastFailureReason();
+  proxy->goSilent();
+  const auto silentSince = Clock::now();
+  // Its own program gives up at its limit; the server has not heard of that.
+  EXPECT_EQ(gone.insert(rec("Hhhhhhhhhh", kLength)), status::kIoError);
+
+  Handle colleague;
+  ASSERT_EQ(colleague.open(place.path() + "/Waits.qf"), 0) << lastFailureReason();
+  EXPECT_EVENTUALLY(colleague.insert(rec("Cccccccccc", kLength)) == 0) << lastFailureReason();
+  const auto through = Clock::now() - silentSince;
+  EXPECT_LT(through, idleInTransactionLimit(kAnswerLimit) + std::chrono::seconds(15));
+  std::string r;
+  EXPECT_EQ(colleague.read(kOpGetFirst, r), 0) << lastFailureReason();
+  EXPECT_EQ(r.substr(0, 10), "Cccccccccc");
+  EXPECT_EQ(colleague.read(kOpGetNext, r), status::kEndOfFile);
+}
+
 }  // namespace
 }  // namespace platform::recordengine::testing

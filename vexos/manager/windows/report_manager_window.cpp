@@ -133,12 +133,15 @@ ReportManagerWindow::ReportManagerWindow(ReportManager& manager, QWidget* parent
 
   // The delayed-run programs end on their own (the report ran, or the
   // schedule was replaced), and so do the openers of the guide and of a
-  // case manager report's PDF; their end is looked for now and then.
+  // case manager report's PDF; their end is looked for now and then. So is
+  // a processor's, which tells of a server it found silent: the window then
+  // gives up on it at once, as the run did.
   auto* endWatch = new QTimer(this);
   endWatch->setInterval(kEndWatchInterval);
   connect(endWatch, &QTimer::timeout, this, [this] {
     watchDelayedRun();
     platform::process::reportFailedOpens();
+    platform::process::reapFinished();
   });
   endWatch->start();
   auto* unreadListRetry = new QTimer(this);
