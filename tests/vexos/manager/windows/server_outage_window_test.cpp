@@ -244,10 +244,16 @@ TEST_F(ManagerSilentServer, TheWindowPaintsOnSaysWhichServerIsSilentAndTheListCo
     while (commandRuns) {
       QMetaObject::invokeMethod(viewport, [viewport] { viewport->update(); }, Qt::QueuedConnection);
       if (!pressed && platform::ui::BusyNoticeShown()) {
-        QCoreApplication::postEvent(window.reportList(),
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-        QCoreApplication::postEvent(window.reportList(),
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        // The keys are made on the window's thread: a key event made on
+        // another would make Qt's keyboard device there, outside its parent.
+        QWidget* list = window.reportList();
+        QMetaObject::invokeMethod(
+            list,
+            [list] {
+              QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+              QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            },
+            Qt::QueuedConnection);
         pressed = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
