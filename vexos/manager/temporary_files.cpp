@@ -137,7 +137,19 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
   return count;
 }
 
-int DeleteStagingLeftovers() { return platform::paths::removeFilesLeftByEndedWriters(); }
+platform::paths::LeftFilesSweep DeleteStagingLeftovers(std::chrono::milliseconds limit,
+                                                       const platform::paths::FolderOpener& opener) {
+  return platform::paths::sweepFilesLeftByEndedWriters(limit, opener);
+}
+
+std::string SkippedFoldersText(const std::vector<std::string>& skipped) {
+  std::string text;
+  for (const std::string& folder : skipped) {
+    if (!text.empty()) text += "\r";
+    text += "The folder " + folder + " did not answer; what runs left there was not removed.";
+  }
+  return text;
+}
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand) {
@@ -157,8 +169,10 @@ void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& wor
     const std::string stem = platform::paths::fileName(path).substr(0, platform::paths::fileName(path).rfind('.'));
     return !runFolder.empty() && platform::paths::isInUse(platform::paths::join(runFolder, stem + ".txt"));
   });
-  count += DeleteStagingLeftovers();
+  const platform::paths::LeftFilesSweep sweep = DeleteStagingLeftovers();
+  count += sweep.removed;
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
+  if (!sweep.skipped.empty()) platform::ui::showWarning(SkippedFoldersText(sweep.skipped));
 }
 
 }  // namespace vexo::manager

@@ -91,6 +91,7 @@ class NamedStaging {
 // clean-up ever takes one.
 const std::vector<std::pair<std::string, std::string>> kLookAlikes = {
     {".journal.txt.Ab12Cd.staged", "the user's notes\n"},
+    {".journal.txt.Ab12Cd34Ef56.staged", "the user's notes\n"},
     {".x.abc123.staged", "the user's own\n"},
     {".journal.txt.lock", ""},
     {".myapp.lock", ""},
@@ -493,45 +494,51 @@ TEST(StagedFile, AWriterKilledInTheMiddleOfTheJoinLeavesTheOldContent) {
   EXPECT_EQ(removeFilesLeftByEndedWriters(), 0);
 }
 
-// What a writer noted: the file it named, as one of the noted inodes, in
-// the folder it noted (device and inode), is removed once the writer has
-// ended; a file of another inode under that name, a name in a folder put in
-// the noted one's place, and what a writer that lives noted stay.
+// What a writer noted: the hidden name it drew, in the folder it noted
+// (device and inode), is removed once the writer has ended; a file of the
+// user's under a name of the same shape that nobody noted, a name in a
+// folder put in the noted one's place, and what a writer that lives noted
+// stay. No name but a hidden one of the writers' shape is ever noted.
 TEST(MadeFiles, OnlyWhatAnEndedWriterNotedGoes) {
   OwnNotes notes;
   TempFolder dir;
-  const std::string left = dir.write("reports/.a.txt.Ab12Cd.staged", "left by a killed run\n");
-  const std::string mine = dir.write("reports/.b.txt.Ab12Cd.staged", "the user's own\n");
-  const std::string moved = dir.write("moved/.c.txt.Ab12Cd.staged", "in a folder moved away\n");
-  const std::string live = dir.write("reports/.d.txt.Ab12Cd.staged", "a writer at work\n");
-  const auto noteIn = [](const std::string& path, ino_t inode, MadeFileNote& note) {
+  const std::string leftName = newHiddenName("a.txt");
+  const std::string movedName = newHiddenName("c.txt");
+  const std::string liveName = newHiddenName("d.txt");
+  const std::string left = dir.write("reports/" + leftName, "left by a killed run\n");
+  const std::string mine = dir.write("reports/" + newHiddenName("b.txt"), "the user's own\n");
+  const std::string moved = dir.write("moved/" + movedName, "in a folder moved away\n");
+  const std::string live = dir.write("reports/" + liveName, "a writer at work\n");
+  const auto noteIn = [](const std::string& path, MadeFileNote& note) {
     Fd folder(::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY));
-    return note.note(folder.get(), std::filesystem::path(path).parent_path(),
-                     std::filesystem::path(path).filename(), {InodeOf(path) + 1000, inode});
+    return note.note(folder.get(), std::filesystem::path(path).parent_path(), std::filesystem::path(path).filename());
   };
+  {
+    MadeFileNote userNamed;
+    EXPECT_FALSE(noteIn(dir.write("reports/n.txt", ""), userNamed));
+  }
   ASSERT_EQ(EndingSignal([&] {
-              MadeFileNote a, b, c;
-              if (noteIn(left, InodeOf(left), a) && noteIn(mine, InodeOf(mine) + 1, b) &&
-                  noteIn(moved, InodeOf(moved), c)) {
-                ::raise(SIGKILL);
-              }
+              MadeFileNote a, c;
+              if (noteIn(left, a) && noteIn(moved, c)) ::raise(SIGKILL);
             }),
             SIGKILL);
-  EXPECT_EQ(notes.Records(), 3);
+  EXPECT_EQ(notes.Records(), 2);
   // The noted folder renamed away, another of its name in its place.
   std::filesystem::rename(dir / "moved", dir / "moved.old");
-  dir.write("moved/.c.txt.Ab12Cd.staged", "the user's own\n");
+  dir.write("moved/" + movedName, "the user's own\n");
   MadeFileNote working;
-  ASSERT_TRUE(noteIn(live, InodeOf(live), working));
+  ASSERT_TRUE(noteIn(live, working));
   EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_EQ(TempFolder::read(mine), "the user's own\n");
-  EXPECT_EQ(TempFolder::read(dir / "moved/.c.txt.Ab12Cd.staged"), "the user's own\n");
-  EXPECT_EQ(TempFolder::read(dir / "moved.old/.c.txt.Ab12Cd.staged"), "in a folder moved away\n");
+  EXPECT_EQ(TempFolder::read(dir / "reports/n.txt"), "");
+  EXPECT_EQ(TempFolder::read(dir / ("moved/" + movedName)), "the user's own\n");
+  EXPECT_EQ(TempFolder::read(dir / ("moved.old/" + movedName)), "in a folder moved away\n");
   EXPECT_EQ(TempFolder::read(live), "a writer at work\n");
-  EXPECT_EQ(notes.Records(), 1);
+  // The moved folder's record stays, for when it is back.
+  EXPECT_EQ(notes.Records(), 2);
   working.forget();
-  EXPECT_EQ(notes.Records(), 0);
+  EXPECT_EQ(notes.Records(), 1);
 }
 
 // Writers and clean-ups take no file of the user's by the shape of its

@@ -214,9 +214,9 @@ TEST(TemporaryFiles, TheCommandRemovesTheRunsNothingHoldsAndKeepsTheScheduledOne
 }
 
 // What killed runs left beside their outputs and noted (a staging file,
-// where the file system made them named; the empty file a run made for its
-// lock) goes; the user's own files of those shapes, and the files of a run
-// still writing, stay, whatever their names.
+// where the file system made them named; nothing at a new name) goes; the
+// user's own files of those shapes, and the files of a run still writing,
+// stay, whatever their names.
 TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   testing_support::OwnNotes notes;
   ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
@@ -224,6 +224,7 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
   const std::vector<std::string> users = {".OLD.TXT.lock", ".myapp.lock", ".FEES.TXT.Ab12Cd.staged",
+                                          ".FEES.TXT.Ab12Cd34Ef56.staged",
                                           ".x.abc123.staged", ".FEES.TXT.Ab12Cd.1.19.joining"};
   for (const std::string& name : users) reports.write(name, "");
   // Two runs stop while they write, then are killed: both at once, so that
@@ -263,14 +264,14 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   };
   // The user's, the two killed runs' staging files, the running one's.
   ASSERT_EQ(hidden(), static_cast<int>(users.size()) + 3);
-  ASSERT_EQ(TempFolder::read(reports / "NEW.TXT"), "");
+  ASSERT_FALSE(std::filesystem::exists(reports / "NEW.TXT"));
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
   ::unsetenv("VEXO_TEST_NAMED_STAGING");
   ASSERT_EQ(ui.shown().size(), 1u);
-  EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
   EXPECT_EQ(hidden(), static_cast<int>(users.size()) + 1);
   for (const std::string& name : users) EXPECT_TRUE(std::filesystem::exists(reports / name)) << name;
   EXPECT_FALSE(std::filesystem::exists(reports / "NEW.TXT"));
