@@ -330,6 +330,26 @@ WriteLock::WriteLock(const std::string& filePath, Wait wait, std::chrono::millis
   }
 }
 
+int removeLocksLeftByEndedWriters() {
+  const std::string state = stateFolder();
+  if (state.empty()) return 0;
+  const std::string path = join(state, "locks");
+  Fd locks(openOwnFolder(path, false));
+  if (locks.get() < 0) return 0;
+  int removed = 0;
+  for (const std::string& entry : entryNames(path)) {
+    if (entry == "." || entry == "..") continue;
+    Fd fd(::openat(locks.get(), entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Removed under the lock, as a holder removes it: a writer that waits on
+    // it finds it gone and takes the name afresh.
+    if (lockBytes(fd.get(), 0, 0, false) != 0 || !isLockFileOf(fd.get(), locks.get(), entry)) continue;
+    removed += ::unlinkat(locks.get(), entry.c_str(), 0) == 0;
+  }
+  return removed;
+}
+
 WriteLock::~WriteLock() {
   release();
   if (m_locks >= 0) ::close(m_locks);

@@ -135,6 +135,11 @@ class WriteLock {
   std::string m_lockPath;
 };
 
+// Removes the lock files of WriteLock that writers killed while they held
+// them left in the user's state folder (nothing holds them any more). The
+// number removed.
+int removeLocksLeftByEndedWriters();
+
 // Which file a name stood for when a program made it: its device and
 // inode (none when both are 0).
 struct FileId {

@@ -139,6 +139,9 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
 
 platform::paths::LeftFilesSweep DeleteStagingLeftovers(std::chrono::milliseconds limit,
                                                        const platform::paths::FolderOpener& opener) {
+  // The lock files of writers killed while they held them go too: they are
+  // the user's own, and nothing holds them.
+  platform::paths::removeLocksLeftByEndedWriters();
   return platform::paths::sweepFilesLeftByEndedWriters(limit, opener);
 }
 
@@ -152,7 +155,8 @@ std::string SkippedFoldersText(const std::vector<std::string>& skipped) {
 }
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand) {
+                           const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand,
+                           std::chrono::milliseconds answerLimit, const platform::paths::FolderOpener& opener) {
   // The run's files lie in the run folder: the data folder, or a local
   // folder for a server office (one that cannot be made holds nothing).
   int count = 0;
@@ -169,7 +173,7 @@ void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& wor
     const std::string stem = platform::paths::fileName(path).substr(0, platform::paths::fileName(path).rfind('.'));
     return !runFolder.empty() && platform::paths::isInUse(platform::paths::join(runFolder, stem + ".txt"));
   });
-  const platform::paths::LeftFilesSweep sweep = DeleteStagingLeftovers();
+  const platform::paths::LeftFilesSweep sweep = DeleteStagingLeftovers(answerLimit, opener);
   count += sweep.removed;
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
   if (!sweep.skipped.empty()) platform::ui::showWarning(SkippedFoldersText(sweep.skipped));

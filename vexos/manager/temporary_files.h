@@ -63,8 +63,11 @@ std::string SkippedFoldersText(const std::vector<std::string>& skipped);
 // prints that nothing holds any more (common/run_files/kept_main_report.h),
 // then the information box with the count, and a warning naming the folders
 // that did not answer. `scheduledCommand` as above.
+// `answerLimit` and `opener` as for DeleteStagingLeftovers.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format,
-                           const std::optional<std::string>& scheduledCommand = std::nullopt);
+                           const std::optional<std::string>& scheduledCommand = std::nullopt,
+                           std::chrono::milliseconds answerLimit = platform::paths::kFolderAnswerLimit,
+                           const platform::paths::FolderOpener& opener = {});
 
 }  // namespace vexo::manager

@@ -274,6 +274,17 @@ TEST(WriteLock, AWriterKilledWhileItHoldsTheLockLeavesNothing) {
   EXPECT_EQ(TempFolder::read(written), "a report\r\n");
   EXPECT_TRUE(std::filesystem::exists(user));
   EXPECT_EQ(notes.Records(), 0);
+  // The lock file of a name nobody writes again goes with Delete All; one
+  // a writer holds stays.
+  ASSERT_TRUE(killedWhileLocking(dir / "once.txt"));
+  WriteLock held(dir / "held.txt");
+  ASSERT_TRUE(held.locked());
+  const std::string locks = notes.Folder() + "/vexo/locks";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 2);
+  EXPECT_EQ(removeLocksLeftByEndedWriters(), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 1);
+  WriteLock again(dir / "held.txt", WriteLock::Wait::No);
+  EXPECT_TRUE(again.busy());
 }
 
 // A reader's lock on the file (a shared or an exclusive flock, as tools take

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +286,49 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
 // A run of another process stopped just before it puts its report in
 // place: the command leaves its staging file and lock, and the run puts its
 // report in place when it goes on.
+// A folder where a killed run left a file that does not answer (a share
+// whose server is gone): the command waits its limit for it only, removes
+// what the other folders hold, and says which folder it skipped; the file
+// there stays noted for a later clean-up.
+TEST(TemporaryFiles, TheCommandSaysWhichFolderDidNotAnswer) {
+  testing_support::OwnNotes notes;
+  ::setenv("VEXO_TEST_NAMED_STAGING", "1", 1);
+  TempFolder data;
+  TempFolder dead;
+  TempFolder live;
+  for (const TempFolder* folder : {&dead, &live}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string error;
+      platform::paths::StagedFile staged;
+      if (staged.open(*folder / "R.TXT", platform::paths::StagedFile::Start::Empty, error)) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  ::unsetenv("VEXO_TEST_NAMED_STAGING");
+  auto never = std::make_shared<std::promise<void>>();
+  const std::string deadPath = dead.path();
+  const platform::paths::FolderOpener opener = [deadPath, hung = never->get_future().share()](const std::string& path) {
+    if (path == deadPath) hung.wait();
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, std::nullopt, std::chrono::milliseconds(300), opener);
+  ASSERT_EQ(ui.shown().size(), 2u);
+  EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(ui.shown()[1].kind, platform::ui::Kind::Warning);
+  EXPECT_EQ(ui.shown()[1].text,
+            "The folder " + deadPath + " did not answer; what runs left there was not removed.");
+  EXPECT_TRUE(std::filesystem::is_empty(live.path()));
+  EXPECT_FALSE(std::filesystem::is_empty(dead.path()));
+  EXPECT_EQ(notes.Records(), 1);
+  never->set_value();
+}
+
 TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   testing_support::OwnNotes notes;
   TempFolder data;
