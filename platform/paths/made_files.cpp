@@ -309,27 +309,37 @@ LeftFilesSweep sweepFilesLeftByEndedWriters(std::chrono::milliseconds limit, Fol
     byFolder[{record.noted.folderPath, record.noted.folderDevice, record.noted.folderInode}].push_back(
         std::move(record));
   }
+  // Every folder is visited at once, each in a thread of its own: a folder
+  // on a mount whose server is gone blocks its visitor in the kernel, and
+  // is left to it and said skipped when the limit has passed.
+  struct Visit {
+    const std::string* path;
+    const std::vector<Taken>* records;
+    std::future<std::vector<Outcome>> outcomes;
+  };
+  std::vector<Visit> visits;
   for (const auto& [key, records] : byFolder) {
     const auto& [path, device, inode] = key;
     std::vector<std::string> names;
     for (const Taken& record : records) names.push_back(record.noted.name);
-    // A folder on a mount whose server is gone blocks its visitor in the
-    // kernel: the visitor is left to it, and the folder said skipped.
     std::packaged_task<std::vector<Outcome>()> task(
         [path = path, device = device, inode = inode, names, opener] {
           return visitFolder(path, device, inode, names, opener);
         });
-    std::future<std::vector<Outcome>> visited = task.get_future();
+    visits.push_back({&path, &records, task.get_future()});
     std::thread(std::move(task)).detach();
-    if (visited.wait_for(limit) != std::future_status::ready) {
-      sweep.skipped.push_back(path);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (Visit& visit : visits) {
+    if (visit.outcomes.wait_until(deadline) != std::future_status::ready) {
+      sweep.skipped.push_back(*visit.path);
       continue;
     }
-    const std::vector<Outcome> outcomes = visited.get();
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::vector<Outcome> outcomes = visit.outcomes.get();
+    for (std::size_t i = 0; i < visit.records->size(); ++i) {
       if (outcomes[i] == Outcome::Keep) continue;
       if (outcomes[i] == Outcome::Removed) ++sweep.removed;
-      ::unlinkat(ledger.get(), records[i].entry.c_str(), 0);
+      ::unlinkat(ledger.get(), (*visit.records)[i].entry.c_str(), 0);
     }
   }
   return sweep;

@@ -59,7 +59,7 @@ struct LeftFilesSweep {
   std::vector<std::string> skipped;
 };
 
-// How long Delete All waits for one folder to answer.
+// How long Delete All waits for the noted folders to answer.
 inline constexpr std::chrono::milliseconds kFolderAnswerLimit{5000};
 
 // Opens a noted folder by its path (O_RDONLY | O_DIRECTORY): the descriptor
@@ -72,9 +72,9 @@ using FolderOpener = std::function<int(const std::string& path)>;
 // other folder is looked at. The number of files removed.
 int removeFilesLeftIn(int folder);
 
-// The same in every noted folder, each looked at in a thread of its own
-// that is abandoned when the folder has not answered within `limit` (a
-// mount whose server is gone). A record stays while its folder is away
+// The same in every noted folder, all looked at at once, each in a thread
+// of its own that is abandoned when the folder has not answered within
+// `limit` (a mount whose server is gone). A record stays while its folder is away
 // (not under its path, or another folder there) or did not answer.
 LeftFilesSweep sweepFilesLeftByEndedWriters(std::chrono::milliseconds limit = kFolderAnswerLimit,
                                            FolderOpener opener = {});
