@@ -378,8 +378,10 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   removeFilesLeftIn(m_folder);
   m_fd = makeStagingFile(m_folder, folderOf(m_target), m_name, m_staging, m_stagingNote);
   if (m_fd < 0) return fail(errno, error);
-  // An existing file keeps its own mode and owner.
-  if (const int err = takeModeAndOwner(m_fd, exists ? &st : nullptr)) return fail(err, error);
+  // An existing file keeps its own mode and owner, given when the file is
+  // put in place: until then the staging file is the user's alone (a
+  // hidden copy on a share is read by nobody else).
+  m_existing = exists ? std::optional<struct stat>(st) : std::nullopt;
   // An empty or missing target is simply replaced (and joined after all
   // when it has been given content by the commit).
   m_appendAsked = start == Start::Append;
@@ -431,6 +433,7 @@ bool StagedFile::commit(std::string& error) {
   }
   if (m_append) return join(error);
   const ino_t expected = m_judge && m_seen.kind == Standing::Kind::File ? m_seen.inode : 0;
+  if (const int err = takeModeAndOwner(m_fd, m_existing ? &*m_existing : nullptr)) return fail(err, error);
   if (!place(m_fd, m_staging, m_stagingNote, expected, error)) return false;
   abandon();
   return true;
@@ -455,12 +458,12 @@ bool StagedFile::join(std::string& error) {
   MadeFileNote joinedNote;
   Fd joined(makeStagingFile(m_folder, folderOf(m_target), m_name, joinedName, joinedNote));
   if (joined.get() < 0) return fail(errno, error);
-  int err = takeModeAndOwner(joined.get(), &st);
   off_t to = 0;
-  if (err == 0) err = copyBytes(old.get(), st.st_size, joined.get(), to);
+  int err = copyBytes(old.get(), st.st_size, joined.get(), to);
   if (err == 0) stopHereForTests();
   if (err == 0) err = copyBytes(m_fd, part.st_size, joined.get(), to);
   if (err == 0 && ::fsync(joined.get()) != 0) err = errno;
+  if (err == 0) err = takeModeAndOwner(joined.get(), &st);
   if (err != 0) {
     if (!joinedName.empty()) ::unlinkat(m_folder, joinedName.c_str(), 0);
     return fail(err, error);

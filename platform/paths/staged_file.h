@@ -3,6 +3,7 @@
 // hold to.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -183,6 +184,7 @@ class StagedFile {
   std::string m_buffer;
   bool m_append = false;
   bool m_appendAsked = false;  // opened to Append
+  std::optional<struct stat> m_existing;  // the target at the open, whose mode and owner the file takes
   int m_errno = 0;
   Judge m_judge;
   std::optional<PlaceSeen> m_held;

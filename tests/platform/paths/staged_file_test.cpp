@@ -51,12 +51,6 @@ std::vector<std::string> HiddenFiles(const std::string& folder) {
   return names;
 }
 
-std::uint64_t InodeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_ino;
-}
-
 // Runs `body` in a child process; the signal that ended it (0: it exited).
 // A child that stops itself (a test stop) is killed there.
 int EndingSignal(const std::function<void()>& body) {
@@ -252,6 +246,45 @@ TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(FilesIn(dir.path()), 1);
     EXPECT_EQ(notes.Records(), 0);
+  }
+}
+
+// A hidden staging file (where the file system cannot make one without a
+// name, as on a share) is readable by the user alone while the report is
+// made and joined; the file put in place has the old file's mode, or the
+// usual one of a new file.
+TEST(StagedFile, AHiddenCopyIsTheUsersAloneUntilItIsInPlace) {
+  NamedStaging staging;
+  OwnNotes notes;
+  for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
+    TempFolder dir;
+    const std::string existing = dir.write("old.txt", "old\r\n");
+    ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
+    for (const std::string& file : {existing, dir / "new.txt"}) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::setenv("VEXO_TEST_STOP_BEFORE_PLACING", std::filesystem::path(file).filename().c_str(), 1);
+        ::setenv("VEXO_TEST_STOP_IN_JOIN", "1", 1);
+        std::string error;
+        StagedFile staged;
+        ::_exit(staged.open(file, start, error) && staged.write("new\r\n", error) && staged.commit(error) ? 0 : 1);
+      }
+      int status = 0;
+      for (;;) {
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        if (!WIFSTOPPED(status)) break;
+        for (const std::string& name : HiddenFiles(dir.path())) {
+          struct stat st {};
+          ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 077, 0u) << name;
+        }
+        ::kill(pid, SIGCONT);
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 044, 044u) << file;  // 0644, or a new file's mode under the umask
+    }
   }
 }
 
