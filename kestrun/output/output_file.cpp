@@ -40,8 +40,9 @@ std::unique_ptr<platform::paths::WriteLock> lockOutput(const std::string& path, 
       throw std::runtime_error("The run ended while it waited for " + path + ", which another report run is writing.");
     }
     if (Clock::now() >= deadline) {
-      throw std::runtime_error("The file " + path + " is being written by another report run, which holds its lock on " +
-                               lock->lockPath() + ".  Run this report again when that run has ended.");
+      throw std::runtime_error("The file " + path + " is being written by another report run: " + lock->holder() +
+                               " holds its lock on " + lock->lockPath() +
+                               ".  Run this report again when that run has ended.");
     }
     std::this_thread::sleep_for(kLockPollInterval);
   }

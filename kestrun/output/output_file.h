@@ -39,8 +39,8 @@ class OutputWriteError : public std::runtime_error {
   int m_errno;
 };
 
-// The file is locked against other runs from the open to the end (a lock on
-// the file itself: see WriteLock). It is written beside its target and put
+// The file is locked against other runs from the open to the end (the
+// writers' lock, which no reader meets: see WriteLock). It is written beside its target and put
 // in place whole (see StagedFile). The run judged the name when
 // it read its run line; `judge` judges the file again as it stands when it is
 // locked, opened and put in place, and holds it to what the run line's check

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <set>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -117,25 +119,6 @@ std::optional<std::uint64_t> digestBefore(int fd, off_t length) {
   return hash;
 }
 
-// The folder `path` of the user's own, made (mode 0700) when missing: its
-// descriptor, or -1 when it is missing and may not be made, or is a link,
-// another user's, or open to others.
-int openOwnFolder(const std::string& path, bool make) {
-  if (make) {
-    std::string error;
-    if (!isFolder(path) && !makeFolders(parentFolder(path), error)) return -1;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-  }
-  Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st;
-  if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0) return -1;
-  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    errno = EPERM;
-    return -1;
-  }
-  return folder.release();
-}
-
 std::string randomName() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[12];
@@ -221,13 +204,8 @@ Outcome cutBack(const Noted& n, int folder, bool lockHeld) {
 }  // namespace
 
 std::string appendNotesFolder() {
-  std::string state = environment("XDG_STATE_HOME");
-  if (state.empty() || state.front() != '/') {
-    const std::string home = homeFolder();
-    if (home.empty()) return {};
-    state = join(home, ".local/state");
-  }
-  return join(state, "vexo/appends");
+  const std::string state = stateFolder();
+  return state.empty() ? std::string() : join(state, "appends");
 }
 
 bool AppendNote::prepare(std::string& why) {
@@ -391,6 +369,40 @@ int cutBackAppendsLeftByEndedWriters(int folder, const std::string& heldName) {
     ::unlinkat(notes.get(), entry.c_str(), 0);
   }
   return cut;
+}
+
+std::vector<std::string> cutBackAppendsLeftInEveryFolder(std::chrono::steady_clock::time_point deadline,
+                                                         const FolderOpener& opener) {
+  const std::string notesPath = appendNotesFolder();
+  if (notesPath.empty()) return {};
+  Fd notes(openOwnFolder(notesPath, false));
+  if (notes.get() < 0) return {};
+  // The folders named, read from the notes alone (a folder of the user's
+  // own, which always answers).
+  std::set<std::string> folders;
+  for (const std::string& entry : entryNames(notesPath)) {
+    if (entry.rfind("append-", 0) != 0) continue;
+    Fd fd(::openat(notes.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) continue;
+    std::string text(static_cast<std::size_t>(1 << 16), '\0');
+    const ssize_t got = ::pread(fd.get(), text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (const std::optional<Noted> n = parseNote(text)) folders.insert(n->folderPath);
+  }
+  std::vector<std::pair<std::string, std::future<void>>> visits;
+  for (const std::string& folder : folders) {
+    std::packaged_task<void()> task([folder, opener] {
+      Fd open(opener ? opener(folder) : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (open.get() >= 0) cutBackAppendsLeftByEndedWriters(open.get());
+    });
+    visits.emplace_back(folder, task.get_future());
+    std::thread(std::move(task)).detach();
+  }
+  std::vector<std::string> skipped;
+  for (auto& [folder, done] : visits) {
+    if (done.wait_until(deadline) != std::future_status::ready) skipped.push_back(folder);
+  }
+  return skipped;
 }
 
 }  // namespace platform::paths

@@ -20,7 +20,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
+
+#include "platform/paths/made_files.h"
 
 namespace platform::paths {
 
@@ -63,6 +67,14 @@ class AppendNote {
 // A note whose folder cannot be reached now stays. The number of files cut
 // back.
 int cutBackAppendsLeftByEndedWriters(int folder = -1, const std::string& heldName = {});
+
+// Delete All's cut-back: every folder that a note names is visited at once,
+// each in a thread of its own (opened by `opener`, or by its path), and the
+// files there cut back as above. A folder that has not answered by
+// `deadline` (a mount whose server is gone) is left to its thread and
+// returned; its notes stay.
+std::vector<std::string> cutBackAppendsLeftInEveryFolder(std::chrono::steady_clock::time_point deadline,
+                                                         const FolderOpener& opener = {});
 
 // The folder of the notes: "vexo/appends" in $XDG_STATE_HOME (else
 // ~/.local/state), open to the user alone.

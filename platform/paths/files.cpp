@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -146,58 +148,145 @@ FileRead readOwnFile(const std::string& path) {
   return readOpened(fd.get(), path, true);
 }
 
+namespace {
+
+// The writers' lock byte in a user's file: far beyond any data, and apart
+// from the bytes that hold a run's own files (file_in_use.cpp).
+constexpr off_t kWritersLockByte = (off_t{1} << 62) + 16;
+
+// Sets or waits for (`block`) an open-file-description write lock on
+// `length` bytes of `fd` at `start` (0 and 0: the whole file). 0, or the
+// errno (EAGAIN: held by another).
+int lockBytes(int fd, off_t start, off_t length, bool block) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  for (;;) {
+    if (::fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EACCES ? EAGAIN : errno;
+  }
+}
+
+// The name lock's file name for `name` in the folder `folder`: the folder's
+// device and inode, and a digest of the name (two names of one digest only
+// wait for each other).
+std::string nameLockOf(const struct stat& folder, const std::string& name) {
+  std::uint64_t digest = 1469598103934665603ULL;  // FNV-1a
+  for (unsigned char c : name) digest = (digest ^ c) * 1099511628211ULL;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  return std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) + "-" + hex + ".lock";
+}
+
+// What the holder of a name lock wrote into it: "<process> <program>".
+std::string holderOf(int fd) {
+  char text[128];
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  if (got <= 0) return "another program of yours";
+  const std::string line(text, static_cast<std::size_t>(got));
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos || blank == 0) return "another program of yours";
+  return "another program of yours (" + line.substr(blank + 1) + ", process " + line.substr(0, blank) + ")";
+}
+
+}  // namespace
+
+int WriteLock::lockName(bool block) {
+  if (m_locks < 0) return -1;
+  struct stat folder;
+  if (::fstat(m_folder, &folder) != 0) return -1;
+  m_nameLock = nameLockOf(folder, m_name);
+  Fd fd(::openat(m_locks, m_nameLock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return -1;
+  if (const int err = lockBytes(fd.get(), 0, 0, block)) {
+    if (err != EAGAIN) return -1;
+    m_busy = true;
+    m_holder = holderOf(fd.get());
+    return 0;
+  }
+  // A holder removes its lock file as it ends: one locked after that guards nothing.
+  if (!isLockFileOf(fd.get(), m_locks, m_nameLock)) return 0;
+  const std::string text = std::to_string(::getpid()) + " " + program_invocation_short_name;
+  if (::ftruncate(fd.get(), 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd.get(), text.data(), text.size(), 0);
+  }
+  m_nameFd = fd.release();
+  return 1;
+}
+
+void WriteLock::release() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (m_nameFd >= 0) {
+    // Removed while still locked: whoever waits on it sees it gone and takes
+    // the name afresh.
+    ::unlinkat(m_locks, m_nameLock.c_str(), 0);
+    ::close(m_nameFd);
+  }
+  m_nameFd = -1;
+  m_locked = false;
+}
+
 // The file is opened in the folder held open, never through a link: one
 // put in its place is said, not followed. A named pipe or a device is never
 // opened (an open could wait, or act on the device).
 int WriteLock::tryOnce(bool block) {
   const auto failWith = [this](const std::string& why) {
+    release();
     m_error = "Cannot lock " + m_lockPath + ": " + why;
     return -1;
   };
-  bool made = false;
+  // This user's writers first, on the name.
+  const int named = lockName(block);
+  if (named == 0) return 0;
   struct stat st;
-  Fd fd;
-  if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(st.st_mode)) return failWith("a link stands in its place.");
-    if (!S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
-    fd.reset(::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    // A file the user may write but not read is locked through a write open,
-    // which changes nothing in it.
-    if (fd.get() < 0 && errno == EACCES) {
-      fd.reset(::openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    }
-    if (fd.get() < 0 && errno == ENOENT) return 0;  // replaced meanwhile: try again
-  } else if (errno == ENOENT) {
-    fd.reset(::openat(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && errno == EEXIST) return 0;  // made by another meanwhile: try again
-    made = fd.get() >= 0;
+  if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return failWith(errnoText(errno) + ".");
+    // No file yet: the name lock holds among this user's writers; with
+    // other users the placing settles it.
+    m_locked = true;
+    return 1;
+  }
+  if (S_ISLNK(st.st_mode)) return failWith("a link stands in its place.");
+  if (!S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
+  // A write lock needs the file open to write; the open changes nothing in it.
+  Fd fd(::openat(m_folder, m_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0 && errno == EACCES) {
+    fd.reset(::openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   }
   if (fd.get() < 0) {
+    if (errno == ENOENT) {  // replaced meanwhile: try again
+      release();
+      return 0;
+    }
+    // A file the user may not write is not written by this writer either:
+    // the write says so, and the name lock is all there is to hold.
+    if (errno == EACCES || errno == EROFS || errno == ETXTBSY) {
+      m_locked = true;
+      return 1;
+    }
     return failWith(errno == ELOOP ? std::string("a link stands in its place.") : errnoText(errno) + ".");
   }
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
-  int locked;
-  while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (locked != 0 && errno == EWOULDBLOCK && block && !made) {
-    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-  }
-  if (locked != 0) {
-    if (errno != EWOULDBLOCK) return failWith(errnoText(errno) + ".");
-    // Another writer locked the file just made before this one could: the
-    // file is theirs to put in place or to leave.
+  if (const int err = lockBytes(fd.get(), kWritersLockByte, 1, block)) {
+    if (err != EAGAIN) return failWith(errnoText(err) + ".");
+    release();
     m_busy = true;
+    m_holder = "a program of another user (or of another session of yours)";
     return 0;
   }
-  // A writer that held the lock may have put its own file in place, or
-  // removed the empty one it made: a lock on a file that no longer stands
-  // under the name guards nothing, and the name is tried again.
-  if (!isLockFileOf(fd.get(), m_folder, m_name)) return 0;
+  // A writer that held the lock may have put its own file in place: a lock
+  // on a file that no longer stands under the name guards nothing, and the
+  // name is tried again.
+  if (!isLockFileOf(fd.get(), m_folder, m_name)) {
+    release();
+    return 0;
+  }
   m_fd = fd.release();
-  m_made = made;
-  m_busy = false;
-  if (m_made) m_madeNote.note(m_folder, parentFolder(m_lockPath), m_name, {st.st_ino}, true);
+  m_locked = true;
   return 1;
 }
 
@@ -210,6 +299,8 @@ WriteLock::WriteLock(const std::string& filePath, Wait wait, std::chrono::millis
     m_error = "Cannot lock " + m_lockPath + ": " + errnoText(errno) + ".";
     return;
   }
+  const std::string state = stateFolder();
+  if (!state.empty()) m_locks = openOwnFolder(join(state, "locks"), true);
   using Clock = std::chrono::steady_clock;
   const bool limited = limit != kNoLimit;
   const auto deadline = limited ? Clock::now() + limit : Clock::time_point::max();
@@ -220,12 +311,15 @@ WriteLock::WriteLock(const std::string& filePath, Wait wait, std::chrono::millis
     const int result = tryOnce(wait == Wait::UntilFree && !limited);
     if (result != 0) return;
     if (!m_busy && ++unheld < kLockAttempts) continue;
-    if (!m_busy) m_busy = true;
+    if (!m_busy) {
+      m_busy = true;
+      if (m_holder.empty()) m_holder = "another program";
+    }
     if (wait == Wait::No) return;
     if (Clock::now() >= deadline) {
       m_busy = false;
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-      m_error = "The file " + m_lockPath + " is being written by another program, which holds its lock: it was " +
+      m_error = "The file " + m_lockPath + " is being written by " + m_holder + ", which holds its lock: it was " +
                 "waited for " +
                 (seconds > 0 ? std::to_string(seconds) + " seconds" : std::to_string(limit.count()) + " milliseconds") +
                 ".  Please try again when that program has ended.";
@@ -236,21 +330,29 @@ WriteLock::WriteLock(const std::string& filePath, Wait wait, std::chrono::millis
   }
 }
 
-WriteLock::~WriteLock() {
-  if (m_fd >= 0) {
-    // An empty file made for the lock goes while the lock is still held, so
-    // that whoever waits on it sees it gone and takes the name afresh; a
-    // file put in its place, or given content, stays. From the folder it
-    // was made in, also when that folder was renamed meanwhile.
-    struct stat held, named;
-    if (m_made && ::fstat(m_fd, &held) == 0 &&
-        ::fstatat(m_folder, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino && S_ISREG(named.st_mode) && named.st_size == 0 && named.st_nlink == 1) {
-      ::unlinkat(m_folder, m_name.c_str(), 0);
-    }
-    m_madeNote.forget();
-    ::close(m_fd);
+int removeLocksLeftByEndedWriters() {
+  const std::string state = stateFolder();
+  if (state.empty()) return 0;
+  const std::string path = join(state, "locks");
+  Fd locks(openOwnFolder(path, false));
+  if (locks.get() < 0) return 0;
+  int removed = 0;
+  for (const std::string& entry : entryNames(path)) {
+    if (entry == "." || entry == "..") continue;
+    Fd fd(::openat(locks.get(), entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Removed under the lock, as a holder removes it: a writer that waits on
+    // it finds it gone and takes the name afresh.
+    if (lockBytes(fd.get(), 0, 0, false) != 0 || !isLockFileOf(fd.get(), locks.get(), entry)) continue;
+    removed += ::unlinkat(locks.get(), entry.c_str(), 0) == 0;
   }
+  return removed;
+}
+
+WriteLock::~WriteLock() {
+  release();
+  if (m_locks >= 0) ::close(m_locks);
   if (m_folder >= 0) ::close(m_folder);
 }
 
@@ -305,6 +407,12 @@ bool makeFolders(const std::string& path, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool holdsSomething(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno != ENOENT;
+  return !S_ISREG(st.st_mode) || st.st_size != 0;
 }
 
 NewFile createNewFile(const std::string& path, std::string_view bytes, std::string& error, FileId* made) {

@@ -63,19 +63,26 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 std::string writeTarget(const std::string& path);
 
 // Holds an exclusive lock for changing the file at `filePath` against every
-// other writer, in this process or another, of this user or another, for
-// the lifetime of the object. The lock is taken on the file itself, so
-// nothing is made beside it: a writer that puts a new file in its place by
-// a rename holds the lock on the old one until the new one stands there, and
-// a writer that waited and then finds another file under the name takes the
-// lock on that one afresh. Readers need no lock: they see the old file or
-// the new one. Where no file stands yet, an empty one is made to hold the
-// lock; it is removed again when the lock is given up if it still is that
-// empty file (a writer that put its file in place has replaced it), and
-// noted (made_files.h) so that a writer killed meanwhile leaves it to the
-// next writer of the user to remove. Through a symbolic link, the file the
-// link names is locked. Anything but a plain file under the name is never
-// opened for the lock nor waited for: the lock fails naming it.
+// other writer of these programs, in this process or another, of this user
+// or another, for the lifetime of the object. Nothing else meets it: a
+// reader's lock on the file (a flock or a lock of the whole file) never
+// holds a writer, nor a writer a reader.
+//
+// Among this user's writers the lock is a lock file of the user's own (in
+// the programs' state folder, named from the device and inode of the
+// file's folder and the file's name), so it holds also while no file stands
+// under the name: nothing is made there for the lock. Against writers of
+// other users it is a write lock on one byte of the file far beyond any
+// data (where readers never lock, as SQLite keeps its lock bytes); a new
+// name has no file to lock, and the writer that puts its file in place
+// first takes the name (a link that replaces nothing), the other fails.
+// A writer that puts a new file in its place by a rename holds the lock on
+// the old one until the new one stands there, and a writer that waited and
+// then finds another file under the name takes the lock on that one
+// afresh. Readers need no lock: they see the old file or the new one.
+// Through a symbolic link, the file the link names is locked. Anything but
+// a plain file under the name is never opened for the lock nor waited for:
+// the lock fails naming it.
 class WriteLock {
  public:
   enum class Wait { UntilFree, No };
@@ -88,17 +95,20 @@ class WriteLock {
   // With Wait::No the lock is only taken when it is free at once; busy()
   // then tells that another writer holds it. With Wait::UntilFree it is
   // waited for up to `limit`; a lock still held then fails, with an error
-  // that names the file and that another program holds its lock.
+  // that names the file and what holds its lock.
   explicit WriteLock(const std::string& filePath, Wait wait = Wait::UntilFree,
                      std::chrono::milliseconds limit = kNoLimit);
   ~WriteLock();
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
-  bool locked() const { return m_fd >= 0; }
+  bool locked() const { return m_locked; }
   // Another writer held the lock (Wait::No only).
   bool busy() const { return m_busy; }
   // Why the lock could not be taken (names the file); empty when busy.
   const std::string& error() const { return m_error; }
+  // What holds the lock, in words ("another program of yours (kestrun,
+  // process 4242)"), when busy or waited for in vain.
+  const std::string& holder() const { return m_holder; }
   // The path of the file locked (through a link, the file it names), for
   // messages.
   const std::string& lockPath() const { return m_lockPath; }
@@ -108,16 +118,27 @@ class WriteLock {
   // (m_busy tells), -1 failed (m_error set). `block`: a lock held by another
   // writer is waited for.
   int tryOnce(bool block);
+  // The user's lock of the name: 1 taken, 0 busy or replaced, -1 none kept.
+  int lockName(bool block);
+  void release();
 
-  int m_fd = -1;
-  int m_folder = -1;  // the locked file's folder
+  bool m_locked = false;
+  int m_fd = -1;        // the file under the name, its writers' byte locked (-1: no file)
+  int m_folder = -1;    // the locked file's folder
+  int m_locks = -1;     // the user's folder of name locks (-1: none can be kept)
+  int m_nameFd = -1;    // the name's lock file there, locked
+  std::string m_nameLock;  // its name
   bool m_busy = false;
-  bool m_made = false;  // the file was made empty for the lock
-  MadeFileNote m_madeNote;  // ... and noted, for a kill
   std::string m_error;
+  std::string m_holder;
   std::string m_name;  // the locked file's name in m_folder
   std::string m_lockPath;
 };
+
+// Removes the lock files of WriteLock that writers killed while they held
+// them left in the user's state folder (nothing holds them any more). The
+// number removed.
+int removeLocksLeftByEndedWriters();
 
 // Which file a name stood for when a program made it: its device and
 // inode (none when both are 0).
@@ -134,6 +155,12 @@ struct FileId {
 // caller made. True when no file is left under the name; a link, a folder,
 // a file with content or another file is left alone.
 bool removeIfEmpty(const std::string& path, const FileId* made = nullptr);
+
+// Whether anything stands at `path` that holds something: true for a file
+// with content, a link (dangling too), a folder or anything else, and when
+// the name cannot be looked at; false for no file and for an empty plain
+// file (which a report may be written over without asking).
+bool holdsSomething(const std::string& path);
 
 // Creates a new file at `path` holding `bytes`, only when no file (or link)
 // of that name exists: the name is claimed in one step, so two processes

@@ -27,8 +27,6 @@ namespace platform::paths {
 namespace {
 
 constexpr std::size_t kStagingBuffer = 64 * 1024;
-constexpr std::string_view kStagedSuffix = ".staged";
-constexpr std::size_t kRandomPart = 6;
 // New names are tried this often when the one drawn is taken.
 constexpr int kStagingAttempts = 8;
 
@@ -41,53 +39,36 @@ mode_t currentUmask() {
   return static_cast<mode_t>(std::strtoul(status.bytes.c_str() + at + 7, nullptr, 8));
 }
 
-// A new hidden name for a file of the writer's beside `name`:
-// ".<name>.XXXXXX.staged", the six letters and digits random.
-std::string newStagingName(const std::string& name) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[kRandomPart];
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // Never short for six bytes; the clock still makes a name worth trying.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    for (std::size_t i = 0; i < kRandomPart; ++i) random[i] = static_cast<unsigned char>(now.tv_nsec >> (i * 5));
-  }
-  std::string part;
-  for (unsigned char byte : random) part += kLetters[byte % (sizeof kLetters - 1)];
-  return "." + name + "." + part + std::string(kStagedSuffix);
-}
-
 // The answers of a file system that cannot do what was asked (make a file
 // without a name, exchange two names), rather than a failure of the call.
 bool notSupported(int err) { return err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == EISDIR; }
 
 // Makes a staging file for `name` in the open folder `folder` (reached as
 // `folderPath`): without a name where the file system can (`entry` empty),
-// else under a new hidden name (`entry`), noted in `note`. -1 with errno set
-// when none can be made.
+// else under a new hidden name (`entry`), noted in `note` before it is made,
+// so that no kill leaves it unnoted. -1 with errno set when none can be made
+// (also when no note can be kept: a hidden copy of a report that nothing
+// would remove is never made).
 int makeStagingFile(int folder, const std::string& folderPath, const std::string& name, std::string& entry,
                     MadeFileNote& note) {
   entry.clear();
   const int unnamed = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0 || !notSupported(errno)) return unnamed;
   for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
-    const std::string candidate = newStagingName(name);
-    Fd fd(::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
+    const std::string candidate = newHiddenName(name);
+    if (!note.note(folder, folderPath, candidate)) return -1;
+    const int fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // not the writer's: the next name is noted in its place
       const int err = errno;
-      ::unlinkat(folder, candidate.c_str(), 0);
+      note.forget();
       errno = err;
       return -1;
     }
     entry = candidate;
-    note.note(folder, folderPath, entry, {st.st_ino});
-    return fd.release();
+    return fd;
   }
+  note.forget();
   errno = EEXIST;
   return -1;
 }
@@ -375,18 +356,21 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   // join would need to write it.
   if (exists && ::faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, error);
 
-  // What appenders killed in this folder left half appended is cut back
-  // before anything is added (an appender holds its file's writers' lock);
-  // first, so that a file made empty for a lock and cut back to empty goes
-  // with the other leftovers.
+  // What killed writers left in this folder; other folders are never
+  // visited (one may be on a mount that no longer answers). What appenders
+  // killed here left half appended is cut back before anything is added (an
+  // appender holds its file's writers' lock).
   cutBackAppendsLeftByEndedWriters(m_folder, start == Start::Append ? m_name : std::string());
-  removeFilesLeftByEndedWriters();
-  m_append = start == Start::Append && exists;
+  removeFilesLeftIn(m_folder);
+  m_appendAsked = start == Start::Append;
+  m_append = m_appendAsked && exists;
   if (m_append && !appendable(error)) return false;
   m_fd = makeStagingFile(m_folder, folderOf(m_target), m_name, m_staging, m_stagingNote);
   if (m_fd < 0) return fail(errno, error);
-  // An existing file keeps its own mode and owner.
-  if (const int err = takeModeAndOwner(m_fd, exists ? &st : nullptr)) return fail(err, error);
+  // An existing file keeps its own mode and owner, given when the file is
+  // put in place: until then the staging file is the user's alone (a
+  // hidden copy on a share is read by nobody else).
+  m_existing = exists ? std::optional<struct stat>(st) : std::nullopt;
   return true;
 }
 
@@ -449,8 +433,17 @@ bool StagedFile::commit(std::string& error) {
   if (::fsync(m_fd) != 0) return fail(errno, error);
   if ((m_judge || m_held) && !folderInPlace()) return failFolderMoved(false, error);
   if (m_judge && !judged(true, error)) return false;
+  if (m_appendAsked && !m_append) {
+    // A file that was missing at the open and has content now
+    // (another writer's) keeps it: the report is joined to it.
+    struct stat now;
+    m_append = ::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+               now.st_size > 0;
+    if (m_append && !appendable(error)) return false;
+  }
   if (m_append) return join(error);
   const ino_t expected = m_judge && m_seen.kind == Standing::Kind::File ? m_seen.inode : 0;
+  if (const int err = takeModeAndOwner(m_fd, m_existing ? &*m_existing : nullptr)) return fail(err, error);
   if (!place(m_fd, m_staging, m_stagingNote, expected, error)) return false;
   abandon();
   return true;
@@ -530,24 +523,18 @@ bool StagedFile::place(int fd, std::string& entry, MadeFileNote& note, ino_t exp
     if (expected == 0 && !checked) return place(fd, entry, note, 0, error);  // a file came: exchanged with it
     return failChanged(error);
   }
-  // The name the file has for the exchange, noted (with the file it will
-  // hold after the exchange) before it is made.
-  const std::vector<ino_t> noted = now.kind == Standing::Kind::File ? std::vector<ino_t>{mine.st_ino, now.inode}
-                                                                   : std::vector<ino_t>{mine.st_ino};
+  // The name the file has for the exchange, noted before it is made.
   if (entry.empty()) {
     int err = EEXIST;
     for (int attempt = 0; attempt < kStagingAttempts && err == EEXIST; ++attempt) {
-      entry = newStagingName(m_name);
-      note.note(m_folder, folderOf(m_target), entry, noted);
-      err = linkUnnamed(fd, m_folder, entry);
+      entry = newHiddenName(m_name);
+      err = note.note(m_folder, folderOf(m_target), entry) ? linkUnnamed(fd, m_folder, entry) : errno;
     }
     if (err != 0) {
       entry.clear();
       note.forget();
       return fail(err, error);
     }
-  } else {
-    note.note(m_folder, folderOf(m_target), entry, noted);
   }
   if (now.kind == Standing::Kind::File &&
       ::renameat2(m_folder, entry.c_str(), m_folder, m_name.c_str(), RENAME_EXCHANGE) == 0) {
@@ -622,7 +609,7 @@ void StagedFile::abandon() {
     m_folder = -1;
   }
   m_buffer.clear();
-  m_append = false;
+  m_append = m_appendAsked = false;
   m_appendNote.forget();
 }
 

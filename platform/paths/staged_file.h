@@ -3,6 +3,7 @@
 // hold to.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -75,11 +76,12 @@ std::optional<PlaceSeen> placeFromText(std::string_view text);
 // for that moment (".<name>.XXXXXX.staged"); the old file, then under that
 // name, is removed once the folder has been found still under its name and
 // what was exchanged is what was judged; otherwise the two are exchanged
-// back, the new file goes and the commit fails. The hidden name is noted
-// first (made_files.h), so a writer killed in that moment leaves it to the
-// next writer of the user to remove. Where the file system cannot make a
-// file without a name, or exchange two, the staging file is named and noted
-// for as long as it lives, and the file is put in place by a rename.
+// back, the new file goes and the commit fails. The hidden name is drawn at
+// random and noted before it is made (made_files.h), so a writer killed in
+// that moment leaves it to the next writer of the user in that folder to
+// remove. Where the file system cannot make a file without a name, or
+// exchange two, the staging file is named so and noted for as long as it
+// lives, and the file is put in place by a rename.
 //
 // A writer whose target was judged before (a report output: where it may go,
 // which files it may never replace) has it judged again when the file is
@@ -119,7 +121,7 @@ class StagedFile {
   void holdTo(PlaceSeen seen) { m_held = std::move(seen); }
 
   // Makes the staging file, first removing what writers of this user that
-  // were killed left (made_files.h). False with `error` (naming `target` and
+  // were killed left in the target's folder (made_files.h). False with `error` (naming `target` and
   // why) when the target exists and is not a regular file (a folder, a named
   // pipe, a device) or may not be written, or when the staging file cannot
   // be made. With `createFolders` missing folders are made.
@@ -188,6 +190,8 @@ class StagedFile {
   AppendNote m_appendNote;  // an append's note of the file's old length
   std::string m_buffer;
   bool m_append = false;
+  bool m_appendAsked = false;  // opened to Append
+  std::optional<struct stat> m_existing;  // the target at the open, whose mode and owner the file takes
   int m_errno = 0;
   Judge m_judge;
   std::optional<PlaceSeen> m_held;

@@ -644,9 +644,9 @@ TEST_F(CasesReport, ThePdfReaderGetsTheSavedFileAsItsOneArgument) {
 }
 
 TEST_F(CasesReport, NothingSelectedWritesNoReportAndEndsNormally) {
-  // The printing choices made the print file; the run wrote nothing into it.
+  // Nothing stands at the new print name: no report was made.
   const std::string path = Run(TestReports().Nothing);
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

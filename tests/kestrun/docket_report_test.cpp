@@ -683,8 +683,8 @@ TEST_F(DocketReport, SortedRunPrintsFourLetterCodesApart) {
 }
 
 TEST_F(DocketReport, NothingSelectedWritesNoReportAndEndsNormally) {
-  // The printing choices made the print file; the run wrote nothing into it.
-  EXPECT_EQ(std::filesystem::file_size(Run(TestReports().Nothing)), 0u);
+  // Nothing stands at the new print name: no report was made.
+  EXPECT_FALSE(std::filesystem::exists(Run(TestReports().Nothing)));
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ TEST_P(RefusedRunLine, LeavesNoCommunicationFileNorEmptyPrintFile) {
   auto run = vexo::runfront::PrepareRun(RequestTo(file, vexo::runfront::OutputKind::Text,
                                                   vexo::runfront::ExistingFile::Refuse));
   ASSERT_TRUE(fs::exists(run.CommFilePath));
-  ASSERT_TRUE(fs::exists(file) && fs::file_size(file) == 0) << "the choices made no empty print file";
+  ASSERT_FALSE(fs::exists(file)) << "the choices made a file at the new name";
   std::string& line = run.Arguments.front();
   for (std::size_t i = 0; i < c.Text.size(); ++i) line.at(c.Column - 1 + i) = c.Text[i];
   platform::process::Child child = StartRun(run);

@@ -259,8 +259,8 @@ TEST_F(ReportRunTest, AnOutputRefusedAtItsFirstRecordIsSaidAsSuch) {
   std::filesystem::remove(output);
 }
 
-// A link put in place of the empty file the printing choices made, after
-// they made it and before the processor looks, is never written through,
+// A link put at the new report's name after the printing choices checked it
+// (they make no file there) and before the processor looks, is never written through,
 // though it leads where a report may go (another report of the folder): the
 // run fails naming the file, and the report the link leads to keeps what it
 // held.
@@ -268,7 +268,7 @@ TEST_F(ReportRunTest, ALinkPutInPlaceOfTheNewReportsFileBeforeTheRunIsNotFollowe
   const std::string other = DemoOffice::Get().ReportPath("report-run-other.txt");
   std::ofstream(other, std::ios::binary | std::ios::trunc) << "another report\r\n";
   beforeShow = [&] {
-    ASSERT_TRUE(std::filesystem::exists(output));  // made by the printing choices
+    ASSERT_FALSE(std::filesystem::exists(output));  // nothing made at the new name
     std::filesystem::create_symlink(other, output + ".planted");
     std::filesystem::rename(output + ".planted", output);
   };

@@ -654,8 +654,8 @@ TEST_F(RunControllerTest, ExitDuringTheRunStopsAfterTheCurrentRecord) {
               if (w.Terminating()) return;
             }
           }));
-  // The printing choices made the new report's file empty.
-  ASSERT_TRUE(std::filesystem::exists(request.OutputPath));
+  // The printing choices made no file at the new report's name.
+  ASSERT_FALSE(std::filesystem::exists(request.OutputPath));
   controller->FormShow();
   controller->StartRunWhenIdle();
   EXPECT_EQ(records, 2);

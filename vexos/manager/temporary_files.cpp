@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <future>
 #include <stdexcept>
 
 #include "common/run_files/kept_files.h"
@@ -138,13 +139,38 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
   return count;
 }
 
-int DeleteStagingLeftovers() {
-  platform::paths::cutBackAppendsLeftByEndedWriters();
-  return platform::paths::removeFilesLeftByEndedWriters();
+platform::paths::LeftFilesSweep DeleteStagingLeftovers(std::chrono::milliseconds limit,
+                                                       const platform::paths::FolderOpener& opener) {
+  // The lock files of writers killed while they held them go too: they are
+  // the user's own, and nothing holds them.
+  platform::paths::removeLocksLeftByEndedWriters();
+  // Files that appends killed halfway left longer are cut back to their old
+  // length, in the same time: they are not counted, since none goes.
+  // Both looks run at once, so folders that do not answer cost one limit.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto cuts = std::async(std::launch::async,
+                         [deadline, opener] { return platform::paths::cutBackAppendsLeftInEveryFolder(deadline, opener); });
+  platform::paths::LeftFilesSweep sweep = platform::paths::sweepFilesLeftByEndedWriters(limit, opener);
+  for (const std::string& folder : cuts.get()) {
+    if (std::find(sweep.skipped.begin(), sweep.skipped.end(), folder) == sweep.skipped.end()) {
+      sweep.skipped.push_back(folder);
+    }
+  }
+  return sweep;
+}
+
+std::string SkippedFoldersText(const std::vector<std::string>& skipped) {
+  std::string text;
+  for (const std::string& folder : skipped) {
+    if (!text.empty()) text += "\r";
+    text += "The folder " + folder + " did not answer; what runs left there was not removed.";
+  }
+  return text;
 }
 
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
-                           const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand) {
+                           const common::FormatSettings& format, const std::optional<std::string>& scheduledCommand,
+                           std::chrono::milliseconds answerLimit, const platform::paths::FolderOpener& opener) {
   // The run's files lie in the run folder: the data folder, or a local
   // folder for a server office (one that cannot be made holds nothing).
   int count = 0;
@@ -161,8 +187,10 @@ void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& wor
     const std::string stem = platform::paths::fileName(path).substr(0, platform::paths::fileName(path).rfind('.'));
     return !runFolder.empty() && platform::paths::isInUse(platform::paths::join(runFolder, stem + ".txt"));
   });
-  count += DeleteStagingLeftovers();
+  const platform::paths::LeftFilesSweep sweep = DeleteStagingLeftovers(answerLimit, opener);
+  count += sweep.removed;
   platform::ui::showInformation(std::to_string(count) + " temporary VEXO report files have been successfully deleted.");
+  if (!sweep.skipped.empty()) platform::ui::showWarning(SkippedFoldersText(sweep.skipped));
 }
 
 }  // namespace vexo::manager

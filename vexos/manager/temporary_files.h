@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "common/date.h"
 #include "common/format_settings.h"
+#include "platform/paths/made_files.h"
 
 namespace vexo::manager {
 
@@ -45,17 +48,28 @@ int DeleteTemporaryFiles(const std::string& runFolder, const std::string& workst
 
 // The files that report runs and settings writes of this user killed before
 // their end left beside their outputs, exactly as they noted them
-// (platform/paths/made_files.h). The count removed. Files that appends
-// killed halfway left longer are cut back to their old length first
+// (platform/paths/made_files.h): each noted folder is given `limit` to
+// answer, and one that does not (a mount whose server is gone) is skipped
+// and named in the result, its records kept. Files that appends killed
+// halfway left longer are cut back to their old length first
 // (platform/paths/append_note.h); they are not counted, since none goes.
-int DeleteStagingLeftovers();
+platform::paths::LeftFilesSweep DeleteStagingLeftovers(
+    std::chrono::milliseconds limit = platform::paths::kFolderAnswerLimit,
+    const platform::paths::FolderOpener& opener = {});
+
+// The warning of the folders a sweep skipped; "" when none was.
+std::string SkippedFoldersText(const std::vector<std::string>& skipped);
 
 // `TVEXOF.DeleteAllScratchFiles1Click`: the above for today in the office's
 // run folder, what killed runs and writes left, and the main reports of
 // prints that nothing holds any more (common/run_files/kept_main_report.h),
-// then the information box with the count. `scheduledCommand` as above.
+// then the information box with the count, and a warning naming the folders
+// that did not answer. `scheduledCommand` as above.
+// `answerLimit` and `opener` as for DeleteStagingLeftovers.
 void DeleteAllScratchFiles(const std::string& dataFolder, const std::string& workstationId,
                            const common::FormatSettings& format,
-                           const std::optional<std::string>& scheduledCommand = std::nullopt);
+                           const std::optional<std::string>& scheduledCommand = std::nullopt,
+                           std::chrono::milliseconds answerLimit = platform::paths::kFolderAnswerLimit,
+                           const platform::paths::FolderOpener& opener = {});
 
 }  // namespace vexo::manager

@@ -1,7 +1,8 @@
 // Completing the printing choices: OK, Cancel and closing the window. OK
 // checks the folder, the format and the destination (or the answer to the
-// file-exists question), makes the print file, and leaves the outcome in
-// PrintChoices; any refusal is said and keeps the dialog open.
+// file-exists question: none for an empty plain file, which holds nothing),
+// and leaves the outcome in PrintChoices; any refusal is said and keeps the
+// dialog open. Nothing is made at the print file's name.
 #include <filesystem>
 
 #include "common/constants.h"
@@ -24,11 +25,6 @@ namespace ui = platform::ui;
 
 // Run line columns 51-134 carry a printer's name.
 constexpr std::size_t kPrinterNameWidth = 84;
-
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && platform::paths::equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
@@ -190,7 +186,7 @@ bool PrintChoicesModel::takeNamedFile() {
   m_choices.DestinationCode = kPrinterOrPdf;
   // An existing PDF is asked about, also after a new name was given, rather
   // than overwritten unasked.
-  if (!namedWhenRun && fileExists(m_choices.PrintFile)) {
+  if (!namedWhenRun && platform::paths::holdsSomething(m_choices.PrintFile)) {
     raiseExistsQuestion();
     return false;
   }
@@ -236,22 +232,14 @@ bool PrintChoicesModel::completeTextOrData(bool replaceExisting) {
     ui::showError(PathTooLongMessage(path, m_env.dataFolder));
     return false;
   }
-  // The existing file stays until the run's report takes its place: a run
-  // that fails or is stopped leaves the earlier report.
-  std::string error;
-  if (!replaceExisting) {
-    platform::paths::FileId made;
-    switch (platform::paths::createNewFile(path, "", error, &made)) {
-      case platform::paths::NewFile::Created:
-        m_choices.MadeFileDevice = made.device;
-        m_choices.MadeFileInode = made.inode;
-        break;
-      case platform::paths::NewFile::Exists: raiseExistsQuestion(); return false;
-      case platform::paths::NewFile::Failed:
-        ui::showError("Unable to create the file " + path + ".\r\r" + error);
-        return false;
-    }
+  // Nothing is made at a new name: the run's report takes it when it is
+  // whole, and a run that fails or is stopped leaves no file there. An
+  // existing file stays until the run's report takes its place.
+  if (!replaceExisting && platform::paths::holdsSomething(path)) {
+    raiseExistsQuestion();
+    return false;
   }
+  m_choices.MadeFileDevice = m_choices.MadeFileInode = 0;
   m_choices.ReplaceExisting = replaceExisting;
   m_choices.DestinationCode = kFileOrScreen;
   setTextOrDataFlags();

@@ -166,8 +166,8 @@ TEST(TextSink, TheNextRunTakesBackWhatAKilledRunLeft) {
 
 TEST(TextSink, RunsKilledBesideALiveRunLeaveNothingAndTakeNothing) {
   // A run to "live.txt" is still writing; runs to other files of the folder
-  // are killed while they write: they leave nothing beside the files (the
-  // empty file made for a new name's lock goes with the next writer), and
+  // are killed while they write: they leave nothing beside the files nor at
+  // a new name, and
   // neither they nor a run to a third name take the live run's report or
   // the user's own hidden files.
   testing_support::OwnNotes notes;
@@ -204,9 +204,8 @@ TEST(TextSink, RunsKilledBesideALiveRunLeaveNothingAndTakeNothing) {
     std::sort(found.begin(), found.end());
     return found;
   };
-  // (The live run holds the lock of its new file on an empty one made for it.)
-  const std::vector<std::string> before = {".cases.txt.Ab12Cd.staged", ".fees.txt.lock", "cases.txt", "fees.txt",
-                                           "live.txt", "new.txt"};
+  // (Nothing stands at the live run's new name before its report is whole.)
+  const std::vector<std::string> before = {".cases.txt.Ab12Cd.staged", ".fees.txt.lock", "cases.txt", "fees.txt"};
   ASSERT_EQ(names(), before);
 
   TextSink run(folder / "r.txt", nullptr, false);
@@ -304,9 +303,11 @@ TEST(TextSink, ASecondRunGivesUpClearlyWhenTheFileStaysBusy) {
     TextSink second(path, nullptr, false, wait);
     FAIL() << "the second run wrote a file the first one was writing";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "The file " + path +
-                                         " is being written by another report run, which holds its lock on " +
-                                         path + ".  Run this report again when that run has ended.");
+    // What holds the lock, as it is: this process's first run.
+    EXPECT_EQ(std::string(e.what()), "The file " + path + " is being written by another report run: another program "
+                                     "of yours (" + program_invocation_short_name + ", process " +
+                                     std::to_string(::getpid()) + ") holds its lock on " + path +
+                                     ".  Run this report again when that run has ended.");
   }
   bool ending = false;
   wait.Limit = kOutputFileWaitLimit;

@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "platform/paths/descriptor.h"
 #include "tests/platform/own_notes.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unprivileged.h"
@@ -135,9 +139,8 @@ TEST(WriteLock, ASecondWriterThatWillNotWaitFindsItBusy) {
   EXPECT_FALSE(third.busy());
 }
 
-// The lock is the file's own: nothing is made beside it. A file missing
-// until then is made empty for the lock and goes with it, unless a writer
-// put its file in place meanwhile.
+// Nothing is made beside the file, nor at its name while no file stands
+// there: a new name gets a file only when a writer puts its file in place.
 TEST(WriteLock, NothingIsMadeBesideTheFile) {
   TempFolder dir;
   const std::string existing = dir.write("fees.txt", "a report\r\n");
@@ -152,7 +155,9 @@ TEST(WriteLock, NothingIsMadeBesideTheFile) {
   {
     WriteLock lock(missing);
     ASSERT_TRUE(lock.locked()) << lock.error();
-    EXPECT_EQ(TempFolder::read(missing), "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    WriteLock second(missing, WriteLock::Wait::No);
+    EXPECT_TRUE(second.busy());
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
   {
@@ -204,8 +209,12 @@ TEST(WriteLock, AWaitEndsAtItsLimitSayingWhy) {
   EXPECT_FALSE(waiting.locked());
   EXPECT_FALSE(waiting.busy());
   EXPECT_NE(waiting.error().find(file), std::string::npos) << waiting.error();
-  EXPECT_NE(waiting.error().find("another program, which holds its lock"), std::string::npos) << waiting.error();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  // What holds the lock, as it is: this process.
+  EXPECT_NE(waiting.error().find("another program of yours (" + std::string(program_invocation_short_name) +
+                                 ", process " + std::to_string(::getpid()) + "), which holds its lock"),
+            std::string::npos)
+      << waiting.error();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 // A named pipe, a device or a folder under the name is never opened for
@@ -237,14 +246,14 @@ TEST(WriteLock, NothingButAPlainFileIsLocked) {
   }
 }
 
-// A writer killed while it holds the lock of a file it made for the lock:
-// the empty file goes with the next writer of the user, unless someone has
-// written it or holds its lock meanwhile; a file of the user's is never
-// taken for it.
-TEST(WriteLock, AFileMadeForTheLockOfAKilledWriterGoesWithTheNextWriter) {
+// A writer killed while it holds the lock leaves nothing at a new name and
+// nothing held: the next writer takes the lock at once; a file of the
+// user's is never touched.
+TEST(WriteLock, AWriterKilledWhileItHoldsTheLockLeavesNothing) {
   testing_support::OwnNotes notes;
   TempFolder dir;
   const std::string user = dir.write(".myapp.lock", "");
+  const std::string written = dir.write("written.txt", "a report\r\n");
   const auto killedWhileLocking = [](const std::string& file) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -256,23 +265,71 @@ TEST(WriteLock, AFileMadeForTheLockOfAKilledWriterGoesWithTheNextWriter) {
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   };
-  for (const char* name : {"new.txt", "written.txt", "held.txt"}) ASSERT_TRUE(killedWhileLocking(dir / name));
-  EXPECT_EQ(TempFolder::read(dir / "new.txt"), "");
-  EXPECT_EQ(notes.Records(), 3);
-  dir.write("written.txt", "a report\r\n");
-  auto held = std::make_unique<WriteLock>(dir / "held.txt");
-  ASSERT_TRUE(held->locked());
-  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
+  for (const std::string& file : {dir / "new.txt", written}) {
+    ASSERT_TRUE(killedWhileLocking(file));
+    WriteLock next(file, WriteLock::Wait::No);
+    EXPECT_TRUE(next.locked()) << file;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
-  EXPECT_EQ(TempFolder::read(dir / "written.txt"), "a report\r\n");
-  EXPECT_TRUE(std::filesystem::exists(dir / "held.txt"));
+  EXPECT_EQ(TempFolder::read(written), "a report\r\n");
   EXPECT_TRUE(std::filesystem::exists(user));
-  EXPECT_EQ(notes.Records(), 1);  // the held file's, for when it is free
-  held.reset();
-  EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "held.txt"));
   EXPECT_EQ(notes.Records(), 0);
+  // The lock file of a name nobody writes again goes with Delete All; one
+  // a writer holds stays.
+  ASSERT_TRUE(killedWhileLocking(dir / "once.txt"));
+  WriteLock held(dir / "held.txt");
+  ASSERT_TRUE(held.locked());
+  const std::string locks = notes.Folder() + "/vexo/locks";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 2);
+  EXPECT_EQ(removeLocksLeftByEndedWriters(), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 1);
+  WriteLock again(dir / "held.txt", WriteLock::Wait::No);
+  EXPECT_TRUE(again.busy());
 }
+
+// A reader's lock on the file (a shared or an exclusive flock, as tools take
+// to read it; a lock on the bytes it reads) never holds a writer: the lock
+// is taken at once and the file written.
+struct ReadersLock {
+  const char* Name;
+  std::function<bool(int fd)> Take;
+};
+
+void PrintTo(const ReadersLock& r, std::ostream* os) { *os << r.Name; }
+
+class ReaderHoldsTheFile : public ::testing::TestWithParam<ReadersLock> {};
+
+TEST_P(ReaderHoldsTheFile, AWriterIsNotHeld) {
+  TempFolder dir;
+  for (const char* name : {"report.txt", "registry.ini"}) {
+    const std::string file = dir.write(name, "what a reader reads\r\n");
+    Fd reader(::open(file.c_str(), O_RDONLY));
+    ASSERT_TRUE(GetParam().Take(reader.get()));
+    const auto started = std::chrono::steady_clock::now();
+    {
+      WriteLock lock(file, WriteLock::Wait::No);
+      EXPECT_TRUE(lock.locked()) << name << ": " << lock.error();
+      std::string error;
+      EXPECT_TRUE(writeFileAtomically(file, "new\r\n", error)) << error;
+    }
+    EXPECT_EQ(TempFolder::read(file), "new\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, WriteLock::kSettingsWaitLimit);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, ReaderHoldsTheFile,
+    ::testing::Values(ReadersLock{"ASharedFlock", [](int fd) { return ::flock(fd, LOCK_SH) == 0; }},
+                      ReadersLock{"AnExclusiveFlock", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }},
+                      ReadersLock{"AReadLockOnItsBytes",
+                                  [](int fd) {
+                                    struct flock lock {};
+                                    lock.l_type = F_RDLCK;
+                                    lock.l_whence = SEEK_SET;
+                                    lock.l_len = 1 << 20;
+                                    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+                                  }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A file made for a lock given up after its folder was renamed is removed
 // from that folder, and nothing reaches the folder a link in its place

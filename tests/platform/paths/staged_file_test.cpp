@@ -107,6 +107,7 @@ class NamedStaging {
 // clean-up ever takes one.
 const std::vector<std::pair<std::string, std::string>> kLookAlikes = {
     {".journal.txt.Ab12Cd.staged", "the user's notes\n"},
+    {".journal.txt.Ab12Cd34Ef56.staged", "the user's notes\n"},
     {".x.abc123.staged", "the user's own\n"},
     {".journal.txt.lock", ""},
     {".myapp.lock", ""},
@@ -284,6 +285,49 @@ TEST(StagedFile, AnAppendStagesOnlyTheNewPartAndJoinsItBesideTheFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(FilesIn(dir.path()), 1);
     EXPECT_EQ(notes.Records(), 0);
+  }
+}
+
+// A hidden staging file (where the file system cannot make one without a
+// name, as on a share) is readable by the user alone while the report is
+// made; the file put in place has the old file's mode, or the
+// usual one of a new file.
+TEST(StagedFile, AHiddenCopyIsTheUsersAloneUntilItIsInPlace) {
+  NamedStaging staging;
+  OwnNotes notes;
+  for (auto start : {StagedFile::Start::Empty, StagedFile::Start::Append}) {
+    TempFolder dir;
+    const std::string existing = dir.write("old.txt", "old\r\n");
+    ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
+    for (const std::string& file : {existing, dir / "new.txt"}) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // Stopped as it ends the report's writing, before it puts it in place.
+        ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", std::filesystem::path(file).filename()).c_str(), 1);
+        std::string error;
+        StagedFile staged;
+        ::_exit(staged.open(file, start, error) && staged.write("new\r\n", error) && staged.commit(error) ? 0 : 1);
+      }
+      int status = 0;
+      int stops = 0;
+      for (;;) {
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        if (!WIFSTOPPED(status)) break;
+        ++stops;
+        EXPECT_FALSE(HiddenFiles(dir.path()).empty()) << file;
+        for (const std::string& name : HiddenFiles(dir.path())) {
+          struct stat st {};
+          ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+          EXPECT_EQ(st.st_mode & 077, 0u) << name;
+        }
+        ::kill(pid, SIGCONT);
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
+      EXPECT_EQ(stops, 1) << file;
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 044, 044u) << file;  // 0644, or a new file's mode under the umask
+    }
   }
 }
 
@@ -719,16 +763,16 @@ INSTANTIATE_TEST_SUITE_P(
                 kDeleteAll, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A run appending to a new name appends to the empty file its lock made
-// there; killed with its part in, it leaves nothing under the name once the
-// next writer in the folder has cut the part back.
+// A run appending to a new name makes nothing there until its report is
+// whole: killed just before it puts the report in place, it leaves nothing
+// under the name, nor anything the next writer in the folder must clean.
 TEST(StagedFile, AKilledAppendToANewNameLeavesNoFileThere) {
   OwnNotes notes;
   TempFolder dir;
   const std::string file = dir / "new.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("VEXO_SHIM_STOP", ShimStop("fsync", "new.txt").c_str(), 1);
+    ::setenv("VEXO_SHIM_STOP", ShimStop("linkat,renameat2", "new.txt").c_str(), 1);
     std::string error;
     WriteLock lock(file);
     StagedFile staged;
@@ -741,7 +785,7 @@ TEST(StagedFile, AKilledAppendToANewNameLeavesNoFileThere) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended without stopping";
-  ASSERT_EQ(TempFolder::read(file), std::string(5000, 'n'));
+  EXPECT_FALSE(std::filesystem::exists(file));
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   std::string error;
@@ -754,45 +798,51 @@ TEST(StagedFile, AKilledAppendToANewNameLeavesNoFileThere) {
   EXPECT_EQ(notes.Records(), 0);
 }
 
-// What a writer noted: the file it named, as one of the noted inodes, in
-// the folder it noted (device and inode), is removed once the writer has
-// ended; a file of another inode under that name, a name in a folder put in
-// the noted one's place, and what a writer that lives noted stay.
+// What a writer noted: the hidden name it drew, in the folder it noted
+// (device and inode), is removed once the writer has ended; a file of the
+// user's under a name of the same shape that nobody noted, a name in a
+// folder put in the noted one's place, and what a writer that lives noted
+// stay. No name but a hidden one of the writers' shape is ever noted.
 TEST(MadeFiles, OnlyWhatAnEndedWriterNotedGoes) {
   OwnNotes notes;
   TempFolder dir;
-  const std::string left = dir.write("reports/.a.txt.Ab12Cd.staged", "left by a killed run\n");
-  const std::string mine = dir.write("reports/.b.txt.Ab12Cd.staged", "the user's own\n");
-  const std::string moved = dir.write("moved/.c.txt.Ab12Cd.staged", "in a folder moved away\n");
-  const std::string live = dir.write("reports/.d.txt.Ab12Cd.staged", "a writer at work\n");
-  const auto noteIn = [](const std::string& path, ino_t inode, MadeFileNote& note) {
+  const std::string leftName = newHiddenName("a.txt");
+  const std::string movedName = newHiddenName("c.txt");
+  const std::string liveName = newHiddenName("d.txt");
+  const std::string left = dir.write("reports/" + leftName, "left by a killed run\n");
+  const std::string mine = dir.write("reports/" + newHiddenName("b.txt"), "the user's own\n");
+  const std::string moved = dir.write("moved/" + movedName, "in a folder moved away\n");
+  const std::string live = dir.write("reports/" + liveName, "a writer at work\n");
+  const auto noteIn = [](const std::string& path, MadeFileNote& note) {
     Fd folder(::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY));
-    return note.note(folder.get(), std::filesystem::path(path).parent_path(),
-                     std::filesystem::path(path).filename(), {InodeOf(path) + 1000, inode});
+    return note.note(folder.get(), std::filesystem::path(path).parent_path(), std::filesystem::path(path).filename());
   };
+  {
+    MadeFileNote userNamed;
+    EXPECT_FALSE(noteIn(dir.write("reports/n.txt", ""), userNamed));
+  }
   ASSERT_EQ(EndingSignal([&] {
-              MadeFileNote a, b, c;
-              if (noteIn(left, InodeOf(left), a) && noteIn(mine, InodeOf(mine) + 1, b) &&
-                  noteIn(moved, InodeOf(moved), c)) {
-                ::raise(SIGKILL);
-              }
+              MadeFileNote a, c;
+              if (noteIn(left, a) && noteIn(moved, c)) ::raise(SIGKILL);
             }),
             SIGKILL);
-  EXPECT_EQ(notes.Records(), 3);
+  EXPECT_EQ(notes.Records(), 2);
   // The noted folder renamed away, another of its name in its place.
   std::filesystem::rename(dir / "moved", dir / "moved.old");
-  dir.write("moved/.c.txt.Ab12Cd.staged", "the user's own\n");
+  dir.write("moved/" + movedName, "the user's own\n");
   MadeFileNote working;
-  ASSERT_TRUE(noteIn(live, InodeOf(live), working));
+  ASSERT_TRUE(noteIn(live, working));
   EXPECT_EQ(removeFilesLeftByEndedWriters(), 1);
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_EQ(TempFolder::read(mine), "the user's own\n");
-  EXPECT_EQ(TempFolder::read(dir / "moved/.c.txt.Ab12Cd.staged"), "the user's own\n");
-  EXPECT_EQ(TempFolder::read(dir / "moved.old/.c.txt.Ab12Cd.staged"), "in a folder moved away\n");
+  EXPECT_EQ(TempFolder::read(dir / "reports/n.txt"), "");
+  EXPECT_EQ(TempFolder::read(dir / ("moved/" + movedName)), "the user's own\n");
+  EXPECT_EQ(TempFolder::read(dir / ("moved.old/" + movedName)), "in a folder moved away\n");
   EXPECT_EQ(TempFolder::read(live), "a writer at work\n");
-  EXPECT_EQ(notes.Records(), 1);
+  // The moved folder's record stays, for when it is back.
+  EXPECT_EQ(notes.Records(), 2);
   working.forget();
-  EXPECT_EQ(notes.Records(), 0);
+  EXPECT_EQ(notes.Records(), 1);
 }
 
 // Writers and clean-ups take no file of the user's by the shape of its

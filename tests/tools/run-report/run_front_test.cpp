@@ -87,9 +87,9 @@ TEST_F(RunFront, WritesTheCommunicationFileOfAStoredReport) {
   ASSERT_EQ(run.Arguments.size(), 1u);
   EXPECT_EQ(run.Arguments[0].find(' '), std::string::npos);
   EXPECT_EQ(kestrun::setup::DecodeRunLine(run.Arguments[0]), run.RunLine);
-  // The print file is made, empty, by the printing choices.
+  // Nothing is made at the print file's name before the run's report is whole.
   EXPECT_EQ(Trimmed(ColumnsOf(run.RunLine, 93, 134)), "reports/out.txt");
-  EXPECT_EQ(fs::file_size(request.OutputPath), 0u);
+  EXPECT_FALSE(fs::exists(request.OutputPath));
 }
 
 TEST_F(RunFront, CommunicationFileNamesAreNeverReused) {
@@ -183,6 +183,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoRegistryFile", [](RunRequest& r) { r.RegistryFile = DemoOffice::Get().Folder() + "/none.ini"; },
                 "/none.ini is missing: this workstation's settings for the office cannot be read."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An empty file at the name (one a killed run or the printing choices left)
+// holds nothing to ask about: the run goes on, even when told to refuse an
+// existing file, and the file stays as it is until the report is whole.
+TEST_F(RunFront, AnEmptyFileAtTheNameIsNotAskedAbout) {
+  auto request = DemoOffice::Get().Request('C', 1);
+  std::ofstream(request.OutputPath, std::ios::trunc).close();
+  request.Existing = ExistingFile::Refuse;
+  const auto run = PrepareRun(request);
+  EXPECT_FALSE(run.CommFilePath.empty()) << ui.lastText();
+  EXPECT_EQ(ColumnsOf(run.RunLine, 9, 12).substr(0, 1), " ");
+  EXPECT_EQ(fs::file_size(request.OutputPath), 0u);
+  fs::remove(request.OutputPath);
+}
 
 // The answer travels to the processor (run line column 9); the earlier
 // report stays until a run's report takes its place.

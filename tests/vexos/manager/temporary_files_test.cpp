@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,9 +216,9 @@ TEST(TemporaryFiles, TheCommandRemovesTheRunsNothingHoldsAndKeepsTheScheduledOne
 }
 
 // What killed runs left beside their outputs and noted (a staging file,
-// where the file system made them named; the empty file a run made for its
-// lock) goes; the user's own files of those shapes, and the files of a run
-// still writing, stay, whatever their names.
+// where the file system made them named; nothing at a new name) goes; the
+// user's own files of those shapes, and the files of a run still writing,
+// stay, whatever their names.
 TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   testing_support::OwnNotes notes;
   ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
@@ -224,6 +226,7 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   TempFolder reports;
   const std::string fees = reports.write("FEES.TXT", "an earlier report\r\n");
   const std::vector<std::string> users = {".OLD.TXT.lock", ".myapp.lock", ".FEES.TXT.Ab12Cd.staged",
+                                          ".FEES.TXT.Ab12Cd34Ef56.staged",
                                           ".x.abc123.staged", ".FEES.TXT.Ab12Cd.1.19.joining"};
   for (const std::string& name : users) reports.write(name, "");
   // Two runs stop while they write, then are killed: both at once, so that
@@ -263,14 +266,14 @@ TEST(TemporaryFiles, TheCommandRemovesWhatKilledRunsNotedAndNoFileByItsName) {
   };
   // The user's, the two killed runs' staging files, the running one's.
   ASSERT_EQ(hidden(), static_cast<int>(users.size()) + 3);
-  ASSERT_EQ(TempFolder::read(reports / "NEW.TXT"), "");
+  ASSERT_FALSE(std::filesystem::exists(reports / "NEW.TXT"));
 
   platform::ui::ScriptedUi ui;
   platform::ui::ScopedUi scoped(ui);
   DeleteAllScratchFiles(data.path(), "01", {});
   ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
   ASSERT_EQ(ui.shown().size(), 1u);
-  EXPECT_EQ(ui.shown()[0].text, "3 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(ui.shown()[0].text, "2 temporary VEXO report files have been successfully deleted.");
   EXPECT_EQ(hidden(), static_cast<int>(users.size()) + 1);
   for (const std::string& name : users) EXPECT_TRUE(std::filesystem::exists(reports / name)) << name;
   EXPECT_FALSE(std::filesystem::exists(reports / "NEW.TXT"));
@@ -323,6 +326,49 @@ TEST(TemporaryFiles, TheCommandCutsBackWhatAKilledAppendLeft) {
 // A run of another process stopped just before it puts its report in
 // place: the command leaves its staging file and lock, and the run puts its
 // report in place when it goes on.
+// A folder where a killed run left a file that does not answer (a share
+// whose server is gone): the command waits its limit for it only, removes
+// what the other folders hold, and says which folder it skipped; the file
+// there stays noted for a later clean-up.
+TEST(TemporaryFiles, TheCommandSaysWhichFolderDidNotAnswer) {
+  testing_support::OwnNotes notes;
+  ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
+  TempFolder data;
+  TempFolder dead;
+  TempFolder live;
+  for (const TempFolder* folder : {&dead, &live}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string error;
+      platform::paths::StagedFile staged;
+      if (staged.open(*folder / "R.TXT", platform::paths::StagedFile::Start::Empty, error)) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
+  auto never = std::make_shared<std::promise<void>>();
+  const std::string deadPath = dead.path();
+  const platform::paths::FolderOpener opener = [deadPath, hung = never->get_future().share()](const std::string& path) {
+    if (path == deadPath) hung.wait();
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  platform::ui::ScriptedUi ui;
+  platform::ui::ScopedUi scoped(ui);
+  DeleteAllScratchFiles(data.path(), "01", {}, std::nullopt, std::chrono::milliseconds(300), opener);
+  ASSERT_EQ(ui.shown().size(), 2u);
+  EXPECT_EQ(ui.shown()[0].text, "1 temporary VEXO report files have been successfully deleted.");
+  EXPECT_EQ(ui.shown()[1].kind, platform::ui::Kind::Warning);
+  EXPECT_EQ(ui.shown()[1].text,
+            "The folder " + deadPath + " did not answer; what runs left there was not removed.");
+  EXPECT_TRUE(std::filesystem::is_empty(live.path()));
+  EXPECT_FALSE(std::filesystem::is_empty(dead.path()));
+  EXPECT_EQ(notes.Records(), 1);
+  never->set_value();
+}
+
 TEST(TemporaryFiles, TheCommandLeavesTheFilesOfARunAboutToPutItsReportInPlace) {
   testing_support::OwnNotes notes;
   TempFolder data;

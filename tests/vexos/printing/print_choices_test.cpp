@@ -134,7 +134,7 @@ TEST_F(PrintChoicesTest, AMissingRowOrPrinterRowIsAskedAbout) {
 
 // ---- Completion --------------------------------------------------------------------------------------------------
 
-TEST_F(PrintChoicesTest, ATextFileIsMadeEmptyAndMayBeEmailed) {
+TEST_F(PrintChoicesTest, ATextFileIsLeftToTheRunAndMayBeEmailed) {
   PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
   EXPECT_TRUE(m.setEmail(true));
   ASSERT_TRUE(m.ok()) << ui.lastText();
@@ -143,7 +143,7 @@ TEST_F(PrintChoicesTest, ATextFileIsMadeEmptyAndMayBeEmailed) {
   EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/OUT.TXT");
   EXPECT_TRUE(ws.choices.EmailRequested);
   EXPECT_FALSE(ws.choices.ColumnHeadersRequested);
-  EXPECT_EQ(fs::file_size(ws.choices.PrintFile), 0u);
+  EXPECT_FALSE(fs::exists(ws.choices.PrintFile));  // made by the run, when its report is whole
   EXPECT_TRUE(ws.choices.ClosedByButton);
   EXPECT_EQ(ws.registry.readString(common::kHostKey, common::kDefPrintToFilePathValue), ws.reports);
   // Every folder printed to is remembered, for the clean-up of killed runs.
@@ -218,6 +218,26 @@ TEST_F(PrintChoicesTest, AnExistingPdfIsAskedAboutAndNeverAppendedTo) {
   EXPECT_TRUE(ws.choices.PdfRequested);
 }
 
+// An empty plain file at the name (one a killed run or the printing choices
+// left) holds nothing: no question, in any format, and nothing is made or
+// changed at the name before the run. A file of one byte is asked about.
+TEST_F(PrintChoicesTest, AnEmptyFileAtTheNameIsWrittenOverWithoutTheQuestion) {
+  for (const auto& [format, name] : {std::pair{FileFormat::Text, "EMPTY.TXT"}, std::pair{FileFormat::Data, "EMPTY.CSV"},
+                                     std::pair{FileFormat::Pdf, "EMPTY.PDF"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = ws.root.write(std::string("data/reports/") + name, "");
+    PrintChoicesModel& m = fileDialog(format, name);
+    ASSERT_TRUE(m.ok()) << ui.lastText();
+    EXPECT_FALSE(m.view().existsQuestionShown);
+    EXPECT_EQ(ws.choices.PrintFile, path);
+    EXPECT_EQ(fs::file_size(path), 0u);
+    ws.root.write(std::string("data/reports/") + name, "x");
+    PrintChoicesModel& held = fileDialog(format, name);
+    EXPECT_FALSE(held.ok());
+    EXPECT_TRUE(held.view().existsQuestionShown);
+  }
+}
+
 TEST_F(PrintChoicesTest, AnExistingTextFileIsReplacedAppendedToOrRenamed) {
   ws.root.write("data/reports/OUT.TXT", "earlier\r\n");
   PrintChoicesModel& m = fileDialog(FileFormat::Text, "OUT.TXT");
@@ -264,7 +284,7 @@ TEST_F(PrintChoicesTest, ANameOutsideAsciiIsRefusedAndTheFolderKeepsItsLetters) 
   m.setName("BUNDEL.TXT");
   ASSERT_TRUE(m.ok()) << ui.lastText();
   EXPECT_EQ(ws.choices.PrintFile, office + "/BUNDEL.TXT");
-  EXPECT_TRUE(fs::exists(office + "/BUNDEL.TXT"));
+  EXPECT_FALSE(fs::exists(office + "/BUNDEL.TXT"));  // made by the run, when its report is whole
 
   // "Ä" is C3 84 in UTF-8, and 84 is the byte a run sends for a blank: the
   // run line cannot carry a text file there; a PDF's path travels apart.

@@ -182,9 +182,10 @@ TEST_F(WorkstationConfigTest, AWriteThatFindsTheRegistryHeldGivesUpSayingWhy) {
   EXPECT_FALSE(config().WriteHostValue("DefPrintToFilePath", "/srv/out"));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(shownOnce(), "Unable to reset the 'DefPrintToFilePath' value at this time.\r\rThe file " + file +
-                             " is being written by another program, which holds its lock: it was waited for 10 "
-                             "seconds.  Please try again when that program has ended.\r\rPlease call WFD, Inc. for "
-                             "assistance.");
+                             " is being written by another program of yours (" + program_invocation_short_name +
+                             ", process " + std::to_string(::getpid()) +
+                             "), which holds its lock: it was waited for 10 seconds.  Please try again when that "
+                             "program has ended.\r\rPlease call WFD, Inc. for assistance.");
   EXPECT_EQ(TempFolder::read(file), before);
 }
 

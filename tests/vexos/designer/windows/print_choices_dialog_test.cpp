@@ -83,7 +83,8 @@ TEST_F(PrintChoicesDialog, AFileChosenInTheWindowPreparesTheRun) {
   EXPECT_TRUE(flags.DesignPrintMode);
   const auto& run = preparation->prepared();
   ASSERT_TRUE(run);
-  EXPECT_TRUE(fs::exists(office + "/reports/CLIENTS.TXT"));
+  // Nothing stands at the new name until the run's report is whole.
+  EXPECT_FALSE(fs::exists(office + "/reports/CLIENTS.TXT"));
   EXPECT_TRUE(preparation->state().choices.EmailRequested);
   std::string line = run->runLine;
   std::replace(line.begin(), line.end(), '\x84', ' ');
@@ -116,7 +117,7 @@ TEST_F(PrintChoicesDialog, TheNameOnDiskIsTheNameInTheWindow) {
     EXPECT_FALSE(dialog.isVisible()) << ui.lastText();
   });
   ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
-  EXPECT_TRUE(fs::exists(folder + "/BNDEL.TXT"));
+  EXPECT_FALSE(fs::exists(folder + "/BNDEL.TXT"));
   std::string line = preparation->prepared()->runLine;
   std::replace(line.begin(), line.end(), '\x84', ' ');
   EXPECT_EQ(line.substr(92, 42), "reports/B\xC3\xBCro/BNDEL.TXT" + std::string(19, ' '));
@@ -237,7 +238,8 @@ TEST_F(PrintChoicesDialog, ANameTheEditRefusesIsNeverPrintedTo) {
   });
   ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
   EXPECT_FALSE(fs::exists(office + "/reports/OVERVIEW2024."));
-  EXPECT_TRUE(fs::exists(office + "/reports/OVERVIEW.TXT"));
+  ASSERT_TRUE(preparation->prepared());
+  EXPECT_NE(preparation->prepared()->runLine.find("reports/OVERVIEW.TXT"), std::string::npos);
 }
 
 // The window opens at one place and size each time, centred on the window it

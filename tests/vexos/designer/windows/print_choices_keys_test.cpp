@@ -153,7 +153,7 @@ TEST_F(PrintChoicesKeys, EachChoiceHasItsOwnLetterAndAltWithItChoosesIt) {
     EXPECT_EVENTUALLY_WITH_EVENTS(!dialog.isVisible()) << ui.lastText();
   });
   ASSERT_EQ(outcome, DesignOutcome::RunPrepared) << ui.lastText();
-  EXPECT_TRUE(fs::exists(office + "/reports/BYKEYS.TXT"));
+  EXPECT_FALSE(fs::exists(office + "/reports/BYKEYS.TXT"));  // made by the run, when its report is whole
   EXPECT_TRUE(preparation->state().choices.EmailRequested);
 }
 

@@ -409,7 +409,8 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesTakesOnlyWhatKilledRunsNoted) {
   testing_support::OwnNotes notes;
   const std::string reports = m_office.folder() + "/reports-first";
   fs::create_directories(reports);
-  const std::string users[] = {reports + "/.FEES.TXT.a1B2c3.staged", reports + "/.myapp.lock",
+  const std::string users[] = {reports + "/.FEES.TXT.a1B2c3.staged", reports + "/.FEES.TXT.a1B2c3d4E5f6.staged",
+                               reports + "/.myapp.lock",
                                reports + "/.CASES.TXT.lock"};
   for (const std::string& file : users) std::ofstream(file) << "the user's";
   // A run still writing, named as where files cannot be made without a name.
@@ -419,14 +420,13 @@ TEST_F(ManagerWiringTest, DeleteAllTemporaryFilesTakesOnlyWhatKilledRunsNoted) {
   ASSERT_TRUE(running.open(reports + "/LIVE.TXT", platform::paths::StagedFile::Start::Empty, error)) << error;
   ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES");
   // A run killed while it wrote: its staging file, noted, nobody at work on it.
-  const std::string left = reports + "/.CASES.TXT.d4E5f6.staged";
-  std::ofstream(left) << std::string(1000, 'x');
+  const std::string leftName = platform::paths::newHiddenName("CASES.TXT");
+  const std::string left = reports + "/" + leftName;
   {
     platform::paths::MadeFileNote note;
-    struct stat st {};
-    ASSERT_EQ(::stat(left.c_str(), &st), 0);
     const int folder = ::open(reports.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_TRUE(note.note(folder, reports, ".CASES.TXT.d4E5f6.staged", {st.st_ino}));
+    ASSERT_TRUE(note.note(folder, reports, leftName));
+    std::ofstream(left) << std::string(1000, 'x');
     ::close(folder);
     note.leave();
   }
