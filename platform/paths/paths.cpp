@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace platform::paths {
@@ -195,6 +197,15 @@ bool exists(const std::string& path) {
 bool isFolder(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FolderLook lookAtFolder(const std::string& path, std::chrono::milliseconds limit) {
+  if (path.empty()) return FolderLook::NotFolder;
+  std::packaged_task<bool()> look([path] { return isFolder(path); });
+  std::future<bool> found = look.get_future();
+  std::thread(std::move(look)).detach();
+  if (found.wait_for(limit) != std::future_status::ready) return FolderLook::NoAnswer;
+  return found.get() ? FolderLook::Folder : FolderLook::NotFolder;
 }
 
 bool sameFolder(const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 // files, and the check that a name from outside stays inside its folder.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ std::optional<std::string> findExisting(const std::string& path);
 
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
+// What a look at `path` found within `limit`: a folder, something else (or
+// nothing), or no answer (a mount whose server is gone blocks the look in
+// the kernel; it is left to a thread of its own, and the caller goes on).
+enum class FolderLook { Folder, NotFolder, NoAnswer };
+FolderLook lookAtFolder(const std::string& path, std::chrono::milliseconds limit);
 // True when `a` and `b` name one existing folder, however each is spelled
 // (relative, with "..", a trailing slash, through a link): the same device
 // and inode.

@@ -16,6 +16,9 @@
 // VEXO_SHIM_FULL_DISK=<folder>
 //   makes write, pwrite, writev, copy_file_range and fallocate to a file in
 //   <folder> (its path as the kernel shows it) fail with ENOSPC.
+// VEXO_SHIM_NO_ANSWER=<folder>
+//   makes stat and lstat of <folder> or a path below it never return, as on
+//   a mount whose server is gone (the caller's thread blocks for good).
 // VEXO_SHIM_CHANGES_SUFFIX=<suffix>
 //   gives the record engine's change counters in shared memory
 //   ("/vexo-record-changes-<uid>") the name "...-<suffix>": a process with
@@ -257,6 +260,27 @@ int ftruncate(int fd, off_t size) {
   REAL(ftruncate);
   stop_if_fd("ftruncate", fd);
   return real_ftruncate(fd, size);
+}
+
+// Blocks for good when `path` lies in the folder VEXO_SHIM_NO_ANSWER names.
+static void hang_if_no_answer(const char* path) {
+  const char* folder = getenv("VEXO_SHIM_NO_ANSWER");
+  if (!folder || !*folder || !path) return;
+  const size_t length = strlen(folder);
+  if (strncmp(path, folder, length) != 0 || (path[length] != '\0' && path[length] != '/')) return;
+  for (;;) pause();
+}
+
+int stat(const char* path, struct stat* st) {
+  REAL(stat);
+  hang_if_no_answer(path);
+  return real_stat(path, st);
+}
+
+int lstat(const char* path, struct stat* st) {
+  REAL(lstat);
+  hang_if_no_answer(path);
+  return real_lstat(path, st);
 }
 
 int shm_open(const char* name, int flags, mode_t mode) {

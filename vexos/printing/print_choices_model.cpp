@@ -23,6 +23,8 @@ namespace ui = platform::ui;
 // Where the folder list goes when its folder is refused or missing: the root
 // of the data folder's file system.
 constexpr char kRootFolder[] = "/";
+// How long the choices wait for the last print's folder to answer.
+constexpr std::chrono::milliseconds kRememberedFolderAnswerLimit{2000};
 const char* const kOrientations[] = {"Portrait", "Landscape"};
 const char* const kPrintSizes[] = {"R", "C", "D"};
 
@@ -75,7 +77,16 @@ bool PrintChoicesModel::open(int mode, int reportClass, ChoicesPreset preset) {
     m_choices.PrintFileFolder = m_config.ReadHostValue(common::kDefPrintToFilePathValue);
     if (m_choices.PrintFileFolder.empty()) m_choices.PrintFileFolder = kRootFolder;
   }
-  m_view.folder = platform::paths::isFolder(m_choices.PrintFileFolder) ? m_choices.PrintFileFolder : kRootFolder;
+  switch (platform::paths::lookAtFolder(m_choices.PrintFileFolder, kRememberedFolderAnswerLimit)) {
+    case platform::paths::FolderLook::Folder: m_view.folder = m_choices.PrintFileFolder; break;
+    case platform::paths::FolderLook::NotFolder: m_view.folder = kRootFolder; break;
+    case platform::paths::FolderLook::NoAnswer:
+      // The last print's folder lies on a mount that does not answer (a
+      // share whose server is gone): the choices open as for a folder that
+      // is gone rather than wait on it, and nothing more is asked of it.
+      m_choices.PrintFileFolder = m_view.folder = kRootFolder;
+      break;
+  }
   updatePathLabel();
 
   m_view.destinationShown = true;

@@ -132,6 +132,28 @@ TEST_F(PrintChoicesTest, AMissingRowOrPrinterRowIsAskedAbout) {
   EXPECT_EQ(ws.choices.PrinterName, "Front Desk Laser");
 }
 
+// The last print's folder lies on a share whose server is gone: the
+// choices open at once as for a folder that is gone, ask nothing about it,
+// and a report written elsewhere goes where it is named.
+TEST_F(PrintChoicesTest, ALastFolderThatDoesNotAnswerIsNotWaitedFor) {
+  const std::string share = ws.root / "share";
+  fs::create_directories(share + "/reports");
+  ws.registry.writeString(common::kHostKey, common::kDefPrintToFilePathValue, share + "/reports", true);
+  ::setenv("VEXO_SHIM_NO_ANSWER", share.c_str(), 1);
+  PrintChoicesModel& m = model();
+  const bool opened = m.open(0, kCasesClass, ChoicesPreset::BuiltInDefaults);
+  ::unsetenv("VEXO_SHIM_NO_ANSWER");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(m.view().folder, "/");
+  EXPECT_TRUE(shown(Kind::Confirmation).empty());
+  m.chooseDestination(Destination::File);
+  m.chooseFormat(FileFormat::Text);
+  m.setFolder(ws.reports);
+  m.setName("OUT.TXT");
+  ASSERT_TRUE(m.ok()) << ui.lastText();
+  EXPECT_EQ(ws.choices.PrintFile, ws.reports + "/OUT.TXT");
+}
+
 // ---- Completion --------------------------------------------------------------------------------------------------
 
 TEST_F(PrintChoicesTest, ATextFileIsLeftToTheRunAndMayBeEmailed) {
