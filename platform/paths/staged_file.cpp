@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,18 +94,35 @@ void removeIfInode(int folder, const std::string& entry, ino_t inode) {
   }
 }
 
-// Gives the staging file `fd` the mode and owner of the existing target
-// `existing`, or the usual mode of a new file under the umask; 0 or errno.
-int takeModeAndOwner(int fd, const struct stat* existing) {
+// The extended attribute that holds a file's access ACL.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Gives the staging file `fd` the mode, owner, group and access ACL (`acl`,
+// its attribute's bytes) of the existing target `existing`, or the usual
+// mode of a new file under the umask; 0 or errno. Only the mode is needed:
+// an owner, group or ACL the user may not give stays as it was made.
+int takeModeAndOwner(int fd, const struct stat* existing, const std::string& acl) {
   // The staging file is made private.
   const mode_t mode = existing ? existing->st_mode & 07777 : 0666 & ~currentUmask();
   if (::fchmod(fd, mode) != 0) return errno;
-  if (existing && ::geteuid() == 0 && (existing->st_uid != 0 || existing->st_gid != 0)) {
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      // Not fatal: the content is what matters.
-    }
+  if (!existing) return 0;
+  if (::geteuid() == 0 && (existing->st_uid != 0 || existing->st_gid != 0)) {
+    (void)::fchown(fd, existing->st_uid, existing->st_gid);
+  } else if (existing->st_gid != ::getegid()) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);  // a group the user is in
   }
+  // Set after the mode, whose group bits the ACL's mask then gives.
+  if (!acl.empty()) (void)::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0);
   return 0;
+}
+
+// The access ACL of the file `name` in the open folder `folder`, as its
+// attribute's bytes ("" for none, or where the file system keeps none).
+std::string accessAclOf(int folder, const std::string& name) {
+  const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+  char bytes[4096];
+  const ssize_t n = ::lgetxattr(path.c_str(), kAccessAcl, bytes, sizeof bytes);
+  return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
 }
 
 // Copies the first `size` bytes of `from` to `to` at `at` (moved past them):
@@ -371,6 +389,7 @@ bool StagedFile::open(const std::string& target, Start start, std::string& error
   // put in place: until then the staging file is the user's alone (a
   // hidden copy on a share is read by nobody else).
   m_existing = exists ? std::optional<struct stat>(st) : std::nullopt;
+  m_existingAcl = exists ? accessAclOf(m_folder, m_name) : std::string();
   return true;
 }
 
@@ -443,7 +462,9 @@ bool StagedFile::commit(std::string& error) {
   }
   if (m_append) return join(error);
   const ino_t expected = m_judge && m_seen.kind == Standing::Kind::File ? m_seen.inode : 0;
-  if (const int err = takeModeAndOwner(m_fd, m_existing ? &*m_existing : nullptr)) return fail(err, error);
+  if (const int err = takeModeAndOwner(m_fd, m_existing ? &*m_existing : nullptr, m_existingAcl)) {
+    return fail(err, error);
+  }
   if (!place(m_fd, m_staging, m_stagingNote, expected, error)) return false;
   abandon();
   return true;

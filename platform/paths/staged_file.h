@@ -62,8 +62,8 @@ std::optional<PlaceSeen> placeFromText(std::string_view text);
 // target's folder without one, O_TMPFILE), so a writer that is killed
 // leaves nothing behind and no clean-up ever judges a file by its name.
 // Started Empty, it takes the target's place at the commit, with the
-// target's mode and owner (a new one gets the usual mode under the process's
-// umask). Started to Append to an existing file, it holds only the new part
+// target's mode, owner, group and ACL entries as far as the user may give
+// them (a new one gets the usual mode under the process's umask). Started to Append to an existing file, it holds only the new part
 // while the run writes; the commit adds the part to the file itself, which
 // so keeps its owner, group, mode, ACL entries and inode, after noting its
 // old length (append_note.h): a failure cuts it back at once, a kill leaves
@@ -192,6 +192,7 @@ class StagedFile {
   bool m_append = false;
   bool m_appendAsked = false;  // opened to Append
   std::optional<struct stat> m_existing;  // the target at the open, whose mode and owner the file takes
+  std::string m_existingAcl;  // and its access ACL
   int m_errno = 0;
   Judge m_judge;
   std::optional<PlaceSeen> m_held;

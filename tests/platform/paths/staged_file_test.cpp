@@ -359,6 +359,30 @@ bool GiveAcl(const std::string& path, uid_t uid, mode_t mode) {
   return ::setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
 }
 
+// A replaced file's successor keeps what its owner gave the old one: the
+// mode and the ACL entries (a colleague who may write the report still may),
+// with unnamed and with named staging.
+TEST(StagedFile, AReplacedFileKeepsItsModeAndAcl) {
+  OwnNotes notes;
+  for (const bool named : {false, true}) {
+    NamedStaging staging(named);
+    TempFolder dir;
+    const std::string file = dir.write("journal.txt", "old\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (!GiveAcl(file, 4242, 0640)) GTEST_SKIP() << "the file system keeps no ACLs";
+    const std::string acl = AclOf(file);
+    std::string error;
+    StagedFile staged;
+    ASSERT_TRUE(staged.open(file, StagedFile::Start::Empty, error)) << error;
+    ASSERT_TRUE(staged.write("new\r\n", error) && staged.commit(error)) << error;
+    EXPECT_EQ(TempFolder::read(file), "new\r\n");
+    EXPECT_EQ(AclOf(file), acl) << (named ? "named" : "unnamed");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << "the ACL's mask shows as the group's bits";
+  }
+}
+
 // An append adds to the file itself: it keeps its inode, mode and ACL
 // entries. As root, another user (in the file's group) appends to a file of
 // a third user in a shared folder (mode 1777), which keeps its owner and
