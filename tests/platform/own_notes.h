@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/paths/made_files.h"
 #include "tests/platform/temp_folder.h"
@@ -38,5 +39,28 @@ class OwnNotes {
   TempFolder m_state;
   std::string m_before;
 };
+
+// For the scope of a test: staging files are named (`named`), as on a file
+// system that cannot make a file without one (FUSE, network shares); the
+// tests' system-call stand-in makes every unnamed one fail.
+class NamedStaging {
+ public:
+  explicit NamedStaging(bool named = true) {
+    if (named) ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
+  }
+  ~NamedStaging() { ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES"); }
+  NamedStaging(const NamedStaging&) = delete;
+  NamedStaging& operator=(const NamedStaging&) = delete;
+};
+
+// The hidden files of `folder`: staging files, locks, the user's own.
+inline std::vector<std::string> HiddenFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
 
 }  // namespace testing_support

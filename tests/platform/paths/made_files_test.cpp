@@ -26,17 +26,10 @@
 namespace platform::paths {
 namespace {
 
+using testing_support::HiddenFiles;
+using testing_support::NamedStaging;
 using testing_support::OwnNotes;
 using testing_support::TempFolder;
-
-std::vector<std::string> HiddenFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
-  }
-  return names;
-}
 
 // Runs `body` in a child process that is killed (SIGKILL) where the body
 // raises it; true when it ended so.
@@ -50,16 +43,6 @@ bool KilledIn(const std::function<void()>& body) {
   ::waitpid(pid, &status, 0);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
-
-// For the scope of a test: staging files are named, as on a file system
-// that cannot make a file without one (FUSE, network shares).
-class Staging {
- public:
-  explicit Staging(bool named) {
-    if (named) ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
-  }
-  ~Staging() { ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES"); }
-};
 
 // A writer to the name `n.txt` killed before its work is whole; then the
 // user takes the name (a program of theirs opens it to write, with O_CREAT
@@ -76,7 +59,7 @@ class InodeReused : public ::testing::TestWithParam<std::tuple<KilledAtNewName, 
 
 TEST_P(InodeReused, TheUsersFileAtTheNameIsKept) {
   const auto& [killed, named] = GetParam();
-  Staging staging(named);
+  NamedStaging staging(named);
   OwnNotes notes;
   TempFolder dir;
   const std::string file = dir / "n.txt";
@@ -126,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 // `reports`: a run in another folder neither removes it nor looks at that
 // folder; a run in `reports` does.
 TEST(MadeFiles, ARunCleansOnlyTheFolderItWritesTo) {
-  Staging staging(true);
+  NamedStaging staging(true);
   OwnNotes notes;
   TempFolder dir;
   std::filesystem::create_directories(dir / "reports");
@@ -153,7 +136,7 @@ TEST(MadeFiles, ARunCleansOnlyTheFolderItWritesTo) {
 // or stick is away from its path, or another folder under its path), and
 // its file goes once the folder is back.
 TEST(MadeFiles, ARecordStaysWhileItsFolderIsAway) {
-  Staging staging(true);
+  NamedStaging staging(true);
   OwnNotes notes;
   TempFolder dir;
   std::filesystem::create_directories(dir / "stick");
@@ -184,7 +167,7 @@ TEST(MadeFiles, ARecordStaysWhileItsFolderIsAway) {
 // its limit and skipped, named, its record kept; the other folders are
 // cleaned all the same, and a later sweep cleans it once it answers.
 TEST(MadeFiles, ASweepSkipsAFolderThatDoesNotAnswer) {
-  Staging staging(true);
+  NamedStaging staging(true);
   OwnNotes notes;
   TempFolder dir;
   for (const char* folder : {"dead", "live"}) {

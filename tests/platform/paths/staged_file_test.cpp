@@ -40,6 +40,8 @@
 namespace platform::paths {
 namespace {
 
+using testing_support::HiddenFiles;
+using testing_support::NamedStaging;
 using testing_support::OwnNotes;
 using testing_support::RunUnprivileged;
 using testing_support::ShimSetting;
@@ -48,16 +50,6 @@ using testing_support::TempFolder;
 
 int FilesIn(const std::string& folder) {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
-// The hidden files beside the targets: staging files, join notes, locks.
-std::vector<std::string> HiddenFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
-  }
-  return names;
 }
 
 // How many notes of appends in place there are.
@@ -89,18 +81,6 @@ int EndingSignal(const std::function<void()>& body) {
   }
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
-
-// For the scope of a test: staging files are named, as on a file system
-// that cannot make a file without one.
-class NamedStaging {
- public:
-  explicit NamedStaging(bool named = true) {
-    if (named) ::setenv("VEXO_SHIM_NO_UNNAMED_FILES", "1", 1);
-  }
-  ~NamedStaging() { ::unsetenv("VEXO_SHIM_NO_UNNAMED_FILES"); }
-  NamedStaging(const NamedStaging&) = delete;
-  NamedStaging& operator=(const NamedStaging&) = delete;
-};
 
 // The user's own files that look like a writer's: staging files, lock
 // files, join notes of earlier versions, kept reports. No writer and no
