@@ -255,4 +255,12 @@ void RemoveRunFiles(const std::string& commFilePath) {
   if (definition) ::unlink(PreparedDefinitionPath(commFilePath).c_str());
 }
 
+void RemoveUnheldRunFiles(const std::string& commFilePath) {
+  if (commFilePath.empty()) return;
+  const platform::paths::FileRead comm = platform::paths::readWholeFile(commFilePath);
+  const bool definition = comm.ok() && definitionOfComm(commFilePath, comm.bytes);
+  if (platform::paths::removeUnheld(commFilePath) == platform::paths::Removal::Held) return;
+  if (definition) platform::paths::removeUnheld(PreparedDefinitionPath(commFilePath));
+}
+
 }  // namespace vexo::common

@@ -112,4 +112,10 @@ void RemoveHeldRunFiles(platform::paths::InUseLock& comm, platform::paths::InUse
 // clean-up takes (common/run_files/left_run_files.h).
 void RemoveRunFiles(const std::string& commFilePath);
 
+// RemoveRunFiles for a caller that holds none of them (the end or the
+// replacement of a schedule): nothing goes while a run holds the
+// Communication file (a delayed run under way reads it again), and each
+// file goes only once nothing holds it.
+void RemoveUnheldRunFiles(const std::string& commFilePath);
+
 }  // namespace vexo::common

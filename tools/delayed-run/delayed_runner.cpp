@@ -144,7 +144,7 @@ void forgetCarriedOut(const RunnerOptions& options, const DelayedSchedule& done,
       kestrun::setup::ReadRegistrySetting(registry, common::kPhysicalNameValue, true));
   const std::string commFile = manager::DelayedRunFilesOf(done.command, dataFolder).commFile;
   if (commFile.empty()) return;
-  common::RemoveRunFiles(commFile);
+  common::RemoveUnheldRunFiles(commFile);
   if (struct stat st; ::lstat(commFile.c_str(), &st) == 0)
     say(log) << "The run's Communication file " << commFile << " could not be removed.\n";
 }

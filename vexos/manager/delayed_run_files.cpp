@@ -71,7 +71,7 @@ std::string PrintFileAtStart(const printing::PrintChoices& choices) {
 
 void RemoveDelayedRunFiles(const std::string& command, const std::string& dataFolder) {
   const DelayedRunFiles files = DelayedRunFilesOf(command, dataFolder);
-  common::RemoveRunFiles(files.commFile);
+  common::RemoveUnheldRunFiles(files.commFile);
 }
 
 }  // namespace vexo::manager

@@ -50,7 +50,14 @@ void releaseHolds(const LaunchInput& input) {
 // The run was given up before a processor took its files: they go again.
 void dropCommFile(const session::Session& session, const LaunchInput& input) {
   if (input.prepared.commFileName.empty()) return;
-  common::RemoveRunFiles(commFilePath(session, input));
+  const auto& comm = input.prepared.commHold;
+  const auto& definition = input.prepared.definitionHold;
+  if (comm && comm->held() && definition && definition->held()) {
+    // The very files made for this run, while their names still name them.
+    common::RemoveHeldRunFiles(*comm, *definition);
+  } else {
+    common::RemoveRunFiles(commFilePath(session, input));
+  }
   releaseHolds(input);
 }
 

@@ -160,6 +160,30 @@ TEST(PreparedDefinition, AClaimIsFilledInPlaceAndSaysWhoKeepsTheRun) {
   }
 }
 
+// A schedule's run files go when the schedule ends or is replaced, but
+// never from under a run that holds them (a delayed run under way reads its
+// Communication file again): held, both stay; once let go, both go.
+TEST(PreparedDefinition, ScheduledRunFilesGoOnlyOnceNothingHoldsThem) {
+  TempFolder run;
+  const std::string comm = run / "VTQR35.txt";
+  platform::paths::InUseLock claim;
+  std::string error;
+  ASSERT_EQ(ClaimPreparedDefinition(comm, claim, error), platform::paths::NewFile::Created) << error;
+  const std::string bytes = "Fees          \r\n\r\n  2\r\n";
+  std::ofstream(comm, std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_TRUE(WritePreparedDefinition(comm, bytes, kRecords, error, {}, KeptFor::Schedule, &claim)) << error;
+  platform::paths::InUseLock running(comm);
+  ASSERT_TRUE(running.held()) << running.error();
+  RemoveUnheldRunFiles(comm);
+  EXPECT_TRUE(std::filesystem::exists(comm));
+  EXPECT_TRUE(std::filesystem::exists(run / "VTQR35.def"));
+  running.release();
+  claim.release();
+  RemoveUnheldRunFiles(comm);
+  EXPECT_FALSE(std::filesystem::exists(comm));
+  EXPECT_FALSE(std::filesystem::exists(run / "VTQR35.def"));
+}
+
 TEST(DefinitionKeyRanges, TheReportsOwnKeyThenItsCompanionsBelow256) {
   const auto ranges = DefinitionKeyRanges(7);
   ASSERT_EQ(ranges.size(), 3u);
