@@ -192,6 +192,27 @@ std::string holderOf(int fd) {
   return "another program of yours (" + line.substr(blank + 1) + ", process " + line.substr(0, blank) + ")";
 }
 
+// Who holds the writers' byte of the open file `fd`, as it is: a writer of
+// these programs holds exactly that byte (an open-file lock, which names no
+// process); any other lock over it is another program's lock on the file
+// (an editor's on the whole document, say), which a writer waits for too.
+std::string byteHolderOf(int fd) {
+  struct flock query = {};
+  query.l_type = F_WRLCK;
+  query.l_whence = SEEK_SET;
+  query.l_start = kWritersLockByte;
+  query.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &query) != 0 || query.l_type == F_UNLCK) {
+    return "a program of another user (or of another session of yours)";
+  }
+  if (query.l_pid == -1 && query.l_start == kWritersLockByte && query.l_len == 1) {
+    return "a program of another user (or of another session of yours)";
+  }
+  const std::string what = query.l_len == 0 && query.l_start == 0 ? "the whole file" : "the file";
+  if (query.l_pid > 0) return "another program (process " + std::to_string(query.l_pid) + " with a lock on " + what + ")";
+  return "another program (with a lock on " + what + ")";
+}
+
 }  // namespace
 
 int WriteLock::lockName(bool block) {
@@ -273,9 +294,9 @@ int WriteLock::tryOnce(bool block) {
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return failWith("it is not a plain file.");
   if (const int err = lockBytes(fd.get(), kWritersLockByte, 1, block)) {
     if (err != EAGAIN) return failWith(errnoText(err) + ".");
+    m_holder = byteHolderOf(fd.get());
     release();
     m_busy = true;
-    m_holder = "a program of another user (or of another session of yours)";
     return 0;
   }
   // A writer that held the lock may have put its own file in place: a lock

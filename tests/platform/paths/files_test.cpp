@@ -217,6 +217,39 @@ TEST(WriteLock, AWaitEndsAtItsLimitSayingWhy) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
+// A program that locks the whole file (as an editor may lock a document
+// it has open) holds a writer as another writer would: the wait ends at its
+// limit saying what holds the lock, by its process, not "another user".
+TEST(WriteLock, AWholeFileLockOfAnotherProgramIsNamedAsItIs) {
+  TempFolder dir;
+  const std::string file = dir.write("report.txt", "a report\r\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    struct flock whole = {};
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+    [[maybe_unused]] const ssize_t said = ::write(ready[1], locked ? "y" : "n", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(answer, 'y');
+  WriteLock waiting(file, WriteLock::Wait::UntilFree, std::chrono::milliseconds(200));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(waiting.locked());
+  EXPECT_NE(waiting.error().find("another program (process " + std::to_string(pid) + " with a lock on the whole file)"),
+            std::string::npos)
+      << waiting.error();
+}
+
 // A named pipe, a device or a folder under the name is never opened for
 // the lock nor waited for: the lock fails at once, naming it; a link put
 // under the name after it was resolved is not followed.
